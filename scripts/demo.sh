@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the engine and runs the demonstration host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target tarvex_demo
+build/examples/tarvex_demo "$PWD/kb"

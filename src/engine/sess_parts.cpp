@@ -1,0 +1,32 @@
+// The per-session parts that later units own: work areas, parser arenas and
+// the built-in choppers.  A unit fills its row with its create and free
+// functions; an empty row leaves its slot null.
+#include "engine/sess.h"
+
+namespace zx {
+
+namespace {
+const session_part parts[SP_COUNT] = {
+    {"parse work area", nullptr, nullptr},
+    {"case work area", nullptr, nullptr},
+    {"standardization work area", nullptr, nullptr},
+    {"identification work area", nullptr, nullptr},
+    {"match work area", nullptr, nullptr},
+    {"gender work area", nullptr, nullptr},
+    {"extraction work area", nullptr, nullptr},
+    {"locale-guess work area", nullptr, nullptr},
+    {"language-guess work profile", nullptr, nullptr},
+    {"word-analysis work area", nullptr, nullptr},
+    {"parser arena 0", nullptr, nullptr},
+    {"parser arena 1", nullptr, nullptr},
+    {"parser arena 2", nullptr, nullptr},
+    {"scheme work area", nullptr, nullptr},
+    {"chop work area", nullptr, nullptr},
+    {"built-in chopper -2", nullptr, nullptr},
+    {"built-in chopper -3", nullptr, nullptr},
+};
+}  // namespace
+
+const session_part& session_part_get(session_part_id id) { return parts[id]; }
+
+}  // namespace zx

@@ -1,0 +1,112 @@
+// The error list, the reporter and the entry checks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/errs.h"
+#include "engine/sess.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+
+TEST(Errors, NewSessionHasNoErrors) {
+  Session s;
+  int code = 5;
+  char text[4200];
+  EXPECT_EQ(zx_error_info_get(s, &code, text), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_STREQ(text, "No error info available");
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(Errors, ByIndexOutOfRangeRecordsNothing) {
+  Session s;
+  int code;
+  char text[4200];
+  EXPECT_EQ(zx_error_info_get_by_index(s, 0, &code, text), -2001);
+  EXPECT_EQ(zx_error_info_get_by_index(s, 0, nullptr, text), -7000);
+  EXPECT_EQ(zx_error_info_get_by_index(nullptr, 0, &code, text), -101);
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(Errors, NullOutPointerIsRecordedWithItsName) {
+  Session s;
+  EXPECT_EQ(zx_error_allow_msgs_get(s, nullptr), -7000);
+  ASSERT_EQ(s.error_count(), 1);
+  int code;
+  char text[4200];
+  ASSERT_EQ(zx_error_info_get_by_index(s, 0, &code, text), 0);
+  EXPECT_EQ(code, -7000);
+  EXPECT_STREQ(text, "'allow' is null.");
+  EXPECT_EQ(s.last_error_code(), -7000);
+}
+
+TEST(Errors, MessagesOffRecordNothing) {
+  Session s;
+  ASSERT_EQ(zx_error_allow_msgs_set(s, 0), 0);
+  EXPECT_EQ(zx_error_allow_msgs_get(s, nullptr), -7000);
+  EXPECT_EQ(s.error_count(), 0);
+  zx::error_location_set(s, "unit", 1);
+  EXPECT_EQ(zx::error_report(s, -7000, 57, {"x"}), 1101);
+  EXPECT_EQ(s.error_count(), 0);
+  int allow = 9;
+  zx_error_allow_msgs_set(s, 7);
+  EXPECT_EQ(zx_error_allow_msgs_get(s, &allow), 0);
+  EXPECT_EQ(allow, 7);
+}
+
+TEST(Errors, ClearEmptiesTheListAndTheLastError) {
+  Session s;
+  EXPECT_EQ(zx_errors_clear(s), 0);  // empty list
+  zx_error_allow_msgs_get(s, nullptr);
+  zx_error_allow_msgs_get(s, nullptr);
+  EXPECT_EQ(s.error_count(), 2);
+  EXPECT_EQ(zx_errors_clear(s), 0);
+  EXPECT_EQ(s.error_count(), 0);
+  EXPECT_EQ(s.last_error_code(), 0);
+  EXPECT_EQ(zx_errors_clear(nullptr), -101);
+}
+
+TEST(Errors, CriticalCodes) {
+  for (int c : {-101, -102, -104, -105, -109, -1001, -1102}) EXPECT_EQ(zx_error_is_critical(c), 1) << c;
+  for (int c : {0, -7000, -103, -2001, 1101, -1101}) EXPECT_EQ(zx_error_is_critical(c), 0) << c;
+}
+
+TEST(Errors, LongMessageArgumentIsCutWithoutOverrun) {
+  Session s;
+  std::string big(9000, 'x');
+  big[4098] = '\xC3';  // a two-byte character straddling the cut
+  big[4099] = '\xA9';
+  zx::error_location_set(s, "unit", 1);
+  EXPECT_EQ(zx::error_report(s, -5, 57, {big.c_str()}), 0);
+  const zx_session_info_* raw = s.get();
+  EXPECT_EQ(std::string(raw->last_error.text).size(), 4098u);  // cut before the split character
+  EXPECT_EQ(raw->errors->back().code, -5);
+}
+
+TEST(Errors, UnknownMessageNumberGetsAGenericText) {
+  Session s;
+  zx::error_location_set(s, "unit", 1);
+  zx::error_report(s, -1, 999999, {"abc", 12});
+  EXPECT_EQ(s.last_error_text(), "Message 999999: abc: 12");
+}
+
+// Session first, then edit mode, then pointers.
+TEST(Errors, EntryCheckOrder) {
+  Session normal;
+  Session edit(nullptr, true);
+  zx_session_info_* out = nullptr;
+  EXPECT_EQ(zx_clone(nullptr, nullptr), -101);
+  EXPECT_EQ(zx_clone(edit, nullptr), -901);
+  EXPECT_EQ(edit.error_count(), 0);
+  EXPECT_EQ(zx_clone(normal, nullptr), -7000);
+  EXPECT_EQ(normal.last_error_text(), "'result' is null.");
+  EXPECT_EQ(zx::entry_checks(normal, "u", 1, zx::edit_rule::needed, {{"p", nullptr}}), -902);
+  EXPECT_EQ(zx::entry_checks(edit, "u", 1, zx::edit_rule::needed, {{"p", &out}}), 0);
+  EXPECT_EQ(zx::check_nonzero(normal, "u", 1, "max_len", 0), -7000);
+  EXPECT_EQ(normal.last_error_text(), "'max_len' is 0.");
+  EXPECT_EQ(zx::check_false(normal, "u", 1, "threshold > 100", true), -7000);
+  EXPECT_EQ(normal.last_error_text(), "'threshold > 100' is false.");
+  EXPECT_EQ(zx::check_not_empty(normal, "u", 1, "name", ""), -7000);
+  EXPECT_EQ(normal.last_error_text(), "'name' is empty.");
+}

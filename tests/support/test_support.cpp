@@ -1,0 +1,64 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zxtest {
+
+Session::Session(const char* root, bool edit) {
+  int rc = edit ? zx_aaaavg(&s_, root) : zx_init(&s_, root);
+  EXPECT_GE(rc, 0);
+}
+
+Session::~Session() {
+  if (s_) zx_close(s_);
+}
+
+int Session::error_count() const {
+  int n = -1;
+  zx_error_count_get(s_, &n);
+  return n;
+}
+
+std::string Session::last_error_text() const {
+  int code = 0;
+  char text[4200] = {0};
+  zx_error_info_get(s_, &code, text);
+  return text;
+}
+
+int Session::last_error_code() const {
+  int code = 0;
+  char text[4200] = {0};
+  zx_error_info_get(s_, &code, text);
+  return code;
+}
+
+TempDir::TempDir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/tarvex-test-XXXXXX";
+  std::string buf = base;
+  char* made = mkdtemp(&buf[0]);
+  EXPECT_NE(made, nullptr);
+  path_ = buf;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace zxtest

@@ -1,0 +1,44 @@
+// Shared helpers for the engine's test suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tarvex82.h"
+
+namespace zxtest {
+
+// A session closed at scope end.
+class Session {
+ public:
+  explicit Session(const char* root = nullptr, bool edit = false);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  zx_session_info_* get() const { return s_; }
+  operator zx_session_info_*() const { return s_; }
+  int error_count() const;
+  std::string last_error_text() const;
+  int last_error_code() const;
+
+ private:
+  zx_session_info_* s_ = nullptr;
+};
+
+// A fresh, empty folder under the test temp directory, removed at scope end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace zxtest
