@@ -82,6 +82,33 @@ ZX_API int zx_error_is_critical(int code);
 
 /* (files) */
 
+/*
+ * Lock files.  Locking a file creates "<full path>.lck" beside it; another
+ * process (or session) trying to lock the same file gets -802 until it is
+ * released.  A lock object holds one primary file and up to ten further
+ * files; within a session several lock objects may hold one file.  zx_close
+ * deletes every lock file the session still holds.  With the option
+ * ZX_OPT_LOCKING_OFF nothing is locked.
+ *
+ * File types: 3 plain container ("xml"), 4 enciphered, older ("tvd"),
+ * 7 enciphered ("zem"), 6 and 8 vault vocabularies ("tvv", "zmv"); a bare name
+ * gets the type's extension and is looked up along the search path.
+ */
+typedef struct zx_lock zx_lock;
+
+/* A new, inactive lock object owned by the session; -1001 without memory. */
+ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
+/* Locks the file (fname in the session encoding) for the lock: the first file
+ * becomes the primary, later ones further files.  full_path (may be null,
+ * else at least 16388 bytes) receives the locked file's full path.  0; -802
+ * locked elsewhere or an eleventh further file; -801/-803 not found; -10000
+ * adding to an inactive lock; -10001 another session's lock. */
+ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
+                          char *full_path);
+/* Releases what the lock holds and frees it; a null lock gives 0; -10001 for
+ * another session's lock (nothing is freed). */
+ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
+
 /* ------------------------------------------------------------------ */
 /* Container files                                                     */
 /* ------------------------------------------------------------------ */
