@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/fault.h"
 #include "engine/lock.h"
 #include "support/test_support.h"
 
@@ -238,4 +239,28 @@ TEST(Lock, CloseDeletesTheLockFilesStillHeld) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("frfra.loc.zem.lck")));
   delete a;  // the host forgot them; the records outlive the session
   delete b;
+}
+
+TEST(Lock, OutOfMemoryLeavesNoLockFileAndAnInactiveLock) {
+  Kb kb;
+  // Each attempt in a fresh session, so that the registry entry is new too.
+  auto attempt = [&](int arm, int* steps) {
+    Session s;
+    EXPECT_EQ(zx_path_set(s, kb.dir.path().c_str()), 0);
+    Lock a(s);
+    zx::fault_arm(arm);
+    int rc = zx_lock_create(s, "enusa.loc", 7, a, nullptr);
+    if (steps) *steps = zx::fault_steps_seen();
+    zx::fault_disarm();
+    int released = zx::lock_release(s, a);
+    EXPECT_EQ(released, rc == 0 ? 0 : -10000) << "step " << arm;
+    return rc;
+  };
+  int steps = 0;
+  ASSERT_EQ(attempt(1 << 30, &steps), 0);
+  ASSERT_GE(steps, 2);
+  for (int i = 1; i <= steps; ++i) {
+    EXPECT_EQ(attempt(i, nullptr), -1001) << "step " << i;
+    EXPECT_FALSE(exists(kb.lck("enusa.loc.zem"))) << "step " << i;
+  }
 }
