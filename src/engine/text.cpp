@@ -127,7 +127,7 @@ int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char*
 int32_t encoding_char_to_codepoint(unsigned char byte, int32_t id) {
   const encoding_row* row = row_of(id);
   if (!row || byte == 0) return -1;
-  char src[3] = {static_cast<char>(byte), 0, 0};
+  char src[4] = {static_cast<char>(byte), 0, 0, 0};  // room for a UCS-2 terminator
   if (row->charset == CS_UCS2_BE) {
     src[0] = 0;
     src[1] = static_cast<char>(byte);
