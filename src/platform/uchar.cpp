@@ -432,18 +432,19 @@ size_t case_plain(bool upper, const char* src, size_t src_len, char* dst, size_t
   return n;
 }
 
-// UTF-8 into UTF-16 (ill-formed parts become U+FFFD).
-std::u16string utf16_of(const char* text) {
-  std::u16string out;
+// UTF-8 into UTF-16; false for ill-formed text.
+bool utf16_of(const char* text, std::u16string& out) {
   int32_t len = length_of(text);
   out.resize(static_cast<size_t>(len) + 1);
   UErrorCode ec = U_ZERO_ERROR;
   int32_t n = 0;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(&out[0]), static_cast<int32_t>(out.size()), &n, text, len, 0xFFFD,
-                       nullptr, &ec);
-  out.resize(U_FAILURE(ec) ? 0 : static_cast<size_t>(n));
-  return out;
+  u_strFromUTF8(reinterpret_cast<UChar*>(&out[0]), static_cast<int32_t>(out.size()), &n, text, len, &ec);
+  if (U_FAILURE(ec)) return false;
+  out.resize(static_cast<size_t>(n));
+  return true;
 }
+
+inline int ascii_fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 }  // namespace
 
@@ -464,12 +465,26 @@ size_t uchar_lower(const char* src, size_t src_len, char* dst, size_t capacity) 
 }
 
 int uchar_icomp(const char* a, const char* b) {
-  std::u16string ua = utf16_of(a), ub = utf16_of(b);
+  // Plain ASCII is the common case (names); folding there is lower-casing.
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  for (; *x < 0x80 && *y < 0x80; ++x, ++y) {
+    int fx = ascii_fold(*x), fy = ascii_fold(*y);
+    if (fx != fy) return fx < fy ? -1 : 1;
+    if (*x == 0) return 0;
+  }
+  std::u16string ua, ub;
+  // Ill-formed text has no case to ignore: such texts compare byte for byte,
+  // so that two different broken names never count as equal.
+  if (!utf16_of(a, ua) || !utf16_of(b, ub)) {
+    int r = std::strcmp(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
   UErrorCode ec = U_ZERO_ERROR;
   int32_t r = u_strCaseCompare(reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
                                reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()),
                                U_FOLD_CASE_DEFAULT, &ec);
-  if (U_FAILURE(ec)) return std::strcmp(a, b);
+  if (U_FAILURE(ec)) r = std::strcmp(a, b);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 

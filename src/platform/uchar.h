@@ -84,8 +84,9 @@ size_t uchar_lower_cs(const char* tag, const char* src, char* dst, size_t capaci
 size_t uchar_upper(const char* src, size_t src_len, char* dst, size_t capacity);
 size_t uchar_lower(const char* src, size_t src_len, char* dst, size_t capacity);
 
-// Compares two texts ignoring case (full case folding): 0 when equal,
-// otherwise negative or positive like strcmp.
+// Compares two texts ignoring case (full case folding, so "Straße" equals
+// "STRASSE"): 0 when equal, otherwise -1 or 1.  Ill-formed UTF-8 compares
+// byte for byte.
 int uchar_icomp(const char* a, const char* b);
 // Non-zero when the first character is upper case; *length gets its bytes.
 int uchar_isupper(const char* text, int* length);

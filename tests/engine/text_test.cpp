@@ -289,7 +289,10 @@ TEST(CharLayer, SteppingAndClasses) {
   EXPECT_FALSE(uchar_isupper("\xC3\xA9", &n));
   EXPECT_EQ(uchar_icomp("Stra\xC3\x9F" "e", "STRASSE"), 0);  // full case folding
   EXPECT_EQ(uchar_icomp("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"), 0);
-  EXPECT_NE(uchar_icomp("abc", "abd"), 0);
+  EXPECT_LT(uchar_icomp("abc", "ABD"), 0);
+  EXPECT_EQ(uchar_icomp("Name", "nAME"), 0);
+  EXPECT_NE(uchar_icomp("a\xFF", "a\xFE"), 0);  // broken texts are not all alike
+  EXPECT_EQ(uchar_icomp("a\xFF", "a\xFF"), 0);
   for (int32_t cp : {0x20, 0x09, 0x0A, 0xA0, 0x3000, 0x2028}) EXPECT_TRUE(uchar_isspace(cp)) << cp;
   for (int32_t cp : {0x61, 0, 0x200B, -1, 0x110000}) EXPECT_FALSE(uchar_isspace(cp)) << cp;
   char trimmed[32];
