@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sess.h"
@@ -48,6 +49,30 @@ std::vector<Sample> samples() {
 std::string host_with_terminator(const Sample& c) { return c.host + (c.id >= 14 ? ucs2_zero : std::string(1, '\0')); }
 
 }  // namespace
+
+// First in this program, so that the character sets' tables are built here,
+// by several threads at once.
+TEST(Encodings, FirstUseFromSeveralThreads) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      zx_session_info_* s = nullptr;
+      zx_init(&s, nullptr);
+      zx_session_encoding_set(s, 11);  // CP1251
+      for (int i = 0; i < 200; ++i) {
+        char internal[16];
+        char host[16];
+        if (api_text_in(s, "\xC0\xFF", internal, 8, 1) != 0 || std::string(internal) != "\xD0\x90\xD1\x8F" ||
+            api_text_out(s, internal, host, 8, 1) != 0 || std::string(host) != "\xC0\xFF")
+          ++failures[t];
+      }
+      zx_close(s);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
 
 TEST(Encodings, SamplesConvertBothWays) {
   for (const Sample& c : samples()) {
