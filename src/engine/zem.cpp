@@ -65,7 +65,7 @@ int zem_resources_free(zx_session_info_* s, zem_resources* z) {
   category_registry_free(owner, z->categories);
   if (owner == s) {
     s->zem = previous == z ? nullptr : previous;
-    s->current_locale = previous == z ? -1 : previous_current;
+    if (previous != z) s->current_locale = previous_current;
   } else {
     // The scratch session must not free what it never owned.
     scratch.zem = nullptr;
