@@ -5,8 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "engine/case_bridge.h"
+#include "engine/casemap.h"
 #include "engine/errs.h"
+#include "engine/strutil.h"
 #include "engine/fault.h"
 #include "engine/sess.h"
 #include "engine/zem.h"
@@ -16,12 +17,6 @@ namespace zx {
 namespace {
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void copy_bounded(char* dst, const char* src, size_t size) {
-  size_t n = strnlen(src ? src : "", size - 1);
-  if (n) std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 }  // namespace
 
@@ -61,8 +56,8 @@ void category_registry_free(zx_session_info_*, category_registry& r) {
 int32_t category_registry_count(const category_registry& r) { return static_cast<int32_t>(r.ids.size()); }
 
 void category_number_init(zx_session_info_*, category_record& rec) {
-  copy_bounded(rec.name, "NUM", sizeof rec.name);
-  copy_bounded(rec.description, "Number", sizeof rec.description);
+  str_copy_bounded(rec.name, "NUM", sizeof rec.name);
+  str_copy_bounded(rec.description, "Number", sizeof rec.description);
   rec.id = 0;
 }
 
@@ -76,9 +71,9 @@ void category_record_copy(zx_session_info_*, const category_record& src, categor
 }
 
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description) {
-  copy_bounded(rec.name, name, sizeof rec.name);
-  bridge_uppercase(s, rec.name, sizeof rec.name);
-  copy_bounded(rec.description, description, sizeof rec.description);
+  str_copy_bounded(rec.name, name ? name : "", sizeof rec.name);
+  locale_uppercase(s, rec.name, sizeof rec.name);
+  str_copy_bounded(rec.description, description ? description : "", sizeof rec.description);
   rec.id = -1;
   if (!s || !s->zem) return E_ARG;
   category_registry& r = s->zem->categories;

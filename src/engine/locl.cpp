@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/case_bridge.h"
+#include "engine/casemap.h"
 #include "engine/errs.h"
+#include "engine/strutil.h"
 #include "engine/fault.h"
 #include "engine/path.h"
 #include "engine/sess.h"
@@ -23,12 +24,6 @@
 namespace zx {
 
 namespace {
-
-void copy_bounded(char* dst, const char* src, size_t size) {
-  size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 bool ends_with(const std::string& text, const char* tail) {
   size_t n = std::strlen(tail);
@@ -71,7 +66,7 @@ int locale_table_iso_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   if (!r) return -1101;
-  copy_bounded(out, r->iso, LOCALE_ISO_MAX + 1);
+  str_copy_bounded(out, r->iso, LOCALE_ISO_MAX + 1);
   return 0;
 }
 
@@ -79,7 +74,7 @@ int locale_table_description_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   if (!r) return -1101;
-  copy_bounded(out, r->description, LOCALE_DESCRIPTION_MAX + 1);
+  str_copy_bounded(out, r->description, LOCALE_DESCRIPTION_MAX + 1);
   return 0;
 }
 
@@ -117,10 +112,10 @@ void locale_file_name_from_iso(zx_session_info_* s, const char* iso, char* out, 
   std::string name(iso ? iso : "");
   std::vector<char> buf(name.size() * 3 + 8);
   std::memcpy(buf.data(), name.c_str(), name.size() + 1);
-  bridge_lowercase_by_code(s, buf.data(), LOCALE_ENUSA, buf.size());
+  locale_lowercase_by_code(s, buf.data(), LOCALE_ENUSA, buf.size());
   name = buf.data();
   if (!(name.size() > 4 && (ends_with(name, ".loc") || ends_with(name, ".tvd")))) name += ".loc";
-  copy_bounded(out, name.c_str(), size);
+  str_copy_bounded(out, name.c_str(), size);
 }
 
 void locale_iso_from_file_name(const char* name, char* out, size_t size) {
@@ -133,7 +128,7 @@ void locale_iso_from_file_name(const char* name, char* out, size_t size) {
     upper.resize(upper.size() - 4);
   else
     upper.clear();
-  copy_bounded(out, upper.c_str(), size);
+  str_copy_bounded(out, upper.c_str(), size);
 }
 
 // ---- loaded locale records ----

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/errs.h"
+#include "engine/strutil.h"
 
 namespace zx {
 
@@ -21,12 +22,6 @@ bool parse_code(const char* text, int32_t* out) {
   if (errno != 0 || end == text || *end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
   *out = static_cast<int32_t>(v);
   return true;
-}
-
-void copy_bounded(char* dst, const char* src, size_t size) {
-  size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
 }
 
 }  // namespace
@@ -51,8 +46,8 @@ int locale_header_from_properties(zx_session_info_* s, const char* code_text, co
     return -1103;
   }
   out.code = code;
-  copy_bounded(out.iso, iso, sizeof out.iso);
-  copy_bounded(out.description, description, sizeof out.description);
+  str_copy_bounded(out.iso, iso, sizeof out.iso);
+  str_copy_bounded(out.description, description, sizeof out.description);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/fault.h"
 #include "engine/locl.h"
 #include "engine/sess.h"
+#include "engine/strutil.h"
 #include "engine/text.h"
 #include "platform/lex.h"
 
@@ -96,19 +97,9 @@ int inner_kind(const char* ext, bool with_vocabulary) {
   return ZK_NONE;
 }
 
-// Equal up to the first "." of each name, where both have "." or both end.
-bool names_equal_to_dot(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    bool a_end = *a == 0 || *a == '.';
-    bool b_end = *b == 0 || *b == '.';
-    if (a_end || b_end) return *a == *b;
-    if (*a != *b) return false;
-  }
-}
-
 template <class Table>
 int slot_named(const Table& t, const char* name) {
-  return t.find_if([&](const typename Table::slot& sl) { return names_equal_to_dot(sl.name.c_str(), name); }) >= 0
+  return t.find_if([&](const typename Table::slot& sl) { return name_compare_to_dot(sl.name.c_str(), name) == 0; }) >= 0
              ? 0
              : -1;
 }
