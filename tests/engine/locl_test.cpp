@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/fault.h"
 #include "engine/locl.h"
 #include "engine/sess.h"
 #include "engine/zem.h"
@@ -373,4 +374,13 @@ TEST(AvailableLocales, EmptyWithoutSearchPath) {
   EXPECT_EQ(code, -1);
   zx_available_locale_code_get_end(it);
   EXPECT_EQ(zx_available_locale_code_get_begin(s, nullptr), -7000);
+}
+
+TEST(AvailableLocales, OutOfMemoryLeavesNoIterator) {
+  Session s;
+  zx_available_locale_iterator* it = reinterpret_cast<zx_available_locale_iterator*>(1);
+  zx::fault_arm(1);
+  EXPECT_EQ(zx_available_locale_code_get_begin(s, &it), -1001);
+  zx::fault_disarm();
+  EXPECT_EQ(it, nullptr);
 }
