@@ -2,58 +2,28 @@
 #include "engine/cat.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "engine/casemap.h"
 #include "engine/errs.h"
-#include "engine/strutil.h"
-#include "engine/fault.h"
 #include "engine/sess.h"
+#include "engine/strutil.h"
 #include "engine/zem.h"
 
 namespace zx {
 
-namespace {
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-size_t category_key_hash::operator()(const std::string& k) const noexcept {
-  size_t h = 1469598103934665603ull;
-  for (char c : k) {
-    h ^= static_cast<unsigned char>(ascii_upper(c));
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-bool category_key_equal::operator()(const std::string& a, const std::string& b) const noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  return true;
-}
-
 int category_registry_init(zx_session_info_*, category_registry& r) {
-  try {
-    if (fault_hit()) throw std::bad_alloc();
-    r.ids.clear();
-    r.ids.emplace("NUM", 0);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    r.ids.clear();
+  hash_table_free(&r.table);
+  if (int rc = hash_table_init(&r.table, HASH_KEY_TEXT_CI, 1, 0)) return rc;
+  if (hash_table_insert(&r.table, "NUM", 4, 0) < 0) {
+    hash_table_free(&r.table);
     return E_NO_MEMORY;
   }
+  return 0;
 }
 
-void category_registry_free(zx_session_info_*, category_registry& r) {
-  decltype(r.ids) gone;
-  gone.swap(r.ids);
-}
+void category_registry_free(zx_session_info_*, category_registry& r) { hash_table_free(&r.table); }
 
-int32_t category_registry_count(const category_registry& r) { return static_cast<int32_t>(r.ids.size()); }
+int32_t category_registry_count(const category_registry& r) { return r.table.count; }
 
 void category_number_init(zx_session_info_*, category_record& rec) {
   str_copy_bounded(rec.name, "NUM", sizeof rec.name);
@@ -77,17 +47,15 @@ int category_register(zx_session_info_* s, category_record& rec, const char* nam
   rec.id = -1;
   if (!s || !s->zem) return E_ARG;
   category_registry& r = s->zem->categories;
-  try {
-    if (fault_hit()) throw std::bad_alloc();
-    std::string key(rec.name);
-    auto it = r.ids.find(key);
-    if (it == r.ids.end()) it = r.ids.emplace(key, category_registry_count(r)).first;
-    rec.id = it->second;
+  intptr_t len = static_cast<intptr_t>(std::strlen(rec.name)) + 1;
+  if (hash_pair* found = hash_table_find(&r.table, rec.name, len)) {
+    rec.id = static_cast<int32_t>(found->word1);
     return 0;
-  } catch (const std::bad_alloc&) {
-    rec.id = -1;
-    return E_NO_MEMORY;
   }
+  int32_t id = category_registry_count(r);
+  if (hash_table_insert(&r.table, rec.name, len, static_cast<uintptr_t>(id)) < 0) return E_NO_MEMORY;
+  rec.id = id;
+  return 0;
 }
 
 }  // namespace zx

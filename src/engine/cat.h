@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+
+#include "engine/hash.h"
 
 struct zx_session_info_;
 
@@ -24,18 +24,16 @@ struct category_record {
 
 namespace zx {
 
-// Case-insensitive (ASCII) key hashing and comparison of category names.
-struct category_key_hash {
-  size_t operator()(const std::string& k) const noexcept;
-};
-struct category_key_equal {
-  bool operator()(const std::string& a, const std::string& b) const noexcept;
-};
-
-// Name -> id.  Ids are handed out in registration order and never reused;
-// the entry count is the next free id.
+// Name -> id in the engine's hash table (case-insensitive text keys, the
+// name with its terminating zero, the id in the entry's first word).  Ids are
+// handed out in registration order and never reused; the entry count is the
+// next free id.
 struct category_registry {
-  std::unordered_map<std::string, int32_t, category_key_hash, category_key_equal> ids;
+  hash_table table;
+  category_registry() = default;
+  category_registry(const category_registry&) = delete;
+  category_registry& operator=(const category_registry&) = delete;
+  ~category_registry() { hash_table_free(&table); }
 };
 
 // Empties the registry and registers "NUM" as id 0.  -1001 when memory runs out.

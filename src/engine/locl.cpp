@@ -2,8 +2,6 @@
 // name; loaded locale records; the session's current locale; the exports.
 #include "engine/locl.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,7 +13,7 @@
 #include "engine/errs.h"
 #include "engine/strutil.h"
 #include "engine/fault.h"
-#include "engine/path.h"
+#include "engine/file.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 #include "engine/zem.h"
@@ -250,18 +248,10 @@ namespace {
 
 // Whether a locale file of one of the storage forms exists along the search
 // path (enciphered, older enciphered, plain, in that order).
-bool locale_file_on_path(const zx_session_info_& s, const std::string& name) {
-  if (!s.path) return false;
-  static const char* const forms[] = {".zem", ".tvd", ".xml"};
-  for (const char* ext : forms) {
-    std::string file = name + ext;
-    for (const std::string& folder : s.path->folders) {
-      std::string full = folder;
-      if (full.empty() || (full.back() != '/' && full.back() != '\\')) full += '/';
-      full += file;
-      struct stat st;
-      if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-    }
+bool locale_file_on_path(zx_session_info_& s, const std::string& name) {
+  for (int type : {FT_ZEM, FT_TVD, FT_XML}) {
+    std::string full;
+    if (file_find(&s, name.c_str(), type, full) == 0) return true;
   }
   return false;
 }

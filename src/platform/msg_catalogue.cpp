@@ -11,6 +11,8 @@ const msg_template msg_catalogue[] = {
     {143, "The file names no locale ISO code."},
     {144, "Locale {1} is not loaded."},
     {145, "The file names no locale description."},
+    {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
+    {801, "Could not write file '{1}': {2}. The file was left as it was."},
     {1461, "\"{1}\" is not a known locale ISO code."},
     {1464, "No locale is current."},
 };
