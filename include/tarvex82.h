@@ -134,6 +134,43 @@ ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
 
 /* (locales) */
 
+/* The built-in locale table (no session needed). */
+ZX_API int zx_supported_locale_count_get(int *count);
+ZX_API int zx_supported_locale_code_get(int index, int *code);
+/* Parent locale code of a table row (-1 when none). */
+ZX_API int zx_aaaavb(int code, int *parent);
+/* ISO code (21 bytes), description (321 bytes) and code of the row after index. */
+ZX_API int zx_aaaavp(zx_session_info_ *session, int index, char *iso, char *description, int *code);
+ZX_API int zx_locale_iso_name_get_by_code(zx_session_info_ *session, int code, char *iso);
+ZX_API int zx_locale_description_get_by_code(zx_session_info_ *session, int code, char *description);
+ZX_API int zx_locale_code_get_by_description(zx_session_info_ *session, const char *description, int *code);
+ZX_API int zx_locale_code_get_by_iso_name(zx_session_info_ *session, const char *iso, int *code);
+ZX_API int zx_locale_get_iso_name_from_filename(zx_session_info_ *session, const char *file_name, char *iso);
+ZX_API int zx_locale_get_file_name(zx_session_info_ *session, const char *iso, char *file_name);
+
+/* Iteration over the locales whose locale file exists along the search path. */
+typedef struct zx_available_locale_iterator zx_available_locale_iterator;
+ZX_API int zx_available_locale_code_get_begin(zx_session_info_ *session, zx_available_locale_iterator **iterator);
+/* Gives -1 in code at the end. */
+ZX_API int zx_available_locale_code_get_next(zx_available_locale_iterator *iterator, int *code);
+ZX_API int zx_available_locale_code_get_end(zx_available_locale_iterator *iterator);
+
+/* The session's current locale (a loaded locale). */
+ZX_API int zx_locale_set(zx_session_info_ *session, int code);
+ZX_API int zx_locale_get(zx_session_info_ *session, int *locale);
+ZX_API int zx_parent_locale_get(zx_session_info_ *session, int code, int *parent);
+
+/* The loaded knowledge base and the knowledge base's version file. */
+ZX_API int zx_zem_file_is_loaded(zx_session_info_ *session, const char *file_name);
+
+typedef struct zx_zem_version_info {
+  int32_t product_code;
+  char version[6];
+} zx_zem_version_info;
+ZX_API int zx_zem_version_info_get(zx_session_info_ *session, zx_zem_version_info *info);
+ZX_API int zx_zem_product_code_get_by_name(zx_session_info_ *session, const char *name, int *code);
+ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const char *abbrev, int *code);
+
 /* ------------------------------------------------------------------ */
 /* Vocabularies                                                        */
 /* ------------------------------------------------------------------ */
