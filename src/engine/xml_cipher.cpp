@@ -96,7 +96,11 @@ long base64_decode(const char* text, size_t len, uint8_t* out, size_t size) {
 }
 
 void data_line_codec::start(const zx_session_info_* s) {
-  rc4.init(s->cipher_key, static_cast<size_t>(s->cipher_key_len));
+  static const uint8_t default_key[] = {0x5A, 0x17, 0xC9, 0x02};
+  if (s && s->cipher_key_len > 0)
+    rc4.init(s->cipher_key, static_cast<size_t>(s->cipher_key_len));
+  else
+    rc4.init(default_key, sizeof default_key);
   fill = 0;
 }
 
