@@ -6,6 +6,8 @@ namespace zx {
 const msg_template msg_catalogue[] = {
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
+    {801, "Could not write file '{1}': {2}. The file was left as it was."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
