@@ -421,12 +421,24 @@ TEST(XmlFiles, AFailedWriteLeavesTheOldFileWhole) {
   write_file(target, "old contents");
   // A missing folder cannot take the temporary file.
   EXPECT_EQ(zx_aaaaxd(s, 0, dir.file("no/such/folder/x").c_str(), 0, c.f), -6001);
-  // An injected failure of the document build or the write.
-  for (int n = 1; n <= 3; ++n) {
+  // An injected failure of any step of the write, or of an allocation.
+  for (int n = 1; n < 10; ++n) {
+    zx::io_fault_arm(n);
+    int rc = zx_aaaaxd(s, 0, target.c_str(), ZX_XML_NAME_AS_IS, c.f);
+    bool hit = n <= zx::io_fault_steps_seen();
+    zx::io_fault_disarm();
+    if (!hit) break;
+    EXPECT_EQ(rc, -6001) << n;
+    EXPECT_EQ(read_file(target), "old contents");
+  }
+  for (int n = 1; n < 10; ++n) {
+    write_file(target, "old contents");
     zx::fault_arm(n);
     int rc = zx_aaaaxd(s, 0, target.c_str(), ZX_XML_NAME_AS_IS, c.f);
+    bool hit = n <= zx::fault_steps_seen();
     zx::fault_disarm();
-    if (rc == 0) break;
+    if (!hit) break;
+    if (rc == 0) continue;  // the step was not on the write path
     EXPECT_TRUE(rc == -6001 || rc == -1001) << rc;
     EXPECT_EQ(read_file(target), "old contents");
   }
