@@ -128,6 +128,44 @@ ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
 
 /* (containers) */
 
+/* Container records (zx_xml_file and its parts) and the ZX_XML_* flags. */
+#include "tarvex82_xml.h"
+
+/* Reads a container file (flags: ZX_XML_ENCIPHERED, ZX_XML_SORT, ZX_XML_NAME_AS_IS). */
+ZX_API int zx_xml_read(zx_session_info_ *session, const char *file_name, int flags, zx_xml_file **container);
+/* Writes a container file; word has no effect. */
+ZX_API int zx_aaaaxd(zx_session_info_ *session, int32_t word, const char *file_name, int flags,
+                     zx_xml_file *container);
+/* Creates an empty container of a type and version. */
+ZX_API int zx_aaaaxe(zx_session_info_ *session, const char *type, const char *version, zx_xml_file **container);
+/* Appends a property. */
+ZX_API int zx_aaaaxf(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
+/* Appends an include: kind 1 takes an embedded container (now owned by the
+   including container), kind 2 a reference text. */
+ZX_API int zx_aaaaxg(zx_session_info_ *session, zx_xml_file *container, const char *name, int kind, void *arg);
+/* Copies out a property's value (1028 bytes; empty when absent). */
+ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const char *name, char *value);
+/* Replaces the value of the first property of that name (nothing when absent). */
+ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
+/* Frees a container and everything it owns. */
+ZX_API int zx_aaaaxj(zx_session_info_ *session, zx_xml_file *container);
+/* Adds a record; key, value and text fields are internal UTF-8 text, taken unconverted. */
+ZX_API int zx_xml_addrec(zx_session_info_ *session, zx_xml_file *container, const char *key, const char *value,
+                         const zx_xml_field *fields);
+/* Replaces the record at index (key and value converted, fields unconverted). */
+ZX_API int zx_xml_setrec(zx_session_info_ *session, zx_xml_file *container, int index, const char *key,
+                         const char *value, const zx_xml_field *fields);
+/* Replaces one text field of a record. */
+ZX_API int zx_xml_setrecstring(zx_session_info_ *session, zx_xml_file *container, int index, int column,
+                               const char *text);
+/* Looks an enciphered (or, with vault set, a vault) file up along the search
+   path: 0 and the full path (16385 bytes, may be null) when found, -1 when not. */
+ZX_API int zx_file_exists(zx_session_info_ *session, const char *file_name, int vault, char *full_path);
+/* Sets the session's key of the enciphered form (1 to 16 bytes; default
+   5A 17 C9 02; clones copy it).  That form only hides the text from casual
+   reading: it is not protection of any kind. */
+ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key, int key_len);
+
 /* ------------------------------------------------------------------ */
 /* Built-in locale table, loaded knowledge base, version file          */
 /* ------------------------------------------------------------------ */
