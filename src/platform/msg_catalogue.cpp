@@ -6,6 +6,9 @@ namespace zx {
 const msg_template msg_catalogue[] = {
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {93, "Match definition '{1}' of scheme '{2}' is not in the current locale."},
+    {94, "Scheme '{1}' names match definition '{2}' but no valid \"Sensitivity\"."},
+    {95, "Scheme '{1}' cannot keep duplicate keys and be keyed by match codes."},
     {109, "Knowledge-base version information could not be read: {1}"},
     {142, "The file names no locale code."},
     {143, "The file names no locale ISO code."},
@@ -15,6 +18,13 @@ const msg_template msg_catalogue[] = {
     {801, "Could not write file '{1}': {2}. The file was left as it was."},
     {1461, "\"{1}\" is not a known locale ISO code."},
     {1464, "No locale is current."},
+    {1700, "Scheme '{1}' is not editable."},
+    {1701, "Scheme '{2}' already holds an entry '{1}'."},
+    {1702, "Scheme '{1}' is keyed by match codes, and the match code of '{2}' cannot be computed."},
+    {1703, "Scheme index {1} names no loaded scheme."},
+    {1704, "Locale code {1} is not in the locale table."},
+    {1705, "Scheme '{1}' cannot be written to '{2}': the lock holds another file."},
+    {1706, "Scheme '{1}': \"Trim Whitespace\" is '{2}', neither Yes nor No."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
