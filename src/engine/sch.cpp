@@ -13,6 +13,7 @@
 
 #include "engine/casemap.h"
 #include "engine/errs.h"
+#include "engine/fault.h"
 #include "engine/file.h"
 #include "engine/lock.h"
 #include "engine/locl.h"
@@ -85,6 +86,7 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
   if (rc != 0) return rc;
   std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
 
+  scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
   scheme_record_init(*r);
   if (int hrc = locale_header_from_properties(s, xml_property_get(s, *f, "Locale Code"),
@@ -114,6 +116,10 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
 }
 
 }  // namespace
+
+void scheme_alloc_check() {
+  if (fault_hit()) throw std::bad_alloc();
+}
 
 void scheme_record_init(scheme& r) {
   r.vault_object_name[0] = 0;
@@ -205,6 +211,7 @@ int scheme_settings_read(zx_session_info_* s, const zx_xml_file& f, scheme& r, c
 void scheme_entries_build(scheme& r, const zx_xml_file& f) {
   const bool trim = !(r.flags & SCH_NO_TRIM);
   r.entries.clear();
+  scheme_alloc_check();
   r.entries.reserve(static_cast<size_t>(f.record_count) + 1);
   for (int32_t i = 0; i < f.record_count; ++i) {
     const zx_xml_record& rec = f.records[i];

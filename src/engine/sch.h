@@ -99,6 +99,10 @@ namespace zx {
 
 inline bool scheme_editable(const scheme& r) { return (r.flags & SCH_EDITABLE) != 0; }
 
+// Throws std::bad_alloc when the test allocation-failure injection says so
+// (marks the allocation steps of this unit).
+void scheme_alloc_check();
+
 // Empty name, no entries, flags 0, unsorted, no match definition.
 void scheme_record_init(scheme& r);
 
@@ -147,7 +151,7 @@ std::string scheme_data_text(const scheme& r, const char* text);
 // by data first when it is not), or -1.
 int32_t scheme_entry_exact_find(scheme& r, const std::string& data);
 
-// Lookup by the key the entries are sorted by: the text is upper-cased first
+// Lookup in a usable scheme by the key its entries are sorted by: the text is upper-cased first
 // in a case-insensitive scheme, and turned into its match code when the
 // table is sorted by match code.  1 and the standard when found, 0 when not,
 // negative when the key could not be made.

@@ -44,6 +44,7 @@ int scheme_create_in_memory(zx_session_info_* s, const char* name, uint32_t flag
   if (int rc = locale_current_record_get(s, &l)) return rc;
   flags &= ~SCH_FROM_FILE;
   if (int rc = scheme_options_check(s, flags, name)) return rc;
+  scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
   scheme_record_init(*r);
   r->locale.code = l->code;
@@ -61,6 +62,7 @@ int scheme_import_record(scheme& r, const char* data, const char* standard) {
   e.data = scheme_data_text(r, data);
   if (e.data.empty()) return 0;
   e.standard = standard;
+  scheme_alloc_check();
   r.entries.push_back(std::move(e));
   r.sorted = 0;
   return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fault.h"
+#include "engine/lock.h"
 #include "engine/locl.h"
 #include "engine/sch.h"
 #include "engine/sess.h"
@@ -157,6 +159,42 @@ TEST_F(SchemeTest, LoadChecksItsArguments) {
   EXPECT_EQ(zx_transf_scheme_options_get(nullptr, 0, &f, &m, nullptr), -7000);
   EXPECT_EQ(zx_transf_scheme_options_get(nullptr, 0, &f, &m, &m), -101);
   EXPECT_EQ(zx_transf_scheme_unload(s, -1), -2001);
+}
+
+TEST_F(SchemeTest, LoadUnderMemoryFailuresKeepsNothing) {
+  install("caseless");
+  int index = -1;
+  zx::fault_arm(1 << 30);
+  ASSERT_EQ(zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index), 0);
+  const int steps = zx::fault_steps_seen();
+  zx::fault_disarm();
+  ASSERT_EQ(zx_transf_scheme_unload(s, index), 0);
+  ASSERT_GT(steps, 2);
+  for (int step = 1; step <= steps; ++step) {
+    zx::fault_arm(step);
+    int rc = zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index);
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_EQ(zx_transf_scheme_unload(s, index), 0);
+      continue;
+    }
+    EXPECT_EQ(rc, -1001) << step;
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(schemes_loaded(), 0) << step;
+  }
+  EXPECT_EQ(zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index), 0);
+}
+
+TEST_F(SchemeTest, FailedEditLoadGivesItsLockBack) {
+  install("badtrim");
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  int index = 5;
+  EXPECT_EQ(zx_scheme_load_edit(s, "badtrim", lock, &index), -1);
+  EXPECT_EQ(index, -1);
+  EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
+  EXPECT_EQ(lock->active, 0);
+  zx_lock_free(s, lock);
 }
 
 // ---- settings and preparation ----
