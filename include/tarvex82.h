@@ -95,6 +95,33 @@ ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
 
 /* (files) */
 
+/*
+ * Lock files.  Locking a file creates "<full path>.lck" beside it; another
+ * process (or session) trying to lock the same file gets -802 until it is
+ * released.  A lock object holds one primary file and up to ten further
+ * files; within a session several lock objects may hold one file.  zx_close
+ * deletes every lock file the session still holds.  With the option
+ * ZX_OPT_LOCKING_OFF nothing is locked.
+ *
+ * File types: 3 plain container ("xml"), 4 enciphered, older ("tvd"),
+ * 7 enciphered ("zem"), 6 and 8 vault vocabularies ("tvv", "zmv"); a bare name
+ * gets the type's extension and is looked up along the search path.
+ */
+typedef struct zx_lock zx_lock;
+
+/* A new, inactive lock object owned by the session; -1001 without memory. */
+ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
+/* Locks the file (fname in the session encoding) for the lock: the first file
+ * becomes the primary, later ones further files.  full_path (may be null,
+ * else at least 16388 bytes) receives the locked file's full path.  0; -802
+ * locked elsewhere or an eleventh further file; -801/-803 not found; -10000
+ * adding to an inactive lock; -10001 another session's lock. */
+ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
+                          char *full_path);
+/* Releases what the lock holds and frees it; a null lock gives 0; -10001 for
+ * another session's lock (nothing is freed). */
+ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
+
 /* ------------------------------------------------------------------ */
 /* Container files                                                     */
 /* ------------------------------------------------------------------ */
@@ -144,6 +171,43 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
 /* ------------------------------------------------------------------ */
 
 /* (locales) */
+
+/* The built-in locale table (no session needed). */
+ZX_API int zx_supported_locale_count_get(int *count);
+ZX_API int zx_supported_locale_code_get(int index, int *code);
+/* Parent locale code of a table row (-1 when none). */
+ZX_API int zx_aaaavb(int code, int *parent);
+/* ISO code (21 bytes), description (321 bytes) and code of the row after index. */
+ZX_API int zx_aaaavp(zx_session_info_ *session, int index, char *iso, char *description, int *code);
+ZX_API int zx_locale_iso_name_get_by_code(zx_session_info_ *session, int code, char *iso);
+ZX_API int zx_locale_description_get_by_code(zx_session_info_ *session, int code, char *description);
+ZX_API int zx_locale_code_get_by_description(zx_session_info_ *session, const char *description, int *code);
+ZX_API int zx_locale_code_get_by_iso_name(zx_session_info_ *session, const char *iso, int *code);
+ZX_API int zx_locale_get_iso_name_from_filename(zx_session_info_ *session, const char *file_name, char *iso);
+ZX_API int zx_locale_get_file_name(zx_session_info_ *session, const char *iso, char *file_name);
+
+/* Iteration over the locales whose locale file exists along the search path. */
+typedef struct zx_available_locale_iterator zx_available_locale_iterator;
+ZX_API int zx_available_locale_code_get_begin(zx_session_info_ *session, zx_available_locale_iterator **iterator);
+/* Gives -1 in code at the end. */
+ZX_API int zx_available_locale_code_get_next(zx_available_locale_iterator *iterator, int *code);
+ZX_API int zx_available_locale_code_get_end(zx_available_locale_iterator *iterator);
+
+/* The session's current locale (a loaded locale). */
+ZX_API int zx_locale_set(zx_session_info_ *session, int code);
+ZX_API int zx_locale_get(zx_session_info_ *session, int *locale);
+ZX_API int zx_parent_locale_get(zx_session_info_ *session, int code, int *parent);
+
+/* The loaded knowledge base and the knowledge base's version file. */
+ZX_API int zx_zem_file_is_loaded(zx_session_info_ *session, const char *file_name);
+
+typedef struct zx_zem_version_info {
+  int32_t product_code;
+  char version[6];
+} zx_zem_version_info;
+ZX_API int zx_zem_version_info_get(zx_session_info_ *session, zx_zem_version_info *info);
+ZX_API int zx_zem_product_code_get_by_name(zx_session_info_ *session, const char *name, int *code);
+ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const char *abbrev, int *code);
 
 /* ------------------------------------------------------------------ */
 /* Vocabularies                                                        */
