@@ -326,6 +326,7 @@ TEST(XmlReferences, LoopsAndFolderPartsAreRefused) {
     zx_xml_file* out = nullptr;
     EXPECT_EQ(zx_xml_read(s, name, 0, &out), -7000) << s.last_error_text();
     EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s.error_count(), 1);
     EXPECT_NE(s.last_error_text().find("Read error at line"), std::string::npos);
   }
   Session s;
