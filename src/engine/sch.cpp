@@ -22,7 +22,6 @@
 #include "engine/strutil.h"
 #include "engine/text.h"
 #include "engine/xml.h"
-#include "engine/xml_locked.h"
 #include "engine/zem.h"
 #include "platform/uchar.h"
 
@@ -89,10 +88,7 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
   scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
   scheme_record_init(*r);
-  if (int hrc = locale_header_from_properties(s, xml_property_get(s, *f, "Locale Code"),
-                                              xml_property_get(s, *f, "Locale ISO Code"),
-                                              xml_property_get(s, *f, "Locale Description"), r->locale))
-    return hrc;
+  if (int hrc = locale_header_read(s, f.get(), &r->locale)) return hrc;
   str_copy_bounded(r->vault_object_name, xml_property_get(s, *f, "Vault Object Name"), SCHEME_NOTE_MAX + 1);
   str_copy_bounded(r->description, xml_property_get(s, *f, "Description"), SCHEME_NOTE_MAX + 1);
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/errs.h"
+#include "engine/file.h"
 #include "engine/lock.h"
 #include "engine/sch.h"
 #include "engine/sch_edit.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 #include "engine/xml.h"
-#include "engine/xml_locked.h"
 #include "engine/zem.h"
 
 using namespace zx;
@@ -115,6 +115,8 @@ ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, cons
     text_4096 name;
     if (int rc = name.take(session, scheme_name, conv)) return rc;
     if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "scheme_name", name.c_str())) return rc;
+    // The name becomes a file name in the folder: no folder parts of its own.
+    if (int rc = kb_name_check(session, name.c_str())) return rc;
     int32_t made = -1;
     if (int rc = scheme_create_in_memory(session, name.c_str(), flags, &made)) return rc;
     std::string file = scheme_file_name(name.c_str());

@@ -13,7 +13,6 @@
 #include "engine/sess.h"
 #include "engine/strutil.h"
 #include "engine/xml.h"
-#include "engine/xml_locked.h"
 #include "engine/zem.h"
 
 namespace zx {
