@@ -4,8 +4,28 @@ namespace zx {
 
 // Keep sorted by number: lookups binary-search this table.
 const msg_template msg_catalogue[] = {
+    {29, "Out of memory. {1}"},
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {163, "Datatype '{1}' has no token {2}."},
+    {164, "A datatype holds at most {1} tokens; datatype '{2}' is full."},
+    {165, "The datatype name is empty."},
+    {166, "The parent locale is not loaded."},
+    {167, "Datatype index {1} is out of range."},
+    {168, "Token name '{1}' is already used in datatype '{2}'."},
+    {169, "Token name '{1}' contains a comma."},
+    {170, "Datatype '{1}' not found."},
+    {171, "Unknown definition type {1}."},
+    {172, "Definition index {1} is out of range in locale {2} for definition type {3}."},
+    {173, "Definition {1} is not surfaced."},
+    {174, "The definition name is empty."},
+    {175, "Definition '{1}' is not surfaced."},
+    {176, "Definition '{1}' not found."},
+    {180, "The source or destination definition name is empty."},
+    {181, "A {1} definition of that name already exists."},
+    {182, "A {1} definition name must not contain a comma."},
+    {1360, "Datatype '{1}' already exists."},
+    {1361, "Datatype name '{1}' contains a comma."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
