@@ -14,7 +14,6 @@
 struct zx_session_info_;
 struct zx_xml_file;
 struct default_category;
-struct locale_record;
 
 namespace zx {
 

@@ -11,6 +11,7 @@
 #include "engine/defn_kinds.h"
 #include "engine/fault.h"
 #include "engine/sess.h"
+#include "defn_fixture.h"
 #include "support/test_support.h"
 
 using namespace zx;
@@ -425,4 +426,228 @@ TEST(DefnRecord, EffectiveFlagsFollowTheOptionsWord) {
   zx_options_set(s, 1 | ZX_OPT_ALL_SURFACED | ZX_OPT_ALL_PARSED_INPUT);
   EXPECT_TRUE(defn_surfaced_effective(*s.get(), r));
   EXPECT_TRUE(defn_parsed_input_allowed(*s.get(), r));
+}
+
+// ---- definitions seen from a locale --------------------------------------------
+
+namespace {
+
+using zxtest::LocaleChain;
+
+// Grandparent G {G1, Dup, G3}, parent P {P1, p2}, child C {C1, Dup, P2};
+// C is current.
+struct Chain3 {
+  LocaleChain chain;
+  locale_record* g;
+  locale_record* p;
+  locale_record* c;
+  explicit Chain3(bool edit) : chain(edit) {
+    g = &chain.add_locale(800000);
+    for (const char* n : {"G1", "Dup", "G3"}) chain.add_defn(*g, DK_PARSE, n);
+    p = &chain.add_locale(29000, 800000);
+    for (const char* n : {"P1", "p2"}) chain.add_defn(*p, DK_PARSE, n);
+    c = &chain.add_locale(29840, 29000);
+    for (const char* n : {"C1", "Dup", "P2"}) chain.add_defn(*c, DK_PARSE, n);
+    chain.build_inherited({g, p, c});
+  }
+  zx_session_info_* s() const { return chain.session(); }
+  std::string name_at(int32_t index) {
+    defn_record* r = nullptr;
+    int rc = defn_record_get(s(), DK_PARSE, index, &r);
+    return rc ? "rc " + std::to_string(rc) : r->name;
+  }
+};
+
+}  // namespace
+
+TEST(DefnIndex, NormalSessionOwnThenInherited) {
+  Chain3 t(false);
+  int32_t count = 0;
+  ASSERT_EQ(defn_count_get(t.s(), DK_PARSE, &count), 0);
+  EXPECT_EQ(count, 7);  // 3 own + P1, p2, G1, G3 (G's Dup is hidden by C's)
+  struct Case {
+    int32_t index;
+    const char* name;
+  } cases[] = {{0, "C1"}, {2, "P2"}, {3, "P1"}, {4, "p2"}, {5, "G1"}, {6, "G3"}, {7, "rc -2001"}, {-1, "rc -2001"}};
+  for (const Case& c : cases) EXPECT_EQ(t.name_at(c.index), c.name) << c.index;
+  EXPECT_EQ(t.chain.errors().last_error_text(), "Definition index 7 is out of range in locale 29840 for definition type 5.");
+  ASSERT_EQ(defn_count_get_by_locale(t.s(), DK_PARSE, 29000, &count), 0);
+  EXPECT_EQ(count, 2);
+  defn_record* r = nullptr;
+  ASSERT_EQ(defn_record_get_by_locale(t.s(), DK_PARSE, 29000, 2, &r), 0);  // P's list: G1, Dup, G3
+  EXPECT_EQ(r->name, "G1");
+}
+
+TEST(DefnIndex, EditSessionHopsAndPosition) {
+  Chain3 t(true);
+  int32_t count = 0;
+  EXPECT_EQ(defn_count_get(t.s(), DK_PARSE, &count), -901);
+  ASSERT_EQ(defn_count_get_by_locale(t.s(), DK_PARSE, 29840, &count), 0);
+  EXPECT_EQ(count, 3);
+  struct Case {
+    int32_t index;
+    const char* name;
+  } cases[] = {{1, "Dup"}, {0x101, "p2"}, {0x202, "G3"}, {0x102, "rc -2001"}, {3, "rc -2001"}};
+  for (const Case& c : cases) EXPECT_EQ(t.name_at(c.index), c.name) << c.index;
+  // from the parent, two hops pass the grandparent: no such locale, no message
+  ASSERT_EQ(locale_current_set(t.s(), 29000), 0);
+  int errors = t.chain.errors().error_count();
+  EXPECT_EQ(t.name_at(0x200), "rc -2001");
+  EXPECT_EQ(t.chain.errors().error_count(), errors);
+}
+
+TEST(DefnIndex, LookupByName) {
+  for (bool edit : {false, true}) {
+    Chain3 t(edit);
+    struct Case {
+      const char* name;
+      int rc;
+      int32_t index;
+    } cases[] = {
+        {"p2", 0, 2},                       // the child's own "P2" comes first
+        {"dup", 0, 1},
+        {"g3", 0, edit ? 0x202 : 6},
+        {"P1", 0, edit ? 0x100 : 3},
+        {"Nothing", -2002, -1},
+        {"", -2002, -1},
+    };
+    for (const Case& c : cases) {
+      int32_t index = 99;
+      EXPECT_EQ(defn_index_get_by_name(t.s(), DK_PARSE, c.name, 0, &index), c.rc) << c.name << edit;
+      EXPECT_EQ(index, c.index) << c.name << edit;
+    }
+    EXPECT_EQ(t.chain.errors().last_error_text(), "The definition name is empty.");
+  }
+}
+
+TEST(DefnIndex, SurfacedTestAndOption) {
+  Chain3 t(false);
+  t.c->defs.tables[DK_PARSE].records[0].surface = 0;
+  int32_t index = -1;
+  EXPECT_EQ(defn_index_get_by_name(t.s(), DK_PARSE, "c1", 0, &index), -2001);
+  EXPECT_EQ(t.chain.errors().last_error_text(), "Definition 'c1' is not surfaced.");
+  EXPECT_EQ(defn_index_get_by_name(t.s(), DK_PARSE, "c1", NAME_NONSURFACED, &index), 0);
+  EXPECT_EQ(index, 0);
+  char name[400];
+  EXPECT_EQ(defn_name_get_by_index(t.s(), DK_PARSE, 0, 0, name), -1108);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(t.chain.errors().last_error_text(), "Definition 0 is not surfaced.");
+  uint32_t surfaced = 9;
+  ASSERT_EQ(defn_surfaced_get(t.s(), DK_PARSE, 0, &surfaced), 0);
+  EXPECT_EQ(surfaced, 0u);
+  zx_options_set(t.s(), 1 | ZX_OPT_ALL_SURFACED);
+  EXPECT_EQ(defn_index_get_by_name(t.s(), DK_PARSE, "C1", 0, &index), 0);
+  EXPECT_EQ(defn_name_get_by_index(t.s(), DK_PARSE, 0, 0, name), 0);
+  EXPECT_STREQ(name, "C1");
+  ASSERT_EQ(defn_surfaced_get(t.s(), DK_PARSE, 0, &surfaced), 0);
+  EXPECT_EQ(surfaced, 1u);
+}
+
+TEST(DefnIndex, UnknownKindAndNoLocale) {
+  LocaleChain chain;
+  int32_t count = 0;
+  EXPECT_EQ(defn_count_get(chain.session(), 11, &count), -7000);
+  EXPECT_EQ(chain.errors().last_error_text(), "Unknown definition type 11.");
+  EXPECT_EQ(defn_count_get(chain.session(), DK_CASE, &count), -601);
+  EXPECT_EQ(defn_count_get(chain.session(), DK_CASE, nullptr), -7000);
+  EXPECT_EQ(defn_count_get(nullptr, DK_CASE, &count), -101);
+}
+
+TEST(DefnIndex, EditIndicesThatCouldNameAnotherRecordAreRefused) {
+  LocaleChain chain(true);
+  locale_record& p = chain.add_locale(29000);
+  for (int i = 0; i < 257; ++i) chain.add_defn(p, DK_MATCH, "P" + std::to_string(i));
+  locale_record& c = chain.add_locale(29840, 29000);
+  int32_t index = 99;
+  // position 256 of the parent does not fit in 8 bits
+  EXPECT_EQ(defn_index_get_by_name(chain.session(), DK_MATCH, "P256", 0, &index), -2001);
+  EXPECT_EQ(index, -1);
+  ASSERT_EQ(defn_index_get_by_name(chain.session(), DK_MATCH, "P3", 0, &index), 0);
+  EXPECT_EQ(index, 0x103);
+  // with more than 256 own definitions, 0x103 would read as an own one
+  for (int i = 0; i < 260; ++i) chain.add_defn(c, DK_MATCH, "C" + std::to_string(i));
+  EXPECT_EQ(defn_index_get_by_name(chain.session(), DK_MATCH, "P3", 0, &index), -2001);
+  EXPECT_EQ(defn_index_get_by_name(chain.session(), DK_MATCH, "C259", 0, &index), 0);
+  EXPECT_EQ(index, 259);
+}
+
+TEST(DefnManage, AddRenameUnload) {
+  LocaleChain chain(true);
+  locale_record& c = chain.add_locale(29840);
+  chain.add_defn(c, DK_CASE, "Proper");
+  defn_record* r = nullptr;
+  int32_t index = 99;
+  ASSERT_EQ(defn_add(chain.session(), DK_CASE, "  PROPER ", 0, &r, &index), 0);
+  EXPECT_EQ(index, 1);  // the new one, not the older "Proper"
+  EXPECT_EQ(r->name, "PROPER");
+  EXPECT_EQ(r->editable, 1u);
+  EXPECT_EQ(r->locale_code, 29840);
+  EXPECT_EQ(defn_add(chain.session(), DK_CASE, "Proper", 0, &r, &index), -2002);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(defn_add(chain.session(), DK_CASE, "a,b", 0, &r, &index), -2002);
+  EXPECT_EQ(defn_add(chain.session(), DK_CASE, "", 0, &r, &index), -7000);
+  ASSERT_EQ(defn_add(chain.session(), DK_CASE, "Third", 0, &r, &index), 0);
+  EXPECT_EQ(c.defs.tables[DK_CASE].count(), 3u);  // failed adds left nothing
+
+  EXPECT_EQ(defn_name_set(chain.session(), DK_CASE, 1, "PROPER", 0), -2002);  // its own name
+  EXPECT_EQ(chain.errors().last_error_text(), "A Case definition of that name already exists.");
+  EXPECT_EQ(defn_name_set(chain.session(), DK_CASE, 1, "x,y", 0), -2002);
+  EXPECT_EQ(chain.errors().last_error_text(), "A Case definition name must not contain a comma.");
+  EXPECT_EQ(defn_name_set(chain.session(), DK_CASE, 1, nullptr, 0), -7000);
+  ASSERT_EQ(defn_name_set(chain.session(), DK_CASE, 1, " Upper ", 0), 0);
+  EXPECT_EQ(c.defs.tables[DK_CASE].records[1].name, "Upper");
+
+  EXPECT_EQ(defn_unload(chain.session(), DK_CASE, -1), -7000);
+  ASSERT_EQ(defn_unload(chain.session(), DK_CASE, 1), 0);
+  EXPECT_EQ(c.defs.tables[DK_CASE].count(), 3u);
+  defn_record* d = nullptr;
+  ASSERT_EQ(defn_record_get(chain.session(), DK_CASE, 1, &d), 0);
+  EXPECT_EQ(d->kind, 0u);
+  EXPECT_TRUE(d->name.empty());
+  ASSERT_EQ(defn_record_get(chain.session(), DK_CASE, 2, &d), 0);
+  EXPECT_EQ(d->name, "Third");
+}
+
+TEST(DefnManage, CopyFromTheParentRebasesItsReferences) {
+  LocaleChain chain(true);
+  locale_record& p = chain.add_locale(29000);
+  for (int i = 0; i < 5; ++i) chain.add_defn(p, DK_STDZN, "S" + std::to_string(i));
+  defn_record& src = p.defs.tables[DK_STDZN].records[4];
+  src.datatype = 2;
+  src.parse_defn = -1;
+  chain.add_locale(29840, 29000);
+  Recorder rec;
+  defn_kind_override over(DK_STDZN, recording_kind);
+  int32_t index = 99;
+  ASSERT_EQ(defn_copy(chain.session(), DK_STDZN, "s4", "Mine", 0, &index), 0);
+  EXPECT_EQ(index, 0);
+  defn_record* copy = nullptr;
+  ASSERT_EQ(defn_record_get(chain.session(), DK_STDZN, 0, &copy), 0);
+  EXPECT_EQ(copy->name, "Mine");
+  EXPECT_EQ(copy->datatype, (1 << 8) | 2);
+  EXPECT_EQ(copy->parse_defn, -1);
+  EXPECT_EQ(copy->locale_code, 29840);
+  EXPECT_EQ(copy->editable, 1u);
+  EXPECT_EQ(rec.seen.back(), "after_copy " + std::to_string((1 << 8) | 4));  // the last step
+  // the parent's name may be taken to hide the parent's definition
+  ASSERT_EQ(defn_copy(chain.session(), DK_STDZN, "S1", "S1", 0, &index), 0);
+  EXPECT_EQ(index, 1);
+}
+
+TEST(DefnManage, FailedCopyLeavesTheLocaleAsItWas) {
+  LocaleChain chain(true);
+  locale_record& c = chain.add_locale(29840);
+  chain.add_defn(c, DK_MATCH, "A");
+  chain.add_defn(c, DK_MATCH, "B");
+  int32_t index = 99;
+  struct Case {
+    const char* src;
+    const char* dst;
+    int rc;
+  } cases[] = {{"A", "B", -2002}, {"A", "a,b", -2002}, {"Z", "C", -2002}, {"", "C", -7000}, {"A", "", -7000}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(defn_copy(chain.session(), DK_MATCH, k.src, k.dst, 0, &index), k.rc) << k.src << k.dst;
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(c.defs.tables[DK_MATCH].count(), 2u);
+  }
 }
