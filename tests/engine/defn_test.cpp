@@ -609,6 +609,8 @@ TEST(DefnManage, AddRenameUnload) {
 }
 
 TEST(DefnManage, CopyFromTheParentRebasesItsReferences) {
+  Recorder rec;
+  defn_kind_override over(DK_STDZN, recording_kind);
   LocaleChain chain(true);
   locale_record& p = chain.add_locale(29000);
   for (int i = 0; i < 5; ++i) chain.add_defn(p, DK_STDZN, "S" + std::to_string(i));
@@ -616,8 +618,6 @@ TEST(DefnManage, CopyFromTheParentRebasesItsReferences) {
   src.datatype = 2;
   src.parse_defn = -1;
   chain.add_locale(29840, 29000);
-  Recorder rec;
-  defn_kind_override over(DK_STDZN, recording_kind);
   int32_t index = 99;
   ASSERT_EQ(defn_copy(chain.session(), DK_STDZN, "s4", "Mine", 0, &index), 0);
   EXPECT_EQ(index, 0);
