@@ -1,9 +1,6 @@
 // Definition records: defaults, emptying, copying, tokens and the name rules.
 #include "engine/defn.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <cstring>
 #include <new>
 
@@ -12,14 +9,15 @@
 #include "engine/errs.h"
 #include "engine/fault.h"
 #include "engine/sess.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
 std::string text_trim_blanks(const std::string& t) {
-  size_t b = 0, e = t.size();
-  while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
-  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
-  return t.substr(b, e - b);
+  std::string out(t.size() + 1, '\0');
+  size_t n = uchar_trim(t.c_str(), &out[0], out.size());
+  out.resize(n);
+  return out;
 }
 
 void text_cut(std::string& t, size_t max) {
@@ -30,12 +28,7 @@ void text_cut(std::string& t, size_t max) {
   t.resize(n);
 }
 
-bool text_iequal(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  icu::UnicodeString ua = icu::UnicodeString::fromUTF8(a);
-  icu::UnicodeString ub = icu::UnicodeString::fromUTF8(b);
-  return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
-}
+bool text_iequal(const std::string& a, const std::string& b) { return uchar_icomp(a.c_str(), b.c_str()) == 0; }
 
 bool defn_surfaced_effective(const zx_session_info_& s, const defn_record& r) {
   return (s.options & 0x100000u) != 0 || r.surface == 1;

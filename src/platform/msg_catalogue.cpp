@@ -24,6 +24,8 @@ const msg_template msg_catalogue[] = {
     {180, "The source or destination definition name is empty."},
     {181, "A {1} definition of that name already exists."},
     {182, "A {1} definition name must not contain a comma."},
+    {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
+    {801, "Could not write file '{1}': {2}. The file was left as it was."},
     {1360, "Datatype '{1}' already exists."},
     {1361, "Datatype name '{1}' contains a comma."},
 };
