@@ -6,6 +6,7 @@
 #include "engine/dtyp.h"
 #include "engine/fault.h"
 #include "engine/sess.h"
+#include "defn_fixture.h"
 #include "support/test_support.h"
 
 using namespace zx;
@@ -149,4 +150,232 @@ TEST(DatatypeRecord, AddFailsCleanlyWhenMemoryRunsOut) {
   fault_disarm();
   EXPECT_EQ(t.count(), 0u);
   EXPECT_EQ(index, 7);
+}
+
+// ---- the exports ---------------------------------------------------------------
+
+namespace {
+
+using zxtest::LocaleChain;
+
+enum class mode { normal_only, edit_only, any };
+
+struct Export {
+  const char* name;
+  mode rule;
+  int (*call)(zx_session_info_* s);  // a well-formed call on datatype 0
+};
+
+int out_int;
+char out_text[1100];
+
+const Export exports[] = {
+    {"zx_datatype_count_get", mode::normal_only, [](zx_session_info_* s) { return zx_datatype_count_get(s, &out_int); }},
+    {"zx_datatype_count_get_by_locale", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_count_get_by_locale(s, 29840, &out_int); }},
+    {"zx_datatype_name_get_by_index", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_name_get_by_index(s, 0, out_text); }},
+    {"zx_datatype_index_get_by_name", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_index_get_by_name(s, "name", &out_int); }},
+    {"zx_datatype_example_get", mode::any, [](zx_session_info_* s) { return zx_datatype_example_get(s, 0, out_text); }},
+    {"zx_datatype_editable_flag_get", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_editable_flag_get(s, 0, &out_int); }},
+    {"zx_datatype_token_count_get", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_token_count_get(s, 0, &out_int); }},
+    {"zx_datatype_token_value_get", mode::any,
+     [](zx_session_info_* s) { return zx_datatype_token_value_get(s, 0, 0, out_text); }},
+    {"zx_aaaabt", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabt(s, "Other", &out_int); }},
+    {"zx_aaaabl", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabl(s, 0, "Renamed"); }},
+    {"zx_aaaabn", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabn(s, 0, "John Smith"); }},
+    {"zx_aaaabq", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabq(s, 0, 0, "Given"); }},
+    {"zx_aaaabr", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabr(s, 0, &out_int); }},
+    {"zx_aaaabs", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabs(s, 0, 0); }},
+    {"zx_aaaapc", mode::edit_only, [](zx_session_info_* s) { return zx_aaaapc(s, "Name", "Copy", &out_int); }},
+    {"zx_aaaapi", mode::any, [](zx_session_info_* s) { return zx_aaaapi(s, 0); }},
+};
+
+}  // namespace
+
+TEST(DatatypeExports, EditModeMatrix) {
+  for (const Export& e : exports) {
+    EXPECT_EQ(e.call(nullptr), -101) << e.name;
+    for (bool edit : {false, true}) {
+      LocaleChain chain(edit);
+      locale_record& l = chain.add_locale(29840);
+      chain.add_datatype(l, "Name", {"Given", "Family"});
+      int rc = e.call(chain.session());
+      bool allowed = e.rule == mode::any || (e.rule == mode::edit_only) == edit;
+      if (allowed) {
+        EXPECT_GE(rc, 0) << e.name << (edit ? " edit" : " normal");
+      } else {
+        EXPECT_EQ(rc, edit ? -901 : -902) << e.name;
+      }
+    }
+  }
+}
+
+TEST(DatatypeExports, NullArgumentsAreNamed) {
+  LocaleChain chain(true);
+  chain.add_datatype(chain.add_locale(29840), "Name");
+  zx_session_info_* s = chain.session();
+  struct Case {
+    int rc;
+    const char* text;
+  } cases[] = {
+      {zx_datatype_count_get_by_locale(s, 29840, nullptr), "'count' is null."},
+      {zx_datatype_name_get_by_index(s, 0, nullptr), "'name' is null."},
+      {zx_datatype_index_get_by_name(s, "x", nullptr), "'index' is null."},
+      {zx_datatype_token_value_get(s, 0, 0, nullptr), "'value' is null."},
+      {zx_aaaabq(s, 0, 0, nullptr), "'value' is null."},
+      {zx_aaaabr(s, 0, nullptr), "'token_index' is null."},
+      {zx_aaaapc(s, "Name", nullptr, &out_int), "'dest' is null."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.rc, -7000) << c.text;
+  }
+  EXPECT_EQ(chain.errors().error_count(), 7);
+  EXPECT_EQ(chain.errors().last_error_text(), "'dest' is null.");
+}
+
+TEST(DatatypeExports, CountsAndLookupsAcrossTheChain) {
+  LocaleChain chain(false);
+  locale_record& p = chain.add_locale(29000);
+  chain.add_datatype(p, "Name", {"Given"});
+  chain.add_datatype(p, "Address");
+  locale_record& c = chain.add_locale(29840, 29000);
+  chain.add_datatype(c, "Name", {"First", "Last"});  // hides the parent's
+  chain.add_datatype(c, "Phone");
+  chain.build_inherited({&p, &c});
+  zx_session_info_* s = chain.session();
+  int count = 0;
+  ASSERT_EQ(zx_datatype_count_get(s, &count), 0);
+  EXPECT_EQ(count, 3);
+  ASSERT_EQ(zx_datatype_count_get_by_locale(s, 29000, &count), 0);
+  EXPECT_EQ(count, 2);
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {{"NAME", 0}, {"phone", 1}, {"Address", 2}};
+  for (const Case& k : cases) {
+    int index = -5;
+    ASSERT_EQ(zx_datatype_index_get_by_name(s, k.name, &index), 0) << k.name;
+    EXPECT_EQ(index, k.index) << k.name;
+  }
+  char name[400];
+  ASSERT_EQ(zx_datatype_name_get_by_index(s, 2, name), 0);
+  EXPECT_STREQ(name, "Address");
+  ASSERT_EQ(zx_datatype_token_count_get(s, 0, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(zx_datatype_name_get_by_index(s, 3, name), -2001);
+  int index = 7;
+  EXPECT_EQ(zx_datatype_index_get_by_name(s, "Fax", &index), -2002);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(chain.errors().last_error_text(), "Datatype 'Fax' not found.");
+}
+
+TEST(DatatypeExports, EditSessionIndicesAndCopyFromTheParent) {
+  LocaleChain chain(true);
+  locale_record& p = chain.add_locale(29000);
+  chain.add_datatype(p, "Address");
+  datatype_record& name = chain.add_datatype(p, "Name", {"Given", "Family"});
+  name.example = "Jo Smith";
+  locale_record& c = chain.add_locale(29840, 29000);
+  zx_session_info_* s = chain.session();
+  int index = -5;
+  ASSERT_EQ(zx_datatype_index_get_by_name(s, "name", &index), 0);
+  EXPECT_EQ(index, 0x101);
+  char text[1100];
+  ASSERT_EQ(zx_datatype_token_value_get(s, 0x101, 1, text), 0);
+  EXPECT_STREQ(text, "Family");
+  EXPECT_EQ(zx_datatype_token_value_get(s, 0x101, 2, text), -2001);
+  EXPECT_EQ(chain.errors().last_error_text(), "Datatype 'Name' has no token 2.");
+  EXPECT_EQ(zx_datatype_name_get_by_index(s, 0x102, text), -2001);
+  EXPECT_EQ(zx_datatype_name_get_by_index(s, 0x200, text), -601);
+
+  // copy under the same name: the source is the parent's, not the new datatype
+  ASSERT_EQ(zx_aaaapc(s, "NAME", "Name", &index), 0);
+  EXPECT_EQ(index, 0);
+  ASSERT_EQ(c.defs.datatypes.count(), 1u);
+  const datatype_record& copy = c.defs.datatypes.records[0];
+  EXPECT_EQ(copy.example, "Jo Smith");
+  ASSERT_EQ(copy.tokens.size(), 2u);
+  EXPECT_EQ(copy.tokens[1].value, "Family");
+  EXPECT_EQ(copy.tokens[1].key, 1);
+  EXPECT_EQ(copy.editable, 1u);
+  // a missing source removes the half-made datatype again
+  EXPECT_EQ(zx_aaaapc(s, "Fax", "MyFax", &index), -2002);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(c.defs.datatypes.count(), 1u);
+  EXPECT_EQ(zx_aaaapc(s, "", "x", &index), -7000);
+  EXPECT_EQ(chain.errors().last_error_text(), "The datatype name is empty.");
+}
+
+TEST(DatatypeExports, AddRenameAndTokens) {
+  LocaleChain chain(true);
+  chain.add_locale(29840);
+  zx_session_info_* s = chain.session();
+  int index = -5;
+  ASSERT_EQ(zx_aaaabt(s, " Name ", &index), 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(zx_aaaabt(s, "Name", &index), -2002);
+  ASSERT_EQ(zx_aaaabt(s, "NAME", &index), 0);  // other letter case: another datatype
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(zx_aaaabt(s, "", &index), -7000);
+  EXPECT_EQ(zx_aaaabl(s, 1, "Name"), -2002);
+  ASSERT_EQ(zx_aaaabl(s, 1, "Phone"), 0);
+  int flag = -1;
+  ASSERT_EQ(zx_datatype_editable_flag_get(s, 1, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  ASSERT_EQ(zx_aaaabn(s, 0, "Jo Smith"), 0);
+  char text[1100];
+  ASSERT_EQ(zx_datatype_example_get(s, 0, text), 0);
+  EXPECT_STREQ(text, "Jo Smith");
+
+  int token = -5;
+  for (int i = 0; i < 32; ++i) {
+    ASSERT_EQ(zx_aaaabr(s, 0, &token), 0);
+    ASSERT_EQ(zx_aaaabq(s, 0, token, ("T" + std::to_string(i)).c_str()), 0);
+  }
+  EXPECT_EQ(zx_aaaabr(s, 0, &token), -316);
+  EXPECT_EQ(token, -1);
+  EXPECT_EQ(zx_aaaabq(s, 0, 1, "t0"), -316);
+  ASSERT_EQ(zx_datatype_token_value_get(s, 0, 1, text), 0);
+  EXPECT_STREQ(text, "t0");  // the rejected name stays
+
+  ASSERT_EQ(zx_aaaapi(s, 0), 0);
+  ASSERT_EQ(zx_datatype_name_get_by_index(s, 0, text), 0);
+  EXPECT_STREQ(text, "");
+  ASSERT_EQ(zx_datatype_token_count_get(s, 0, &token), 0);
+  EXPECT_EQ(token, 0);
+  ASSERT_EQ(zx_datatype_name_get_by_index(s, 1, text), 0);
+  EXPECT_STREQ(text, "Phone");
+}
+
+TEST(DatatypeExports, RemovingATokenFixesDefinitionTokenKeys) {
+  LocaleChain chain(true);
+  locale_record& p = chain.add_locale(29000);
+  chain.add_datatype(p, "Name", {"A", "B", "C"});
+  locale_record& c = chain.add_locale(29840, 29000);
+  // a definition of the child whose datatype is the parent's Name
+  defn_record& d = chain.add_defn(c, DK_MATCH, "M");
+  d.datatype = 0x100;
+  for (const char* n : {"C", "B"}) {
+    d.tokens.emplace_back();
+    defn_token_init(*chain.session(), d.tokens.back(), DK_MATCH);
+    d.tokens.back().name = n;
+  }
+  d.tokens[0].key = 2;
+  d.tokens[1].key = 1;
+  defn_record& other = chain.add_defn(c, DK_MATCH, "Other");  // no datatype: untouched
+  other.tokens.emplace_back();
+  other.tokens.back().name = "C";
+  other.tokens.back().key = 2;
+  ASSERT_EQ(zx_aaaabs(chain.session(), 0x100, 0), 0);
+  EXPECT_EQ(d.tokens[0].key, 1);
+  EXPECT_EQ(d.tokens[1].key, 0);
+  EXPECT_EQ(other.tokens[0].key, 2);
+  ASSERT_EQ(zx_aaaabs(chain.session(), 0x100, 0), 0);  // B is gone: its token names nothing
+  EXPECT_EQ(d.tokens[0].key, 0);
+  EXPECT_EQ(d.tokens[1].key, -1);
+  EXPECT_EQ(zx_aaaabs(chain.session(), 0x100, 1), -2001);
 }
