@@ -10,7 +10,7 @@
 #include "engine/defn_kinds.h"
 #include "engine/errs.h"
 #include "engine/fault.h"
-#include "engine/locl_standin.h"
+#include "engine/locl.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 
@@ -22,6 +22,17 @@ void locale_defs_free(zx_session_info_& s, locale_defs& d) {
   for (uint32_t k = DEFN_KIND_FIRST; k <= DEFN_KIND_LAST; ++k) defn_table_free(s, d.tables[k]);
   datatype_table_free(d.datatypes);
   d.inherited.reset();
+}
+
+int locale_record_contents_free(zx_session_info_* s, locale_record& r) {
+  if (s) {
+    locale_defs_free(*s, r.defs);
+  } else {
+    zx_session_info_ scratch;
+    scratch.messages_allowed = 0;
+    locale_defs_free(scratch, r.defs);
+  }
+  return 0;
 }
 
 int defn_inherited_table_create(zx_session_info_&, locale_record& l) {

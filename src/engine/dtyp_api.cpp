@@ -5,7 +5,7 @@
 #include "engine/defn_locale.h"
 #include "engine/dtyp.h"
 #include "engine/errs.h"
-#include "engine/locl_standin.h"
+#include "engine/locl.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 

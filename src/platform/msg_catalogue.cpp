@@ -7,6 +7,11 @@ const msg_template msg_catalogue[] = {
     {29, "Out of memory. {1}"},
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {109, "Knowledge-base version information could not be read: {1}"},
+    {142, "The file names no locale code."},
+    {143, "The file names no locale ISO code."},
+    {144, "Locale {1} is not loaded."},
+    {145, "The file names no locale description."},
     {163, "Datatype '{1}' has no token {2}."},
     {164, "A datatype holds at most {1} tokens; datatype '{2}' is full."},
     {165, "The datatype name is empty."},
@@ -28,6 +33,8 @@ const msg_template msg_catalogue[] = {
     {801, "Could not write file '{1}': {2}. The file was left as it was."},
     {1360, "Datatype '{1}' already exists."},
     {1361, "Datatype name '{1}' contains a comma."},
+    {1461, "\"{1}\" is not a known locale ISO code."},
+    {1464, "No locale is current."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);

@@ -9,7 +9,7 @@
 
 #include "engine/defn_kinds.h"
 #include "engine/defn_locale.h"
-#include "engine/locl_standin.h"
+#include "engine/locl.h"
 #include "engine/sess.h"
 #include "support/test_support.h"
 
@@ -18,7 +18,6 @@ namespace zxtest {
 class LocaleChain {
  public:
   explicit LocaleChain(bool edit = false) : s_(nullptr, edit) {}
-  ~LocaleChain() { zx::locale_standin_clear(*s_.get()); }
 
   zx_session_info_* session() const { return s_.get(); }
   const Session& errors() const { return s_; }
