@@ -276,5 +276,13 @@ ZX_API int zx_aaaabs(zx_session_info_ *session, int index, int token_index);
 ZX_API int zx_aaaapc(zx_session_info_ *session, const char *source, const char *dest, int *index);
 /* Unloads a datatype in place: its index and every other stay valid. */
 ZX_API int zx_aaaapi(zx_session_info_ *session, int index);
+/* Adds the datatype to a locale container as an embedded "Datatype" include (edit session). */
+ZX_API int zx_datatype_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+/* The datatype's comments block, null when none; it stays the datatype's. */
+ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+/* Frees the old block.  A block with at least one record is kept and from now
+ * on owned by the datatype; an empty one leaves the datatype without a block
+ * and stays the caller's. */
+ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
 
 #endif /* TARVEX82_H */

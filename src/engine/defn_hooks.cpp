@@ -1,9 +1,10 @@
 // Hooks of the definition records into units written later.  Until a
 // library type's unit lands, its references cannot be made, so taking and
-// releasing a use only tells the test observer.
+// releasing a use only tells the test observer.  Blocks are containers.
 #include "engine/defn_hooks.h"
 
 #include "engine/errs.h"
+#include "engine/xml.h"
 
 namespace zx {
 
@@ -35,6 +36,6 @@ int default_categories_copy(zx_session_info_&, const std::vector<default_categor
   return src.empty() ? 0 : E_ARG;
 }
 
-void block_free(zx_xml_file*) {}
+void block_free(zx_xml_file* block) { xml_file_free(nullptr, block); }
 
 }  // namespace zx

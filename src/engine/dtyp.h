@@ -71,4 +71,14 @@ void datatype_unload(datatype_record& d);
 // The example and every token of src into dst.
 int datatype_copy_contents(const datatype_record& src, datatype_record& dst);
 
+// The datatype as a "Datatype" container embedded in a locale container.
+int datatype_write(zx_session_info_& s, zx_xml_file& locale_container, const datatype_record& d);
+// Every include named "Datatype" of a locale container into the locale's
+// datatypes, in order.  A token rule broken in a file (a 33rd token, a
+// duplicate or a comma) ends the reading with its status; what was read stays.
+int datatype_read_all(zx_session_info_* s, int32_t code, zx_xml_file* container);
+// Takes the block (null: none); an empty block (no records) is freed and the
+// datatype is left without one.
+void datatype_comments_set(datatype_record& d, zx_xml_file* block);
+
 }  // namespace zx

@@ -1,10 +1,12 @@
 // Datatypes: records, token rules, the exports and the "Datatype" container.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/dtyp.h"
 #include "engine/fault.h"
+#include "engine/xml.h"
 #include "engine/sess.h"
 #include "defn_fixture.h"
 #include "support/test_support.h"
@@ -192,6 +194,27 @@ const Export exports[] = {
     {"zx_aaaabs", mode::edit_only, [](zx_session_info_* s) { return zx_aaaabs(s, 0, 0); }},
     {"zx_aaaapc", mode::edit_only, [](zx_session_info_* s) { return zx_aaaapc(s, "Name", "Copy", &out_int); }},
     {"zx_aaaapi", mode::any, [](zx_session_info_* s) { return zx_aaaapi(s, 0); }},
+    {"zx_datatype_write", mode::edit_only,
+     [](zx_session_info_* s) {
+       zx_xml_file* f = nullptr;
+       xml_file_create(s, "Locale Settings", "7.0", &f);
+       int rc = zx_datatype_write(s, f, 0);
+       xml_file_free(s, f);
+       return rc;
+     }},
+    {"zx_datatype_comments_get", mode::any,
+     [](zx_session_info_* s) {
+       zx_xml_file* block = nullptr;
+       return zx_datatype_comments_get(s, 0, &block);
+     }},
+    {"zx_datatype_comments_set", mode::any,
+     [](zx_session_info_* s) {
+       zx_xml_file* block = nullptr;
+       xml_file_create(s, "Comments", "7.0", &block);
+       int rc = zx_datatype_comments_set(s, 0, block);
+       xml_file_free(s, block);  // empty: still the caller's
+       return rc;
+     }},
 };
 
 }  // namespace
@@ -378,4 +401,122 @@ TEST(DatatypeExports, RemovingATokenFixesDefinitionTokenKeys) {
   EXPECT_EQ(d.tokens[0].key, 0);
   EXPECT_EQ(d.tokens[1].key, -1);
   EXPECT_EQ(zx_aaaabs(chain.session(), 0x100, 1), -2001);
+}
+
+// ---- the "Datatype" container --------------------------------------------------
+
+namespace {
+
+using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
+
+xml_ptr read_fixture(zx_session_info_* s, const char* name) {
+  EXPECT_EQ(zx_path_set(s, TARVEX_TEST_KB "/dtyp"), 0);
+  zx_xml_file* f = nullptr;
+  EXPECT_EQ(zx_xml_read(s, name, 0, &f), 0) << name;
+  return xml_ptr(f);
+}
+
+}  // namespace
+
+TEST(DatatypeFile, ReadsEveryDatatypeOfALocaleContainer) {
+  LocaleChain chain;
+  locale_record& l = chain.add_locale(29840);
+  xml_ptr f = read_fixture(chain.session(), "datatypes");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(datatype_read_all(chain.session(), 29840, f.get()), 0);
+  const datatype_table& t = l.defs.datatypes;
+  ASSERT_EQ(t.count(), 2u);
+  const datatype_record& name = t.records[0];
+  EXPECT_EQ(name.name, "Name");
+  EXPECT_EQ(name.example, "Jo Smith");
+  EXPECT_EQ(name.editable, 1u);
+  EXPECT_EQ(name.index, 0);
+  ASSERT_EQ(name.tokens.size(), 2u);
+  EXPECT_EQ(name.tokens[1].value, "Family Name");  // trimmed
+  EXPECT_EQ(name.tokens[1].key, 1);
+  ASSERT_NE(name.comments, nullptr);
+  EXPECT_EQ(name.comments->record_count, 1);
+  EXPECT_EQ(t.records[1].editable, 0u);
+  EXPECT_EQ(t.records[1].comments, nullptr);
+  EXPECT_EQ(datatype_read_all(chain.session(), 29840, nullptr), -7000);
+  EXPECT_EQ(datatype_read_all(chain.session(), 29000, f.get()), -601);
+}
+
+TEST(DatatypeFile, WriteThenReadGivesTheSameDatatypes) {
+  LocaleChain chain(true);
+  locale_record& a = chain.add_locale(29000);
+  xml_ptr in = read_fixture(chain.session(), "datatypes");
+  ASSERT_EQ(datatype_read_all(chain.session(), 29000, in.get()), 0);
+  zx_xml_file* made = nullptr;
+  ASSERT_EQ(xml_file_create(chain.session(), "Locale Settings", "7.0", &made), 0);
+  xml_ptr out(made);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(zx_datatype_write(chain.session(), out.get(), i), 0);
+  std::string text;
+  ASSERT_EQ(xml_document_build(chain.session(), *out, 0, text), 0);
+  zx_xml_file* parsed = nullptr;
+  ASSERT_EQ(xml_document_parse(chain.session(), text.data(), text.size(), "mem", 0, &parsed), 0);
+  xml_ptr back(parsed);
+  locale_record& b = chain.add_locale(29840);
+  ASSERT_EQ(datatype_read_all(chain.session(), 29840, back.get()), 0);
+  ASSERT_EQ(b.defs.datatypes.count(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const datatype_record& x = a.defs.datatypes.records[i];
+    const datatype_record& y = b.defs.datatypes.records[i];
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.example, y.example);
+    EXPECT_EQ(x.editable, y.editable);
+    ASSERT_EQ(x.tokens.size(), y.tokens.size());
+    for (size_t k = 0; k < x.tokens.size(); ++k) EXPECT_EQ(x.tokens[k].value, y.tokens[k].value);
+    EXPECT_EQ(x.comments == nullptr, y.comments == nullptr);
+  }
+  EXPECT_EQ(std::string(b.defs.datatypes.records[0].comments->records[0].value), "Checked by hand");
+  EXPECT_EQ(zx_datatype_write(chain.session(), nullptr, 0), -7000);
+}
+
+TEST(DatatypeFile, BrokenTokenListsStopTheReading) {
+  struct Case {
+    const char* fixture;
+    int rc;
+    size_t read;         // datatypes in the locale afterwards
+    size_t last_tokens;  // tokens of the last one
+    const char* message;
+  } cases[] = {
+      {"tokens33", -316, 2, 32, "A datatype holds at most 32 tokens; datatype 'Long' is full."},
+      {"duptoken", -316, 2, 2, "Token name 'GIVEN' is already used in datatype 'Broken'."},
+  };
+  for (const Case& c : cases) {
+    LocaleChain chain;
+    locale_record& l = chain.add_locale(29840);
+    xml_ptr f = read_fixture(chain.session(), c.fixture);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(datatype_read_all(chain.session(), 29840, f.get()), c.rc) << c.fixture;
+    ASSERT_EQ(l.defs.datatypes.count(), c.read) << c.fixture;
+    EXPECT_EQ(l.defs.datatypes.records.back().tokens.size(), c.last_tokens) << c.fixture;
+    EXPECT_EQ(chain.errors().last_error_text(), c.message);
+  }
+}
+
+TEST(DatatypeFile, CommentsBlockOwnership) {
+  LocaleChain chain;
+  chain.add_datatype(chain.add_locale(29840), "Name");
+  zx_session_info_* s = chain.session();
+  zx_xml_file* empty = nullptr;
+  ASSERT_EQ(xml_file_create(s, "Comments", "7.0", &empty), 0);
+  ASSERT_EQ(zx_datatype_comments_set(s, 0, empty), 0);  // stays the caller's
+  zx_xml_file* got = reinterpret_cast<zx_xml_file*>(1);
+  ASSERT_EQ(zx_datatype_comments_get(s, 0, &got), 0);
+  EXPECT_EQ(got, nullptr);
+  ASSERT_EQ(xml_record_add(s, *empty, "note", "text", nullptr), 0);
+  ASSERT_EQ(zx_datatype_comments_set(s, 0, empty), 0);  // now the datatype's
+  ASSERT_EQ(zx_datatype_comments_set(s, 0, empty), 0);  // the same block again: kept
+  ASSERT_EQ(zx_datatype_comments_get(s, 0, &got), 0);
+  EXPECT_EQ(got, empty);
+  EXPECT_EQ(zx_datatype_comments_set(s, 0, nullptr), -7000);
+  EXPECT_EQ(zx_datatype_comments_get(s, 0, nullptr), -7000);
+  // the C++ side always takes the block: an empty one is freed
+  zx_xml_file* other = nullptr;
+  ASSERT_EQ(xml_file_create(s, "Comments", "7.0", &other), 0);
+  datatype_record& d = locale_record_at(*s, 0)->defs.datatypes.records[0];
+  datatype_comments_set(d, other);
+  EXPECT_EQ(d.comments, nullptr);
 }
