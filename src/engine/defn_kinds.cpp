@@ -5,6 +5,7 @@
 
 #include "engine/errs.h"
 #include "engine/sess.h"
+#include "engine/xml.h"
 
 namespace zx {
 
@@ -82,6 +83,13 @@ int defn_header_check_by_type(zx_session_info_*, uint32_t kind, const char* incl
   for (const char* name : info->table_names)
     if (name && std::strcmp(include_name, name) == 0) return 1;
   return 0;
+}
+
+std::vector<int> defn_includes_of_kind(zx_session_info_* s, uint32_t kind, const zx_xml_file& locale_container) {
+  std::vector<int> found;
+  for (int i = 0; i < locale_container.include_count; ++i)
+    if (defn_header_check_by_type(s, kind, locale_container.includes[i].name)) found.push_back(i);
+  return found;
 }
 
 int defn_part_init_by_type(zx_session_info_& s, defn_record& r) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/defn.h"
 
@@ -87,6 +88,10 @@ int defn_token_part_read_by_type(zx_session_info_* s, const defn_record& r, zx_x
 int defn_token_part_write_by_type(zx_session_info_& s, zx_xml_file& container, const defn_token& t);
 int defn_token_part_copy_by_type(zx_session_info_& s, defn_token& dst, const defn_token& src, bool keep_uses);
 int defn_token_part_free_by_type(zx_session_info_& s, defn_token& t, bool keep_uses);
+
+// Positions of the includes of a locale container that hold definitions of
+// the kind (their names pass the kind's header check), in order.
+std::vector<int> defn_includes_of_kind(zx_session_info_* s, uint32_t kind, const zx_xml_file& locale_container);
 
 // Tests only: replaces one kind's callbacks on this thread while alive, so a
 // test kind can watch the dispatch.  Not for engine code.

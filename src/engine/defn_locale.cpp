@@ -287,6 +287,12 @@ int defn_surfaced_get(zx_session_info_* s, uint32_t kind, int32_t index, uint32_
 
 // ---- management --------------------------------------------------------------
 
+int defn_record_alloc(zx_session_info_& s, uint32_t kind, locale_record& l, defn_record** out) {
+  *out = nullptr;
+  if (int rc = kind_check(&s, kind)) return rc;
+  return defn_table_alloc(s, kind, table_of(l, kind), l.code, out);
+}
+
 int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, defn_record** out_record,
              int32_t* out_index) {
   if (out_index) *out_index = -1;
@@ -304,10 +310,10 @@ int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, de
   if (int rc = locale_current_record_get(s, &l)) return rc;
   defn_table& table = table_of(*l, kind);
   defn_record* r = nullptr;
-  int rc = defn_table_alloc(*s, kind, table, l->code, &r);
+  int rc = defn_record_alloc(*s, kind, *l, &r);
   if (rc >= 0) rc = defn_name_apply(*s, table, *r, text.c_str());
   if (rc < 0) {
-    defn_table_drop_last(*s, table);
+    if (r) defn_table_drop_last(*s, table);  // only a record this call appended
     return rc;
   }
   r->editable = 1;
@@ -339,7 +345,7 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   if (int rc = index_by_name(*s, *l, kind, src_name, NAME_NONSURFACED, &src_index)) return rc;
   defn_table& table = table_of(*l, kind);
   defn_record* copy = nullptr;
-  int rc = defn_table_alloc(*s, kind, table, l->code, &copy);
+  int rc = defn_record_alloc(*s, kind, *l, &copy);
   defn_record* src = nullptr;
   if (rc >= 0) rc = defn_resolve(*s, *l, kind, src_index, &src, nullptr);
   if (rc >= 0) rc = defn_record_copy(*s, *src, *copy, false);
@@ -357,7 +363,7 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
     rc = defn_after_copy_by_type(*s, *copy, src_index);
   }
   if (rc < 0) {
-    defn_table_drop_last(*s, table);
+    if (copy) defn_table_drop_last(*s, table);  // only a record this call appended
     return rc;
   }
   if (out_index) *out_index = static_cast<int32_t>(table.count() - 1);

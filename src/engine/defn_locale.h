@@ -56,6 +56,10 @@ int defn_resolve(zx_session_info_& s, locale_record& l, uint32_t kind, int32_t i
 
 // ---- management on the current locale ---------------------------------------
 
+// Appends an initialised record to the locale's table of the kind, stamped
+// with the locale's code (-1001 with message 29 when memory runs out).
+int defn_record_alloc(zx_session_info_& s, uint32_t kind, locale_record& l, defn_record** out);
+
 int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, defn_record** out_record,
              int32_t* out_index);
 int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char* dest, int flags,

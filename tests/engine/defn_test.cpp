@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/defn_kinds.h"
 #include "engine/fault.h"
 #include "engine/sess.h"
+#include "engine/xml.h"
 #include "defn_fixture.h"
 #include "support/test_support.h"
 
@@ -650,4 +652,49 @@ TEST(DefnManage, FailedCopyLeavesTheLocaleAsItWas) {
     EXPECT_EQ(index, -1);
     EXPECT_EQ(c.defs.tables[DK_MATCH].count(), 2u);
   }
+}
+
+TEST(DefnManage, OutOfMemoryOnTheWayLeavesTheLocaleAsItWas) {
+  UseCounter uses;
+  LocaleChain chain(true);
+  locale_record& c = chain.add_locale(29840);
+  defn_record& a = chain.add_defn(c, DK_MATCH, "A");
+  a.chopper = 4;
+  a.vocabs = {{5, 0}};
+  int before = uses.total();
+  for (int which = 0; which < 2; ++which) {
+    for (int step = 1;; ++step) {
+      int32_t index = 99;
+      fault_arm(step);
+      int rc = which == 0 ? defn_add(chain.session(), DK_MATCH, "B", 0, nullptr, &index)
+                          : defn_copy(chain.session(), DK_MATCH, "A", "B", 0, &index);
+      fault_disarm();
+      if (rc == 0) {
+        ASSERT_EQ(defn_unload(chain.session(), DK_MATCH, index), 0);
+        c.defs.tables[DK_MATCH].records.pop_back();
+        break;
+      }
+      EXPECT_EQ(rc, -1001) << which << " " << step;
+      EXPECT_EQ(index, -1);
+      ASSERT_EQ(c.defs.tables[DK_MATCH].count(), 1u) << which << " " << step;
+      EXPECT_EQ(c.defs.tables[DK_MATCH].records[0].name, "A");
+      EXPECT_EQ(uses.total(), before);
+    }
+  }
+}
+
+TEST(DefnKinds, LocaleIncludesOfAKind) {
+  Session s;
+  zx_xml_file* made = nullptr;
+  ASSERT_EQ(xml_file_create(s, "Locale Settings", "7.0", &made), 0);
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(made);
+  for (const char* name : {"Datatype", "Zivivuruvu", "Zivivuruvu V8", "Vuderereriz V8 -- Vertical",
+                           "Zivivuruvu -- Vertical", "Vuderereriz"}) {
+    zx_xml_file* inner = nullptr;
+    ASSERT_EQ(xml_file_create(s, name, "7.0", &inner), 0);
+    ASSERT_EQ(xml_include_add(s, *f, name, ZX_XML_INCLUDE_EMBEDDED, inner), 0);
+  }
+  EXPECT_EQ(defn_includes_of_kind(s, DK_PARSE, *f), (std::vector<int>{1, 4}));  // "Zivivuruvu V8" is skipped
+  EXPECT_EQ(defn_includes_of_kind(s, DK_IDENT, *f), (std::vector<int>{3, 5}));
+  EXPECT_TRUE(defn_includes_of_kind(s, DK_CASE, *f).empty());
 }
