@@ -35,8 +35,11 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      false, false, false},
 };
 
-// Each kind's unit fills its row here as it is written; until then the row is
-// empty and the generic part alone handles the kind's records.
+// Each kind's unit defines its own `const defn_kind_callbacks` (say
+// match_defn_callbacks, holding match_defn_part_init and the rest) and puts
+// it in its row here; until then the row is empty and the generic part alone
+// handles the kind's records.  The header check needs no callback: it is
+// driven by the kind's table names above.
 const defn_kind_callbacks no_callbacks{};
 const defn_kind_callbacks* const callbacks[DEFN_KIND_LAST + 1] = {
     &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks,

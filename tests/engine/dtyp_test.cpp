@@ -520,3 +520,15 @@ TEST(DatatypeFile, CommentsBlockOwnership) {
   datatype_comments_set(d, other);
   EXPECT_EQ(d.comments, nullptr);
 }
+
+TEST(DatatypeExports, EditIndicesThatCouldNameAnotherDatatypeAreRefused) {
+  LocaleChain chain(true);
+  locale_record& p = chain.add_locale(29000);
+  for (int i = 0; i < 257; ++i) chain.add_datatype(p, "D" + std::to_string(i));
+  chain.add_locale(29840, 29000);
+  int index = 99;
+  EXPECT_EQ(zx_datatype_index_get_by_name(chain.session(), "D256", &index), -2001);
+  EXPECT_EQ(index, -1);
+  ASSERT_EQ(zx_datatype_index_get_by_name(chain.session(), "D255", &index), 0);
+  EXPECT_EQ(index, 0x1FF);
+}
