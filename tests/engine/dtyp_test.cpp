@@ -532,3 +532,21 @@ TEST(DatatypeExports, EditIndicesThatCouldNameAnotherDatatypeAreRefused) {
   ASSERT_EQ(zx_datatype_index_get_by_name(chain.session(), "D255", &index), 0);
   EXPECT_EQ(index, 0x1FF);
 }
+
+TEST(DatatypeFile, ARefusedNameLeavesTheDatatypeNamelessAndReadingGoesOn) {
+  LocaleChain chain;
+  locale_record& l = chain.add_locale(29840);
+  xml_ptr f = read_fixture(chain.session(), "dupname");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(datatype_read_all(chain.session(), 29840, f.get()), 0);
+  const datatype_table& t = l.defs.datatypes;
+  ASSERT_EQ(t.count(), 3u);
+  EXPECT_EQ(t.records[1].name, "");
+  EXPECT_EQ(t.records[1].index, 1);
+  EXPECT_EQ(t.records[1].tokens.size(), 1u);
+  EXPECT_EQ(t.records[1].editable, 0u);  // no "Editable" property
+  EXPECT_EQ(t.records[2].name, "Phone");
+  int index = -1;
+  ASSERT_EQ(zx_datatype_index_get_by_name(chain.session(), "phone", &index), 0);
+  EXPECT_EQ(index, 2);
+}
