@@ -324,6 +324,39 @@ int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, de
   return warn;
 }
 
+namespace {
+
+// Outside an edit session an index past the own count is a position in the
+// inherited list, not hops and a position, so the arithmetic of
+// defn_index_rebase would name other items: a copy of an inherited
+// definition takes its datatype and parse definition again by name, as seen
+// from the locale of the copy (-1 when that locale does not see them).
+void rebase_by_name(zx_session_info_& s, locale_record& from, locale_record& to, defn_record& copy) {
+  datatype_record* d = nullptr;
+  int32_t datatype = -1;
+  if (copy.datatype >= 0 && datatype_resolve(s, from, copy.datatype, &d, nullptr, true) == 0 && !d->name.empty()) {
+    const datatype_table& own = locale_defs_of(to).datatypes;
+    for (size_t i = 0; i < own.count() && datatype < 0; ++i)
+      if (text_iequal(own.records[i].name, d->name)) datatype = static_cast<int32_t>(i);
+    const std::vector<inherited_ref>* list = inherited_list(to, 0);
+    for (size_t k = 0; list && k < list->size() && datatype < 0; ++k) {
+      datatype_record* seen = nullptr;
+      int32_t index = static_cast<int32_t>(own.count() + k);
+      if (datatype_resolve(s, to, index, &seen, nullptr, true) == 0 && text_iequal(seen->name, d->name))
+        datatype = index;
+    }
+  }
+  copy.datatype = datatype;
+  defn_record* parse = nullptr;
+  int32_t parse_index = -1;
+  if (copy.parse_defn >= 0 && defn_resolve(s, from, 5, copy.parse_defn, &parse, nullptr) == 0 &&
+      !parse->name.empty() && index_by_name(s, to, 5, parse->name, NAME_NONSURFACED, &parse_index) != 0)
+    parse_index = -1;
+  copy.parse_defn = parse_index;
+}
+
+}  // namespace
+
 int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char* dest, int flags,
               int32_t* out_index) {
   if (out_index) *out_index = -1;
@@ -344,10 +377,15 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   int32_t src_index = -1;
   if (int rc = index_by_name(*s, *l, kind, src_name, NAME_NONSURFACED, &src_index)) return rc;
   defn_table& table = table_of(*l, kind);
+  // The source is fetched before the new record is appended: outside an edit
+  // session the append moves every inherited index up by one, so src_index
+  // would then name the next definition, or the new record itself.  Records
+  // never move (defn_table), so the source stays where it is.
+  defn_record* src = nullptr;
+  locale_record* src_owner = nullptr;
+  if (int rc = defn_resolve(*s, *l, kind, src_index, &src, &src_owner)) return rc;
   defn_record* copy = nullptr;
   int rc = defn_record_alloc(*s, kind, *l, &copy);
-  defn_record* src = nullptr;
-  if (rc >= 0) rc = defn_resolve(*s, *l, kind, src_index, &src, nullptr);
   if (rc >= 0) rc = defn_record_copy(*s, *src, *copy, false);
   if (rc >= 0) {
     copy->locale_code = l->code;
@@ -358,8 +396,12 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   }
   if (rc >= 0) {
     copy->editable = 1;
-    copy->datatype = defn_index_rebase(src_index, copy->datatype);
-    copy->parse_defn = defn_index_rebase(src_index, copy->parse_defn);
+    if (is_edit(*s) || src_owner == l) {
+      copy->datatype = defn_index_rebase(src_index, copy->datatype);
+      copy->parse_defn = defn_index_rebase(src_index, copy->parse_defn);
+    } else {
+      rebase_by_name(*s, *src_owner, *l, *copy);
+    }
     rc = defn_after_copy_by_type(*s, *copy, src_index);
   }
   if (rc < 0) {

@@ -698,3 +698,27 @@ TEST(DefnKinds, LocaleIncludesOfAKind) {
   EXPECT_EQ(defn_includes_of_kind(s, DK_IDENT, *f), (std::vector<int>{3, 5}));
   EXPECT_TRUE(defn_includes_of_kind(s, DK_CASE, *f).empty());
 }
+
+TEST(DefnManage, NormalSessionCopyOfAnInheritedDefinitionKeepsWhatItNames) {
+  LocaleChain chain(false);
+  locale_record& p = chain.add_locale(29000);
+  chain.add_datatype(p, "X");
+  chain.add_datatype(p, "Name");
+  chain.add_defn(p, DK_PARSE, "Parser");
+  defn_record& src = chain.add_defn(p, DK_MATCH, "M");
+  src.datatype = 1;    // "Name", seen from the parent
+  src.parse_defn = 0;  // "Parser"
+  locale_record& c = chain.add_locale(29840, 29000);
+  chain.add_datatype(c, "Phone");
+  chain.add_defn(c, DK_PARSE, "Own parser");
+  chain.build_inherited({&p, &c});
+  int32_t index = -1;
+  ASSERT_EQ(defn_copy(chain.session(), DK_MATCH, "M", "Mine", 0, &index), 0);
+  const defn_record& copy = c.defs.tables[DK_MATCH].records[static_cast<size_t>(index)];
+  datatype_record* d = nullptr;
+  ASSERT_EQ(datatype_record_get(chain.session(), copy.datatype, &d), 0);
+  EXPECT_EQ(d->name, "Name");  // index 2 from the child: own Phone, then X, Name
+  defn_record* parse = nullptr;
+  ASSERT_EQ(defn_record_get(chain.session(), DK_PARSE, copy.parse_defn, &parse), 0);
+  EXPECT_EQ(parse->name, "Parser");
+}
