@@ -317,4 +317,44 @@ ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
 
 /* (definitions) */
 
+/* Datatypes.  Indices are relative to the current locale: below its own count
+ * an own datatype; beyond it, in a normal session, an inherited one (own count
+ * + position in the inherited list); in an edit session (parent hops << 8) |
+ * position.  Names cross in the session encoding. */
+ZX_API int zx_datatype_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_datatype_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+/* name: 320 bytes plus terminator. */
+ZX_API int zx_datatype_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_datatype_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* example: 1028 bytes plus terminator. */
+ZX_API int zx_datatype_example_get(zx_session_info_ *session, int index, char *example);
+ZX_API int zx_datatype_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_datatype_token_count_get(zx_session_info_ *session, int index, int *count);
+/* value: 1028 bytes plus terminator. */
+ZX_API int zx_datatype_token_value_get(zx_session_info_ *session, int index, int token_index, char *value);
+/* Adds a datatype to the current locale (edit session). */
+ZX_API int zx_aaaabt(zx_session_info_ *session, const char *name, int *index);
+/* Renames a datatype (edit session). */
+ZX_API int zx_aaaabl(zx_session_info_ *session, int index, const char *name);
+/* Sets a datatype's example (edit session). */
+ZX_API int zx_aaaabn(zx_session_info_ *session, int index, const char *example);
+/* Names a datatype token (edit session); a rejected name stays stored. */
+ZX_API int zx_aaaabq(zx_session_info_ *session, int index, int token_index, const char *value);
+/* Appends a token, at most 32 (edit session). */
+ZX_API int zx_aaaabr(zx_session_info_ *session, int index, int *token_index);
+/* Removes a token; later keys move down, definitions re-take their keys by name (edit session). */
+ZX_API int zx_aaaabs(zx_session_info_ *session, int index, int token_index);
+/* Copies a datatype found by name in the current locale or up its parents (edit session). */
+ZX_API int zx_aaaapc(zx_session_info_ *session, const char *source, const char *dest, int *index);
+/* Unloads a datatype in place: its index and every other stay valid. */
+ZX_API int zx_aaaapi(zx_session_info_ *session, int index);
+/* Adds the datatype to a locale container as an embedded "Datatype" include (edit session). */
+ZX_API int zx_datatype_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+/* The datatype's comments block, null when none; it stays the datatype's. */
+ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+/* Frees the old block.  A block with at least one record is kept and from now
+ * on owned by the datatype; an empty one leaves the datatype without a block
+ * and stays the caller's. */
+ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+
 #endif /* TARVEX82_H */
