@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/defn.h"
+#include "engine/defn_locale.h"
 #include "engine/fault.h"
 #include "engine/lock.h"
 #include "engine/locl.h"
@@ -264,7 +266,12 @@ TEST_F(SchemeTest, BadSettingsFailCleanly) {
 
 TEST_F(SchemeTest, MatchCodeKeyedSchemeFailsUntilMatchCodesExist) {
   install("streets");
-  make_current(ENUSA)->defn_counts[4] = 1;  // one match definition
+  zx::locale_record* l = make_current(ENUSA);  // with one match definition
+  ASSERT_EQ(zx::defn_inherited_table_create(*s, *l), 0);
+  zx::defn_table& t = zx::locale_defs_of(*l).tables[4];
+  zx::defn_record* r = nullptr;
+  ASSERT_EQ(zx::defn_table_alloc(*s, 4, t, l->code, &r), 0);
+  ASSERT_EQ(zx::defn_name_apply(*s, t, *r, "Name"), 0);
   int i = 5;
   EXPECT_EQ(zx_transf_scheme_load(s, "streets", zx::SCH_MATCH_CODE, 0, 85, &i), -411);
   EXPECT_EQ(i, -1);
