@@ -106,6 +106,26 @@ ZX_API int zx_error_is_critical(int code);
 
 /* (regexlibs) */
 
+/* A regular-expression library (regexlib) as the engine holds it. */
+typedef struct zx_regexlib zx_regexlib;
+
+/* Text buffers of the element functions hold 4097 bytes; apply output 1028. */
+/* Frees every element of the regexlib and makes count new empty ones. */
+ZX_API int zx_aaaalc(zx_session_info_ *session, zx_regexlib *record, int count);
+/* Sets an element's expression, substitution and notes, and compiles it. */
+ZX_API int zx_aaaald(zx_session_info_ *session, zx_regexlib *record, int index, const char *expression,
+                     const char *substitution, const char *notes);
+/* Compiles an expression to check it. */
+ZX_API int zx_aaaale(zx_session_info_ *session, const char *expression);
+ZX_API int zx_regexlib_element_info_get(zx_session_info_ *session, const zx_regexlib *record, int index,
+                                        char *expression, char *substitution, char *notes);
+/* 1 when some element of the regexlib matches the text, else 0. */
+ZX_API int zx_aaaalh(zx_session_info_ *session, const zx_regexlib *record, const char *text);
+/* Applies every element in turn to the text: 1 when one matched, else 0. */
+ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const char *text, char *out_text);
+/* Converts a text into the engine's internal form (4097-byte buffer). */
+ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
+
 /* ------------------------------------------------------------------ */
 /* Grammars                                                            */
 /* ------------------------------------------------------------------ */

@@ -1,0 +1,256 @@
+// Regexlibs: the substitution language, the three apply functions, the
+// element exports and the matcher's limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/regx.h"
+#include "engine/sess.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+
+namespace {
+
+// A regexlib in memory, filled through the element exports.
+struct Lib {
+  zx_regexlib rec;
+  Lib(zx_session_info_* s, const std::vector<std::pair<std::string, std::string>>& elements) {
+    EXPECT_EQ(zx_aaaalc(s, &rec, static_cast<int>(elements.size())), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+      EXPECT_EQ(zx_aaaald(s, &rec, static_cast<int>(i), elements[i].first.c_str(), elements[i].second.c_str(), ""),
+                0)
+          << elements[i].first;
+  }
+};
+
+std::string apply(zx_session_info_* s, const zx_regexlib& lib, const std::string& in, int* matched = nullptr) {
+  char out[1028 + 4] = {0};
+  int rc = zx_aaaali(s, &lib, in.c_str(), out);
+  if (matched) *matched = rc;
+  return out;
+}
+
+bool has_error(const Session& s, int code) {
+  int n = s.error_count();
+  for (int i = 0; i < n; ++i) {
+    int c = 0;
+    char text[4200];
+    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &c, text);
+    if (c == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SubstCase {
+  const char* expr;
+  const char* subst;
+  const char* in;
+  const char* out;
+  int matched;
+};
+
+TEST(RegexSubstitution, Table) {
+  const SubstCase cases[] = {
+      {R"((\w+) (\w+))", R"(\2 \1)", "john smith", "smith john", 1},
+      {"(smith)", R"(\u\1)", "smith", "Smith", 1},
+      {"(smith)", R"(\U\1\E!)", "smith", "SMITH!", 1},
+      {R"((\w+))", R"(\L\1)", "SMITH", "smith", 1},
+      {R"((\w+))", R"(\l\1)", "SMITH", "sMITH", 1},
+      {R"((\w+))", R"(\L\u\1)", "SMITH", "Smith", 1},  // the rest stays lower
+      {R"((\w+))", R"(\U\l\1)", "smith", "sMITH", 1},
+      {R"((\w+))", R"(\U\1\Ex\1)", "ab", "ABxab", 1},
+      {"(.+)", R"(\U\1)", "straße", "STRASSE", 1},
+      {"(a)", R"([\2])", "a", "[]", 1},                 // a group the pattern lacks
+      {"(a)|(b)", R"(<\1\2>)", "ab", "<a><b>", 1},      // group 1 took no part in the second match
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", R"(\9\1\0)", "abcdefghijk", "iaabcdefghijk", 1},
+      {"b*", "-", "ab", "-a-", 1},                      // the empty match keeps "a"
+      {"x*", "-", "\xC3\xA9z", "-\xC3\xA9-z", 1},      // a whole character is kept
+      {"a", R"(x\q\)", "a", "xq", 1},                   // unknown escape literal, lone "\" dropped
+      {R"(\d)", "#", "1\xD9\xA3", "#\xD9\xA3", 1},      // \d is ASCII only
+      {R"(\w)", "_", "\xC3\xA9", "\xC3\xA9", 0},        // so is \w
+      {"z", "y", "abc", "abc", 0},
+  };
+  Session s;
+  for (const SubstCase& c : cases) {
+    Lib lib(s, {{c.expr, c.subst}});
+    int matched = -1;
+    EXPECT_EQ(apply(s, lib.rec, c.in, &matched), c.out) << c.expr << " / " << c.subst;
+    EXPECT_EQ(matched, c.matched) << c.expr;
+  }
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(RegexSubstitution, OutputIsCutAtACharacterBoundary) {
+  Session s;
+  Lib lib(s, {{"a", "\xC3\xA9"}});
+  std::string in = "b" + std::string(600, 'a');
+  zx_options_set(s, 1 | ZX_OPT_TRUNCATE_WARNING);
+  std::string out = apply(s, lib.rec, in);
+  ASSERT_EQ(out.size(), 1023u);  // 1024 would split a character
+  EXPECT_EQ(out.substr(0, 3), "b\xC3\xA9");
+  EXPECT_EQ(out.substr(1021), "\xC3\xA9");
+  EXPECT_EQ(s.last_error_code(), 9002);
+
+  zx_errors_clear(s);
+  zx_options_set(s, 1);  // silent by default
+  EXPECT_EQ(apply(s, lib.rec, in).size(), 1023u);
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(RegexApply, ChainsElementsAndReportsAnyMatch) {
+  Session s;
+  Lib chain(s, {{"a", "b"}, {"b", "c"}});
+  int matched = 0;
+  EXPECT_EQ(apply(s, chain.rec, "a", &matched), "c");
+  EXPECT_EQ(matched, 1);
+
+  Lib first_only(s, {{"a", "b"}, {"x", "y"}});
+  EXPECT_EQ(apply(s, first_only.rec, "a", &matched), "b");
+  EXPECT_EQ(matched, 1);
+
+  EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzx"), 1);
+  EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzz"), 0);
+}
+
+TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {
+  struct {
+    std::vector<std::pair<std::string, std::string>> elements;
+    const char* text;
+    int count, covered, length;
+  } cases[] = {
+      {{{"ab", ""}}, "ab ab", 2, 4, 5},
+      {{{"ab", ""}, {"b ", ""}}, "ab ab", 3, 5, 5},  // overlapping matches count once in coverage
+      {{{"x*", ""}}, "abc", 4, 0, 3},                // an empty match still moves forward
+      {{{"x*", ""}}, "\xC3\xA9", 2, 0, 2},           // by a whole character
+      {{{"z", ""}}, "", 0, 0, 0},
+  };
+  Session s;
+  for (const auto& c : cases) {
+    Lib lib(s, c.elements);
+    int count = -1, covered = -1, length = -1;
+    EXPECT_EQ(zx::regexlib_match_count(s, &lib.rec, c.text, &count, &covered, &length), 0);
+    EXPECT_EQ(count, c.count) << c.text;
+    EXPECT_EQ(covered, c.covered) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+  }
+}
+
+TEST(RegexCompile, ErrorNamesExpressionOffsetAndText) {
+  Session s;
+  EXPECT_EQ(zx_aaaale(s, "ab(c"), -4100);
+  EXPECT_EQ(s.last_error_code(), -4100);
+  std::string text = s.last_error_text();
+  EXPECT_NE(text.find("'ab(c'"), std::string::npos) << text;
+  EXPECT_NE(text.find("offset 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("missing closing parenthesis"), std::string::npos) << text;
+
+  EXPECT_EQ(zx_aaaale(s, "(?i)\xC4\xB1stanbul"), 0);  // dotless i, as Turkish expressions use
+  EXPECT_EQ(zx_aaaale(s, std::string(5000, 'a').c_str()), 0);  // taken in at 4096 bytes
+  EXPECT_EQ(zx_aaaale(nullptr, "a"), -101);
+  EXPECT_EQ(zx_aaaale(s, nullptr), -7000);
+}
+
+TEST(RegexCompile, OverlongExpressionIsRefused) {
+  Session s;
+  zx::regexlib_element e;
+  std::string big(zx::rx::max_expression_bytes + 1, 'a');
+  EXPECT_EQ(zx::regexlib_element_init(s, &e, big.c_str(), nullptr, nullptr, 0), -302);
+  EXPECT_EQ(zx::regexlib_element_init(s, &e, "", nullptr, nullptr, 0), -302);
+  ASSERT_EQ(zx::regexlib_element_init(s, &e, "a", nullptr, nullptr, 7), 0);
+  EXPECT_EQ(e.substitution, "");
+  EXPECT_EQ(e.options, 7);
+  EXPECT_EQ(e.encoding, -1);
+}
+
+TEST(RegexLimits, CatastrophicBacktrackingStopsWithAWarning) {
+  for (bool jit : {false, true}) {
+    Session s;
+    zx_regexlib lib;
+    lib.elements.resize(1);
+    ASSERT_EQ(zx::regexlib_element_init(s, &lib.elements[0], "(a+)+$", "x", nullptr, 1), 0);
+    ASSERT_EQ(zx::regexlib_element_compile(s, lib.elements[0], jit), 0);
+    std::string subject = std::string(1024, 'a') + "b";
+    std::string out;
+    EXPECT_EQ(zx::regexlib_apply_text(s, lib, subject, out), 0) << jit;
+    EXPECT_EQ(out, subject);
+    EXPECT_TRUE(has_error(s, zx::W_MATCH_LIMIT)) << jit;
+    int count = -1, covered = -1, length = -1;
+    zx::regexlib_match_count(s, &lib, subject.c_str(), &count, &covered, &length);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(length, 1025);
+  }
+}
+
+TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
+  Session s;
+  Lib lib(s, {{".", "x"}});
+  const char* bad[] = {"a\xC3", "\xFF" "a", "a\xED\xA0\x80", "\xC0\xAF"};
+  for (const char* text : bad) {
+    int matched = -1;
+    EXPECT_EQ(apply(s, lib.rec, text, &matched), text);
+    EXPECT_EQ(matched, 0);
+    EXPECT_EQ(zx_aaaalh(s, &lib.rec, text), 0);
+    int count = -1;
+    zx::regexlib_match_count(s, &lib.rec, text, &count, nullptr, nullptr);
+    EXPECT_EQ(count, 0);
+  }
+  // A start offset inside a character is no match either.
+  zx::rx::captures caps;
+  EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], "\xC3\xA9", 2, 1, 0, caps), 0);
+  EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], "\xC3\xA9", 2, 0, zx::rx::ANCHORED, caps), 1);
+  EXPECT_EQ(caps.end0(), 2u);
+}
+
+TEST(RegexElements, EditAndReadBack) {
+  Session s;
+  zx_regexlib lib;
+  ASSERT_EQ(zx_aaaalc(s, &lib, 2), 0);
+  char expr[4097], subst[4097], notes[4097];
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 1, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "");
+  EXPECT_EQ(lib.elements[1].options, 1);
+
+  ASSERT_EQ(zx_aaaald(s, &lib, 1, "(x)", nullptr, "a note"), 0);
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 1, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "(x)");
+  EXPECT_STREQ(subst, "");
+  EXPECT_STREQ(notes, "a note");
+  EXPECT_EQ(lib.elements[1].encoding, 0);
+
+  // A failed compilation keeps the texts; the element then never matches.
+  EXPECT_EQ(zx_aaaald(s, &lib, 0, "(y", "z", nullptr), -4100);
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 0, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "(y");
+  EXPECT_EQ(apply(s, lib, "xy"), "y");
+
+  struct {
+    int rc;
+    int got;
+  } errors[] = {
+      {-101, zx_aaaald(nullptr, &lib, 0, "a", "", "")},
+      {-1, zx_aaaald(s, nullptr, 0, "a", "", "")},
+      {-2001, zx_aaaald(s, &lib, 2, "a", "", "")},
+      {-2001, zx_aaaald(s, &lib, -1, "a", "", "")},
+      {-7000, zx_aaaald(s, &lib, 0, nullptr, "", "")},
+      {-7000, zx_aaaald(s, &lib, 0, "", "", "")},
+      {-1, zx_aaaalc(s, nullptr, 1)},
+      {-7000, zx_aaaalc(s, &lib, -1)},
+      {-2001, zx_regexlib_element_info_get(s, &lib, 2, expr, subst, notes)},
+      {-7000, zx_regexlib_element_info_get(s, &lib, 0, expr, nullptr, notes)},
+      {-1, zx_aaaali(s, nullptr, "a", expr)},
+      {-7000, zx_aaaali(s, &lib, "a", nullptr)},
+      {-1, zx_aaaalh(s, nullptr, "a")},
+      {-1, zx_aaaalf(s, nullptr, "a")},
+  };
+  for (const auto& e : errors) EXPECT_EQ(e.got, e.rc);
+  EXPECT_EQ(zx_aaaalf(s, expr, "plain"), 0);
+  EXPECT_STREQ(expr, "plain");
+
+  ASSERT_EQ(zx_aaaalc(s, &lib, 0), 0);
+  EXPECT_TRUE(lib.elements.empty());
+}
