@@ -1,7 +1,9 @@
 // Regexlib elements, the substitution language and the apply functions.
 #include "engine/regx.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +61,25 @@ std::string substitution_case(std::string_view text, bool upper) {
   if (U_FAILURE(err)) return std::string(text);
   out.resize(static_cast<size_t>(n8));
   return out;
+}
+
+// Upper-cases one code point by the rules of tag (null: general rules);
+// returns the UTF-8 byte length of the result.
+size_t upper_length(UChar32 c, const char* tag) {
+  UChar one[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(one, n, c);
+  UChar mapped[8];
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t m = u_strToUpper(mapped, 8, one, n, tag ? tag : "", &err);
+  if (U_FAILURE(err)) return U8_LENGTH(c);
+  size_t bytes = 0;
+  for (int32_t i = 0; i < m;) {
+    UChar32 d;
+    U16_NEXT(mapped, i, m, d);
+    bytes += U8_LENGTH(d);
+  }
+  return bytes;
 }
 
 // Case state of a substitution template.
@@ -172,6 +193,22 @@ void report_truncation(zx_session_info_* s) {
 }
 
 }  // namespace
+
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length_out) {
+  size_t n = text ? std::strlen(text) : 0;
+  size_t upper = 0;
+  for (int32_t i = 0; static_cast<size_t>(i) < n && i < INT32_MAX;) {
+    int32_t at = i;
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text), i, static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)), c);
+    if (c < 0 || u_isupper(c))
+      upper += static_cast<size_t>(i - at);  // malformed bytes and upper case stay as they are
+    else
+      upper += upper_length(c, tag);
+  }
+  if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
+  if (upper_length_out) *upper_length_out = static_cast<int>(std::min<size_t>(upper, INT32_MAX));
+}
 
 int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* expression,
                           const char* substitution, const char* notes, int32_t options) {

@@ -38,6 +38,11 @@ struct regexlib_element {
   int32_t encoding = -1;      // informational only
 };
 
+// Byte length of text and the byte length it has once every character that
+// is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or
+// null for general rules).
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length);
+
 }  // namespace zx
 
 // A regexlib slot; the interface's handle type.
@@ -95,5 +100,10 @@ int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text,
 // one match, and the text's byte length.  Always 0.
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
                          int* covered, int* length);
+
+// Byte length of text and the byte length it has once every character that
+// is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or
+// null for general rules).
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length);
 
 }  // namespace zx

@@ -254,3 +254,34 @@ TEST(RegexElements, EditAndReadBack) {
   ASSERT_EQ(zx_aaaalc(s, &lib, 0), 0);
   EXPECT_TRUE(lib.elements.empty());
 }
+
+TEST(RegexCase, TurkishCaselessMatchingFollowsGeneralRules) {
+  // No locale-specific matching: (?i)i pairs with I only, never with the
+  // dotted capital I or the dotless i.
+  Session s;
+  Lib lib(s, {{"(?i)^i$", ""}});
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "I"), 1);
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "\xC4\xB0"), 0);
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "\xC4\xB1"), 0);
+}
+
+TEST(RegexCase, UpperLengths) {
+  struct {
+    const char* text;
+    const char* tag;
+    int length, upper;
+  } cases[] = {
+      {"abc", nullptr, 3, 3},
+      {"stra\xC3\x9F" "e", nullptr, 7, 7},   // sharp s becomes SS
+      {"i", "tr", 1, 2},                        // dotted capital I in Turkish
+      {"i", nullptr, 1, 1},
+      {"\xC3\x89" "A", nullptr, 3, 3},
+      {"", nullptr, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int length = -1, upper = -1;
+    zx::text_upper_lengths(c.text, c.tag, &length, &upper);
+    EXPECT_EQ(length, c.length) << c.text;
+    EXPECT_EQ(upper, c.upper) << c.text;
+  }
+}
