@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "engine/locl_hdr.h"
 #include "engine/pcre_adapter.h"
 
 namespace zx {
@@ -38,23 +39,15 @@ struct regexlib_element {
   int32_t encoding = -1;      // informational only
 };
 
-// Byte length of text and the byte length it has once every character that
-// is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or
-// null for general rules).
-void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length);
-
 }  // namespace zx
 
-// A regexlib slot; the interface's handle type.
+// A regexlib; the interface's handle type.  Its name and use count live in
+// its slot of the loaded knowledge base.
 struct zx_regexlib {
-  std::string name;  // file name it was loaded under; empty for a new library
-  std::string vault_name;
+  std::string vault_name;   // notes block
   std::string description;
-  int32_t locale_code = 0;
-  std::string locale_iso;
-  std::string locale_description;
+  locale_header header;
   std::vector<zx::regexlib_element> elements;
-  int32_t uses = 0;
 };
 
 namespace zx {
@@ -100,6 +93,31 @@ int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text,
 // one match, and the text's byte length.  Always 0.
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
                          int* covered, int* length);
+
+// ---- regexlibs in the loaded knowledge base (regx_file.cpp) ----
+
+// The library in slot index.  -7000 without out, -101 without session,
+// -2001 for an index outside the table or a free slot (nothing recorded).
+int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
+// The slot index of a library handle, or -1.
+int regexlib_index_of(zx_session_info_* s, const regexlib* r);
+// Loads the library file name (internal text) into a slot, compiling every
+// element when compile is set; a library loaded under that name (compared up
+// to the first ".") gains a use instead and the result is 101.  Through a
+// lock object when one is given (also for a library already loaded).  On
+// failure no slot is kept, a lock this call took is released, *index is -1.
+int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int32_t* index, bool compile);
+// The same for a name in the caller's encoding (convert bit 1): 0 (or the
+// conversion warning) for a new load, 101 for a reused one, or the failure.
+int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, int convert,
+                          bool compile = true);
+// A new empty library in a slot of its own (one use).
+int regexlib_new(zx_session_info_* s, int32_t* index);
+// Drops one use; the last one frees the library and its slot.
+int regexlib_release(zx_session_info_* s, int32_t index);
+// Writes the library to the file the lock object holds (its form by the
+// file's extension).  -10000 when the lock holds nothing.
+int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock);
 
 // Byte length of text and the byte length it has once every character that
 // is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or

@@ -4,9 +4,15 @@ namespace zx {
 
 // Keep sorted by number: lookups binary-search this table.
 const msg_template msg_catalogue[] = {
+    {29, "Out of memory: {1}"},
     {51, "Cannot compile the regular expression '{1}' at offset {2}: {3}"},
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {96, "Column \"{1}\" is missing in file {2}."},
+    {97, "A record of file {1} has no expression or no substitution."},
+    {98, "Field \"{1}\" of file {2} is empty in record {3}."},
+    {99, "The locale header of file {1} cannot be read."},
+    {101, "File {1} has no records."},
     {109, "Knowledge-base version information could not be read: {1}"},
     {142, "The file names no locale code."},
     {143, "The file names no locale ISO code."},

@@ -2,6 +2,9 @@
 // element exports and the matcher's limits.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +16,13 @@
 using zxtest::Session;
 
 namespace {
+
+// Host texts in these tests are UTF-8.
+struct Utf8Session : Session {
+  explicit Utf8Session(const char* root = nullptr, bool edit = false) : Session(root, edit) {
+    zx_session_encoding_set(get(), 13);
+  }
+};
 
 // A regexlib in memory, filled through the element exports.
 struct Lib {
@@ -75,7 +85,7 @@ TEST(RegexSubstitution, Table) {
       {R"(\w)", "_", "\xC3\xA9", "\xC3\xA9", 0},        // so is \w
       {"z", "y", "abc", "abc", 0},
   };
-  Session s;
+  Utf8Session s;
   for (const SubstCase& c : cases) {
     Lib lib(s, {{c.expr, c.subst}});
     int matched = -1;
@@ -86,7 +96,7 @@ TEST(RegexSubstitution, Table) {
 }
 
 TEST(RegexSubstitution, OutputIsCutAtACharacterBoundary) {
-  Session s;
+  Utf8Session s;
   Lib lib(s, {{"a", "\xC3\xA9"}});
   std::string in = "b" + std::string(600, 'a');
   zx_options_set(s, 1 | ZX_OPT_TRUNCATE_WARNING);
@@ -103,7 +113,7 @@ TEST(RegexSubstitution, OutputIsCutAtACharacterBoundary) {
 }
 
 TEST(RegexApply, ChainsElementsAndReportsAnyMatch) {
-  Session s;
+  Utf8Session s;
   Lib chain(s, {{"a", "b"}, {"b", "c"}});
   int matched = 0;
   EXPECT_EQ(apply(s, chain.rec, "a", &matched), "c");
@@ -129,7 +139,7 @@ TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {
       {{{"x*", ""}}, "\xC3\xA9", 2, 0, 2},           // by a whole character
       {{{"z", ""}}, "", 0, 0, 0},
   };
-  Session s;
+  Utf8Session s;
   for (const auto& c : cases) {
     Lib lib(s, c.elements);
     int count = -1, covered = -1, length = -1;
@@ -141,7 +151,7 @@ TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {
 }
 
 TEST(RegexCompile, ErrorNamesExpressionOffsetAndText) {
-  Session s;
+  Utf8Session s;
   EXPECT_EQ(zx_aaaale(s, "ab(c"), -4100);
   EXPECT_EQ(s.last_error_code(), -4100);
   std::string text = s.last_error_text();
@@ -156,7 +166,7 @@ TEST(RegexCompile, ErrorNamesExpressionOffsetAndText) {
 }
 
 TEST(RegexCompile, OverlongExpressionIsRefused) {
-  Session s;
+  Utf8Session s;
   zx::regexlib_element e;
   std::string big(zx::rx::max_expression_bytes + 1, 'a');
   EXPECT_EQ(zx::regexlib_element_init(s, &e, big.c_str(), nullptr, nullptr, 0), -302);
@@ -169,7 +179,7 @@ TEST(RegexCompile, OverlongExpressionIsRefused) {
 
 TEST(RegexLimits, CatastrophicBacktrackingStopsWithAWarning) {
   for (bool jit : {false, true}) {
-    Session s;
+    Utf8Session s;
     zx_regexlib lib;
     lib.elements.resize(1);
     ASSERT_EQ(zx::regexlib_element_init(s, &lib.elements[0], "(a+)+$", "x", nullptr, 1), 0);
@@ -187,17 +197,18 @@ TEST(RegexLimits, CatastrophicBacktrackingStopsWithAWarning) {
 }
 
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
-  Session s;
+  Utf8Session s;
   Lib lib(s, {{".", "x"}});
   const char* bad[] = {"a\xC3", "\xFF" "a", "a\xED\xA0\x80", "\xC0\xAF"};
   for (const char* text : bad) {
-    int matched = -1;
-    EXPECT_EQ(apply(s, lib.rec, text, &matched), text);
-    EXPECT_EQ(matched, 0);
-    EXPECT_EQ(zx_aaaalh(s, &lib.rec, text), 0);
+    std::string out = "untouched";
+    EXPECT_EQ(zx::regexlib_apply_text(s, lib.rec, text, out), 0);
+    EXPECT_EQ(out, text);
     int count = -1;
     zx::regexlib_match_count(s, &lib.rec, text, &count, nullptr, nullptr);
     EXPECT_EQ(count, 0);
+    zx::rx::captures caps;
+    EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], text, std::strlen(text), 0, 0, caps), 0);
   }
   // A start offset inside a character is no match either.
   zx::rx::captures caps;
@@ -207,7 +218,7 @@ TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
 }
 
 TEST(RegexElements, EditAndReadBack) {
-  Session s;
+  Utf8Session s;
   zx_regexlib lib;
   ASSERT_EQ(zx_aaaalc(s, &lib, 2), 0);
   char expr[4097], subst[4097], notes[4097];
@@ -220,7 +231,7 @@ TEST(RegexElements, EditAndReadBack) {
   EXPECT_STREQ(expr, "(x)");
   EXPECT_STREQ(subst, "");
   EXPECT_STREQ(notes, "a note");
-  EXPECT_EQ(lib.elements[1].encoding, 0);
+  EXPECT_EQ(lib.elements[1].encoding, 13);  // the session's
 
   // A failed compilation keeps the texts; the element then never matches.
   EXPECT_EQ(zx_aaaald(s, &lib, 0, "(y", "z", nullptr), -4100);
@@ -258,7 +269,7 @@ TEST(RegexElements, EditAndReadBack) {
 TEST(RegexCase, TurkishCaselessMatchingFollowsGeneralRules) {
   // No locale-specific matching: (?i)i pairs with I only, never with the
   // dotted capital I or the dotless i.
-  Session s;
+  Utf8Session s;
   Lib lib(s, {{"(?i)^i$", ""}});
   EXPECT_EQ(zx_aaaalh(s, &lib.rec, "I"), 1);
   EXPECT_EQ(zx_aaaalh(s, &lib.rec, "\xC4\xB0"), 0);
@@ -284,4 +295,208 @@ TEST(RegexCase, UpperLengths) {
     EXPECT_EQ(length, c.length) << c.text;
     EXPECT_EQ(upper, c.upper) << c.text;
   }
+}
+
+// ------------------------------------------------------------------
+// Regexlibs in the loaded knowledge base and their files.
+
+namespace {
+
+zx_regexlib* record_at(zx_session_info_* s, int32_t index) {
+  zx_regexlib* r = nullptr;
+  EXPECT_EQ(zx::regexlib_get_by_index(s, index, &r), 0);
+  return r;
+}
+
+std::vector<std::string> lock_files(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".lck") out.push_back(e.path().filename().string());
+  return out;
+}
+
+// A knowledge base in a temporary folder with copies of fixture regexlibs.
+struct TempKb {
+  zxtest::TempDir dir;
+  std::string regexlib_dir;
+  explicit TempKb(std::initializer_list<const char*> files) {
+    regexlib_dir = dir.file("regexlib");
+    std::filesystem::create_directories(regexlib_dir);
+    for (const char* f : files)
+      zxtest::write_file(regexlib_dir + "/" + f,
+                         zxtest::read_file(std::string(TARVEX_TEST_KB) + "/regexlib/" + f));
+  }
+};
+
+struct Lock {
+  zx_session_info_* s;
+  zx_lock* lock = nullptr;
+  explicit Lock(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &lock), 0); }
+  ~Lock() { zx_lock_free(s, lock); }
+};
+
+}  // namespace
+
+TEST(RegexlibLoad, LoadTwiceSharesTheSlotAndReleaseFreesIt) {
+  Utf8Session s(TARVEX_TEST_KB);
+  int32_t a = -1, b = -1, found = -1, count = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &a), 0);
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &b), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(zx_aaaalj(s, "names.other", &found), 0);  // names agree up to the "."
+  EXPECT_EQ(found, a);
+  ASSERT_EQ(zx_aaaaux(s, a, &count), 0);
+  EXPECT_EQ(count, 2);
+
+  // The older column "Substitution" was read; the elements are compiled.
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "  smith, john ", out), 1);
+  EXPECT_STREQ(out, "John Smith");
+  int32_t code = 0, unused = 7;
+  char iso[24], description[330];
+  ASSERT_EQ(zx_aaaalk(s, a, iso, description, &code, &unused), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, 29840);
+  EXPECT_EQ(unused, 0);
+  EXPECT_EQ(record_at(s, a)->elements[0].encoding, 0);  // the locale's default encoding
+
+  EXPECT_EQ(zx_aaaakx(s, record_at(s, a)), 0);
+  EXPECT_EQ(zx_aaaaux(s, a, &count), 0);  // one use left
+  EXPECT_EQ(zx_aaaala(s, a), 0);
+  EXPECT_EQ(zx_aaaaux(s, a, &count), -2001);
+  EXPECT_EQ(zx_aaaalj(s, "names", &found), -1132);
+  EXPECT_EQ(found, -1);
+  EXPECT_EQ(zx_aaaala(s, a), -2001);
+
+  // A new library takes the free slot and counts as used while it is empty.
+  int32_t fresh = -1, next = -1;
+  ASSERT_EQ(zx_aaaalg(s, &fresh), 0);
+  EXPECT_EQ(fresh, a);
+  ASSERT_EQ(zx_aaaalg(s, &next), 0);
+  EXPECT_NE(next, fresh);
+}
+
+TEST(RegexlibLoad, BadFilesLeaveNoSlotAndNoLock) {
+  struct {
+    const char* name;
+    int rc;
+    const char* text;
+  } cases[] = {
+      {"norecords.rgx", -302, "has no records"},
+      {"nooptions.rgx", -302, "Column \"Options\" is missing"},
+      {"emptyexpr.rgx", -302, "empty in record 2"},
+      {"badexpr.rgx", -4100, "'(ab'"},
+      {"missing.rgx", -801, "missing"},
+  };
+  TempKb kb({"norecords.rgx.xml", "nooptions.rgx.xml", "emptyexpr.rgx.xml", "badexpr.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  for (const auto& c : cases) {
+    Lock lock(s);
+    int32_t index = 5;
+    EXPECT_EQ(zx_aaaakv(s, c.name, lock.lock, &index), c.rc) << c.name;
+    EXPECT_EQ(index, -1);
+    EXPECT_NE(s.last_error_text().find(c.text), std::string::npos) << c.name << ": " << s.last_error_text();
+    int32_t found = 0;
+    EXPECT_EQ(zx_aaaalj(s, c.name, &found), -1132) << c.name;
+    EXPECT_TRUE(lock_files(kb.regexlib_dir).empty()) << c.name;
+  }
+  // Without compiling, the bad expression loads (for editing).
+  int32_t index = -1;
+  EXPECT_EQ(zx_aaaakw(s, "badexpr.rgx", nullptr, &index), 0);
+}
+
+TEST(RegexlibLoad, EditingLoadIsCompiledWhenALaterLoadNeedsIt) {
+  Utf8Session s(TARVEX_TEST_KB);
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakw(s, "names.rgx", nullptr, &a), 0);
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "smith, john", out), 0);
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &b), 0);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "smith, john", out), 1);
+  EXPECT_STREQ(out, "John Smith");
+}
+
+TEST(RegexlibLoad, EditingLoadOfALoadedLibraryStillTakesItsLock) {
+  TempKb kb({"names.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  Utf8Session other(kb.dir.path().c_str());
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &a), 0);
+  {
+    Lock lock(s);
+    ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &b), 0);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(lock_files(kb.regexlib_dir).size(), 1u);
+    Lock theirs(other);
+    int32_t c = -1;
+    EXPECT_EQ(zx_aaaakw(other, "names.rgx", theirs.lock, &c), -802);
+    EXPECT_EQ(c, -1);
+  }
+  EXPECT_TRUE(lock_files(kb.regexlib_dir).empty());
+}
+
+TEST(RegexlibSave, SaveAndReloadKeepElementOrder) {
+  TempKb kb({"names.rgx.xml"});
+  const std::vector<std::array<const char*, 3>> elements = {
+      {"z+", "Z", "first"}, {"(a)(b)", "\\2\\1", ""}, {"\\s", "_", "third \xC3\xA9"}};
+  {
+    Utf8Session s(kb.dir.path().c_str(), true);
+    Lock lock(s);
+    int32_t index = -1;
+    ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &index), 0);
+    zx_regexlib* r = record_at(s, index);
+    ASSERT_EQ(zx_aaaalc(s, r, static_cast<int>(elements.size())), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+      ASSERT_EQ(zx_aaaald(s, r, static_cast<int>(i), elements[i][0], elements[i][1], elements[i][2]), 0);
+    ASSERT_EQ(zx_aaabak(s, r, "vault", "saved again"), 0);
+    ASSERT_EQ(zx_aaaakz(s, r, lock.lock), 0);
+  }
+  std::string text = zxtest::read_file(kb.regexlib_dir + "/names.rgx.xml");
+  EXPECT_NE(text.find(">Substitution V7<"), std::string::npos);
+  EXPECT_EQ(text.find(">Substitution<"), std::string::npos);
+
+  Utf8Session s(kb.dir.path().c_str());
+  int32_t index = -1, count = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &index), 0);
+  ASSERT_EQ(zx_aaaaux(s, index, &count), 0);
+  ASSERT_EQ(count, 3);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    char expr[4097], subst[4097], notes[4097];
+    ASSERT_EQ(zx_regexlib_element_info_get(s, record_at(s, index), static_cast<int>(i), expr, subst, notes), 0);
+    EXPECT_STREQ(expr, elements[i][0]);
+    EXPECT_STREQ(subst, elements[i][1]);
+    EXPECT_STREQ(notes, elements[i][2]);
+  }
+  EXPECT_EQ(record_at(s, index)->description, "saved again");
+}
+
+TEST(RegexlibSave, NewLibraryInANewFile) {
+  TempKb kb({});
+  Utf8Session s(kb.dir.path().c_str(), true);
+  {
+    Lock lock(s);
+    ASSERT_EQ(zx_aaaaky(s, nullptr, "fresh.rgx", lock.lock), 0);
+    EXPECT_EQ(lock_files(kb.regexlib_dir).size(), 1u);
+    int32_t index = -1;
+    ASSERT_EQ(zx_aaaalg(s, &index), 0);
+    zx_regexlib* r = record_at(s, index);
+    ASSERT_EQ(zx_aaaall(s, index, "ENUSA", "English (United States)", 29840, 0), 0);
+    ASSERT_EQ(zx_aaabai(s, index, "fresh", "made here"), 0);
+    ASSERT_EQ(zx_aaaalc(s, r, 1), 0);
+    // An element left without an expression would make an unreadable file.
+    EXPECT_EQ(zx_aaaakz(s, r, lock.lock), -302);
+    ASSERT_EQ(zx_aaaald(s, r, 0, "x", "y", nullptr), 0);
+    ASSERT_EQ(zx_aaaakz(s, r, lock.lock), 0);
+    EXPECT_EQ(zx_aaaakz(s, r, nullptr), -7000);
+    EXPECT_EQ(zx_aaaaky(s, nullptr, "../escape.rgx", lock.lock), -7000);
+  }
+  EXPECT_TRUE(lock_files(kb.regexlib_dir).empty());
+  EXPECT_TRUE(std::filesystem::exists(kb.regexlib_dir + "/fresh.rgx.zem"));
+  Utf8Session reader(kb.dir.path().c_str());
+  int32_t index = -1;
+  ASSERT_EQ(zx_aaaakv(reader, "fresh.rgx", nullptr, &index), 0);
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(reader, record_at(reader, index), "axa", out), 1);
+  EXPECT_STREQ(out, "aya");
 }
