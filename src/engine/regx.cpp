@@ -1,10 +1,6 @@
 // Regexlib elements, the substitution language and the apply functions.
 #include "engine/regx.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -13,6 +9,7 @@
 #include "engine/fault.h"
 #include "engine/sess.h"
 #include "engine/text.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
@@ -40,46 +37,14 @@ size_t cut_at_boundary(std::string_view text, size_t limit) {
 }
 
 // Case mapping of substitution text, by general rules (no locale rules).
-// The one place to switch when the engine's own case mapping is wanted.
 std::string substitution_case(std::string_view text, bool upper) {
   if (text.empty()) return std::string();
-  UErrorCode err = U_ZERO_ERROR;
-  int32_t n16 = 0;
-  std::u16string wide(text.size() + 1, u'\0');
-  u_strFromUTF8(reinterpret_cast<UChar*>(&wide[0]), static_cast<int32_t>(wide.size()), &n16, text.data(),
-                static_cast<int32_t>(text.size()), &err);
-  if (U_FAILURE(err)) return std::string(text);  // not UTF-8: left as it is
-  std::u16string mapped(static_cast<size_t>(n16) * 3 + 1, u'\0');
-  auto map = upper ? u_strToUpper : u_strToLower;
-  int32_t m16 = map(reinterpret_cast<UChar*>(&mapped[0]), static_cast<int32_t>(mapped.size()),
-                    reinterpret_cast<const UChar*>(wide.data()), n16, "", &err);
-  if (U_FAILURE(err)) return std::string(text);
-  std::string out(static_cast<size_t>(m16) * 3 + 1, '\0');
-  int32_t n8 = 0;
-  u_strToUTF8(&out[0], static_cast<int32_t>(out.size()), &n8, reinterpret_cast<const UChar*>(mapped.data()), m16,
-              &err);
-  if (U_FAILURE(err)) return std::string(text);
-  out.resize(static_cast<size_t>(n8));
+  // Full case mappings at most triple a text's bytes.
+  std::string out(text.size() * 3 + 8, '\0');
+  size_t n = upper ? uchar_upper(text.data(), text.size(), &out[0], out.size())
+                   : uchar_lower(text.data(), text.size(), &out[0], out.size());
+  out.resize(n);
   return out;
-}
-
-// Upper-cases one code point by the rules of tag (null: general rules);
-// returns the UTF-8 byte length of the result.
-size_t upper_length(UChar32 c, const char* tag) {
-  UChar one[2];
-  int32_t n = 0;
-  U16_APPEND_UNSAFE(one, n, c);
-  UChar mapped[8];
-  UErrorCode err = U_ZERO_ERROR;
-  int32_t m = u_strToUpper(mapped, 8, one, n, tag ? tag : "", &err);
-  if (U_FAILURE(err)) return U8_LENGTH(c);
-  size_t bytes = 0;
-  for (int32_t i = 0; i < m;) {
-    UChar32 d;
-    U16_NEXT(mapped, i, m, d);
-    bytes += U8_LENGTH(d);
-  }
-  return bytes;
 }
 
 // Case state of a substitution template.
@@ -194,20 +159,23 @@ void report_truncation(zx_session_info_* s) {
 
 }  // namespace
 
-void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length_out) {
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length) {
   size_t n = text ? std::strlen(text) : 0;
   size_t upper = 0;
-  for (int32_t i = 0; static_cast<size_t>(i) < n && i < INT32_MAX;) {
-    int32_t at = i;
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text), i, static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)), c);
-    if (c < 0 || u_isupper(c))
-      upper += static_cast<size_t>(i - at);  // malformed bytes and upper case stay as they are
-    else
-      upper += upper_length(c, tag);
+  for (size_t i = 0; i < n;) {
+    int len = 0;
+    if (uchar_isupper(text + i, &len) || len <= 0) {
+      len = std::max(len, 1);
+      upper += static_cast<size_t>(len);  // upper case already, or not a character
+    } else {
+      char one[8] = {0}, mapped[32];
+      std::memcpy(one, text + i, std::min<size_t>(static_cast<size_t>(len), 4));
+      upper += uchar_upper_cs(tag, one, mapped, sizeof mapped);
+    }
+    i += static_cast<size_t>(len);
   }
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  if (upper_length_out) *upper_length_out = static_cast<int>(std::min<size_t>(upper, INT32_MAX));
+  if (upper_length) *upper_length = static_cast<int>(std::min<size_t>(upper, INT32_MAX));
 }
 
 int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* expression,

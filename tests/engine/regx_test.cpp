@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fault.h"
+#include "engine/locl.h"
 #include "engine/regx.h"
 #include "engine/sess.h"
 #include "support/test_support.h"
@@ -499,4 +501,40 @@ TEST(RegexlibSave, NewLibraryInANewFile) {
   char out[1032];
   EXPECT_EQ(zx_aaaali(reader, record_at(reader, index), "axa", out), 1);
   EXPECT_STREQ(out, "aya");
+}
+
+TEST(RegexCompile, TurkishLocalesCompileAndCaseByGeneralRules) {
+  for (int32_t code : {123000, 123792, 800005}) {
+    Utf8Session s;
+    int32_t i = -1;
+    ASSERT_EQ(zx::locale_record_new(*s.get(), &i), 0);
+    zx::locale_record_at(*s.get(), i)->code = code;
+    ASSERT_EQ(zx::locale_current_set(s, code), 0);
+    EXPECT_EQ(zx_aaaale(s, "(?i)istanbul"), 0) << code;
+    Lib lib(s, {{"(i\\w+)", "\\U\\1"}});
+    EXPECT_EQ(apply(s, lib.rec, "istanbul"), "ISTANBUL") << code;
+  }
+}
+
+TEST(RegexlibLoad, AllocationFailuresLeaveNothingBehind) {
+  TempKb kb({"names.rgx.xml"});
+  for (int nth = 1;; ++nth) {
+    Utf8Session s(kb.dir.path().c_str());
+    Lock lock(s);
+    int32_t index = -1;
+    zx::fault_arm(nth);
+    int rc = zx_aaaakv(s, "names.rgx", lock.lock, &index);
+    int steps = zx::fault_steps_seen();
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_GE(index, 0);
+      EXPECT_GT(nth, 5);  // the sweep went through the load's allocations
+      break;
+    }
+    EXPECT_EQ(index, -1) << nth;
+    int32_t found = 0;
+    EXPECT_EQ(zx_aaaalj(s, "names", &found), -1132) << nth;
+    EXPECT_TRUE(lock_files(kb.regexlib_dir).empty()) << nth;
+    ASSERT_LT(nth, steps + 2) << "a failure was not reported";
+  }
 }
