@@ -66,41 +66,46 @@ bool path_enciphered(const std::string& path) {
   return ends(".zem") || ends(".tvd");
 }
 
-// Takes the library file's lock for the lock object.  made_active tells
-// whether this call activated the lock (so that a failed load can undo it).
-int lock_library(zx_session_info_* s, const char* name, zx_lock* lock, bool* made_active, std::string* full) {
-  *made_active = false;
-  int type = FT_ZEM;
-  if (stored_form(s, name, &type) != 0) {
-    // Let the lock layer report the missing file.
-    return lock_acquire(s, name, FT_ZEM, lock, full);
+// What a lock object held before a load added to it, so that a failed load
+// gives back only its own hold.
+struct lock_mark {
+  zx_lock* lock = nullptr;
+  bool was_active = false;
+  int32_t secondary = 0;
+  void take(zx_lock* l) {
+    lock = l;
+    if (l) {
+      was_active = l->active != 0;
+      secondary = l->secondary_count;
+    }
   }
-  bool was_active = lock->active != 0;
-  int rc = lock_acquire(s, name, type, lock, full);
-  if (rc == 0 && !was_active && lock->active) *made_active = true;
+  void undo(zx_session_info_* s) const {
+    if (!lock) return;
+    if (!was_active && lock->active)
+      lock_release(s, lock);
+    else if (was_active && lock->secondary_count > secondary)
+      lock_release_last(s, lock);
+  }
+};
+
+// Locks the file of a library that is loaded already.
+int lock_library(zx_session_info_* s, const char* name, zx_lock* lock) {
+  int type = FT_ZEM;
+  if (stored_form(s, name, &type) != 0) type = FT_ZEM;  // the lock layer reports it missing
+  int rc = lock_acquire(s, name, type, lock, nullptr);
+  if (rc < 0 && rc != E_FILE_LOCKED && type == FT_ZEM) rc = lock_acquire(s, name, FT_TVD, lock, nullptr);
   return rc;
 }
 
 // Reads the library file in the knowledge-base form, through the lock when
 // one is given.
-int read_container(zx_session_info_* s, const char* name, zx_lock* lock, bool* made_active,
+int read_container(zx_session_info_* s, const char* name, zx_lock* lock,
                    std::unique_ptr<zx_xml_file, xml_file_deleter>& out) {
-  *made_active = false;
+  int type = FT_ZEM;
+  if (stored_form(s, name, &type) != 0) type = FT_ZEM;  // the reader reports it missing
   zx_xml_file* f = nullptr;
-  std::string full;
-  int found_type = FT_ZEM;
-  if (lock && stored_form(s, name, &found_type) == 0) {
-    if (int rc = lock_library(s, name, lock, made_active, &full)) return rc;
-  }
-  int rc;
-  if (!full.empty()) {
-    rc = xml_file_read(s, full.c_str(), read_flags_for(path_enciphered(full) ? FT_ZEM : FT_XML) | ZX_XML_NAME_AS_IS,
-                       &f);
-  } else {
-    // A missing file is reported by the reader.
-    if (stored_form(s, name, &found_type) != 0) found_type = FT_ZEM;
-    rc = xml_file_read(s, name, read_flags_for(found_type), &f);
-  }
+  int rc = lock ? xml_file_read_locked(s, name, read_flags_for(type), lock, &f)
+                : xml_file_read(s, name, read_flags_for(type), &f);
   out.reset(f);
   return rc;
 }
@@ -133,9 +138,7 @@ std::string bounded(const char* text, size_t max) {
 // Builds the library from the container (steps 3 to 6 of a load).
 int library_from_container(zx_session_info_* s, const char* name, const zx_xml_file& f, bool compile,
                            regexlib& lib) {
-  if (int rc = locale_header_from_properties(s, xml_property_get(s, f, "Locale Code"),
-                                             xml_property_get(s, f, "Locale ISO Code"),
-                                             xml_property_get(s, f, "Locale Description"), lib.header)) {
+  if (int rc = locale_header_read(s, &f, &lib.header)) {
     ZX_REPORT(s, rc, 99, name);
     return rc;
   }
@@ -234,21 +237,23 @@ int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int
     if (hit >= 0) {
       // Another user of a loaded library: an editor still takes the lock,
       // and compiled patterns are made when this load needs them.
-      bool made_active = false;
+      lock_mark mark;
+      mark.take(lock);
       if (lock)
-        if (int rc = lock_library(s, name, lock, &made_active, nullptr)) return rc;
+        if (int rc = lock_library(s, name, lock)) return rc;
       if (compile)
         if (int rc = regexlib_compile_all(s, *t->at(hit)->lib)) {
-          if (made_active) lock_release(s, lock);
+          mark.undo(s);
           return rc;
         }
       t->hold(hit);
       *index = hit;
       return 101;
     }
-    bool made_active = false;
+    lock_mark mark;
+    mark.take(lock);
     std::unique_ptr<zx_xml_file, xml_file_deleter> f;
-    int rc = read_container(s, name, lock, &made_active, f);
+    int rc = read_container(s, name, lock, f);
     if (rc >= 0) {
       library_ptr<regexlib_kind> lib(new regexlib());
       rc = library_from_container(s, name, *f, compile, *lib);
@@ -258,7 +263,7 @@ int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int
         if (rc == E_NO_MEMORY) ZX_REPORT(s, E_NO_MEMORY, 29, "Unable to allocate memory for regex library.");
       }
     }
-    if (rc < 0 && made_active) lock_release(s, lock);
+    if (rc < 0) mark.undo(s);
     return rc < 0 ? rc : 0;
   });
 }
@@ -328,8 +333,9 @@ int regexlib_container_build(zx_session_info_* s, const regexlib& r, std::unique
 }
 
 int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock) {
+  // Empty when the lock holds nothing: the locked writer reports that.
   std::string path;
-  if (int rc = lock_file_name_get(s, lock, &path)) return rc;
+  lock_file_name_get(s, lock, &path);
   // An element without an expression would make a file no load accepts.
   for (size_t i = 0; i < r.elements.size(); ++i)
     if (r.elements[i].expression.empty()) {
@@ -338,8 +344,7 @@ int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock) {
     }
   std::unique_ptr<zx_xml_file, xml_file_deleter> f;
   if (int rc = regexlib_container_build(s, r, f)) return rc;
-  int flags = (path_enciphered(path) ? ZX_XML_ENCIPHERED : 0) | ZX_XML_NAME_AS_IS;
-  return xml_file_write(s, 0, path.c_str(), flags, *f);
+  return xml_file_write_locked(s, path_enciphered(path) ? ZX_XML_ENCIPHERED : 0, 0, lock, *f);
 }
 
 }  // namespace zx
@@ -472,16 +477,8 @@ ZX_EXPORT int zx_aaaaky(zx_session_info_* session, const char* folder, const cha
         }
       }
     }
-    std::string path = path_join(dir, file) + "." + file_type_ext(FT_ZEM);
-    // A new file is made empty; an existing one is left whole until a save
-    // replaces it.
-    char found[FILE_NAME_MAX + 1];
-    if (file_stat_path(path.c_str(), found, sizeof found) != 0) {
-      file_handle* h = nullptr;
-      if (int rc = file_open_path(path.c_str(), OF_WRITE | OF_CREATE | OF_EXCLUSIVE, &h)) return rc;
-      if (int rc = file_close(h)) return rc;
-    }
-    int rc = lock_acquire(session, path.c_str(), FT_ZEM, lock, nullptr);
+    // A new file is made empty; an existing one stays whole until a save replaces it.
+    int rc = file_create_locked(session, dir.c_str(), file.c_str(), ZX_XML_ENCIPHERED, lock);
     return rc ? rc : warn;
   });
 }

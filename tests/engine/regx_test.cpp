@@ -388,7 +388,7 @@ TEST(RegexlibLoad, BadFilesLeaveNoSlotAndNoLock) {
       {"nooptions.rgx", -302, "Column \"Options\" is missing"},
       {"emptyexpr.rgx", -302, "empty in record 2"},
       {"badexpr.rgx", -4100, "'(ab'"},
-      {"missing.rgx", -801, "missing"},
+      {"missing.rgx", -803, "not found"},
   };
   TempKb kb({"norecords.rgx.xml", "nooptions.rgx.xml", "emptyexpr.rgx.xml", "badexpr.rgx.xml"});
   Utf8Session s(kb.dir.path().c_str());
@@ -537,4 +537,14 @@ TEST(RegexlibLoad, AllocationFailuresLeaveNothingBehind) {
     EXPECT_TRUE(lock_files(kb.regexlib_dir).empty()) << nth;
     ASSERT_LT(nth, steps + 2) << "a failure was not reported";
   }
+}
+
+TEST(RegexlibLoad, FailedLoadGivesBackOnlyItsOwnHold) {
+  TempKb kb({"names.rgx.xml", "emptyexpr.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  Lock lock(s);
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &a), 0);
+  EXPECT_EQ(zx_aaaakw(s, "emptyexpr.rgx", lock.lock, &b), -302);
+  EXPECT_EQ(lock_files(kb.regexlib_dir), std::vector<std::string>{"names.rgx.xml.lck"});
 }
