@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tarvex82.h"
 #include "engine/locl_hdr.h"
 #include "engine/pcre_adapter.h"
+#include "engine/xml.h"
 
 namespace zx {
 
@@ -115,6 +117,13 @@ int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, 
 int regexlib_new(zx_session_info_* s, int32_t* index);
 // Drops one use; the last one frees the library and its slot.
 int regexlib_release(zx_session_info_* s, int32_t index);
+// The library held in a regexlib container (name for messages): locale
+// header, notes block and one element per record, compiled when asked.
+int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_file& f, bool compile,
+                            regexlib& lib);
+// The regexlib container of a library ("Regexlib" 7.0, "Substitution V7").
+int regexlib_container_build(zx_session_info_* s, const regexlib& r,
+                             std::unique_ptr<zx_xml_file, xml_file_deleter>& out);
 // Writes the library to the file the lock object holds (its form by the
 // file's extension).  -10000 when the lock holds nothing.
 int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock);

@@ -135,8 +135,10 @@ std::string bounded(const char* text, size_t max) {
   return buf;
 }
 
+}  // namespace
+
 // Builds the library from the container (steps 3 to 6 of a load).
-int library_from_container(zx_session_info_* s, const char* name, const zx_xml_file& f, bool compile,
+int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_file& f, bool compile,
                            regexlib& lib) {
   if (int rc = locale_header_read(s, &f, &lib.header)) {
     ZX_REPORT(s, rc, 99, name);
@@ -203,6 +205,8 @@ int library_from_container(zx_session_info_* s, const char* name, const zx_xml_f
   return 0;
 }
 
+namespace {
+
 bool same_name(const std::string& slot_name, const char* name) {
   return name_compare_to_dot(slot_name.c_str(), name) == 0;
 }
@@ -256,7 +260,7 @@ int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int
     int rc = read_container(s, name, lock, f);
     if (rc >= 0) {
       library_ptr<regexlib_kind> lib(new regexlib());
-      rc = library_from_container(s, name, *f, compile, *lib);
+      rc = regexlib_from_container(s, name, *f, compile, *lib);
       if (rc >= 0) {
         std::string kept = bounded(name, NAME_MAX_BYTES);
         rc = t->insert(kept, std::move(lib), index);
