@@ -173,6 +173,36 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
 
 /* (locales) */
 
+/* Loading locales.  A locale file (enusa.loc.zem, else enusa.loc.tvd, along
+ * the search path) holds the locale's header, datatypes and definitions; its
+ * parents load first.  flags select what is read: 0x2 datatypes; definitions
+ * 0x200 pattern analysis, 0x80 case, 0x4 parse, 0x8 identification, 0x10
+ * standardization, 0x20 gender, 0x40 match, 0x800 language guess, 0x100
+ * locale guess, 0x400 extraction.  A locale loaded already: 0, nothing
+ * changes.  After a load the locale is current; 500 when it loaded but some
+ * part reported a problem; after a failure the previous locale is current. */
+ZX_API int zx_zem_locale_load(zx_session_info_ *session, int code, int flags);
+/* The same in an edit session: the lock takes the files of the locale and of
+ * its parents. */
+ZX_API int zx_zem_locale_load_edit(zx_session_info_ *session, int code, int flags, zx_lock *lock);
+/* Drops the hold of a loaded locale (0 when not loaded); the last hold frees
+ * it and releases its parent. */
+ZX_API int zx_zem_locale_unload(zx_session_info_ *session, int code);
+/* The same in an edit session; when the locale goes, the lock is released. */
+ZX_API int zx_zem_locale_unload_edit(zx_session_info_ *session, int code, zx_lock *lock);
+/* A new "Locale Settings" container with the current locale's header
+ * properties (-601 when no locale is current). */
+ZX_API int zx_locale_file_xml_create(zx_session_info_ *session, zx_xml_file **container);
+/* Writes a loaded locale into its locale file, enciphered (edit session); the
+ * file must be held by the lock (-6005). */
+ZX_API int zx_aaaaeg(zx_session_info_ *session, int code, zx_lock *lock);
+/* Reads the datatypes and definitions of a locale container into the current
+ * locale (-601 when none). */
+ZX_API int zx_locale_import(zx_session_info_ *session, zx_xml_file *container);
+/* The ISO code (20 bytes) that a locale's file names as its parent, without
+ * loading it; -1 when it names none. */
+ZX_API int zx_parent_locale_nonloaded_get_from_file(zx_session_info_ *session, const char *iso, char *parent_iso);
+
 /* The built-in locale table (no session needed). */
 ZX_API int zx_supported_locale_count_get(int *count);
 ZX_API int zx_supported_locale_code_get(int index, int *code);

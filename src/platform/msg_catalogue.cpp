@@ -17,6 +17,7 @@ const msg_template msg_catalogue[] = {
     {99, "The locale header of file {1} cannot be read."},
     {101, "File {1} has no records."},
     {109, "Knowledge-base version information could not be read: {1}"},
+    {140, "Locale file {1} has the description \"{2}\", which names no known locale."},
     {142, "The file names no locale code."},
     {143, "The file names no locale ISO code."},
     {144, "Locale {1} is not loaded."},

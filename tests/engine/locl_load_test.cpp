@@ -1,0 +1,323 @@
+// Loading locale files with their parents, releasing them, edit loads under
+// locks, writing a locale back and importing a container.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "engine/defn_locale.h"
+#include "engine/lock.h"
+#include "engine/locl.h"
+#include "engine/locl_load.h"
+#include "engine/sess.h"
+#include "support/test_support.h"
+#include "tarvex82.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zxtest::Session;
+using zxtest::TempDir;
+
+constexpr int L1 = 800000, EN = 29000, ENUSA = 29840, FR = 35000, DE = 39000, DEDEU = 39276, IT = 55000,
+              NL = 28000;
+
+// A knowledge base in a temporary folder whose locale files are the plain
+// fixtures enciphered by the engine's own writer (as the loader reads them).
+class Kb {
+ public:
+  explicit Kb(std::initializer_list<const char*> isos, const char* ext = "zem") {
+    fs::create_directories(dir_.file("locale"));
+    Session writer;
+    for (const char* iso : isos) {
+      std::string src = std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml";
+      zx_xml_file* c = nullptr;
+      EXPECT_EQ(zx_xml_read(writer, src.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << src;
+      std::string out = dir_.file("locale/") + iso + ".loc";
+      EXPECT_EQ(zx_aaaaxd(writer, 0, out.c_str(), ZX_XML_ENCIPHERED, c), 0);
+      zx_aaaaxj(writer, c);
+      if (std::string(ext) != "zem") fs::rename(out + ".zem", out + "." + ext);
+    }
+  }
+  const char* root() const { return dir_.path().c_str(); }
+  std::string file(const std::string& name) const { return dir_.file("locale/" + name); }
+
+ private:
+  TempDir dir_;
+};
+
+int current(zx_session_info_* s) {
+  int code = -1;
+  zx_locale_get(s, &code);
+  return code;
+}
+
+bool loaded(zx_session_info_* s, int code) { return zx::locale_is_loaded(s, code) == 1; }
+
+int uses(zx_session_info_* s, int code) {
+  int32_t at = -1;
+  if (zx::locale_record_index_by_code(s, code, &at)) return 0;
+  return zx::locale_record_at(*s, at)->uses;
+}
+
+bool error_listed(zx_session_info_* s, int code, const std::string& part) {
+  int n = 0;
+  zx_error_count_get(s, &n);
+  for (int i = 0; i < n; ++i) {
+    int c = 0;
+    char text[4200] = {0};
+    zx_error_info_get_by_index(s, i, &c, text);
+    if (c == code && std::string(text).find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string datatype_names(zx_session_info_* s) {
+  int n = 0;
+  zx_datatype_count_get(s, &n);
+  std::string all;
+  for (int i = 0; i < n; ++i) {
+    char name[400] = {0};
+    zx_datatype_name_get_by_index(s, i, name);
+    all += std::string(all.empty() ? "" : ",") + name;
+  }
+  return all;
+}
+
+TEST(LocaleLoad, ParentsLoadFirstAndTheChildIsCurrent) {
+  Kb kb({"l1", "en", "enusa"});
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(current(s), ENUSA);
+  EXPECT_TRUE(loaded(s, EN));
+  EXPECT_TRUE(loaded(s, L1));
+  EXPECT_EQ(uses(s, EN), 1);
+  EXPECT_EQ(uses(s, L1), 1);
+  // The parent's file name is no ISO code: its lookup leaves that entry.
+  EXPECT_TRUE(error_listed(s, -1102, "en.loc"));
+  // Own datatypes first, then the inherited ones, nearest parent first.
+  EXPECT_EQ(datatype_names(s), "Phone,Name,Text");
+}
+
+TEST(LocaleLoad, LoadingAgainChangesNothingAndOneUnloadFreesTheChain) {
+  Kb kb({"l1", "en", "enusa"});
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(zx_zem_locale_load(s, EN, 0x2), 0);
+  EXPECT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(current(s), ENUSA);
+  EXPECT_EQ(uses(s, ENUSA), 1);
+  EXPECT_EQ(uses(s, EN), 1);
+
+  EXPECT_EQ(zx_zem_locale_unload(s, ENUSA), 0);
+  EXPECT_FALSE(loaded(s, ENUSA));
+  EXPECT_FALSE(loaded(s, EN));
+  EXPECT_FALSE(loaded(s, L1));
+  EXPECT_EQ(current(s), -1);
+  EXPECT_EQ(zx_zem_locale_unload(s, ENUSA), 0);
+  EXPECT_EQ(zx_zem_locale_unload(s, 12345), 0);
+}
+
+TEST(LocaleLoad, ALoadedParentGainsOneUsePerChild) {
+  Kb kb({"l1", "en", "enusa"});
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, EN, 0x2), 0);
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(uses(s, EN), 2);
+  EXPECT_EQ(uses(s, L1), 1);
+  EXPECT_EQ(zx_zem_locale_unload(s, ENUSA), 0);
+  EXPECT_TRUE(loaded(s, EN));
+  EXPECT_TRUE(loaded(s, L1));
+  EXPECT_EQ(zx_zem_locale_unload(s, EN), 0);
+  EXPECT_FALSE(loaded(s, L1));
+}
+
+TEST(LocaleLoad, FlagsSelectWhatIsRead) {
+  struct Case {
+    int flags;
+    int result;
+    const char* datatypes;
+  } cases[] = {
+      {0, 0, ""},
+      {0x2, 0, "Phone,Name,Text"},
+      // ENUSA holds a parse definition: read through the definition reader.
+      {0x2 | 0x4, 500, "Phone,Name,Text"},
+      {0x4, 500, ""},
+  };
+  Kb kb({"l1", "en", "enusa"});
+  for (const Case& c : cases) {
+    Session s(kb.root());
+    EXPECT_EQ(zx_zem_locale_load(s, ENUSA, c.flags), c.result) << c.flags;
+    EXPECT_EQ(current(s), ENUSA);
+    EXPECT_EQ(datatype_names(s), c.datatypes) << c.flags;
+    int32_t parse = -1;
+    EXPECT_EQ(zx::defn_count_get(s, 5, &parse), 0);
+    EXPECT_EQ(parse, 0);
+  }
+}
+
+TEST(LocaleLoad, AFailedLoadLeavesThePreviousLocaleCurrent) {
+  Kb kb({"l1", "nl"});
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, L1, 0x2), 0);
+  EXPECT_EQ(zx_zem_locale_load(s, FR, 0x2), -801);
+  EXPECT_EQ(current(s), L1);
+  EXPECT_FALSE(loaded(s, FR));
+
+  EXPECT_EQ(zx_zem_locale_load(s, NL, 0x2), -1102);
+  EXPECT_TRUE(error_listed(s, -1102, "Nowhere"));
+  EXPECT_EQ(current(s), L1);
+  EXPECT_FALSE(loaded(s, NL));
+  EXPECT_EQ(zx_zem_locale_load(s, 4242, 0), -1101);
+}
+
+TEST(LocaleLoad, ParentChainsThatLoopOrLeaveTheSearchPathFailCleanly) {
+  struct Case {
+    int code;
+    int result;
+    const char* message_part;
+  } cases[] = {
+      {FR, -400, "fr.loc"},     // names itself
+      {DE, -400, "de"},         // DE -> DEDEU -> DE
+      {IT, -7000, "../en.loc"}, // a folder part
+  };
+  Kb kb({"l1", "en", "fr", "de", "dedeu", "it"});
+  for (const Case& c : cases) {
+    Session s(kb.root());
+    ASSERT_EQ(zx_zem_locale_load(s, L1, 0x2), 0);
+    EXPECT_EQ(zx_zem_locale_load(s, c.code, 0x2), c.result) << c.code;
+    EXPECT_TRUE(error_listed(s, c.result, c.message_part)) << c.code;
+    EXPECT_EQ(current(s), L1);
+    for (int code : {FR, DE, DEDEU, IT, EN}) EXPECT_FALSE(loaded(s, code)) << code;
+    EXPECT_EQ(uses(s, L1), 1);
+  }
+}
+
+TEST(LocaleEdit, AnEditLoadLocksTheChainAndUnloadReleasesIt) {
+  Kb kb({"l1", "en", "enusa"});
+  Session a(kb.root(), true);
+  Session b(kb.root(), true);
+  zx_lock* la = nullptr;
+  zx_lock* lb = nullptr;
+  ASSERT_EQ(zx_lock_init(a, &la), 0);
+  ASSERT_EQ(zx_lock_init(b, &lb), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(a, ENUSA, 0x2, la), 0);
+  for (const char* f : {"enusa.loc.zem.lck", "en.loc.zem.lck", "l1.loc.zem.lck"})
+    EXPECT_TRUE(fs::exists(kb.file(f))) << f;
+
+  EXPECT_EQ(zx_zem_locale_load_edit(b, ENUSA, 0x2, lb), -802);
+  EXPECT_FALSE(loaded(b, ENUSA));
+  EXPECT_FALSE(loaded(b, EN));
+  EXPECT_EQ(lb->active, 0);
+
+  EXPECT_EQ(zx_zem_locale_unload_edit(a, ENUSA, la), 0);
+  for (const char* f : {"enusa.loc.zem.lck", "en.loc.zem.lck", "l1.loc.zem.lck"})
+    EXPECT_FALSE(fs::exists(kb.file(f))) << f;
+  EXPECT_EQ(zx_zem_locale_load_edit(b, ENUSA, 0x2, lb), 0);
+  zx_lock_free(a, la);
+  zx_lock_free(b, lb);
+}
+
+TEST(LocaleEdit, AChildLoadedUnderALockAlsoLocksItsLoadedAncestors) {
+  Kb kb({"l1", "en", "enusa"});
+  Session s(kb.root(), true);
+  zx_lock* parent_lock = nullptr;
+  zx_lock* child_lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &parent_lock), 0);
+  ASSERT_EQ(zx_lock_init(s, &child_lock), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, EN, 0x2, parent_lock), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, child_lock), 0);
+  EXPECT_EQ(child_lock->secondary_count, 2);  // en and l1
+  EXPECT_EQ(uses(s, EN), 2);
+  EXPECT_EQ(uses(s, L1), 1);
+  EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, child_lock), 0);
+  EXPECT_EQ(child_lock->active, 0);
+  EXPECT_TRUE(fs::exists(kb.file("en.loc.zem.lck")));
+  EXPECT_EQ(zx_zem_locale_unload_edit(s, EN, parent_lock), 0);
+  EXPECT_FALSE(loaded(s, L1));
+  EXPECT_FALSE(fs::exists(kb.file("l1.loc.zem.lck")));
+  zx_lock_free(s, parent_lock);
+  zx_lock_free(s, child_lock);
+}
+
+TEST(LocaleWrite, OnlyAnEditSessionWritesAndOnlyFilesTheLockHolds) {
+  Kb kb({"l1", "en", "enusa"});
+  {
+    Session normal(kb.root());
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(normal, &lock), 0);
+    EXPECT_EQ(zx_aaaaeg(normal, ENUSA, lock), -902);
+    zx_lock_free(normal, lock);
+  }
+  Session s(kb.root(), true);
+  zx_lock* held = nullptr;
+  zx_lock* other = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &held), 0);
+  ASSERT_EQ(zx_lock_init(s, &other), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, held), 0);
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, other), -6005);
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, nullptr), -7000);
+
+  int phone = -1;
+  ASSERT_EQ(zx_datatype_index_get_by_name(s, "Phone", &phone), 0);
+  ASSERT_EQ(zx_aaaabl(s, phone, "Telephone"), 0);
+  ASSERT_EQ(zx_locale_set(s, EN), 0);
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, held), 0);
+  EXPECT_EQ(current(s), EN);  // writing leaves the current locale alone
+  EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, held), 0);
+  zx_lock_free(s, held);
+  zx_lock_free(s, other);
+
+  Session fresh(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(fresh, ENUSA, 0x2), 0);
+  EXPECT_EQ(datatype_names(fresh), "Telephone,Name,Text");
+  char parent[32] = {0};
+  EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(fresh, "ENUSA", parent), 0);
+  EXPECT_STREQ(parent, "EN");
+  EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(fresh, "L1", parent), -1);
+}
+
+TEST(LocaleWrite, AHeldOlderFileIsWrittenUnderTheEncipheredNameTheLockTakesFirst) {
+  Kb kb({"l1", "en", "enusa"}, "tvd");
+  Session s(kb.root(), true);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, lock), 0);
+  EXPECT_TRUE(fs::exists(kb.file("enusa.loc.tvd.lck")));
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), 0);
+  EXPECT_TRUE(fs::exists(kb.file("enusa.loc.zem")));
+  EXPECT_TRUE(fs::exists(kb.file("enusa.loc.zem.lck")));
+  zx_lock_free(s, lock);
+  EXPECT_FALSE(fs::exists(kb.file("enusa.loc.zem.lck")));
+
+  Session fresh(kb.root());
+  EXPECT_EQ(zx_zem_locale_load(fresh, ENUSA, 0x2), 0);
+  EXPECT_EQ(datatype_names(fresh), "Phone,Name,Text");
+}
+
+TEST(LocaleImport, ImportsIntoTheCurrentLocale) {
+  Kb kb({"l1"});
+  Session s(kb.root());
+  zx_xml_file* c = nullptr;
+  std::string src = std::string(TARVEX_TEST_KB) + "/locale/en.loc.xml";
+  ASSERT_EQ(zx_xml_read(s, src.c_str(), ZX_XML_NAME_AS_IS, &c), 0);
+  EXPECT_EQ(zx_locale_import(s, c), -601);
+  EXPECT_EQ(zx_locale_import(nullptr, c), -101);
+  EXPECT_EQ(zx_locale_import(s, nullptr), -7000);
+  ASSERT_EQ(zx_zem_locale_load(s, L1, 0x2), 0);
+  EXPECT_EQ(zx_locale_import(s, c), 0);
+  EXPECT_EQ(datatype_names(s), "Text,Name");
+  zx_aaaaxj(s, c);
+
+  zx_xml_file* made = nullptr;
+  ASSERT_EQ(zx_locale_file_xml_create(s, &made), 0);
+  char value[1100] = {0};
+  EXPECT_EQ(zx_aaaaxh(s, made, "Locale Description", value), 0);
+  EXPECT_STREQ(value, "ISO-8859-1 (Latin-1)");
+  EXPECT_EQ(zx_aaaaxh(s, made, "Parent Locale", value), 0);
+  EXPECT_STREQ(value, "");
+  zx_aaaaxj(s, made);
+}
+
+}  // namespace
