@@ -1,8 +1,82 @@
 /* The demonstration host: opens a session on the demonstration knowledge
- * base, shows what the engine is, and closes it again. */
+ * base, loads the locale ENUSA with its parents (EN, L1), lists the
+ * datatypes it sees with their tokens, loads the libraries the knowledge base
+ * offers, and walks the sample strings the chopper will take apart. */
 #include <stdio.h>
 
 #include "tarvex82.h"
+
+#define LOCALE_ENUSA 29840
+/* Datatypes and every definition kind. */
+#define LOAD_ALL 0xffe
+
+static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"};
+static const char *const schemes[] = {"street_types"};
+
+static const struct {
+  const char *datatype;
+  const char *text;
+} samples[] = {
+    {"Name", "Dr. Mary Ann Jones-Smith, Jr."},
+    {"Name", "  mr   john q. public "},
+    {"Address", "1600 N Main Street Apt 4, Springfield, IL 62701"},
+    {"Phone", "+1 (217) 555-0123 ext. 45"},
+    {"E-mail", " Mary.Jones@Example.COM "},
+};
+
+static void report(zx_session_info_ *s, const char *what, int rc) {
+  char text[4200] = {0};
+  int code = 0;
+  zx_error_info_get(s, &code, text);
+  fprintf(stderr, "%s: %d %s\n", what, rc, text);
+}
+
+static int list_datatypes(zx_session_info_ *s) {
+  int count = 0;
+  int rc = zx_datatype_count_get(s, &count);
+  if (rc < 0) return rc;
+  printf("datatypes of ENUSA (own, then inherited from EN and L1): %d\n", count);
+  for (int i = 0; i < count; ++i) {
+    char name[400] = {0};
+    int tokens = 0;
+    if ((rc = zx_datatype_name_get_by_index(s, i, name)) < 0) return rc;
+    if ((rc = zx_datatype_token_count_get(s, i, &tokens)) < 0) return rc;
+    printf("  %s:", name);
+    for (int t = 0; t < tokens; ++t) {
+      char token[1100] = {0};
+      if ((rc = zx_datatype_token_value_get(s, i, t, token)) < 0) return rc;
+      printf("%s %s", t ? "," : "", token);
+    }
+    printf("\n");
+  }
+  return 0;
+}
+
+static int load_libraries(zx_session_info_ *s) {
+  printf("libraries:\n");
+  for (size_t i = 0; i < sizeof regexlibs / sizeof *regexlibs; ++i) {
+    int32_t index = -1, elements = 0;
+    int rc = zx_aaaakv(s, regexlibs[i], NULL, &index);
+    if (rc < 0) return report(s, regexlibs[i], rc), rc;
+    zx_aaaaux(s, index, &elements);
+    printf("  regexlib %s: %d expressions\n", regexlibs[i], (int)elements);
+  }
+  for (size_t i = 0; i < sizeof schemes / sizeof *schemes; ++i) {
+    int index = -1;
+    int rc = zx_transf_scheme_load(s, schemes[i], 0, -1, 0, &index);
+    if (rc < 0) return report(s, schemes[i], rc), rc;
+    printf("  scheme %s: loaded\n", schemes[i]);
+  }
+  return 0;
+}
+
+/* The samples by datatype; chopping them into words needs the chop engine
+ * and the demonstration chopper, which come with a later version. */
+static void show_samples(void) {
+  printf("samples:\n");
+  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i)
+    printf("  %-8s \"%s\"\n", samples[i].datatype, samples[i].text);
+}
 
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
@@ -16,9 +90,17 @@ int main(int argc, char **argv) {
     fprintf(stderr, "zx_init failed: %d\n", rc);
     return 1;
   }
-  printf("options word: 0x%x\n", zx_options_get(session));
-  char path[4096];
-  if (zx_path_get(session, path, sizeof path) == 0) printf("search path: %s\n", path);
+  printf("knowledge base: %s\n", kb);
+  rc = zx_zem_locale_load(session, LOCALE_ENUSA, LOAD_ALL);
+  if (rc < 0) {
+    report(session, "loading ENUSA", rc);
+    zx_close(session);
+    return 1;
+  }
+  if (rc > 0) printf("ENUSA loaded with warnings (%d)\n", rc);
+  int failed = list_datatypes(session) < 0 || load_libraries(session) < 0;
+  show_samples();
+  zx_zem_locale_unload(session, LOCALE_ENUSA);
   zx_close(session);
-  return 0;
+  return failed ? 1 : 0;
 }

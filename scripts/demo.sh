@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target tarvex_demo
-build/examples/tarvex_demo "$PWD/kb"
+# The demo reads kb/ as the build enciphered it into build/kb.
+build/examples/tarvex_demo "$PWD/build/kb"

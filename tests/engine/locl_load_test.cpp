@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/defn_locale.h"
+#include "engine/fault.h"
 #include "engine/lock.h"
 #include "engine/locl.h"
 #include "engine/locl_load.h"
@@ -241,6 +242,40 @@ TEST(LocaleEdit, AChildLoadedUnderALockAlsoLocksItsLoadedAncestors) {
   zx_lock_free(s, child_lock);
 }
 
+TEST(LocaleEdit, AFailedEditLoadKeepsNothingAndGivesTheLockBack) {
+  Kb kb({"l1", "en", "enusa", "de", "dedeu"});
+  Session s(kb.root(), true);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  EXPECT_EQ(zx_zem_locale_load_edit(s, DE, 0x2, lock), -400);
+  EXPECT_EQ(lock->active, 0);
+  EXPECT_FALSE(fs::exists(kb.file("de.loc.zem.lck")));
+  EXPECT_FALSE(fs::exists(kb.file("dedeu.loc.zem.lck")));
+
+  // Every allocation step of a whole chain's edit load, failed in turn.
+  zx::fault_arm(1 << 30);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, lock), 0);
+  const int steps = zx::fault_steps_seen();
+  zx::fault_disarm();
+  ASSERT_EQ(zx_zem_locale_unload_edit(s, ENUSA, lock), 0);
+  ASSERT_GT(steps, 5);
+  for (int step = 1; step <= steps; ++step) {
+    zx::fault_arm(step);
+    int rc = zx_zem_locale_load_edit(s, ENUSA, 0x2, lock);
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, lock), 0);
+    } else {
+      EXPECT_LT(rc, 0) << step;
+      EXPECT_EQ(current(s), -1) << step;
+    }
+    for (int code : {ENUSA, EN, L1}) EXPECT_FALSE(loaded(s, code)) << step;
+    EXPECT_EQ(lock->active, 0) << step;
+    EXPECT_FALSE(fs::exists(kb.file("en.loc.zem.lck"))) << step;
+  }
+  zx_lock_free(s, lock);
+}
+
 TEST(LocaleWrite, OnlyAnEditSessionWritesAndOnlyFilesTheLockHolds) {
   Kb kb({"l1", "en", "enusa"});
   {
@@ -318,6 +353,25 @@ TEST(LocaleImport, ImportsIntoTheCurrentLocale) {
   EXPECT_EQ(zx_aaaaxh(s, made, "Parent Locale", value), 0);
   EXPECT_STREQ(value, "");
   zx_aaaaxj(s, made);
+}
+
+TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0xffe), 0);
+  EXPECT_EQ(datatype_names(s), "Address,Phone,Name,E-mail");
+  int name = -1, tokens = 0;
+  ASSERT_EQ(zx_datatype_index_get_by_name(s, "Name", &name), 0);
+  ASSERT_EQ(zx_datatype_token_count_get(s, name, &tokens), 0);
+  EXPECT_EQ(tokens, 5);
+  char parent[32] = {0};
+  EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(s, "EN", parent), 0);
+  EXPECT_STREQ(parent, "L1");
+  for (const char* lib : {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"}) {
+    int32_t index = -1;
+    EXPECT_EQ(zx_aaaakv(s, lib, nullptr, &index), 0) << lib;
+  }
+  int scheme = -1;
+  EXPECT_EQ(zx_transf_scheme_load(s, "street_types", 0, -1, 0, &scheme), 0);
 }
 
 }  // namespace
