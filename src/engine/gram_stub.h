@@ -28,3 +28,29 @@ struct notes_block {
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description);
 
 }  // namespace zx
+
+// Until the loaded knowledge base's slot table and the lock unit land.
+#include <memory>
+#include <string>
+#include <vector>
+
+struct zx_lock;
+
+namespace zx {
+
+struct grammar;
+struct grammar_slot_stub {
+  std::string name;
+  std::unique_ptr<grammar> g;
+  int32_t uses = 0;
+};
+std::vector<grammar_slot_stub>& grammar_slot_table(zx_session_info_& s);
+
+int lock_acquire(zx_session_info_* s, const char* name, int type, struct zx_lock* lock, char* full_path);
+int lock_release(zx_session_info_* s, struct zx_lock* lock);
+int lock_file_name_get(zx_session_info_* s, struct zx_lock* lock, char* name);
+int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, struct zx_lock* lock);
+// Upper-cases internal text in place by the current locale's rules.
+void locale_uppercase(zx_session_info_* s, char* text, size_t size);
+
+}  // namespace zx

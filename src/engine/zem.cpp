@@ -5,9 +5,12 @@
 
 #include "engine/errs.h"
 #include "engine/fault.h"
+#include "engine/gram.h"
+#include "engine/sess.h"
 
 struct zem_resources {
   int refs = 1;
+  std::vector<zx::grammar_slot_stub> grammars;
 };
 
 namespace zx {
@@ -22,6 +25,8 @@ int zem_resources_create(zem_resources** out) {
 void zem_resources_hold(zem_resources* z) {
   if (z) ++z->refs;
 }
+
+std::vector<grammar_slot_stub>& grammar_slot_table(zx_session_info_& s) { return s.zem->grammars; }
 
 int zem_resources_free(zem_resources* z) {
   if (z && --z->refs == 0) delete z;

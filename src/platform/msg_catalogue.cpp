@@ -4,8 +4,12 @@ namespace zx {
 
 // Keep sorted by number: lookups binary-search this table.
 const msg_template msg_catalogue[] = {
+    {29, "Out of memory. {1}"},
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {157, "Unable to load grammar file '{1}'."},
+    {158, "Bad locale header in grammar file '{1}'."},
+    {159, "Column '{1}' missing from grammar file '{2}'."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);

@@ -1,6 +1,7 @@
 // Grammars: the record and its edits, the ".gmr" file, the registry and its exports.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,173 @@ TEST(GrammarRecord, CategoryWithRulesIsCopiedInWithFreshIds) {
   EXPECT_EQ(grammar_category_add(b.session, b.g, self), E_GRAMMAR);
   EXPECT_EQ(b.g.categories.size(), 3u);
   EXPECT_EQ(b.g.next_rule_id, 3);
+}
+
+}  // namespace
+
+// ---- the exports, on grammars built in memory ----
+
+namespace {
+
+constexpr int GRAMMAR_ERR = -304;
+
+// An edit session with one new grammar holding NUM, WORD and ADDR.
+struct edited {
+  zxtest::Session s{nullptr, true};
+  int g = -1;
+  edited() {
+    EXPECT_EQ(zx_aaaacl(s, "addr.gmr", &g), 0);
+    EXPECT_EQ(zx_aaaacm(s, g, "NUM", "Number"), 0);
+    EXPECT_EQ(zx_aaaacm(s, g, "word", "Word"), 0);
+    EXPECT_EQ(zx_aaaacm(s, g, "Addr", "Address"), 0);
+  }
+  std::string element(int cat, int rule, int el) {
+    char out[1028 + 4] = "junk";
+    int rc = zx_aaaack(s, g, cat, rule, el, out);
+    return rc < 0 ? "#" + std::to_string(rc) : out;
+  }
+};
+
+TEST(GrammarExports, BuildAndListAGrammar) {
+  edited e;
+  ASSERT_EQ(e.g, 0);
+  EXPECT_EQ(zx_aaaacm(e.s, e.g, "addr", "again"), GRAMMAR_ERR);
+  EXPECT_EQ(zx_aaaacn(e.s, e.g, 2, 70), 0);
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 2, 0, "num"), 0);
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 2, 0, "WORD"), 0);
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 2, 0, "CITY"), GRAMMAR_ERR);
+  EXPECT_EQ(zx_aaaacn(e.s, e.g, 2, 30), 0);
+  EXPECT_EQ(zx_aaaacn(e.s, e.g, 2, 40), GRAMMAR_ERR);  // a second empty rule
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 2, 1, "NUM"), 0);
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 2, 1, "WORD"), GRAMMAR_ERR);  // would equal rule 0
+
+  int count = -1;
+  EXPECT_EQ(zx_aaaach(e.s, e.g, &count), 0);
+  EXPECT_EQ(count, 3);
+  char abbrev[1032], name[1032];
+  int rules = -1, derived = -1;
+  EXPECT_EQ(zx_aaaaci(e.s, e.g, 2, abbrev, name, &rules), 0);
+  EXPECT_STREQ(abbrev, "ADDR");
+  EXPECT_STREQ(name, "Address");
+  EXPECT_EQ(rules, 2);
+  EXPECT_EQ(zx_aaaacs(e.s, e.g, 2, abbrev, &derived), 0);
+  EXPECT_EQ(derived, 1);
+  EXPECT_EQ(zx_aaaacs(e.s, e.g, 0, abbrev, &derived), 0);
+  EXPECT_EQ(derived, 0);
+  EXPECT_EQ(zx_aaaact(e.s, e.g, 1, abbrev), 0);
+  EXPECT_STREQ(abbrev, "WORD");
+  EXPECT_EQ(zx_aaaacu(e.s, e.g, 1, name), 0);
+  EXPECT_STREQ(name, "Word");
+  int priority = -1, elements = -1;
+  EXPECT_EQ(zx_aaaacj(e.s, e.g, 2, 0, &priority, &elements), 0);
+  EXPECT_EQ(priority, 70);
+  EXPECT_EQ(elements, 2);
+  EXPECT_EQ(zx_aaaacj(e.s, e.g, 2, 1, &priority, &elements), 0);
+  EXPECT_EQ(priority, 30);
+  EXPECT_EQ(elements, 1);
+  EXPECT_EQ(e.element(2, 0, 0), "NUM");
+  EXPECT_EQ(e.element(2, 0, 1), "WORD");
+  EXPECT_EQ(e.element(2, 1, 0), "NUM");
+}
+
+TEST(GrammarExports, PriorityRange) {
+  edited e;
+  const struct { int cat, priority, rc; } cases[] = {
+      {0, 9, -7000}, {0, 91, -7000}, {0, 10, 0}, {1, 90, 0}, {2, -50, -7000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zx_aaaacn(e.s, e.g, c.cat, c.priority), c.rc) << c.priority;
+  // The priority is checked before the category index.
+  EXPECT_EQ(zx_aaaacn(e.s, e.g, 7, 95), -7000);
+  EXPECT_EQ(zx_aaaacn(e.s, e.g, 7, 50), -2001);
+}
+
+TEST(GrammarExports, IndicesOutOfRange) {
+  edited e;
+  ASSERT_EQ(zx_aaaacn(e.s, e.g, 2, 50), 0);
+  ASSERT_EQ(zx_aaaaco(e.s, e.g, 2, 0, "NUM"), 0);
+  int a = 0, b = 0;
+  char text[1032];
+  const struct { const char* what; int rc; } cases[] = {
+      {"grammar -1", zx_aaaach(e.s, -1, &a)},
+      {"grammar 1", zx_aaaach(e.s, 1, &a)},
+      {"category 3", zx_aaaaci(e.s, e.g, 3, text, text, &a)},
+      {"category -1", zx_aaaact(e.s, e.g, -1, text)},
+      {"rule of terminal", zx_aaaacj(e.s, e.g, 0, 0, &a, &b)},
+      {"element of terminal", zx_aaaack(e.s, e.g, 1, 0, 0, text)},
+      {"rule 1", zx_aaaacj(e.s, e.g, 2, 1, &a, &b)},
+      {"element 1", zx_aaaack(e.s, e.g, 2, 0, 1, text)},
+      {"element add to terminal", zx_aaaaco(e.s, e.g, 0, 0, "NUM")},
+      {"element add rule 1", zx_aaaaco(e.s, e.g, 2, 1, "NUM")},
+      {"header", zx_aaaacw(e.s, 4, text, text, &a, nullptr)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.rc, -2001) << c.what;
+  // String outputs are emptied before the index checks.
+  std::strcpy(text, "junk");
+  EXPECT_EQ(zx_aaaacu(e.s, e.g, 9, text), -2001);
+  EXPECT_STREQ(text, "");
+}
+
+TEST(GrammarExports, EntryChecks) {
+  zxtest::Session plain;
+  int i = 0;
+  EXPECT_EQ(zx_aaaacl(nullptr, "x", &i), -101);
+  EXPECT_EQ(zx_aaaacl(plain, "x", &i), -902);
+  EXPECT_EQ(zx_aaaacm(plain, 0, "X", "x"), -902);
+  edited e;
+  EXPECT_EQ(zx_aaaacl(e.s, nullptr, &i), -7000);
+  EXPECT_EQ(e.s.last_error_text(), "'name' is null.");
+  EXPECT_EQ(zx_aaaach(e.s, e.g, nullptr), -7000);
+  EXPECT_EQ(e.s.last_error_text(), "'count' is null.");
+  EXPECT_EQ(zx_aaaaco(e.s, e.g, 0, 0, nullptr), -7000);
+  EXPECT_EQ(e.s.last_error_text(), "'abbrev' is null.");
+}
+
+TEST(GrammarExports, ReleasedSlotIsReusedAndOthersKeepTheirIndex) {
+  edited e;
+  int second = -1, third = -1, count = -1;
+  ASSERT_EQ(zx_aaaacl(e.s, "other", &second), 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(zx_aaaacf(e.s, e.g), 0);
+  EXPECT_EQ(zx_aaaacf(e.s, e.g), -2001);  // nothing left to give back
+  EXPECT_EQ(zx_aaaacr(e.s, e.g, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zx_aaaach(e.s, e.g, &count), -2001);
+  ASSERT_EQ(zx_aaaacl(e.s, "third", &third), 0);
+  EXPECT_EQ(third, 0);
+  EXPECT_EQ(zx_aaaacr(e.s, third, &count), 0);
+  EXPECT_EQ(count, 0);  // a fresh grammar, not the released one
+  EXPECT_EQ(zx_aaaacr(e.s, second, &count), 0);
+  EXPECT_EQ(zx_aaaacf(e.s, 2), -2001);
+}
+
+TEST(GrammarExports, LoadedNamesAgreeUpToTheFirstDot) {
+  edited e;  // "addr.gmr" is in slot 0
+  int i = -5;
+  EXPECT_EQ(zx_aaaacv(e.s, "addr", &i), 0);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(zx_aaaacv(e.s, "addr.gmr", &i), 0);
+  EXPECT_EQ(i, 0);
+  // Lookup adds no use: one release frees the grammar.
+  EXPECT_EQ(zx_aaaacf(e.s, 0), 0);
+  int count = -1;
+  EXPECT_EQ(zx_aaaach(e.s, 0, &count), -2001);
+  // A name that is loaded nowhere and has no file.
+  EXPECT_EQ(zx_aaaacv(e.s, "addr", &i), -1130);
+  EXPECT_EQ(i, -1);
+}
+
+TEST(GrammarExports, LocaleHeaderAndNotes) {
+  edited e;
+  EXPECT_EQ(zx_aaaacx(e.s, e.g, "ENUSA", "English (United States)", 123456, 7), 0);
+  char iso[32] = "junk", desc[400] = "junk";
+  int code = 0, fourth = 9;
+  EXPECT_EQ(zx_aaaacw(e.s, e.g, iso, desc, &code, &fourth), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_STREQ(desc, "English (United States)");
+  EXPECT_EQ(code, 123456);
+  EXPECT_EQ(fourth, 0);
+  EXPECT_EQ(zx_aaabaf(e.s, e.g, "Address grammar", "Streets and numbers"), 0);
+  EXPECT_EQ(zx_aaabaf(e.s, e.g, nullptr, "x"), -7000);
 }
 
 }  // namespace
