@@ -8,6 +8,7 @@
 
 #include "engine/errs.h"
 #include "engine/fault.h"
+#include "engine/file.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 
@@ -93,6 +94,8 @@ int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index) 
       return W_GRAMMAR_LOADED;
     }
   }
+  // Grammar names come from definitions: bare names along the search path.
+  if (int rc = kb_name_check(s, name)) return rc;
   int32_t at = -1;
   if (int rc = grammar_slot_create(s, name, &at)) return rc;
   int rc = grammar_file_read(s, *table[at].g, name);

@@ -28,9 +28,4 @@ int file_create_locked(zx_session_info_*, const char*, const char*, int, zx_lock
 int grammar_file_read(zx_session_info_*, grammar&, const char*) { return E_FILE_NOT_FOUND; }
 int grammar_file_write(zx_session_info_*, const grammar&, const char*) { return -1; }
 
-void locale_uppercase(zx_session_info_*, char* text, size_t) {
-  for (char* p = text; p && *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-}
-
 }  // namespace zx

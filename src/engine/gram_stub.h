@@ -50,7 +50,5 @@ int lock_acquire(zx_session_info_* s, const char* name, int type, struct zx_lock
 int lock_release(zx_session_info_* s, struct zx_lock* lock);
 int lock_file_name_get(zx_session_info_* s, struct zx_lock* lock, char* name);
 int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, struct zx_lock* lock);
-// Upper-cases internal text in place by the current locale's rules.
-void locale_uppercase(zx_session_info_* s, char* text, size_t size);
 
 }  // namespace zx

@@ -10,6 +10,8 @@ const msg_template msg_catalogue[] = {
     {157, "Unable to load grammar file '{1}'."},
     {158, "Bad locale header in grammar file '{1}'."},
     {159, "Column '{1}' missing from grammar file '{2}'."},
+    {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
+    {801, "Could not write file '{1}': {2}. The file was left as it was."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
