@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/cat.h"
 #include "engine/gram_stub.h"
+#include "engine/locl_hdr.h"
 
 struct zx_session_info_;
 
@@ -37,15 +39,21 @@ struct grammar_category {
   int32_t min_length = -1;                   // filled by the LR automaton builder
 };
 
+
+}  // namespace zx
+
+// One loaded grammar (the library of a grammar slot).
 struct grammar {
   // The index of a category here is its category index within the grammar;
   // records are separately owned so element pointers stay valid as it grows.
-  std::vector<std::unique_ptr<grammar_category>> categories;
+  std::vector<std::unique_ptr<zx::grammar_category>> categories;
   std::unordered_map<std::string, int32_t> name_index;  // ASCII-folded name -> index
   locale_header header;
-  notes_block notes;
+  zx::notes_block notes;
   int32_t next_rule_id = 0;
 };
+
+namespace zx {
 
 // Lookups.  Names are matched without regard to ASCII case.
 int32_t grammar_category_index_get(const grammar& g, const char* name);

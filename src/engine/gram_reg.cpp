@@ -9,6 +9,10 @@
 #include "engine/errs.h"
 #include "engine/fault.h"
 #include "engine/file.h"
+#include "engine/lock.h"
+#include "engine/strutil.h"
+#include "engine/xml.h"
+#include "engine/zem.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 
@@ -17,8 +21,6 @@ namespace zx {
 namespace {
 
 constexpr size_t GRAMMAR_NAME_MAX = 4096;
-constexpr int FILE_TYPE_ZEM = 7;
-constexpr int FILE_TYPE_TVD = 4;
 
 // Grammar file names name the same grammar when they agree up to their
 // first ".", so "address" and "address.gmr" are one grammar.
@@ -38,82 +40,60 @@ int report_no_memory(zx_session_info_* s, const char* name) {
 
 }  // namespace
 
+void grammar_kind::destroy(library* lib) noexcept { delete lib; }
+
+int grammar_kind::release_hook(zx_session_info_*, library&) { return 0; }
+
 int grammar_slot_get(zx_session_info_* s, int32_t index, grammar_slot** out) {
   if (!out) return E_ARG;
   if (!s) return E_NO_SESSION;
-  auto& table = grammar_slot_table(*s);
-  if (static_cast<uint32_t>(index) >= table.size()) return E_INDEX;
-  *out = &table[static_cast<uint32_t>(index)];
+  grammar_slot* slot = s->zem ? s->zem->grammars.at(index) : nullptr;
+  if (!slot) return E_INDEX;
+  *out = slot;
   return 0;
 }
 
 void grammar_slot_release(zx_session_info_* s, grammar_slot* slot) {
-  (void)s;
-  if (!slot || !slot->g) return;
-  if (--slot->uses > 0) return;
-  slot->uses = 0;
-  slot->g.reset();
-  slot->name.clear();
+  if (!s || !s->zem || !slot || !slot->in_use()) return;
+  auto& table = s->zem->grammars;
+  for (int32_t i = 0; i < table.size(); ++i)
+    if (table.at(i) == slot) {
+      table.release(s, i);
+      return;
+    }
 }
 
 int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
-  auto& table = grammar_slot_table(*s);
-  size_t at = 0;
-  while (at < table.size() && table[at].g) ++at;
-  if (at == table.size()) {
-    if (fault_hit()) return report_no_memory(s, name);
-    try {
-      table.emplace_back();
-    } catch (const std::bad_alloc&) {
-      return report_no_memory(s, name);
-    }
-  }
-  grammar_slot& slot = table[at];
-  try {
-    if (fault_hit()) throw std::bad_alloc();
-    auto g = std::make_unique<grammar>();
-    slot.name.assign(name, strnlen(name, GRAMMAR_NAME_MAX));
-    slot.g = std::move(g);
-  } catch (const std::bad_alloc&) {
-    slot.name.clear();
-    return report_no_memory(s, name);
-  }
-  slot.uses = 1;
-  *index = static_cast<int32_t>(at);
+  std::string kept(name, strnlen(name, GRAMMAR_NAME_MAX));
+  library_ptr<grammar_kind> g;
+  if (!fault_hit()) g.reset(new (std::nothrow) grammar());
+  if (!g) return report_no_memory(s, name);
+  if (s->zem->grammars.insert(kept, std::move(g), index)) return report_no_memory(s, name);
   return 0;
 }
 
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
-  auto& table = grammar_slot_table(*s);
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i].g && same_grammar_name(table[i].name, name)) {
-      ++table[i].uses;
-      *index = static_cast<int32_t>(i);
-      return W_GRAMMAR_LOADED;
-    }
+  auto& table = s->zem->grammars;
+  int32_t hit = table.find_if([&](const grammar_slot& sl) { return same_grammar_name(sl.name, name); });
+  if (hit >= 0) {
+    table.hold(hit);
+    *index = hit;
+    return W_GRAMMAR_LOADED;
   }
   // Grammar names come from definitions: bare names along the search path.
   if (int rc = kb_name_check(s, name)) return rc;
   int32_t at = -1;
   if (int rc = grammar_slot_create(s, name, &at)) return rc;
-  int rc = grammar_file_read(s, *table[at].g, name);
+  int rc = grammar_file_read(s, *table.at(at)->lib, name);
   if (rc < 0) {
-    grammar_slot_release(s, &table[at]);
+    table.release(s, at);
     ZX_REPORT(s, rc, 157, name);
     return rc;
   }
   *index = at;
   return 0;
-}
-
-void grammar_slots_release_all(zx_session_info_* s) {
-  for (auto& slot : grammar_slot_table(*s)) {
-    slot.g.reset();
-    slot.name.clear();
-    slot.uses = 0;
-  }
 }
 
 }  // namespace zx
@@ -137,8 +117,8 @@ struct conversions {
 int grammar_at(zx_session_info_* s, int index, grammar** out) {
   grammar_slot* slot = nullptr;
   if (int rc = grammar_slot_get(s, index, &slot)) return rc;
-  if (!slot->g) return E_INDEX;
-  *out = slot->g.get();
+  if (!slot->in_use()) return E_INDEX;
+  *out = slot->lib.get();
   return 0;
 }
 
@@ -160,21 +140,24 @@ int out_text(zx_session_info_* s, const char* text, char* out, size_t limit) {
 
 }  // namespace
 
-ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, struct zx_lock* lock, int* index) {
+ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
   return boundary([&]() -> int {
     char text[GRAMMAR_NAME_MAX + 1];
     conversions conv;
     if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
+    // A lock that already holds other files (a locale being edited) keeps
+    // them when the load fails; only a lock this call made active is released.
+    const bool was_active = lock && lock->active;
     if (lock) {
-      int rc = lock_acquire(session, text, FILE_TYPE_ZEM, lock, nullptr);
-      if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(session, text, FILE_TYPE_TVD, lock, nullptr);
+      int rc = lock_acquire(session, text, FT_ZEM, lock, nullptr);
+      if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(session, text, FT_TVD, lock, nullptr);
       if (rc < 0) return rc;
     }
     int32_t at = -1;
     int rc = grammar_load_by_name(session, text, &at);
     if (rc < 0) {
-      if (lock) lock_release(session, lock);
+      if (lock && !was_active) lock_release(session, lock);
       return rc;
     }
     *index = at;
@@ -189,12 +172,11 @@ ZX_EXPORT int zx_aaaacv(zx_session_info_* session, const char* name, int* index)
     char text[GRAMMAR_NAME_MAX + 1];
     conversions conv;
     if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
-    auto& table = grammar_slot_table(*session);
-    for (size_t i = 0; i < table.size(); ++i) {
-      if (table[i].g && same_grammar_name(table[i].name, text)) {
-        *index = static_cast<int>(i);
-        return conv.warning;
-      }
+    int32_t hit = session->zem->grammars.find_if(
+        [&](const grammar_slot& sl) { return same_grammar_name(sl.name, text); });
+    if (hit >= 0) {
+      *index = hit;
+      return conv.warning;
     }
     int32_t at = -1;
     if (grammar_load_by_name(session, text, &at) < 0) return E_GRAMMAR_NOT_LOADED;
@@ -220,18 +202,18 @@ ZX_EXPORT int zx_aaaacf(zx_session_info_* session, int index) {
   ZX_ENTRY(session, edit_rule::any);
   grammar_slot* slot = nullptr;
   if (int rc = grammar_slot_get(session, index, &slot)) return rc;
-  if (!slot->g) return E_INDEX;  // released already: nothing to give back
+  if (!slot->in_use()) return E_INDEX;  // released already: nothing to give back
   grammar_slot_release(session, slot);
   return 0;
 }
 
-ZX_EXPORT int zx_aaaacg(zx_session_info_* session, struct zx_lock* lock) {
+ZX_EXPORT int zx_aaaacg(zx_session_info_* session, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(lock));
   lock_release(session, lock);
   return 0;
 }
 
-ZX_EXPORT int zx_aaaacq(zx_session_info_* session, const char* path, const char* name, struct zx_lock* lock) {
+ZX_EXPORT int zx_aaaacq(zx_session_info_* session, const char* path, const char* name, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(path), ZX_ARG(name));
   return boundary([&]() -> int {
     conversions conv;
@@ -244,14 +226,14 @@ ZX_EXPORT int zx_aaaacq(zx_session_info_* session, const char* path, const char*
   });
 }
 
-ZX_EXPORT int zx_aaaacp(zx_session_info_* session, int index, struct zx_lock* lock) {
+ZX_EXPORT int zx_aaaacp(zx_session_info_* session, int index, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(lock));
   grammar* g = nullptr;
   if (int rc = grammar_at(session, index, &g)) return rc;
   return boundary([&]() -> int {
-    std::unique_ptr<char[]> file(new char[16388 + 1]());
-    if (int rc = lock_file_name_get(session, lock, file.get())) return rc;
-    return grammar_file_write(session, *g, file.get());
+    std::string file;
+    if (int rc = lock_file_name_get(session, lock, &file)) return rc;
+    return grammar_file_write(session, *g, file.c_str());
   });
 }
 
@@ -267,7 +249,7 @@ ZX_EXPORT int zx_aaaacr(zx_session_info_* session, int index, int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   grammar_slot* slot = nullptr;
   if (int rc = grammar_slot_get(session, index, &slot)) return rc;
-  *count = slot->g ? static_cast<int>(slot->g->categories.size()) : 0;
+  *count = slot->in_use() ? static_cast<int>(slot->lib->categories.size()) : 0;
   return 0;
 }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "engine/gram.h"
+#include "engine/zem_kinds.h"
 
 struct zx_session_info_;
+struct zx_lock;
 
 namespace zx {
 
@@ -15,7 +17,7 @@ constexpr int W_GRAMMAR_LOADED = 103;
 // A grammar that could not be found or loaded by name.
 constexpr int E_GRAMMAR_NOT_LOADED = -1130;
 
-using grammar_slot = grammar_slot_stub;
+using grammar_slot = slot_table<grammar_kind>::slot;
 
 // The slot of an index: -7000 without out, -101 without a session, -2001
 // when the index is not below the slot count.  A released slot holds no grammar.
@@ -28,7 +30,9 @@ int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index);
 // one more use and 103, or the grammar read from the file: 0, or the
 // reading's failure with no slot kept and index -1.
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index);
-// Frees every grammar whatever its use count (the knowledge base is going).
-void grammar_slots_release_all(zx_session_info_* s);
+// Creates an empty grammar file in folder (null: the first search-path
+// folder), in the enciphered form with flags bit 1, else plain, locked for
+// lock when one is given.  An existing file is locked but left as it was.
+int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, zx_lock* lock);
 
 }  // namespace zx

@@ -1,31 +1,24 @@
 #include "engine/gram_stub.h"
 
-#include <cstdio>
+#include "engine/strutil.h"
+#include "engine/xml.h"
 
 namespace zx {
 
-int category_register(zx_session_info_*, category_record& rec, const char* name, const char* description) {
-  std::snprintf(rec.name, sizeof rec.name, "%s", name ? name : "");
-  for (char* p = rec.name; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-  std::snprintf(rec.description, sizeof rec.description, "%s", description ? description : "");
-  rec.id = -1;
+int notes_block_read(zx_session_info_* s, const zx_xml_file& f, notes_block& b) {
+  str_copy_bounded(b.vault_name, xml_property_get(s, f, "Vault Object Name"), sizeof b.vault_name);
+  str_copy_bounded(b.description, xml_property_get(s, f, "Description"), sizeof b.description);
   return 0;
 }
 
-}  // namespace zx
+int notes_block_write(zx_session_info_* s, zx_xml_file& f, const notes_block& b) {
+  if (int rc = xml_property_add(s, f, "Vault Object Name", b.vault_name)) return rc;
+  return xml_property_add(s, f, "Description", b.description);
+}
 
-#include "engine/errs.h"
-#include "engine/gram.h"
-#include "engine/sess.h"
-
-namespace zx {
-
-int lock_acquire(zx_session_info_*, const char*, int, zx_lock*, char*) { return -1; }
-int lock_release(zx_session_info_*, zx_lock*) { return -10000; }
-int lock_file_name_get(zx_session_info_*, zx_lock*, char*) { return -10000; }
-int file_create_locked(zx_session_info_*, const char*, const char*, int, zx_lock*) { return -1; }
-int grammar_file_read(zx_session_info_*, grammar&, const char*) { return E_FILE_NOT_FOUND; }
-int grammar_file_write(zx_session_info_*, const grammar&, const char*) { return -1; }
+void notes_block_set(notes_block& b, const char* name, const char* description) {
+  str_copy_bounded(b.vault_name, name ? name : "", sizeof b.vault_name);
+  str_copy_bounded(b.description, description ? description : "", sizeof b.description);
+}
 
 }  // namespace zx
