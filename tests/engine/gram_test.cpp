@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/errs.h"
+#include "engine/fault.h"
 #include "engine/gram.h"
+#include "engine/gram_reg.h"
+#include "engine/xml.h"
 #include "support/test_support.h"
 
 namespace {
@@ -344,6 +348,334 @@ TEST(GrammarExports, LocaleHeaderAndNotes) {
   EXPECT_EQ(fourth, 0);
   EXPECT_EQ(zx_aaabaf(e.s, e.g, "Address grammar", "Streets and numbers"), 0);
   EXPECT_EQ(zx_aaabaf(e.s, e.g, nullptr, "x"), -7000);
+}
+
+}  // namespace
+
+// ---- grammar files ----
+
+namespace {
+
+std::string fixture() { return zxtest::read_file(std::string(TARVEX_TEST_KB) + "/grammar/addr.gmr.xml"); }
+
+// Replaces the first occurrence of from (which must be there).
+std::string replaced(std::string text, const std::string& from, const std::string& to, bool all = false) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  while (at != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at = all ? text.find(from, at + to.size()) : std::string::npos;
+  }
+  return text;
+}
+
+// A knowledge base in a temporary folder whose "grammar" folder holds
+// enciphered grammar files made from plain container text.
+struct kb_folder {
+  zxtest::TempDir dir;
+  kb_folder() { std::filesystem::create_directories(grammar_dir()); }
+  std::string grammar_dir() const { return dir.path() + "/grammar"; }
+  void put(const std::string& name, const std::string& plain) {
+    zxtest::Session s;
+    zx_xml_file* f = nullptr;
+    ASSERT_EQ(xml_document_parse(s, plain.data(), plain.size(), name.c_str(), 0, &f), 0);
+    std::string path = grammar_dir() + "/" + name;
+    EXPECT_EQ(xml_file_write(s, 0, path.c_str(), ZX_XML_ENCIPHERED, *f), 0);
+    xml_file_free(s, f);
+  }
+  bool has_lock_files() const {
+    for (const auto& e : std::filesystem::directory_iterator(grammar_dir()))
+      if (e.path().extension() == ".lck") return true;
+    return false;
+  }
+};
+
+// Everything the exports tell about a grammar, as one text.
+std::string dump(zx_session_info_* s, int g) {
+  int cats = 0;
+  EXPECT_EQ(zx_aaaach(s, g, &cats), 0);
+  std::string out;
+  for (int c = 0; c < cats; ++c) {
+    char abbrev[1032], desc[1032];
+    int rules = 0;
+    EXPECT_EQ(zx_aaaaci(s, g, c, abbrev, desc, &rules), 0);
+    out += std::string(abbrev) + "(" + desc + ")";
+    for (int r = 0; r < rules; ++r) {
+      int priority = 0, n = 0;
+      EXPECT_EQ(zx_aaaacj(s, g, c, r, &priority, &n), 0);
+      out += " " + std::to_string(priority) + ":";
+      for (int e = 0; e < n; ++e) {
+        char el[1032];
+        EXPECT_EQ(zx_aaaack(s, g, c, r, e, el), 0);
+        out += std::string(e ? "," : "") + el;
+      }
+    }
+    out += "; ";
+  }
+  return out;
+}
+
+const char* const addr_dump =
+    "ADDR(Address) 70:NUM,STREET 30:STREET 10:; NUM(Number); STREET(Street name) 50:WORD,WORD 90:WORD; "
+    "WORD(Word); ";
+
+grammar& loaded(zx_session_info_* s, int index) {
+  grammar_slot* slot = nullptr;
+  EXPECT_EQ(grammar_slot_get(s, index, &slot), 0);
+  return *slot->lib;
+}
+
+TEST(GrammarFile, ReadsCategoriesRulesAndHeader) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  zxtest::Session s(kb.dir.path().c_str());
+  int g = -1;
+  ASSERT_EQ(zx_aaaacv(s, "addr.gmr", &g), 0) << s.last_error_text();
+  EXPECT_EQ(dump(s, g), addr_dump);
+  // Rule ids follow the file's record order across categories.
+  grammar& gr = loaded(s, g);
+  const grammar_category& addr = *grammar_category_find(gr, "ADDR");
+  const grammar_category& street = *grammar_category_find(gr, "STREET");
+  EXPECT_EQ((*addr.rules)[0]->id, 0);
+  EXPECT_EQ((*street.rules)[0]->id, 1);
+  EXPECT_EQ((*addr.rules)[1]->id, 2);
+  EXPECT_EQ((*street.rules)[1]->id, 3);
+  EXPECT_EQ((*addr.rules)[2]->id, 4);
+  // Category ids come from the shared registry: NUM is built in as 0.
+  EXPECT_EQ(grammar_category_find(gr, "NUM")->record.id, 0);
+  EXPECT_EQ(addr.record.id, 1);
+  EXPECT_EQ(grammar_category_find(gr, "WORD")->record.id, 3);
+  char iso[32], desc[400];
+  int code = 0;
+  EXPECT_EQ(zx_aaaacw(s, g, iso, desc, &code, nullptr), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, 29840);
+  EXPECT_STREQ(gr.notes.description, "Street addresses");
+}
+
+TEST(GrammarFile, RoundTripKeepsEverythingAndRuleOrder) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  zxtest::Session s(kb.dir.path().c_str());
+  int g = -1;
+  ASSERT_EQ(zx_aaaacv(s, "addr.gmr", &g), 0);
+  std::string copy = kb.grammar_dir() + "/copy.gmr.zem";
+  ASSERT_EQ(grammar_file_write(s, loaded(s, g), copy.c_str()), 0);
+  int again = -1;
+  ASSERT_EQ(zx_aaaacv(s, "copy.gmr", &again), 0) << s.last_error_text();
+  EXPECT_NE(again, g);
+  EXPECT_EQ(dump(s, again), addr_dump);
+  EXPECT_STREQ(loaded(s, again).notes.vault_name, "addr");
+
+  // On disk: records sorted by key, a category's rules in their order,
+  // CategoryPreference written as 0.
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(xml_file_read(s, "copy.gmr", ZX_XML_ENCIPHERED, &raw), 0);
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+  std::string order;
+  for (int i = 0; i < f->record_count; ++i)
+    order += std::string(f->records[i].key) + "/" + std::to_string(f->records[i].fields[0].value.number) + " ";
+  EXPECT_EQ(order, "ADDR/70 ADDR/30 ADDR/10 STREET/50 STREET/90 ");
+  EXPECT_STREQ(f->records[0].fields[2].value.text, "NUM|STREET|");
+  EXPECT_EQ(f->records[2].fields[1].value.number, 0);
+  EXPECT_STREQ(f->records[2].fields[2].value.text, "");
+  ASSERT_EQ(f->include_count, 1);
+  const zx_xml_file& cats = *f->includes[0].file;
+  EXPECT_STREQ(cats.type, "Category");
+  ASSERT_EQ(cats.record_count, 4);
+  for (int i = 0; i < cats.record_count; ++i) EXPECT_EQ(cats.records[i].fields[0].value.number, 0);
+}
+
+TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
+  const std::string good = fixture();
+  const struct {
+    const char* what;
+    std::string text;
+    int rc;
+    const char* message;  // expected in the error list
+  } cases[] = {
+      {"no CategoryName", replaced(good, "CategoryName", "CatName", true), -304,
+       "Column 'CategoryName' missing from grammar file 'bad.gmr'."},
+      {"no Priority", replaced(replaced(good, "\"Priority\"", "\"Prio\"", true), ">Priority<", ">Prio<"),
+       -304, "Column 'Priority' missing"},
+      {"no CategoryQty", replaced(replaced(good, "\"CategoryQty\"", "\"Qty\"", true), ">CategoryQty<", ">Qty<"),
+       -304, "Column 'CategoryQty' missing"},
+      {"no Rule", replaced(replaced(good, "\"Rule\"", "\"R\"", true), ">Rule<", ">R<"), -304,
+       "Column 'Rule' missing"},
+      {"Priority as text", replaced(good, "<column type=\"int\">Priority", "<column type=\"string\">Priority"),
+       -304, "Column 'Priority' missing"},
+      {"no Category include",
+       good.substr(0, good.find("        <include")) + good.substr(good.find("        </include>") + 19), -304,
+       "Column 'CategoryName' missing"},
+      {"unknown element", replaced(good, ">STREET|</field>", ">AVENUE|</field>"), -304, "Unable to load grammar"},
+      {"unknown producer", replaced(good, "<record key=\"street\">", "<record key=\"avenue\">"), -304,
+       "Unable to load grammar"},
+      {"duplicate rule",
+       replaced(good, "<field column=\"CategoryQty\">2</field>\n                <field column=\"Rule\">word|",
+                "<field column=\"CategoryQty\">1</field>\n                <field column=\"Rule\">word|"),
+       -304, "Unable to load grammar"},
+      {"duplicate category", replaced(good, "<record key=\"WORD\">", "<record key=\"num\">"), -304,
+       "Unable to load grammar"},
+      {"negative count", replaced(good, "<field column=\"CategoryQty\">1</field>", "<field column=\"CategoryQty\">-1</field>"),
+       -304, "Unable to load grammar"},
+      {"unknown locale code", replaced(good, ">29840<", ">12<"), -1101,
+       "Bad locale header in grammar file 'bad.gmr'."},
+      {"no ISO code", replaced(good, ">ENUSA<", "><"), -1102, "Bad locale header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kb_folder kb;
+    kb.put("bad.gmr", c.text);
+    zxtest::Session s(kb.dir.path().c_str(), true);
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(s, &lock), 0);
+    int g = 7;
+    EXPECT_EQ(zx_aaaace(s, "bad.gmr", lock, &g), c.rc);
+    EXPECT_EQ(g, 7);  // untouched on failure
+    int count = -1;
+    EXPECT_EQ(zx_aaaach(s, 0, &count), -2001);  // no grammar kept
+    EXPECT_FALSE(kb.has_lock_files());
+    bool found = false;
+    int n = s.error_count();
+    for (int i = 0; i < n; ++i) {
+      int code = 0;
+      char text[4200];
+      zx_error_info_get_by_index(s, i, &code, text);
+      if (std::string(text).find(c.message) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << s.last_error_text();
+    EXPECT_EQ(zx_lock_free(s, lock), 0);
+  }
+}
+
+TEST(GrammarRegistry, NamesWithAndWithoutExtensionShareASlot) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  zxtest::Session s(kb.dir.path().c_str(), true);
+  int a = -1, b = -1;
+  ASSERT_EQ(zx_aaaacv(s, "addr.gmr", &a), 0);
+  EXPECT_EQ(zx_aaaace(s, "addr", nullptr, &b), 0);  // a use added, 103 not passed up
+  EXPECT_EQ(b, a);
+  int32_t c = -1;
+  EXPECT_EQ(grammar_load_by_name(s, "addr.gmr", &c), 103);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(zx_aaaacf(s, a), 0);
+  EXPECT_EQ(zx_aaaacf(s, a), 0);
+  int count = 0;
+  EXPECT_EQ(zx_aaaach(s, a, &count), 0);  // still one holder
+  EXPECT_EQ(zx_aaaacf(s, a), 0);
+  EXPECT_EQ(zx_aaaach(s, a, &count), -2001);
+  // The freed slot is taken by the next grammar.
+  int d = -1;
+  ASSERT_EQ(zx_aaaacl(s, "fresh", &d), 0);
+  EXPECT_EQ(d, a);
+}
+
+TEST(GrammarRegistry, NamesMustBeBareAndFilesMustExist) {
+  kb_folder kb;
+  zxtest::Session s(kb.dir.path().c_str(), true);
+  int g = 3;
+  EXPECT_EQ(zx_aaaace(s, "../grammar/addr.gmr", nullptr, &g), -7000);
+  EXPECT_EQ(zx_aaaace(s, "missing.gmr", nullptr, &g), -801);
+  EXPECT_EQ(g, 3);
+  EXPECT_EQ(zx_aaaacv(s, "missing.gmr", &g), -1130);
+  EXPECT_EQ(g, -1);
+  int count = -1;
+  EXPECT_EQ(zx_aaaacr(s, 0, &count), 0);  // the slot tried is free again
+  EXPECT_EQ(count, 0);
+}
+
+TEST(GrammarRegistry, FileLockedByAnotherHolder) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  zxtest::Session first(kb.dir.path().c_str(), true);
+  zxtest::Session second(kb.dir.path().c_str(), true);
+  zx_lock* held = nullptr;
+  zx_lock* wanted = nullptr;
+  ASSERT_EQ(zx_lock_init(first, &held), 0);
+  ASSERT_EQ(zx_lock_init(second, &wanted), 0);
+  int a = -1, b = -1;
+  ASSERT_EQ(zx_aaaace(first, "addr.gmr", held, &a), 0);
+  EXPECT_TRUE(kb.has_lock_files());
+  EXPECT_EQ(zx_aaaace(second, "addr.gmr", wanted, &b), -802);
+  EXPECT_EQ(b, -1);
+  int count = -1;
+  EXPECT_EQ(zx_aaaacr(second, 0, &count), -2001);  // nothing loaded there
+  EXPECT_EQ(zx_aaaacg(first, held), 0);
+  EXPECT_FALSE(kb.has_lock_files());
+  EXPECT_EQ(zx_aaaace(second, "addr.gmr", wanted, &b), 0);
+  EXPECT_EQ(zx_aaaacg(second, wanted), 0);
+  zx_lock_free(first, held);
+  zx_lock_free(second, wanted);
+}
+
+TEST(GrammarRegistry, CreateEditWriteReload) {
+  kb_folder kb;
+  {
+    zxtest::Session s(kb.dir.path().c_str(), true);
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(s, &lock), 0);
+    ASSERT_EQ(zx_aaaacq(s, kb.grammar_dir().c_str(), "made.gmr", lock), 0) << s.last_error_text();
+    EXPECT_TRUE(std::filesystem::exists(kb.grammar_dir() + "/made.gmr.zem"));
+    int g = -1;
+    ASSERT_EQ(zx_aaaacl(s, "made.gmr", &g), 0);
+    for (const char* c : {"ADDR", "NUM", "STREET", "WORD"}) ASSERT_EQ(zx_aaaacm(s, g, c, ""), 0);
+    ASSERT_EQ(zx_aaaacm(s, g, "ADDR", "x"), -304);
+    EXPECT_EQ(zx_aaaacx(s, g, "ENUSA", "English (United States)", 29840, 0), 0);
+    EXPECT_EQ(zx_aaabaf(s, g, "made", "Made here"), 0);
+    const struct { int cat, priority; std::vector<const char*> elements; } rules[] = {
+        {0, 70, {"NUM", "STREET"}}, {0, 30, {"STREET"}}, {0, 10, {}}, {2, 50, {"WORD", "WORD"}}, {2, 90, {"WORD"}},
+    };
+    int made[4] = {0, 0, 0, 0};
+    for (const auto& r : rules) {
+      ASSERT_EQ(zx_aaaacn(s, g, r.cat, r.priority), 0);
+      for (const char* e : r.elements) ASSERT_EQ(zx_aaaaco(s, g, r.cat, made[r.cat], e), 0);
+      ++made[r.cat];
+    }
+    ASSERT_EQ(zx_aaaacp(s, g, lock), 0) << s.last_error_text();
+    EXPECT_EQ(zx_aaaacf(s, g), 0);
+    EXPECT_EQ(zx_aaaacg(s, lock), 0);
+    EXPECT_FALSE(kb.has_lock_files());
+    zx_lock_free(s, lock);
+  }
+  zxtest::Session s(kb.dir.path().c_str());
+  int g = -1;
+  ASSERT_EQ(zx_aaaacv(s, "made.gmr", &g), 0) << s.last_error_text();
+  EXPECT_EQ(dump(s, g), "ADDR() 70:NUM,STREET 30:STREET 10:; NUM(); STREET() 50:WORD,WORD 90:WORD; WORD(); ");
+  EXPECT_STREQ(loaded(s, g).notes.description, "Made here");
+}
+
+TEST(GrammarRegistry, CreateFileKeepsAnExistingFile) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  std::string path = kb.grammar_dir() + "/addr.gmr.zem";
+  std::string before = zxtest::read_file(path);
+  zxtest::Session s(kb.dir.path().c_str(), true);
+  EXPECT_EQ(zx_aaaacq(s, kb.grammar_dir().c_str(), "addr.gmr", nullptr), 0);
+  EXPECT_EQ(zxtest::read_file(path), before);
+  EXPECT_EQ(zx_aaaacq(s, kb.grammar_dir().c_str(), "../addr.gmr", nullptr), -7000);
+}
+
+TEST(GrammarRegistry, AllocationFailuresLeaveNoSlot) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  for (int step = 1;; ++step) {
+    zxtest::Session s(kb.dir.path().c_str());
+    int g = -1;
+    fault_arm(step);
+    int rc = zx_aaaacv(s, "addr.gmr", &g);
+    fault_disarm();
+    if (rc == 0) {
+      EXPECT_GT(step, 3);  // the failures were met on the way
+      EXPECT_EQ(dump(s, g), addr_dump);
+      break;
+    }
+    EXPECT_LT(rc, 0) << step;
+    EXPECT_EQ(g, -1);
+    int count = -1;
+    EXPECT_EQ(zx_aaaach(s, 0, &count), -2001) << step;
+    ASSERT_LT(step, 500);
+  }
 }
 
 }  // namespace
