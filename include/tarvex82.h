@@ -228,7 +228,9 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 /* (grammars) */
 
 /* Grammars live in slots of the loaded knowledge base; a slot index is the
- * grammar's index.  Category, rule and element indices count from 0. */
+ * grammar's index.  Category, rule and element indices count from 0.  A
+ * number after an out text is the most text it receives: the buffer needs
+ * room for a terminator too (two bytes in UCS-2). */
 /* Edit: locks the grammar file for lock (when given) and loads it by name. */
 ZX_API int zx_aaaace(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
 /* The index of the loaded grammar of that name, loading it when needed (-1130 on failure). */

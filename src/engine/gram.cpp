@@ -100,6 +100,9 @@ int grammar_category_add(zx_session_info_* s, grammar& g, const grammar_category
   (void)s;
   if (!c.record.name[0]) return -1;
   if (grammar_category_index_get(g, c.record.name) >= 0) return E_GRAMMAR;
+  // "|" ends an element name in the file's rule texts: such a name could be
+  // written but never read back.
+  if (std::strchr(c.record.name, '|')) return E_GRAMMAR;
   if (c.rules && !grammar_rule_list_known(g, *c.rules)) return E_GRAMMAR;
   return boundary([&]() -> int {
     if (fault_hit()) return E_NO_MEMORY;

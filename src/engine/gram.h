@@ -70,7 +70,7 @@ void grammar_category_rules_set(grammar_category& c, std::unique_ptr<grammar_rul
 void grammar_category_rules_free(grammar_category& c);
 
 // Adds a copy of the category: -1 without a name, -304 when the name is
-// taken, when a rule names a category the grammar lacks or two of its rules
+// taken or holds "|", when a rule names a category the grammar lacks or two of its rules
 // are equal.  Rules it brings get the grammar's next rule ids.
 int grammar_category_add(zx_session_info_* s, grammar& g, const grammar_category& c);
 

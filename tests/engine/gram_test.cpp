@@ -67,6 +67,10 @@ TEST(GrammarRecord, DuplicateOrNamelessCategoryIsRefused) {
   EXPECT_EQ(grammar_category_add(b.session, b.g, c), E_GRAMMAR);
   grammar_category nameless;
   EXPECT_EQ(grammar_category_add(b.session, b.g, nameless), -1);
+  // A bar would split the name when the rules are read back.
+  grammar_category barred;
+  grammar_category_init(b.session, barred, "A|B", "", nullptr);
+  EXPECT_EQ(grammar_category_add(b.session, b.g, barred), E_GRAMMAR);
   EXPECT_EQ(b.g.categories.size(), 1u);
 }
 
