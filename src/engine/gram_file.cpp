@@ -170,9 +170,7 @@ int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name) {
   if (int rc = xml_file_read(s, file_name, ZX_XML_ENCIPHERED, &raw)) return rc;
   xml_ptr f(raw);
   return boundary([&]() -> int {
-    int rc = locale_header_from_properties(s, xml_property_get(s, *f, "Locale Code"),
-                                           xml_property_get(s, *f, "Locale ISO Code"),
-                                           xml_property_get(s, *f, "Locale Description"), g.header);
+    int rc = locale_header_read(s, f.get(), &g.header);
     if (rc) {
       ZX_REPORT(s, rc, 158, file_name);
       return rc;

@@ -147,8 +147,9 @@ ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lo
     conversions conv;
     if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
     // A lock that already holds other files (a locale being edited) keeps
-    // them when the load fails; only a lock this call made active is released.
+    // them when the load fails: only the hold this call added is given back.
     const bool was_active = lock && lock->active;
+    const int32_t held_before = lock ? lock->secondary_count : 0;
     if (lock) {
       int rc = lock_acquire(session, text, FT_ZEM, lock, nullptr);
       if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(session, text, FT_TVD, lock, nullptr);
@@ -157,7 +158,8 @@ ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lo
     int32_t at = -1;
     int rc = grammar_load_by_name(session, text, &at);
     if (rc < 0) {
-      if (lock && !was_active) lock_release(session, lock);
+      if (lock && !was_active && lock->active) lock_release(session, lock);
+      else if (lock && was_active && lock->secondary_count > held_before) lock_release_last(session, lock);
       return rc;
     }
     *index = at;
@@ -221,7 +223,9 @@ ZX_EXPORT int zx_aaaacq(zx_session_info_* session, const char* path, const char*
     char file[1024 + 1];
     if (int rc = conv.take(api_text_in_1024(session, name, file, 1))) return rc;
     if (int rc = conv.take(api_text_in_16384(session, path, folder.get(), 1))) return rc;
-    int rc = file_create_locked(session, folder.get(), file, 1, lock);
+    // The folder is given apart: the name may not lead out of it.
+    if (int rc = kb_name_check(session, file)) return rc;
+    int rc = file_create_locked(session, folder.get(), file, ZX_XML_ENCIPHERED, lock);
     return rc ? rc : conv.warning;
   });
 }

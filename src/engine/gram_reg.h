@@ -30,9 +30,5 @@ int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index);
 // one more use and 103, or the grammar read from the file: 0, or the
 // reading's failure with no slot kept and index -1.
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index);
-// Creates an empty grammar file in folder (null: the first search-path
-// folder), in the enciphered form with flags bit 1, else plain, locked for
-// lock when one is given.  An existing file is locked but left as it was.
-int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, zx_lock* lock);
 
 }  // namespace zx

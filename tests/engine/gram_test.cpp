@@ -613,6 +613,23 @@ TEST(GrammarRegistry, FileLockedByAnotherHolder) {
   zx_lock_free(second, wanted);
 }
 
+TEST(GrammarRegistry, FailedLoadGivesBackOnlyItsOwnHold) {
+  kb_folder kb;
+  kb.put("addr.gmr", fixture());
+  kb.put("bad.gmr", replaced(fixture(), ">STREET|</field>", ">AVENUE|</field>"));
+  zxtest::Session s(kb.dir.path().c_str(), true);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  int a = -1, b = -1;
+  ASSERT_EQ(zx_aaaace(s, "addr.gmr", lock, &a), 0);
+  EXPECT_EQ(zx_aaaace(s, "bad.gmr", lock, &b), -304);
+  EXPECT_TRUE(std::filesystem::exists(kb.grammar_dir() + "/addr.gmr.zem.lck"));
+  EXPECT_FALSE(std::filesystem::exists(kb.grammar_dir() + "/bad.gmr.zem.lck"));
+  EXPECT_EQ(zx_aaaacg(s, lock), 0);
+  EXPECT_FALSE(kb.has_lock_files());
+  zx_lock_free(s, lock);
+}
+
 TEST(GrammarRegistry, CreateEditWriteReload) {
   kb_folder kb;
   {
