@@ -13,6 +13,7 @@
 #include "engine/locl_hdr.h"
 
 struct zx_session_info_;
+struct zx_xml_file;
 
 namespace zx {
 
@@ -93,8 +94,13 @@ int grammar_rule_add(grammar& g, const grammar_category* category, const grammar
 // another rule of the same category.  Nothing changes on failure.
 int grammar_rule_element_add(grammar& g, uint32_t cat_index, uint32_t rule_index, const char* element);
 
-// The ".gmr" container file.
+// The ".gmr" container file (enciphered form).  The reader fills g as far
+// as it got; the caller frees a grammar whose reading failed.
 int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name);
 int grammar_file_write(zx_session_info_* s, const grammar& g, const char* file_name);
+// The same on a container in memory; file_name only names it in messages.
+int grammar_container_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char* file_name);
+// The "Grammar" container of g (records sorted), handed to *out.
+int grammar_container_build(zx_session_info_* s, const grammar& g, zx_xml_file** out);
 
 }  // namespace zx

@@ -165,28 +165,41 @@ int containers_build(zx_session_info_* s, const grammar& g, xml_ptr& out) {
 
 }  // namespace
 
-int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name) {
-  zx_xml_file* raw = nullptr;
-  if (int rc = xml_file_read(s, file_name, ZX_XML_ENCIPHERED, &raw)) return rc;
-  xml_ptr f(raw);
+int grammar_container_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char* file_name) {
   return boundary([&]() -> int {
-    int rc = locale_header_read(s, f.get(), &g.header);
+    int rc = locale_header_read(s, &f, &g.header);
     if (rc) {
       ZX_REPORT(s, rc, 158, file_name);
       return rc;
     }
-    if ((rc = categories_read(s, g, *f, file_name))) return rc;
-    if ((rc = rules_read(s, g, *f, file_name))) return rc;
-    return notes_block_read(s, *f, g.notes);
+    if ((rc = categories_read(s, g, f, file_name))) return rc;
+    if ((rc = rules_read(s, g, f, file_name))) return rc;
+    return notes_block_read(s, f, g.notes);
+  });
+}
+
+int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name) {
+  zx_xml_file* raw = nullptr;
+  if (int rc = xml_file_read(s, file_name, ZX_XML_ENCIPHERED, &raw)) return rc;
+  xml_ptr f(raw);
+  return grammar_container_read(s, g, *f, file_name);
+}
+
+int grammar_container_build(zx_session_info_* s, const grammar& g, zx_xml_file** out) {
+  *out = nullptr;
+  return boundary([&]() -> int {
+    xml_ptr gram;
+    if (int rc = containers_build(s, g, gram)) return rc;
+    *out = gram.release();
+    return 0;
   });
 }
 
 int grammar_file_write(zx_session_info_* s, const grammar& g, const char* file_name) {
-  return boundary([&]() -> int {
-    xml_ptr gram;
-    if (int rc = containers_build(s, g, gram)) return rc;
-    return xml_file_write(s, 0, file_name, ZX_XML_ENCIPHERED, *gram);
-  });
+  zx_xml_file* raw = nullptr;
+  if (int rc = grammar_container_build(s, g, &raw)) return rc;
+  xml_ptr gram(raw);
+  return boundary([&]() -> int { return xml_file_write(s, 0, file_name, ZX_XML_ENCIPHERED, *gram); });
 }
 
 }  // namespace zx
