@@ -135,6 +135,15 @@ namespace {
 
 constexpr size_t IN_MAX = 1024;
 
+// Whether needle is f or one of the containers below it.
+bool contains(const zx_xml_file* f, const zx_xml_file* needle, int depth) {
+  if (f == needle) return true;
+  if (!f || depth > XML_NEST_MAX * 2) return false;
+  for (int32_t i = 0; i < f->include_count; ++i)
+    if (contains(f->includes[i].file, needle, depth + 1)) return true;
+  return false;
+}
+
 // Host text taken in through the converter; conv keeps the first positive status.
 struct host_text {
   char buf[IN_MAX + 1] = {0};
@@ -206,8 +215,8 @@ ZX_EXPORT int zx_aaaaxg(zx_session_info_* session, zx_xml_file* container, const
     if (kind == ZX_XML_INCLUDE_REFERENCE) {
       if (int rc = ref.take(session, static_cast<const char*>(arg), conv)) return rc;
       what = ref.buf;
-    } else if (kind == ZX_XML_INCLUDE_EMBEDDED && static_cast<zx_xml_file*>(arg) == container) {
-      return -1;  // a container cannot include itself
+    } else if (kind == ZX_XML_INCLUDE_EMBEDDED && contains(static_cast<zx_xml_file*>(arg), container, 0)) {
+      return -1;  // a container cannot include itself, directly or below
     }
     int rc = xml_include_add(session, *container, n.buf, kind, what);
     return rc < 0 ? rc : conv;

@@ -167,6 +167,20 @@ TEST(XmlPlainForm, AwkwardTextRoundTrips) {
   xmltest::expect_equal(*c, *back);
 }
 
+TEST(XmlPlainForm, TheSortFlagSortsAfterReadingAndBeforeWriting) {
+  Session s;
+  Owned c;
+  ASSERT_EQ(zx_xml_read(s, fixture("nocolumns.xml").c_str(), ZX_XML_NAME_AS_IS | ZX_XML_SORT, &c.f), 0);
+  EXPECT_TRUE(c->flags & ZX_XML_SORTED);
+  ASSERT_EQ(c->record_count, 3);
+  EXPECT_STREQ(c->records[0].key, "");
+  EXPECT_STREQ(c->records[2].key, "two");
+  ASSERT_EQ(zx_xml_addrec(s, c.f, "a", nullptr, nullptr), 0);
+  std::string doc = write_plain(s, c.f, ZX_XML_SORT);
+  EXPECT_LT(doc.find("key=\"a\""), doc.find("key=\"one\""));
+  EXPECT_TRUE(c->flags & ZX_XML_SORTED);
+}
+
 TEST(XmlPlainForm, IndentationStopsAt64Blanks) {
   Session s;
   Owned c;
@@ -312,6 +326,7 @@ TEST(XmlReferences, LoopsAndFolderPartsAreRefused) {
     zx_xml_file* out = nullptr;
     EXPECT_EQ(zx_xml_read(s, name, 0, &out), -7000) << s.last_error_text();
     EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s.error_count(), 1);
     EXPECT_NE(s.last_error_text().find("Read error at line"), std::string::npos);
   }
   Session s;
@@ -364,6 +379,10 @@ TEST(XmlExports, EntryChecksAndProperties) {
   EXPECT_EQ(f->property_count, 2);
   EXPECT_EQ(zx_aaaaxg(s, f, "i", 3, const_cast<char*>("x")), -1);
   EXPECT_EQ(zx_aaaaxg(s, f, "i", ZX_XML_INCLUDE_EMBEDDED, f), -1);
+  zx_xml_file* sub = nullptr;
+  ASSERT_EQ(zx_aaaaxe(s, "S", "1", &sub), 0);
+  ASSERT_EQ(zx_aaaaxg(s, f, "sub", ZX_XML_INCLUDE_EMBEDDED, sub), 0);
+  EXPECT_EQ(zx_aaaaxg(s, sub, "loop", ZX_XML_INCLUDE_EMBEDDED, f), -1);  // f is above sub
   EXPECT_EQ(zx_aaaaxj(s, f), 0);
   EXPECT_EQ(zx_aaaaxj(s, nullptr), 0);
 }
