@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/cat.h"
-#include "engine/gram_stub.h"
+#include "engine/notes.h"
 #include "engine/locl_hdr.h"
 
 struct zx_session_info_;

@@ -421,7 +421,6 @@ ZX_EXPORT int zx_aaabaf(zx_session_info_* session, int index, const char* name, 
   conversions conv;
   if (int rc = conv.take(api_text_in_1024(session, name, name_in, 1))) return rc;
   if (int rc = conv.take(api_text_in_1024(session, desc, desc_in, 1))) return rc;
-  std::memcpy(g->notes.vault_name, name_in, sizeof g->notes.vault_name);
-  std::memcpy(g->notes.description, desc_in, sizeof g->notes.description);
+  notes_block_set(g->notes, name_in, desc_in);
   return conv.warning;
 }

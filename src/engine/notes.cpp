@@ -1,4 +1,5 @@
-#include "engine/gram_stub.h"
+// The notes block of library records.
+#include "engine/notes.h"
 
 #include "engine/strutil.h"
 #include "engine/xml.h"
@@ -6,8 +7,7 @@
 namespace zx {
 
 int notes_block_read(zx_session_info_* s, const zx_xml_file& f, notes_block& b) {
-  str_copy_bounded(b.vault_name, xml_property_get(s, f, "Vault Object Name"), sizeof b.vault_name);
-  str_copy_bounded(b.description, xml_property_get(s, f, "Description"), sizeof b.description);
+  notes_block_set(b, xml_property_get(s, f, "Vault Object Name"), xml_property_get(s, f, "Description"));
   return 0;
 }
 
@@ -16,9 +16,14 @@ int notes_block_write(zx_session_info_* s, zx_xml_file& f, const notes_block& b)
   return xml_property_add(s, f, "Description", b.description);
 }
 
+void notes_block_clear(notes_block& b) {
+  b.vault_name[0] = 0;
+  b.description[0] = 0;
+}
+
 void notes_block_set(notes_block& b, const char* name, const char* description) {
-  str_copy_bounded(b.vault_name, name ? name : "", sizeof b.vault_name);
-  str_copy_bounded(b.description, description ? description : "", sizeof b.description);
+  text_buffer_copy(b.vault_name, name ? name : "", sizeof b.vault_name);
+  text_buffer_copy(b.description, description ? description : "", sizeof b.description);
 }
 
 }  // namespace zx
