@@ -406,8 +406,8 @@ ZX_EXPORT int zx_aaaacx(zx_session_info_* session, int index, const char* iso, c
   conversions conv;
   if (int rc = conv.take(api_text_in(session, iso, iso_in, 20, 1))) return rc;
   if (int rc = conv.take(api_text_in(session, desc, desc_in, 320, 1))) return rc;
-  std::memcpy(g->header.iso, iso_in, sizeof g->header.iso);
-  std::memcpy(g->header.description, desc_in, sizeof g->header.description);
+  str_copy_bounded(g->header.iso, iso_in, sizeof g->header.iso);
+  str_copy_bounded(g->header.description, desc_in, sizeof g->header.description);
   g->header.code = code;
   return conv.warning;
 }

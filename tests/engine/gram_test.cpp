@@ -340,6 +340,21 @@ TEST(GrammarExports, LoadedNamesAgreeUpToTheFirstDot) {
   EXPECT_EQ(i, -1);
 }
 
+TEST(GrammarExports, CutTextIsAWarningOrAnErrorByTheOptions) {
+  edited e;
+  const std::string long_name(200, 'K');
+  zx_options_set(e.s, 1 | ZX_OPT_TRUNCATE_ERROR);
+  EXPECT_EQ(zx_aaaacm(e.s, e.g, long_name.c_str(), "d"), -9002);
+  int count = 0;
+  EXPECT_EQ(zx_aaaach(e.s, e.g, &count), 0);
+  EXPECT_EQ(count, 3);  // nothing added
+  zx_options_set(e.s, 1 | ZX_OPT_TRUNCATE_WARNING);
+  EXPECT_EQ(zx_aaaacm(e.s, e.g, long_name.c_str(), "d"), 9002);
+  char abbr[140];
+  EXPECT_EQ(zx_aaaact(e.s, e.g, 3, abbr), 0);
+  EXPECT_EQ(std::string(abbr), long_name.substr(0, 128));
+}
+
 TEST(GrammarExports, LocaleHeaderAndNotes) {
   edited e;
   EXPECT_EQ(zx_aaaacx(e.s, e.g, "ENUSA", "English (United States)", 123456, 7), 0);
