@@ -65,6 +65,8 @@ void grammar_slot_release(zx_session_info_* s, grammar_slot* slot) {
 
 int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
+  if (!s || !s->zem) return E_NO_SESSION;
+  if (!name) return E_ARG;
   std::string kept(name, strnlen(name, GRAMMAR_NAME_MAX));
   library_ptr<grammar_kind> g;
   if (!fault_hit()) g.reset(new (std::nothrow) grammar());
@@ -75,6 +77,8 @@ int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index) {
 
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
+  if (!s || !s->zem) return E_NO_SESSION;
+  if (!name) return E_ARG;
   auto& table = s->zem->grammars;
   int32_t hit = table.find_if([&](const grammar_slot& sl) { return same_grammar_name(sl.name, name); });
   if (hit >= 0) {
