@@ -222,6 +222,61 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 
 /* (regexlibs) */
 
+/* A regular-expression library (regexlib) as the engine holds it. */
+typedef struct zx_regexlib zx_regexlib;
+
+/* Loads the regexlib file name (found along the search path) and compiles
+ * its expressions; loading a loaded regexlib adds a use.  With a lock object
+ * the file is locked for it.  0 (or the name conversion's warning). */
+ZX_API int zx_aaaakv(zx_session_info_ *session, const char *name, zx_lock *lock, int32_t *index);
+/* The same without compiling the expressions (for editing). */
+ZX_API int zx_aaaakw(zx_session_info_ *session, const char *name, zx_lock *lock, int32_t *index);
+/* Releases one use of the regexlib; the last frees it and its slot. */
+ZX_API int zx_aaaakx(zx_session_info_ *session, zx_regexlib *record);
+/* Releases one use of the regexlib at index. */
+ZX_API int zx_aaaala(zx_session_info_ *session, int32_t index);
+/* A new, empty regexlib in a slot of its own; index -1 on failure. */
+ZX_API int zx_aaaalg(zx_session_info_ *session, int32_t *index);
+/* The index of the loaded regexlib of that name (compared up to the first
+ * "."); -1132 and index -1 when none. */
+ZX_API int zx_aaaalj(zx_session_info_ *session, const char *name, int32_t *index);
+/* The number of elements of the regexlib at index. */
+ZX_API int zx_aaaaux(zx_session_info_ *session, int32_t index, int32_t *count);
+/* Creates the regexlib file name in folder (null: the first search-path
+ * folder) when it does not exist, and locks it for the lock object. */
+ZX_API int zx_aaaaky(zx_session_info_ *session, const char *folder, const char *name, zx_lock *lock);
+/* Writes the regexlib to the file the lock object holds. */
+ZX_API int zx_aaaakz(zx_session_info_ *session, zx_regexlib *record, zx_lock *lock);
+/* The locale header of the regexlib at index (ISO code: 21-byte buffer,
+ * description: 321 bytes); unused receives 0. */
+ZX_API int zx_aaaalk(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
+                     int32_t *unused);
+/* Sets the locale header of the regexlib at index; the last argument is not used. */
+ZX_API int zx_aaaall(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
+                     int32_t code, int32_t unused);
+/* Sets the vault object name and description of the regexlib at index. */
+ZX_API int zx_aaabai(zx_session_info_ *session, int32_t index, const char *vault_name, const char *description);
+/* The same by handle. */
+ZX_API int zx_aaabak(zx_session_info_ *session, zx_regexlib *record, const char *vault_name,
+                     const char *description);
+
+/* Text buffers of the element functions hold 4097 bytes; apply output 1028. */
+/* Frees every element of the regexlib and makes count new empty ones. */
+ZX_API int zx_aaaalc(zx_session_info_ *session, zx_regexlib *record, int count);
+/* Sets an element's expression, substitution and notes, and compiles it. */
+ZX_API int zx_aaaald(zx_session_info_ *session, zx_regexlib *record, int index, const char *expression,
+                     const char *substitution, const char *notes);
+/* Compiles an expression to check it. */
+ZX_API int zx_aaaale(zx_session_info_ *session, const char *expression);
+ZX_API int zx_regexlib_element_info_get(zx_session_info_ *session, const zx_regexlib *record, int index,
+                                        char *expression, char *substitution, char *notes);
+/* 1 when some element of the regexlib matches the text, else 0. */
+ZX_API int zx_aaaalh(zx_session_info_ *session, const zx_regexlib *record, const char *text);
+/* Applies every element in turn to the text: 1 when one matched, else 0. */
+ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const char *text, char *out_text);
+/* Converts a text into the engine's internal form (4097-byte buffer). */
+ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
+
 /* ------------------------------------------------------------------ */
 /* Grammars                                                            */
 /* ------------------------------------------------------------------ */
