@@ -4,8 +4,15 @@ namespace zx {
 
 // Keep sorted by number: lookups binary-search this table.
 const msg_template msg_catalogue[] = {
+    {29, "{1}"},
     {52, "Read error at line {1} in file {2}: {3}"},
     {57, "{1}"},
+    {83, "Vocabulary file {1}: word '{2}' has more than 255 categories."},
+    {84, "Vocabulary file {1}: word '{2}' names the unknown category '{3}'."},
+    {85, "Vocabulary file {1}: category '{2}' has no '{3}' field."},
+    {97, "Unable to open vocabulary vault file {1}."},
+    {192, "Unable to load vocabulary '{1}' for {2} {3}."},
+    {1404, "Unable to load vocabulary '{1}'."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
