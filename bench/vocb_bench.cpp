@@ -26,7 +26,7 @@ std::string word_of(std::mt19937& rng) {
 struct fixture {
   zx_session_info_* s = nullptr;
   zx::vocab_file file;
-  zx::vocabulary v;
+  vocabulary v;
   std::vector<std::string> queries;
   fixture() {
     zx_init(&s, nullptr);
@@ -85,7 +85,7 @@ void BM_LoadFromVault(benchmark::State& state) {
     int enc = 0;
     zx::vault_parse(f.s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), zx::VAULT_CODED,
                     content, enc);
-    zx::vocabulary v;
+    vocabulary v;
     zx::vocab_from_file(f.s, v, content, "bench");
     benchmark::DoNotOptimize(v.words.data());
   }

@@ -90,13 +90,10 @@ int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count) {
     vocab_clear(v);
     return E_NO_MEMORY;
   }
-  v.use_count = 1;
   return 0;
 }
 
 void vocab_clear(vocabulary& v) {
-  v.name.clear();
-  v.use_count = 0;
   v.locale_code = 0;
   v.locale_iso[0] = 0;
   v.locale_description[0] = 0;

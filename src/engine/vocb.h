@@ -85,20 +85,24 @@ class chunk_store {
   size_t cap_ = 0;
 };
 
+}  // namespace zx
+
+// A vocabulary in a slot of the loaded knowledge base (the slot keeps its
+// name and use count).  Word texts and entries live in the two stores.
 struct vocabulary {
-  std::string name;  // the name it was loaded under
-  int32_t use_count = 0;
   int32_t locale_code = 0;
   char locale_iso[21] = {0};
   char locale_description[321] = {0};
-  notes_block notes;
-  chunk_store texts;
-  chunk_store entries;
-  std::vector<vocab_word> words;
+  zx::notes_block notes;
+  zx::chunk_store texts;
+  zx::chunk_store entries;
+  std::vector<zx::vocab_word> words;
   std::vector<category_record> categories;  // sorted by name
 };
 
-// Empty name, use count 1, fresh stores, zeroed tables of the given sizes.
+namespace zx {
+
+// Fresh stores, zeroed tables of the given sizes.
 int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count);
 void vocab_clear(vocabulary& v);
 // Sorts the category table by name, remapping every entry's category index,

@@ -37,10 +37,7 @@ int category_register(zx_session_info_*, category_record& rec, const char* name,
   return 0;
 }
 
-int category_record_copy(zx_session_info_*, const category_record& src, category_record& dst) {
-  dst = src;
-  return 0;
-}
+void category_record_copy(zx_session_info_*, const category_record& src, category_record& dst) { dst = src; }
 
 static int32_t decode_one(const unsigned char*& p) {
   unsigned c = *p;

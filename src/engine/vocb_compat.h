@@ -21,7 +21,7 @@ namespace zx {
 
 // Name upper-cased (at most 128 bytes), description copied (at most 256).
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description);
-int category_record_copy(zx_session_info_* s, const category_record& src, category_record& dst);
+void category_record_copy(zx_session_info_* s, const category_record& src, category_record& dst);
 
 // Similarity of two internal texts, 0.0 to 1.0 (case flag 0 upper-cases both).
 double vocb_text_similarity(zx_session_info_* s, int case_flag, const char* a, const char* b);

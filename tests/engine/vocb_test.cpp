@@ -46,7 +46,6 @@ TEST(VocabRecord, FileContentBuildsSortedTables) {
                            {{"TREE", 70, "ZED"}, {"ROAD", 90, "ABC"}, {"ROAD", 10, "ZED"}});
   vocabulary v;
   ASSERT_EQ(vocab_from_file(s, v, f, "fx"), 0);
-  EXPECT_EQ(v.use_count, 1);
   EXPECT_EQ(v.locale_code, 29840);
   ASSERT_EQ(v.categories.size(), 2u);
   EXPECT_STREQ(v.categories[0].name, "ABC");
@@ -78,7 +77,6 @@ TEST(VocabRecord, BadContentIsRefusedAndLeavesRecordClear) {
   for (auto& c : cases) {
     vocabulary v;
     EXPECT_EQ(vocab_from_file(s, v, c.f, "fx"), c.code) << c.what;
-    EXPECT_EQ(v.use_count, 0) << c.what;
     EXPECT_TRUE(v.words.empty() && v.categories.empty()) << c.what;
   }
   vocab_file ok = make_file({{"A", ""}}, std::vector<vocab_file_word>(many.begin(), many.end() - 1));
