@@ -76,6 +76,19 @@ ZX_API int zx_error_is_critical(int code);
 
 /* (text) */
 
+/* Encoding ids: 0 ISO-8859-1 (a new session's), 1 IBM 1047, 2 ISO-8859-2,
+ * 3 ISO-8859-7, 4 ISO-8859-11, 5 ISO-8859-5, 6 ISO-8859-9, 7 CP1252, 8 CP1250,
+ * 9 CP1253, 10 CP874, 11 CP1251, 12 CP1254, 13 UTF-8, 14 UCS-2 big endian,
+ * 15 UCS-2 little endian (16-bit units, ended by a 16-bit zero). */
+ZX_API int zx_session_encoding_get(zx_session_info_ *session, int *encoding);
+ZX_API int zx_session_encoding_set(zx_session_info_ *session, int encoding);
+/* The session encoding's name; name holds 320 bytes plus a terminator. */
+ZX_API int zx_session_encoding_name_get(zx_session_info_ *session, char *name);
+/* Encoding id of an exact (case-sensitive) encoding name; -1 when none. */
+ZX_API int zx_aaaayk(zx_session_info_ *session, const char *name, int *encoding);
+/* Clears a caller's out pointer: the pointer-sized word at out becomes 0. */
+ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
+
 /* ------------------------------------------------------------------ */
 /* Files, search path and locks                                        */
 /* ------------------------------------------------------------------ */

@@ -10,6 +10,7 @@
 #include "engine/lock.h"
 #include "engine/path.h"
 #include "engine/pool.h"
+#include "engine/strutil.h"
 #include "engine/text.h"
 #include "engine/zem.h"
 #include "platform/msg.h"
@@ -242,17 +243,25 @@ ZX_EXPORT int zx_path_get(zx_session_info_* session, char* path_list, int max_le
   if (!session) return E_NO_SESSION;
   if (!path_list) return E_ARG;
   return boundary([&] {
-    if (max_len < 2) {
-      // Nothing fits but the terminator.
-      if (max_len >= 1) path_list[0] = 0;
+    int term = 1;
+    if (int rc = encoding_char_size_min(*session, session->encoding, &term); rc < 0) return rc;
+    if (max_len < 2 || max_len < 2 * term) {
+      // Nothing fits but the terminator (as much of it as the caller has room for).
+      if (max_len > 0) std::memset(path_list, 0, static_cast<size_t>(max_len < term ? max_len : term));
       return 0;
     }
+    // The joined list is cut to the caller's maximum in internal text; the
+    // converter then bounds what it writes, terminator included, by the
+    // maximum in the session's encoding (UCS-2 doubles the bytes).
     std::string joined = search_path_join(session->path);
-    // Bounded by the caller's maximum (minus room for the widest terminator).
     size_t limit = static_cast<size_t>(max_len) - 1;
     if (limit > PATH_TEXT_MAX - 1) limit = PATH_TEXT_MAX - 1;
-    if (joined.size() > limit) joined.resize(limit);
-    return api_text_out(session, joined.c_str(), path_list, static_cast<size_t>(max_len) - 1, 1);
+    std::string internal(limit + 1, '\0');
+    text_buffer_copy(&internal[0], joined.c_str(), limit + 1);
+    size_t out_limit = static_cast<size_t>(max_len) - static_cast<size_t>(term);
+    if (out_limit > PATH_TEXT_MAX) out_limit = PATH_TEXT_MAX;
+    int rc = api_text_out(session, internal.c_str(), path_list, out_limit, 1);
+    return rc < 0 ? rc : 0;
   });
 }
 

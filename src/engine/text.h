@@ -3,17 +3,55 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct zx_session_info_;
 
 namespace zx {
 
+// The sixteen interface encodings.  13 is UTF-8, the internal form.
+struct encoding_row {
+  int32_t id;
+  const char* name;
+  int32_t charset;  // character-set code of the character layer (platform/uchar.h)
+};
+constexpr int ENCODING_COUNT = 16;
+constexpr int32_t ENCODING_UTF8 = 13;
+constexpr size_t ENCODING_NAME_MAX = 320;  // bytes of a name; buffers hold 321
+extern const encoding_row encoding_table[ENCODING_COUNT];
+
+// Exact, case-sensitive lookup by name: 0 and the id, or -1 and id -1.
+int encoding_id_get_by_name(const char* name, int32_t* id);
+// The name into out (at least 321 bytes): 0, or -1 and an empty text.
+int encoding_name_get_by_id(int32_t id, char* out);
+// 1 when the id is a row of the table, else 0.
+int encoding_id_known(int32_t id);
+// Minimum bytes of one character of the encoding (1, or 2 for UCS-2);
+// -9001 for an id outside the table or one the character layer lacks.
+int encoding_char_size_min(const zx_session_info_& s, int32_t id, int* size);
+// Text in encoding id into internal text; out holds limit + 1 bytes.
+// 0, -9001 (unknown id) or -9002 (cut or not convertible; out keeps a
+// terminated prefix of whole characters).
+int encoding_text_to_internal(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit);
+// Internal text into encoding id; out holds limit plus the encoding's
+// minimum character size (its terminator).  0, -9001, or for a cut or failed
+// conversion -9002 / 9002 / 0 as the options word says.
+int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit);
+// The code point of the one-byte text in encoding id, or -1 when the byte is
+// not a character there.  In UCS-2 the byte is taken as a unit 0x00nn.
+int32_t encoding_char_to_codepoint(unsigned char byte, int32_t id);
+
 // Host text into an internal buffer that holds limit + 1 bytes.  With bit 1
 // of convert the text is converted from the session's encoding; otherwise it
-// is copied as internal text.  Returns 0, 9002 or -9002 by the options word.
+// is copied as internal text (at most limit bytes, whole characters).  A cut
+// or failed conversion leaves a terminated whole-character prefix and returns
+// -9002 (options 0x40000), 9002 (0x80000) or 0.  -101 without a session,
+// -7000 for a null text or buffer, -9001 for an encoding the character layer
+// lacks.
 int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert);
 // Internal text into the host's buffer, which holds limit plus a terminator
-// of the session encoding's minimum character size.
+// of the session encoding's minimum character size.  Results as api_text_in;
+// without conversion at most limit bytes are copied.
 int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert);
 
 inline int api_text_in_1024(zx_session_info_* s, const char* src, char* dst, int convert) {

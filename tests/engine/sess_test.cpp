@@ -169,3 +169,25 @@ TEST(Session, CloneUndoesOnFailure) {
     EXPECT_EQ(c, nullptr);
   }
 }
+
+TEST(Session, PathGetIsBoundedByTheCallersMaximumInUcs2) {
+  for (int id : {14, 15}) {
+    Session s("/a-long-knowledge-base-root");
+    ASSERT_EQ(zx_session_encoding_set(s, id), 0);
+    for (int max : {10, 11}) {
+      char buf[16];
+      std::memset(buf, 'Z', sizeof buf);
+      ASSERT_EQ(zx_path_get(s, buf, max), 0);
+      // Four 16-bit units and the 2-byte terminator: 10 bytes, never more than max.
+      std::string expected = id == 14 ? std::string("\0/\0a\0-\0l\0\0", 10) : std::string("/\0a\0-\0l\0\0\0", 10);
+      EXPECT_EQ(std::string(buf, 10), expected) << id << " " << max;
+      EXPECT_EQ(buf[10], 'Z');
+    }
+    char tiny[4] = {'Z', 'Z', 'Z', 'Z'};
+    ASSERT_EQ(zx_path_get(s, tiny, 3), 0);
+    EXPECT_EQ(std::string(tiny, 4), std::string("\0\0ZZ", 4));  // the empty text, in bounds
+    std::memset(tiny, 'Z', sizeof tiny);
+    ASSERT_EQ(zx_path_get(s, tiny, 1), 0);
+    EXPECT_EQ(std::string(tiny, 2), std::string("\0Z", 2));
+  }
+}

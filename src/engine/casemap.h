@@ -1,0 +1,36 @@
+// Locale-aware case mapping of internal text: the language-tag table that
+// picks the Turkish, Azeri or Lithuanian rules by locale code, and the
+// in-place casing that the engine uses wherever it cases text outside a case
+// definition (names, keys, words under analysis, file names).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct zx_session_info_;
+
+namespace zx {
+
+// Texts longer than this are cased from their first bytes only.
+constexpr size_t LOCALE_CASE_MAX = 1024;
+
+// The language tag of a locale code ("tr", "az", "lt"), or null for the
+// general rules.
+const char* case_locale_lang_tag_get(int32_t locale_code);
+
+// The locale code of the session's current locale, 0 when there is none (or
+// no session).  Hook: returns 0 until the built-in locale table and locale
+// loading are in place, which will answer from the session's current locale.
+int32_t current_locale_code(const zx_session_info_* s);
+
+// Cases text in place by the rules of locale_code; size is the size of the
+// text's buffer (terminator included).  At most its first 1024 bytes are
+// cased; the result is cut at a character boundary to fit size and always
+// terminated.  A null text (or size 0) is left alone.
+void locale_uppercase_by_code(zx_session_info_* s, char* text, int32_t locale_code, size_t size);
+void locale_lowercase_by_code(zx_session_info_* s, char* text, int32_t locale_code, size_t size);
+// The same by the rules of the session's current locale.
+void locale_uppercase(zx_session_info_* s, char* text, size_t size);
+void locale_lowercase(zx_session_info_* s, char* text, size_t size);
+
+}  // namespace zx
