@@ -7,6 +7,8 @@
 
 #include "engine/errs.h"
 #include "engine/sess.h"
+#include "engine/strutil.h"
+#include "engine/text.h"
 
 namespace zx {
 
@@ -39,92 +41,27 @@ int category_register(zx_session_info_*, category_record& rec, const char* name,
 
 void category_record_copy(zx_session_info_*, const category_record& src, category_record& dst) { dst = src; }
 
-static int32_t decode_one(const unsigned char*& p) {
-  unsigned c = *p;
-  if (c == 0) return 0;
-  if (c < 0x80) {
-    ++p;
-    return static_cast<int32_t>(c);
-  }
-  int len = (c >= 0xF0 && c < 0xF8) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 0;
-  if (len == 0) {
-    ++p;
-    return 63;
-  }
-  int32_t cp = static_cast<int32_t>(c & (0x7F >> len));
-  for (int i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      p += i;
-      return 63;
-    }
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  p += len;
+int32_t vocb_first_codepoint(const char* text) {
+  const char* p = text ? text : "";
+  int32_t cp = 0;
+  codepoint_next(&p, &cp);
   return cp;
 }
 
-int32_t vocb_first_codepoint(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-  return decode_one(p);
-}
-
-double vocb_text_similarity(zx_session_info_*, int case_flag, const char* a, const char* b) {
-  char ua[1025], ub[1025];
-  if (case_flag == 0) {
-    ascii_upper_copy(ua, a, 1024);
-    ascii_upper_copy(ub, b, 1024);
-    a = ua;
-    b = ub;
-  }
-  int32_t A[257], B[257];
-  int na = 0, nb = 0;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
-  while (*p && na < 257) A[na++] = decode_one(p);
-  p = reinterpret_cast<const unsigned char*>(b);
-  while (*p && nb < 257) B[nb++] = decode_one(p);
-  if (na == 0 || nb == 0) return 0.0;
-  bool used[257];
-  int m1 = 0, m2 = 0;
-  std::memset(used, 0, sizeof used);
-  for (int i = 0; i < na; ++i)
-    for (int j = i; j < std::min(i + 2, nb); ++j)
-      if (!used[j] && B[j] == A[i]) {
-        used[j] = true;
-        ++m1;
-        break;
-      }
-  std::memset(used, 0, sizeof used);
-  for (int i = 0; i < nb; ++i)
-    for (int j = i; j < std::min(i + 2, na); ++j)
-      if (!used[j] && A[j] == B[i]) {
-        used[j] = true;
-        ++m2;
-        break;
-      }
-  return (static_cast<double>(m1) / na + static_cast<double>(m2) / nb) * 0.5;
-}
-
-int vocb_text_from_encoding(int enc, const char* src, size_t len, std::string& out, size_t limit) {
+int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_t len, std::string& out,
+                            size_t limit) {
   out.clear();
-  if (enc == 13) {
+  if (enc == ENCODING_UTF8) {
     out.assign(src, vocb_cut_at_char(src, len, limit));
     return 0;
   }
-  if (enc == 0) {  // ISO-8859-1
-    for (size_t i = 0; i < len; ++i) {
-      unsigned char c = static_cast<unsigned char>(src[i]);
-      size_t add = c < 0x80 ? 1 : 2;
-      if (out.size() + add > limit) break;
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return 0;
-  }
-  return E_ENCODING;
+  if (!s) return E_NO_SESSION;
+  std::string in(src, len);  // the converter reads up to a terminator
+  std::string buf(limit + 1, '\0');
+  int rc = encoding_text_to_internal(*s, enc, in.c_str(), &buf[0], limit);
+  if (rc < 0 && rc != E_TRUNCATED) return rc;  // a cut at the limit keeps whole characters
+  out.assign(buf.c_str());
+  return 0;
 }
 
 int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,

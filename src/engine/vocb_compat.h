@@ -1,7 +1,6 @@
-// Stand-ins the vocabulary units use until the shared pieces they call land:
-// the category record and its registration, text similarity, the first code
-// point of a text, encoding conversion of vault texts and the built-in locale
-// facts a vault needs.  Each is one small function, switched in one place.
+// Stand-ins the vocabulary units use until the shared pieces they call land
+// (the category record and its registration, the built-in locale facts a
+// vault needs), and small text helpers over the shared text layer.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +22,6 @@ namespace zx {
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description);
 void category_record_copy(zx_session_info_* s, const category_record& src, category_record& dst);
 
-// Similarity of two internal texts, 0.0 to 1.0 (case flag 0 upper-cases both).
-double vocb_text_similarity(zx_session_info_* s, int case_flag, const char* a, const char* b);
-
 // First code point of internal text (63 for a broken sequence, 0 for empty).
 int32_t vocb_first_codepoint(const char* text);
 
@@ -34,7 +30,7 @@ size_t vocb_cut_at_char(const char* text, size_t len, size_t limit);
 
 // Text stored in a vault in encoding enc into internal text of at most limit
 // bytes.  0, or a negative code when the encoding cannot be converted.
-int vocb_text_from_encoding(int enc, const char* src, size_t len, std::string& out, size_t limit);
+int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_t len, std::string& out, size_t limit);
 
 // The locale header of a vocabulary file: -1101 (empty or unknown code),
 // -1102 (empty ISO code), -1103 (empty description), each reported.

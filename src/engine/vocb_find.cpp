@@ -7,6 +7,7 @@
 
 #include "engine/errs.h"
 #include "engine/fault.h"
+#include "engine/strutil.h"
 
 namespace zx {
 
@@ -76,7 +77,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   double best = 0.0;
   int64_t best_at = at;
   auto consider = [&](int64_t i) {
-    double sim = vocb_text_similarity(s, 0, word, text_of(v.words[i]));
+    double sim = text_similarity(s, 0, word, text_of(v.words[i]));
     if (sim > best) {
       best = sim;
       best_at = i;

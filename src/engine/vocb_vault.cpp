@@ -307,7 +307,7 @@ int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int
     if (decode)
       if (int r = vocab_bytemap_apply(s, t.encoding, text)) return r;
     std::string internal;
-    int r = vocb_text_from_encoding(t.encoding, text.data(), text.size(), internal, limit);
+    int r = vocb_text_from_encoding(s, t.encoding, text.data(), text.size(), internal, limit);
     text.swap(internal);
     return r;
   };
