@@ -9,9 +9,11 @@ const msg_template msg_catalogue[] = {
     {57, "{1}"},
     {83, "Vocabulary file {1}: word '{2}' has more than 255 categories."},
     {84, "Vocabulary file {1}: word '{2}' names the unknown category '{3}'."},
-    {85, "Vocabulary file {1}: category '{2}' has no '{3}' field."},
+    {85, "Vocabulary file {1}: record '{2}' has no '{3}' field."},
     {97, "Unable to open vocabulary vault file {1}."},
     {192, "Unable to load vocabulary '{1}' for {2} {3}."},
+    {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
+    {801, "Could not write file '{1}': {2}. The file was left as it was."},
     {1404, "Unable to load vocabulary '{1}'."},
 };
 

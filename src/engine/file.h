@@ -1,0 +1,193 @@
+// File access for the whole engine: file types and their extensions, bare
+// names looked up along the session's search path, opening, reading and
+// deleting files, and the one way every file is written (atomic_writer).
+//
+// Paths and names are internal UTF-8 text; "/" separates folders.  All I/O is
+// binary: bytes go in and out unchanged (the plain container form uses LF,
+// the enciphered form CR LF; neither is translated here).
+//
+// How to use it
+//   Reading a whole file:       file_find (or kb_file_find for a name taken
+//                                from knowledge-base content), then
+//                                file_read_all on the full path.
+//   Reading piecewise:           file_open / file_open_path with OF_READ,
+//                                file_gets / file_read_bytes, file_close.
+//   Writing a file (any file):   atomic_writer: begin, write..., commit.
+//                                Never open a target with OF_WRITE to
+//                                rewrite it: a failed write would leave it
+//                                half-written.  file_write_all is the
+//                                one-call form for bytes already in memory.
+//   Copying a file:              file_copy (goes through atomic_writer).
+//   A name from a file's content (parent locale, ref include, library name):
+//                                kb_file_find / kb_file_open, which refuse
+//                                anything but a bare name.
+//
+// Status codes: 0 success; -1 bad file type or unusable name; -801 not found
+// (or could not be opened); -802 exists / locked; -803 not found by
+// file_find / file_stat_path; -1001 out of memory; -6003 write failure;
+// -6004 read failure; -7000 a name refused by the bare-name rule.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct zx_session_info_;
+
+namespace zx {
+
+struct fio_file;
+
+// File types (engine numbering) and the extension each adds.
+enum file_type : int {
+  FT_DAT = 0,  // "dat"
+  FT_SCH = 1,  // "sch"
+  FT_MCT = 2,  // "mct"
+  FT_XML = 3,  // "xml": plain container files
+  FT_TVD = 4,  // "tvd": enciphered container files, older extension
+  FT_LCK = 5,  // "lck": lock files
+  FT_TVV = 6,  // "tvv": vault vocabulary files, older extension
+  FT_ZEM = 7,  // "zem": enciphered container files
+  FT_ZMV = 8,  // "zmv": vault vocabulary files
+};
+constexpr int FILE_TYPE_MAX = 8;
+
+// Engine open flags.
+enum open_flag : int {
+  OF_READ = 1,
+  OF_WRITE = 2,         // never truncates
+  OF_CREATE = 4,
+  OF_NO_SHARE = 8,      // library option; no effect on POSIX
+  OF_EXCLUSIVE = 16,    // with OF_CREATE: an existing file gives -802
+  OF_NAME_AS_IS = 32,   // take the name unchanged (no extension added)
+  OF_LOCK_FILE = OF_WRITE | OF_CREATE | OF_EXCLUSIVE,  // 22
+};
+
+constexpr size_t FILE_NAME_MAX = 16384;  // working buffers for names and paths
+constexpr int E_BAD_NAME = -1;
+constexpr int E_WRITE = -6003;
+constexpr int E_READ = -6004;
+
+// Message numbers of this unit.
+constexpr int MSG_NOT_BARE_NAME = 800;
+constexpr int MSG_WRITE_FAILED = 801;
+
+// The extension of a file type (without "."), or null for a type above 8.
+const char* file_type_ext(int type);
+
+// The file library's status numbers as engine codes.
+int fio_status_to_code(int status);
+
+// An open file.  Freed by file_close.
+struct file_handle {
+  fio_file* f = nullptr;
+};
+
+// Opens name of the given type with engine flags.  The session's options add
+// OF_NO_SHARE (0x10000) and OF_EXCLUSIVE (0x20000).  The name gets the type's
+// extension unless OF_NAME_AS_IS.  A name with a folder part, or any name when
+// s is null, is opened as it is; a bare name is tried in each search-path
+// folder in order (exactly, then case-insensitively) and the first open that
+// succeeds wins.  0, -1, -801, -802 (an existing file refused by OF_EXCLUSIVE
+// in the last folder tried), -1001, or another mapped code.
+int file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out);
+// Opens exactly that path.  0, or a mapped code with *out null.
+int file_open_path(const char* path, int flags, file_handle** out);
+// Closes and frees (null is ignored).  0, or -6003 when pending bytes could
+// not be written.
+int file_close(file_handle* h);
+// One line, kept with its line end, into buf (at most size - 1 bytes and a
+// terminator).  Bytes read, 0 at end of file, -1 on error.
+int file_gets(file_handle* h, char* buf, size_t size);
+// Up to size bytes.  Bytes read, 0 at end of file, -1 on error.
+long file_read_bytes(file_handle* h, void* buf, size_t size);
+// Bytes written (>= 0), or -6003.
+long file_puts(file_handle* h, const char* text);
+long file_write_bytes(file_handle* h, const void* buf, size_t count);
+// Cuts the file at the current position.  0, or -801.
+int file_truncate(file_handle* h);
+// 0, or -801.
+int file_delete(const char* path);
+// 0 and path copied to out when a file (not a folder) exists there; -803 when
+// not; -1 when out (size bytes with its terminator) cannot hold the path.
+int file_stat_path(const char* path, char* out, size_t size);
+
+// 0 bare name, 1 name with a relative folder part, 2 rooted path, -1 unusable
+// (null or empty).  "/", "\", a drive "X:", "." and ".." are folder parts.
+int path_kind_get(const char* path);
+// folder + "/" + name (no second separator after a folder ending in "/" or
+// "\"); a null or empty folder gives the name.  The buffer form cuts at
+// size - 1 bytes.
+std::string path_join(const std::string& folder, const std::string& name);
+void path_join(const char* folder, const char* name, char* out, size_t size);
+
+// The name with the extension rules: a leading "." of ext is ignored; a name
+// already ending in "." + ext is kept; the older extension of a pair ("tvd"
+// for "zem", "tvv" for "zmv") is replaced; any other name gets "." + ext
+// appended (a.xml asked as "zem" gives a.xml.zem).  0, or -1 when the result
+// does not fit size bytes with its terminator.
+int file_name_with_ext(const char* name, const char* ext, char* out, size_t size);
+int file_name_with_ext(const std::string& name, const char* ext, std::string& out);
+// With OF_NAME_AS_IS the name unchanged, else file_name_with_ext with the
+// type's extension.  0, or -1.
+int file_name_build(zx_session_info_* s, int type, int flags, const char* name, char* out, size_t size);
+
+// The full path of an existing file of that type: a name with a folder part
+// (or any name when s is null) is checked as it is; a bare name is looked up
+// in each search-path folder in order, exactly and then case-insensitively
+// (the first match in byte order).  0, -803 not found, -1 for a bad type, an
+// unusable name or an empty search path.
+int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size);
+int file_find(zx_session_info_* s, const char* name, int type, std::string& out);
+
+// Reads the whole file at path into out.  0, -801, -6004, -1001.
+int file_read_all(const char* path, std::string& out);
+
+// Names from knowledge-base content: only bare names (no "/", "\", drive
+// "X:", "." or "..") are accepted.  Anything else records -7000 with message
+// 800 naming the file (when s is given) and returns -7000.
+int kb_name_check(zx_session_info_* s, const char* name);
+// kb_name_check, then file_find / file_open along the search path.
+int kb_file_find(zx_session_info_* s, const char* name, int type, std::string& out);
+int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out);
+
+// Writes a file so that it is either fully replaced or left as it was: bytes
+// go to a temporary file in the target's folder; commit flushes it to disk
+// and renames it over the target.  Any failure removes the temporary file,
+// leaves the target whole and gives -6003 (recorded with message 801 and the
+// target's name when a session was given).  An existing target's permission
+// bits are kept.  Destroying an uncommitted writer discards it.
+class atomic_writer {
+ public:
+  atomic_writer() = default;
+  ~atomic_writer();
+  atomic_writer(const atomic_writer&) = delete;
+  atomic_writer& operator=(const atomic_writer&) = delete;
+
+  // Creates the temporary file beside target.  0, -6003 (folder missing or
+  // not writable), -1 (unusable name), -1001.
+  int begin(zx_session_info_* s, const char* target);
+  // 0, or -6003; after a failure every later call fails too.
+  int write(const void* data, size_t n);
+  int puts(const char* text);
+  // 0, or -6003 (the target is then untouched).
+  int commit();
+  // Drops the temporary file; the target is untouched.
+  void discard();
+  const std::string& target() const { return target_; }
+
+ private:
+  int fail(const char* why);
+  zx_session_info_* s_ = nullptr;
+  file_handle* h_ = nullptr;
+  std::string target_;
+  std::string temp_;
+  bool failed_ = false;
+};
+
+// One-call atomic write of bytes in memory.  0, -6003, -1, -1001.
+int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n);
+// Copies the file from over to (atomically, as atomic_writer).  0, -801
+// (source missing), -6004, -6003, -1001.
+int file_copy(zx_session_info_* s, const char* from, const char* to);
+
+}  // namespace zx

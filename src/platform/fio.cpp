@@ -1,0 +1,332 @@
+// POSIX implementation of the file library.
+#include "platform/fio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace zx {
+
+struct fio_file {
+  int fd = -1;
+  // One buffer serves either reading or writing at a time.
+  enum { IDLE, READING, WRITING } state = IDLE;
+  size_t pos = 0;  // reading: next byte; writing: bytes pending
+  size_t len = 0;  // reading: bytes held
+  bool failed = false;
+  static constexpr size_t BUF = 65536;
+  char buf[BUF];
+};
+
+namespace {
+
+int status_from_errno(int e, int fallback) {
+  switch (e) {
+    case ENOMEM: return FIO_NO_MEMORY;
+    case ENOENT: return FIO_NOT_FOUND;
+    case ENOTDIR: return FIO_BAD_FOLDER;
+    case EACCES: case EPERM: return FIO_DENIED;
+    case EISDIR: return FIO_IS_FOLDER;
+    case EEXIST: return FIO_EXISTS;
+    case ENAMETOOLONG: return FIO_NAME_TOO_LONG;
+    case EINVAL: return FIO_BAD_ARGUMENT;
+    case EMFILE: case ENFILE: return FIO_TOO_MANY_OPEN;
+    case ENOSPC: case EDQUOT: case EROFS: case EFBIG: return FIO_WRITE_FAILED;
+    case EIO: return fallback == FIO_READ_FAILED ? FIO_READ_FAILED : FIO_WRITE_FAILED;
+    default: return fallback;
+  }
+}
+
+bool write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Writes out pending bytes (writing) or gives back unread ones (reading), so
+// that the descriptor's position is the logical position.
+bool settle(fio_file* f) {
+  if (f->state == fio_file::WRITING) {
+    bool ok = write_all(f->fd, f->buf, f->pos);
+    f->pos = 0;
+    f->state = fio_file::IDLE;
+    if (!ok) f->failed = true;
+    return ok;
+  }
+  if (f->state == fio_file::READING) {
+    off_t back = static_cast<off_t>(f->len - f->pos);
+    f->pos = f->len = 0;
+    f->state = fio_file::IDLE;
+    if (back > 0 && ::lseek(f->fd, -back, SEEK_CUR) < 0) return false;
+  }
+  return true;
+}
+
+// Fills the read buffer when it is empty; false at end of file or on error.
+bool fill(fio_file* f, bool& error) {
+  error = false;
+  if (f->state != fio_file::READING) {
+    if (!settle(f)) {
+      error = true;
+      return false;
+    }
+    f->state = fio_file::READING;
+    f->pos = f->len = 0;
+  }
+  if (f->pos < f->len) return true;
+  for (;;) {
+    ssize_t r = ::read(f->fd, f->buf, fio_file::BUF);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error = true;
+      return false;
+    }
+    f->pos = 0;
+    f->len = static_cast<size_t>(r);
+    return r > 0;
+  }
+}
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+int fio_ptype(const char* path) {
+  if (!path || !path[0]) return FIO_PATH_UNUSABLE;
+  if (is_sep(path[0])) return FIO_PATH_ROOTED;
+  if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':')
+    return FIO_PATH_ROOTED;
+  for (const char* p = path; *p; ++p)
+    if (is_sep(*p)) return FIO_PATH_RELATIVE;
+  if (std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0) return FIO_PATH_RELATIVE;
+  return FIO_PATH_BARE;
+}
+
+int fio_open(const char* path, int mode, fio_file** out) {
+  if (out) *out = nullptr;
+  if (!out || !path || !path[0]) return FIO_BAD_ARGUMENT;
+  bool rd = mode & FIO_MODE_READ, wr = mode & FIO_MODE_WRITE, cr = mode & FIO_MODE_CREATE;
+  if (!rd && !wr && !cr) return FIO_BAD_ARGUMENT;
+  int flags = O_CLOEXEC;
+  if (wr || cr)
+    flags |= rd ? O_RDWR : O_WRONLY;
+  else
+    flags |= O_RDONLY;
+  if (cr) {
+    flags |= O_CREAT;
+    if (!(mode & FIO_MODE_SHARED_CREATE)) flags |= O_EXCL;
+  }
+  fio_file* f = new (std::nothrow) fio_file();
+  if (!f) return FIO_NO_MEMORY;
+  int fd;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int st = status_from_errno(errno, FIO_OPEN_FAILED);
+    delete f;
+    return st;
+  }
+  struct stat sb;
+  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    ::close(fd);
+    delete f;
+    return FIO_IS_FOLDER;
+  }
+  f->fd = fd;
+  *out = f;
+  return FIO_OK;
+}
+
+int fio_close(fio_file* f) {
+  if (!f) return 0;
+  bool ok = settle(f) && !f->failed;
+  if (::close(f->fd) != 0 && errno != EINTR) ok = false;
+  delete f;
+  return ok ? 0 : FIO_WRITE_FAILED;
+}
+
+int fio_gets(fio_file* f, char* buf, size_t size) {
+  if (!f || !buf || size < 2) return -1;
+  size_t n = 0;
+  bool error = false;
+  while (n + 1 < size) {
+    if (!fill(f, error)) break;
+    char c = f->buf[f->pos++];
+    buf[n++] = c;
+    if (c == '\n') break;
+  }
+  buf[n] = 0;
+  if (error) return -1;
+  return static_cast<int>(n);
+}
+
+long fio_getb(fio_file* f, void* buf, size_t size) {
+  if (!f || (!buf && size)) return -1;
+  char* out = static_cast<char*>(buf);
+  size_t n = 0;
+  bool error = false;
+  while (n < size) {
+    if (!fill(f, error)) break;
+    size_t take = std::min(size - n, f->len - f->pos);
+    std::memcpy(out + n, f->buf + f->pos, take);
+    f->pos += take;
+    n += take;
+  }
+  if (error) return -1;
+  return static_cast<long>(n);
+}
+
+long fio_putb(fio_file* f, const void* buf, size_t count) {
+  if (!f || (!buf && count) || f->failed) return -1;
+  if (f->state != fio_file::WRITING) {
+    if (!settle(f)) return -1;
+    f->state = fio_file::WRITING;
+    f->pos = 0;
+  }
+  const char* p = static_cast<const char*>(buf);
+  if (count >= fio_file::BUF) {
+    if (!settle(f) || !write_all(f->fd, p, count)) {
+      f->failed = true;
+      return -1;
+    }
+    return static_cast<long>(count);
+  }
+  if (f->pos + count > fio_file::BUF) {
+    if (!settle(f)) return -1;
+    f->state = fio_file::WRITING;
+  }
+  std::memcpy(f->buf + f->pos, p, count);
+  f->pos += count;
+  return static_cast<long>(count);
+}
+
+long fio_puts(fio_file* f, const char* text) {
+  if (!text) return -1;
+  return fio_putb(f, text, std::strlen(text));
+}
+
+int fio_flush(fio_file* f) {
+  if (!f) return -1;
+  if (!settle(f) || f->failed) return -1;
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return -1;
+  return 0;
+}
+
+long long fio_tell(fio_file* f) {
+  if (!f) return -1;
+  off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
+  if (cur < 0) return -1;
+  if (f->state == fio_file::WRITING) return cur + static_cast<off_t>(f->pos);
+  if (f->state == fio_file::READING) return cur - static_cast<off_t>(f->len - f->pos);
+  return cur;
+}
+
+int fio_trunc(fio_file* f) {
+  if (!f || !settle(f)) return -1;
+  off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
+  if (cur < 0) return -1;
+  return ::ftruncate(f->fd, cur) == 0 ? 0 : -1;
+}
+
+int fio_stat(const char* path, int) {
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  struct stat sb;
+  if (::stat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  return S_ISDIR(sb.st_mode) ? FIO_IS_FOLDER : FIO_OK;
+}
+
+int fio_stat_folder(const char* path) {
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  struct stat sb;
+  if (::stat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  return S_ISDIR(sb.st_mode) ? FIO_OK : FIO_BAD_FOLDER;
+}
+
+int fio_unlink(const char* path) {
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  return ::unlink(path) == 0 ? FIO_OK : status_from_errno(errno, FIO_OPEN_FAILED);
+}
+
+int fio_rename(const char* from, const char* to) {
+  if (!from || !to || !from[0] || !to[0]) return FIO_BAD_ARGUMENT;
+  return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
+}
+
+long long fio_size(const char* path) {
+  struct stat sb;
+  if (!path || ::stat(path, &sb) != 0 || S_ISDIR(sb.st_mode)) return -1;
+  return static_cast<long long>(sb.st_size);
+}
+
+int fio_mode_bits(const char* path) {
+  struct stat sb;
+  if (!path || ::stat(path, &sb) != 0) return -1;
+  return static_cast<int>(sb.st_mode & 07777);
+}
+
+int fio_chmod(fio_file* f, int mode_bits) {
+  if (!f) return -1;
+  return ::fchmod(f->fd, static_cast<mode_t>(mode_bits)) == 0 ? 0 : -1;
+}
+
+int fio_sync_folder(const char* folder) {
+  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc = ::fsync(fd);
+  ::close(fd);
+  return rc == 0 || errno == EINVAL ? 0 : -1;
+}
+
+void fio_split(const std::string& path, std::string& folder, std::string& name) {
+  size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) {
+    folder.clear();
+    name = path;
+    return;
+  }
+  folder = cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+  name = path.substr(cut + 1);
+}
+
+std::string fio_join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string out = folder;
+  if (!is_sep(out.back())) out += '/';
+  out += name;
+  return out;
+}
+
+int fio_list_folder(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(folder && folder[0] ? folder : ".");
+  if (!d) return status_from_errno(errno, FIO_NOT_FOUND);
+  try {
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
+    std::sort(names.begin(), names.end());
+  } catch (const std::bad_alloc&) {
+    ::closedir(d);
+    names.clear();
+    return FIO_NO_MEMORY;
+  }
+  ::closedir(d);
+  return FIO_OK;
+}
+
+}  // namespace zx

@@ -1,0 +1,105 @@
+// The file library: POSIX files behind a small handle, with the library's own
+// status numbers.  Only the engine's file unit (engine/file.h) calls this; the
+// rest of the engine goes through that unit.
+//
+// All I/O is binary: bytes are read and written exactly as they are (no line
+// ending translation).  Texts are internal UTF-8 paths; "/" separates folders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zx {
+
+struct fio_file;
+
+// Library status numbers (what fio_open and friends answer).
+enum fio_status : int {
+  FIO_OK = 0,
+  FIO_NO_MEMORY = 2,
+  FIO_NOT_FOUND = 3,       // no such file
+  FIO_BAD_FOLDER = 4,      // a folder part is missing or is not a folder
+  FIO_DENIED = 5,          // no permission
+  FIO_IS_FOLDER = 6,       // the path names a folder
+  FIO_EXISTS = 7,          // exclusive create of an existing file
+  FIO_NAME_TOO_LONG = 8,
+  FIO_BAD_ARGUMENT = 9,    // null or empty path, unusable mode
+  FIO_TOO_MANY_OPEN = 10,
+  FIO_OPEN_FAILED = 11,    // any other reason an open failed
+  FIO_WRITE_FAILED = 12,   // no space, I/O error, read-only file system
+  FIO_READ_FAILED = 13,
+};
+
+// Library mode bits.  Without FIO_MODE_SHARED_CREATE a create is exclusive:
+// it fails with FIO_EXISTS when the file exists (what lock files rely on).
+// Opening for write never truncates; FIO_MODE_NO_SHARE has no effect on POSIX.
+enum fio_mode : int {
+  FIO_MODE_READ = 1,
+  FIO_MODE_WRITE = 2,
+  FIO_MODE_CREATE = 4,
+  FIO_MODE_NO_SHARE = 8,
+  FIO_MODE_SHARED_CREATE = 0x10,
+};
+
+// Path kinds of fio_ptype.
+enum fio_path_kind : int {
+  FIO_PATH_UNUSABLE = 0,  // null or empty
+  FIO_PATH_BARE = 1,      // no folder part
+  FIO_PATH_RELATIVE = 2,  // has a folder part ("/", "\", ".", "..")
+  FIO_PATH_ROOTED = 3,    // starts at a root: "/", "\" or a drive "X:"
+};
+
+// Both separators and a drive prefix count, so that a name written on another
+// system is never mistaken for a bare one.  "." and ".." are folder parts.
+int fio_ptype(const char* path);
+
+// Opens path with the mode bits; 0 and *out, or a status (and *out null).
+int fio_open(const char* path, int mode, fio_file** out);
+// Closes and frees the handle (null is ignored).  0, or FIO_WRITE_FAILED when
+// buffered bytes could not be written.
+int fio_close(fio_file* f);
+// Reads one line into buf (at most size - 1 bytes, terminated), keeping its
+// line end.  Bytes read (> 0), 0 at end of file, -1 on a read error or a
+// buffer of size < 2.  A line longer than the buffer comes in pieces.
+int fio_gets(fio_file* f, char* buf, size_t size);
+// Reads up to size bytes.  Bytes read (0 at end of file), -1 on error.
+long fio_getb(fio_file* f, void* buf, size_t size);
+// Writes the text (without terminator) / count bytes.  Bytes written, or -1.
+long fio_puts(fio_file* f, const char* text);
+long fio_putb(fio_file* f, const void* buf, size_t count);
+// Flushes buffered writes to the file and to the disk.  0, or -1.
+int fio_flush(fio_file* f);
+// Cuts the file at the current position.  0, or non-zero on failure.
+int fio_trunc(fio_file* f);
+// Current position, or -1.
+long long fio_tell(fio_file* f);
+// 0 when a file (not a folder) exists at path, else a status.
+int fio_stat(const char* path, int reserved = 0);
+// 0 when path names an existing folder, else a status.
+int fio_stat_folder(const char* path);
+// 0 when the file was deleted, else a status.
+int fio_unlink(const char* path);
+// Renames from over to (atomic on one file system).  0, else a status.
+int fio_rename(const char* from, const char* to);
+// Size of the file at path, or -1.
+long long fio_size(const char* path);
+// The permission bits of the file at path, or -1.
+int fio_mode_bits(const char* path);
+// Sets the permission bits of an open file.  0, or -1.
+int fio_chmod(fio_file* f, int mode_bits);
+// Flushes the folder's entry table to disk (after a rename); 0, or -1.
+int fio_sync_folder(const char* folder);
+
+// Splits path at its last separator ("/" or "\"): folder (without the
+// separator; "/" for a file in the root, "" for a bare name) and name.
+void fio_split(const std::string& path, std::string& folder, std::string& name);
+// folder + "/" + name, without doubling a separator the folder ends with.
+std::string fio_join(const std::string& folder, const std::string& name);
+
+// The names of the entries of a folder (not "." and ".."), sorted by bytes.
+// 0, or a status.
+int fio_list_folder(const char* folder, std::vector<std::string>& names);
+
+}  // namespace zx

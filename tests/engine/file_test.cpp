@@ -1,0 +1,342 @@
+// File access: extensions, the search path, bare names, the file layer and
+// the atomic writer.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/fault.h"
+#include "engine/file.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+using zxtest::TempDir;
+using zxtest::read_file;
+using zxtest::write_file;
+
+namespace {
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A knowledge base with two search folders, a and b.
+struct TwoFolders {
+  TempDir dir;
+  Session s;
+  std::string a = dir.file("a"), b = dir.file("b");
+  TwoFolders() {
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    std::string list = a + ";;" + b + ";";
+    EXPECT_EQ(zx_path_set(s, list.c_str()), 0);
+  }
+};
+
+}  // namespace
+
+TEST(FileNames, ExtensionRules) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* expect;
+  } cases[] = {
+      {"enusa", 0, "enusa.dat"},       {"enusa", 1, "enusa.sch"},        {"enusa", 2, "enusa.mct"},
+      {"enusa", 3, "enusa.xml"},       {"enusa", 4, "enusa.tvd"},        {"enusa", 5, "enusa.lck"},
+      {"enusa", 6, "enusa.tvv"},       {"enusa", 7, "enusa.zem"},        {"enusa", 8, "enusa.zmv"},
+      {"enusa.tvd", 7, "enusa.zem"},   {"enusa.zem", 7, "enusa.zem"},    {"enusa.xml", 7, "enusa.xml.zem"},
+      {"a.xml", 7, "a.xml.zem"},       {"v.tvv", 8, "v.zmv"},            {"v.zmv", 6, "v.zmv.tvv"},
+      {"enusa.ZEM", 7, "enusa.ZEM.zem"}, {"/k/x.d/enusa", 3, "/k/x.d/enusa.xml"},
+      {"/k/enusa.loc.zem", 5, "/k/enusa.loc.zem.lck"},
+  };
+  for (const Case& c : cases) {
+    char out[256];
+    std::string name_type = std::string(c.name) + " as " + std::to_string(c.type);
+    ASSERT_EQ(zx::file_name_build(nullptr, c.type, 0, c.name, out, sizeof out), 0) << name_type;
+    EXPECT_STREQ(out, c.expect) << name_type;
+  }
+  char out[16];
+  EXPECT_EQ(zx::file_name_with_ext("enusa", ".zem", out, sizeof out), 0);
+  EXPECT_STREQ(out, "enusa.zem");
+  EXPECT_EQ(zx::file_name_with_ext("enusa", "zem", out, 9), -1);  // needs 10 bytes
+  EXPECT_EQ(zx::file_name_with_ext("0123456789abcdef", "zem", out, 16), -1);
+  EXPECT_EQ(zx::file_name_build(nullptr, 9, 0, "enusa", out, sizeof out), -1);
+  EXPECT_EQ(zx::file_name_build(nullptr, 9, zx::OF_NAME_AS_IS, "enusa", out, sizeof out), 0);
+  EXPECT_STREQ(out, "enusa");
+}
+
+TEST(FileNames, PathKindsAndJoin) {
+  struct Case {
+    const char* path;
+    int kind;
+  } kinds[] = {{"enusa.loc", 0}, {"a/b", 1},   {"a\\b", 1},  {"..", 1}, {"../x", 1}, {".", 1},
+               {"/etc/x", 2},    {"\\x", 2},   {"C:x", 2},   {"c:\\x", 2}, {"", -1}};
+  for (const Case& c : kinds) EXPECT_EQ(zx::path_kind_get(c.path), c.kind) << c.path;
+  EXPECT_EQ(zx::path_kind_get(nullptr), -1);
+
+  EXPECT_EQ(zx::path_join("/kb/locale", "x"), "/kb/locale/x");
+  EXPECT_EQ(zx::path_join("/kb/locale/", "x"), "/kb/locale/x");
+  EXPECT_EQ(zx::path_join("C:\\kb\\", "x"), "C:\\kb\\x");
+  char out[8];
+  zx::path_join("/kb", "locale", out, sizeof out);
+  EXPECT_STREQ(out, "/kb/loc");  // cut at size - 1
+}
+
+TEST(FileNames, LibraryStatusMapping) {
+  const int expect[] = {0, -1, -1001, -801, -801, -801, -801, -802, -801, -7000, -1002, -801, -6003, -6004, -1};
+  for (int st = 0; st <= 14; ++st) EXPECT_EQ(zx::fio_status_to_code(st), expect[st]) << st;
+}
+
+TEST(SearchPath, EmptySegmentsAreSkippedAndTheFirstFolderWins) {
+  TwoFolders kb;
+  char list[1024];
+  ASSERT_EQ(zx_path_get(kb.s, list, sizeof list), 0);
+  EXPECT_EQ(std::string(list), kb.a + ";" + kb.b);
+
+  write_file(kb.b + "/enusa.loc.zem", "from b");
+  std::string full;
+  ASSERT_EQ(zx::file_find(kb.s.get(), "enusa.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/enusa.loc.zem");
+
+  write_file(kb.a + "/enusa.loc.zem", "from a");
+  ASSERT_EQ(zx::file_find(kb.s.get(), "enusa.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.a + "/enusa.loc.zem");
+  zx::file_handle* h = nullptr;
+  ASSERT_EQ(zx::file_open(kb.s.get(), "enusa.loc", 7, zx::OF_READ, &h), 0);
+  char buf[16] = {0};
+  EXPECT_EQ(zx::file_read_bytes(h, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "from a");
+  zx::file_close(h);
+
+  EXPECT_EQ(zx::file_find(kb.s.get(), "frfra.loc", 7, full), -803);
+  EXPECT_EQ(zx::file_open(kb.s.get(), "frfra.loc", 7, zx::OF_READ, &h), -801);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(zx::file_find(kb.s.get(), "enusa.loc", 9, full), -1);
+  EXPECT_EQ(zx::file_open(kb.s.get(), "enusa.loc", 9, zx::OF_READ, &h), -1);
+}
+
+TEST(SearchPath, EmptyPathAndNoSession) {
+  Session none;  // no root: empty search path
+  std::string full;
+  EXPECT_EQ(zx::file_find(none.get(), "enusa.loc", 7, full), -1);
+  char out[64];
+  EXPECT_EQ(zx::file_find(none.get(), "enusa.loc", 7, out, sizeof out), -1);
+
+  TempDir dir;
+  write_file(dir.file("x.xml"), "x");
+  // Without a session a name is taken as it is.
+  ASSERT_EQ(zx::file_find(nullptr, dir.file("x").c_str(), 3, full), 0);
+  EXPECT_EQ(full, dir.file("x.xml"));
+  // The out buffer must hold the whole path; a cut path would name another file.
+  EXPECT_EQ(zx::file_find(nullptr, dir.file("x").c_str(), 3, out, 4), -1);
+  EXPECT_STREQ(out, "");
+}
+
+TEST(SearchPath, ANameWithAFolderPartIsNotSearched) {
+  TwoFolders kb;
+  std::filesystem::create_directory(kb.a + "/sub");
+  write_file(kb.a + "/sub/x.xml", "x");
+  std::string full;
+  EXPECT_EQ(zx::file_find(kb.s.get(), "sub/x", 3, full), -803);
+  ASSERT_EQ(zx::file_find(kb.s.get(), (kb.a + "/sub/x").c_str(), 3, full), 0);
+  EXPECT_EQ(full, kb.a + "/sub/x.xml");
+}
+
+TEST(SearchPath, CaseInsensitiveFallbackIsDeterministic) {
+  TwoFolders kb;
+  write_file(kb.b + "/enusa.loc.zem", "lower");
+  std::string full;
+  ASSERT_EQ(zx::file_find(kb.s.get(), "ENUSA.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/enusa.loc.zem");
+  zx::file_handle* h = nullptr;
+  ASSERT_EQ(zx::file_open(kb.s.get(), "ENUSA.loc", 7, zx::OF_READ, &h), 0);
+  zx::file_close(h);
+
+  // Two case variants in one folder: the first in byte order.
+  write_file(kb.b + "/Enusa.loc.zem", "capital");
+  ASSERT_EQ(zx::file_find(kb.s.get(), "ENUSA.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/Enusa.loc.zem");
+  // The exact name in a folder is preferred to a case variant there.
+  write_file(kb.b + "/ENUSA.loc.zem", "exact");
+  ASSERT_EQ(zx::file_find(kb.s.get(), "ENUSA.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/ENUSA.loc.zem");
+  // The extension is matched exactly as the type gives it, case aside.
+  EXPECT_EQ(zx::file_find(kb.s.get(), "enusa.LOC", 3, full), -803);
+}
+
+TEST(KbNames, OnlyBareNamesAreAccepted) {
+  TwoFolders kb;
+  write_file(kb.a + "/enusa.loc.zem", "x");
+  const char* refused[] = {"../x", "/etc/x", "a/b", "a\\b", "C:x", "..", "."};
+  for (const char* name : refused) {
+    std::string full = "?";
+    EXPECT_EQ(zx::kb_file_find(kb.s.get(), name, 7, full), -7000) << name;
+    EXPECT_EQ(full, "");
+    EXPECT_EQ(kb.s.last_error_code(), -7000);
+    EXPECT_NE(kb.s.last_error_text().find(std::string("'") + name + "'"), std::string::npos)
+        << kb.s.last_error_text();
+    EXPECT_NE(kb.s.last_error_text().find("not a bare name"), std::string::npos);
+    zx::file_handle* h = nullptr;
+    EXPECT_EQ(zx::kb_file_open(kb.s.get(), name, 7, zx::OF_READ, &h), -7000) << name;
+    EXPECT_EQ(h, nullptr);
+  }
+  EXPECT_EQ(zx::kb_name_check(kb.s.get(), ""), -7000);
+  int before = kb.s.error_count();
+  std::string full;
+  ASSERT_EQ(zx::kb_file_find(kb.s.get(), "enusa.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.a + "/enusa.loc.zem");
+  EXPECT_EQ(kb.s.error_count(), before);
+}
+
+TEST(FileLayer, OpenReadWriteTruncateDelete) {
+  TempDir dir;
+  std::string p = dir.file("t.dat");
+  write_file(p, "one\r\ntwo\nthree");
+  zx::file_handle* h = nullptr;
+  ASSERT_EQ(zx::file_open(nullptr, p.c_str(), 0, zx::OF_READ | zx::OF_NAME_AS_IS, &h), 0);
+  char line[64];
+  EXPECT_EQ(zx::file_gets(h, line, sizeof line), 5);
+  EXPECT_STREQ(line, "one\r\n");  // binary: CR LF kept
+  EXPECT_EQ(zx::file_gets(h, line, 3), 2);  // a long line comes in pieces
+  EXPECT_STREQ(line, "tw");
+  EXPECT_EQ(zx::file_gets(h, line, sizeof line), 2);
+  EXPECT_EQ(zx::file_gets(h, line, sizeof line), 5);
+  EXPECT_STREQ(line, "three");
+  EXPECT_EQ(zx::file_gets(h, line, sizeof line), 0);
+  EXPECT_EQ(zx::file_close(h), 0);
+
+  // Write + create opens an existing file without truncating it.
+  ASSERT_EQ(zx::file_open_path(p.c_str(), zx::OF_READ | zx::OF_WRITE | zx::OF_CREATE, &h), 0);
+  char four[4];
+  EXPECT_EQ(zx::file_read_bytes(h, four, 4), 4);
+  EXPECT_EQ(zx::file_puts(h, "X"), 1);
+  EXPECT_EQ(zx::file_write_bytes(h, "Y", 1), 1);
+  EXPECT_EQ(zx::file_truncate(h), 0);
+  EXPECT_EQ(zx::file_close(h), 0);
+  EXPECT_EQ(read_file(p), "one\rXY");
+
+  // Exclusive create answers "exists".
+  EXPECT_EQ(zx::file_open_path(p.c_str(), zx::OF_LOCK_FILE, &h), -802);
+  EXPECT_EQ(h, nullptr);
+  std::string fresh = dir.file("fresh.lck");
+  ASSERT_EQ(zx::file_open_path(fresh.c_str(), zx::OF_LOCK_FILE, &h), 0);
+  zx::file_close(h);
+  EXPECT_EQ(read_file(fresh), "");
+
+  char out[512];
+  EXPECT_EQ(zx::file_stat_path(p.c_str(), out, sizeof out), 0);
+  EXPECT_EQ(std::string(out), p);
+  EXPECT_EQ(zx::file_stat_path(dir.path().c_str(), out, sizeof out), -803);  // a folder is no file
+  EXPECT_EQ(zx::file_delete(p.c_str()), 0);
+  EXPECT_EQ(zx::file_delete(p.c_str()), -801);
+  EXPECT_EQ(zx::file_stat_path(p.c_str(), out, sizeof out), -803);
+  EXPECT_EQ(zx::file_open_path(p.c_str(), zx::OF_READ, &h), -801);
+  EXPECT_EQ(zx::file_open_path(dir.path().c_str(), zx::OF_READ, &h), -801);
+
+  std::string whole;
+  EXPECT_EQ(zx::file_read_all(fresh.c_str(), whole), 0);
+  EXPECT_EQ(zx::file_read_all(p.c_str(), whole), -801);
+}
+
+TEST(FileLayer, SessionOptionMakesEveryCreateExclusive) {
+  TempDir dir;
+  Session s;
+  ASSERT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  write_file(dir.file("x.dat"), "keep");
+  zx::file_handle* h = nullptr;
+  zx_options_set(s, 1 | ZX_OPT_OPEN_FLAG_16);
+  EXPECT_EQ(zx::file_open(s.get(), "x", 0, zx::OF_WRITE | zx::OF_CREATE, &h), -802);
+  EXPECT_EQ(zx::file_open(s.get(), "x", 0, zx::OF_READ, &h), 0);  // no create: unaffected
+  zx::file_close(h);
+  zx_options_set(s, 1);
+  ASSERT_EQ(zx::file_open(s.get(), "x", 0, zx::OF_WRITE | zx::OF_CREATE, &h), 0);
+  zx::file_close(h);
+  EXPECT_EQ(read_file(dir.file("x.dat")), "keep");
+}
+
+// ---------------------------------------------------------------------------
+// Atomic writes
+
+TEST(AtomicWrite, ReplacesTheWholeFileAndKeepsItsMode) {
+  Session s;
+  TempDir dir;
+  std::string p = dir.file("v.xml");
+  write_file(p, "old content that is longer");
+  ::chmod(p.c_str(), 0640);
+  ASSERT_EQ(zx::file_write_all(s.get(), p.c_str(), "new", 3), 0);
+  EXPECT_EQ(read_file(p), "new");
+  struct stat sb;
+  ASSERT_EQ(::stat(p.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"v.xml"});
+
+  // A new file in a bare-named target relative to nothing else.
+  std::string q = dir.file("new.xml");
+  ASSERT_EQ(zx::file_copy(s.get(), p.c_str(), q.c_str()), 0);
+  EXPECT_EQ(read_file(q), "new");
+  EXPECT_EQ(zx::file_copy(s.get(), dir.file("missing").c_str(), q.c_str()), -801);
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(AtomicWrite, EveryFailureLeavesTheOriginalWholeAndNoTemporaryFile) {
+  Session s;
+  TempDir dir;
+  std::string p = dir.file("enusa.loc.xml");
+  const std::string original = "<tvxml>original</tvxml>\n";
+  write_file(p, original);
+  const char* pieces[] = {"<tvxml>", "new ", "content", "</tvxml>", "\n"};
+  auto write_pieces = [&]() {
+    zx::atomic_writer w;
+    if (int rc = w.begin(s.get(), p.c_str())) return rc;
+    for (const char* piece : pieces)
+      if (int rc = w.puts(piece)) return rc;
+    return w.commit();
+  };
+
+  zx::io_fault_arm(1 << 30);
+  ASSERT_EQ(write_pieces(), 0);
+  int steps = zx::io_fault_steps_seen();
+  zx::io_fault_disarm();
+  EXPECT_EQ(steps, 7);  // five writes, the flush, the rename
+  const std::string written = read_file(p);
+  EXPECT_EQ(written, "<tvxml>new content</tvxml>\n");
+
+  write_file(p, original);
+  for (int i = 1; i <= steps; ++i) {  // first, middle and last write, flush, rename
+    int errors = s.error_count();
+    zx::io_fault_arm(i);
+    int rc = write_pieces();
+    zx::io_fault_disarm();
+    EXPECT_EQ(rc, -6003) << "step " << i;
+    EXPECT_EQ(read_file(p), original) << "step " << i;
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"enusa.loc.xml"}) << "step " << i;
+    EXPECT_EQ(s.error_count(), errors + 1);
+    EXPECT_NE(s.last_error_text().find(p), std::string::npos) << s.last_error_text();
+  }
+}
+
+TEST(AtomicWrite, DiscardedOrImpossibleWritesChangeNothing) {
+  Session s;
+  TempDir dir;
+  std::string p = dir.file("x.dat");
+  write_file(p, "keep");
+  {
+    zx::atomic_writer w;
+    ASSERT_EQ(w.begin(s.get(), p.c_str()), 0);
+    ASSERT_EQ(w.puts("half"), 0);
+  }  // never committed
+  EXPECT_EQ(read_file(p), "keep");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"x.dat"});
+
+  EXPECT_EQ(zx::file_write_all(s.get(), dir.file("no/such/folder.dat").c_str(), "x", 1), -6003);
+  EXPECT_EQ(s.last_error_code(), -6003);
+  EXPECT_EQ(zx::file_write_all(s.get(), "", "x", 1), -1);
+
+  zx::atomic_writer w;
+  EXPECT_EQ(w.write("x", 1), -6003);  // not begun
+  EXPECT_EQ(w.commit(), -6003);
+}
