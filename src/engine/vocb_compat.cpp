@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "engine/errs.h"
+#ifdef ZX_VOCB_SHARED_LOCALES
+#include "engine/locl.h"
+#include "engine/locl_hdr.h"
+#endif
 #include "engine/sess.h"
 #include "engine/strutil.h"
 #include "engine/text.h"
@@ -20,6 +24,7 @@ size_t vocb_cut_at_char(const char* text, size_t len, size_t limit) {
   return n;
 }
 
+#ifndef ZX_VOCB_SHARED_LOCALES
 static void ascii_upper_copy(char* dst, const char* src, size_t limit) {
   size_t n = vocb_cut_at_char(src, std::strlen(src), limit);
   for (size_t i = 0; i < n; ++i) {
@@ -40,6 +45,8 @@ int category_register(zx_session_info_*, category_record& rec, const char* name,
 }
 
 void category_record_copy(zx_session_info_*, const category_record& src, category_record& dst) { dst = src; }
+
+#endif
 
 int32_t vocb_first_codepoint(const char* text) {
   const char* p = text ? text : "";
@@ -64,6 +71,30 @@ int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_
   return 0;
 }
 
+#ifdef ZX_VOCB_SHARED_LOCALES
+
+int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
+                            const std::string& description, int32_t& code_out) {
+  locale_header h;
+  int rc = locale_header_from_properties(s, code.c_str(), iso.c_str(), description.c_str(), h);
+  if (rc == 0) code_out = h.code;
+  return rc;
+}
+
+int vocb_locale_default_encoding(int32_t code) {
+  int32_t enc = 13;
+  if (locale_table_encoding_get(code, &enc) != 0) return 13;
+  return enc;
+}
+
+std::string vocb_locale_description(int32_t code) {
+  char d[LOCALE_DESCRIPTION_MAX + 1] = {0};
+  if (locale_table_description_get(code, d) != 0) return "";
+  return d;
+}
+
+#else
+
 int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
                             const std::string& description, int32_t& code_out) {
   if (code.empty()) return ZX_REPORT(s, -1101, 142), -1101;
@@ -83,5 +114,7 @@ std::string vocb_locale_description(int32_t code) {
   if (code == 29000) return "English";
   return "";
 }
+
+#endif
 
 }  // namespace zx

@@ -9,18 +9,24 @@
 
 struct zx_session_info_;
 
+#if __has_include("engine/cat.h")
+#include "engine/cat.h"
+#define ZX_VOCB_SHARED_LOCALES 1
+#else
 // A category: upper-case name, description and registry id (-1 unregistered).
 struct category_record {
   char name[129] = {0};
   char description[257] = {0};
   int32_t id = -1;
 };
-
 namespace zx {
-
 // Name upper-cased (at most 128 bytes), description copied (at most 256).
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description);
 void category_record_copy(zx_session_info_* s, const category_record& src, category_record& dst);
+}  // namespace zx
+#endif
+
+namespace zx {
 
 // First code point of internal text (63 for a broken sequence, 0 for empty).
 int32_t vocb_first_codepoint(const char* text);
