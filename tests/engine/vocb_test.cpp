@@ -299,3 +299,261 @@ TEST(VocabLookup, DeepCopyOutlivesSource) {
   EXPECT_EQ(list[0], &deep);
   cat_like_clear(s, deep);
 }
+
+// ---- vocabularies in the loaded knowledge base, through the exports ----
+
+#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
+
+#include <filesystem>
+
+#include "engine/vocb_api.h"
+#include "engine/vocb_io.h"
+#include "engine/vocb_vault.h"
+
+namespace {
+
+const std::string KB = std::string(TARVEX_TEST_KB) + "/vocab/";
+
+// A session whose search path is one temporary folder.
+struct kb_session {
+  zxtest::TempDir dir;
+  Session s;
+  kb_session() { EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0); }
+  // The fixture container converted to a vault in the folder.
+  void vault_from(const char* fixture, const char* name) {
+    ASSERT_EQ(zx_aaaaof(s, 0, (KB + fixture).c_str(), name), 0) << s.last_error_text();
+  }
+  bool has_lock_files() const {
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().extension() == ".lck") return true;
+    return false;
+  }
+  int slots_in_use() {
+    int used = 0;
+    for (int i = 0; i < 8; ++i) used += vocab_use_count(s, i) > 0;
+    return used;
+  }
+};
+
+struct lock_holder {
+  zx_session_info_* s;
+  zx_lock* lock = nullptr;
+  explicit lock_holder(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &lock), 0); }
+  ~lock_holder() { zx_lock_free(s, lock); }
+};
+
+std::string word_of(zx_session_info_* s, int v, int w, int* cats) {
+  char text[ZX_VOCAB_WORD_SIZE];
+  EXPECT_EQ(zx_aaaaok(s, v, w, text, cats), 0);
+  return text;
+}
+
+std::string entry_of(zx_session_info_* s, int v, int w, int e, int* like) {
+  char text[ZX_VOCAB_CATEGORY_SIZE];
+  EXPECT_EQ(zx_aaaaol(s, v, w, e, text, like), 0);
+  return std::string(text) + ":" + std::to_string(*like);
+}
+
+// Every entry of every word as "WORD CAT:LIKELIHOOD", sorted.
+std::multiset<std::string> entries_of(zx_session_info_* s, int v) {
+  std::multiset<std::string> out;
+  int words = 0, cats = 0, like = 0;
+  zx_aaaaoi(s, v, &words);
+  for (int w = 0; w < words; ++w) {
+    std::string word = word_of(s, v, w, &cats);
+    for (int e = 0; e < cats; ++e) out.insert(word + " " + entry_of(s, v, w, e, &like));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(VocabSlots, FixtureLoadsWithUseCountsAndSlotReuse) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  int a = -1, b = -1, c = -1, n = 0;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &a), 0) << k.s.last_error_text();
+  EXPECT_EQ(zx_aaaaoi(k.s, a, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(zx_aaaaoj(k.s, a, &n), 0);
+  EXPECT_EQ(n, 2);
+  char name[ZX_VOCAB_CATEGORY_SIZE], desc[ZX_VOCAB_CATEGORY_DESC_SIZE];
+  ASSERT_EQ(zx_aaaaom(k.s, a, 0, desc, name), 0);
+  EXPECT_STREQ(name, "NOUN");
+  EXPECT_STREQ(desc, "a noun");
+  EXPECT_EQ(zx_aaaaom(k.s, a, 2, desc, name), -1);
+  EXPECT_EQ(entries_of(k.s, a), (std::multiset<std::string>{"RUN NOUN:30", "RUN VERB:70", "TREE NOUN:90"}));
+
+  EXPECT_EQ(vocab_load_by_name(k.s, "small.vcb", &b), 102);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(vocab_use_count(k.s, a), 2);
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &b), 0);  // loaded: 0 through the export
+  EXPECT_EQ(vocab_use_count(k.s, a), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(zx_aaaanw(k.s, a), 0);
+  EXPECT_EQ(zx_aaaaoi(k.s, a, &n), -2001);
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &c), 0);
+  EXPECT_EQ(c, a);  // the freed slot is reused
+  EXPECT_EQ(zx_aaaaqw(k.s, "small.vcb", &b), 0);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(vocab_use_count(k.s, a), 1);  // found without a new use
+}
+
+TEST(VocabSlots, BadFilesLeaveNoSlotAndNoLock) {
+  kb_session k;
+  std::vector<vocab_file_word> many;
+  for (int i = 0; i < 256; ++i) many.push_back({"X", 50, "A"});
+  auto vault = [&](std::vector<vocab_file_word> words) {
+    vocab_file f;
+    f.categories = {{"A", ""}};
+    f.words = std::move(words);
+    f.locale_code = "29840";
+    f.locale_iso = "ENUSA";
+    std::string bytes;
+    EXPECT_EQ(vault_format(f, VAULT_CODED, bytes), 0);
+    return bytes;
+  };
+  struct bad {
+    const char* what;
+    const char* fixture;  // a container converted by zx_aaaaof, or
+    std::string vault;    // a vault loaded by zx_vocabulary_load under a lock
+    int code;
+    const char* text;
+  } cases[] = {
+      {"no Category include", "no_category.vcb.xml", "", -1, nullptr},
+      {"no CategoryName", "no_category_name.vcb.xml", "", -305, "has no 'CategoryName' field"},
+      {"unknown category", "unknown_category.vcb.xml", "", -305, "unknown category 'ADJ'"},
+      {"256 categories", nullptr, vault(many), -305, "more than 255 categories"},
+      {"unknown category in a vault", nullptr, vault({{"X", 50, "B"}}), -305, "unknown category 'B'"},
+      {"damaged vault", nullptr, vault({{"X", 50, "A"}}).substr(0, 40), -305, nullptr},
+  };
+  for (auto& c : cases) {
+    int index = 7;
+    if (c.fixture) {
+      EXPECT_EQ(zx_aaaaof(k.s, 0, (KB + c.fixture).c_str(), "out.vcb"), c.code) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(k.dir.file("out.vcb.zmv"))) << c.what;
+    } else {
+      zxtest::write_file(k.dir.file("bad.vcb.zmv"), c.vault);
+      lock_holder lock(k.s);
+      EXPECT_EQ(zx_vocabulary_load(k.s, "bad.vcb", lock.lock, &index), c.code) << c.what;
+      EXPECT_EQ(index, -1) << c.what;
+    }
+    if (c.text) EXPECT_NE(k.s.last_error_text().find(c.text), std::string::npos) << c.what << ": " << k.s.last_error_text();
+    EXPECT_EQ(k.slots_in_use(), 0) << c.what;
+    EXPECT_FALSE(k.has_lock_files()) << c.what;
+  }
+}
+
+TEST(VocabSlots, BuildSaveUnderLockAndReload) {
+  kb_session k;
+  int v = -1;
+  ASSERT_EQ(zx_aaaany(k.s, &v), 0);
+  ASSERT_EQ(zx_aaaaoe(k.s, v, "ENUSA", "English (United States)", 29840, 0), 0);
+  ASSERT_EQ(zx_aaabag(k.s, v, "Built", "made by a test"), 0);
+  ASSERT_EQ(zx_aaaaon(k.s, v, 3), 0);
+  EXPECT_EQ(zx_aaaaon(k.s, v, 3), -1);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "mid", "m"), 0);  // upper-cased on the way in
+  ASSERT_EQ(zx_aaaaop(k.s, v, 1, "ALPHA", "a"), 0);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 2, "ZED", "z"), 0);
+  ASSERT_EQ(zx_aaaaos(k.s, v), 0);  // entries are looked up by halving
+  ASSERT_EQ(zx_aaaaoo(k.s, v, 2), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 0, "TREE", 2), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 1, "OAK", 1), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 0, "ALPHA", 10), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 1, "MID", 90), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 1, 0, "ZED", 50), 0);
+  // Renaming a category moves it on the next sort; its entries move with it.
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "ZULU", "was alpha"), 0);
+  lock_holder lock(k.s);
+  ASSERT_EQ(zx_aaabal(k.s, nullptr, "built.vcb", lock.lock), 0);
+  EXPECT_TRUE(k.has_lock_files());
+  ASSERT_EQ(zx_vocab_save(k.s, v, lock.lock), 0) << k.s.last_error_text();
+  ASSERT_EQ(zx_aaaanx(k.s, lock.lock), 0);
+  EXPECT_FALSE(k.has_lock_files());
+  const std::multiset<std::string> expect{"OAK ZED:50", "TREE ZULU:10", "TREE MID:90"};
+  EXPECT_EQ(entries_of(k.s, v), expect);
+  int r = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "built.vcb", nullptr, &r), 0) << k.s.last_error_text();
+  EXPECT_NE(r, v);
+  EXPECT_EQ(entries_of(k.s, r), expect);
+  char iso[ZX_VOCAB_ISO_SIZE], desc[ZX_VOCAB_LOCALE_DESC_SIZE];
+  int code = 0, reserved = 5;
+  ASSERT_EQ(zx_aaaaod(k.s, r, iso, desc, &code, &reserved), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, 29840);
+  EXPECT_EQ(reserved, 0);
+}
+
+TEST(VocabSlots, BadArgumentsWriteNothing) {
+  kb_session k;
+  int v = -1, n = 0, like = 0;
+  ASSERT_EQ(zx_aaaany(k.s, &v), 0);
+  ASSERT_EQ(zx_aaaaon(k.s, v, 1), 0);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "A", ""), 0);
+  ASSERT_EQ(zx_aaaaoo(k.s, v, 1), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 0, "W", 1), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 0, "A", 30), 0);
+  struct call {
+    const char* what;
+    int rc;
+    int expect;
+  } calls[] = {
+      {"likelihood 9", zx_aaaaor(k.s, v, 0, 0, "A", 9), -7000},
+      {"likelihood 95", zx_aaaaor(k.s, v, 0, 0, "A", 95), -7000},
+      {"entry 1 of 1", zx_aaaaor(k.s, v, 0, 1, "A", 50), -2001},
+      {"word 1 of 1", zx_aaaaor(k.s, v, 1, 0, "A", 50), -2001},
+      {"unknown category", zx_aaaaor(k.s, v, 0, 0, "B", 50), -1},
+      {"category 1 of 1", zx_aaaaop(k.s, v, 1, "B", ""), -2001},
+      {"category -1", zx_aaaaop(k.s, v, -1, "B", ""), -2001},
+      {"word -1", zx_aaaaoq(k.s, v, -1, "X", 1), -2001},
+      {"256 categories", zx_aaaaoq(k.s, v, 0, "X", 256), -7000},
+      {"vocabulary 99", zx_aaaaoi(k.s, 99, &n), -2001},
+      {"vocabulary -1", zx_aaaaoj(k.s, -1, &n), -2001},
+      {"null session", zx_aaaaoi(nullptr, v, &n), -101},
+      {"null out", zx_aaaaoi(k.s, v, nullptr), -7000},
+      {"reader word 5", zx_aaaaok(k.s, v, 5, nullptr, &n), -7000},
+  };
+  for (auto& c : calls) EXPECT_EQ(c.rc, c.expect) << c.what;
+  char word[ZX_VOCAB_WORD_SIZE];
+  EXPECT_EQ(zx_aaaaok(k.s, v, 5, word, &n), -1);
+  EXPECT_EQ(entries_of(k.s, v), (std::multiset<std::string>{"W A:30"}));
+  EXPECT_EQ(zx_aaaaol(k.s, v, 0, 3, word, &like), -1);
+  EXPECT_EQ(like, -1);
+}
+
+TEST(VocabSlots, LikelihoodLevelExports) {
+  Session s;
+  int n = 0, value = 0;
+  char name[ZX_VOCAB_LEVEL_NAME_SIZE];
+  EXPECT_EQ(zx_aaaanz(s, &n), 0);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(zx_aaaaoa(s, 4, name, &value), 0);
+  EXPECT_STREQ(name, "Very High");
+  EXPECT_EQ(value, 90);
+  EXPECT_EQ(zx_aaaaoa(s, 5, name, &value), -7000);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(zx_aaaaob(s, 30, name), 0);
+  EXPECT_STREQ(name, "Low");
+  EXPECT_EQ(zx_aaaaob(s, 95, name), -7000);
+  EXPECT_EQ(zx_aaaaoc(s, "Medium", &value), 0);
+  EXPECT_EQ(value, 50);
+  EXPECT_EQ(zx_aaaaoc(s, "very low", &value), 0);
+  EXPECT_EQ(value, 0);
+}
+
+TEST(VocabSlots, LoadOfAFileLockedElsewhereIsRefused) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  Session other;
+  ASSERT_EQ(zx_path_set(other, k.dir.path().c_str()), 0);
+  lock_holder theirs(other);
+  int theirs_index = -1;
+  ASSERT_EQ(zx_vocabulary_load(other, "small.vcb", theirs.lock, &theirs_index), 0);
+  lock_holder mine(k.s);
+  int index = 3;
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", mine.lock, &index), -802);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(k.slots_in_use(), 0);
+}
+
+#endif
