@@ -196,3 +196,136 @@ TEST(VaultForm, ByteMapsRefuseUnknownEncodings) {
   EXPECT_EQ(vocab_bytemap_apply(nullptr, 13, t), -9001);
   EXPECT_EQ(t, "abc");
 }
+
+// ---- vault files on disk ----
+
+#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
+
+#include <filesystem>
+
+#include "engine/vocb_io.h"
+#include "engine/xml.h"
+
+namespace {
+
+const std::string KB = std::string(TARVEX_TEST_KB) + "/vocab/";
+
+struct kb_session {
+  zxtest::TempDir dir;
+  Session s;
+  kb_session() { EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0); }
+  bool has_lock_files() const {
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().extension() == ".lck") return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(VaultFiles, ContainerVaultContainerRoundTripWithLongestTexts) {
+  kb_session k;
+  vocab_file f = sample();
+  std::string name128(126, 'C');
+  name128 += "\xC3\x89";
+  std::string word1024(1022, 'W');
+  word1024 += "\xC3\x89";
+  f.categories.push_back({name128, "long"});
+  f.words.push_back({word1024, 30, name128});
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(vocab_file_to_container(k.s, f, &raw), 0);
+  ASSERT_EQ(xml_file_write(k.s, 0, k.dir.file("orig.vcb").c_str(), ZX_XML_SORT, *raw), 0);
+  xml_file_free(k.s, raw);
+
+  ASSERT_EQ(zx_aaaaof(k.s, 0, k.dir.file("orig.vcb.xml").c_str(), "mid.vcb"), 0) << k.s.last_error_text();
+  ASSERT_TRUE(std::filesystem::exists(k.dir.file("mid.vcb.zmv")));
+  ASSERT_EQ(zx_aaaaof(k.s, 1, "mid.vcb", "back.vcb"), 0) << k.s.last_error_text();
+  ASSERT_TRUE(std::filesystem::exists(k.dir.file("back.vcb.zem")));
+  EXPECT_FALSE(k.has_lock_files());
+
+  vocabulary orig, back;
+  ASSERT_EQ(vocab_file_read(k.s, orig, k.dir.file("orig.vcb.xml").c_str(), VOCAB_FORM_CONTAINER), 0);
+  ASSERT_EQ(vocab_file_read(k.s, back, "back.vcb", VOCAB_FORM_CONTAINER), 0) << k.s.last_error_text();
+  vocab_file a, b;
+  vocab_to_file(orig, a);
+  vocab_to_file(back, b);
+  expect_same(a, b);
+  ASSERT_EQ(b.categories.size(), 3u);
+  EXPECT_EQ(b.categories[0].name, name128);
+  EXPECT_EQ(b.words.front().word, word1024);
+}
+
+TEST(VaultFiles, OldVaultWithoutTrailerLoads) {
+  kb_session k;
+  std::string bytes;
+  ASSERT_EQ(vault_format(sample(), VAULT_CODED, bytes), 0);
+  zxtest::write_file(k.dir.file("old.vcb.tvv"), bytes.substr(0, bytes.size() - 8 - 2048));
+  int v = -1, n = 0;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "old.vcb", nullptr, &v), 0) << k.s.last_error_text();
+  EXPECT_EQ(zx_aaaaoi(k.s, v, &n), 0);
+  EXPECT_EQ(n, 2);
+}
+
+TEST(VaultFiles, RenameThroughHandleKeepsBodyBytes) {
+  kb_session k;
+  ASSERT_EQ(zx_aaaaof(k.s, 0, (KB + "small.vcb.xml").c_str(), "small.vcb"), 0) << k.s.last_error_text();
+  const std::string before = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+
+  zem_vlt_file* ro = nullptr;
+  ASSERT_EQ(zx_zem_vlt_file_open(k.s, "small.vcb", 8, &ro), 0);
+  char text[ZX_VOCAB_NOTE_SIZE];
+  ASSERT_EQ(zx_zem_vlt_file_obj_name_get(ro, text), 0);
+  EXPECT_STREQ(text, "Small");
+  EXPECT_EQ(zx_zem_vlt_file_obj_name_set(ro, "Nope"), 0);
+  EXPECT_EQ(zx_zem_vlt_file_write(ro), -10000);  // opened without a lock
+  EXPECT_EQ(zx_zem_vlt_file_stdtype_get(ro, text), -1);
+  int code = 0;
+  EXPECT_EQ(zx_zem_vlt_file_locale_get(ro, &code), 0);
+  EXPECT_EQ(code, 29840);
+  EXPECT_EQ(zx_zem_vlt_file_close(ro), 0);
+  EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before);
+
+  zem_vlt_file* h = nullptr;
+  ASSERT_EQ(zx_zem_vlt_file_edit(k.s, "small.vcb", 8, &h), 0);
+  EXPECT_TRUE(k.has_lock_files());
+  ASSERT_EQ(zx_zem_vlt_file_obj_name_set(h, "Renamed"), 0);
+  ASSERT_EQ(zx_zem_vlt_file_desc_set(h, "New words"), 0);
+  ASSERT_EQ(zx_zem_vlt_file_write(h), 0);
+  EXPECT_EQ(zx_zem_vlt_file_close(h), 0);
+  EXPECT_FALSE(k.has_lock_files());
+  EXPECT_EQ(zx_zem_vlt_file_close(nullptr), 0);
+  EXPECT_EQ(zx_zem_vlt_file_write(nullptr), -7000);
+
+  const std::string after = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+  ASSERT_EQ(after.size(), before.size());
+  const size_t notes = before.size() - 2048;
+  EXPECT_EQ(after.substr(0, notes), before.substr(0, notes));
+  EXPECT_EQ(after.substr(notes, 8), std::string("Renamed\0", 8));
+  EXPECT_EQ(after.substr(notes + 1024, 10), std::string("New words\0", 10));
+  int v = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+}
+
+TEST(VaultFiles, ContainerHandleEditsProperties) {
+  kb_session k;
+  ASSERT_EQ(zx_aaaaof(k.s, 1, "missing.vcb", "x.vcb"), -801);
+  ASSERT_EQ(zx_aaaaof(k.s, 0, (KB + "small.vcb.xml").c_str(), "small.vcb"), 0);
+  ASSERT_EQ(zx_aaaaof(k.s, 1, "small.vcb", "small.vcb"), 0);  // to the container form
+  EXPECT_EQ(zx_aaaaof(k.s, 2, "small.vcb", "small.vcb"), -1);
+  zem_vlt_file* h = nullptr;
+  ASSERT_EQ(zx_zem_vlt_file_edit(k.s, "small.vcb", 7, &h), 0) << k.s.last_error_text();
+  char text[ZX_VOCAB_NOTE_SIZE];
+  EXPECT_EQ(zx_zem_vlt_file_stdtype_get(h, text), -1);  // no "std_type" property
+  ASSERT_EQ(zx_zem_vlt_file_desc_set(h, "edited"), 0);
+  ASSERT_EQ(zx_zem_vlt_file_write(h), 0);
+  zx_zem_vlt_file_close(h);
+  EXPECT_FALSE(k.has_lock_files());
+  ASSERT_EQ(zx_zem_vlt_file_open(k.s, "small.vcb", 7, &h), 0);
+  ASSERT_EQ(zx_zem_vlt_file_desc_get(h, text), 0);
+  EXPECT_STREQ(text, "edited");
+  ASSERT_EQ(zx_zem_vlt_file_obj_name_get(h, text), 0);
+  EXPECT_STREQ(text, "Small");
+  zx_zem_vlt_file_close(h);
+}
+
+#endif

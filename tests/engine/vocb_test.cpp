@@ -437,7 +437,9 @@ TEST(VocabSlots, BadFilesLeaveNoSlotAndNoLock) {
       EXPECT_EQ(zx_vocabulary_load(k.s, "bad.vcb", lock.lock, &index), c.code) << c.what;
       EXPECT_EQ(index, -1) << c.what;
     }
-    if (c.text) EXPECT_NE(k.s.last_error_text().find(c.text), std::string::npos) << c.what << ": " << k.s.last_error_text();
+    if (c.text) {
+      EXPECT_NE(k.s.last_error_text().find(c.text), std::string::npos) << c.what << ": " << k.s.last_error_text();
+    }
     EXPECT_EQ(k.slots_in_use(), 0) << c.what;
     EXPECT_FALSE(k.has_lock_files()) << c.what;
   }
