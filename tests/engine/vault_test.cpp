@@ -203,6 +203,7 @@ TEST(VaultForm, ByteMapsRefuseUnknownEncodings) {
 
 #include <filesystem>
 
+#include "engine/vocb_api.h"
 #include "engine/vocb_io.h"
 #include "engine/xml.h"
 
@@ -252,18 +253,25 @@ TEST(VaultFiles, ContainerVaultContainerRoundTripWithLongestTexts) {
   expect_same(a, b);
   ASSERT_EQ(b.categories.size(), 3u);
   EXPECT_EQ(b.categories[0].name, name128);
-  EXPECT_EQ(b.words.front().word, word1024);
+  EXPECT_EQ(b.words.back().word, word1024);
 }
 
+// An old vault has no encoding field: its texts are stored as they are, in
+// the default encoding of its locale (ISO-8859-1 for ENUSA).
 TEST(VaultFiles, OldVaultWithoutTrailerLoads) {
   kb_session k;
+  vocab_file f = sample();
+  f.words.insert(f.words.begin(), {"CAF\xC9", 50, "NOUN"});
   std::string bytes;
-  ASSERT_EQ(vault_format(sample(), VAULT_CODED, bytes), 0);
+  ASSERT_EQ(vault_format(f, 0, bytes), 0);
   zxtest::write_file(k.dir.file("old.vcb.tvv"), bytes.substr(0, bytes.size() - 8 - 2048));
-  int v = -1, n = 0;
+  int v = -1;
   ASSERT_EQ(zx_vocabulary_load(k.s, "old.vcb", nullptr, &v), 0) << k.s.last_error_text();
-  EXPECT_EQ(zx_aaaaoi(k.s, v, &n), 0);
-  EXPECT_EQ(n, 2);
+  vocabulary* rec = nullptr;
+  ASSERT_EQ(vocab_get_by_index(k.s, v, &rec), 0);
+  ASSERT_EQ(rec->words.size(), 3u);
+  EXPECT_STREQ(rec->words[0].text, "CAF\xC3\x89");
+  EXPECT_STREQ(rec->notes.vault_object_name, "");
 }
 
 TEST(VaultFiles, RenameThroughHandleKeepsBodyBytes) {
