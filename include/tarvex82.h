@@ -95,17 +95,119 @@ ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
 
 /* (files) */
 
+/*
+ * Lock files.  Locking a file creates "<full path>.lck" beside it; another
+ * process (or session) trying to lock the same file gets -802 until it is
+ * released.  A lock object holds one primary file and up to ten further
+ * files; within a session several lock objects may hold one file.  zx_close
+ * deletes every lock file the session still holds.  With the option
+ * ZX_OPT_LOCKING_OFF nothing is locked.
+ *
+ * File types: 3 plain container ("xml"), 4 enciphered, older ("tvd"),
+ * 7 enciphered ("zem"), 6 and 8 vault vocabularies ("tvv", "zmv"); a bare name
+ * gets the type's extension and is looked up along the search path.
+ */
+typedef struct zx_lock zx_lock;
+
+/* A new, inactive lock object owned by the session; -1001 without memory. */
+ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
+/* Locks the file (fname in the session encoding) for the lock: the first file
+ * becomes the primary, later ones further files.  full_path (may be null,
+ * else at least 16388 bytes) receives the locked file's full path.  0; -802
+ * locked elsewhere or an eleventh further file; -801/-803 not found; -10000
+ * adding to an inactive lock; -10001 another session's lock. */
+ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
+                          char *full_path);
+/* Releases what the lock holds and frees it; a null lock gives 0; -10001 for
+ * another session's lock (nothing is freed). */
+ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
+
 /* ------------------------------------------------------------------ */
 /* Container files                                                     */
 /* ------------------------------------------------------------------ */
 
 /* (containers) */
 
+/* Container records (zx_xml_file and its parts) and the ZX_XML_* flags. */
+#include "tarvex82_xml.h"
+
+/* Reads a container file (flags: ZX_XML_ENCIPHERED, ZX_XML_SORT, ZX_XML_NAME_AS_IS). */
+ZX_API int zx_xml_read(zx_session_info_ *session, const char *file_name, int flags, zx_xml_file **container);
+/* Writes a container file; word has no effect. */
+ZX_API int zx_aaaaxd(zx_session_info_ *session, int32_t word, const char *file_name, int flags,
+                     zx_xml_file *container);
+/* Creates an empty container of a type and version. */
+ZX_API int zx_aaaaxe(zx_session_info_ *session, const char *type, const char *version, zx_xml_file **container);
+/* Appends a property. */
+ZX_API int zx_aaaaxf(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
+/* Appends an include: kind 1 takes an embedded container (now owned by the
+   including container), kind 2 a reference text. */
+ZX_API int zx_aaaaxg(zx_session_info_ *session, zx_xml_file *container, const char *name, int kind, void *arg);
+/* Copies out a property's value (1028 bytes; empty when absent). */
+ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const char *name, char *value);
+/* Replaces the value of the first property of that name (nothing when absent). */
+ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
+/* Frees a container and everything it owns. */
+ZX_API int zx_aaaaxj(zx_session_info_ *session, zx_xml_file *container);
+/* Adds a record; key, value and text fields are internal UTF-8 text, taken unconverted. */
+ZX_API int zx_xml_addrec(zx_session_info_ *session, zx_xml_file *container, const char *key, const char *value,
+                         const zx_xml_field *fields);
+/* Replaces the record at index (key and value converted, fields unconverted). */
+ZX_API int zx_xml_setrec(zx_session_info_ *session, zx_xml_file *container, int index, const char *key,
+                         const char *value, const zx_xml_field *fields);
+/* Replaces one text field of a record. */
+ZX_API int zx_xml_setrecstring(zx_session_info_ *session, zx_xml_file *container, int index, int column,
+                               const char *text);
+/* Looks an enciphered (or, with vault set, a vault) file up along the search
+   path: 0 and the full path (16385 bytes, may be null) when found, -1 when not. */
+ZX_API int zx_file_exists(zx_session_info_ *session, const char *file_name, int vault, char *full_path);
+/* Sets the session's key of the enciphered form (1 to 16 bytes; default
+   5A 17 C9 02; clones copy it).  That form only hides the text from casual
+   reading: it is not protection of any kind. */
+ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key, int key_len);
+
 /* ------------------------------------------------------------------ */
 /* Built-in locale table, loaded knowledge base, version file          */
 /* ------------------------------------------------------------------ */
 
 /* (locales) */
+
+/* The built-in locale table (no session needed). */
+ZX_API int zx_supported_locale_count_get(int *count);
+ZX_API int zx_supported_locale_code_get(int index, int *code);
+/* Parent locale code of a table row (-1 when none). */
+ZX_API int zx_aaaavb(int code, int *parent);
+/* ISO code (21 bytes), description (321 bytes) and code of the row after index. */
+ZX_API int zx_aaaavp(zx_session_info_ *session, int index, char *iso, char *description, int *code);
+ZX_API int zx_locale_iso_name_get_by_code(zx_session_info_ *session, int code, char *iso);
+ZX_API int zx_locale_description_get_by_code(zx_session_info_ *session, int code, char *description);
+ZX_API int zx_locale_code_get_by_description(zx_session_info_ *session, const char *description, int *code);
+ZX_API int zx_locale_code_get_by_iso_name(zx_session_info_ *session, const char *iso, int *code);
+ZX_API int zx_locale_get_iso_name_from_filename(zx_session_info_ *session, const char *file_name, char *iso);
+ZX_API int zx_locale_get_file_name(zx_session_info_ *session, const char *iso, char *file_name);
+
+/* Iteration over the locales whose locale file exists along the search path. */
+typedef struct zx_available_locale_iterator zx_available_locale_iterator;
+ZX_API int zx_available_locale_code_get_begin(zx_session_info_ *session, zx_available_locale_iterator **iterator);
+/* Gives -1 in code at the end. */
+ZX_API int zx_available_locale_code_get_next(zx_available_locale_iterator *iterator, int *code);
+ZX_API int zx_available_locale_code_get_end(zx_available_locale_iterator *iterator);
+
+/* The session's current locale (a loaded locale). */
+ZX_API int zx_locale_set(zx_session_info_ *session, int code);
+ZX_API int zx_locale_get(zx_session_info_ *session, int *locale);
+ZX_API int zx_parent_locale_get(zx_session_info_ *session, int code, int *parent);
+
+/* The loaded knowledge base and the knowledge base's version file. */
+ZX_API int zx_zem_file_is_loaded(zx_session_info_ *session, const char *file_name);
+
+typedef struct zx_zem_version_info {
+  int32_t product_code;
+  char version[6];
+} zx_zem_version_info;
+ZX_API int zx_zem_version_info_get(zx_session_info_ *session, zx_zem_version_info *info);
+ZX_API int zx_zem_product_code_get_by_name(zx_session_info_ *session, const char *name, int *code);
+ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const char *abbrev, int *code);
 
 /* ------------------------------------------------------------------ */
 /* Vocabularies                                                        */

@@ -39,11 +39,6 @@ const char* case_locale_lang_tag_get(int32_t locale_code) {
   return nullptr;
 }
 
-int32_t current_locale_code(const zx_session_info_* s) {
-  if (!s || s->current_locale < 0) return 0;
-  return 0;  // the locale table is not here yet: no locale has rules of its own
-}
-
 void locale_uppercase_by_code(zx_session_info_*, char* text, int32_t locale_code, size_t size) {
   case_in_place(true, text, locale_code, size);
 }

@@ -19,8 +19,7 @@ constexpr size_t LOCALE_CASE_MAX = 1024;
 const char* case_locale_lang_tag_get(int32_t locale_code);
 
 // The locale code of the session's current locale, 0 when there is none (or
-// no session).  Hook: returns 0 until the built-in locale table and locale
-// loading are in place, which will answer from the session's current locale.
+// no session); defined with the locale records (locl.cpp).
 int32_t current_locale_code(const zx_session_info_* s);
 
 // Cases text in place by the rules of locale_code; size is the size of the

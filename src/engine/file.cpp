@@ -288,7 +288,8 @@ int file_read_all(const char* path, std::string& out) {
   if (int rc = file_open_path(path, OF_READ, &h)) return rc;
   long long size = fio_size(path);
   try {
-    if (size > 0) out.reserve(static_cast<size_t>(size));
+    // The size only hints the first allocation; the read decides.
+    if (size > 0 && size < (64LL << 20)) out.reserve(static_cast<size_t>(size));
     char buf[65536];
     for (;;) {
       long n = file_read_bytes(h, buf, sizeof buf);

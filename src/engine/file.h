@@ -146,7 +146,8 @@ int file_read_all(const char* path, std::string& out);
 // "X:", "." or "..") are accepted.  Anything else records -7000 with message
 // 800 naming the file (when s is given) and returns -7000.
 int kb_name_check(zx_session_info_* s, const char* name);
-// kb_name_check, then file_find / file_open along the search path.
+// kb_name_check, then file_find / file_open along the session's search path
+// (a null session gives -1: there is no path to resolve the name along).
 int kb_file_find(zx_session_info_* s, const char* name, int type, std::string& out);
 int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out);
 

@@ -1,12 +1,72 @@
-// Lock files beside the files a session edits, and the session's registry of them.
+// Lock files beside the files a session edits, and the session's registry of
+// them.
+//
+// Locking a file creates "<full path>.lck" next to it with an exclusive
+// create, so a second process (or session) trying the same gets -802.  Within
+// one session the registry counts the holds of each full path (compared byte
+// for byte: on Linux two names differing in case are two files), so several
+// lock objects may hold one file and the lock file goes only with the last
+// hold.  Lock files hold no data; a lock file left behind by a process that
+// died is not broken automatically.
+//
+// A zx_lock holds one primary file and up to ten secondary ones (a locale and
+// the libraries edited with it).  The first successful lock_acquire makes it
+// active; lock_release releases every file and makes it inactive again.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 struct zx_session_info_;
 
 namespace zx {
+struct file_handle;
+}
+
+constexpr int LOCK_PATH_SIZE = 16388;
+constexpr int LOCK_MAX_SECONDARY = 10;
+
+// One locked file of a session (a block of the session's lock pool).
+struct lock_entry {
+  char path[LOCK_PATH_SIZE];        // full path; empty when not held
+  zx::file_handle* handle;          // the open lock file while held
+  int32_t use_count;                // holds by lock objects of this session
+};
+
+struct zx_lock {
+  int32_t active = 0;
+  zx_session_info_* owner = nullptr;
+  lock_entry* primary = nullptr;
+  int32_t secondary_count = 0;
+  lock_entry* secondary[LOCK_MAX_SECONDARY] = {};
+};
+
+namespace zx {
+
+constexpr int E_LOCK_INACTIVE = -10000;
+constexpr int E_LOCK_OTHER_SESSION = -10001;
 
 int lock_registry_create(zx_session_info_& s);
-// Releases every lock the session still holds (deleting its lock files).
+// Closes and deletes every lock file the session still holds, then frees the
+// registry.
 void lock_registry_free(zx_session_info_& s);
+
+// Locks the file (found along the search path with the type's extension) for
+// the lock: the first file becomes the primary, later ones secondary.  With
+// locking switched off (options 0x10000) nothing happens and the result is 0.
+// 0 and the full path in *full_path (may be null); -802 locked elsewhere (or
+// an eleventh secondary file); -801/-803/-1 not found; -10001 another
+// session's lock; -10000 adding to an inactive lock; -1001.
+int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// Releases every file of the lock (secondary ones last to first, then the
+// primary).  0, -10000 inactive, -10001 another session's lock.
+int lock_release(zx_session_info_* s, zx_lock* lock);
+// The full path of the primary file.  0, -10000, -10001, -7000.
+int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name);
+// Whether the lock holds the file found for name and type: *held 1 and its
+// full path, or *held 0 and an empty path (also for an inactive lock).
+// 0, the search's code, -10001, -7000.
+int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* lock, int* held,
+                    std::string* full_path);
 
 }  // namespace zx

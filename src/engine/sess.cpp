@@ -126,7 +126,7 @@ int session_init(zx_session_info_& s, const char* root) {
 int session_teardown(zx_session_info_* s) {
   if (!s) return E_NO_SESSION;
   if (s->zem) {
-    zem_resources_free(s->zem);
+    zem_resources_free(s, s->zem);
     s->zem = nullptr;
   }
   s->current_locale = -1;
@@ -199,7 +199,7 @@ ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
   c->cipher_key_len = source->cipher_key_len;
   c->current_locale = source->current_locale;
   c->arena_kind = 0;
-  zem_resources_free(c->zem);
+  zem_resources_free(c, c->zem);
   c->zem = source->zem;
   zem_resources_hold(c->zem);
   *result = c;

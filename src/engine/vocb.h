@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/vocb_compat.h"
+#include "engine/vocb_util.h"
 
 struct zx_session_info_;
 

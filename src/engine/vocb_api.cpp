@@ -3,7 +3,6 @@
 // vocabulary exports (reading, building and the likelihood levels).
 #include "engine/vocb_api.h"
 
-#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
 
 #include <cstring>
 #include <string>
@@ -313,5 +312,3 @@ ZX_EXPORT int zx_aaaaor(zx_session_info_* session, int index, int word_index, in
                                            c.c_str(), likelihood));
   });
 }
-
-#endif

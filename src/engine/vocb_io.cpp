@@ -3,7 +3,6 @@
 // the old file as it was.
 #include "engine/vocb_io.h"
 
-#if __has_include("engine/xml.h") && __has_include("engine/file.h")
 
 #include <cstring>
 
@@ -247,5 +246,3 @@ int vocab_file_write(zx_session_info_* s, const vocabulary& v, const char* name,
 }
 
 }  // namespace zx
-
-#endif

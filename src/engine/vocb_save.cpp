@@ -3,7 +3,6 @@
 // or a container file.
 #include "engine/vocb_api.h"
 
-#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
 
 #include <cstring>
 #include <memory>
@@ -312,5 +311,3 @@ ZX_EXPORT int zx_zem_vlt_file_desc_set(zem_vlt_file* handle, const char* text) {
     return text_set(handle, text, "Description", handle->vault ? handle->vault->description : nullptr);
   });
 }
-
-#endif

@@ -120,7 +120,9 @@ int fio_open(const char* path, int mode, fio_file** out) {
   if (!out || !path || !path[0]) return FIO_BAD_ARGUMENT;
   bool rd = mode & FIO_MODE_READ, wr = mode & FIO_MODE_WRITE, cr = mode & FIO_MODE_CREATE;
   if (!rd && !wr && !cr) return FIO_BAD_ARGUMENT;
-  int flags = O_CLOEXEC;
+  // Non-blocking until the file is known to be a regular one: a FIFO or a
+  // device named in a knowledge base must not hang the open.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   if (wr || cr)
     flags |= rd ? O_RDWR : O_WRONLY;
   else
@@ -141,11 +143,14 @@ int fio_open(const char* path, int mode, fio_file** out) {
     return st;
   }
   struct stat sb;
-  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+  if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    bool folder = S_ISDIR(sb.st_mode);
     ::close(fd);
     delete f;
-    return FIO_IS_FOLDER;
+    return folder ? FIO_IS_FOLDER : FIO_OPEN_FAILED;
   }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   f->fd = fd;
   *out = f;
   return FIO_OK;
@@ -246,7 +251,8 @@ int fio_stat(const char* path, int) {
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;
   struct stat sb;
   if (::stat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
-  return S_ISDIR(sb.st_mode) ? FIO_IS_FOLDER : FIO_OK;
+  if (S_ISDIR(sb.st_mode)) return FIO_IS_FOLDER;
+  return S_ISREG(sb.st_mode) ? FIO_OK : FIO_OPEN_FAILED;
 }
 
 int fio_stat_folder(const char* path) {

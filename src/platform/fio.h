@@ -56,6 +56,8 @@ enum fio_path_kind : int {
 int fio_ptype(const char* path);
 
 // Opens path with the mode bits; 0 and *out, or a status (and *out null).
+// Only regular files are opened (a folder gives FIO_IS_FOLDER, a FIFO or a
+// device FIO_OPEN_FAILED).
 int fio_open(const char* path, int mode, fio_file** out);
 // Closes and frees the handle (null is ignored).  0, or FIO_WRITE_FAILED when
 // buffered bytes could not be written.
@@ -75,7 +77,7 @@ int fio_flush(fio_file* f);
 int fio_trunc(fio_file* f);
 // Current position, or -1.
 long long fio_tell(fio_file* f);
-// 0 when a file (not a folder) exists at path, else a status.
+// 0 when a regular file exists at path, else a status.
 int fio_stat(const char* path, int reserved = 0);
 // 0 when path names an existing folder, else a status.
 int fio_stat_folder(const char* path);

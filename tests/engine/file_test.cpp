@@ -237,6 +237,12 @@ TEST(FileLayer, OpenReadWriteTruncateDelete) {
   EXPECT_EQ(zx::file_open_path(p.c_str(), zx::OF_READ, &h), -801);
   EXPECT_EQ(zx::file_open_path(dir.path().c_str(), zx::OF_READ, &h), -801);
 
+  // Only regular files: a FIFO would block a reader forever.
+  std::string fifo = dir.file("pipe.dat");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(zx::file_open_path(fifo.c_str(), zx::OF_READ, &h), -801);
+  EXPECT_EQ(zx::file_stat_path(fifo.c_str(), out, sizeof out), -803);
+
   std::string whole;
   EXPECT_EQ(zx::file_read_all(fresh.c_str(), whole), 0);
   EXPECT_EQ(zx::file_read_all(p.c_str(), whole), -801);

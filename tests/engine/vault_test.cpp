@@ -199,7 +199,6 @@ TEST(VaultForm, ByteMapsRefuseUnknownEncodings) {
 
 // ---- vault files on disk ----
 
-#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
 
 #include <filesystem>
 
@@ -335,5 +334,3 @@ TEST(VaultFiles, ContainerHandleEditsProperties) {
   EXPECT_STREQ(text, "Small");
   zx_zem_vlt_file_close(h);
 }
-
-#endif

@@ -302,7 +302,6 @@ TEST(VocabLookup, DeepCopyOutlivesSource) {
 
 // ---- vocabularies in the loaded knowledge base, through the exports ----
 
-#if __has_include("engine/slots.h") && __has_include("engine/xml.h")
 
 #include <filesystem>
 
@@ -557,5 +556,3 @@ TEST(VocabSlots, LoadOfAFileLockedElsewhereIsRefused) {
   EXPECT_EQ(index, -1);
   EXPECT_EQ(k.slots_in_use(), 0);
 }
-
-#endif

@@ -1,30 +1,14 @@
-// Stand-ins the vocabulary units use until the shared pieces they call land
-// (the category record and its registration, the built-in locale facts a
-// vault needs), and small text helpers over the shared text layer.
+// Small helpers of the vocabulary units over the shared text layer and the
+// built-in locale table.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct zx_session_info_;
-
-#if __has_include("engine/cat.h")
 #include "engine/cat.h"
-#define ZX_VOCB_SHARED_LOCALES 1
-#else
-// A category: upper-case name, description and registry id (-1 unregistered).
-struct category_record {
-  char name[129] = {0};
-  char description[257] = {0};
-  int32_t id = -1;
-};
-namespace zx {
-// Name upper-cased (at most 128 bytes), description copied (at most 256).
-int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description);
-void category_record_copy(zx_session_info_* s, const category_record& src, category_record& dst);
-}  // namespace zx
-#endif
+
+struct zx_session_info_;
 
 namespace zx {
 

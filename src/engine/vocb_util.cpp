@@ -1,15 +1,11 @@
-// Stand-ins for shared pieces the vocabulary units call (see vocb_compat.h).
-#include "engine/vocb_compat.h"
+// Stand-ins for shared pieces the vocabulary units call (see vocb_util.h).
+#include "engine/vocb_util.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/errs.h"
-#ifdef ZX_VOCB_SHARED_LOCALES
 #include "engine/locl.h"
 #include "engine/locl_hdr.h"
-#endif
 #include "engine/sess.h"
 #include "engine/strutil.h"
 #include "engine/text.h"
@@ -23,30 +19,6 @@ size_t vocb_cut_at_char(const char* text, size_t len, size_t limit) {
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return n;
 }
-
-#ifndef ZX_VOCB_SHARED_LOCALES
-static void ascii_upper_copy(char* dst, const char* src, size_t limit) {
-  size_t n = vocb_cut_at_char(src, std::strlen(src), limit);
-  for (size_t i = 0; i < n; ++i) {
-    char c = src[i];
-    dst[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  dst[n] = 0;
-}
-
-int category_register(zx_session_info_*, category_record& rec, const char* name, const char* description) {
-  ascii_upper_copy(rec.name, name ? name : "", 128);
-  const char* d = description ? description : "";
-  size_t n = vocb_cut_at_char(d, std::strlen(d), 256);
-  std::memcpy(rec.description, d, n);
-  rec.description[n] = 0;
-  rec.id = 0;
-  return 0;
-}
-
-void category_record_copy(zx_session_info_*, const category_record& src, category_record& dst) { dst = src; }
-
-#endif
 
 int32_t vocb_first_codepoint(const char* text) {
   const char* p = text ? text : "";
@@ -71,8 +43,6 @@ int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_
   return 0;
 }
 
-#ifdef ZX_VOCB_SHARED_LOCALES
-
 int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
                             const std::string& description, int32_t& code_out) {
   locale_header h;
@@ -92,29 +62,5 @@ std::string vocb_locale_description(int32_t code) {
   if (locale_table_description_get(code, d) != 0) return "";
   return d;
 }
-
-#else
-
-int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
-                            const std::string& description, int32_t& code_out) {
-  if (code.empty()) return ZX_REPORT(s, -1101, 142), -1101;
-  char* end = nullptr;
-  long v = std::strtol(code.c_str(), &end, 10);
-  if (*end != 0) return ZX_REPORT(s, -1101, 144, code.c_str()), -1101;
-  if (iso.empty()) return ZX_REPORT(s, -1102, 143), -1102;
-  if (description.empty()) return ZX_REPORT(s, -1103, 145), -1103;
-  code_out = static_cast<int32_t>(v);
-  return 0;
-}
-
-int vocb_locale_default_encoding(int32_t code) { return code == 29840 ? 0 : 13; }
-
-std::string vocb_locale_description(int32_t code) {
-  if (code == 29840) return "English (United States)";
-  if (code == 29000) return "English";
-  return "";
-}
-
-#endif
 
 }  // namespace zx

@@ -1,0 +1,99 @@
+// The container unit's file access, on the engine's file layer.
+#include "engine/xml_io.h"
+
+#include "engine/errs.h"
+#include "engine/file.h"
+#include "engine/path.h"
+#include "engine/sess.h"
+
+namespace zx {
+
+namespace {
+
+// A name taken unchanged: checked as it is, or looked up along the search
+// path when it is bare.
+int find_as_is(zx_session_info_* s, const char* name, std::string& out) {
+  int kind = path_kind_get(name);
+  if (kind < 0) return E_BAD_NAME;
+  std::string buf(FILE_NAME_MAX, '\0');
+  if (kind > 0 || !s) {
+    if (int rc = file_stat_path(name, &buf[0], buf.size())) return rc;
+    out = buf.c_str();
+    return 0;
+  }
+  if (!s->path || s->path->folders.empty()) return E_BAD_NAME;
+  for (const std::string& folder : s->path->folders) {
+    std::string full = path_join(folder, name);
+    if (file_stat_path(full.c_str(), &buf[0], buf.size()) == 0) {
+      out = buf.c_str();
+      return 0;
+    }
+  }
+  return E_FILE_STATUS;
+}
+
+struct file_source : xml_source {
+  file_handle* h;
+  explicit file_source(file_handle* fh) : h(fh) {}
+  ~file_source() override { file_close(h); }
+  long read(char* buf, size_t n) override { return file_read_bytes(h, buf, n); }
+  void skip_line() override {
+    char line[1024];
+    for (;;) {
+      int n = file_gets(h, line, sizeof line);
+      if (n <= 0 || line[n - 1] == '\n') return;
+    }
+  }
+};
+
+}  // namespace
+
+int xml_io_bare_name_check(zx_session_info_* s, const char* name) { return kb_name_check(s, name); }
+
+int xml_io_find(zx_session_info_* s, const char* name, int type, bool as_is, std::string& out) {
+  out.clear();
+  if (!name || !*name) return E_BAD_NAME;
+  return as_is ? find_as_is(s, name, out) : file_find(s, name, type, out);
+}
+
+int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, std::string& out) {
+  out.clear();
+  if (!name || !*name) return E_BAD_NAME;
+  std::string built;
+  if (as_is)
+    built = name;
+  else if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built))
+    return rc;
+  int kind = path_kind_get(built.c_str());
+  if (kind < 0) return E_BAD_NAME;
+  if (kind > 0 || !s) {
+    out = built;
+    return 0;
+  }
+  // A bare name replaces the file the search path finds, or is created in
+  // the first folder.
+  if (xml_io_find(s, name, type, as_is, out) == 0) return 0;
+  if (!s->path || s->path->folders.empty()) return E_FILE_NOT_FOUND;
+  out = path_join(s->path->folders.front(), built);
+  return 0;
+}
+
+int xml_io_open(const std::string& path, std::unique_ptr<xml_source>& out) {
+  file_handle* h = nullptr;
+  if (int rc = file_open_path(path.c_str(), OF_READ, &h)) return rc;
+  try {
+    out.reset(new file_source(h));
+  } catch (const std::bad_alloc&) {
+    file_close(h);
+    return E_NO_MEMORY;
+  }
+  return 0;
+}
+
+int xml_io_write(zx_session_info_* s, const std::string& path, const std::string& bytes) {
+  int rc = file_write_all(s, path.c_str(), bytes.data(), bytes.size());
+  if (rc == E_WRITE) return E_XML_WRITE;
+  return rc;
+}
+
+}  // namespace zx

@@ -1,0 +1,42 @@
+// Hooks of the loaded knowledge base that later units own: how each library
+// kind frees its record and what it does when its last use goes, the parser
+// cache, and the contents of a locale record.  Each unit replaces its rows
+// here with its own definitions when it lands; until then no record of the
+// kind can exist, so the rows have nothing to do.
+#include "engine/locl.h"
+#include "engine/zem.h"
+#include "engine/zem_kinds.h"
+
+namespace zx {
+
+#define ZX_KIND_PLACEHOLDER(kind_name)                                    \
+  void kind_name::destroy(library*) noexcept {}                           \
+  int kind_name::release_hook(zx_session_info_*, library&) { return 0; }
+
+ZX_KIND_PLACEHOLDER(scheme_kind)
+ZX_KIND_PLACEHOLDER(regexlib_kind)
+ZX_KIND_PLACEHOLDER(grammar_kind)
+ZX_KIND_PLACEHOLDER(phonetics_kind)
+ZX_KIND_PLACEHOLDER(chopper_kind)
+
+#undef ZX_KIND_PLACEHOLDER
+
+int parser_cache_create(zx_session_info_*, parser_cache** out) {
+  *out = nullptr;
+  return 0;
+}
+
+int parser_cache_free(zx_session_info_*, parser_cache*) { return 0; }
+
+int locale_record_contents_free(zx_session_info_*, locale_record& r) {
+  r.datatypes = nullptr;
+  r.datatype_count = 0;
+  for (int k = 0; k < DEFN_KIND_SLOTS; ++k) {
+    r.defns[k] = nullptr;
+    r.defn_counts[k] = 0;
+  }
+  r.inherited = nullptr;
+  return 0;
+}
+
+}  // namespace zx

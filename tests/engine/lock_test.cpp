@@ -1,0 +1,266 @@
+// Lock files: holds within a session, other holders, secondary files, owner
+// and state checks, locking off, and cleanup at session end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/fault.h"
+#include "engine/lock.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+using zxtest::TempDir;
+using zxtest::write_file;
+
+namespace {
+
+bool exists(const std::string& p) { return std::filesystem::exists(p); }
+
+// A knowledge-base folder on the search path with a few locale files.
+struct Kb {
+  TempDir dir;
+  Session s;
+  explicit Kb(bool edit = true) : s(nullptr, edit) {
+    EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+    for (const char* n : {"enusa.loc.zem", "frfra.loc.zem", "ENUSA.xml", "enusa.xml"}) write_file(dir.file(n), "x");
+  }
+  std::string lck(const std::string& n) const { return dir.file(n) + ".lck"; }
+};
+
+struct Lock {
+  zx_session_info_* s;
+  zx_lock* l = nullptr;
+  explicit Lock(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &l), 0); }
+  ~Lock() {
+    if (l) zx_lock_free(s, l);
+  }
+  operator zx_lock*() const { return l; }
+};
+
+}  // namespace
+
+TEST(Lock, OneFileTwiceInOneSessionMakesOneLockFile) {
+  Kb kb;
+  Lock a(kb.s), b(kb.s);
+  char path[16388];
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, path), 0);
+  EXPECT_EQ(std::string(path), kb.dir.file("enusa.loc.zem"));
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_EQ(zxtest::read_file(kb.lck("enusa.loc.zem")), "");  // lock files stay empty
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc.zem", 7, b, nullptr), 0);
+  EXPECT_EQ(zx_lock_free(kb.s, a.l), 0);
+  a.l = nullptr;
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_EQ(zx::lock_release(kb.s, b), 0);
+  EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_EQ(zx::lock_release(kb.s, b), -10000);
+  // A released lock can be used again.
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, b, nullptr), 0);
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  std::string name;
+  EXPECT_EQ(zx::lock_file_name_get(kb.s, b, &name), 0);
+  EXPECT_EQ(name, kb.dir.file("enusa.loc.zem"));
+}
+
+TEST(Lock, PathsDifferingInCaseAreTwoFiles) {
+  Kb kb;
+  Lock a(kb.s), b(kb.s);
+  ASSERT_EQ(zx_lock_create(kb.s, "ENUSA", 3, a, nullptr), 0);
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa", 3, b, nullptr), 0);
+  EXPECT_TRUE(exists(kb.lck("ENUSA.xml")));
+  EXPECT_TRUE(exists(kb.lck("enusa.xml")));
+  zx::lock_release(kb.s, a);
+  EXPECT_FALSE(exists(kb.lck("ENUSA.xml")));
+  EXPECT_TRUE(exists(kb.lck("enusa.xml")));
+}
+
+TEST(Lock, APreExistingLockFileRefusesAndLeavesTheLockInactive) {
+  Kb kb;
+  write_file(kb.lck("enusa.loc.zem"), "");
+  Lock a(kb.s);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);
+  EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
+  std::string name;
+  EXPECT_EQ(zx::lock_file_name_get(kb.s, a, &name), -10000);
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));  // someone else's: never removed
+  EXPECT_EQ(zx_lock_free(kb.s, a.l), 0);
+  a.l = nullptr;
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  // Another session of the same process is another holder too.
+  std::filesystem::remove(kb.lck("enusa.loc.zem"));
+  Session other;
+  ASSERT_EQ(zx_path_set(other, kb.dir.path().c_str()), 0);
+  Lock mine(kb.s), theirs(other);
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, mine, nullptr), 0);
+  EXPECT_EQ(zx_lock_create(other, "enusa.loc", 7, theirs, nullptr), -802);
+}
+
+TEST(Lock, ALockHeldByAnotherProcessRefuses) {
+  Kb kb;
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zx_session_info_* s = nullptr;
+    int rc = zx_init(&s, nullptr);
+    zx_lock* l = nullptr;
+    if (rc >= 0) rc = zx_path_set(s, kb.dir.path().c_str());
+    if (rc >= 0) rc = zx_lock_init(s, &l);
+    if (rc >= 0) rc = zx_lock_create(s, "enusa.loc", 7, l, nullptr);
+    char c = rc == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);  // hold until the parent has tried
+    zx_lock_free(s, l);
+    zx_close(s);
+    _exit(rc == 0 ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  Lock a(kb.s);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);
+  EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  // Released by the other process: now it can be had.
+  EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), 0);
+}
+
+TEST(Lock, SecondaryFiles) {
+  Kb kb;
+  for (int i = 0; i < 11; ++i) write_file(kb.dir.file("lib" + std::to_string(i) + ".zem"), "x");
+  Lock a(kb.s);
+  EXPECT_EQ(zx::lock_acquire(kb.s, "lib0", 7, a, nullptr), 0);  // primary
+  // The primary again is already held: no new entry.
+  EXPECT_EQ(zx::lock_acquire(kb.s, "lib0", 7, a, nullptr), 0);
+  EXPECT_EQ(a.l->secondary_count, 0);
+  for (int i = 1; i <= 10; ++i) {
+    std::string full;
+    ASSERT_EQ(zx::lock_acquire(kb.s, ("lib" + std::to_string(i)).c_str(), 7, a, &full), 0) << i;
+    EXPECT_EQ(full, kb.dir.file("lib" + std::to_string(i) + ".zem"));
+  }
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);  // an eleventh further file
+  EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+
+  int held = -1;
+  std::string full;
+  EXPECT_EQ(zx::lock_file_check(kb.s, "lib7", 7, a, &held, &full), 0);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(full, kb.dir.file("lib7.zem"));
+  EXPECT_EQ(zx::lock_file_check(kb.s, "frfra.loc", 7, a, &held, &full), 0);
+  EXPECT_EQ(held, 0);
+  EXPECT_EQ(full, "");
+  EXPECT_EQ(zx::lock_file_check(kb.s, "nosuch", 7, a, &held, &full), -803);
+
+  EXPECT_EQ(zx::lock_release(kb.s, a), 0);
+  for (int i = 0; i <= 10; ++i) EXPECT_FALSE(exists(kb.lck("lib" + std::to_string(i) + ".zem"))) << i;
+  EXPECT_EQ(zx::lock_file_check(kb.s, "lib0", 7, a, &held, &full), 0);
+  EXPECT_EQ(held, 0);  // an inactive lock holds nothing
+  // A secondary file locked elsewhere: the lock keeps what it had.
+  Lock b(kb.s);
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, b, nullptr), 0);
+  write_file(kb.lck("frfra.loc.zem"), "");
+  EXPECT_EQ(zx_lock_create(kb.s, "frfra.loc", 7, b, nullptr), -802);
+  EXPECT_EQ(b.l->secondary_count, 0);
+  EXPECT_EQ(zx::lock_acquire(kb.s, "nosuch", 7, b, nullptr), -803);
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+}
+
+TEST(Lock, OwnerStateAndArgumentChecks) {
+  Kb kb;
+  Session other;
+  Lock a(kb.s), foreign(other);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, foreign, nullptr), -10001);
+  EXPECT_EQ(zx::lock_release(kb.s, foreign), -10001);
+  EXPECT_EQ(zx_lock_free(kb.s, foreign.l), -10001);  // and frees nothing
+  std::string name;
+  EXPECT_EQ(zx::lock_file_name_get(kb.s, foreign, &name), -10001);
+  EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
+
+  EXPECT_EQ(zx_lock_init(nullptr, &a.l), -101);
+  EXPECT_EQ(zx_lock_init(kb.s, nullptr), -7000);
+  EXPECT_EQ(zx_lock_create(nullptr, "enusa.loc", 7, a, nullptr), -101);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, nullptr, nullptr), -7000);
+  EXPECT_EQ(kb.s.last_error_text(), "'lock' is null.");
+  EXPECT_EQ(zx_lock_create(kb.s, nullptr, 7, a, nullptr), -7000);
+  EXPECT_EQ(kb.s.last_error_text(), "'fname' is null.");
+  EXPECT_EQ(zx_lock_create(kb.s, "nosuch", 7, a, nullptr), -803);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 9, a, nullptr), -1);
+  EXPECT_EQ(zx_lock_free(kb.s, nullptr), 0);
+  EXPECT_EQ(zx_lock_free(nullptr, a), -101);
+  // A host may lock a file by its full path.
+  EXPECT_EQ(zx_lock_create(kb.s, kb.dir.file("frfra.loc").c_str(), 7, a, nullptr), 0);
+  EXPECT_TRUE(exists(kb.lck("frfra.loc.zem")));
+}
+
+TEST(Lock, LockingSwitchedOffCreatesNothing) {
+  Kb kb;
+  zx_options_set(kb.s, 1 | ZX_OPT_LOCKING_OFF);
+  Lock a(kb.s);
+  char path[16388] = "unchanged";
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, path), 0);
+  EXPECT_STREQ(path, "");
+  EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
+  EXPECT_EQ(zx_lock_free(kb.s, a.l), 0);
+  a.l = nullptr;
+}
+
+TEST(Lock, CloseDeletesTheLockFilesStillHeld) {
+  TempDir dir;
+  write_file(dir.file("enusa.loc.zem"), "x");
+  write_file(dir.file("grammar.zem"), "x");
+  write_file(dir.file("frfra.loc.zem"), "x");
+  zx_session_info_* s = nullptr;
+  ASSERT_EQ(zx_aaaavg(&s, nullptr), 0);
+  ASSERT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  zx_lock *a = nullptr, *b = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &a), 0);
+  ASSERT_EQ(zx_lock_init(s, &b), 0);
+  ASSERT_EQ(zx_lock_create(s, "enusa.loc", 7, a, nullptr), 0);
+  ASSERT_EQ(zx_lock_create(s, "grammar", 7, a, nullptr), 0);
+  ASSERT_EQ(zx_lock_create(s, "enusa.loc", 7, b, nullptr), 0);
+  ASSERT_EQ(zx_lock_create(s, "frfra.loc", 7, b, nullptr), 0);
+  ASSERT_EQ(zx::lock_release(s, b), 0);  // frfra goes; enusa is still held by a
+  EXPECT_FALSE(std::filesystem::exists(dir.file("frfra.loc.zem.lck")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("enusa.loc.zem.lck")));
+  write_file(dir.file("frfra.loc.zem.lck"), "");  // now another holder's: must survive
+  EXPECT_EQ(zx_close(s), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("enusa.loc.zem.lck")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("grammar.zem.lck")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("frfra.loc.zem.lck")));
+  delete a;  // the host forgot them; the records outlive the session
+  delete b;
+}
+
+TEST(Lock, OutOfMemoryLeavesNoLockFileAndAnInactiveLock) {
+  Kb kb;
+  // Each attempt in a fresh session, so that the registry entry is new too.
+  auto attempt = [&](int arm, int* steps) {
+    Session s;
+    EXPECT_EQ(zx_path_set(s, kb.dir.path().c_str()), 0);
+    Lock a(s);
+    zx::fault_arm(arm);
+    int rc = zx_lock_create(s, "enusa.loc", 7, a, nullptr);
+    if (steps) *steps = zx::fault_steps_seen();
+    zx::fault_disarm();
+    int released = zx::lock_release(s, a);
+    EXPECT_EQ(released, rc == 0 ? 0 : -10000) << "step " << arm;
+    return rc;
+  };
+  int steps = 0;
+  ASSERT_EQ(attempt(1 << 30, &steps), 0);
+  ASSERT_GE(steps, 2);
+  for (int i = 1; i <= steps; ++i) {
+    EXPECT_EQ(attempt(i, nullptr), -1001) << "step " << i;
+    EXPECT_FALSE(exists(kb.lck("enusa.loc.zem"))) << "step " << i;
+  }
+}
