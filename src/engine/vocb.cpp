@@ -35,16 +35,6 @@ static void copy_cut(char* dst, const char* src, size_t limit) {
   dst[n] = 0;
 }
 
-void notes_block_clear(notes_block& b) {
-  b.vault_object_name[0] = 0;
-  b.description[0] = 0;
-}
-
-void notes_block_set(notes_block& b, const char* name, const char* description) {
-  copy_cut(b.vault_object_name, name, NOTE_TEXT_MAX);
-  copy_cut(b.description, description, NOTE_TEXT_MAX);
-}
-
 // ---- chunk store ----
 
 void* chunk_store::take(size_t bytes) {
@@ -254,7 +244,7 @@ int vocab_to_file(const vocabulary& v, vocab_file& f) {
   f.locale_code = std::to_string(v.locale_code);
   f.locale_iso = v.locale_iso;
   f.locale_description = v.locale_description;
-  f.vault_object_name = v.notes.vault_object_name;
+  f.vault_object_name = v.notes.vault_name;
   f.description = v.notes.description;
   f.categories.reserve(v.categories.size());
   for (const auto& c : v.categories) f.categories.push_back({c.name, c.description});

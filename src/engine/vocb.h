@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/notes.h"
 #include "engine/vocb_util.h"
 
 struct zx_session_info_;
@@ -39,7 +40,6 @@ constexpr int VOCAB_MAX_WORD_CATS = 255;
 constexpr size_t CAT_NAME_MAX = 128;
 constexpr size_t CAT_DESC_MAX = 256;
 constexpr size_t VOCAB_TEXT_MAX = 1024;  // words and descriptions in vault files
-constexpr size_t NOTE_TEXT_MAX = 1024;
 
 // Likelihood levels (index, name, value).
 struct likelihood_level {
@@ -51,14 +51,6 @@ extern const likelihood_level likelihood_levels[5];
 const char* likelihood_name(int value);
 // The value of a level name (exact match), 0 when unknown.
 int likelihood_value(const char* name);
-
-// "Vault Object Name" and "Description" of every library record.
-struct notes_block {
-  char vault_object_name[NOTE_TEXT_MAX + 1] = {0};
-  char description[NOTE_TEXT_MAX + 1] = {0};
-};
-void notes_block_clear(notes_block& b);
-void notes_block_set(notes_block& b, const char* name, const char* description);
 
 // One category of a word: index into the category table and likelihood.
 struct vocab_entry {
