@@ -13,6 +13,7 @@
 #include "engine/strutil.h"
 #include "engine/text.h"
 #include "engine/vocb_io.h"
+#include "engine/xml.h"
 #include "engine/zem.h"
 
 namespace zx {
@@ -78,6 +79,53 @@ int vocab_new(zx_session_info_* s, int* index) {
   int rc = slots(*s).insert("", library_ptr<vocabulary_kind>(new vocabulary()), &at);
   *index = at;
   return rc;
+}
+
+const char* vocab_name_get(zx_session_info_* s, int index) {
+  auto* sl = s ? slots(*s).at(index) : nullptr;
+  return sl && sl->in_use() ? sl->name.c_str() : "";
+}
+
+int vocab_list_columns_add(zx_session_info_* s, zx_xml_file& f, std::vector<int32_t>& field_types, int* added) {
+  *added = 0;
+  if (int rc = xml_column_add(s, f, "Name", ZX_XML_TYPE_TEXT)) return rc;
+  if (int rc = xml_column_add(s, f, "Stop Flag", ZX_XML_TYPE_INT)) return rc;
+  field_types.push_back(ZX_XML_TYPE_TEXT);
+  field_types.push_back(ZX_XML_TYPE_INT);
+  *added = 2;
+  return 0;
+}
+
+int vocab_list_fields_set(zx_session_info_* s, const vocab_list_entry& e, int pos, zx_xml_field* fields) {
+  fields[pos].type = ZX_XML_TYPE_TEXT;
+  fields[pos].value.text = const_cast<char*>(e.index < 0 ? "" : vocab_name_get(s, e.index));
+  fields[pos + 1].type = ZX_XML_TYPE_INT;
+  fields[pos + 1].value.number = e.stop;
+  return 0;
+}
+
+int vocab_list_row_read(zx_session_info_* s, const char* what, const char* whose, const zx_xml_file& f, int record,
+                        vocab_list_entry& out) {
+  out = vocab_list_entry{};
+  int name_col = 0, stop_col = 0;
+  if (int rc = xml_column_index_get(s, f, "Name", &name_col)) return rc;
+  if (int rc = xml_column_index_get(s, f, "Stop Flag", &stop_col)) return rc;
+  if (record < 0 || record >= f.record_count || !f.records[record].fields) return E_INDEX;
+  const zx_xml_record& r = f.records[record];
+  const zx_xml_field& nf = r.fields[name_col];
+  const char* name = nf.type == ZX_XML_TYPE_TEXT && nf.value.text ? nf.value.text : "";
+  if (!*name) return E_VOCAB_LIST_NAME;
+  const zx_xml_field& sf = r.fields[stop_col];
+  const int32_t stop = sf.type == ZX_XML_TYPE_INT ? sf.value.number : 0;
+  int index = -1;
+  int rc = vocab_load_by_name(s, name, &index);
+  if (rc < 0) {
+    ZX_REPORT(s, rc, MSG_VOCAB_LIST_LOAD, name, what ? what : "", whose ? whose : "");
+    return rc;
+  }
+  out.index = index;
+  out.stop = stop;
+  return 0;
 }
 
 }  // namespace zx

@@ -3,9 +3,14 @@
 // slot index.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/vocb.h"
 
 struct zx_session_info_;
+struct zx_xml_file;
+struct zx_xml_field;
 
 namespace zx {
 
@@ -25,5 +30,26 @@ int vocab_index_get_or_load(zx_session_info_* s, const char* name, int* index);
 int vocab_release(zx_session_info_* s, int index);
 // A new empty vocabulary with one use.
 int vocab_new(zx_session_info_* s, int* index);
+// The name a vocabulary was loaded under ("" for a free slot or no index).
+const char* vocab_name_get(zx_session_info_* s, int index);
+
+// One vocabulary of a definition's list: its index (-1 or -2 for none) and
+// stop flag.  The entry holds one use of the vocabulary.
+struct vocab_list_entry {
+  int32_t index = -1;
+  int32_t stop = 0;
+};
+
+// Adds the columns "Name" (text) and "Stop Flag" (integer) to a list table
+// and their types to field_types; added = 2.
+int vocab_list_columns_add(zx_session_info_* s, zx_xml_file& f, std::vector<int32_t>& field_types, int* added);
+// Fills the two fields at pos from the entry (the name stays valid while
+// the vocabulary is loaded).
+int vocab_list_fields_set(zx_session_info_* s, const vocab_list_entry& e, int pos, zx_xml_field* fields);
+// Reads row record of a list table: both columns must exist, an empty name
+// gives -320, the vocabulary is loaded (one use); a failed load is reported
+// with message 192 (the name, what and whose) and returned.
+int vocab_list_row_read(zx_session_info_* s, const char* what, const char* whose, const zx_xml_file& f, int record,
+                        vocab_list_entry& out);
 
 }  // namespace zx

@@ -308,6 +308,7 @@ TEST(VocabLookup, DeepCopyOutlivesSource) {
 #include "engine/vocb_api.h"
 #include "engine/vocb_io.h"
 #include "engine/vocb_vault.h"
+#include "engine/xml.h"
 
 namespace {
 
@@ -555,4 +556,37 @@ TEST(VocabSlots, LoadOfAFileLockedElsewhereIsRefused) {
   EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", mine.lock, &index), -802);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(k.slots_in_use(), 0);
+}
+
+TEST(VocabSlots, DefinitionListRowsWriteAndReadBack) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  int v = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(xml_file_create(k.s, "Vocabularies", "7.0", &raw), 0);
+  std::unique_ptr<zx_xml_file, xml_file_deleter> table(raw);
+  std::vector<int32_t> types;
+  int added = 0;
+  ASSERT_EQ(vocab_list_columns_add(k.s, *table, types, &added), 0);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(types, (std::vector<int32_t>{ZX_XML_TYPE_TEXT, ZX_XML_TYPE_INT}));
+  zx_xml_field fields[2];
+  vocab_list_fields_set(k.s, vocab_list_entry{v, 1}, 0, fields);
+  ASSERT_EQ(xml_record_add(k.s, *table, "1", nullptr, fields), 0);
+  vocab_list_fields_set(k.s, vocab_list_entry{-1, 0}, 0, fields);
+  ASSERT_EQ(xml_record_add(k.s, *table, "2", nullptr, fields), 0);
+  fields[0].value.text = const_cast<char*>("missing.vcb");
+  ASSERT_EQ(xml_record_add(k.s, *table, "3", nullptr, fields), 0);
+
+  vocab_list_entry e;
+  ASSERT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 0, e), 0);
+  EXPECT_EQ(e.index, v);
+  EXPECT_EQ(e.stop, 1);
+  EXPECT_EQ(vocab_use_count(k.s, v), 2);  // the entry holds a use
+  EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 1, e), -320);
+  EXPECT_LT(vocab_list_row_read(k.s, "Parse", "NAME", *table, 2, e), 0);
+  EXPECT_EQ(e.index, -1);
+  EXPECT_NE(k.s.last_error_text().find("'missing.vcb' for Parse NAME"), std::string::npos) << k.s.last_error_text();
+  EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 9, e), -2001);
 }
