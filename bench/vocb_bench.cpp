@@ -2,13 +2,18 @@
 // from the vault form versus the container form.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/vocb.h"
 #include "engine/vocb_find.h"
+#include "engine/vocb_io.h"
 #include "engine/vocb_vault.h"
+#include "engine/xml.h"
 #include "tarvex82.h"
 
 namespace {
@@ -92,5 +97,67 @@ void BM_LoadFromVault(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LoadFromVault)->Unit(benchmark::kMillisecond);
+
+// The same vocabulary stored in both forms in a temporary folder.
+struct files_fixture {
+  std::string dir;
+  zx_session_info_* s = nullptr;
+  files_fixture() {
+    std::string t = (std::filesystem::temp_directory_path() / "tarvex-vocb-bench-XXXXXX").string();
+    dir = mkdtemp(&t[0]) ? t : std::string();
+    zx_init(&s, nullptr);
+    zx_path_set(s, dir.c_str());
+    fixture& f = fx();
+    zx::vocab_file_write(s, f.v, (dir + "/big.vcb").c_str(), zx::VOCAB_FORM_VAULT);
+    zx::vocab_file_write(s, f.v, (dir + "/big.vcb").c_str(), zx::VOCAB_FORM_CONTAINER);
+  }
+  ~files_fixture() {
+    zx_close(s);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+files_fixture& files() {
+  static files_fixture f;
+  return f;
+}
+
+void load(int form) {
+  vocabulary v;
+  int rc = zx::vocab_file_read(files().s, v, "big.vcb", form);
+  if (rc < 0 || v.words.size() < 1000) std::abort();
+  benchmark::DoNotOptimize(v.words.data());
+}
+
+void BM_LoadVaultFile(benchmark::State& state) {
+  files();
+  for (auto _ : state) load(zx::VOCAB_FORM_VAULT);
+}
+BENCHMARK(BM_LoadVaultFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadContainerFile(benchmark::State& state) {
+  files();
+  for (auto _ : state) load(zx::VOCAB_FORM_CONTAINER);
+}
+BENCHMARK(BM_LoadContainerFile)->Unit(benchmark::kMillisecond);
+
+// Container load time over vault load time for the same vocabulary.
+void BM_LoadRatioContainerOverVault(benchmark::State& state) {
+  files();
+  using clock = std::chrono::steady_clock;
+  double vault = 0, container = 0;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    load(zx::VOCAB_FORM_VAULT);
+    auto t1 = clock::now();
+    load(zx::VOCAB_FORM_CONTAINER);
+    auto t2 = clock::now();
+    vault += std::chrono::duration<double>(t1 - t0).count();
+    container += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["container_over_vault"] = vault > 0 ? container / vault : 0;
+}
+BENCHMARK(BM_LoadRatioContainerOverVault)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
