@@ -332,5 +332,24 @@ TEST(VaultFiles, ContainerHandleEditsProperties) {
   EXPECT_STREQ(text, "edited");
   ASSERT_EQ(zx_zem_vlt_file_obj_name_get(h, text), 0);
   EXPECT_STREQ(text, "Small");
+  int code = 0;
+  EXPECT_EQ(zx_zem_vlt_file_locale_get(h, &code), 0);
+  EXPECT_EQ(code, 29840);
+  zx_zem_vlt_file_close(h);
+
+  // A "std_type" longer than the field is cut at a character boundary.
+  ASSERT_EQ(zx_session_encoding_set(k.s, 13), 0);
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(xml_file_create(k.s, "scheme", "7.0", &raw), 0);
+  std::string long_type;
+  for (int i = 0; i < 700; ++i) long_type += "\xC3\xA9";
+  ASSERT_EQ(xml_property_add(k.s, *raw, "std_type", long_type.c_str()), 0);
+  ASSERT_EQ(xml_file_write(k.s, 0, "typed", ZX_XML_ENCIPHERED, *raw), 0);
+  xml_file_free(k.s, raw);
+  ASSERT_EQ(zx_zem_vlt_file_open(k.s, "typed", 7, &h), 0);
+  std::string big(2048, 'x');
+  EXPECT_GE(zx_zem_vlt_file_stdtype_get(h, &big[0]), 0);
+  EXPECT_EQ(std::string(big.c_str()), long_type.substr(0, 1024));
+  EXPECT_EQ(big[1025], 'x');  // nothing written past the 1025-byte field
   zx_zem_vlt_file_close(h);
 }

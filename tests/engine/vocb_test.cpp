@@ -277,6 +277,10 @@ TEST(VocabLookup, WordCatRecordCutsLongWordAtCharacter) {
   EXPECT_EQ(std::string(rec->word), word);
   ASSERT_EQ(word_cat_record_list_get(*rec)->size(), 1u);
   EXPECT_EQ((*rec->list)[0]->likelihood, 50);
+  word = std::string(300, 'B');  // a 300-byte word: cut, never overrun
+  hit.word = word.c_str();
+  ASSERT_EQ(word_cat_record_build(s, arena, hit, rec), 0);
+  EXPECT_EQ(std::string(rec->word), std::string(259, 'B'));
 }
 
 TEST(VocabLookup, DeepCopyOutlivesSource) {
