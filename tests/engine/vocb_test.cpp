@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/errs.h"
+#include "engine/fault.h"
 #include "engine/vocb.h"
 #include "engine/vocb_find.h"
 #include "support/test_support.h"
@@ -593,4 +594,50 @@ TEST(VocabSlots, DefinitionListRowsWriteAndReadBack) {
   EXPECT_EQ(e.index, -1);
   EXPECT_NE(k.s.last_error_text().find("'missing.vcb' for Parse NAME"), std::string::npos) << k.s.last_error_text();
   EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 9, e), -2001);
+}
+
+// Memory running out at any checked step of a load, or the disk refusing any
+// step of a save, leaves no slot in use and the saved file whole.
+TEST(VocabSlots, FailuresAtEveryStepLeaveNothingBehind) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  fault_arm(1 << 30);
+  int v = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  const int steps = fault_steps_seen();
+  fault_disarm();
+  ASSERT_GT(steps, 1);
+  ASSERT_EQ(zx_aaaanw(k.s, v), 0);
+  for (int i = 1; i <= steps; ++i) {
+    fault_arm(i);
+    int rc = zx_vocabulary_load(k.s, "small.vcb", nullptr, &v);
+    fault_disarm();
+    if (rc == 0) {
+      EXPECT_EQ(zx_aaaanw(k.s, v), 0);
+    } else {
+      EXPECT_EQ(rc, -1001) << "step " << i;
+      EXPECT_EQ(k.slots_in_use(), 0) << "step " << i;
+    }
+  }
+
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  const std::string before = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+  ASSERT_EQ(zx_aaabag(k.s, v, "changed", "changed"), 0);
+  lock_holder lock(k.s);
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", lock.lock, &v), 0);
+  io_fault_arm(1 << 30);
+  ASSERT_EQ(zx_vocab_save(k.s, v, lock.lock), 0);
+  const int io_steps = io_fault_steps_seen();
+  io_fault_disarm();
+  ASSERT_GT(io_steps, 1);
+  const std::string saved = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+  for (int i = 1; i <= io_steps; ++i) {
+    zxtest::write_file(k.dir.file("small.vcb.zmv"), before);
+    io_fault_arm(i);
+    int rc = zx_vocab_save(k.s, v, lock.lock);
+    io_fault_disarm();
+    EXPECT_EQ(rc, -1) << "step " << i;
+    EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before) << "step " << i;
+  }
+  EXPECT_NE(saved, before);
 }
