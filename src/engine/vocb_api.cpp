@@ -72,6 +72,8 @@ int vocab_index_get_or_load(zx_session_info_* s, const char* name, int* index) {
   return 0;
 }
 
+int vocab_use_add(zx_session_info_* s, int index) { return slots(*s).hold(index); }
+
 int vocab_release(zx_session_info_* s, int index) { return slots(*s).release(s, index); }
 
 int vocab_new(zx_session_info_* s, int* index) {

@@ -26,6 +26,8 @@ int vocab_load_by_name(zx_session_info_* s, const char* name, int* index);
 // The loaded vocabulary of that name without a new use, else loaded;
 // -1131 (message 1404) when it cannot be loaded.
 int vocab_index_get_or_load(zx_session_info_* s, const char* name, int* index);
+// One more use of a loaded vocabulary (-2001 for a free slot or bad index).
+int vocab_use_add(zx_session_info_* s, int index);
 // Drops one use; the last frees the slot for reuse.
 int vocab_release(zx_session_info_* s, int index);
 // A new empty vocabulary with one use.
