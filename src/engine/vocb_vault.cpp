@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/errs.h"
+#include "engine/xml.h"
 
 namespace zx {
 
@@ -25,56 +26,18 @@ uint32_t hex_field_get(const unsigned char* p) {
   return v;
 }
 
-static const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string base64_encode_text(const char* text, size_t len) {
-  std::string out;
-  out.reserve((len + 2) / 3 * 4);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  for (; i + 3 <= len; i += 3) {
-    uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-    out += B64[v >> 18];
-    out += B64[(v >> 12) & 63];
-    out += B64[(v >> 6) & 63];
-    out += B64[v & 63];
-  }
-  if (i < len) {
-    uint32_t v = p[i] << 16;
-    if (i + 1 < len) v |= p[i + 1] << 8;
-    out += B64[v >> 18];
-    out += B64[(v >> 12) & 63];
-    out += (i + 1 < len) ? B64[(v >> 6) & 63] : '=';
-    out += '=';
-  }
+  std::string out((len + 2) / 3 * 4 + 1, '\0');
+  out.resize(base64_encode(reinterpret_cast<const uint8_t*>(text), len, &out[0], out.size()));
   return out;
 }
 
-static int b64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-std::string base64_decode_text(const char* text, size_t len, size_t limit) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < len; ++i) {
-    int v = b64_value(static_cast<unsigned char>(text[i]));
-    if (v < 0) break;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  out.resize(vocb_cut_at_char(out.data(), out.size(), limit));
-  return out;
+int base64_decode_text(const char* text, size_t len, size_t limit, std::string& out) {
+  std::string buf(len / 4 * 3 + 4, '\0');
+  long n = base64_decode(text, len, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
+  if (n < 0) return E_VOCAB_FILE;
+  out.assign(buf.data(), vocb_cut_at_char(buf.data(), static_cast<size_t>(n), limit));
+  return 0;
 }
 
 // The maps are ours to choose; the identity is its own inverse, so reading
@@ -301,8 +264,11 @@ int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int
   // Texts to internal text: names at most 128 bytes, the rest 1024.
   auto convert = [&](std::string& text, size_t limit) -> int {
     if (t.encoding == 13) {
-      if (decode) text = base64_decode_text(text.data(), text.size(), limit);
-      return 0;
+      if (!decode) return 0;
+      std::string plain;
+      int r = base64_decode_text(text.data(), text.size(), limit, plain);
+      text.swap(plain);
+      return r;
     }
     if (decode)
       if (int r = vocab_bytemap_apply(s, t.encoding, text)) return r;

@@ -26,11 +26,11 @@ constexpr int VAULT_CODED = 1;
 void hex_field_put(std::string& out, uint32_t value);
 uint32_t hex_field_get(const unsigned char* p);
 
-// Standard base64 with "=" padding.
+// Standard base64 with "=" padding (the container unit's codec).
 std::string base64_encode_text(const char* text, size_t len);
-// Decodes until the first byte outside the alphabet or "="; cut to limit bytes
-// at a character boundary.
-std::string base64_decode_text(const char* text, size_t len, size_t limit);
+// The decoded text cut to limit bytes at a character boundary; -305 when the
+// text is not base64 (a damaged record).
+int base64_decode_text(const char* text, size_t len, size_t limit, std::string& out);
 
 // The byte map of a stored text encoding (in pairs 0/7, 2/8, ..., 6/12);
 // -9001 for encoding 1 or any number above 12.

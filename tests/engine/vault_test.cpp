@@ -147,6 +147,7 @@ TEST(VaultForm, DamagedVaultsAreRefused) {
       {"unterminated category name", no_zero_cat, -305},
       {"unterminated description", no_second_zero, -305},
       {"unterminated word text", no_zero_word, -305},
+      {"record text not base64", with(32, "!"), -305},
   };
   for (auto& c : cases) {
     std::vector<unsigned char> exact(c.bytes.begin(), c.bytes.end());
@@ -157,7 +158,8 @@ TEST(VaultForm, DamagedVaultsAreRefused) {
     EXPECT_TRUE(out.words.empty() && out.categories.empty()) << c.what;
     vault_object obj;
     int orc = vault_object_parse(exact.empty() ? nullptr : exact.data(), exact.size(), obj);
-    if (std::string(c.what).find("unterminated") == std::string::npos) {
+    // The raw object keeps records as they are: only layout damage stops it.
+    if (c.what[0] != 'u' && c.what[0] != 'r') {
       EXPECT_EQ(orc, c.code) << "raw " << c.what;
     }
   }
