@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "engine/errs.h"
 #include "engine/locl_hdr.h"
 #include "engine/pcre_adapter.h"
 #include "engine/xml.h"
