@@ -1,7 +1,7 @@
 /* The demonstration host: opens a session on the demonstration knowledge
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
- * offers, and walks the sample strings the chopper will take apart. */
+ * offers (vocabularies, regexlibs, a grammar, a scheme), and walks the sample strings the chopper will take apart. */
 #include <stdio.h>
 
 #include "tarvex82.h"
@@ -12,6 +12,8 @@
 
 static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"};
 static const char *const schemes[] = {"street_types"};
+static const char *const grammars[] = {"names.gmr"};
+static const char *const vocabularies[] = {"given_names.vcb", "family_names.vcb", "name_affixes.vcb"};
 
 static const struct {
   const char *datatype;
@@ -60,6 +62,21 @@ static int load_libraries(zx_session_info_ *s) {
     if (rc < 0) return report(s, regexlibs[i], rc), rc;
     zx_aaaaux(s, index, &elements);
     printf("  regexlib %s: %d expressions\n", regexlibs[i], (int)elements);
+  }
+  for (size_t i = 0; i < sizeof vocabularies / sizeof *vocabularies; ++i) {
+    int index = -1, words = 0, categories = 0;
+    int rc = zx_vocabulary_load(s, vocabularies[i], NULL, &index);
+    if (rc < 0) return report(s, vocabularies[i], rc), rc;
+    zx_aaaaoi(s, index, &words);
+    zx_aaaaoj(s, index, &categories);
+    printf("  vocabulary %s: %d words in %d categories\n", vocabularies[i], words, categories);
+  }
+  for (size_t i = 0; i < sizeof grammars / sizeof *grammars; ++i) {
+    int index = -1, rules = 0;
+    int rc = zx_aaaacv(s, grammars[i], &index);
+    if (rc < 0) return report(s, grammars[i], rc), rc;
+    zx_aaaach(s, index, &rules);
+    printf("  grammar %s: %d categories\n", grammars[i], rules);
   }
   for (size_t i = 0; i < sizeof schemes / sizeof *schemes; ++i) {
     int index = -1;

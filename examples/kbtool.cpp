@@ -1,8 +1,9 @@
 // Builds the knowledge base a session reads from the plain one kept in the
 // source tree: every container file NAME.xml below the source folder is read
 // and written enciphered as NAME.zem at the same place below the target
-// folder, through the engine's own reader and writer.  Other files are left
-// out.  Usage: kbtool SOURCE_FOLDER TARGET_FOLDER
+// folder, through the engine's own reader and writer; vocabularies
+// (NAME.vcb.xml) become vault files (NAME.vcb.zmv), the form they load from.
+// Other files are left out.  Usage: kbtool SOURCE_FOLDER TARGET_FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,9 +33,11 @@ int main(int argc, char** argv) {
     const fs::path rel = fs::relative(e.path(), source);
     const fs::path out = target / rel.parent_path() / rel.stem();  // NAME; the writer adds ".zem"
     fs::create_directories(out.parent_path(), ec);
+    const bool vocabulary = out.extension() == ".vcb";
     zx_xml_file* c = nullptr;
-    int rc = zx_xml_read(s, e.path().c_str(), ZX_XML_NAME_AS_IS, &c);
-    if (rc >= 0) {
+    int rc = vocabulary ? zx_aaaaof(s, 0, e.path().c_str(), out.c_str())
+                        : zx_xml_read(s, e.path().c_str(), ZX_XML_NAME_AS_IS, &c);
+    if (rc >= 0 && !vocabulary) {
       rc = zx_aaaaxd(s, 0, out.c_str(), ZX_XML_ENCIPHERED, c);
       zx_aaaaxj(s, c);
     }
@@ -53,6 +56,6 @@ int main(int argc, char** argv) {
     ++failures;
   }
   zx_close(s);
-  std::printf("kbtool: %d files enciphered into %s\n", written, target.c_str());
+  std::printf("kbtool: %d files written into %s\n", written, target.c_str());
   return failures ? 1 : 0;
 }

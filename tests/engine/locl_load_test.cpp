@@ -372,6 +372,14 @@ TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
   }
   int scheme = -1;
   EXPECT_EQ(zx_transf_scheme_load(s, "street_types", 0, -1, 0, &scheme), 0);
+  for (const char* lib : {"given_names.vcb", "family_names.vcb", "name_affixes.vcb"}) {
+    int index = -1, words = 0;
+    EXPECT_EQ(zx_vocabulary_load(s, lib, nullptr, &index), 0) << lib;
+    EXPECT_EQ(zx_aaaaoi(s, index, &words), 0);
+    EXPECT_GT(words, 20) << lib;
+  }
+  int grammar = -1;
+  EXPECT_EQ(zx_aaaacv(s, "names.gmr", &grammar), 0);
 }
 
 }  // namespace
