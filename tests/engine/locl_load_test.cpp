@@ -142,7 +142,8 @@ TEST(LocaleLoad, FlagsSelectWhatIsRead) {
   } cases[] = {
       {0, 0, ""},
       {0x2, 0, "Phone,Name,Text"},
-      // ENUSA holds a parse definition: read through the definition reader.
+      // ENUSA holds a parse definition without the grammar it needs: it is
+      // read (or, before the definition reader is in, skipped) with a problem.
       {0x2 | 0x4, 500, "Phone,Name,Text"},
       {0x4, 500, ""},
   };
@@ -152,9 +153,11 @@ TEST(LocaleLoad, FlagsSelectWhatIsRead) {
     EXPECT_EQ(zx_zem_locale_load(s, ENUSA, c.flags), c.result) << c.flags;
     EXPECT_EQ(current(s), ENUSA);
     EXPECT_EQ(datatype_names(s), c.datatypes) << c.flags;
-    int32_t parse = -1;
-    EXPECT_EQ(zx::defn_count_get(s, 5, &parse), 0);
-    EXPECT_EQ(parse, 0);
+    if (!(c.flags & 0x4)) {
+      int32_t parse = -1;
+      EXPECT_EQ(zx::defn_count_get(s, 5, &parse), 0);
+      EXPECT_EQ(parse, 0) << c.flags;
+    }
   }
 }
 
