@@ -18,7 +18,6 @@ ZX_KIND_PLACEHOLDER(regexlib_kind)
 ZX_KIND_PLACEHOLDER(vocabulary_kind)
 ZX_KIND_PLACEHOLDER(grammar_kind)
 ZX_KIND_PLACEHOLDER(phonetics_kind)
-ZX_KIND_PLACEHOLDER(chopper_kind)
 
 #undef ZX_KIND_PLACEHOLDER
 
