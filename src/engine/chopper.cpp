@@ -16,7 +16,6 @@
 #include "engine/strutil.h"
 #include "engine/text.h"
 #include "engine/xml.h"
-#include "engine/xml_locked.h"
 #include "engine/zem.h"
 #include "platform/uchar.h"
 
@@ -77,11 +76,31 @@ int lock_chopper_file(zx_session_info_* s, const char* name, zx_lock* lock) {
   return rc;
 }
 
+// The storage form of a chopper file found along the search path: the
+// enciphered form ("zem", older "tvd") first, else the plain form ("xml").
+int kb_container_form(zx_session_info_* s, const char* name, int* flags) {
+  *flags = ZX_XML_ENCIPHERED;
+  std::string full;
+  if (file_find(s, name, FT_ZEM, full) == 0 || file_find(s, name, FT_TVD, full) == 0) return 0;
+  if (file_find(s, name, FT_XML, full) == 0) {
+    *flags = 0;
+    return 0;
+  }
+  return E_FILE_NOT_FOUND;
+}
+
+// A file is written in the form its name says: "xml" plain, else enciphered.
+bool plain_form(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& ch : ext)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return ext == ".xml";
+}
+
 int header_read(zx_session_info_* s, chopper& c, const zx_xml_file& f) {
   locale_header h;
-  int rc = locale_header_from_properties(s, xml_property_get(s, f, "Locale Code"),
-                                         xml_property_get(s, f, "Locale ISO Code"),
-                                         xml_property_get(s, f, "Locale Description"), h);
+  int rc = locale_header_read(s, &f, &h);
   if (rc) return rc;
   c.locale_code = h.code;
   text_set(c.locale_iso, sizeof c.locale_iso, h.iso);
@@ -234,7 +253,10 @@ int chopper_file_build(zx_session_info_* s, const chopper& c, zx_xml_file** out)
 int chopper_save_file(zx_session_info_* s, const chopper& c, zx_lock* lock) {
   xml_owner f;
   if (int rc = chopper_file_build(s, c, &f.f)) return rc;
-  return xml_file_write_locked(s, ZX_XML_ENCIPHERED, 0, lock, *f.f);
+  std::string target;
+  int flags = ZX_XML_ENCIPHERED;
+  if (lock_file_name_get(s, lock, &target) == 0 && plain_form(target)) flags = 0;
+  return xml_file_write_locked(s, flags, 0, lock, *f.f);
 }
 
 // ---- built-in choppers ---------------------------------------------------------
