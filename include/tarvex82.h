@@ -140,8 +140,9 @@ ZX_API int zx_aaaaxd(zx_session_info_ *session, int32_t word, const char *file_n
 ZX_API int zx_aaaaxe(zx_session_info_ *session, const char *type, const char *version, zx_xml_file **container);
 /* Appends a property. */
 ZX_API int zx_aaaaxf(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
-/* Appends an include: kind 1 takes an embedded container (now owned by the
-   including container), kind 2 a reference text. */
+/* Appends an include: kind 1 takes an embedded container, which the including
+   container then owns (it must not be owned elsewhere; on failure the caller
+   keeps it); kind 2 takes a reference text (a bare file name). */
 ZX_API int zx_aaaaxg(zx_session_info_ *session, zx_xml_file *container, const char *name, int kind, void *arg);
 /* Copies out a property's value (1028 bytes; empty when absent). */
 ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const char *name, char *value);

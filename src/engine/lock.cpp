@@ -199,6 +199,17 @@ int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* l
   });
 }
 
+int lock_release_last(zx_session_info_* s, zx_lock* lock) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
+  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock->active) return E_LOCK_INACTIVE;
+  if (lock->secondary_count == 0) return lock_release(s, lock);
+  --lock->secondary_count;
+  entry_release(lock->secondary[lock->secondary_count]);
+  lock->secondary[lock->secondary_count] = nullptr;
+  return 0;
+}
+
 }  // namespace zx
 
 using namespace zx;

@@ -68,5 +68,9 @@ int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name);
 // 0, the search's code, -10001, -7000.
 int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* lock, int* held,
                     std::string* full_path);
+// Releases only the file added to the lock last (its newest secondary file,
+// or the primary when it holds no other), so that a caller whose step failed
+// after lock_acquire undoes just its own hold.  0, -10000, -10001.
+int lock_release_last(zx_session_info_* s, zx_lock* lock);
 
 }  // namespace zx

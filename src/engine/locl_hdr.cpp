@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/errs.h"
+#include "engine/xml.h"
 #include "engine/strutil.h"
 
 namespace zx {
@@ -49,6 +50,13 @@ int locale_header_from_properties(zx_session_info_* s, const char* code_text, co
   str_copy_bounded(out.iso, iso, sizeof out.iso);
   str_copy_bounded(out.description, description, sizeof out.description);
   return 0;
+}
+
+int locale_header_read(zx_session_info_* s, const zx_xml_file* xml, locale_header* props) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(xml), ZX_ARG(props));
+  return locale_header_from_properties(s, xml_property_get(s, *xml, "Locale Code"),
+                                       xml_property_get(s, *xml, "Locale ISO Code"),
+                                       xml_property_get(s, *xml, "Locale Description"), *props);
 }
 
 }  // namespace zx

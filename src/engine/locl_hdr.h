@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/locl.h"
+#include "tarvex82_xml.h"
 
 struct zx_session_info_;
 
@@ -23,5 +24,10 @@ namespace zx {
 // as empty.  The header is changed only when every check passes.
 int locale_header_from_properties(zx_session_info_* s, const char* code_text, const char* iso,
                                   const char* description, locale_header& out);
+
+// Reads the header from a container's "Locale Code", "Locale ISO Code" and
+// "Locale Description" properties with the checks above.  Entry checks:
+// session, then "xml" (the container) and "props" (the out header).
+int locale_header_read(zx_session_info_* s, const zx_xml_file* xml, locale_header* props);
 
 }  // namespace zx

@@ -174,5 +174,14 @@ struct xml_cipher_sink : xml_sink {
 int xml_file_read(zx_session_info_* s, const char* name, int flags, zx_xml_file** out,
                   const xml_read_chain* chain = nullptr);
 int xml_file_write(zx_session_info_* s, int32_t word, const char* name, int flags, zx_xml_file& f);
+// Locks the file for the lock, then reads it.  A failed read releases only
+// the hold this call added.  With locking off it reads by name.
+int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lock* lock, zx_xml_file** out);
+// Writes the lock's primary file: -10000 when the lock is not active (as
+// with locking off), -10001 when it is another session's.
+int xml_file_write_locked(zx_session_info_* s, int flags, int32_t word, zx_lock* lock, zx_xml_file& f);
+// Makes sure the file exists in folder (null: the first search-path folder),
+// creating it empty when absent, and locks it for lock when one is given.
+int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, zx_lock* lock);
 
 }  // namespace zx

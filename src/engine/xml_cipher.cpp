@@ -11,16 +11,19 @@ namespace zx {
 
 namespace {
 
-const char b64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char b64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int b64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Value of each byte in the alphabet, -1 outside it.
+struct b64_table {
+  int8_t v[256];
+  constexpr b64_table() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = -1;
+    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(b64_alphabet[i])] = static_cast<int8_t>(i);
+  }
+};
+constexpr b64_table b64_values{};
+
+inline int b64_value(unsigned char c) { return b64_values.v[c]; }
 
 }  // namespace
 
@@ -70,26 +73,21 @@ long base64_decode(const char* text, size_t len, uint8_t* out, size_t size) {
   while (n < len && text[n] != '\r' && text[n] != '\n' && text[n] != 0) ++n;
   if (n % 4 != 0) return -1;
   size_t w = 0;
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
   for (size_t k = 0; k < n; k += 4) {
-    int v[4];
+    int a = b64_value(t[k]), b = b64_value(t[k + 1]), c = b64_value(t[k + 2]), d = b64_value(t[k + 3]);
     int pad = 0;
-    for (int m = 0; m < 4; ++m) {
-      unsigned char c = static_cast<unsigned char>(text[k + size_t(m)]);
-      if (c == '=' && k + 4 == n && m >= 2) {
-        v[m] = 0;
-        ++pad;
-      } else {
-        if (pad) return -1;  // a character after padding
-        v[m] = b64_value(c);
-        if (v[m] < 0) return -1;
-      }
+    if (k + 4 == n && t[k + 3] == '=') {
+      pad = t[k + 2] == '=' ? 2 : 1;
+      if (pad == 2) c = 0;
+      d = 0;
     }
-    uint32_t bits = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
-    uint8_t bytes[3] = {uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
-    for (int m = 0; m < 3 - pad; ++m) {
-      if (w + 1 >= size) return -1;
-      out[w++] = bytes[m];
-    }
+    if ((a | b | c | d) < 0) return -1;  // outside the alphabet, or "=" not at the end
+    if (w + size_t(3 - pad) >= size) return -1;
+    uint32_t bits = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+    out[w++] = uint8_t(bits >> 16);
+    if (pad < 2) out[w++] = uint8_t(bits >> 8);
+    if (pad < 1) out[w++] = uint8_t(bits);
   }
   if (w < size) out[w] = 0;
   return static_cast<long>(w);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/errs.h"
+#include "engine/lock.h"
 #include "engine/sess.h"
 #include "engine/text.h"
 #include "engine/xml.h"
@@ -67,6 +68,65 @@ int xml_file_write(zx_session_info_* s, int32_t, const char* name, int flags, zx
   return xml_io_write(s, target, doc);
 }
 
+int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lock* lock, zx_xml_file** out) {
+  *out = nullptr;
+  if (s->options & ZX_OPT_LOCKING_OFF) return xml_file_read(s, name, flags, out);
+  const bool was_active = lock->active != 0;
+  const int32_t had_secondary = lock->secondary_count;
+  const lock_entry* had_primary = lock->primary;
+  std::string full;
+  int rc;
+  if (flags & ZX_XML_ENCIPHERED) {
+    rc = lock_acquire(s, name, TYPE_ZEM, lock, &full);
+    if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, TYPE_TVD, lock, &full);
+  } else {
+    rc = lock_acquire(s, name, TYPE_PLAIN, lock, &full);
+  }
+  if (rc < 0) {
+    const char* why = rc == E_FILE_LOCKED          ? "file locked"
+                      : rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session"
+                                                   : "file not found";
+    return read_failure(s, rc, name, why);
+  }
+  rc = xml_file_read(s, full.c_str(), flags | ZX_XML_NAME_AS_IS, out);
+  if (rc < 0) {
+    // Give back only the hold this call added (none when the lock already
+    // held the file).
+    if (!was_active && lock->active)
+      lock_release(s, lock);
+    else if (was_active && lock->primary == had_primary && lock->secondary_count > had_secondary)
+      lock_release_last(s, lock);
+  }
+  return rc;
+}
+
+int xml_file_write_locked(zx_session_info_* s, int flags, int32_t word, zx_lock* lock, zx_xml_file& f) {
+  std::string target;
+  int rc = lock_file_name_get(s, lock, &target);
+  if (rc == E_LOCK_INACTIVE) {
+    ZX_REPORT(s, rc, 57, "The file is not locked for writing.");
+    return rc;
+  }
+  if (rc == E_LOCK_OTHER_SESSION) {
+    ZX_REPORT(s, rc, 57, "The lock belongs to another session.");
+    return rc;
+  }
+  if (rc) return rc;
+  return xml_file_write(s, word, target.c_str(), flags | ZX_XML_NAME_AS_IS, f);
+}
+
+int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, zx_lock* lock) {
+  const int type = (flags & ZX_XML_ENCIPHERED) ? TYPE_ZEM : TYPE_PLAIN;
+  std::string path;
+  if (int rc = xml_io_new_path(s, folder, name, type, (flags & ZX_XML_NAME_AS_IS) != 0, path)) return rc;
+  bool created = false;
+  if (int rc = xml_io_create_empty(path, &created)) return rc;
+  if (!lock) return 0;
+  int rc = lock_acquire(s, path.c_str(), type, lock, nullptr);
+  if (rc < 0 && created) xml_io_delete(path);
+  return rc < 0 ? rc : 0;
+}
+
 }  // namespace zx
 
 using namespace zx;
@@ -74,6 +134,15 @@ using namespace zx;
 namespace {
 
 constexpr size_t IN_MAX = 1024;
+
+// Whether needle is f or one of the containers below it.
+bool contains(const zx_xml_file* f, const zx_xml_file* needle, int depth) {
+  if (f == needle) return true;
+  if (!f || depth > XML_NEST_MAX * 2) return false;
+  for (int32_t i = 0; i < f->include_count; ++i)
+    if (contains(f->includes[i].file, needle, depth + 1)) return true;
+  return false;
+}
 
 // Host text taken in through the converter; conv keeps the first positive status.
 struct host_text {
@@ -146,8 +215,8 @@ ZX_EXPORT int zx_aaaaxg(zx_session_info_* session, zx_xml_file* container, const
     if (kind == ZX_XML_INCLUDE_REFERENCE) {
       if (int rc = ref.take(session, static_cast<const char*>(arg), conv)) return rc;
       what = ref.buf;
-    } else if (kind == ZX_XML_INCLUDE_EMBEDDED && static_cast<zx_xml_file*>(arg) == container) {
-      return -1;  // a container cannot include itself
+    } else if (kind == ZX_XML_INCLUDE_EMBEDDED && contains(static_cast<zx_xml_file*>(arg), container, 0)) {
+      return -1;  // a container cannot include itself, directly or below
     }
     int rc = xml_include_add(session, *container, n.buf, kind, what);
     return rc < 0 ? rc : conv;

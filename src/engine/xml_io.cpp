@@ -78,6 +78,39 @@ int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, s
   return 0;
 }
 
+int xml_io_new_path(zx_session_info_* s, const char* folder, const char* name, int type, bool as_is,
+                    std::string& out) {
+  out.clear();
+  if (!name || !*name) return E_BAD_NAME;
+  std::string built;
+  if (as_is)
+    built = name;
+  else if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built))
+    return rc;
+  if (folder) {
+    out = path_join(folder, built);
+    return 0;
+  }
+  if (!s || !s->path || s->path->folders.empty()) return E_FILE_NOT_FOUND;
+  out = path_join(s->path->folders.front(), built);
+  return 0;
+}
+
+int xml_io_create_empty(const std::string& path, bool* created) {
+  *created = false;
+  std::string held(FILE_NAME_MAX, '\0');
+  if (file_stat_path(path.c_str(), &held[0], held.size()) == 0) return 0;
+  file_handle* h = nullptr;
+  // Exclusive: never cuts a file that appeared in the meantime.
+  int rc = file_open_path(path.c_str(), OF_WRITE | OF_CREATE | OF_EXCLUSIVE, &h);
+  if (rc == E_FILE_LOCKED) return 0;
+  if (rc) return rc;
+  *created = true;
+  return file_close(h);
+}
+
+void xml_io_delete(const std::string& path) { file_delete(path.c_str()); }
+
 int xml_io_open(const std::string& path, std::unique_ptr<xml_source>& out) {
   file_handle* h = nullptr;
   if (int rc = file_open_path(path.c_str(), OF_READ, &h)) return rc;

@@ -22,6 +22,14 @@ int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, s
 int xml_io_bare_name_check(zx_session_info_* s, const char* name);
 // A reader over an open file.
 int xml_io_open(const std::string& path, std::unique_ptr<xml_source>& out);
+// The folder and file name of a new file: folder, or the first search-path
+// folder when null.  0, -801 when there is no folder.
+int xml_io_new_path(zx_session_info_* s, const char* folder, const char* name, int type, bool as_is,
+                    std::string& out);
+// Creates an empty file at path when none is there; *created says whether it did.
+int xml_io_create_empty(const std::string& path, bool* created);
+// Deletes a file this unit created.
+void xml_io_delete(const std::string& path);
 // Replaces the file at path by the bytes, or leaves it whole: 0 or -6001.
 int xml_io_write(zx_session_info_* s, const std::string& path, const std::string& bytes);
 

@@ -332,6 +332,7 @@ struct reader {
   int status = 0;
   std::string detail;
   long line = 0;
+  long long byte_index = -1;
   int files_open = 0;
 };
 
@@ -398,6 +399,7 @@ void fail(reader& r, int code, const char* detail) {
   r.status = code;
   r.detail = detail;
   r.line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
+  r.byte_index = static_cast<long long>(XML_GetCurrentByteIndex(r.parser));
   XML_StopParser(r.parser, XML_FALSE);
 }
 
@@ -542,10 +544,13 @@ void XMLCALL on_end(void* ud, const XML_Char*) {
       frame& inc = r.stack.back();
       inc.kind = ZX_XML_INCLUDE_REFERENCE;
       inc.reference = text;
+      size_t recorded = r.s && r.s->errors ? r.s->errors->size() : 0;
       if (int rc = read_reference(r, inc)) {
-        const char* why = r.s ? r.s->last_error.text : "reference not read";
-        r.status = 0;
-        return fail(r, rc, why);
+        // The reference's own failure becomes the detail of this one, so that
+        // a failed read leaves one entry in the error list.
+        std::string why = r.s && r.s->last_error.text[0] ? r.s->last_error.text : "reference not read";
+        if (r.s && r.s->errors && r.s->errors->size() > recorded) r.s->errors->resize(recorded);
+        return fail(r, rc, why.c_str());
       }
       break;
     }
@@ -664,35 +669,47 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     XML_SetSkippedEntityHandler(r.parser, on_skipped_entity);
     XML_SetParamEntityParsing(r.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
+    // Text goes to expat in large pieces: the enciphered lines are decoded
+    // into a batch first, since feeding expat 54 bytes at a time costs more
+    // than everything else.
+    constexpr size_t FEED = 1 << 16;
     data_line_codec codec;
     if (enciphered) codec.start(s);
-    long pieces = 0;
+    std::vector<char> batch(FEED + DATA_PIECE + 1);
+    size_t filled = 0;
+    long lines = 0;
     bool parsed = true;
     bool damaged = false;
-    char buf[1024];
+    char line_buf[DATA_LINE];
     for (;;) {
-      long n = src.read(buf, enciphered ? DATA_LINE : 1023);
-      if (n < 0) {
+      if (!enciphered) {
+        long n = src.read(batch.data(), FEED);
+        if (n < 0) damaged = true;
+        if (n <= 0) break;
+        parsed = feed(r, batch.data(), size_t(n), false);
+        if (!parsed) break;
+        continue;
+      }
+      long n = src.read(line_buf, DATA_LINE);
+      if (n < 0) damaged = true;
+      if (n <= 0) break;
+      ++lines;
+      if (size_t(n) == DATA_LINE) src.skip_line();
+      long m = codec.decode(line_buf, size_t(n), reinterpret_cast<uint8_t*>(batch.data() + filled));
+      if (m < 0) {
         damaged = true;
         break;
       }
-      if (n == 0) break;
-      ++pieces;
-      if (enciphered) {
-        if (size_t(n) == DATA_LINE) src.skip_line();
-        uint8_t plain[DATA_PIECE + 1];
-        long m = codec.decode(buf, size_t(n), plain);
-        if (m < 0) {
-          damaged = true;
-          break;
-        }
-        parsed = feed(r, reinterpret_cast<const char*>(plain), size_t(m), false);
-      } else {
-        parsed = feed(r, buf, size_t(n), false);
+      filled += size_t(m);
+      if (filled >= FEED) {
+        parsed = feed(r, batch.data(), filled, false);
+        filled = 0;
+        if (!parsed) break;
       }
-      if (!parsed) break;
     }
+    if (parsed && !damaged && filled > 0) parsed = feed(r, batch.data(), filled, false);
     if (parsed && !damaged) parsed = feed(r, "", 0, true);
+    long long at_byte = r.status ? r.byte_index : static_cast<long long>(XML_GetCurrentByteIndex(r.parser));
 
     if (r.status) {
       status = r.status;
@@ -712,7 +729,9 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
       detail = "no container";
       line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
     }
-    if (enciphered) line = pieces;  // the line of the file, not of the hidden text
+    // An enciphered file reports the line of the file (54 text bytes a
+    // line), not of the hidden text.
+    if (enciphered) line = (damaged || status == E_XML_NO_CONTAINER || at_byte < 0) ? lines : long(at_byte / 54 + 1);
     if (status == 0) {
       if (flags & ZX_XML_SORT) {
         if (int rc = xml_records_sort(s, *r.result)) return report(s, rc, line, name, "records not sorted");

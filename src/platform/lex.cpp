@@ -1,5 +1,9 @@
 #include "platform/lex.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,9 +17,20 @@ int line_lexer::open(const char* path) {
     message_ = "no file name";
     return -1;
   }
-  file_ = std::fopen(path, "rb");
+  // Only regular files: opening a FIFO or a device would block or never end.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    message_ = std::string(path) + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
   if (!file_) {
     message_ = std::string(path) + ": " + std::strerror(errno);
+    ::close(fd);
     return -1;
   }
   return 0;

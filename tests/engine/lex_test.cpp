@@ -1,6 +1,8 @@
 // The line lexer that reads the knowledge base's version file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,11 @@ TEST(LineLexer, OpenFailureAndOverlongLine) {
   EXPECT_LT(lex.open("/nonexistent/zxx.meta"), 0);
   EXPECT_NE(std::string(lex.message()), "");
   EXPECT_LT(lex.next_line(), 0);
+  // A folder or a FIFO is refused at once instead of blocking the reader.
+  zxtest::TempDir dir;
+  EXPECT_LT(lex.open(dir.path().c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_LT(lex.open(dir.file("fifo").c_str()), 0);
   int last = 0;
   auto lines = lex_all(std::string(zx::LEX_LINE_MAX + 1, 'x'), &last);
   EXPECT_TRUE(lines.empty());

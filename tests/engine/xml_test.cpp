@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fault.h"
+#include "engine/lock.h"
 #include "engine/xml.h"
 #include "support/test_support.h"
 #include "xml_test_util.h"
@@ -166,6 +167,20 @@ TEST(XmlPlainForm, AwkwardTextRoundTrips) {
   xmltest::expect_equal(*c, *back);
 }
 
+TEST(XmlPlainForm, TheSortFlagSortsAfterReadingAndBeforeWriting) {
+  Session s;
+  Owned c;
+  ASSERT_EQ(zx_xml_read(s, fixture("nocolumns.xml").c_str(), ZX_XML_NAME_AS_IS | ZX_XML_SORT, &c.f), 0);
+  EXPECT_TRUE(c->flags & ZX_XML_SORTED);
+  ASSERT_EQ(c->record_count, 3);
+  EXPECT_STREQ(c->records[0].key, "");
+  EXPECT_STREQ(c->records[2].key, "two");
+  ASSERT_EQ(zx_xml_addrec(s, c.f, "a", nullptr, nullptr), 0);
+  std::string doc = write_plain(s, c.f, ZX_XML_SORT);
+  EXPECT_LT(doc.find("key=\"a\""), doc.find("key=\"one\""));
+  EXPECT_TRUE(c->flags & ZX_XML_SORTED);
+}
+
 TEST(XmlPlainForm, IndentationStopsAt64Blanks) {
   Session s;
   Owned c;
@@ -311,6 +326,7 @@ TEST(XmlReferences, LoopsAndFolderPartsAreRefused) {
     zx_xml_file* out = nullptr;
     EXPECT_EQ(zx_xml_read(s, name, 0, &out), -7000) << s.last_error_text();
     EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s.error_count(), 1);
     EXPECT_NE(s.last_error_text().find("Read error at line"), std::string::npos);
   }
   Session s;
@@ -363,6 +379,10 @@ TEST(XmlExports, EntryChecksAndProperties) {
   EXPECT_EQ(f->property_count, 2);
   EXPECT_EQ(zx_aaaaxg(s, f, "i", 3, const_cast<char*>("x")), -1);
   EXPECT_EQ(zx_aaaaxg(s, f, "i", ZX_XML_INCLUDE_EMBEDDED, f), -1);
+  zx_xml_file* sub = nullptr;
+  ASSERT_EQ(zx_aaaaxe(s, "S", "1", &sub), 0);
+  ASSERT_EQ(zx_aaaaxg(s, f, "sub", ZX_XML_INCLUDE_EMBEDDED, sub), 0);
+  EXPECT_EQ(zx_aaaaxg(s, sub, "loop", ZX_XML_INCLUDE_EMBEDDED, f), -1);  // f is above sub
   EXPECT_EQ(zx_aaaaxj(s, f), 0);
   EXPECT_EQ(zx_aaaaxj(s, nullptr), 0);
 }
@@ -487,4 +507,115 @@ TEST(XmlFiles, ReadingUnderInjectedAllocationFailuresNeverLeaks) {
       EXPECT_EQ(out, nullptr);
     }
   }
+}
+
+// ---------------------------------------------------------------------
+// Locked reading and writing
+// ---------------------------------------------------------------------
+
+namespace {
+
+struct Lock {
+  zx_session_info_* s;
+  zx_lock* l = nullptr;
+  explicit Lock(zx_session_info_* sess) : s(sess) { EXPECT_EQ(zx_lock_init(s, &l), 0); }
+  ~Lock() { zx_lock_free(s, l); }
+};
+
+bool exists(const std::string& p) { return std::filesystem::exists(p); }
+
+}  // namespace
+
+TEST(XmlLocks, LockedReadTakesTheLockAndAFailedOneGivesBackOnlyItsOwn) {
+  TempDir dir;
+  write_file(dir.file("good.xml"), read_file(fixture("columns.xml")));
+  write_file(dir.file("other.xml"), read_file(fixture("empty.xml")));
+  write_file(dir.file("bad.xml"), read_file(fixture("bad/5009_fewer_records.xml")));
+  Session s;
+  ASSERT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+
+  {  // Success: the lock holds the file while it lives.
+    Lock lock(s);
+    Owned c;
+    ASSERT_EQ(zx::xml_file_read_locked(s, "good", 0, lock.l, &c.f), 0) << s.last_error_text();
+    EXPECT_EQ(c->record_count, 2);
+    EXPECT_EQ(lock.l->active, 1);
+    EXPECT_TRUE(exists(dir.file("good.xml.lck")));
+  }
+  EXPECT_FALSE(exists(dir.file("good.xml.lck")));
+
+  {  // A failed read on a fresh lock leaves it inactive.
+    Lock lock(s);
+    zx_xml_file* out = nullptr;
+    EXPECT_EQ(zx::xml_file_read_locked(s, "bad", 0, lock.l, &out), -5009);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(lock.l->active, 0);
+    EXPECT_FALSE(exists(dir.file("bad.xml.lck")));
+  }
+  {  // On a lock that holds other files, only the added hold goes.
+    Lock lock(s);
+    ASSERT_EQ(zx_lock_create(s, "other", 3, lock.l, nullptr), 0);
+    zx_xml_file* out = nullptr;
+    EXPECT_EQ(zx::xml_file_read_locked(s, "bad", 0, lock.l, &out), -5009);
+    EXPECT_EQ(lock.l->active, 1);
+    EXPECT_EQ(lock.l->secondary_count, 0);
+    EXPECT_TRUE(exists(dir.file("other.xml.lck")));
+    EXPECT_FALSE(exists(dir.file("bad.xml.lck")));
+    // A file the lock held before the failed read stays held.
+    ASSERT_EQ(zx_lock_create(s, "bad", 3, lock.l, nullptr), 0);
+    EXPECT_EQ(zx::xml_file_read_locked(s, "bad", 0, lock.l, &out), -5009);
+    EXPECT_EQ(lock.l->secondary_count, 1);
+    EXPECT_TRUE(exists(dir.file("bad.xml.lck")));
+    // Another session cannot read it locked.
+    Session t;
+    ASSERT_EQ(zx_path_set(t, dir.path().c_str()), 0);
+    Lock theirs(t);
+    EXPECT_EQ(zx::xml_file_read_locked(t, "other", 0, theirs.l, &out), -802);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(theirs.l->active, 0);
+  }
+  EXPECT_FALSE(exists(dir.file("other.xml.lck")));
+  EXPECT_FALSE(exists(dir.file("bad.xml.lck")));
+}
+
+TEST(XmlLocks, LockedWriteNeedsTheLock) {
+  TempDir dir;
+  write_file(dir.file("lib.zem"), "");
+  Session s, t;
+  ASSERT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  Owned c;
+  ASSERT_EQ(zx::xml_file_create(s, "T", "1", &c.f), 0);
+  Lock lock(s);
+  EXPECT_EQ(zx::xml_file_write_locked(s, ZX_XML_ENCIPHERED, 0, lock.l, *c), -10000);
+  EXPECT_EQ(s.last_error_code(), -10000);
+  ASSERT_EQ(zx::file_create_locked(s, nullptr, "lib", ZX_XML_ENCIPHERED, lock.l), 0);
+  EXPECT_EQ(zx::xml_file_write_locked(t, ZX_XML_ENCIPHERED, 0, lock.l, *c), -10001);
+  ASSERT_EQ(zx::xml_file_write_locked(s, ZX_XML_ENCIPHERED, 0, lock.l, *c), 0);
+  Owned back;
+  ASSERT_EQ(zx::xml_file_read_locked(s, "lib", ZX_XML_ENCIPHERED, lock.l, &back.f), 0) << s.last_error_text();
+  xmltest::expect_equal(*c, *back);
+
+  // A new file is created empty in the first folder and locked; an existing
+  // one is not cut.
+  Lock second(s);
+  ASSERT_EQ(zx::file_create_locked(s, nullptr, "fresh", 0, second.l), 0);
+  EXPECT_TRUE(exists(dir.file("fresh.xml")));
+  EXPECT_TRUE(exists(dir.file("fresh.xml.lck")));
+  std::string before = read_file(dir.file("lib.zem"));
+  ASSERT_EQ(zx::file_create_locked(s, dir.path().c_str(), "lib", ZX_XML_ENCIPHERED, nullptr), 0);
+  EXPECT_EQ(read_file(dir.file("lib.zem")), before);
+}
+
+TEST(XmlLocks, WithLockingOffReadsByNameAndWritesAreRefused) {
+  TempDir dir;
+  write_file(dir.file("good.xml"), read_file(fixture("columns.xml")));
+  Session s;
+  ASSERT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  zx_options_set(s, zx_options_get(s) | ZX_OPT_LOCKING_OFF);
+  Lock lock(s);
+  Owned c;
+  ASSERT_EQ(zx::xml_file_read_locked(s, "good", 0, lock.l, &c.f), 0);
+  EXPECT_EQ(lock.l->active, 0);
+  EXPECT_FALSE(exists(dir.file("good.xml.lck")));
+  EXPECT_EQ(zx::xml_file_write_locked(s, 0, 0, lock.l, *c), -10000);
 }
