@@ -181,10 +181,11 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
   });
   if (hit >= 0) {
     if (lock) {
+      // A failed acquisition added no hold; the files the lock already
+      // held (a locale edited with this chopper) stay locked.
       int rc = lock_chopper_file(s, t->at(hit)->name.c_str(), lock);
       if (rc != 0) {
         ZX_REPORT(s, rc, MSG_LOCK, name);
-        if (lock->active) lock_release(s, lock);
         return rc;
       }
     }
@@ -198,6 +199,8 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
     ZX_REPORT(s, rc, MSG_READ, name);
     return rc;
   }
+  const bool was_active = lock && lock->active;
+  const int32_t had_secondary = lock ? lock->secondary_count : 0;
   xml_owner file;
   int rc = lock ? xml_file_read_locked(s, name, flags, lock, &file.f) : xml_file_read(s, name, flags, &file.f);
   if (rc != 0) {
@@ -206,7 +209,13 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
   }
   auto fail = [&](int code, int msgno) {
     if (msgno) ZX_REPORT(s, code, msgno, name);
-    if (lock && lock->active) lock_release(s, lock);
+    // Give back the hold this load added, and only that one.
+    if (lock && lock->active) {
+      if (!was_active)
+        lock_release(s, lock);
+      else if (lock->secondary_count > had_secondary)
+        lock_release_last(s, lock);
+    }
     return code;
   };
   pending_chopper p{s, nullptr};
