@@ -8,6 +8,7 @@
 
 #include "chop_test_util.h"
 #include "engine/chop.h"
+#include "engine/fault.h"
 #include "engine/lock.h"
 #include "engine/sess.h"
 #include "engine/zem.h"
@@ -267,4 +268,30 @@ TEST(ChopperBuiltin, AClonesHasItsOwnAndSharesTheLoadedChoppers) {
   EXPECT_EQ(zx::chopper_use_count(s, c), 2);
   EXPECT_EQ(zx_close(clone), 0);
   EXPECT_EQ(index_by_name(s, "basic.chp"), c);
+}
+
+TEST(Chopper, AllocationFailuresDuringALockedLoadLeaveNoSlotOrLock) {
+  zxtest::TempDir dir;
+  copy_fixture("basic.chp.xml", dir);
+  edit_session s(dir.path());
+  for (int n = 1;; ++n) {
+    lock_holder lock(s);
+    int c = 5;
+    zx::fault_arm(n);
+    int rc = zx_chopper_edit(s, "basic.chp", lock.lock, &c);
+    const int steps = zx::fault_steps_seen();
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_GT(n, 1);
+      EXPECT_EQ(zx_chopper_unload(s, c), 0);
+      EXPECT_EQ(zx_chopper_close(s, lock.lock), 0);
+      break;
+    }
+    EXPECT_LT(rc, 0) << n;
+    EXPECT_EQ(c, -1) << n;
+    EXPECT_EQ(lock.lock->active, 0) << n;
+    EXPECT_FALSE(has_lock_files(dir.path())) << n;
+    EXPECT_EQ(index_by_name(s, "basic.chp"), -1) << n;
+    ASSERT_LT(n, steps + 2) << "the sweep must end";
+  }
 }
