@@ -222,6 +222,61 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 
 /* (regexlibs) */
 
+/* A regular-expression library (regexlib) as the engine holds it. */
+typedef struct zx_regexlib zx_regexlib;
+
+/* Loads the regexlib file name (found along the search path) and compiles
+ * its expressions; loading a loaded regexlib adds a use.  With a lock object
+ * the file is locked for it.  0 (or the name conversion's warning). */
+ZX_API int zx_aaaakv(zx_session_info_ *session, const char *name, zx_lock *lock, int32_t *index);
+/* The same without compiling the expressions (for editing). */
+ZX_API int zx_aaaakw(zx_session_info_ *session, const char *name, zx_lock *lock, int32_t *index);
+/* Releases one use of the regexlib; the last frees it and its slot. */
+ZX_API int zx_aaaakx(zx_session_info_ *session, zx_regexlib *record);
+/* Releases one use of the regexlib at index. */
+ZX_API int zx_aaaala(zx_session_info_ *session, int32_t index);
+/* A new, empty regexlib in a slot of its own; index -1 on failure. */
+ZX_API int zx_aaaalg(zx_session_info_ *session, int32_t *index);
+/* The index of the loaded regexlib of that name (compared up to the first
+ * "."); -1132 and index -1 when none. */
+ZX_API int zx_aaaalj(zx_session_info_ *session, const char *name, int32_t *index);
+/* The number of elements of the regexlib at index. */
+ZX_API int zx_aaaaux(zx_session_info_ *session, int32_t index, int32_t *count);
+/* Creates the regexlib file name in folder (null: the first search-path
+ * folder) when it does not exist, and locks it for the lock object. */
+ZX_API int zx_aaaaky(zx_session_info_ *session, const char *folder, const char *name, zx_lock *lock);
+/* Writes the regexlib to the file the lock object holds. */
+ZX_API int zx_aaaakz(zx_session_info_ *session, zx_regexlib *record, zx_lock *lock);
+/* The locale header of the regexlib at index (ISO code: 21-byte buffer,
+ * description: 321 bytes); unused receives 0. */
+ZX_API int zx_aaaalk(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
+                     int32_t *unused);
+/* Sets the locale header of the regexlib at index; the last argument is not used. */
+ZX_API int zx_aaaall(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
+                     int32_t code, int32_t unused);
+/* Sets the vault object name and description of the regexlib at index. */
+ZX_API int zx_aaabai(zx_session_info_ *session, int32_t index, const char *vault_name, const char *description);
+/* The same by handle. */
+ZX_API int zx_aaabak(zx_session_info_ *session, zx_regexlib *record, const char *vault_name,
+                     const char *description);
+
+/* Text buffers of the element functions hold 4097 bytes; apply output 1028. */
+/* Frees every element of the regexlib and makes count new empty ones. */
+ZX_API int zx_aaaalc(zx_session_info_ *session, zx_regexlib *record, int count);
+/* Sets an element's expression, substitution and notes, and compiles it. */
+ZX_API int zx_aaaald(zx_session_info_ *session, zx_regexlib *record, int index, const char *expression,
+                     const char *substitution, const char *notes);
+/* Compiles an expression to check it. */
+ZX_API int zx_aaaale(zx_session_info_ *session, const char *expression);
+ZX_API int zx_regexlib_element_info_get(zx_session_info_ *session, const zx_regexlib *record, int index,
+                                        char *expression, char *substitution, char *notes);
+/* 1 when some element of the regexlib matches the text, else 0. */
+ZX_API int zx_aaaalh(zx_session_info_ *session, const zx_regexlib *record, const char *text);
+/* Applies every element in turn to the text: 1 when one matched, else 0. */
+ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const char *text, char *out_text);
+/* Converts a text into the engine's internal form (4097-byte buffer). */
+ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
+
 /* ------------------------------------------------------------------ */
 /* Grammars                                                            */
 /* ------------------------------------------------------------------ */
@@ -343,10 +398,121 @@ ZX_API int zx_chopper_vault_info_set(zx_session_info_ *session, int index, const
 
 /* (schemes) */
 
+/* Standardization schemes (".sch" files in the "scheme" folder) are kept in
+ * the loaded knowledge base by index.  Flag word: 0x1 element scheme,
+ * 0x2 case-insensitive, 0x4 keyed by match codes, 0x8 editable, 0x10
+ * duplicate keys kept (never with 0x4), 0x20/0x40/0x80 outputs upper-, lower-
+ * or proper-cased, 0x100 loaded by the host, 0x200 keys not trimmed.  In a
+ * load request bit 31 takes the settings from the file.  Editing a scheme
+ * that is not editable gives -7010. */
+#define ZX_SCHEME_ELEMENT        0x1u
+#define ZX_SCHEME_CASELESS       0x2u
+#define ZX_SCHEME_MATCH_CODE     0x4u
+#define ZX_SCHEME_EDITABLE       0x8u
+#define ZX_SCHEME_DUPLICATES     0x10u
+#define ZX_SCHEME_OUT_UPPER      0x20u
+#define ZX_SCHEME_OUT_LOWER      0x40u
+#define ZX_SCHEME_OUT_PROPER     0x80u
+#define ZX_SCHEME_HOST           0x100u
+#define ZX_SCHEME_NO_TRIM        0x200u
+#define ZX_SCHEME_FROM_FILE      0x80000000u
+
+/* Loads a scheme for use (flags + 0x100); loading a loaded scheme with the
+ * same settings adds a use and gives 100 and the same index. */
+ZX_API int zx_transf_scheme_load(zx_session_info_ *session, const char *name, uint32_t flags, int match_defn,
+                                 int sensitivity, int *index);
+/* Loads a scheme for editing, its settings from the file, under the lock (may be null). */
+ZX_API int zx_scheme_load_edit(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
+ZX_API int zx_transf_scheme_unload(zx_session_info_ *session, int index);
+ZX_API int zx_scheme_unload_edit(zx_session_info_ *session, int index, zx_lock *lock);
+/* A new, empty, editable scheme with the current locale's header. */
+ZX_API int zx_scheme_create_in_memory(zx_session_info_ *session, const char *scheme_name, uint32_t flags,
+                                      int *index);
+/* zx_scheme_create_in_memory, and its file "<scheme_name>.sch" created in the
+ * folder path (null: the first search-path folder) and locked for the lock. */
+ZX_API int zx_scheme_create(zx_session_info_ *session, const char *path, const char *scheme_name, uint32_t flags,
+                            zx_lock *lock, int *index);
+/* Saves an editable scheme to the file the lock holds. */
+ZX_API int zx_scheme_write(zx_session_info_ *session, int index, zx_lock *lock);
+/* Makes an editable scheme usable (prepared for lookups). */
+ZX_API int zx_scheme_finalize_in_memory(zx_session_info_ *session, int index);
+/* Bulk import: begin, records (unsorted), end (sorts; without 0x10 drops
+ * duplicates and then gives 7004). */
+ZX_API int zx_scheme_import_begin(zx_session_info_ *session, int index);
+ZX_API int zx_scheme_import_record(zx_session_info_ *session, int index, const char *data, const char *standard);
+ZX_API int zx_scheme_import_end(zx_session_info_ *session, int index);
+/* -7004 when an entry with that data exists. */
+ZX_API int zx_scheme_entry_add(zx_session_info_ *session, int index, const char *data, const char *standard);
+ZX_API int zx_scheme_entry_delete(zx_session_info_ *session, int index, const char *data);
+ZX_API int zx_scheme_element_count_get(zx_session_info_ *session, int index, int *count);
+/* Entry i's data or standard (1028 bytes). */
+ZX_API int zx_scheme_element_data_get(zx_session_info_ *session, int index, int i, char *text);
+ZX_API int zx_scheme_element_standard_get(zx_session_info_ *session, int index, int i, char *text);
+/* Empties an editable scheme and resets its settings to 0x8 only. */
+ZX_API int zx_aaaapb(zx_session_info_ *session, int index);
+/* Adds to editable scheme a the entries of b whose data a does not hold. */
+ZX_API int zx_aaaauu(zx_session_info_ *session, int scheme_a, int scheme_b);
+ZX_API int zx_transf_scheme_options_get(zx_session_info_ *session, int index, uint32_t *flags, int *match_defn,
+                                        int *sensitivity);
+ZX_API int zx_transf_scheme_options_set(zx_session_info_ *session, int index, uint32_t flags, int match_defn,
+                                        int sensitivity);
+/* Sets the locale header from the built-in table; -1104 for an unknown code. */
+ZX_API int zx_scheme_locale_set(zx_session_info_ *session, int index, int code);
+/* The locale header: ISO code (20 bytes + terminator), description (320 +
+ * terminator), code; reserved (may be null) receives 0. */
+ZX_API int zx_aaaame(zx_session_info_ *session, int index, char *iso, char *description, int *code, int *reserved);
+/* Sets the locale header (a known code, non-empty texts); reserved is ignored. */
+ZX_API int zx_aaaamf(zx_session_info_ *session, int index, const char *iso, const char *description, int code,
+                     int reserved);
+/* Sets the notes block ("Vault Object Name", "Description"). */
+ZX_API int zx_aaabaj(zx_session_info_ *session, int index, const char *vault_object_name, const char *description);
+/* The scheme's name (4096 bytes + terminator). */
+ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
+
 /* ------------------------------------------------------------------ */
 /* Definitions and datatypes                                           */
 /* ------------------------------------------------------------------ */
 
 /* (definitions) */
+
+/* Datatypes.  Indices are relative to the current locale: below its own count
+ * an own datatype; beyond it, in a normal session, an inherited one (own count
+ * + position in the inherited list); in an edit session (parent hops << 8) |
+ * position.  Names cross in the session encoding. */
+ZX_API int zx_datatype_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_datatype_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+/* name: 320 bytes plus terminator. */
+ZX_API int zx_datatype_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_datatype_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* example: 1028 bytes plus terminator. */
+ZX_API int zx_datatype_example_get(zx_session_info_ *session, int index, char *example);
+ZX_API int zx_datatype_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_datatype_token_count_get(zx_session_info_ *session, int index, int *count);
+/* value: 1028 bytes plus terminator. */
+ZX_API int zx_datatype_token_value_get(zx_session_info_ *session, int index, int token_index, char *value);
+/* Adds a datatype to the current locale (edit session). */
+ZX_API int zx_aaaabt(zx_session_info_ *session, const char *name, int *index);
+/* Renames a datatype (edit session). */
+ZX_API int zx_aaaabl(zx_session_info_ *session, int index, const char *name);
+/* Sets a datatype's example (edit session). */
+ZX_API int zx_aaaabn(zx_session_info_ *session, int index, const char *example);
+/* Names a datatype token (edit session); a rejected name stays stored. */
+ZX_API int zx_aaaabq(zx_session_info_ *session, int index, int token_index, const char *value);
+/* Appends a token, at most 32 (edit session). */
+ZX_API int zx_aaaabr(zx_session_info_ *session, int index, int *token_index);
+/* Removes a token; later keys move down, definitions re-take their keys by name (edit session). */
+ZX_API int zx_aaaabs(zx_session_info_ *session, int index, int token_index);
+/* Copies a datatype found by name in the current locale or up its parents (edit session). */
+ZX_API int zx_aaaapc(zx_session_info_ *session, const char *source, const char *dest, int *index);
+/* Unloads a datatype in place: its index and every other stay valid. */
+ZX_API int zx_aaaapi(zx_session_info_ *session, int index);
+/* Adds the datatype to a locale container as an embedded "Datatype" include (edit session). */
+ZX_API int zx_datatype_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+/* The datatype's comments block, null when none; it stays the datatype's. */
+ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+/* Frees the old block.  A block with at least one record is kept and from now
+ * on owned by the datatype; an empty one leaves the datatype without a block
+ * and stays the caller's. */
+ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
 
 #endif /* TARVEX82_H */

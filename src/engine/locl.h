@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/defn_locale.h"
+
 struct zx_session_info_;
-struct datatype_record;
-struct defn_record;
-struct defn_inherited_table;
 
 namespace zx {
 
@@ -40,13 +39,9 @@ struct locale_record {
   int32_t uses = 1;
   int32_t parent = -1;  // index of the parent's record
   int32_t explicit_hold = 0;
-  // Filled and freed by the datatype and definition units (through the
-  // contents hook of locl_parts.cpp).
-  datatype_record** datatypes = nullptr;
-  int32_t datatype_count = 0;
-  defn_record** defns[DEFN_KIND_SLOTS] = {};
-  int32_t defn_counts[DEFN_KIND_SLOTS] = {};
-  defn_inherited_table* inherited = nullptr;
+  // The locale's datatypes, its definitions of each kind and, outside edit
+  // sessions, its inherited lists (freed by locale_record_contents_free).
+  locale_defs defs;
 };
 
 // ---- the built-in table ----

@@ -21,7 +21,7 @@ struct b64_table {
     for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(b64_alphabet[i])] = static_cast<int8_t>(i);
   }
 };
-constexpr b64_table b64_values{};
+const b64_table b64_values{};
 
 inline int b64_value(unsigned char c) { return b64_values.v[c]; }
 

@@ -7,7 +7,7 @@
 
 struct zx_session_info_;
 struct scheme;       // standardization scheme
-struct regexlib;     // regular-expression library
+struct zx_regexlib;  // regular-expression library (regx.h)
 struct grammar;      // grammar object of a grammar slot
 struct rulesub;      // phonetics rule engine of a phonetics slot
 struct vocabulary;
@@ -24,7 +24,7 @@ namespace zx {
   }
 
 ZX_LIBRARY_KIND(scheme_kind, ::scheme, 100);
-ZX_LIBRARY_KIND(regexlib_kind, ::regexlib, 101);
+ZX_LIBRARY_KIND(regexlib_kind, ::zx_regexlib, 101);
 ZX_LIBRARY_KIND(vocabulary_kind, ::vocabulary, 102);
 ZX_LIBRARY_KIND(grammar_kind, ::grammar, 103);
 ZX_LIBRARY_KIND(phonetics_kind, ::rulesub, 104);

@@ -13,8 +13,6 @@ namespace zx {
   void kind_name::destroy(library*) noexcept {}                           \
   int kind_name::release_hook(zx_session_info_*, library&) { return 0; }
 
-ZX_KIND_PLACEHOLDER(scheme_kind)
-ZX_KIND_PLACEHOLDER(regexlib_kind)
 ZX_KIND_PLACEHOLDER(vocabulary_kind)
 ZX_KIND_PLACEHOLDER(grammar_kind)
 ZX_KIND_PLACEHOLDER(phonetics_kind)
@@ -27,16 +25,5 @@ int parser_cache_create(zx_session_info_*, parser_cache** out) {
 }
 
 int parser_cache_free(zx_session_info_*, parser_cache*) { return 0; }
-
-int locale_record_contents_free(zx_session_info_*, locale_record& r) {
-  r.datatypes = nullptr;
-  r.datatype_count = 0;
-  for (int k = 0; k < DEFN_KIND_SLOTS; ++k) {
-    r.defns[k] = nullptr;
-    r.defn_counts[k] = 0;
-  }
-  r.inherited = nullptr;
-  return 0;
-}
 
 }  // namespace zx

@@ -1,0 +1,46 @@
+// What the definition and datatype records need from units written later:
+// library uses (regexlibs, choppers, vocabularies, schemes), default
+// categories and the comments and layouts blocks.  Each hook is the one place
+// where its unit is wired in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct zx_session_info_;
+struct zx_xml_file;
+struct default_category;
+
+namespace zx {
+
+enum class lib_kind { regexlib, chopper, vocabulary, scheme };
+
+// Takes one more use of a loaded library; -1 names nothing and takes nothing.
+int library_use_add(zx_session_info_& s, lib_kind kind, int32_t index);
+// Releases one use; -1 names nothing.
+int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index);
+
+// Releases the category uses of every entry and frees the entries (keep_uses:
+// the category records are left alone); the list is left empty.
+void default_categories_release(zx_session_info_& s, std::vector<default_category*>& list, bool keep_uses);
+// Deep copies of src appended to dst.
+int default_categories_copy(zx_session_info_& s, const std::vector<default_category*>& src,
+                            std::vector<default_category*>& dst, bool keep_uses);
+
+// Frees a comments or layouts block (null: nothing).
+void block_free(zx_xml_file* block);
+
+// Tests only: watches library uses on this thread while alive.
+struct library_use_observer {
+  virtual void added(lib_kind kind, int32_t index) = 0;
+  virtual void released(lib_kind kind, int32_t index) = 0;
+  library_use_observer();
+  virtual ~library_use_observer();
+  library_use_observer(const library_use_observer&) = delete;
+  library_use_observer& operator=(const library_use_observer&) = delete;
+
+ private:
+  library_use_observer* previous_;
+};
+
+}  // namespace zx

@@ -1,0 +1,80 @@
+// The one door to the regular-expression library: compile in UTF-8 mode,
+// match at a start offset (anchored on request) under fixed resource limits,
+// read capture pairs, free.  No other unit includes a PCRE header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zx {
+namespace rx {
+
+struct pattern;
+struct pattern_free {
+  void operator()(pattern* p) const noexcept;
+};
+using pattern_ptr = std::unique_ptr<pattern, pattern_free>;
+
+// Longest expression accepted; longer ones fail to compile.
+constexpr size_t max_expression_bytes = 4096;
+
+struct compile_error {
+  size_t offset = 0;
+  std::string text;
+};
+
+// Compiles expr (UTF-8, length bytes) with UTF on and no Unicode properties
+// for \w, \d, \b.  With jit the pattern is also compiled to machine code when
+// the platform allows (matches give the same results either way).  Returns
+// null and fills err on failure; throws std::bad_alloc when memory runs out.
+pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err);
+
+// Number of capturing groups of the pattern.
+uint32_t capture_count(const pattern& p);
+
+enum class match_result {
+  matched,
+  no_match,   // also an invalid UTF-8 subject or a start offset inside a character
+  limit,      // a match, depth or heap limit was reached: the answer is unknown
+};
+
+class captures;
+// Matches subject[0, length) from start.  Throws std::bad_alloc when the
+// capture vector cannot be allocated.
+match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                   captures& caps);
+
+// Capture pairs of the last match: pairs for group 0 and every group of the
+// pattern (at least ten), sized on first use and grown for larger patterns.
+class captures {
+ public:
+  captures() = default;
+  ~captures();
+  captures(const captures&) = delete;
+  captures& operator=(const captures&) = delete;
+
+  // True when group g took part in the last match; start/end are then set.
+  bool group(uint32_t g, size_t& start, size_t& end) const;
+  size_t start0() const;
+  size_t end0() const;
+
+ private:
+  friend match_result match(const pattern&, const char*, size_t, size_t, unsigned, captures&);
+  void fit(uint32_t pairs);
+  void* md_ = nullptr;  // the library's match data
+  uint32_t pairs_ = 0;
+  uint32_t used_ = 0;  // pairs valid after the last match
+};
+
+enum match_flags : unsigned {
+  ANCHORED = 1,         // match only at the start offset
+  SUBJECT_CHECKED = 2,  // the caller knows the subject is valid UTF-8 and the offset a boundary
+};
+
+// True when text[0, length) is well-formed UTF-8.
+bool utf8_valid(const char* text, size_t length);
+
+}  // namespace rx
+}  // namespace zx

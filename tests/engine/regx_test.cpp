@@ -1,0 +1,550 @@
+// Regexlibs: the substitution language, the three apply functions, the
+// element exports and the matcher's limits.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/fault.h"
+#include "engine/locl.h"
+#include "engine/regx.h"
+#include "engine/sess.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+
+namespace {
+
+// Host texts in these tests are UTF-8.
+struct Utf8Session : Session {
+  explicit Utf8Session(const char* root = nullptr, bool edit = false) : Session(root, edit) {
+    zx_session_encoding_set(get(), 13);
+  }
+};
+
+// A regexlib in memory, filled through the element exports.
+struct Lib {
+  zx_regexlib rec;
+  Lib(zx_session_info_* s, const std::vector<std::pair<std::string, std::string>>& elements) {
+    EXPECT_EQ(zx_aaaalc(s, &rec, static_cast<int>(elements.size())), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+      EXPECT_EQ(zx_aaaald(s, &rec, static_cast<int>(i), elements[i].first.c_str(), elements[i].second.c_str(), ""),
+                0)
+          << elements[i].first;
+  }
+};
+
+std::string apply(zx_session_info_* s, const zx_regexlib& lib, const std::string& in, int* matched = nullptr) {
+  char out[1028 + 4] = {0};
+  int rc = zx_aaaali(s, &lib, in.c_str(), out);
+  if (matched) *matched = rc;
+  return out;
+}
+
+bool has_error(const Session& s, int code) {
+  int n = s.error_count();
+  for (int i = 0; i < n; ++i) {
+    int c = 0;
+    char text[4200];
+    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &c, text);
+    if (c == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SubstCase {
+  const char* expr;
+  const char* subst;
+  const char* in;
+  const char* out;
+  int matched;
+};
+
+TEST(RegexSubstitution, Table) {
+  const SubstCase cases[] = {
+      {R"((\w+) (\w+))", R"(\2 \1)", "john smith", "smith john", 1},
+      {"(smith)", R"(\u\1)", "smith", "Smith", 1},
+      {"(smith)", R"(\U\1\E!)", "smith", "SMITH!", 1},
+      {R"((\w+))", R"(\L\1)", "SMITH", "smith", 1},
+      {R"((\w+))", R"(\l\1)", "SMITH", "sMITH", 1},
+      {R"((\w+))", R"(\L\u\1)", "SMITH", "Smith", 1},  // the rest stays lower
+      {R"((\w+))", R"(\U\l\1)", "smith", "sMITH", 1},
+      {R"((\w+))", R"(\U\1\Ex\1)", "ab", "ABxab", 1},
+      {"(.+)", R"(\U\1)", "straße", "STRASSE", 1},
+      {"(a)", R"([\2])", "a", "[]", 1},                 // a group the pattern lacks
+      {"(a)|(b)", R"(<\1\2>)", "ab", "<a><b>", 1},      // group 1 took no part in the second match
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", R"(\9\1\0)", "abcdefghijk", "iaabcdefghijk", 1},
+      {"b*", "-", "ab", "-a-", 1},                      // the empty match keeps "a"
+      {"x*", "-", "\xC3\xA9z", "-\xC3\xA9-z", 1},      // a whole character is kept
+      {"a", R"(x\q\)", "a", "xq", 1},                   // unknown escape literal, lone "\" dropped
+      {R"(\d)", "#", "1\xD9\xA3", "#\xD9\xA3", 1},      // \d is ASCII only
+      {R"(\w)", "_", "\xC3\xA9", "\xC3\xA9", 0},        // so is \w
+      {"z", "y", "abc", "abc", 0},
+  };
+  Utf8Session s;
+  for (const SubstCase& c : cases) {
+    Lib lib(s, {{c.expr, c.subst}});
+    int matched = -1;
+    EXPECT_EQ(apply(s, lib.rec, c.in, &matched), c.out) << c.expr << " / " << c.subst;
+    EXPECT_EQ(matched, c.matched) << c.expr;
+  }
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(RegexSubstitution, OutputIsCutAtACharacterBoundary) {
+  Utf8Session s;
+  Lib lib(s, {{"a", "\xC3\xA9"}});
+  std::string in = "b" + std::string(600, 'a');
+  zx_options_set(s, 1 | ZX_OPT_TRUNCATE_WARNING);
+  std::string out = apply(s, lib.rec, in);
+  ASSERT_EQ(out.size(), 1023u);  // 1024 would split a character
+  EXPECT_EQ(out.substr(0, 3), "b\xC3\xA9");
+  EXPECT_EQ(out.substr(1021), "\xC3\xA9");
+  EXPECT_EQ(s.last_error_code(), 9002);
+
+  zx_errors_clear(s);
+  zx_options_set(s, 1);  // silent by default
+  EXPECT_EQ(apply(s, lib.rec, in).size(), 1023u);
+  EXPECT_EQ(s.error_count(), 0);
+}
+
+TEST(RegexApply, ChainsElementsAndReportsAnyMatch) {
+  Utf8Session s;
+  Lib chain(s, {{"a", "b"}, {"b", "c"}});
+  int matched = 0;
+  EXPECT_EQ(apply(s, chain.rec, "a", &matched), "c");
+  EXPECT_EQ(matched, 1);
+
+  Lib first_only(s, {{"a", "b"}, {"x", "y"}});
+  EXPECT_EQ(apply(s, first_only.rec, "a", &matched), "b");
+  EXPECT_EQ(matched, 1);
+
+  EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzx"), 1);
+  EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzz"), 0);
+}
+
+TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {
+  struct {
+    std::vector<std::pair<std::string, std::string>> elements;
+    const char* text;
+    int count, covered, length;
+  } cases[] = {
+      {{{"ab", ""}}, "ab ab", 2, 4, 5},
+      {{{"ab", ""}, {"b ", ""}}, "ab ab", 3, 5, 5},  // overlapping matches count once in coverage
+      {{{"x*", ""}}, "abc", 4, 0, 3},                // an empty match still moves forward
+      {{{"x*", ""}}, "\xC3\xA9", 2, 0, 2},           // by a whole character
+      {{{"z", ""}}, "", 0, 0, 0},
+  };
+  Utf8Session s;
+  for (const auto& c : cases) {
+    Lib lib(s, c.elements);
+    int count = -1, covered = -1, length = -1;
+    EXPECT_EQ(zx::regexlib_match_count(s, &lib.rec, c.text, &count, &covered, &length), 0);
+    EXPECT_EQ(count, c.count) << c.text;
+    EXPECT_EQ(covered, c.covered) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+  }
+}
+
+TEST(RegexCompile, ErrorNamesExpressionOffsetAndText) {
+  Utf8Session s;
+  EXPECT_EQ(zx_aaaale(s, "ab(c"), -4100);
+  EXPECT_EQ(s.last_error_code(), -4100);
+  std::string text = s.last_error_text();
+  EXPECT_NE(text.find("'ab(c'"), std::string::npos) << text;
+  EXPECT_NE(text.find("offset 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("missing closing parenthesis"), std::string::npos) << text;
+
+  EXPECT_EQ(zx_aaaale(s, "(?i)\xC4\xB1stanbul"), 0);  // dotless i, as Turkish expressions use
+  EXPECT_EQ(zx_aaaale(s, std::string(5000, 'a').c_str()), 0);  // taken in at 4096 bytes
+  EXPECT_EQ(zx_aaaale(nullptr, "a"), -101);
+  EXPECT_EQ(zx_aaaale(s, nullptr), -7000);
+}
+
+TEST(RegexCompile, OverlongExpressionIsRefused) {
+  Utf8Session s;
+  zx::regexlib_element e;
+  std::string big(zx::rx::max_expression_bytes + 1, 'a');
+  EXPECT_EQ(zx::regexlib_element_init(s, &e, big.c_str(), nullptr, nullptr, 0), -302);
+  EXPECT_EQ(zx::regexlib_element_init(s, &e, "", nullptr, nullptr, 0), -302);
+  ASSERT_EQ(zx::regexlib_element_init(s, &e, "a", nullptr, nullptr, 7), 0);
+  EXPECT_EQ(e.substitution, "");
+  EXPECT_EQ(e.options, 7);
+  EXPECT_EQ(e.encoding, -1);
+}
+
+TEST(RegexLimits, CatastrophicBacktrackingStopsWithAWarning) {
+  for (bool jit : {false, true}) {
+    Utf8Session s;
+    zx_regexlib lib;
+    lib.elements.resize(1);
+    ASSERT_EQ(zx::regexlib_element_init(s, &lib.elements[0], "(a+)+$", "x", nullptr, 1), 0);
+    ASSERT_EQ(zx::regexlib_element_compile(s, lib.elements[0], jit), 0);
+    std::string subject = std::string(1024, 'a') + "b";
+    std::string out;
+    EXPECT_EQ(zx::regexlib_apply_text(s, lib, subject, out), 0) << jit;
+    EXPECT_EQ(out, subject);
+    EXPECT_TRUE(has_error(s, zx::W_MATCH_LIMIT)) << jit;
+    int count = -1, covered = -1, length = -1;
+    zx::regexlib_match_count(s, &lib, subject.c_str(), &count, &covered, &length);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(length, 1025);
+  }
+}
+
+TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
+  Utf8Session s;
+  Lib lib(s, {{".", "x"}});
+  const char* bad[] = {"a\xC3", "\xFF" "a", "a\xED\xA0\x80", "\xC0\xAF"};
+  for (const char* text : bad) {
+    std::string out = "untouched";
+    EXPECT_EQ(zx::regexlib_apply_text(s, lib.rec, text, out), 0);
+    EXPECT_EQ(out, text);
+    int count = -1;
+    zx::regexlib_match_count(s, &lib.rec, text, &count, nullptr, nullptr);
+    EXPECT_EQ(count, 0);
+    zx::rx::captures caps;
+    EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], text, std::strlen(text), 0, 0, caps), 0);
+  }
+  // A start offset inside a character is no match either.
+  zx::rx::captures caps;
+  EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], "\xC3\xA9", 2, 1, 0, caps), 0);
+  EXPECT_EQ(zx::regexlib_element_exec(s, lib.rec.elements[0], "\xC3\xA9", 2, 0, zx::rx::ANCHORED, caps), 1);
+  EXPECT_EQ(caps.end0(), 2u);
+}
+
+TEST(RegexElements, EditAndReadBack) {
+  Utf8Session s;
+  zx_regexlib lib;
+  ASSERT_EQ(zx_aaaalc(s, &lib, 2), 0);
+  char expr[4097], subst[4097], notes[4097];
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 1, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "");
+  EXPECT_EQ(lib.elements[1].options, 1);
+
+  ASSERT_EQ(zx_aaaald(s, &lib, 1, "(x)", nullptr, "a note"), 0);
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 1, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "(x)");
+  EXPECT_STREQ(subst, "");
+  EXPECT_STREQ(notes, "a note");
+  EXPECT_EQ(lib.elements[1].encoding, 13);  // the session's
+
+  // A failed compilation keeps the texts; the element then never matches.
+  EXPECT_EQ(zx_aaaald(s, &lib, 0, "(y", "z", nullptr), -4100);
+  ASSERT_EQ(zx_regexlib_element_info_get(s, &lib, 0, expr, subst, notes), 0);
+  EXPECT_STREQ(expr, "(y");
+  EXPECT_EQ(apply(s, lib, "xy"), "y");
+
+  struct {
+    int rc;
+    int got;
+  } errors[] = {
+      {-101, zx_aaaald(nullptr, &lib, 0, "a", "", "")},
+      {-1, zx_aaaald(s, nullptr, 0, "a", "", "")},
+      {-2001, zx_aaaald(s, &lib, 2, "a", "", "")},
+      {-2001, zx_aaaald(s, &lib, -1, "a", "", "")},
+      {-7000, zx_aaaald(s, &lib, 0, nullptr, "", "")},
+      {-7000, zx_aaaald(s, &lib, 0, "", "", "")},
+      {-1, zx_aaaalc(s, nullptr, 1)},
+      {-7000, zx_aaaalc(s, &lib, -1)},
+      {-2001, zx_regexlib_element_info_get(s, &lib, 2, expr, subst, notes)},
+      {-7000, zx_regexlib_element_info_get(s, &lib, 0, expr, nullptr, notes)},
+      {-1, zx_aaaali(s, nullptr, "a", expr)},
+      {-7000, zx_aaaali(s, &lib, "a", nullptr)},
+      {-1, zx_aaaalh(s, nullptr, "a")},
+      {-1, zx_aaaalf(s, nullptr, "a")},
+  };
+  for (const auto& e : errors) EXPECT_EQ(e.got, e.rc);
+  EXPECT_EQ(zx_aaaalf(s, expr, "plain"), 0);
+  EXPECT_STREQ(expr, "plain");
+
+  ASSERT_EQ(zx_aaaalc(s, &lib, 0), 0);
+  EXPECT_TRUE(lib.elements.empty());
+}
+
+TEST(RegexCase, TurkishCaselessMatchingFollowsGeneralRules) {
+  // No locale-specific matching: (?i)i pairs with I only, never with the
+  // dotted capital I or the dotless i.
+  Utf8Session s;
+  Lib lib(s, {{"(?i)^i$", ""}});
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "I"), 1);
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "\xC4\xB0"), 0);
+  EXPECT_EQ(zx_aaaalh(s, &lib.rec, "\xC4\xB1"), 0);
+}
+
+TEST(RegexCase, UpperLengths) {
+  struct {
+    const char* text;
+    const char* tag;
+    int length, upper;
+  } cases[] = {
+      {"abc", nullptr, 3, 3},
+      {"stra\xC3\x9F" "e", nullptr, 7, 7},   // sharp s becomes SS
+      {"i", "tr", 1, 2},                        // dotted capital I in Turkish
+      {"i", nullptr, 1, 1},
+      {"\xC3\x89" "A", nullptr, 3, 3},
+      {"", nullptr, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int length = -1, upper = -1;
+    zx::text_upper_lengths(c.text, c.tag, &length, &upper);
+    EXPECT_EQ(length, c.length) << c.text;
+    EXPECT_EQ(upper, c.upper) << c.text;
+  }
+}
+
+// ------------------------------------------------------------------
+// Regexlibs in the loaded knowledge base and their files.
+
+namespace {
+
+zx_regexlib* record_at(zx_session_info_* s, int32_t index) {
+  zx_regexlib* r = nullptr;
+  EXPECT_EQ(zx::regexlib_get_by_index(s, index, &r), 0);
+  return r;
+}
+
+std::vector<std::string> lock_files(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".lck") out.push_back(e.path().filename().string());
+  return out;
+}
+
+// A knowledge base in a temporary folder with copies of fixture regexlibs.
+struct TempKb {
+  zxtest::TempDir dir;
+  std::string regexlib_dir;
+  explicit TempKb(std::initializer_list<const char*> files) {
+    regexlib_dir = dir.file("regexlib");
+    std::filesystem::create_directories(regexlib_dir);
+    for (const char* f : files)
+      zxtest::write_file(regexlib_dir + "/" + f,
+                         zxtest::read_file(std::string(TARVEX_TEST_KB) + "/regexlib/" + f));
+  }
+};
+
+struct Lock {
+  zx_session_info_* s;
+  zx_lock* lock = nullptr;
+  explicit Lock(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &lock), 0); }
+  ~Lock() { zx_lock_free(s, lock); }
+};
+
+}  // namespace
+
+TEST(RegexlibLoad, LoadTwiceSharesTheSlotAndReleaseFreesIt) {
+  Utf8Session s(TARVEX_TEST_KB);
+  int32_t a = -1, b = -1, found = -1, count = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &a), 0);
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &b), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(zx_aaaalj(s, "names.other", &found), 0);  // names agree up to the "."
+  EXPECT_EQ(found, a);
+  ASSERT_EQ(zx_aaaaux(s, a, &count), 0);
+  EXPECT_EQ(count, 2);
+
+  // The older column "Substitution" was read; the elements are compiled.
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "  smith, john ", out), 1);
+  EXPECT_STREQ(out, "John Smith");
+  int32_t code = 0, unused = 7;
+  char iso[24], description[330];
+  ASSERT_EQ(zx_aaaalk(s, a, iso, description, &code, &unused), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, 29840);
+  EXPECT_EQ(unused, 0);
+  EXPECT_EQ(record_at(s, a)->elements[0].encoding, 0);  // the locale's default encoding
+
+  EXPECT_EQ(zx_aaaakx(s, record_at(s, a)), 0);
+  EXPECT_EQ(zx_aaaaux(s, a, &count), 0);  // one use left
+  EXPECT_EQ(zx_aaaala(s, a), 0);
+  EXPECT_EQ(zx_aaaaux(s, a, &count), -2001);
+  EXPECT_EQ(zx_aaaalj(s, "names", &found), -1132);
+  EXPECT_EQ(found, -1);
+  EXPECT_EQ(zx_aaaala(s, a), -2001);
+
+  // A new library takes the free slot and counts as used while it is empty.
+  int32_t fresh = -1, next = -1;
+  ASSERT_EQ(zx_aaaalg(s, &fresh), 0);
+  EXPECT_EQ(fresh, a);
+  ASSERT_EQ(zx_aaaalg(s, &next), 0);
+  EXPECT_NE(next, fresh);
+}
+
+TEST(RegexlibLoad, BadFilesLeaveNoSlotAndNoLock) {
+  struct {
+    const char* name;
+    int rc;
+    const char* text;
+  } cases[] = {
+      {"norecords.rgx", -302, "has no records"},
+      {"nooptions.rgx", -302, "Column \"Options\" is missing"},
+      {"emptyexpr.rgx", -302, "empty in record 2"},
+      {"badexpr.rgx", -4100, "'(ab'"},
+      {"missing.rgx", -803, "not found"},
+  };
+  TempKb kb({"norecords.rgx.xml", "nooptions.rgx.xml", "emptyexpr.rgx.xml", "badexpr.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  for (const auto& c : cases) {
+    Lock lock(s);
+    int32_t index = 5;
+    EXPECT_EQ(zx_aaaakv(s, c.name, lock.lock, &index), c.rc) << c.name;
+    EXPECT_EQ(index, -1);
+    EXPECT_NE(s.last_error_text().find(c.text), std::string::npos) << c.name << ": " << s.last_error_text();
+    int32_t found = 0;
+    EXPECT_EQ(zx_aaaalj(s, c.name, &found), -1132) << c.name;
+    EXPECT_TRUE(lock_files(kb.regexlib_dir).empty()) << c.name;
+  }
+  // Without compiling, the bad expression loads (for editing).
+  int32_t index = -1;
+  EXPECT_EQ(zx_aaaakw(s, "badexpr.rgx", nullptr, &index), 0);
+}
+
+TEST(RegexlibLoad, EditingLoadIsCompiledWhenALaterLoadNeedsIt) {
+  Utf8Session s(TARVEX_TEST_KB);
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakw(s, "names.rgx", nullptr, &a), 0);
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "smith, john", out), 0);
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &b), 0);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(zx_aaaali(s, record_at(s, a), "smith, john", out), 1);
+  EXPECT_STREQ(out, "John Smith");
+}
+
+TEST(RegexlibLoad, EditingLoadOfALoadedLibraryStillTakesItsLock) {
+  TempKb kb({"names.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  Utf8Session other(kb.dir.path().c_str());
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &a), 0);
+  {
+    Lock lock(s);
+    ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &b), 0);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(lock_files(kb.regexlib_dir).size(), 1u);
+    Lock theirs(other);
+    int32_t c = -1;
+    EXPECT_EQ(zx_aaaakw(other, "names.rgx", theirs.lock, &c), -802);
+    EXPECT_EQ(c, -1);
+  }
+  EXPECT_TRUE(lock_files(kb.regexlib_dir).empty());
+}
+
+TEST(RegexlibSave, SaveAndReloadKeepElementOrder) {
+  TempKb kb({"names.rgx.xml"});
+  const std::vector<std::array<const char*, 3>> elements = {
+      {"z+", "Z", "first"}, {"(a)(b)", "\\2\\1", ""}, {"\\s", "_", "third \xC3\xA9"}};
+  {
+    Utf8Session s(kb.dir.path().c_str(), true);
+    Lock lock(s);
+    int32_t index = -1;
+    ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &index), 0);
+    zx_regexlib* r = record_at(s, index);
+    ASSERT_EQ(zx_aaaalc(s, r, static_cast<int>(elements.size())), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+      ASSERT_EQ(zx_aaaald(s, r, static_cast<int>(i), elements[i][0], elements[i][1], elements[i][2]), 0);
+    ASSERT_EQ(zx_aaabak(s, r, "vault", "saved again"), 0);
+    ASSERT_EQ(zx_aaaakz(s, r, lock.lock), 0);
+  }
+  std::string text = zxtest::read_file(kb.regexlib_dir + "/names.rgx.xml");
+  EXPECT_NE(text.find(">Substitution V7<"), std::string::npos);
+  EXPECT_EQ(text.find(">Substitution<"), std::string::npos);
+
+  Utf8Session s(kb.dir.path().c_str());
+  int32_t index = -1, count = -1;
+  ASSERT_EQ(zx_aaaakv(s, "names.rgx", nullptr, &index), 0);
+  ASSERT_EQ(zx_aaaaux(s, index, &count), 0);
+  ASSERT_EQ(count, 3);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    char expr[4097], subst[4097], notes[4097];
+    ASSERT_EQ(zx_regexlib_element_info_get(s, record_at(s, index), static_cast<int>(i), expr, subst, notes), 0);
+    EXPECT_STREQ(expr, elements[i][0]);
+    EXPECT_STREQ(subst, elements[i][1]);
+    EXPECT_STREQ(notes, elements[i][2]);
+  }
+  EXPECT_EQ(record_at(s, index)->description, "saved again");
+}
+
+TEST(RegexlibSave, NewLibraryInANewFile) {
+  TempKb kb({});
+  Utf8Session s(kb.dir.path().c_str(), true);
+  {
+    Lock lock(s);
+    ASSERT_EQ(zx_aaaaky(s, nullptr, "fresh.rgx", lock.lock), 0);
+    EXPECT_EQ(lock_files(kb.regexlib_dir).size(), 1u);
+    int32_t index = -1;
+    ASSERT_EQ(zx_aaaalg(s, &index), 0);
+    zx_regexlib* r = record_at(s, index);
+    ASSERT_EQ(zx_aaaall(s, index, "ENUSA", "English (United States)", 29840, 0), 0);
+    ASSERT_EQ(zx_aaabai(s, index, "fresh", "made here"), 0);
+    ASSERT_EQ(zx_aaaalc(s, r, 1), 0);
+    // An element left without an expression would make an unreadable file.
+    EXPECT_EQ(zx_aaaakz(s, r, lock.lock), -302);
+    ASSERT_EQ(zx_aaaald(s, r, 0, "x", "y", nullptr), 0);
+    ASSERT_EQ(zx_aaaakz(s, r, lock.lock), 0);
+    EXPECT_EQ(zx_aaaakz(s, r, nullptr), -7000);
+    EXPECT_EQ(zx_aaaaky(s, nullptr, "../escape.rgx", lock.lock), -7000);
+  }
+  EXPECT_TRUE(lock_files(kb.regexlib_dir).empty());
+  EXPECT_TRUE(std::filesystem::exists(kb.regexlib_dir + "/fresh.rgx.zem"));
+  Utf8Session reader(kb.dir.path().c_str());
+  int32_t index = -1;
+  ASSERT_EQ(zx_aaaakv(reader, "fresh.rgx", nullptr, &index), 0);
+  char out[1032];
+  EXPECT_EQ(zx_aaaali(reader, record_at(reader, index), "axa", out), 1);
+  EXPECT_STREQ(out, "aya");
+}
+
+TEST(RegexCompile, TurkishLocalesCompileAndCaseByGeneralRules) {
+  for (int32_t code : {123000, 123792, 800005}) {
+    Utf8Session s;
+    int32_t i = -1;
+    ASSERT_EQ(zx::locale_record_new(*s.get(), &i), 0);
+    zx::locale_record_at(*s.get(), i)->code = code;
+    ASSERT_EQ(zx::locale_current_set(s, code), 0);
+    EXPECT_EQ(zx_aaaale(s, "(?i)istanbul"), 0) << code;
+    Lib lib(s, {{"(i\\w+)", "\\U\\1"}});
+    EXPECT_EQ(apply(s, lib.rec, "istanbul"), "ISTANBUL") << code;
+  }
+}
+
+TEST(RegexlibLoad, AllocationFailuresLeaveNothingBehind) {
+  TempKb kb({"names.rgx.xml"});
+  for (int nth = 1;; ++nth) {
+    Utf8Session s(kb.dir.path().c_str());
+    Lock lock(s);
+    int32_t index = -1;
+    zx::fault_arm(nth);
+    int rc = zx_aaaakv(s, "names.rgx", lock.lock, &index);
+    int steps = zx::fault_steps_seen();
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_GE(index, 0);
+      EXPECT_GT(nth, 5);  // the sweep went through the load's allocations
+      break;
+    }
+    EXPECT_EQ(index, -1) << nth;
+    int32_t found = 0;
+    EXPECT_EQ(zx_aaaalj(s, "names", &found), -1132) << nth;
+    EXPECT_TRUE(lock_files(kb.regexlib_dir).empty()) << nth;
+    ASSERT_LT(nth, steps + 2) << "a failure was not reported";
+  }
+}
+
+TEST(RegexlibLoad, FailedLoadGivesBackOnlyItsOwnHold) {
+  TempKb kb({"names.rgx.xml", "emptyexpr.rgx.xml"});
+  Utf8Session s(kb.dir.path().c_str());
+  Lock lock(s);
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(zx_aaaakw(s, "names.rgx", lock.lock, &a), 0);
+  EXPECT_EQ(zx_aaaakw(s, "emptyexpr.rgx", lock.lock, &b), -302);
+  EXPECT_EQ(lock_files(kb.regexlib_dir), std::vector<std::string>{"names.rgx.xml.lck"});
+}

@@ -1,0 +1,549 @@
+// Standardization schemes: loading with reuse, use counts, preparation,
+// editing, bulk import and the locked save.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/defn.h"
+#include "engine/defn_locale.h"
+#include "engine/fault.h"
+#include "engine/lock.h"
+#include "engine/locl.h"
+#include "engine/sch.h"
+#include "engine/sess.h"
+#include "engine/zem.h"
+#include "support/test_support.h"
+
+using zxtest::Session;
+using zxtest::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t ENUSA = 29840;
+constexpr int32_t TRTUR = 123792;
+
+class SchemeTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<Session> owner;
+  zx_session_info_* s = nullptr;
+
+  void SetUp() override {
+    fs::create_directories(dir.path() + "/scheme");
+    owner = std::make_unique<Session>(dir.path().c_str());
+    s = owner->get();
+    ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
+    make_current(ENUSA);
+  }
+
+  // A loaded locale record made current, as a locale load leaves it.
+  zx::locale_record* make_current(int32_t code) {
+    int32_t i = -1;
+    EXPECT_EQ(zx::locale_record_new(*s, &i), 0);
+    zx::locale_record* r = zx::locale_record_at(*s, i);
+    const zx::locale_table_row* row = zx::locale_table_row_by_code(code);
+    r->code = code;
+    std::strcpy(r->iso, row->iso);
+    std::strcpy(r->description, row->description);
+    s->current_locale = i;
+    return r;
+  }
+
+  // A plain fixture written into the knowledge base in its enciphered form.
+  void install(const std::string& fixture) {
+    zx_xml_file* c = nullptr;
+    std::string from = std::string(TARVEX_TEST_KB) + "/scheme/" + fixture + ".sch.xml";
+    ASSERT_EQ(zx_xml_read(s, from.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << fixture;
+    std::string to = dir.path() + "/scheme/" + fixture + ".sch";
+    ASSERT_EQ(zx_aaaaxd(s, 0, to.c_str(), ZX_XML_ENCIPHERED, c), 0);
+    zx_aaaaxj(s, c);
+  }
+
+  scheme* record(int index) {
+    scheme* r = nullptr;
+    EXPECT_EQ(zx::scheme_get_by_index(s, index, &r), 0);
+    return r;
+  }
+
+  int schemes_loaded() const {
+    int n = 0;
+    for (int32_t i = 0; i < s->zem->schemes.size(); ++i) n += s->zem->schemes.at(i)->in_use() ? 1 : 0;
+    return n;
+  }
+
+  std::vector<std::string> keys(int index) {
+    std::vector<std::string> out;
+    for (const scheme_entry& e : record(index)->entries) out.push_back(e.data);
+    return out;
+  }
+  std::vector<int32_t> marks(int index) {
+    std::vector<int32_t> out;
+    for (const scheme_entry& e : record(index)->entries) out.push_back(e.run_mark);
+    return out;
+  }
+
+  // Entries of an editable scheme through the getters, as "data=standard".
+  std::vector<std::string> listed(int index) {
+    int n = -1;
+    EXPECT_EQ(zx_scheme_element_count_get(s, index, &n), 0);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+      char d[1100], st[1100];
+      EXPECT_EQ(zx_scheme_element_data_get(s, index, i, d), 0);
+      EXPECT_EQ(zx_scheme_element_standard_get(s, index, i, st), 0);
+      out.push_back(std::string(d) + "=" + st);
+    }
+    return out;
+  }
+
+  std::string last_error() const { return owner->last_error_text(); }
+};
+
+using strings = std::vector<std::string>;
+
+// ---- loading, reuse and use counts ----
+
+TEST_F(SchemeTest, LoadReusesOnlyTheSameSettings) {
+  install("streets");
+  int a = -1, b = -1, c = -1, d = -1, e = -1;
+  EXPECT_EQ(zx::scheme_load(s, "streets", 0, -1, 0, nullptr, 0, &a), 0);
+  EXPECT_EQ(zx::scheme_load(s, "streets.sch", 0, -1, 0, nullptr, 0, &b), 100);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(zx::scheme_load(s, "streets", zx::SCH_CASELESS, -1, 0, nullptr, 0, &c), 0);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(zx::scheme_load(s, "streets", zx::SCH_FROM_FILE, -1, 0, nullptr, 0, &d), 0);
+  EXPECT_EQ(zx::scheme_load(s, "streets", zx::SCH_FROM_FILE, -1, 0, nullptr, 0, &e), 0);
+  EXPECT_NE(d, a);
+  EXPECT_NE(d, c);
+  EXPECT_NE(e, d);
+  EXPECT_EQ(schemes_loaded(), 4);
+  // The two uses of a go one by one.
+  EXPECT_EQ(zx::scheme_release(s, a), 0);
+  EXPECT_NE(s->zem->schemes.at(a)->lib, nullptr);
+  EXPECT_EQ(zx::scheme_release(s, a), 0);
+  EXPECT_EQ(s->zem->schemes.at(a)->lib, nullptr);
+}
+
+TEST_F(SchemeTest, HostLoadsCountOneUseEach) {
+  install("streets");
+  int a = -1, b = -1;
+  EXPECT_EQ(zx_transf_scheme_load(s, "streets", 0, -1, 0, &a), 0);
+  EXPECT_EQ(zx_transf_scheme_load(s, "streets", 0, -1, 0, &b), 100);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(zx_transf_scheme_unload(s, a), 0);
+  uint32_t flags = 0;
+  int m = 0, sens = 5;
+  EXPECT_EQ(zx_transf_scheme_options_get(s, a, &flags, &m, &sens), 0);
+  EXPECT_EQ(flags, zx::SCH_HOST);
+  EXPECT_EQ(m, -1);
+  EXPECT_EQ(sens, 0);
+  std::string standard;
+  EXPECT_EQ(zx::scheme_entry_find(s, *record(a), "Ave", &standard), 1);
+  EXPECT_EQ(standard, "Avenue");
+  EXPECT_EQ(zx_transf_scheme_unload(s, a), 0);
+  EXPECT_EQ(zx_transf_scheme_options_get(s, a, &flags, &m, &sens), -2001);
+}
+
+TEST_F(SchemeTest, LoadChecksItsArguments) {
+  int i = 7;
+  EXPECT_EQ(zx_transf_scheme_load(nullptr, "streets", 0, -1, 0, &i), -101);
+  EXPECT_EQ(zx_transf_scheme_load(s, nullptr, 0, -1, 0, &i), -7000);
+  EXPECT_EQ(zx_transf_scheme_load(s, "streets", 0, -1, 0, nullptr), -7000);
+  EXPECT_EQ(zx_transf_scheme_load(s, "missing", 0, -1, 0, &i), -801);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(zx_transf_scheme_load(s, "../scheme/streets", 0, -1, 0, &i), -7000);
+  uint32_t f = 0;
+  int m = 0;
+  EXPECT_EQ(zx_transf_scheme_options_get(nullptr, 0, &f, &m, nullptr), -7000);
+  EXPECT_EQ(zx_transf_scheme_options_get(nullptr, 0, &f, &m, &m), -101);
+  EXPECT_EQ(zx_transf_scheme_unload(s, -1), -2001);
+}
+
+TEST_F(SchemeTest, LoadUnderMemoryFailuresKeepsNothing) {
+  install("caseless");
+  int index = -1;
+  zx::fault_arm(1 << 30);
+  ASSERT_EQ(zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index), 0);
+  const int steps = zx::fault_steps_seen();
+  zx::fault_disarm();
+  ASSERT_EQ(zx_transf_scheme_unload(s, index), 0);
+  ASSERT_GT(steps, 2);
+  for (int step = 1; step <= steps; ++step) {
+    zx::fault_arm(step);
+    int rc = zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index);
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_EQ(zx_transf_scheme_unload(s, index), 0);
+      continue;
+    }
+    EXPECT_EQ(rc, -1001) << step;
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(schemes_loaded(), 0) << step;
+  }
+  EXPECT_EQ(zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index), 0);
+}
+
+TEST_F(SchemeTest, FailedEditLoadGivesItsLockBack) {
+  install("badtrim");
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  int index = 5;
+  EXPECT_EQ(zx_scheme_load_edit(s, "badtrim", lock, &index), -1);
+  EXPECT_EQ(index, -1);
+  EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
+  EXPECT_EQ(lock->active, 0);
+  zx_lock_free(s, lock);
+}
+
+// ---- settings and preparation ----
+
+TEST_F(SchemeTest, KeysAreTrimmedSortedAndRunsMarkedByDefault) {
+  install("streets");
+  int a = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "streets", zx::SCH_FROM_FILE, -1, 0, &a), 0);
+  EXPECT_EQ(record(a)->flags, zx::SCH_HOST);  // no "Trim Whitespace": trimmed
+  EXPECT_EQ(keys(a), (strings{"Ave", "Blvd", "Rd", "St", "St"}));
+  EXPECT_EQ(marks(a), (std::vector<int32_t>{0, 0, 0, 1, 1}));
+  // Stable: the file's order among equal keys is kept.
+  EXPECT_EQ(record(a)->entries[3].standard, "Street");
+  EXPECT_EQ(record(a)->sorted_by, zx::scheme_key::data);
+  char name[4200];
+  EXPECT_EQ(zx_aaaamc(s, a, name), 0);
+  EXPECT_STREQ(name, "streets");
+}
+
+TEST_F(SchemeTest, CaselessKeysAreUpperCasedByTheLocaleRules) {
+  install("caseless");
+  int a = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "caseless", zx::SCH_FROM_FILE, -1, 0, &a), 0);
+  EXPECT_EQ(record(a)->flags, zx::SCH_HOST | zx::SCH_ELEMENT | zx::SCH_CASELESS | zx::SCH_NO_TRIM);
+  EXPECT_EQ(keys(a), (strings{" MT", "AVE", "ISTANBUL", "ST", "ST"}));
+  EXPECT_EQ(marks(a), (std::vector<int32_t>{0, 0, 0, 1, 1}));
+  std::string standard;
+  EXPECT_EQ(zx::scheme_entry_find(s, *record(a), "ave", &standard), 1);
+  EXPECT_EQ(standard, "Avenue");
+
+  // Under Turkish rules "i" grows to the two bytes of U+0130: kept whole.
+  make_current(TRTUR);
+  int t = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "caseless", zx::SCH_FROM_FILE, -1, 0, &t), 0);
+  EXPECT_EQ(keys(t), (strings{" MT", "AVE", "ST", "ST", "\xC4\xB0STANBUL"}));
+  EXPECT_EQ(zx::scheme_entry_find(s, *record(t), "istanbul", &standard), 1);
+  EXPECT_EQ(standard, "Istanbul");
+}
+
+TEST_F(SchemeTest, BadSettingsFailCleanly) {
+  install("streets");
+  install("keyed");
+  install("nosens");
+  install("badtrim");
+  struct row {
+    const char* name;
+    uint32_t flags;
+    int match_defn;
+    int code;
+    const char* text;
+  } rows[] = {
+      {"streets", zx::SCH_DUPLICATES | zx::SCH_MATCH_CODE, 0, -7011, "duplicate keys"},
+      {"nosens", zx::SCH_FROM_FILE, -1, -303, "Sensitivity"},
+      {"keyed", zx::SCH_FROM_FILE, -1, -2002, "Match definition 'Name' of scheme 'keyed'"},
+      {"badtrim", zx::SCH_FROM_FILE, -1, -1, "Maybe"},
+      // No match definition at index 0 in the current locale.
+      {"streets", zx::SCH_MATCH_CODE, 0, -2001, "Match definition '0' of scheme 'streets'"},
+  };
+  for (const row& r : rows) {
+    int i = 5;
+    EXPECT_EQ(zx_transf_scheme_load(s, r.name, r.flags, r.match_defn, 85, &i), r.code) << r.name;
+    EXPECT_EQ(i, -1);
+    EXPECT_NE(last_error().find(r.text), std::string::npos) << last_error();
+  }
+  EXPECT_EQ(schemes_loaded(), 0);
+}
+
+TEST_F(SchemeTest, MatchCodeKeyedSchemeFailsUntilMatchCodesExist) {
+  install("streets");
+  zx::locale_record* l = make_current(ENUSA);  // with one match definition
+  ASSERT_EQ(zx::defn_inherited_table_create(*s, *l), 0);
+  zx::defn_table& t = zx::locale_defs_of(*l).tables[4];
+  zx::defn_record* r = nullptr;
+  ASSERT_EQ(zx::defn_table_alloc(*s, 4, t, l->code, &r), 0);
+  ASSERT_EQ(zx::defn_name_apply(*s, t, *r, "Name"), 0);
+  int i = 5;
+  EXPECT_EQ(zx_transf_scheme_load(s, "streets", zx::SCH_MATCH_CODE, 0, 85, &i), -411);
+  EXPECT_EQ(i, -1);
+  EXPECT_NE(last_error().find("match code"), std::string::npos) << last_error();
+  EXPECT_EQ(schemes_loaded(), 0);
+}
+
+// ---- dedupe and runs, with match codes too ----
+
+scheme table(uint32_t flags, std::vector<std::vector<const char*>> rows) {
+  scheme r;
+  r.flags = flags;
+  for (auto& row : rows) {
+    scheme_entry e;
+    e.data = row[0];
+    e.standard = row[1];
+    if (row.size() > 2) e.match_code = row[2];
+    r.entries.push_back(e);
+  }
+  return r;
+}
+
+std::vector<std::string> pairs(const scheme& r) {
+  std::vector<std::string> out;
+  for (const scheme_entry& e : r.entries) out.push_back(e.data + "=" + e.standard);
+  return out;
+}
+
+TEST(SchemeDedup, KeepsTheLastOfEqualEntries) {
+  struct row {
+    uint32_t flags;
+    zx::scheme_key key;
+    std::vector<std::vector<const char*>> in;
+    size_t dropped;
+    strings out;
+  } rows[] = {
+      // case-sensitive: one entry per data, the last one added
+      {0, zx::scheme_key::data, {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "2"}}, 2, {"a=2", "b=3"}},
+      // case-insensitive: equal data with equal standards only, also apart
+      {zx::SCH_CASELESS, zx::scheme_key::data, {{"a", "x"}, {"a", "y"}, {"a", "x"}, {"b", "x"}}, 1,
+       {"a=y", "a=x", "b=x"}},
+      // keyed by match code: same code and same data
+      {zx::SCH_MATCH_CODE, zx::scheme_key::match_code,
+       {{"Bob", "Robert", "B1"}, {"Rob", "Robert", "B1"}, {"Bob", "Bobby", "B1"}, {"Al", "Alan", "A1"}}, 1,
+       {"Al=Alan", "Rob=Robert", "Bob=Bobby"}},
+  };
+  for (const row& r : rows) {
+    scheme t = table(r.flags, r.in);
+    EXPECT_EQ(zx::scheme_entries_dedup(t, r.key), r.dropped);
+    EXPECT_EQ(pairs(t), r.out);
+    EXPECT_EQ(t.sorted, 1);
+    EXPECT_EQ(t.sorted_by, r.key);
+  }
+}
+
+TEST(SchemeRuns, NumberRunsOfEqualKeys) {
+  scheme t = table(zx::SCH_MATCH_CODE, {{"a", "", "1"}, {"b", "", "1"}, {"c", "", "2"}, {"d", "", "3"},
+                                        {"e", "", "3"}, {"f", "", "3"}, {"g", "", "4"}});
+  t.entries[6].run_mark = 9;  // stale marks are cleared
+  zx::scheme_runs_mark(t, zx::scheme_key::match_code);
+  std::vector<int32_t> got;
+  for (const scheme_entry& e : t.entries) got.push_back(e.run_mark);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 0, 2, 2, 2, 0}));
+  zx::scheme_runs_mark(t, zx::scheme_key::data);
+  for (const scheme_entry& e : t.entries) EXPECT_EQ(e.run_mark, 0);
+}
+
+TEST(SchemeFileName, AddsTheExtensionOnce) {
+  EXPECT_EQ(zx::scheme_file_name("abc"), "abc.sch");
+  EXPECT_EQ(zx::scheme_file_name("abc.sch"), "abc.sch");
+  EXPECT_EQ(zx::scheme_file_name("abc.sch.zem"), "abc.sch.zem");
+  EXPECT_EQ(zx::scheme_file_name("sch"), "sch.sch");
+}
+
+// ---- editing ----
+
+TEST_F(SchemeTest, CreateNamesTheFileOnce) {
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  int a = -1, b = -1;
+  std::string folder = dir.path() + "/scheme";
+  EXPECT_EQ(zx_scheme_create(s, folder.c_str(), "fresh", 0, lock, &a), 0);
+  EXPECT_TRUE(fs::exists(folder + "/fresh.sch.zem"));
+  EXPECT_TRUE(fs::exists(folder + "/fresh.sch.zem.lck"));
+  EXPECT_EQ(zx_scheme_create(s, folder.c_str(), "other.sch", 0, nullptr, &b), 0);
+  EXPECT_TRUE(fs::exists(folder + "/other.sch.zem"));
+  EXPECT_FALSE(fs::exists(folder + "/other.sch.sch.zem"));
+  int bad = 3;
+  EXPECT_EQ(zx_scheme_create(s, folder.c_str(), "../evil", 0, nullptr, &bad), -7000);
+  EXPECT_EQ(bad, -1);
+  EXPECT_EQ(zx_scheme_create_in_memory(s, "", 0, &bad), -7000);
+  s->current_locale = -1;
+  EXPECT_EQ(zx_scheme_create_in_memory(s, "x", 0, &bad), -601);
+  EXPECT_EQ(schemes_loaded(), 2);
+  EXPECT_EQ(zx_scheme_unload_edit(s, a, lock), 0);
+  EXPECT_FALSE(fs::exists(folder + "/fresh.sch.zem.lck"));
+  zx_lock_free(s, lock);
+}
+
+TEST_F(SchemeTest, ImportAddDeleteAndGetters) {
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "edit", 0, &a), 0);
+  EXPECT_EQ(zx_scheme_import_begin(s, a), 0);
+  for (auto rec : std::vector<std::pair<const char*, const char*>>{
+           {"St", "Street"}, {" Ave ", "Avenue"}, {"", "nothing"}, {"St", "Saint"}, {"Rd", "Road"}})
+    EXPECT_EQ(zx_scheme_import_record(s, a, rec.first, rec.second), 0);
+  EXPECT_EQ(zx_scheme_import_end(s, a), 7004);
+  EXPECT_EQ(listed(a), (strings{"Ave=Avenue", "Rd=Road", "St=Saint"}));
+
+  EXPECT_EQ(zx_scheme_entry_add(s, a, " St", "Street"), -7004);
+  EXPECT_EQ(s->last_error.code, -7004);
+  EXPECT_EQ(zx_scheme_entry_add(s, a, "", "x"), 0);
+  EXPECT_EQ(zx_scheme_entry_add(s, a, "Blvd", "Boulevard"), 0);
+  EXPECT_EQ(zx_scheme_entry_delete(s, a, "Rd "), 0);
+  EXPECT_EQ(zx_scheme_entry_delete(s, a, "absent"), 0);
+  EXPECT_EQ(listed(a), (strings{"Ave=Avenue", "Blvd=Boulevard", "St=Saint"}));
+
+  char text[1100];
+  EXPECT_EQ(zx_scheme_element_data_get(s, a, 3, text), -7000);
+  EXPECT_EQ(zx_scheme_element_data_get(s, a, -1, text), -7000);
+  EXPECT_EQ(zx_scheme_import_record(s, a, nullptr, "x"), -7000);
+
+  EXPECT_EQ(zx_transf_scheme_options_set(s, a, zx::SCH_CASELESS | 0x80000000u, 3, 90), 0);
+  uint32_t flags = 0;
+  int m = 0, sens = 0;
+  EXPECT_EQ(zx_transf_scheme_options_get(s, a, &flags, &m, &sens), 0);
+  EXPECT_EQ(flags, zx::SCH_CASELESS | zx::SCH_EDITABLE);
+  EXPECT_EQ(zx_transf_scheme_options_set(s, a, zx::SCH_DUPLICATES | zx::SCH_MATCH_CODE, 0, 90), -7011);
+
+  EXPECT_EQ(zx_aaaapb(s, a), 0);
+  EXPECT_EQ(listed(a), strings{});
+  EXPECT_EQ(zx_transf_scheme_options_get(s, a, &flags, &m, &sens), 0);
+  EXPECT_EQ(flags, zx::SCH_EDITABLE);
+}
+
+TEST_F(SchemeTest, ImportKeepsDuplicatesWhenAsked) {
+  struct row {
+    uint32_t flags;
+    int result;
+    strings out;
+  } rows[] = {
+      {zx::SCH_DUPLICATES, 0, {"k=1", "k=2", "k=2"}},
+      {zx::SCH_CASELESS, 7004, {"k=1", "k=2"}},
+      {0, 7004, {"k=2"}},
+  };
+  for (const row& r : rows) {
+    int a = -1;
+    ASSERT_EQ(zx_scheme_create_in_memory(s, "dups", r.flags, &a), 0);
+    zx_scheme_import_begin(s, a);
+    zx_scheme_import_record(s, a, "k", "1");
+    zx_scheme_import_record(s, a, "k", "2");
+    zx_scheme_import_record(s, a, "k", "2");
+    EXPECT_EQ(zx_scheme_import_end(s, a), r.result) << r.flags;
+    EXPECT_EQ(listed(a), r.out) << r.flags;
+  }
+}
+
+TEST_F(SchemeTest, UsableSchemesRefuseEdits) {
+  install("streets");
+  int u = -1, e = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "streets", 0, -1, 0, &u), 0);
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "edit", zx::SCH_CASELESS, &e), 0);
+  EXPECT_EQ(zx_scheme_entry_add(s, e, "st", "Street"), 0);
+  int n = 0;
+  EXPECT_EQ(zx_scheme_import_begin(s, u), -7010);
+  EXPECT_EQ(zx_scheme_entry_add(s, u, "x", "y"), -7010);
+  EXPECT_EQ(zx_scheme_element_count_get(s, u, &n), -7010);
+  EXPECT_EQ(zx_aaaapb(s, u), -7010);
+  EXPECT_EQ(zx_aaaauu(s, u, e), -7010);
+  EXPECT_EQ(zx_scheme_locale_set(s, u, ENUSA), -7010);
+  EXPECT_NE(last_error().find("'streets' is not editable"), std::string::npos);
+
+  // Merging into the editable one takes the entries it lacks.
+  EXPECT_EQ(zx_aaaauu(s, e, u), 0);
+  // Both of its "St" entries are new to e: only e's own entries are searched.
+  EXPECT_EQ(listed(e),
+            (strings{"Ave=Avenue", "Blvd=Boulevard", "Rd=Road", "St=Street", "St=Saint", "st=Street"}));
+
+  EXPECT_EQ(zx_scheme_finalize_in_memory(s, e), 0);
+  EXPECT_EQ(zx_scheme_entry_add(s, e, "x", "y"), -7010);
+  EXPECT_EQ(keys(e), (strings{"AVE", "BLVD", "RD", "ST", "ST", "ST"}));
+  EXPECT_EQ(marks(e), (std::vector<int32_t>{0, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(SchemeTest, FailedFinalizeKeepsTheSchemeEditable) {
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "keyed", zx::SCH_MATCH_CODE, &a), 0);
+  EXPECT_EQ(zx_scheme_entry_add(s, a, "Bob", "Robert"), 0);
+  EXPECT_EQ(zx_scheme_finalize_in_memory(s, a), -2001);
+  EXPECT_EQ(listed(a), strings{"Bob=Robert"});
+}
+
+TEST_F(SchemeTest, LocaleHeaderAndNotes) {
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "hdr", 0, &a), 0);
+  char iso[64], desc[400];
+  int code = 0, reserved = 7;
+  EXPECT_EQ(zx_aaaame(s, a, iso, desc, &code, &reserved), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, ENUSA);
+  EXPECT_EQ(reserved, 0);
+  EXPECT_EQ(zx_scheme_locale_set(s, a, 4), -1104);
+  EXPECT_EQ(zx_scheme_locale_set(s, a, TRTUR), 0);
+  EXPECT_EQ(zx_aaaame(s, a, iso, desc, &code, nullptr), 0);
+  EXPECT_STREQ(iso, "TRTUR");
+  EXPECT_STREQ(desc, "Turkish (Turkey)");
+  EXPECT_EQ(zx_aaaamf(s, a, "XX", "Made up", 4, 0), -1104);
+  EXPECT_EQ(zx_aaaamf(s, a, "ENUSA", "US", ENUSA, 0), 0);
+  EXPECT_EQ(zx_aaaame(s, a, iso, desc, &code, nullptr), 0);
+  EXPECT_STREQ(desc, "US");
+  EXPECT_EQ(zx_aaabaj(s, a, "vault", "notes"), 0);
+  EXPECT_STREQ(record(a)->vault_object_name, "vault");
+  EXPECT_STREQ(record(a)->description, "notes");
+}
+
+TEST_F(SchemeTest, WriteAndReloadGiveTheSameScheme) {
+  std::string folder = dir.path() + "/scheme";
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create(s, folder.c_str(), "saved", zx::SCH_ELEMENT | zx::SCH_CASELESS | zx::SCH_NO_TRIM,
+                             lock, &a),
+            0);
+  zx_scheme_import_begin(s, a);
+  zx_scheme_import_record(s, a, " mt", "Mount");
+  zx_scheme_import_record(s, a, "st", "Street & <Saint>");
+  zx_scheme_import_record(s, a, "\xC3\xA9t\xC3\xA9", "summer");
+  EXPECT_EQ(zx_scheme_import_end(s, a), 0);
+  zx_aaabaj(s, a, "vault", "notes");
+  strings before = listed(a);
+  EXPECT_EQ(zx_scheme_write(s, a, lock), 0);
+  EXPECT_EQ(zx_scheme_unload_edit(s, a, lock), 0);
+
+  int b = -1;
+  ASSERT_EQ(zx_scheme_load_edit(s, "saved", lock, &b), 0);
+  EXPECT_TRUE(fs::exists(folder + "/saved.sch.zem.lck"));
+  EXPECT_EQ(listed(b), before);
+  uint32_t flags = 0;
+  int m = 0, sens = 0;
+  EXPECT_EQ(zx_transf_scheme_options_get(s, b, &flags, &m, &sens), 0);
+  EXPECT_EQ(flags, zx::SCH_EDITABLE | zx::SCH_ELEMENT | zx::SCH_CASELESS | zx::SCH_NO_TRIM);
+  EXPECT_STREQ(record(b)->vault_object_name, "vault");
+  EXPECT_EQ(record(b)->locale.code, ENUSA);
+
+  // A second editor of the file is refused while the lock is held.
+  Session other(dir.path().c_str());
+  zx_lock* lock2 = nullptr;
+  ASSERT_EQ(zx_lock_init(other, &lock2), 0);
+  int c = 5;
+  EXPECT_EQ(zx_scheme_load_edit(other, "saved", lock2, &c), -802);
+  EXPECT_EQ(c, -1);
+  zx_lock_free(other, lock2);
+  EXPECT_EQ(zx_scheme_unload_edit(s, b, lock), 0);
+  zx_lock_free(s, lock);
+}
+
+TEST_F(SchemeTest, WriteRefusesALockOnAnotherFile) {
+  install("streets");
+  std::string folder = dir.path() + "/scheme";
+  std::string original = zxtest::read_file(folder + "/streets.sch.zem");
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  ASSERT_EQ(zx_lock_create(s, "streets.sch", 7, lock, nullptr), 0);
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "other", 0, &a), 0);
+  EXPECT_EQ(zx_scheme_write(s, a, lock), -7000);
+  EXPECT_EQ(zxtest::read_file(folder + "/streets.sch.zem"), original);
+  zx_lock* idle = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &idle), 0);
+  EXPECT_EQ(zx_scheme_write(s, a, idle), -10000);
+  zx_lock_free(s, idle);
+  zx_lock_free(s, lock);
+}
+
+}  // namespace
