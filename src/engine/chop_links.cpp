@@ -1,21 +1,34 @@
-// What chopping rules need of regexlibs and vocabularies.  Until those units
-// are part of the engine, a regular-expression rule cannot be compiled and a
-// vocabulary rule keeps its "vocabulary not loaded" error bit.
+// What chopping rules need of regexlibs and vocabularies: compiling a rule's
+// expression as a regexlib element, and binding, naming and releasing the
+// vocabulary a rule looks words up in.  Until vocabularies are part of the
+// engine, a vocabulary rule keeps its "vocabulary not loaded" error bit.
+#include <memory>
+#include <new>
+
 #include "engine/chop.h"
 #include "engine/errs.h"
+#include "engine/regx.h"
 
 namespace zx {
 
-namespace {
-constexpr int E_NOT_AVAILABLE = -1;
+void regex_element_deleter::operator()(regexlib_element* e) const noexcept {
+  if (!e) return;
+  regexlib_element_free(*e);
+  delete e;
 }
 
-void regex_element_deleter::operator()(regexlib_element*) const noexcept {}
-
-int chop_link_regex_compile(zx_session_info_* s, const char*, regex_element_ptr& out) {
+int chop_link_regex_compile(zx_session_info_* s, const char* expression, regex_element_ptr& out) {
   out.reset();
-  ZX_REPORT(s, E_NOT_AVAILABLE, 57, "Regular expressions are not available in this build.");
-  return E_NOT_AVAILABLE;
+  regex_element_ptr e(new (std::nothrow) regexlib_element());
+  if (!e) return E_NO_MEMORY;
+  if (int rc = regexlib_element_init(s, e.get(), expression, nullptr, nullptr, 0)) return rc;
+  if (int rc = regexlib_element_compile(s, *e)) return rc;
+  out = std::move(e);
+  return 0;
+}
+
+namespace {
+constexpr int E_NOT_AVAILABLE = -1;
 }
 
 int chop_link_vocab_bind(zx_session_info_*, const char*, int32_t* index) {

@@ -374,3 +374,51 @@ TEST(ChopRulesFile, RoundTripAndSkippedMethods) {
   EXPECT_EQ(zx_chopper_rules_flag_name_get(s, loaded, ids[0], name), 0);
   EXPECT_STREQ(name, "Start");
 }
+
+TEST(ChopRegexRules, AddEditAndSwitchMethods) {
+  edit_session s;
+  int c = s.create("rx.chp");
+  int id = -1;
+  ASSERT_EQ(zx_chopper_regex_rule_add(s, c, "#", nullptr, "After", 3, nullptr, &id), 0) << s.s.last_error_text();
+  char text[1100];
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, id, text), 0);
+  EXPECT_STREQ(text, "#");
+  int method = -1, any = 0;
+  EXPECT_EQ(zx_chopper_rule_method_get(s, c, id, &method), 0);
+  EXPECT_EQ(method, 0);
+  EXPECT_EQ(zx_chopper_rule_vocab_get(s, c, id, text), -7001);
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, c, id, &any, text), -7001);
+  EXPECT_EQ(zx_chopper_rule_vocab_set(s, c, id, "v.vcb"), -7001);
+  ASSERT_NE(zx::chop_rule_find(record(s, c)->rules, id)->element, nullptr);
+
+  // A bad expression is refused and the old one stays.
+  EXPECT_EQ(zx_chopper_rule_regex_set(s, c, id, "("), -4100);
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, id, text), 0);
+  EXPECT_STREQ(text, "#");
+  EXPECT_EQ(zx_chopper_rule_regex_set(s, c, id, "[0-9]+"), 0);
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, id, text), 0);
+  EXPECT_STREQ(text, "[0-9]+");
+  int other = -1;
+  EXPECT_EQ(zx_chopper_regex_rule_add(s, c, "(", nullptr, nullptr, 0, nullptr, &other), -4100);
+  EXPECT_EQ(other, -1);
+  int n = 0;
+  EXPECT_EQ(zx_chopper_rules_list_count(s, c, &n), 0);
+  EXPECT_EQ(n, 1);
+
+  // Switching to a vocabulary that cannot be loaded leaves a vocabulary rule
+  // with error bit 0; switching back compiles the new expression.
+  EXPECT_LT(zx_chopper_rule_method_vocab_set(s, c, id, "nowhere.vcb", nullptr), 0);
+  EXPECT_EQ(zx_chopper_rule_method_get(s, c, id, &method), 0);
+  EXPECT_EQ(method, 1);
+  int bits = 0;
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, c, id, &bits), 0);
+  EXPECT_EQ(bits & 1, 1);
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, id, text), -7001);
+  EXPECT_EQ(zx_chopper_rule_method_regex_set(s, c, id, "a|b"), 0);
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, c, id, &bits), 0);
+  EXPECT_EQ(bits, 0);
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, id, text), 0);
+  EXPECT_STREQ(text, "a|b");
+  EXPECT_EQ(zx_chopper_rule_method_regex_set(s, c, id, "("), -4100);
+  EXPECT_EQ(zx::chop_rule_find(record(s, c)->rules, id)->element, nullptr);
+}
