@@ -283,6 +283,57 @@ ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char 
 
 /* (grammars) */
 
+/* Grammars live in slots of the loaded knowledge base; a slot index is the
+ * grammar's index.  Category, rule and element indices count from 0.  A
+ * number after an out text is the most text it receives: the buffer needs
+ * room for a terminator too (two bytes in UCS-2). */
+/* Edit: locks the grammar file for lock (when given) and loads it by name. */
+ZX_API int zx_aaaace(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
+/* The index of the loaded grammar of that name, loading it when needed (-1130 on failure). */
+ZX_API int zx_aaaacv(zx_session_info_ *session, const char *name, int *index);
+/* Edit: creates a new empty grammar in memory. */
+ZX_API int zx_aaaacl(zx_session_info_ *session, const char *name, int *index);
+/* Gives one use of a grammar back; the last use frees it and its slot. */
+ZX_API int zx_aaaacf(zx_session_info_ *session, int index);
+/* Edit: releases the lock taken for a grammar file. */
+ZX_API int zx_aaaacg(zx_session_info_ *session, zx_lock *lock);
+/* Edit: creates an empty grammar file in folder path, locked for lock when given. */
+ZX_API int zx_aaaacq(zx_session_info_ *session, const char *path, const char *name, zx_lock *lock);
+/* Edit: writes the grammar to the file that lock holds. */
+ZX_API int zx_aaaacp(zx_session_info_ *session, int index, zx_lock *lock);
+/* Number of categories. */
+ZX_API int zx_aaaach(zx_session_info_ *session, int index, int *count);
+/* Number of categories; 0 for a released slot. */
+ZX_API int zx_aaaacr(zx_session_info_ *session, int index, int *count);
+/* A category's name and description (1028-byte buffers) and its number of rules. */
+ZX_API int zx_aaaaci(zx_session_info_ *session, int index, int category, char *abbrev, char *name,
+                     int *rule_count);
+/* A category's name (128) and whether it has rules. */
+ZX_API int zx_aaaacs(zx_session_info_ *session, int index, int category, char *abbr, int *derived_flag);
+/* A category's name (128). */
+ZX_API int zx_aaaact(zx_session_info_ *session, int index, int category, char *abbr);
+/* A category's description (256). */
+ZX_API int zx_aaaacu(zx_session_info_ *session, int index, int category, char *desc);
+/* A rule's priority and number of elements. */
+ZX_API int zx_aaaacj(zx_session_info_ *session, int index, int category, int rule, int *priority,
+                     int *cat_count);
+/* The category name of a rule's element (1028). */
+ZX_API int zx_aaaack(zx_session_info_ *session, int index, int category, int rule, int element,
+                     char *abbrev);
+/* Edit: adds a category (name 128, description 256); -304 when the name exists. */
+ZX_API int zx_aaaacm(zx_session_info_ *session, int index, const char *abbrev, const char *name);
+/* Edit: adds an empty rule of priority 10..90 to a category; -304 when it has one. */
+ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int priority);
+/* Edit: appends the named category to a rule; -304 for an unknown name or a duplicate rule. */
+ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
+/* The grammar's locale header: ISO code (20), description (320), code; *fourth gets 0. */
+ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
+/* Edit: sets the grammar's locale header (fourth is not used). */
+ZX_API int zx_aaaacx(zx_session_info_ *session, int index, const char *iso, const char *desc, int code,
+                     int fourth);
+/* Edit: sets the grammar's vault object name and description (1024 each). */
+ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, const char *desc);
+
 /* ------------------------------------------------------------------ */
 /* Choppers and the chop                                               */
 /* ------------------------------------------------------------------ */
