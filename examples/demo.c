@@ -1,7 +1,7 @@
 /* The demonstration host: opens a session on the demonstration knowledge
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
- * offers (vocabularies, regexlibs, a grammar, a scheme), and walks the sample strings the chopper will take apart. */
+ * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), and walks the sample strings the chopper will take apart. */
 #include <stdio.h>
 
 #include "tarvex82.h"
@@ -12,6 +12,7 @@
 
 static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"};
 static const char *const schemes[] = {"street_types"};
+static const char *const choppers[] = {"names.chp"};
 static const char *const grammars[] = {"names.gmr"};
 static const char *const vocabularies[] = {"given_names.vcb", "family_names.vcb", "name_affixes.vcb"};
 
@@ -78,6 +79,12 @@ static int load_libraries(zx_session_info_ *s) {
     zx_aaaach(s, index, &rules);
     printf("  grammar %s: %d categories\n", grammars[i], rules);
   }
+  for (size_t i = 0; i < sizeof choppers / sizeof *choppers; ++i) {
+    int index = -1;
+    int rc = zx_chopper_load(s, choppers[i], &index);
+    if (rc < 0) return report(s, choppers[i], rc), rc;
+    printf("  chopper %s: loaded\n", choppers[i]);
+  }
   for (size_t i = 0; i < sizeof schemes / sizeof *schemes; ++i) {
     int index = -1;
     int rc = zx_transf_scheme_load(s, schemes[i], 0, -1, 0, &index);
@@ -87,8 +94,8 @@ static int load_libraries(zx_session_info_ *s) {
   return 0;
 }
 
-/* The samples by datatype; chopping them into words needs the chop engine
- * and the demonstration chopper, which come with a later version. */
+/* The samples by datatype; chopping them into words with the demonstration
+ * chopper needs the chop engine, which comes with a later version. */
 static void show_samples(void) {
   printf("samples:\n");
   for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i)

@@ -383,6 +383,17 @@ TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
   }
   int grammar = -1;
   EXPECT_EQ(zx_aaaacv(s, "names.gmr", &grammar), 0);
+  int chopper = -1, rules = 0;
+  ASSERT_EQ(zx_chopper_load(s, "names.chp", &chopper), 0);
+  ASSERT_EQ(zx_chopper_rules_list_count(s, chopper, &rules), 0);
+  ASSERT_EQ(rules, 2);
+  int ids[8] = {0};
+  ASSERT_EQ(zx_chopper_rules_list_get(s, chopper, ids), 0);
+  for (int i = 0; i < rules; ++i) {
+    int bits = -1;
+    EXPECT_EQ(zx_chopper_rule_errors_get(s, chopper, ids[i], &bits), 0);
+    EXPECT_EQ(bits, 0) << "rule " << i;  // its expression compiles, its vocabulary loads
+  }
 }
 
 }  // namespace
