@@ -1,0 +1,46 @@
+// Fuzzes importing a locale container into a loaded locale: whatever the
+// document holds, the import reports by status, and releasing the locale
+// gives back everything it took.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/defn_locale.h"
+#include "engine/locl.h"
+#include "engine/locl_load.h"
+#include "engine/sess.h"
+#include "engine/xml.h"
+#include "tarvex82.h"
+
+namespace {
+
+zx_session_info_* session() {
+  static zx_session_info_* s = [] {
+    zx_session_info_* p = nullptr;
+    zx_init(&p, nullptr);
+    return p;
+  }();
+  return s;
+}
+
+using xml_ptr = std::unique_ptr<zx_xml_file, zx::xml_file_deleter>;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zx_session_info_* s = session();
+  zx_errors_clear(s);
+  zx_xml_file* raw = nullptr;
+  if (zx::xml_document_parse(s, reinterpret_cast<const char*>(data), size, "fuzz", 0, &raw) != 0) return 0;
+  xml_ptr f(raw);
+  int32_t slot = -1;
+  if (zx::locale_record_new(*s, &slot) != 0) return 0;
+  zx::locale_record* l = zx::locale_record_at(*s, slot);
+  l->code = zx::LOCALE_ENUSA;
+  zx::defn_inherited_table_create(*s, *l);
+  s->current_locale = slot;
+  zx::locale_import_all(s, *f);
+  zx::locale_record_release(s, slot, nullptr);
+  if (zx::locale_record_count(*s) != 1 || zx::locale_record_at(*s, 0)->code != -1) __builtin_trap();
+  return 0;
+}
