@@ -185,8 +185,8 @@ ZX_API int zx_zem_locale_load(zx_session_info_ *session, int code, int flags);
 /* The same in an edit session: the lock takes the files of the locale and of
  * its parents. */
 ZX_API int zx_zem_locale_load_edit(zx_session_info_ *session, int code, int flags, zx_lock *lock);
-/* Drops the hold of a loaded locale (0 when not loaded); the last hold frees
- * it and releases its parent. */
+/* Drops the explicit hold of a loaded locale (0 when not loaded, or when only
+ * its children hold it); the last hold frees it and releases its parent. */
 ZX_API int zx_zem_locale_unload(zx_session_info_ *session, int code);
 /* The same in an edit session; when the locale goes, the lock is released. */
 ZX_API int zx_zem_locale_unload_edit(zx_session_info_ *session, int code, zx_lock *lock);

@@ -368,10 +368,16 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
   });
 }
 
+// Drops the explicit hold.  A locale that only its children hold (loaded as
+// a parent) keeps their uses: freeing it under them would leave them a
+// parent index to a free, later reused slot.
 int unload(zx_session_info_* s, int code, zx_lock* lock) {
   return boundary([&] {
     const int32_t at = index_of_code(*s, code);
-    return at < 0 ? 0 : locale_record_release(s, at, lock);
+    locale_record* r = at < 0 ? nullptr : locale_record_at(*s, at);
+    if (!r || !r->explicit_hold) return 0;
+    r->explicit_hold = 0;
+    return locale_record_release(s, at, lock);
   });
 }
 

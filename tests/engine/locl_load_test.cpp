@@ -134,6 +134,29 @@ TEST(LocaleLoad, ALoadedParentGainsOneUsePerChild) {
   EXPECT_FALSE(loaded(s, L1));
 }
 
+TEST(LocaleLoad, UnloadingALocaleOnlyItsChildrenHoldLeavesItToThem) {
+  Kb kb({"l1", "en", "enusa"});
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(zx_zem_locale_unload(s, EN), 0);
+  EXPECT_EQ(zx_zem_locale_unload(s, L1), 0);
+  EXPECT_TRUE(loaded(s, EN));
+  EXPECT_TRUE(loaded(s, L1));
+  EXPECT_EQ(datatype_names(s), "Phone,Name,Text");
+
+  // An explicit hold next to a child's goes with one unload, once.
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  ASSERT_EQ(zx_zem_locale_unload(s, ENUSA), 0);
+  ASSERT_EQ(zx_zem_locale_load(s, EN, 0x2), 0);
+  ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0x2), 0);
+  EXPECT_EQ(zx_zem_locale_unload(s, EN), 0);
+  EXPECT_EQ(zx_zem_locale_unload(s, EN), 0);
+  EXPECT_EQ(uses(s, EN), 1);
+  EXPECT_EQ(datatype_names(s), "Phone,Name,Text");
+  EXPECT_EQ(zx_zem_locale_unload(s, ENUSA), 0);
+  for (int code : {ENUSA, EN, L1}) EXPECT_FALSE(loaded(s, code)) << code;
+}
+
 TEST(LocaleLoad, FlagsSelectWhatIsRead) {
   struct Case {
     int flags;
