@@ -216,6 +216,87 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 
 /* (vocabularies) */
 
+/* Vocabularies: words with their categories and a likelihood per category,
+ * loaded by name into the loaded knowledge base (index = slot).  Buffer sizes
+ * of the out texts, terminator included: */
+#define ZX_VOCAB_ISO_SIZE 21
+#define ZX_VOCAB_LOCALE_DESC_SIZE 321
+#define ZX_VOCAB_CATEGORY_SIZE 129      /* category names, at most 128 bytes */
+#define ZX_VOCAB_CATEGORY_DESC_SIZE 257 /* category descriptions */
+#define ZX_VOCAB_WORD_SIZE 1025
+#define ZX_VOCAB_NOTE_SIZE 1025         /* vault object name, description */
+#define ZX_VOCAB_LEVEL_NAME_SIZE 16
+
+struct zx_lock;
+typedef struct zem_vlt_file zem_vlt_file;
+
+/* Loads a vocabulary (vault file); with a lock, its file is locked first. */
+ZX_API int zx_vocabulary_load(zx_session_info_ *session, const char *name, struct zx_lock *lock, int *index);
+/* Index of a loaded vocabulary by name, loading it when needed. */
+ZX_API int zx_aaaaqw(zx_session_info_ *session, const char *name, int *index);
+/* A new empty vocabulary. */
+ZX_API int zx_aaaany(zx_session_info_ *session, int *index);
+/* Releases one use of a vocabulary. */
+ZX_API int zx_aaaanw(zx_session_info_ *session, int index);
+/* Ends an edit: releases the lock object's files. */
+ZX_API int zx_aaaanx(zx_session_info_ *session, struct zx_lock *lock);
+/* Creates an empty vault file in folder (null: the first search-path folder), locked for lock. */
+ZX_API int zx_aaabal(zx_session_info_ *session, const char *folder, const char *name, struct zx_lock *lock);
+/* Sorts and writes a vocabulary to the vault file the lock holds. */
+ZX_API int zx_vocab_save(zx_session_info_ *session, int index, struct zx_lock *lock);
+/* Converts a vocabulary file: form 0 container to vault, form 1 vault to container. */
+ZX_API int zx_aaaaof(zx_session_info_ *session, int form, const char *source, const char *target);
+/* Sorts a vocabulary's categories and words. */
+ZX_API int zx_aaaaos(zx_session_info_ *session, int index);
+/* Locale header of a vocabulary (reserved receives 0). */
+ZX_API int zx_aaaaod(zx_session_info_ *session, int index, char *iso, char *description, int *locale_code,
+                     int *reserved);
+/* Sets the locale header (reserved is not used). */
+ZX_API int zx_aaaaoe(zx_session_info_ *session, int index, const char *iso, const char *description,
+                     int locale_code, int reserved);
+/* Sets the vault object name and description. */
+ZX_API int zx_aaabag(zx_session_info_ *session, int index, const char *vault_object_name, const char *description);
+/* Number of likelihood levels (5). */
+ZX_API int zx_aaaanz(zx_session_info_ *session, int *count);
+/* Name and value of likelihood level 0..4. */
+ZX_API int zx_aaaaoa(zx_session_info_ *session, int level, char *name, int *value);
+/* Name of a likelihood value (10, 30, 50, 70, 90). */
+ZX_API int zx_aaaaob(zx_session_info_ *session, int value, char *name);
+/* Value of a likelihood name; 0 for an unknown name. */
+ZX_API int zx_aaaaoc(zx_session_info_ *session, const char *name, int *value);
+/* Word count and category count. */
+ZX_API int zx_aaaaoi(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_aaaaoj(zx_session_info_ *session, int index, int *count);
+/* A word and its number of categories. */
+ZX_API int zx_aaaaok(zx_session_info_ *session, int index, int word_index, char *word, int *category_count);
+/* Category name and likelihood of one entry of a word. */
+ZX_API int zx_aaaaol(zx_session_info_ *session, int index, int word_index, int entry_index, char *category,
+                     int *likelihood);
+/* Description and name of a category. */
+ZX_API int zx_aaaaom(zx_session_info_ *session, int index, int category_index, char *description, char *name);
+/* Builder: allocates the category table, the word table. */
+ZX_API int zx_aaaaon(zx_session_info_ *session, int index, int count);
+ZX_API int zx_aaaaoo(zx_session_info_ *session, int index, int count);
+/* Builder: fills a category, a word, an entry of a word. */
+ZX_API int zx_aaaaop(zx_session_info_ *session, int index, int category_index, const char *name,
+                     const char *description);
+ZX_API int zx_aaaaoq(zx_session_info_ *session, int index, int word_index, const char *word, int category_count);
+ZX_API int zx_aaaaor(zx_session_info_ *session, int index, int word_index, int entry_index, const char *category,
+                     int likelihood);
+
+/* A vault file (kind 8) or a container file (other kinds) opened for editing its notes. */
+ZX_API int zx_zem_vlt_file_open(zx_session_info_ *session, const char *file_name, int kind, zem_vlt_file **handle);
+ZX_API int zx_zem_vlt_file_edit(zx_session_info_ *session, const char *file_name, int kind, zem_vlt_file **handle);
+ZX_API int zx_zem_vlt_file_write(zem_vlt_file *handle);
+ZX_API int zx_zem_vlt_file_close(zem_vlt_file *handle);
+ZX_API int zx_zem_vlt_file_locale_get(zem_vlt_file *handle, int *locale_code);
+/* The "std_type" property of a kind-7 file (out: 1025 bytes). */
+ZX_API int zx_zem_vlt_file_stdtype_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_obj_name_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_obj_name_set(zem_vlt_file *handle, const char *text);
+ZX_API int zx_zem_vlt_file_desc_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_desc_set(zem_vlt_file *handle, const char *text);
+
 /* ------------------------------------------------------------------ */
 /* Regular-expression libraries                                        */
 /* ------------------------------------------------------------------ */
