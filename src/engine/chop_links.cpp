@@ -6,6 +6,7 @@
 
 #include "engine/chop.h"
 #include "engine/errs.h"
+#include "engine/file.h"
 #include "engine/regx.h"
 #include "engine/vocb_api.h"
 
@@ -29,19 +30,17 @@ int chop_link_regex_compile(zx_session_info_* s, const char* expression, regex_e
 
 int chop_link_vocab_bind(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
-  int i = -1;
-  // A load of a loaded vocabulary adds a use too: the rule holds its own.
-  int rc = vocab_load_by_name(s, name, &i);
-  if (rc < 0) {
-    ZX_REPORT(s, E_VOCAB_NOT_LOADABLE, MSG_VOCAB_NOT_LOADABLE, name);
-    return E_VOCAB_NOT_LOADABLE;
-  }
-  *index = i;
+  // The name is written into the chopper file and read back from it.
+  if (int rc = kb_name_check(s, name)) return rc;
+  int got = -1;
+  int rc = vocab_load_by_name(s, name, &got);
+  if (rc < 0) return rc;
+  *index = got;
   return 0;
 }
 
 void chop_link_vocab_release(zx_session_info_* s, int32_t index) {
-  if (s && index >= 0) vocab_release(s, index);
+  if (index >= 0) vocab_release(s, index);
 }
 
 int32_t chop_link_vocab_category(zx_session_info_* s, int32_t vocab, const char* name) {
@@ -51,18 +50,15 @@ int32_t chop_link_vocab_category(zx_session_info_* s, int32_t vocab, const char*
 }
 
 int chop_link_vocab_name(zx_session_info_* s, int32_t vocab, std::string& out) {
-  vocabulary* v = nullptr;
-  out.clear();
-  if (int rc = vocab_get_by_index(s, vocab, &v)) return rc;
   out = vocab_name_get(s, vocab);
-  return 0;
+  return out.empty() ? E_INDEX : 0;
 }
 
 int chop_link_vocab_category_name(zx_session_info_* s, int32_t vocab, int32_t category, std::string& out) {
-  vocabulary* v = nullptr;
   out.clear();
-  if (int rc = vocab_get_by_index(s, vocab, &v)) return rc;
-  if (category < 0 || static_cast<size_t>(category) >= v->categories.size()) return E_ARG;
+  vocabulary* v = nullptr;
+  if (vocab_get_by_index(s, vocab, &v) != 0) return E_INDEX;
+  if (category < 0 || static_cast<size_t>(category) >= v->categories.size()) return E_INDEX;
   out = v->categories[static_cast<size_t>(category)].name;
   return 0;
 }

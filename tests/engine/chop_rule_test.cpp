@@ -9,6 +9,7 @@
 
 #include "chop_test_util.h"
 #include "engine/chop.h"
+#include "engine/vocb_api.h"
 #include "engine/xml.h"
 
 using choptest::edit_session;
@@ -421,4 +422,101 @@ TEST(ChopRegexRules, AddEditAndSwitchMethods) {
   EXPECT_STREQ(text, "a|b");
   EXPECT_EQ(zx_chopper_rule_method_regex_set(s, c, id, "("), -4100);
   EXPECT_EQ(zx::chop_rule_find(record(s, c)->rules, id)->element, nullptr);
+}
+
+namespace {
+
+// An edit session over a temporary folder holding the vocabulary fixture
+// "small.vcb" (categories NOUN and VERB) in its vault form.
+struct vocab_session : edit_session {
+  explicit vocab_session(const zxtest::TempDir& d) : edit_session(d.path()) {
+    std::string fixture = std::string(TARVEX_TEST_KB) + "/vocab/small.vcb.xml";
+    EXPECT_EQ(zx_aaaaof(s, 0, fixture.c_str(), "small.vcb"), 0) << s.last_error_text();
+  }
+};
+
+}  // namespace
+
+TEST(ChopVocabRules, CategoriesAndTheUseTheRuleHolds) {
+  zxtest::TempDir dir;
+  vocab_session s(dir);
+  int c = s.create("voc.chp");
+  int noun = -1, any = -1, bad = -1;
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "small.vcb", "NOUN", nullptr, nullptr, 1, nullptr, &noun), 0)
+      << s.s.last_error_text();
+  int32_t v = zx::chop_rule_find(record(s, c)->rules, noun)->vocab;
+  ASSERT_GE(v, 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 1) << "the rule holds one use";
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "small.vcb", nullptr, nullptr, nullptr, 1, nullptr, &any), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 2);
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "small.vcb", "ADJ", nullptr, nullptr, 1, nullptr, &bad), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 3);
+
+  int bits = -1, flag = -1;
+  char text[1100];
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, c, noun, &bits), 0);
+  EXPECT_EQ(bits, 0);
+  EXPECT_EQ(zx_chopper_rule_vocab_get(s, c, noun, text), 0);
+  EXPECT_STREQ(text, "small.vcb");
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, c, noun, &flag, text), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_STREQ(text, "NOUN");
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, c, any, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  // An unknown category sets error bit 1.
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, c, bad, &bits), 0);
+  EXPECT_EQ(bits, 2);
+  strcpy(text, "x");
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, c, bad, &flag, text), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(zx_chopper_rule_vocab_category_set(s, c, bad, "ADJ"), -7000);
+  EXPECT_EQ(zx_chopper_rule_vocab_category_set(s, c, bad, "VERB"), 0);
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, c, bad, &bits), 0);
+  EXPECT_EQ(bits, 0);
+  EXPECT_EQ(zx_chopper_rule_vocab_category_set(s, c, bad, nullptr), 0);
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, c, bad, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+
+  // The rule's use keeps the vocabulary in its slot when the host lets go.
+  EXPECT_EQ(zx_aaaanw(s, v), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 2);
+  // Turning a rule into a regular-expression rule gives its use back.
+  EXPECT_EQ(zx_chopper_rule_method_regex_set(s, c, any, "x"), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 1);
+  EXPECT_EQ(zx_chopper_rules_list_clear(s, c), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, v), 0) << "clearing the rules gives every use back";
+}
+
+TEST(ChopVocabRules, FileRoundTripReloadsTheVocabulary) {
+  zxtest::TempDir dir;
+  vocab_session s(dir);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  ASSERT_EQ(zx_chopper_edit_new(s, dir.path().c_str(), "vr.chp", lock), 0);
+  int c = s.create("vr.chp");
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "small.vcb", "VERB", "a", "b", 2, "n", nullptr), 0);
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "gone.vcb", nullptr, nullptr, nullptr, 1, nullptr, nullptr), 0);
+  ASSERT_EQ(zx_chopper_save(s, c, lock), 0) << s.s.last_error_text();
+  ASSERT_EQ(zx_chopper_close(s, lock), 0);
+  zx_lock_free(s, lock);
+  ASSERT_EQ(zx_chopper_unload(s, c), 0);
+  EXPECT_EQ(zx::vocab_use_count(s, 0), 0) << "unloading the chopper gave the rule's use back";
+
+  int r = -1;
+  ASSERT_EQ(zx_chopper_load(s, "vr.chp", &r), 0) << s.s.last_error_text();
+  int ids[2], n = 0, flag = -1, bits = -1;
+  ASSERT_EQ(zx_chopper_rules_list_count(s, r, &n), 0);
+  ASSERT_EQ(n, 2);
+  ASSERT_EQ(zx_chopper_rules_list_get(s, r, ids), 0);
+  char text[1100];
+  EXPECT_EQ(zx_chopper_rule_vocab_get(s, r, ids[0], text), 0);
+  EXPECT_STREQ(text, "small.vcb");
+  EXPECT_EQ(zx_chopper_rule_vocab_category_get(s, r, ids[0], &flag, text), 0);
+  EXPECT_STREQ(text, "VERB");
+  // The missing vocabulary was written as an empty name.
+  EXPECT_EQ(zx_chopper_rule_errors_get(s, r, ids[1], &bits), 0);
+  EXPECT_EQ(bits, 1);
+  EXPECT_EQ(zx_chopper_rule_vocab_get(s, r, ids[1], text), 0);
+  EXPECT_STREQ(text, "");
 }
