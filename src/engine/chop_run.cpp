@@ -163,7 +163,9 @@ void upper_text(zx_session_info_* s, chop_workspace& ws, const char* text, size_
       std::memcpy(one, text + i, n);
       one[n] = 0;
       size_t w = uchar_upper_cs(tag, one, ws.upper + u, CHOP_UPPER_MAX + 1 - u);
-      if (w == 0) {  // no room (cannot happen within three times the text)
+      // Upper-casing at most triples a character, so there is always room;
+      // should a character case to nothing, it keeps its own bytes.
+      if (w == 0 && u + n <= CHOP_UPPER_MAX) {
         std::memcpy(ws.upper + u, one, n);
         w = n;
       }
