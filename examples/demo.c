@@ -1,7 +1,8 @@
 /* The demonstration host: opens a session on the demonstration knowledge
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
- * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), and walks the sample strings the chopper will take apart. */
+ * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), and
+ * chops sample names, addresses, phone numbers and e-mail addresses. */
 #include <stdio.h>
 
 #include "tarvex82.h"
@@ -22,7 +23,9 @@ static const struct {
 } samples[] = {
     {"Name", "Dr. Mary Ann Jones-Smith, Jr."},
     {"Name", "  mr   john q. public "},
+    {"Name", "WILLIAM SMITHJR"},
     {"Address", "1600 N Main Street Apt 4, Springfield, IL 62701"},
+    {"Address", "12B Elm Street #5"},
     {"Phone", "+1 (217) 555-0123 ext. 45"},
     {"E-mail", " Mary.Jones@Example.COM "},
 };
@@ -55,7 +58,9 @@ static int list_datatypes(zx_session_info_ *s) {
   return 0;
 }
 
-static int load_libraries(zx_session_info_ *s) {
+/* Loads every library of the demonstration knowledge base; *chopper gets
+ * the index of the (last) chopper. */
+static int load_libraries(zx_session_info_ *s, int *chopper) {
   printf("libraries:\n");
   for (size_t i = 0; i < sizeof regexlibs / sizeof *regexlibs; ++i) {
     int32_t index = -1, elements = 0;
@@ -80,8 +85,7 @@ static int load_libraries(zx_session_info_ *s) {
     printf("  grammar %s: %d categories\n", grammars[i], rules);
   }
   for (size_t i = 0; i < sizeof choppers / sizeof *choppers; ++i) {
-    int index = -1;
-    int rc = zx_chopper_load(s, choppers[i], &index);
+    int rc = zx_chopper_load(s, choppers[i], chopper);
     if (rc < 0) return report(s, choppers[i], rc), rc;
     printf("  chopper %s: loaded\n", choppers[i]);
   }
@@ -94,12 +98,19 @@ static int load_libraries(zx_session_info_ *s) {
   return 0;
 }
 
-/* The samples by datatype; chopping them into words with the demonstration
- * chopper needs the chop engine, which comes with a later version. */
-static void show_samples(void) {
-  printf("samples:\n");
-  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i)
-    printf("  %-8s \"%s\"\n", samples[i].datatype, samples[i].text);
+/* Chops each sample with the demonstration chopper; brackets show the words. */
+static int chop_samples(zx_session_info_ *s, int chopper) {
+  printf("samples chopped by names.chp:\n");
+  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i) {
+    static char words[64][ZX_CHOP_WORD_SIZE];
+    int count = 64;
+    int rc = zx_aaaaxb(s, chopper, samples[i].text, words, &count);
+    if (rc < 0) return report(s, samples[i].text, rc), rc;
+    printf("  %-8s \"%s\"\n          ", samples[i].datatype, samples[i].text);
+    for (int w = 0; w < count; ++w) printf(" [%s]", words[w]);
+    printf("\n");
+  }
+  return 0;
 }
 
 int main(int argc, char **argv) {
@@ -122,8 +133,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (rc > 0) printf("ENUSA loaded with warnings (%d)\n", rc);
-  int failed = list_datatypes(session) < 0 || load_libraries(session) < 0;
-  show_samples();
+  int chopper = -1;
+  int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper) < 0 ||
+               chop_samples(session, chopper) < 0;
   zx_zem_locale_unload(session, LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

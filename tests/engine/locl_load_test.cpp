@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/defn_locale.h"
 #include "engine/fault.h"
@@ -416,6 +417,22 @@ TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
     int bits = -1;
     EXPECT_EQ(zx_chopper_rule_errors_get(s, chopper, ids[i], &bits), 0);
     EXPECT_EQ(bits, 0) << "rule " << i;  // its expression compiles, its vocabulary loads
+  }
+  struct Sample {
+    const char* text;
+    std::vector<std::string> words;
+  } samples[] = {
+      {"Dr. Mary Ann Jones-Smith, Jr.", {"Dr.", "Mary", "Ann", "Jones-Smith", "Jr."}},
+      {"WILLIAM SMITHJR", {"WILLIAM", "SMITH", "JR"}},  // the suffix rule
+      {"12B Elm Street #5", {"12", "B", "Elm", "Street", "#5"}},
+      {"(217) 555,0123", {"217", "555", "0123"}},
+  };
+  for (const Sample& sample : samples) {
+    static char words[16][ZX_CHOP_WORD_SIZE];
+    int count = 16;
+    ASSERT_GE(zx_aaaaxb(s, chopper, sample.text, words, &count), 0) << sample.text;
+    std::vector<std::string> got(words, words + count);
+    EXPECT_EQ(got, sample.words) << sample.text;
   }
 }
 
