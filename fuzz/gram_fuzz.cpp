@@ -7,31 +7,23 @@
 
 #include "engine/gram.h"
 #include "engine/xml.h"
+#include "fuzz_support.h"
 #include "tarvex82.h"
 
 namespace {
 
-zx_session_info_* session() {
-  static zx_session_info_* s = [] {
-    zx_session_info_* p = nullptr;
-    zx_init(&p, nullptr);
-    return p;
-  }();
-  return s;
-}
-
-using xml_ptr = std::unique_ptr<zx_xml_file, zx::xml_file_deleter>;
+using xml_ptr = fuzz::container;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = session();
+  zx_session_info_* s = fuzz::session();
   zx_errors_clear(s);
-  zx_xml_file* raw = nullptr;
-  if (zx::xml_document_parse(s, reinterpret_cast<const char*>(data), size, "fuzz", 0, &raw) != 0) return 0;
-  xml_ptr f(raw);
+  xml_ptr f = fuzz::parse(s, data, size);
+  if (!f) return 0;
   grammar g;
   if (zx::grammar_container_read(s, g, *f, "fuzz") != 0) return 0;
+  zx_xml_file* raw = nullptr;
   if (zx::grammar_container_build(s, g, &raw) != 0) __builtin_trap();
   xml_ptr written(raw);
   grammar again;

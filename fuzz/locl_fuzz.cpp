@@ -3,36 +3,19 @@
 // gives back everything it took.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "engine/defn_locale.h"
 #include "engine/locl.h"
 #include "engine/locl_load.h"
 #include "engine/sess.h"
-#include "engine/xml.h"
+#include "fuzz_support.h"
 #include "tarvex82.h"
 
-namespace {
-
-zx_session_info_* session() {
-  static zx_session_info_* s = [] {
-    zx_session_info_* p = nullptr;
-    zx_init(&p, nullptr);
-    return p;
-  }();
-  return s;
-}
-
-using xml_ptr = std::unique_ptr<zx_xml_file, zx::xml_file_deleter>;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = session();
+  zx_session_info_* s = fuzz::session();
   zx_errors_clear(s);
-  zx_xml_file* raw = nullptr;
-  if (zx::xml_document_parse(s, reinterpret_cast<const char*>(data), size, "fuzz", 0, &raw) != 0) return 0;
-  xml_ptr f(raw);
+  fuzz::container f = fuzz::parse(s, data, size);
+  if (!f) return 0;
   int32_t slot = -1;
   if (zx::locale_record_new(*s, &slot) != 0) return 0;
   zx::locale_record* l = zx::locale_record_at(*s, slot);

@@ -8,29 +8,20 @@
 
 #include "engine/regx.h"
 #include "engine/xml.h"
+#include "fuzz_support.h"
 #include "tarvex82.h"
 
 namespace {
 
-zx_session_info_* session() {
-  static zx_session_info_* s = [] {
-    zx_session_info_* p = nullptr;
-    zx_init(&p, nullptr);
-    return p;
-  }();
-  return s;
-}
-
-using container = std::unique_ptr<zx_xml_file, zx::xml_file_deleter>;
+using fuzz::container;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = session();
+  zx_session_info_* s = fuzz::session();
   zx_errors_clear(s);
-  zx_xml_file* raw = nullptr;
-  if (zx::xml_document_parse(s, reinterpret_cast<const char*>(data), size, "fuzz", 0, &raw) != 0) return 0;
-  container f(raw);
+  container f = fuzz::parse(s, data, size);
+  if (!f) return 0;
   zx_regexlib lib;
   if (zx::regexlib_from_container(s, "fuzz", *f, true, lib) != 0) return 0;
 

@@ -8,18 +8,10 @@
 #include <string>
 
 #include "engine/xml.h"
+#include "fuzz_support.h"
 #include "tarvex82.h"
 
 namespace {
-
-zx_session_info_* session() {
-  static zx_session_info_* s = [] {
-    zx_session_info_* p = nullptr;
-    zx_init(&p, nullptr);
-    return p;
-  }();
-  return s;
-}
 
 struct string_sink : zx::xml_sink {
   std::string out;
@@ -32,7 +24,7 @@ struct string_sink : zx::xml_sink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = session();
+  zx_session_info_* s = fuzz::session();
   zx_errors_clear(s);
   int flags = 0;
   std::string text;
