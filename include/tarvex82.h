@@ -216,6 +216,87 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 
 /* (vocabularies) */
 
+/* Vocabularies: words with their categories and a likelihood per category,
+ * loaded by name into the loaded knowledge base (index = slot).  Buffer sizes
+ * of the out texts, terminator included: */
+#define ZX_VOCAB_ISO_SIZE 21
+#define ZX_VOCAB_LOCALE_DESC_SIZE 321
+#define ZX_VOCAB_CATEGORY_SIZE 129      /* category names, at most 128 bytes */
+#define ZX_VOCAB_CATEGORY_DESC_SIZE 257 /* category descriptions */
+#define ZX_VOCAB_WORD_SIZE 1025
+#define ZX_VOCAB_NOTE_SIZE 1025         /* vault object name, description */
+#define ZX_VOCAB_LEVEL_NAME_SIZE 16
+
+struct zx_lock;
+typedef struct zem_vlt_file zem_vlt_file;
+
+/* Loads a vocabulary (vault file); with a lock, its file is locked first. */
+ZX_API int zx_vocabulary_load(zx_session_info_ *session, const char *name, struct zx_lock *lock, int *index);
+/* Index of a loaded vocabulary by name, loading it when needed. */
+ZX_API int zx_aaaaqw(zx_session_info_ *session, const char *name, int *index);
+/* A new empty vocabulary. */
+ZX_API int zx_aaaany(zx_session_info_ *session, int *index);
+/* Releases one use of a vocabulary. */
+ZX_API int zx_aaaanw(zx_session_info_ *session, int index);
+/* Ends an edit: releases the lock object's files. */
+ZX_API int zx_aaaanx(zx_session_info_ *session, struct zx_lock *lock);
+/* Creates an empty vault file in folder (null: the first search-path folder), locked for lock. */
+ZX_API int zx_aaabal(zx_session_info_ *session, const char *folder, const char *name, struct zx_lock *lock);
+/* Sorts and writes a vocabulary to the vault file the lock holds. */
+ZX_API int zx_vocab_save(zx_session_info_ *session, int index, struct zx_lock *lock);
+/* Converts a vocabulary file: form 0 container to vault, form 1 vault to container. */
+ZX_API int zx_aaaaof(zx_session_info_ *session, int form, const char *source, const char *target);
+/* Sorts a vocabulary's categories and words. */
+ZX_API int zx_aaaaos(zx_session_info_ *session, int index);
+/* Locale header of a vocabulary (reserved receives 0). */
+ZX_API int zx_aaaaod(zx_session_info_ *session, int index, char *iso, char *description, int *locale_code,
+                     int *reserved);
+/* Sets the locale header (reserved is not used). */
+ZX_API int zx_aaaaoe(zx_session_info_ *session, int index, const char *iso, const char *description,
+                     int locale_code, int reserved);
+/* Sets the vault object name and description. */
+ZX_API int zx_aaabag(zx_session_info_ *session, int index, const char *vault_object_name, const char *description);
+/* Number of likelihood levels (5). */
+ZX_API int zx_aaaanz(zx_session_info_ *session, int *count);
+/* Name and value of likelihood level 0..4. */
+ZX_API int zx_aaaaoa(zx_session_info_ *session, int level, char *name, int *value);
+/* Name of a likelihood value (10, 30, 50, 70, 90). */
+ZX_API int zx_aaaaob(zx_session_info_ *session, int value, char *name);
+/* Value of a likelihood name; 0 for an unknown name. */
+ZX_API int zx_aaaaoc(zx_session_info_ *session, const char *name, int *value);
+/* Word count and category count. */
+ZX_API int zx_aaaaoi(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_aaaaoj(zx_session_info_ *session, int index, int *count);
+/* A word and its number of categories. */
+ZX_API int zx_aaaaok(zx_session_info_ *session, int index, int word_index, char *word, int *category_count);
+/* Category name and likelihood of one entry of a word. */
+ZX_API int zx_aaaaol(zx_session_info_ *session, int index, int word_index, int entry_index, char *category,
+                     int *likelihood);
+/* Description and name of a category. */
+ZX_API int zx_aaaaom(zx_session_info_ *session, int index, int category_index, char *description, char *name);
+/* Builder: allocates the category table, the word table. */
+ZX_API int zx_aaaaon(zx_session_info_ *session, int index, int count);
+ZX_API int zx_aaaaoo(zx_session_info_ *session, int index, int count);
+/* Builder: fills a category, a word, an entry of a word. */
+ZX_API int zx_aaaaop(zx_session_info_ *session, int index, int category_index, const char *name,
+                     const char *description);
+ZX_API int zx_aaaaoq(zx_session_info_ *session, int index, int word_index, const char *word, int category_count);
+ZX_API int zx_aaaaor(zx_session_info_ *session, int index, int word_index, int entry_index, const char *category,
+                     int likelihood);
+
+/* A vault file (kind 8) or a container file (other kinds) opened for editing its notes. */
+ZX_API int zx_zem_vlt_file_open(zx_session_info_ *session, const char *file_name, int kind, zem_vlt_file **handle);
+ZX_API int zx_zem_vlt_file_edit(zx_session_info_ *session, const char *file_name, int kind, zem_vlt_file **handle);
+ZX_API int zx_zem_vlt_file_write(zem_vlt_file *handle);
+ZX_API int zx_zem_vlt_file_close(zem_vlt_file *handle);
+ZX_API int zx_zem_vlt_file_locale_get(zem_vlt_file *handle, int *locale_code);
+/* The "std_type" property of a kind-7 file (out: 1025 bytes). */
+ZX_API int zx_zem_vlt_file_stdtype_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_obj_name_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_obj_name_set(zem_vlt_file *handle, const char *text);
+ZX_API int zx_zem_vlt_file_desc_get(zem_vlt_file *handle, char *text);
+ZX_API int zx_zem_vlt_file_desc_set(zem_vlt_file *handle, const char *text);
+
 /* ------------------------------------------------------------------ */
 /* Regular-expression libraries                                        */
 /* ------------------------------------------------------------------ */
@@ -282,6 +363,57 @@ ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char 
 /* ------------------------------------------------------------------ */
 
 /* (grammars) */
+
+/* Grammars live in slots of the loaded knowledge base; a slot index is the
+ * grammar's index.  Category, rule and element indices count from 0.  A
+ * number after an out text is the most text it receives: the buffer needs
+ * room for a terminator too (two bytes in UCS-2). */
+/* Edit: locks the grammar file for lock (when given) and loads it by name. */
+ZX_API int zx_aaaace(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
+/* The index of the loaded grammar of that name, loading it when needed (-1130 on failure). */
+ZX_API int zx_aaaacv(zx_session_info_ *session, const char *name, int *index);
+/* Edit: creates a new empty grammar in memory. */
+ZX_API int zx_aaaacl(zx_session_info_ *session, const char *name, int *index);
+/* Gives one use of a grammar back; the last use frees it and its slot. */
+ZX_API int zx_aaaacf(zx_session_info_ *session, int index);
+/* Edit: releases the lock taken for a grammar file. */
+ZX_API int zx_aaaacg(zx_session_info_ *session, zx_lock *lock);
+/* Edit: creates an empty grammar file in folder path, locked for lock when given. */
+ZX_API int zx_aaaacq(zx_session_info_ *session, const char *path, const char *name, zx_lock *lock);
+/* Edit: writes the grammar to the file that lock holds. */
+ZX_API int zx_aaaacp(zx_session_info_ *session, int index, zx_lock *lock);
+/* Number of categories. */
+ZX_API int zx_aaaach(zx_session_info_ *session, int index, int *count);
+/* Number of categories; 0 for a released slot. */
+ZX_API int zx_aaaacr(zx_session_info_ *session, int index, int *count);
+/* A category's name and description (1028-byte buffers) and its number of rules. */
+ZX_API int zx_aaaaci(zx_session_info_ *session, int index, int category, char *abbrev, char *name,
+                     int *rule_count);
+/* A category's name (128) and whether it has rules. */
+ZX_API int zx_aaaacs(zx_session_info_ *session, int index, int category, char *abbr, int *derived_flag);
+/* A category's name (128). */
+ZX_API int zx_aaaact(zx_session_info_ *session, int index, int category, char *abbr);
+/* A category's description (256). */
+ZX_API int zx_aaaacu(zx_session_info_ *session, int index, int category, char *desc);
+/* A rule's priority and number of elements. */
+ZX_API int zx_aaaacj(zx_session_info_ *session, int index, int category, int rule, int *priority,
+                     int *cat_count);
+/* The category name of a rule's element (1028). */
+ZX_API int zx_aaaack(zx_session_info_ *session, int index, int category, int rule, int element,
+                     char *abbrev);
+/* Edit: adds a category (name 128, description 256); -304 when the name exists. */
+ZX_API int zx_aaaacm(zx_session_info_ *session, int index, const char *abbrev, const char *name);
+/* Edit: adds an empty rule of priority 10..90 to a category; -304 when it has one. */
+ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int priority);
+/* Edit: appends the named category to a rule; -304 for an unknown name or a duplicate rule. */
+ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
+/* The grammar's locale header: ISO code (20), description (320), code; *fourth gets 0. */
+ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
+/* Edit: sets the grammar's locale header (fourth is not used). */
+ZX_API int zx_aaaacx(zx_session_info_ *session, int index, const char *iso, const char *desc, int code,
+                     int fourth);
+/* Edit: sets the grammar's vault object name and description (1024 each). */
+ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, const char *desc);
 
 /* ------------------------------------------------------------------ */
 /* Choppers and the chop                                               */

@@ -10,6 +10,7 @@
 #include "engine/fault.h"
 #include "engine/sess.h"
 #include "engine/xml.h"
+#include "platform/uchar.h"
 
 // The arrays the public record points into, and the string storage of keys,
 // values and text fields (blocks of 32768 bytes, freed with the container).
@@ -170,37 +171,12 @@ int include_index_ok(const zx_xml_file& f, int index) { return index >= 0 && ind
 }  // namespace
 
 bool xml_text_ok(const char* text, size_t len) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < len) {
-    unsigned c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (len - i < n) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return false;  // overlong
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  size_t pos = 0;
+  while (pos < len) {
+    int32_t cp = uchar_next(text, len, &pos);
+    if (cp < 0) return false;
+    // Non-characters, and the range the file format uses for escaped control bytes.
     if (cp == 0xFFFE || cp == 0xFFFF || cp >= 0x10FF00) return false;
-    i += n;
   }
   return true;
 }

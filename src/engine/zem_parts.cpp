@@ -13,8 +13,6 @@ namespace zx {
   void kind_name::destroy(library*) noexcept {}                           \
   int kind_name::release_hook(zx_session_info_*, library&) { return 0; }
 
-ZX_KIND_PLACEHOLDER(vocabulary_kind)
-ZX_KIND_PLACEHOLDER(grammar_kind)
 ZX_KIND_PLACEHOLDER(phonetics_kind)
 ZX_KIND_PLACEHOLDER(chopper_kind)
 

@@ -327,6 +327,17 @@ int uchar_intcopy(int32_t cp, char* dst, size_t space) {
   return n;
 }
 
+int32_t uchar_next(const char* text, size_t len, size_t* pos) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  // ICU steps with 32-bit offsets: step within a window that fits.
+  size_t base = *pos;
+  int32_t window = static_cast<int32_t>(len - base < 8 ? len - base : 8);
+  int32_t i = 0;
+  UChar32 c = utf8_next(s + base, i, window);
+  *pos = base + static_cast<size_t>(i);
+  return c < 0 ? -1 : c;
+}
+
 const char* uchar_seek(const char* text, size_t count) {
   for (; count > 0 && *text; --count) {
     int n = 0;

@@ -64,6 +64,10 @@ int uchar_decode(int mode, const char* text, char* dst, size_t capacity);
 // terminator: 0 and length 0.  An ill-formed sequence gives a negative value
 // and the length of its maximal ill-formed part (at least 1).
 int32_t uchar_toint(const char* text, int* length);
+// The code point at text[*pos] of text[0..len), advancing *pos past it; -1
+// (and *pos past the ill-formed part) for ill-formed UTF-8, surrogates,
+// overlong forms and values above U+10FFFF.  Does not stop at a terminator.
+int32_t uchar_next(const char* text, size_t len, size_t* pos);
 // Writes the code point as UTF-8 (not terminated); the bytes written, 0 when
 // it does not fit in space or is not a Unicode scalar value.
 int uchar_intcopy(int32_t cp, char* dst, size_t space);

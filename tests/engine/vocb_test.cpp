@@ -1,0 +1,643 @@
+// Vocabulary records and lookups.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/errs.h"
+#include "engine/fault.h"
+#include "engine/vocb.h"
+#include "engine/vocb_find.h"
+#include "support/test_support.h"
+
+using namespace zx;
+using zxtest::Session;
+
+namespace {
+
+vocab_file make_file(const std::vector<std::pair<std::string, std::string>>& cats,
+                     const std::vector<vocab_file_word>& words) {
+  vocab_file f;
+  for (auto& c : cats) f.categories.push_back({c.first, c.second});
+  f.words = words;
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  return f;
+}
+
+// A vocabulary holding the given words, each in category "W" with 50.
+vocabulary make_vocab(zx_session_info_* s, const std::vector<std::string>& words) {
+  std::vector<vocab_file_word> w;
+  for (auto& t : words) w.push_back({t, 50, "W"});
+  vocab_file f = make_file({{"W", "words"}}, w);
+  vocabulary v;
+  EXPECT_EQ(vocab_from_file(s, v, f, "t"), 0);
+  return v;
+}
+
+}  // namespace
+
+TEST(VocabRecord, FileContentBuildsSortedTables) {
+  Session s;
+  vocab_file f = make_file({{"ZED", "last"}, {"ABC", "first"}},
+                           {{"TREE", 70, "ZED"}, {"ROAD", 90, "ABC"}, {"ROAD", 10, "ZED"}});
+  vocabulary v;
+  ASSERT_EQ(vocab_from_file(s, v, f, "fx"), 0);
+  EXPECT_EQ(v.locale_code, 29840);
+  ASSERT_EQ(v.categories.size(), 2u);
+  EXPECT_STREQ(v.categories[0].name, "ABC");
+  EXPECT_STREQ(v.categories[1].name, "ZED");
+  ASSERT_EQ(v.words.size(), 2u);
+  EXPECT_STREQ(v.words[0].text, "ROAD");
+  ASSERT_EQ(v.words[0].category_count, 2);
+  EXPECT_EQ(v.words[0].entries[0].category, 0);
+  EXPECT_EQ(v.words[0].entries[0].likelihood, 90);
+  EXPECT_EQ(v.words[0].entries[1].category, 1);
+  EXPECT_EQ(v.words[0].entries[1].likelihood, 10);
+  EXPECT_STREQ(v.words[1].text, "TREE");
+  EXPECT_EQ(v.words[1].entries[0].category, 1);
+}
+
+TEST(VocabRecord, BadContentIsRefusedAndLeavesRecordClear) {
+  Session s;
+  std::vector<vocab_file_word> many;
+  for (int i = 0; i < 256; ++i) many.push_back({"X", 50, "A"});
+  struct bad {
+    const char* what;
+    vocab_file f;
+    int code;
+  } cases[] = {
+      {"256 categories", make_file({{"A", ""}}, many), -305},
+      {"unknown category", make_file({{"A", ""}}, {{"X", 50, "B"}}), -305},
+      {"lower-case reference", make_file({{"a", ""}}, {{"X", 50, "a"}}), -305},
+  };
+  for (auto& c : cases) {
+    vocabulary v;
+    EXPECT_EQ(vocab_from_file(s, v, c.f, "fx"), c.code) << c.what;
+    EXPECT_TRUE(v.words.empty() && v.categories.empty()) << c.what;
+  }
+  vocab_file ok = make_file({{"A", ""}}, std::vector<vocab_file_word>(many.begin(), many.end() - 1));
+  vocabulary v;
+  EXPECT_EQ(vocab_from_file(s, v, ok, "fx"), 0);
+}
+
+TEST(VocabRecord, ResortRemapsEntryCategories) {
+  Session s;
+  vocabulary v;
+  ASSERT_EQ(vocab_record_init(v, 0, 0), 0);
+  ASSERT_EQ(vocab_category_table_alloc(v, 3), 0);
+  EXPECT_EQ(vocab_category_table_alloc(v, 3), -1);
+  ASSERT_EQ(vocab_category_fill(s, v, 0, "alpha", ""), 0);
+  ASSERT_EQ(vocab_category_fill(s, v, 1, "BETA", ""), 0);
+  ASSERT_EQ(vocab_category_fill(s, v, 2, "GAMMA", ""), 0);
+  ASSERT_EQ(vocab_word_table_alloc(v, 2), 0);
+  ASSERT_EQ(vocab_word_fill(v, 0, "ZULU", 1), 0);
+  ASSERT_EQ(vocab_word_fill(v, 1, "ALPHA", 2), 0);
+  // The table is sorted already here; fill entries, then disturb the order
+  // as a builder adding categories in its own order would.
+  ASSERT_EQ(vocab_entry_fill(v, 0, 0, "GAMMA", 30), 0);
+  ASSERT_EQ(vocab_entry_fill(v, 1, 0, "ALPHA", 70), 0);
+  ASSERT_EQ(vocab_entry_fill(v, 1, 1, "BETA", 90), 0);
+  EXPECT_EQ(vocab_entry_fill(v, 1, 2, "BETA", 90), E_INDEX);
+  EXPECT_EQ(vocab_entry_fill(v, 1, 0, "NONE", 90), -1);
+  std::swap(v.categories[0], v.categories[2]);
+  for (auto& w : v.words)
+    for (int e = 0; e < w.category_count; ++e) w.entries[e].category = 2 - w.entries[e].category;
+  vocab_sort(v);
+  EXPECT_STREQ(v.categories[0].name, "ALPHA");
+  EXPECT_STREQ(v.words[0].text, "ALPHA");
+  EXPECT_STREQ(v.categories[v.words[0].entries[0].category].name, "ALPHA");
+  EXPECT_STREQ(v.categories[v.words[0].entries[1].category].name, "BETA");
+  EXPECT_STREQ(v.categories[v.words[1].entries[0].category].name, "GAMMA");
+}
+
+TEST(VocabRecord, WritingDropsRepeatedCategoryOfAWord) {
+  Session s;
+  vocabulary v;
+  ASSERT_EQ(vocab_record_init(v, 1, 2), 0);
+  vocab_category_fill(s, v, 0, "A", "");
+  vocab_category_fill(s, v, 1, "B", "");
+  vocab_word_fill(v, 0, "W", 3);
+  vocab_entry_fill(v, 0, 0, "A", 10);
+  vocab_entry_fill(v, 0, 1, "B", 30);
+  vocab_entry_fill(v, 0, 2, "A", 50);  // not next to the first "A"
+  vocab_file f;
+  EXPECT_EQ(vocab_to_file(v, f), W_DUPLICATES);
+  ASSERT_EQ(f.words.size(), 2u);
+  EXPECT_EQ(f.words[0].category, "A");
+  EXPECT_EQ(f.words[0].likelihood, 10);
+  EXPECT_EQ(f.words[1].category, "B");
+}
+
+TEST(VocabRecord, LikelihoodLevels) {
+  EXPECT_STREQ(likelihood_name(10), "Very Low");
+  EXPECT_STREQ(likelihood_name(90), "Very High");
+  EXPECT_EQ(likelihood_name(95), nullptr);
+  EXPECT_EQ(likelihood_value("High"), 70);
+  EXPECT_EQ(likelihood_value("very low"), 0);
+}
+
+// ---- lookups ----
+
+TEST(VocabLookup, ExactHitAndMiss) {
+  Session s;
+  vocabulary v = make_vocab(s, {"ROAD", "ROAM", "TREE"});
+  vocab_hit hit;
+  int found = -1;
+  vocab_word_find(v, "ROAM", found, &hit);
+  EXPECT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "ROAM");
+  ASSERT_EQ(hit.category_count, 1);
+  EXPECT_STREQ(hit.items[0].category->name, "W");
+  EXPECT_EQ(hit.items[0].likelihood, 50);
+  vocab_word_find(v, "ROA", found, &hit);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(VocabLookup, SimilarWordThresholds) {
+  Session s;
+  vocabulary v = make_vocab(s, {"ABCD", "ROAD", "ROAM", "TREE"});
+  vocab_hit hit;
+  int found = -1;
+  ASSERT_EQ(vocab_word_find_similar(s, v, "ROA", 0, found, &hit), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "ROAD");  // equal similarity: the first one scanned
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ROA", 100, found, &hit), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ROAM", 100, found, &hit), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "ROAM");
+  // Similarity ignores case, but the first characters are matched as they are.
+  EXPECT_EQ(vocab_word_find_similar(s, v, "RoaM", 100, found, &hit), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "roam", 0, found, &hit), 0);
+  EXPECT_EQ(found, 0);
+  // "ABXY" against "ABCD" is exactly 0.5.
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ABXY", 50, found, &hit), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ABXY", 51, found, &hit), 0);
+  EXPECT_EQ(found, 0);
+  // No word starts with "X", whatever the threshold.
+  EXPECT_EQ(vocab_word_find_similar(s, v, "XRAY", 0, found, &hit), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ROA", -1, found, &hit), -7000);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "ROA", 101, found, &hit), -7000);
+  EXPECT_EQ(vocab_word_find_similar(s, v, "", 50, found, &hit), -7000);
+  EXPECT_EQ(vocab_word_find_similar(nullptr, v, "ROA", 50, found, &hit), -101);
+  EXPECT_EQ(s.last_error_code(), -7000);
+  vocabulary empty;
+  EXPECT_EQ(vocab_word_find_similar(s, empty, "ROA", 0, found, &hit), 0);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(VocabLookup, LookupFallsBackToSimilarOnlyWhenAllowed) {
+  Session s;
+  vocabulary v = make_vocab(s, {"ROAD", "TREE"});
+  int found = -1;
+  EXPECT_EQ(vocab_word_lookup(s, v, "ROAX", 0, 50, found, nullptr), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(vocab_word_lookup(s, v, "ROAX", 1, 50, found, nullptr), 0);
+  EXPECT_EQ(found, 1);
+}
+
+TEST(VocabLookup, PrefixStepsFindTreeAtFourthStep) {
+  Session s;
+  vocabulary v = make_vocab(s, {"ROAD", "ROAM", "TREE"});
+  vocab_prefix_range r;
+  vocab_prefix_range_init(v, r);
+  const char* steps[] = {"T", "TR", "TRE", "TREE"};
+  vocab_hit hit;
+  for (int i = 0; i < 4; ++i) {
+    int found = -1, stop = -1;
+    vocab_prefix_lookup(v, r, steps[i], found, stop, &hit);
+    EXPECT_EQ(found, i == 3 ? 1 : 0) << steps[i];
+    EXPECT_EQ(stop, i == 3 ? 1 : 0) << steps[i];
+  }
+  EXPECT_STREQ(hit.word, "TREE");
+  EXPECT_EQ(vocab_prefix_compare("TR", "TREE"), 0);
+  EXPECT_EQ(vocab_prefix_compare("TREES", "TREE"), 1);
+  EXPECT_EQ(vocab_prefix_compare("TA", "TREE"), -1);
+}
+
+// The longest prefix that the stepwise search finds equals the longest prefix
+// of the text that is a word, on random sorted vocabularies.
+TEST(VocabLookup, LongestPrefixMatchesBruteForce) {
+  Session s;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> letter(0, 3), len(1, 6), count(0, 60);
+  auto random_word = [&] {
+    std::string w(len(rng), 'A');
+    for (auto& c : w) c = static_cast<char>('A' + letter(rng));
+    return w;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::set<std::string> words;
+    for (int i = count(rng); i > 0; --i) words.insert(random_word());
+    vocabulary v = make_vocab(s, std::vector<std::string>(words.begin(), words.end()));
+    for (int q = 0; q < 20; ++q) {
+      std::string text = random_word() + random_word();
+      size_t expect = 0;
+      for (size_t n = 1; n <= text.size(); ++n)
+        if (words.count(text.substr(0, n))) expect = n;
+      vocab_prefix_range r;
+      vocab_prefix_range_init(v, r);
+      size_t got = 0;
+      for (size_t n = 1; n <= text.size(); ++n) {
+        int found = 0, stop = 0;
+        vocab_prefix_lookup(v, r, text.substr(0, n).c_str(), found, stop, nullptr);
+        if (found) got = n;
+        if (stop) break;
+      }
+      ASSERT_EQ(got, expect) << "text " << text << " round " << round;
+    }
+  }
+}
+
+TEST(VocabLookup, WordCatRecordCutsLongWordAtCharacter) {
+  Session s;
+  std::string word(258, 'A');
+  word += "\xC3\xA9\xC3\xA9";  // 262 bytes, a two-byte character across the cut
+  vocabulary v = make_vocab(s, {word});
+  vocab_hit hit;
+  int found = 0;
+  vocab_word_find(v, word.c_str(), found, &hit);
+  ASSERT_EQ(found, 1);
+  word_cat_arena arena;
+  word_cat_record* rec = nullptr;
+  ASSERT_EQ(word_cat_record_build(s, arena, hit, rec), 0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(std::string(rec->word), std::string(258, 'A'));  // 259 would split a character
+  word = std::string(257, 'A') + "\xC3\xA9";
+  ASSERT_EQ(word.size(), 259u);
+  hit.word = word.c_str();
+  ASSERT_EQ(word_cat_record_build(s, arena, hit, rec), 0);
+  EXPECT_EQ(std::string(rec->word), word);
+  ASSERT_EQ(word_cat_record_list_get(*rec)->size(), 1u);
+  EXPECT_EQ((*rec->list)[0]->likelihood, 50);
+  word = std::string(300, 'B');  // a 300-byte word: cut, never overrun
+  hit.word = word.c_str();
+  ASSERT_EQ(word_cat_record_build(s, arena, hit, rec), 0);
+  EXPECT_EQ(std::string(rec->word), std::string(259, 'B'));
+}
+
+TEST(VocabLookup, DeepCopyOutlivesSource) {
+  Session s;
+  category_record rec;
+  category_register(s, rec, "noun", "a noun");
+  cat_like src, shallow, deep;
+  cat_like_set(&rec, 70, src);
+  ASSERT_EQ(cat_like_copy(s, src, shallow, 0), 0);
+  ASSERT_EQ(cat_like_copy(s, src, deep, 1), 0);
+  EXPECT_EQ(shallow.category, &rec);
+  EXPECT_NE(deep.category, &rec);
+  std::snprintf(rec.name, sizeof rec.name, "CHANGED");
+  cat_like_clear(s, src);
+  EXPECT_STREQ(deep.category->name, "NOUN");
+  EXPECT_EQ(cat_like_likelihood_get(deep), 70);
+  cat_like_list list{&shallow, &deep, &shallow};
+  cat_like_list_remove(list, &shallow);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], &deep);
+  cat_like_clear(s, deep);
+}
+
+// ---- vocabularies in the loaded knowledge base, through the exports ----
+
+
+#include <filesystem>
+
+#include "engine/vocb_api.h"
+#include "engine/vocb_io.h"
+#include "engine/vocb_vault.h"
+#include "engine/xml.h"
+
+namespace {
+
+const std::string KB = std::string(TARVEX_TEST_KB) + "/vocab/";
+
+// A session whose search path is one temporary folder.
+struct kb_session {
+  zxtest::TempDir dir;
+  Session s;
+  kb_session() { EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0); }
+  // The fixture container converted to a vault in the folder.
+  void vault_from(const char* fixture, const char* name) {
+    ASSERT_EQ(zx_aaaaof(s, 0, (KB + fixture).c_str(), name), 0) << s.last_error_text();
+  }
+  bool has_lock_files() const {
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().extension() == ".lck") return true;
+    return false;
+  }
+  int slots_in_use() {
+    int used = 0;
+    for (int i = 0; i < 8; ++i) used += vocab_use_count(s, i) > 0;
+    return used;
+  }
+};
+
+struct lock_holder {
+  zx_session_info_* s;
+  zx_lock* lock = nullptr;
+  explicit lock_holder(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &lock), 0); }
+  ~lock_holder() { zx_lock_free(s, lock); }
+};
+
+std::string word_of(zx_session_info_* s, int v, int w, int* cats) {
+  char text[ZX_VOCAB_WORD_SIZE];
+  EXPECT_EQ(zx_aaaaok(s, v, w, text, cats), 0);
+  return text;
+}
+
+std::string entry_of(zx_session_info_* s, int v, int w, int e, int* like) {
+  char text[ZX_VOCAB_CATEGORY_SIZE];
+  EXPECT_EQ(zx_aaaaol(s, v, w, e, text, like), 0);
+  return std::string(text) + ":" + std::to_string(*like);
+}
+
+// Every entry of every word as "WORD CAT:LIKELIHOOD", sorted.
+std::multiset<std::string> entries_of(zx_session_info_* s, int v) {
+  std::multiset<std::string> out;
+  int words = 0, cats = 0, like = 0;
+  zx_aaaaoi(s, v, &words);
+  for (int w = 0; w < words; ++w) {
+    std::string word = word_of(s, v, w, &cats);
+    for (int e = 0; e < cats; ++e) out.insert(word + " " + entry_of(s, v, w, e, &like));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(VocabSlots, FixtureLoadsWithUseCountsAndSlotReuse) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  int a = -1, b = -1, c = -1, n = 0;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &a), 0) << k.s.last_error_text();
+  EXPECT_EQ(zx_aaaaoi(k.s, a, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(zx_aaaaoj(k.s, a, &n), 0);
+  EXPECT_EQ(n, 2);
+  char name[ZX_VOCAB_CATEGORY_SIZE], desc[ZX_VOCAB_CATEGORY_DESC_SIZE];
+  ASSERT_EQ(zx_aaaaom(k.s, a, 0, desc, name), 0);
+  EXPECT_STREQ(name, "NOUN");
+  EXPECT_STREQ(desc, "a noun");
+  EXPECT_EQ(zx_aaaaom(k.s, a, 2, desc, name), -1);
+  EXPECT_EQ(entries_of(k.s, a), (std::multiset<std::string>{"RUN NOUN:30", "RUN VERB:70", "TREE NOUN:90"}));
+
+  EXPECT_EQ(vocab_load_by_name(k.s, "small.vcb", &b), 102);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(vocab_use_count(k.s, a), 2);
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &b), 0);  // loaded: 0 through the export
+  EXPECT_EQ(vocab_use_count(k.s, a), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(zx_aaaanw(k.s, a), 0);
+  EXPECT_EQ(zx_aaaaoi(k.s, a, &n), -2001);
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &c), 0);
+  EXPECT_EQ(c, a);  // the freed slot is reused
+  EXPECT_EQ(zx_aaaaqw(k.s, "small.vcb", &b), 0);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(vocab_use_count(k.s, a), 1);  // found without a new use
+}
+
+TEST(VocabSlots, BadFilesLeaveNoSlotAndNoLock) {
+  kb_session k;
+  std::vector<vocab_file_word> many;
+  for (int i = 0; i < 256; ++i) many.push_back({"X", 50, "A"});
+  auto vault = [&](std::vector<vocab_file_word> words) {
+    vocab_file f;
+    f.categories = {{"A", ""}};
+    f.words = std::move(words);
+    f.locale_code = "29840";
+    f.locale_iso = "ENUSA";
+    std::string bytes;
+    EXPECT_EQ(vault_format(f, VAULT_CODED, bytes), 0);
+    return bytes;
+  };
+  struct bad {
+    const char* what;
+    const char* fixture;  // a container converted by zx_aaaaof, or
+    std::string vault;    // a vault loaded by zx_vocabulary_load under a lock
+    int code;
+    const char* text;
+  } cases[] = {
+      {"no Category include", "no_category.vcb.xml", "", -1, nullptr},
+      {"no CategoryName", "no_category_name.vcb.xml", "", -305, "has no 'CategoryName' field"},
+      {"unknown category", "unknown_category.vcb.xml", "", -305, "unknown category 'ADJ'"},
+      {"256 categories", nullptr, vault(many), -305, "more than 255 categories"},
+      {"unknown category in a vault", nullptr, vault({{"X", 50, "B"}}), -305, "unknown category 'B'"},
+      {"damaged vault", nullptr, vault({{"X", 50, "A"}}).substr(0, 40), -305, nullptr},
+  };
+  for (auto& c : cases) {
+    int index = 7;
+    if (c.fixture) {
+      EXPECT_EQ(zx_aaaaof(k.s, 0, (KB + c.fixture).c_str(), "out.vcb"), c.code) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(k.dir.file("out.vcb.zmv"))) << c.what;
+    } else {
+      zxtest::write_file(k.dir.file("bad.vcb.zmv"), c.vault);
+      lock_holder lock(k.s);
+      EXPECT_EQ(zx_vocabulary_load(k.s, "bad.vcb", lock.lock, &index), c.code) << c.what;
+      EXPECT_EQ(index, -1) << c.what;
+    }
+    if (c.text) {
+      EXPECT_NE(k.s.last_error_text().find(c.text), std::string::npos) << c.what << ": " << k.s.last_error_text();
+    }
+    EXPECT_EQ(k.slots_in_use(), 0) << c.what;
+    EXPECT_FALSE(k.has_lock_files()) << c.what;
+  }
+}
+
+TEST(VocabSlots, BuildSaveUnderLockAndReload) {
+  kb_session k;
+  int v = -1;
+  ASSERT_EQ(zx_aaaany(k.s, &v), 0);
+  ASSERT_EQ(zx_aaaaoe(k.s, v, "ENUSA", "English (United States)", 29840, 0), 0);
+  ASSERT_EQ(zx_aaabag(k.s, v, "Built", "made by a test"), 0);
+  ASSERT_EQ(zx_aaaaon(k.s, v, 3), 0);
+  EXPECT_EQ(zx_aaaaon(k.s, v, 3), -1);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "mid", "m"), 0);  // upper-cased on the way in
+  ASSERT_EQ(zx_aaaaop(k.s, v, 1, "ALPHA", "a"), 0);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 2, "ZED", "z"), 0);
+  ASSERT_EQ(zx_aaaaos(k.s, v), 0);  // entries are looked up by halving
+  ASSERT_EQ(zx_aaaaoo(k.s, v, 2), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 0, "TREE", 2), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 1, "OAK", 1), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 0, "ALPHA", 10), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 1, "MID", 90), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 1, 0, "ZED", 50), 0);
+  // Renaming a category moves it on the next sort; its entries move with it.
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "ZULU", "was alpha"), 0);
+  lock_holder lock(k.s);
+  ASSERT_EQ(zx_aaabal(k.s, nullptr, "built.vcb", lock.lock), 0);
+  EXPECT_TRUE(k.has_lock_files());
+  ASSERT_EQ(zx_vocab_save(k.s, v, lock.lock), 0) << k.s.last_error_text();
+  ASSERT_EQ(zx_aaaanx(k.s, lock.lock), 0);
+  EXPECT_FALSE(k.has_lock_files());
+  const std::multiset<std::string> expect{"OAK ZED:50", "TREE ZULU:10", "TREE MID:90"};
+  EXPECT_EQ(entries_of(k.s, v), expect);
+  int r = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "built.vcb", nullptr, &r), 0) << k.s.last_error_text();
+  EXPECT_NE(r, v);
+  EXPECT_EQ(entries_of(k.s, r), expect);
+  char iso[ZX_VOCAB_ISO_SIZE], desc[ZX_VOCAB_LOCALE_DESC_SIZE];
+  int code = 0, reserved = 5;
+  ASSERT_EQ(zx_aaaaod(k.s, r, iso, desc, &code, &reserved), 0);
+  EXPECT_STREQ(iso, "ENUSA");
+  EXPECT_EQ(code, 29840);
+  EXPECT_EQ(reserved, 0);
+}
+
+TEST(VocabSlots, BadArgumentsWriteNothing) {
+  kb_session k;
+  int v = -1, n = 0, like = 0;
+  ASSERT_EQ(zx_aaaany(k.s, &v), 0);
+  ASSERT_EQ(zx_aaaaon(k.s, v, 1), 0);
+  ASSERT_EQ(zx_aaaaop(k.s, v, 0, "A", ""), 0);
+  ASSERT_EQ(zx_aaaaoo(k.s, v, 1), 0);
+  ASSERT_EQ(zx_aaaaoq(k.s, v, 0, "W", 1), 0);
+  ASSERT_EQ(zx_aaaaor(k.s, v, 0, 0, "A", 30), 0);
+  struct call {
+    const char* what;
+    int rc;
+    int expect;
+  } calls[] = {
+      {"likelihood 9", zx_aaaaor(k.s, v, 0, 0, "A", 9), -7000},
+      {"likelihood 95", zx_aaaaor(k.s, v, 0, 0, "A", 95), -7000},
+      {"entry 1 of 1", zx_aaaaor(k.s, v, 0, 1, "A", 50), -2001},
+      {"word 1 of 1", zx_aaaaor(k.s, v, 1, 0, "A", 50), -2001},
+      {"unknown category", zx_aaaaor(k.s, v, 0, 0, "B", 50), -1},
+      {"category 1 of 1", zx_aaaaop(k.s, v, 1, "B", ""), -2001},
+      {"category -1", zx_aaaaop(k.s, v, -1, "B", ""), -2001},
+      {"word -1", zx_aaaaoq(k.s, v, -1, "X", 1), -2001},
+      {"256 categories", zx_aaaaoq(k.s, v, 0, "X", 256), -7000},
+      {"vocabulary 99", zx_aaaaoi(k.s, 99, &n), -2001},
+      {"vocabulary -1", zx_aaaaoj(k.s, -1, &n), -2001},
+      {"null session", zx_aaaaoi(nullptr, v, &n), -101},
+      {"null out", zx_aaaaoi(k.s, v, nullptr), -7000},
+      {"reader word 5", zx_aaaaok(k.s, v, 5, nullptr, &n), -7000},
+  };
+  for (auto& c : calls) EXPECT_EQ(c.rc, c.expect) << c.what;
+  char word[ZX_VOCAB_WORD_SIZE];
+  EXPECT_EQ(zx_aaaaok(k.s, v, 5, word, &n), -1);
+  EXPECT_EQ(entries_of(k.s, v), (std::multiset<std::string>{"W A:30"}));
+  EXPECT_EQ(zx_aaaaol(k.s, v, 0, 3, word, &like), -1);
+  EXPECT_EQ(like, -1);
+}
+
+TEST(VocabSlots, LikelihoodLevelExports) {
+  Session s;
+  int n = 0, value = 0;
+  char name[ZX_VOCAB_LEVEL_NAME_SIZE];
+  EXPECT_EQ(zx_aaaanz(s, &n), 0);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(zx_aaaaoa(s, 4, name, &value), 0);
+  EXPECT_STREQ(name, "Very High");
+  EXPECT_EQ(value, 90);
+  EXPECT_EQ(zx_aaaaoa(s, 5, name, &value), -7000);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(zx_aaaaob(s, 30, name), 0);
+  EXPECT_STREQ(name, "Low");
+  EXPECT_EQ(zx_aaaaob(s, 95, name), -7000);
+  EXPECT_EQ(zx_aaaaoc(s, "Medium", &value), 0);
+  EXPECT_EQ(value, 50);
+  EXPECT_EQ(zx_aaaaoc(s, "very low", &value), 0);
+  EXPECT_EQ(value, 0);
+}
+
+TEST(VocabSlots, LoadOfAFileLockedElsewhereIsRefused) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  Session other;
+  ASSERT_EQ(zx_path_set(other, k.dir.path().c_str()), 0);
+  lock_holder theirs(other);
+  int theirs_index = -1;
+  ASSERT_EQ(zx_vocabulary_load(other, "small.vcb", theirs.lock, &theirs_index), 0);
+  lock_holder mine(k.s);
+  int index = 3;
+  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", mine.lock, &index), -802);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(k.slots_in_use(), 0);
+}
+
+TEST(VocabSlots, DefinitionListRowsWriteAndReadBack) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  int v = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(xml_file_create(k.s, "Vocabularies", "7.0", &raw), 0);
+  std::unique_ptr<zx_xml_file, xml_file_deleter> table(raw);
+  std::vector<int32_t> types;
+  int added = 0;
+  ASSERT_EQ(vocab_list_columns_add(k.s, *table, types, &added), 0);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(types, (std::vector<int32_t>{ZX_XML_TYPE_TEXT, ZX_XML_TYPE_INT}));
+  zx_xml_field fields[2];
+  vocab_list_fields_set(k.s, vocab_list_entry{v, 1}, 0, fields);
+  ASSERT_EQ(xml_record_add(k.s, *table, "1", nullptr, fields), 0);
+  vocab_list_fields_set(k.s, vocab_list_entry{-1, 0}, 0, fields);
+  ASSERT_EQ(xml_record_add(k.s, *table, "2", nullptr, fields), 0);
+  fields[0].value.text = const_cast<char*>("missing.vcb");
+  ASSERT_EQ(xml_record_add(k.s, *table, "3", nullptr, fields), 0);
+
+  vocab_list_entry e;
+  ASSERT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 0, e), 0);
+  EXPECT_EQ(e.index, v);
+  EXPECT_EQ(e.stop, 1);
+  EXPECT_EQ(vocab_use_count(k.s, v), 2);  // the entry holds a use
+  EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 1, e), -320);
+  EXPECT_LT(vocab_list_row_read(k.s, "Parse", "NAME", *table, 2, e), 0);
+  EXPECT_EQ(e.index, -1);
+  EXPECT_NE(k.s.last_error_text().find("'missing.vcb' for Parse NAME"), std::string::npos) << k.s.last_error_text();
+  EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 9, e), -2001);
+}
+
+// Memory running out at any checked step of a load, or the disk refusing any
+// step of a save, leaves no slot in use and the saved file whole.
+TEST(VocabSlots, FailuresAtEveryStepLeaveNothingBehind) {
+  kb_session k;
+  k.vault_from("small.vcb.xml", "small.vcb");
+  fault_arm(1 << 30);
+  int v = -1;
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  const int steps = fault_steps_seen();
+  fault_disarm();
+  ASSERT_GT(steps, 1);
+  ASSERT_EQ(zx_aaaanw(k.s, v), 0);
+  for (int i = 1; i <= steps; ++i) {
+    fault_arm(i);
+    int rc = zx_vocabulary_load(k.s, "small.vcb", nullptr, &v);
+    fault_disarm();
+    if (rc == 0) {
+      EXPECT_EQ(zx_aaaanw(k.s, v), 0);
+    } else {
+      EXPECT_EQ(rc, -1001) << "step " << i;
+      EXPECT_EQ(k.slots_in_use(), 0) << "step " << i;
+    }
+  }
+
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
+  const std::string before = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+  ASSERT_EQ(zx_aaabag(k.s, v, "changed", "changed"), 0);
+  lock_holder lock(k.s);
+  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", lock.lock, &v), 0);
+  io_fault_arm(1 << 30);
+  ASSERT_EQ(zx_vocab_save(k.s, v, lock.lock), 0);
+  const int io_steps = io_fault_steps_seen();
+  io_fault_disarm();
+  ASSERT_GT(io_steps, 1);
+  const std::string saved = zxtest::read_file(k.dir.file("small.vcb.zmv"));
+  for (int i = 1; i <= io_steps; ++i) {
+    zxtest::write_file(k.dir.file("small.vcb.zmv"), before);
+    io_fault_arm(i);
+    int rc = zx_vocab_save(k.s, v, lock.lock);
+    io_fault_disarm();
+    EXPECT_EQ(rc, -1) << "step " << i;
+    EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before) << "step " << i;
+  }
+  EXPECT_NE(saved, before);
+}
