@@ -13,6 +13,8 @@
 #include "engine/defn_locale.h"
 #include "engine/errs.h"
 #include "engine/fault.h"
+#include "engine/gram.h"
+#include "engine/gram_reg.h"
 #include "engine/sess.h"
 #include "engine/strutil.h"
 #include "engine/text.h"
@@ -22,7 +24,12 @@ namespace zx {
 
 using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 
-category_record* grammar_category_find(zx_session_info_*, int32_t, const char*) { return nullptr; }
+category_record* grammar_category_record_find(zx_session_info_* s, int32_t grammar_index, const char* name) {
+  grammar_slot* sl = nullptr;
+  if (grammar_slot_get(s, grammar_index, &sl) != 0 || !sl || !sl->lib || !name) return nullptr;
+  grammar_category* c = zx::grammar_category_find(*sl->lib, name);
+  return c ? &c->record : nullptr;
+}
 
 int default_category_init(zx_session_info_& s, default_category** out, const char* name, uint32_t likelihood) {
   *out = nullptr;
@@ -249,7 +256,7 @@ int cat_regexlib_set(zx_session_info_* s, cat_regexlib& e, const char* category,
   entry_reset(e);
   e.name = category ? category : "";
   text_cut(e.name, CATEGORY_NAME_MAX);
-  category_record* g = grammar != -1 ? grammar_category_find(s, grammar, e.name.c_str()) : nullptr;
+  category_record* g = grammar != -1 ? grammar_category_record_find(s, grammar, e.name.c_str()) : nullptr;
   if (g) {
     e.category = g;
     e.grammar_owned = 1;
@@ -369,7 +376,7 @@ int cat_regexlib_row_read(zx_session_info_* s, const zx_xml_file& table, int row
   locale_uppercase(s, name, sizeof name);
   e.name = name;
   if (grammar != -1) {
-    e.category = grammar_category_find(s, grammar, name);
+    e.category = grammar_category_record_find(s, grammar, name);
     e.grammar_owned = 1;
   } else {
     e.category = new category_record;

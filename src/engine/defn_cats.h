@@ -82,7 +82,7 @@ int cat_regexlib_row_fill(zx_session_info_* s, const cat_regexlib& e, zx_xml_fie
 int cat_regexlib_row_read(zx_session_info_* s, const zx_xml_file& table, int row, cat_regexlib& e, int32_t grammar);
 
 // Hook into the grammars: the category record of that name in grammar slot
-// index, or null (always null until the grammar unit is wired in).
-category_record* grammar_category_find(zx_session_info_* s, int32_t grammar, const char* name);
+// index, or null.
+category_record* grammar_category_record_find(zx_session_info_* s, int32_t grammar, const char* name);
 
 }  // namespace zx

@@ -66,7 +66,7 @@ void clear_vocabs(zx_session_info_& s, defn_record& r) {
 
 int vocab_load(zx_session_info_& s, const defn_record& r, const char* internal, int32_t* index) {
   int rc = library_load(s, lib_kind::vocabulary, internal, 0, LIB_NAME_MAX, index);
-  if (rc < 0) ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, internal, defn_type_name(r.kind));
+  if (rc < 0) ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, internal, defn_type_name(r.kind), "definition");
   return rc;
 }
 

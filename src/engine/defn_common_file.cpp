@@ -63,7 +63,7 @@ int load_vocab(zx_session_info_& s, defn_record& r, const char* name, uint32_t s
   int32_t index = -1;
   int rc = library_load(s, lib_kind::vocabulary, name, 0, LIB_NAME_MAX, &index);
   if (rc < 0) {
-    ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, name, defn_type_name(r.kind));
+    ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, name, defn_type_name(r.kind), "definition");
     return rc;
   }
   r.vocabs.push_back(vocab_ref{index, stop});

@@ -1,6 +1,6 @@
 // Library uses held by definitions, tokens and entries, and the blocks.
-// Regexlibs and schemes go through their units; choppers and vocabularies
-// through their slots until their units' loaders are wired in here.
+// Regexlibs, schemes and vocabularies go through their units; choppers
+// through their slots until the chopper unit's loader is wired in here.
 #include "engine/defn_hooks.h"
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/sch.h"
 #include "engine/sess.h"
 #include "engine/text.h"
+#include "engine/vocb_api.h"
 #include "engine/xml.h"
 #include "engine/zem.h"
 
@@ -32,7 +33,7 @@ int library_use_add(zx_session_info_& s, lib_kind kind, int32_t index) {
     case lib_kind::regexlib: rc = s.zem->regexlibs.hold(index); break;
     case lib_kind::scheme: rc = s.zem->schemes.hold(index); break;
     case lib_kind::chopper: rc = s.zem->choppers.hold(index); break;
-    case lib_kind::vocabulary: rc = s.zem->vocabularies.hold(index); break;
+    case lib_kind::vocabulary: rc = vocab_use_add(&s, index); break;
   }
   // A record copied by a test holds slots nobody loaded; only a real slot counts.
   return rc == E_INDEX ? 0 : rc;
@@ -46,7 +47,7 @@ int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index) {
     case lib_kind::regexlib: return regexlib_release(&s, index);
     case lib_kind::scheme: return scheme_release(&s, index);
     case lib_kind::chopper: return s.zem->choppers.release(&s, index);
-    case lib_kind::vocabulary: return s.zem->vocabularies.release(&s, index);
+    case lib_kind::vocabulary: return vocab_release(&s, index);
   }
   return 0;
 }
@@ -68,11 +69,12 @@ int library_load(zx_session_info_& s, lib_kind kind, const char* name, int conve
       ZX_REPORT(&s, E_ARG, 57, ("Chopper '" + internal + "' cannot be loaded: choppers are not available in this build.").c_str());
       rc = E_ARG;
       break;
-    case lib_kind::vocabulary:
-      ZX_REPORT(&s, E_ARG, 57,
-                ("Vocabulary '" + internal + "' cannot be loaded: vocabularies are not available in this build.").c_str());
-      rc = E_ARG;
+    case lib_kind::vocabulary: {
+      int vi = -1;
+      rc = vocab_load_by_name(&s, internal.c_str(), &vi);
+      *index = vi;
       break;
+    }
     case lib_kind::scheme:
       rc = scheme_load(&s, internal.c_str(), 0, -1, 0, nullptr, 0, index);
       break;
