@@ -36,6 +36,10 @@ class SettingsKb {
     EXPECT_EQ(zx_xml_read(s_, (kb + "/scheme/streets.sch.xml").c_str(), ZX_XML_NAME_AS_IS, &sch), 0);
     EXPECT_EQ(zx_aaaaxd(s_, 0, (dir_.path() + "/streets.sch").c_str(), ZX_XML_ENCIPHERED, sch), 0);
     zx_aaaaxj(s_, sch);
+    zx_xml_file* gmr = nullptr;
+    EXPECT_EQ(zx_xml_read(s_, (kb + "/grammar/addr.gmr.xml").c_str(), ZX_XML_NAME_AS_IS, &gmr), 0);
+    EXPECT_EQ(zx_aaaaxd(s_, 0, (dir_.path() + "/addr.gmr").c_str(), ZX_XML_ENCIPHERED, gmr), 0);
+    zx_aaaaxj(s_, gmr);
     locale_ = &add_locale(ENUSA);
     add_datatype("Name", {"Given", "Middle", "Family"});
   }
