@@ -421,6 +421,109 @@ ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, con
 
 /* (choppers) */
 
+/* Choppers split text into words with a chopping table (a classification
+ * and an operation per character) and chopping rules.  A loaded chopper is
+ * named by its index in the loaded knowledge base; -1 and -2 name a session's
+ * built-in "Zandrel Whitespace-Only Chopper", -3 its "Zandrel Whitespace and
+ * CJK Chopper" (accepted by zx_chopper_locale_info_get; the editing exports
+ * take loaded choppers only). */
+
+/* Classifications: 0 LETTER/SYMBOL, 1 LOWERCASE LETTER, 2 UPPERCASE LETTER,
+ * 3 NUMBER, 4 LEAD SEPARATOR, 5 TRAIL SEPARATOR, 6 FULL SEPARATOR, 7 NULL.
+ * Operations: 0 USE, 1 TRIM, 2 SUPPRESS, 3 REPLACE. */
+ZX_API int zx_chopper_table_enabled_get(zx_session_info_ *session, int index, int *enabled);
+ZX_API int zx_chopper_table_enabled_set(zx_session_info_ *session, int index, int enabled);
+ZX_API int zx_chopper_table_impsep_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_chopper_table_impsep_flag_set(zx_session_info_ *session, int index, int flag);
+/* Rows: the 128 ASCII characters, then the other stored characters by
+ * descending code point.  -901 while a table edit is open. */
+ZX_API int zx_chopper_table_char_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_chopper_table_char_metadata_get_by_index(zx_session_info_ *session, int index, int row,
+                                                       int *codepoint, int *classif, int *oper);
+ZX_API int zx_chopper_table_char_metadata_get_by_codepoint(zx_session_info_ *session, int index, int codepoint,
+                                                           int *classif, int *oper);
+/* A table edit: begin, set rows, end (which sorts and drops default rows). */
+ZX_API int zx_chopper_table_char_metadata_set_begin(zx_session_info_ *session, int index);
+ZX_API int zx_chopper_table_char_metadata_set(zx_session_info_ *session, int index, int codepoint,
+                                              const char *desc, int classif, int oper);
+ZX_API int zx_chopper_table_char_metadata_set_end(zx_session_info_ *session, int index);
+/* Names go out through 1028-byte buffers. */
+ZX_API int zx_chopper_table_char_classif_name_get(zx_session_info_ *session, int classif, char *name);
+ZX_API int zx_chopper_table_char_oper_name_get(zx_session_info_ *session, int oper, char *name);
+/* The classifications and operations offered to editors (no session). */
+ZX_API int zx_chopper_table_char_classif_count_get(int *count);
+ZX_API int zx_chopper_table_char_classif_get_by_index(int index, int *classif);
+ZX_API int zx_chopper_table_char_oper_count_get(int *count);
+ZX_API int zx_chopper_table_char_oper_get_by_index(int index, int *oper);
+
+/* Chopping rules.  Flags have ids 0..255 and names compared ignoring case;
+ * id arrays handed to the *_flags_get functions hold 256 entries, the one of
+ * zx_chopper_rules_list_get as many as zx_chopper_rules_list_count gives.
+ * Texts go out through 1028-byte buffers. */
+ZX_API int zx_chopper_rules_enabled_get(zx_session_info_ *session, int index, int *enabled);
+ZX_API int zx_chopper_rules_enabled_set(zx_session_info_ *session, int index, int enabled);
+ZX_API int zx_chopper_rules_flag_id_get(zx_session_info_ *session, int index, const char *name, int *id);
+ZX_API int zx_chopper_rules_flag_name_get(zx_session_info_ *session, int index, int id, char *name);
+ZX_API int zx_chopper_rules_init_flags_get(zx_session_info_ *session, int index, int *ids, int *count);
+ZX_API int zx_chopper_rules_init_flag_add(zx_session_info_ *session, int index, const char *name, int *id);
+ZX_API int zx_chopper_rules_init_flag_remove(zx_session_info_ *session, int index, int id);
+ZX_API int zx_chopper_rules_list_get(zx_session_info_ *session, int index, int *ids);
+ZX_API int zx_chopper_rules_list_count(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_chopper_rules_list_clear(zx_session_info_ *session, int index);
+/* Options: bit 0 a word boundary before the recognised text, bit 1 after.
+ * Prerequisite, output flags ("a,b"), notes and category may be null. */
+ZX_API int zx_chopper_regex_rule_add(zx_session_info_ *session, int index, const char *expression,
+                                     const char *prereq, const char *output_flags, int options, const char *notes,
+                                     int *rule_id);
+ZX_API int zx_chopper_vocab_rule_add(zx_session_info_ *session, int index, const char *vocab, const char *category,
+                                     const char *prereq, const char *output_flags, int options, const char *notes,
+                                     int *rule_id);
+/* Methods: 0 regular expression, 1 vocabulary (-7001 for a function of the
+ * other method).  Error bits: 1 vocabulary not loaded, 2 category not found. */
+ZX_API int zx_chopper_rule_method_get(zx_session_info_ *session, int index, int rule_id, int *method);
+ZX_API int zx_chopper_rule_method_regex_set(zx_session_info_ *session, int index, int rule_id,
+                                            const char *expression);
+ZX_API int zx_chopper_rule_method_vocab_set(zx_session_info_ *session, int index, int rule_id, const char *vocab,
+                                            const char *category);
+ZX_API int zx_chopper_rule_regex_get(zx_session_info_ *session, int index, int rule_id, char *expression);
+ZX_API int zx_chopper_rule_regex_set(zx_session_info_ *session, int index, int rule_id, const char *expression);
+ZX_API int zx_chopper_rule_vocab_get(zx_session_info_ *session, int index, int rule_id, char *name);
+ZX_API int zx_chopper_rule_vocab_set(zx_session_info_ *session, int index, int rule_id, const char *name);
+ZX_API int zx_chopper_rule_vocab_category_set(zx_session_info_ *session, int index, int rule_id,
+                                              const char *category);
+ZX_API int zx_chopper_rule_vocab_category_get(zx_session_info_ *session, int index, int rule_id, int *any,
+                                              char *name);
+ZX_API int zx_chopper_rule_prereq_get(zx_session_info_ *session, int index, int rule_id, char *text);
+ZX_API int zx_chopper_rule_prereq_set(zx_session_info_ *session, int index, int rule_id, const char *text);
+ZX_API int zx_chopper_rule_options_get(zx_session_info_ *session, int index, int rule_id, int *options);
+ZX_API int zx_chopper_rule_options_set(zx_session_info_ *session, int index, int rule_id, int options);
+ZX_API int zx_chopper_rule_notes_get(zx_session_info_ *session, int index, int rule_id, char *notes);
+ZX_API int zx_chopper_rule_notes_set(zx_session_info_ *session, int index, int rule_id, const char *notes);
+ZX_API int zx_chopper_rule_errors_get(zx_session_info_ *session, int index, int rule_id, int *bits);
+ZX_API int zx_chopper_rule_output_flags_get(zx_session_info_ *session, int index, int rule_id, int *ids,
+                                            int *count);
+ZX_API int zx_chopper_rule_output_flag_add(zx_session_info_ *session, int index, int rule_id, const char *name,
+                                           int *id);
+ZX_API int zx_chopper_rule_output_flag_remove(zx_session_info_ *session, int index, int rule_id, int id);
+ZX_API int zx_chopper_rule_flag_name_validate(const char *name, int *valid);
+ZX_API int zx_chopper_rule_validate(zx_session_info_ *session, const char *expression, int *valid);
+
+/* Loaded choppers. */
+ZX_API int zx_chopper_load(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_chopper_edit(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
+ZX_API int zx_chopper_edit_new(zx_session_info_ *session, const char *path, const char *name, zx_lock *lock);
+ZX_API int zx_chopper_create(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_chopper_save(zx_session_info_ *session, int index, zx_lock *lock);
+ZX_API int zx_chopper_close(zx_session_info_ *session, zx_lock *lock);
+ZX_API int zx_chopper_unload(zx_session_info_ *session, int index);
+ZX_API int zx_chopper_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* iso: 21-byte buffer, desc: 321-byte buffer; reserved receives 0. */
+ZX_API int zx_chopper_locale_info_get(zx_session_info_ *session, int index, char *iso, char *desc, int *code,
+                                      int *reserved);
+ZX_API int zx_chopper_locale_info_set(zx_session_info_ *session, int index, const char *iso, const char *desc,
+                                      int code, int reserved);
+ZX_API int zx_chopper_vault_info_set(zx_session_info_ *session, int index, const char *name, const char *desc);
+
 /* ------------------------------------------------------------------ */
 /* Standardization schemes                                             */
 /* ------------------------------------------------------------------ */

@@ -1,10 +1,10 @@
 // Library uses held by definitions, tokens and entries, and the blocks.
-// Regexlibs, schemes and vocabularies go through their units; choppers
-// through their slots until the chopper unit's loader is wired in here.
+// Every library kind goes through its own unit's load and release.
 #include "engine/defn_hooks.h"
 
 #include <string>
 
+#include "engine/chop.h"
 #include "engine/errs.h"
 #include "engine/file.h"
 #include "engine/regx.h"
@@ -46,7 +46,7 @@ int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index) {
   switch (kind) {
     case lib_kind::regexlib: return regexlib_release(&s, index);
     case lib_kind::scheme: return scheme_release(&s, index);
-    case lib_kind::chopper: return s.zem->choppers.release(&s, index);
+    case lib_kind::chopper: return chopper_release(&s, index);
     case lib_kind::vocabulary: return vocab_release(&s, index);
   }
   return 0;
@@ -66,8 +66,7 @@ int library_load(zx_session_info_& s, lib_kind kind, const char* name, int conve
       rc = regexlib_load_by_name(&s, internal.c_str(), nullptr, index, 0);
       break;
     case lib_kind::chopper:
-      ZX_REPORT(&s, E_ARG, 57, ("Chopper '" + internal + "' cannot be loaded: choppers are not available in this build.").c_str());
-      rc = E_ARG;
+      rc = chopper_load_by_name(&s, internal.c_str(), nullptr, index);
       break;
     case lib_kind::vocabulary: {
       int vi = -1;

@@ -111,6 +111,15 @@ int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule
   return 0;
 }
 
+int entry_checks_record(zx_session_info_* s, const void* record, int missing_code, const char* unit, int line,
+                        std::initializer_list<required_arg> args) {
+  if (int rc = check_session(s)) return rc;
+  if (!record) return missing_code;
+  for (const required_arg& a : args)
+    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
+  return 0;
+}
+
 }  // namespace zx
 
 using namespace zx;

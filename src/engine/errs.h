@@ -69,6 +69,10 @@ int check_nonzero(zx_session_info_* s, const char* unit, int line, const char* n
 int check_false(zx_session_info_* s, const char* unit, int line, const char* condition, bool holds);
 int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule,
                  std::initializer_list<required_arg> args);
+// The checks of an export that works on a record the caller holds: the
+// session, then the record (missing_code without it), then the pointers.
+int entry_checks_record(zx_session_info_* s, const void* record, int missing_code, const char* unit, int line,
+                        std::initializer_list<required_arg> args);
 
 // Runs the body of an export; no C++ exception crosses the interface:
 // an allocation failure becomes -1001, anything else -7000.
@@ -93,6 +97,13 @@ int boundary(F&& body) noexcept {
   do {                                                                                      \
     int zx_entry_rc_ = ::zx::entry_checks((s), ZX_UNIT, __LINE__, (rule), {__VA_ARGS__});   \
     if (zx_entry_rc_ != 0) return zx_entry_rc_;                                             \
+  } while (0)
+
+#define ZX_ENTRY_RECORD(s, record, missing_code, ...)                                                   \
+  do {                                                                                                 \
+    int zx_entry_rc_ = ::zx::entry_checks_record((s), (record), (missing_code), ZX_UNIT, __LINE__,    \
+                                                 {__VA_ARGS__});                                       \
+    if (zx_entry_rc_ != 0) return zx_entry_rc_;                                                        \
   } while (0)
 
 // Sets the pending location and reports.

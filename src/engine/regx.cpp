@@ -391,22 +391,6 @@ using namespace zx;
 
 namespace {
 
-// Session, then the record handle (-1 without it), then required pointers.
-int record_entry(zx_session_info_* s, const regexlib* r, const char* unit, int line,
-                 std::initializer_list<required_arg> args) {
-  if (int rc = check_session(s)) return rc;
-  if (!r) return E_NO_RECORD;
-  for (const required_arg& a : args)
-    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
-  return 0;
-}
-
-#define ZX_RECORD_ENTRY(s, r, ...)                                                        \
-  do {                                                                                    \
-    int zx_entry_rc_ = record_entry((s), (r), ZX_UNIT, __LINE__, {__VA_ARGS__});          \
-    if (zx_entry_rc_ != 0) return zx_entry_rc_;                                           \
-  } while (0)
-
 bool element_index_ok(const regexlib& r, int index) {
   return index >= 0 && static_cast<size_t>(index) < r.elements.size();
 }

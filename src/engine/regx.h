@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "engine/errs.h"
 #include "engine/locl_hdr.h"
 #include "engine/pcre_adapter.h"
 #include "engine/xml.h"
@@ -24,6 +25,9 @@ constexpr int E_BAD_FILE = -302;
 constexpr int E_NO_FIELD = -402;
 constexpr int E_REGEXLIB_NOT_LOADED = -1132;
 constexpr int E_NO_RECORD = -1;
+
+// Entry checks of the exports that take a regexlib handle.
+#define ZX_RECORD_ENTRY(s, r, ...) ZX_ENTRY_RECORD((s), (r), ::zx::E_NO_RECORD, __VA_ARGS__)
 
 // Substitution output limit in bytes (the caller's buffer holds 1028).
 constexpr size_t substitution_max = 1024;

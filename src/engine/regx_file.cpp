@@ -360,22 +360,6 @@ using namespace zx;
 
 namespace {
 
-// Session, then the record handle (-1 without it), then required pointers.
-int record_entry(zx_session_info_* s, const void* r, const char* unit, int line,
-                 std::initializer_list<required_arg> args) {
-  if (int rc = check_session(s)) return rc;
-  if (!r) return E_NO_RECORD;
-  for (const required_arg& a : args)
-    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
-  return 0;
-}
-
-#define ZX_RECORD_ENTRY(s, r, ...)                                               \
-  do {                                                                           \
-    int zx_entry_rc_ = record_entry((s), (r), ZX_UNIT, __LINE__, {__VA_ARGS__}); \
-    if (zx_entry_rc_ != 0) return zx_entry_rc_;                                  \
-  } while (0)
-
 int load_export(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, bool compile) {
   int rc = regexlib_load_by_name(s, name, lock, index, 1, compile);
   return rc == 101 ? 0 : rc;

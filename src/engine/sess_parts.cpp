@@ -3,6 +3,8 @@
 // functions; an empty row leaves its slot null.
 #include "engine/sess.h"
 
+#include "engine/chop.h"
+
 namespace zx {
 
 namespace {
@@ -22,8 +24,8 @@ const session_part parts[SP_COUNT] = {
     {"parser arena 2", nullptr, nullptr},
     {"scheme work area", nullptr, nullptr},
     {"chop work area", nullptr, nullptr},
-    {"built-in chopper -2", nullptr, nullptr},
-    {"built-in chopper -3", nullptr, nullptr},
+    {"built-in chopper -2", chopper_builtin_create_2, chopper_free},
+    {"built-in chopper -3", chopper_builtin_create_3, chopper_free},
 };
 }  // namespace
 

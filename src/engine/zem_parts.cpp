@@ -14,7 +14,6 @@ namespace zx {
   int kind_name::release_hook(zx_session_info_*, library&) { return 0; }
 
 ZX_KIND_PLACEHOLDER(phonetics_kind)
-ZX_KIND_PLACEHOLDER(chopper_kind)
 
 #undef ZX_KIND_PLACEHOLDER
 

@@ -12,19 +12,13 @@
 #include "xml_test_util.h"
 
 using xmltest::fixture;
+using xmltest::Owned;
 using zxtest::read_file;
 using zxtest::Session;
 using zxtest::TempDir;
 using zxtest::write_file;
 
 namespace {
-
-struct Owned {
-  zx_xml_file* f = nullptr;
-  ~Owned() { zx::xml_file_free(nullptr, f); }
-  zx_xml_file* operator->() const { return f; }
-  zx_xml_file& operator*() const { return *f; }
-};
 
 zx_xml_field text_field(const char* t) {
   zx_xml_field f{};

@@ -11,8 +11,17 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "engine/xml.h"
 
 namespace xmltest {
+
+// A container freed at scope end.
+struct Owned {
+  zx_xml_file* f = nullptr;
+  ~Owned() { zx::xml_file_free(nullptr, f); }
+  zx_xml_file* operator->() const { return f; }
+  zx_xml_file& operator*() const { return *f; }
+};
 
 inline std::string fixture(const std::string& name) { return std::string(TARVEX_TEST_KB) + "/xml/" + name; }
 
