@@ -79,6 +79,42 @@ int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, re
                            int flags, char* name);
 int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
                            int flags, const char* name);
+// The named forms the kinds' exports call.
+inline int defn_preproc_regexlib_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* count) {
+  return defn_regexlib_count_get(s, kind, index, regexlib_list::preproc, count);
+}
+inline int defn_preproc_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
+  return defn_regexlib_add(s, kind, index, regexlib_list::preproc, name, flags);
+}
+inline int defn_preproc_regexlibs_clear(zx_session_info_* s, uint32_t kind, int32_t index) {
+  return defn_regexlibs_clear(s, kind, index, regexlib_list::preproc);
+}
+inline int defn_preproc_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position,
+                                          int flags, char* name) {
+  return defn_regexlib_name_get(s, kind, index, regexlib_list::preproc, position, flags, name);
+}
+inline int defn_preproc_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position,
+                                          int flags, const char* name) {
+  return defn_regexlib_name_set(s, kind, index, regexlib_list::preproc, position, flags, name);
+}
+inline int defn_norm_regexlib_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* count) {
+  return defn_regexlib_count_get(s, kind, index, regexlib_list::norm, count);
+}
+// An empty name clears the list (and resets automatic uppercasing).
+inline int defn_norm_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
+  return defn_regexlib_add(s, kind, index, regexlib_list::norm, name, flags);
+}
+inline int defn_norm_regexlibs_clear(zx_session_info_* s, uint32_t kind, int32_t index) {
+  return defn_regexlibs_clear(s, kind, index, regexlib_list::norm);
+}
+inline int defn_norm_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int flags,
+                                       char* name) {
+  return defn_regexlib_name_get(s, kind, index, regexlib_list::norm, position, flags, name);
+}
+inline int defn_norm_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int flags,
+                                       const char* name) {
+  return defn_regexlib_name_set(s, kind, index, regexlib_list::norm, position, flags, name);
+}
 int defn_preproc_regexlib_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name);
 int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags);
 int defn_postproc_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name);

@@ -162,6 +162,10 @@ TEST(DefnWriteCommon, RoundTripOfTheCommonPart) {
   ASSERT_EQ(defn_regexlib_add(kb.s(), DK_GENDER, d, regexlib_list::norm, "names.rgx", 0), 0);
   ASSERT_EQ(defn_postproc_regexlib_name_set(kb.s(), DK_GENDER, d, "names.rgx", 0), 0);
   ASSERT_EQ(defn_auto_uppercase_set(kb.s(), DK_GENDER, d, 0), 0);
+  ASSERT_EQ(defn_chopper_name_set(kb.s(), DK_GENDER, d, "basic.chp", 0), 0) << kb.session().last_error_text();
+  int32_t chopper = kb.defn(DK_GENDER, d).chopper;
+  EXPECT_LT(defn_chopper_name_set(kb.s(), DK_GENDER, d, "sub/basic.chp", 0), 0);
+  EXPECT_EQ(kb.defn(DK_GENDER, d).chopper, chopper);  // a refused replace keeps the old one
   int32_t e = -1;
   ASSERT_EQ(defn_default_category_add(kb.s(), DK_GENDER, d, &e), 0);
   ASSERT_EQ(defn_default_category_info_set(kb.s(), DK_GENDER, d, e, "noun", 70, 0), 0);
@@ -177,6 +181,7 @@ TEST(DefnWriteCommon, RoundTripOfTheCommonPart) {
   EXPECT_STREQ(xml_property_get(nullptr, *c, "Allow Parsed Input"), "No");
   EXPECT_STREQ(xml_property_get(nullptr, *c, "Automatic Uppercasing"), "No");
   EXPECT_EQ(xml_property_exists(nullptr, *c, "Normalization Regexlib"), 0);
+  EXPECT_STREQ(xml_property_get(nullptr, *c, "Chop Table"), "basic.chp");
 
   // Read it back as a second definition of another name.
   xml_property_set(nullptr, *c, "Name", "G2");
@@ -193,6 +198,8 @@ TEST(DefnWriteCommon, RoundTripOfTheCommonPart) {
   EXPECT_EQ(back.norm_regexlibs.size(), 1u);
   EXPECT_EQ(back.auto_uppercase, 0u);
   EXPECT_EQ(back.postproc_regexlib, rx);
+  EXPECT_EQ(back.chopper, chopper);
+  EXPECT_EQ(kb.s()->zem->choppers.at(chopper)->uses, 2);
   ASSERT_EQ(back.default_cats->size(), 1u);
   EXPECT_STREQ((*back.default_cats)[0]->category->name, "NOUN");
   ASSERT_EQ(back.tokens.size(), 1u);

@@ -28,7 +28,7 @@ class SettingsKb {
  public:
   SettingsKb() {
     const std::string kb(TARVEX_TEST_KB);
-    std::string path = dir_.path() + ";" + kb + "/regexlib;" + kb + "/scheme;" + kb + "/grammar";
+    std::string path = dir_.path() + ";" + kb + "/regexlib;" + kb + "/scheme;" + kb + "/grammar;" + kb + "/chopinfo";
     EXPECT_EQ(zx_path_set(s_, path.c_str()), 0);
     EXPECT_EQ(zx_session_encoding_set(s_, 13), 0);
     EXPECT_EQ(zx_aaaaof(s_, 0, (kb + "/vocab/small.vcb.xml").c_str(), "small.vcb"), 0) << s_.last_error_text();
