@@ -199,6 +199,12 @@ const char* token_fixture = R"(<file type="Rirarerodod" version="7.0">
   <include name="Token"><file type="Token" version="7.0">
     <property name="Name">Family</property>
   </file></include>
+  <include name="Token"><file type="Token" version="7.0">
+    <property name="Name">Middle</property>
+    <include name="Regexlibs"><file type="Regexlibs" version="7.0">
+      <data length="2"><record key="missing.rgx"/><record key="names.rgx"/></data>
+    </file></include>
+  </file></include>
 </file>)";
 
 TEST(DefnTokenFile, ReadingColumnsDefaultsAndFailingRows) {
@@ -210,19 +216,22 @@ TEST(DefnTokenFile, ReadingColumnsDefaultsAndFailingRows) {
   r.valid = 1;
   r.valid_info = 0;
   EXPECT_EQ(defn_tokens_read(*kb.s(), *c, r), 0);
-  ASSERT_EQ(r.tokens.size(), 2u);
+  ASSERT_EQ(r.tokens.size(), 3u);
   const defn_token& t = r.tokens[0];
   EXPECT_EQ(t.auto_uppercase, 0u);
   ASSERT_EQ(t.regexlibs.size(), 1u);
   EXPECT_EQ(t.regexlib_ranges[0].low, 50u);
   EXPECT_EQ(t.regexlib_ranges[0].high, 100u);
   ASSERT_EQ(t.schemes.size(), 1u);  // the failing row was skipped after its message
-  EXPECT_NE(kb.session().last_error_text().find("nosuch"), std::string::npos);
   scheme* sc = nullptr;
   ASSERT_EQ(scheme_get_by_index(kb.s(), t.schemes[0], &sc), 0);
   EXPECT_EQ(sc->flags & 0xFFu, 66u);
   EXPECT_EQ(t.scheme_flags[0], 0u);
   EXPECT_EQ(r.tokens[1].key, 2);
+  // a failing regexlib row: message 88, and the next row is still read
+  EXPECT_EQ(r.tokens[2].regexlibs.size(), 1u);
+  EXPECT_NE(kb.session().last_error_text().find("missing.rgx"), std::string::npos);
+  EXPECT_NE(kb.session().last_error_text().find("Middle"), std::string::npos);
   EXPECT_EQ(r.valid, 0u);  // the failing row is a problem of the definition
   EXPECT_EQ(r.valid_info & 1u, 1u);
 }
