@@ -273,3 +273,48 @@ TEST(DefnCommonAccessors, LoadStatusNote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A locale file with definitions of three kinds, read kind by kind as the
+// locale loader does.
+TEST(DefnReadAll, LocaleFileWithSeveralKinds) {
+  SettingsKb kb;
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(zx_xml_read(kb.s(), (std::string(TARVEX_TEST_KB) + "/defn/mixed.loc.xml").c_str(), ZX_XML_NAME_AS_IS,
+                        &raw),
+            0);
+  xml_ptr loc(raw);
+  for (uint32_t kind : {DK_PARSE, DK_MATCH, DK_STDZN})
+    EXPECT_EQ(defn_read_all(kb.s(), zxtest::ENUSA, kind, loc.get()), 0) << kind << kb.session().last_error_text();
+  ASSERT_EQ(locale_defs_of(kb.locale()).tables[DK_PARSE].count(), 1u);  // "Zivivuruvu Old" is not a parse table name
+  const defn_record& parse = kb.defn(DK_PARSE, 0);
+  EXPECT_EQ(parse.surface, 0u);
+  EXPECT_GE(parse.chopper, 0);
+  const defn_record& match = kb.defn(DK_MATCH, 0);
+  EXPECT_EQ(match.valid, 1u);
+  EXPECT_EQ(match.allow_parsed_input, 0u);  // no parse definition
+  ASSERT_EQ(match.default_cats->size(), 2u);
+  EXPECT_EQ((*match.default_cats)[0]->likelihood, 95u);
+  EXPECT_EQ((*match.default_cats)[1]->category, nullptr);
+  EXPECT_EQ(match.tokens[0].key, 2);
+  const defn_record& stdz = kb.defn(DK_STDZN, 0);
+  EXPECT_EQ(stdz.parse_defn, 0);
+  EXPECT_EQ(stdz.allow_parsed_input, 1u);
+  ASSERT_EQ(stdz.tokens.size(), 1u);
+  EXPECT_EQ(stdz.tokens[0].scheme_flags[0], 1u);
+  EXPECT_EQ(stdz.tokens[0].scheme_ranges[0].low, 60u);
+
+  // Written back, the match definition's default-category rows keep their
+  // empty category and carry no key.
+  xml_ptr c = write_one(kb, DK_MATCH, 0);
+  const zx_xml_file* cats = nullptr;
+  for (int i = 0; i < c->include_count; ++i)
+    if (!std::strcmp(c->includes[i].name, "Deflt Cat List")) cats = c->includes[i].file;
+  ASSERT_NE(cats, nullptr);
+  ASSERT_EQ(cats->record_count, 2);
+  EXPECT_STREQ(cats->records[1].fields[0].value.text, "");
+  EXPECT_TRUE(!cats->records[1].key || !*cats->records[1].key);
+}
+
+}  // namespace
