@@ -3,6 +3,7 @@
 // writer every kind's definitions go through.
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/defn_locale.h"
 #include "engine/defn_token.h"
 #include "engine/errs.h"
+#include "engine/fault.h"
 #include "engine/locl.h"
 #include "engine/sess.h"
 #include "engine/xml.h"
@@ -38,6 +40,19 @@ zx_xml_file* first_include(const zx_xml_file& f, const char* name) {
   return nullptr;
 }
 
+// Stores a loaded library's index; when storing fails the use goes back.
+template <class Store>
+int keep_index(zx_session_info_& s, lib_kind kind, int32_t index, Store&& store) {
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    store();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    library_use_release(s, kind, index);
+    return E_NO_MEMORY;
+  }
+}
+
 // A regexlib list from its table (one library per record key), else from the
 // single-library property.  A failed load stops with its status.
 int read_regexlib_list(zx_session_info_& s, const zx_xml_file& c, const char* table_name, const char* prop_name,
@@ -54,7 +69,7 @@ int read_regexlib_list(zx_session_info_& s, const zx_xml_file& c, const char* ta
       ZX_REPORT(&s, rc, msg, n.c_str(), defn_type_name(r.kind));
       return rc;
     }
-    list.push_back(index);
+    if (int prc = keep_index(s, lib_kind::regexlib, index, [&] { list.push_back(index); })) return prc;
   }
   return 0;
 }
@@ -66,8 +81,7 @@ int load_vocab(zx_session_info_& s, defn_record& r, const char* name, uint32_t s
     ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, name, defn_type_name(r.kind), "definition");
     return rc;
   }
-  r.vocabs.push_back(vocab_ref{index, stop});
-  return 0;
+  return keep_index(s, lib_kind::vocabulary, index, [&] { r.vocabs.push_back(vocab_ref{index, stop}); });
 }
 
 // A vocabulary-list row: columns "Name" and "Stop Flag".

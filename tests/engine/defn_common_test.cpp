@@ -10,6 +10,7 @@
 #include "engine/defn_cats.h"
 #include "engine/defn_common.h"
 #include "engine/defn_token.h"
+#include "engine/fault.h"
 
 using namespace zx;
 using zxtest::SettingsKb;
@@ -315,6 +316,47 @@ TEST(DefnReadAll, LocaleFileWithSeveralKinds) {
   ASSERT_EQ(cats->record_count, 2);
   EXPECT_STREQ(cats->records[1].fields[0].value.text, "");
   EXPECT_TRUE(!cats->records[1].key || !*cats->records[1].key);
+}
+
+}  // namespace
+
+namespace {
+
+// Memory running out at any step of reading a locale's definitions ends the
+// reading with -1001 and leaves no library use behind once the definitions
+// are gone.
+TEST(DefnReadAll, AllocationFailuresLeaveNoUsesBehind) {
+  zx_xml_file* raw = nullptr;
+  {
+    zxtest::Session s;
+    ASSERT_EQ(zx_xml_read(s, (std::string(TARVEX_TEST_KB) + "/defn/mixed.loc.xml").c_str(), ZX_XML_NAME_AS_IS, &raw),
+              0);
+  }
+  xml_ptr loc(raw);
+  int steps = 0;
+  {
+    SettingsKb kb;
+    fault_arm(1 << 30);
+    for (uint32_t kind : {DK_PARSE, DK_MATCH, DK_STDZN}) defn_read_all(kb.s(), zxtest::ENUSA, kind, loc.get());
+    steps = fault_steps_seen();
+    fault_disarm();
+  }
+  ASSERT_GT(steps, 0);
+  for (int n = 1; n <= steps; ++n) {
+    SettingsKb kb;
+    fault_arm(n);
+    int rc = 0;
+    for (uint32_t kind : {DK_PARSE, DK_MATCH, DK_STDZN}) {
+      rc = zx::boundary([&] { return defn_read_all(kb.s(), zxtest::ENUSA, kind, loc.get()); });
+      if (rc < 0) break;
+    }
+    fault_disarm();
+    EXPECT_TRUE(rc == 0 || rc == -1001 || rc == 520) << n << ": " << rc;
+    locale_defs_free(*kb.s(), locale_defs_of(kb.locale()));
+    for (int32_t i = 0; i < kb.s()->zem->regexlibs.size(); ++i) EXPECT_EQ(kb.regexlib_uses(i), 0) << n;
+    for (int32_t i = 0; i < kb.s()->zem->schemes.size(); ++i) EXPECT_EQ(kb.scheme_uses(i), 0) << n;
+    for (int32_t i = 0; i < kb.s()->zem->vocabularies.size(); ++i) EXPECT_EQ(kb.vocab_uses(i), 0) << n;
+  }
 }
 
 }  // namespace
