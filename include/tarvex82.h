@@ -421,6 +421,28 @@ ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, con
 
 /* (choppers) */
 
+/* Chopping a text into words.  A chop runs in the work area of the session
+ * given, whichever session loaded the chopper.  Words go out through buffers
+ * of ZX_CHOP_WORD_SIZE bytes; *count holds the number of buffers on entry and
+ * the number of words copied on return (words beyond it are dropped).  The
+ * text is at most 1024 bytes. */
+#define ZX_CHOP_WORD_SIZE 1028
+typedef struct zx_chop_info zx_chop_info;
+ZX_API int zx_chop_string_with_info(zx_session_info_ *session, int index, const char *text,
+                                    char (*words)[ZX_CHOP_WORD_SIZE], int *count, zx_chop_info *info);
+/* zx_chop_string_with_info without chop info. */
+ZX_API int zx_aaaaxb(zx_session_info_ *session, int index, const char *text, char (*words)[ZX_CHOP_WORD_SIZE],
+                     int *count);
+/* Why each word of the last chop given the record starts where it does:
+ * source type 1 the table after a separator (data: the separator's code
+ * point), 2 a chopping rule (data: the rule id), 3 implicit separation (data:
+ * the word's first code point), 0 nothing said (data 0).  Word indices run
+ * from 0 below the word count of the last chop (-2001 otherwise). */
+ZX_API int zx_chop_info_init(zx_session_info_ *session, zx_chop_info **info);
+ZX_API int zx_chop_info_free(zx_session_info_ *session, zx_chop_info *info);
+ZX_API int zx_chop_info_source_type_get(zx_session_info_ *session, zx_chop_info *info, int word, int *type);
+ZX_API int zx_chop_info_source_data_get(zx_session_info_ *session, zx_chop_info *info, int word, int *data);
+
 /* Choppers split text into words with a chopping table (a classification
  * and an operation per character) and chopping rules.  A loaded chopper is
  * named by its index in the loaded knowledge base; -1 and -2 name a session's

@@ -4,6 +4,7 @@
 #include "engine/sess.h"
 
 #include "engine/chop.h"
+#include "engine/chop_run.h"
 
 namespace zx {
 
@@ -23,7 +24,7 @@ const session_part parts[SP_COUNT] = {
     {"parser arena 1", nullptr, nullptr},
     {"parser arena 2", nullptr, nullptr},
     {"scheme work area", nullptr, nullptr},
-    {"chop work area", nullptr, nullptr},
+    {"chop work area", chop_workspace_create, chop_workspace_free},
     {"built-in chopper -2", chopper_builtin_create_2, chopper_free},
     {"built-in chopper -3", chopper_builtin_create_3, chopper_free},
 };
