@@ -659,6 +659,53 @@ ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
 
 /* (definitions) */
 
+/* Parse-optimisation settings of the session: defaults (levels to score 5..10,
+ * resource limit one of 2000, 2800, 7000, 10000, 25000, 50000, input length
+ * 0 "Short", 1 "Long", 2 "Automatic") and overrides that win over every
+ * definition's own values.  An override getter writes the value only when the
+ * override is set; removing an override keeps its value. */
+ZX_API int zx_parse_opt_params_scoring_levels_default_get(zx_session_info_ *session, int *levels);
+ZX_API int zx_parse_opt_params_scoring_levels_default_set(zx_session_info_ *session, int levels);
+ZX_API int zx_parse_opt_params_scoring_levels_override_get(zx_session_info_ *session, int *is_set, int *levels);
+ZX_API int zx_parse_opt_params_scoring_levels_override_set(zx_session_info_ *session, int levels);
+ZX_API int zx_parse_opt_params_scoring_levels_override_remove(zx_session_info_ *session);
+ZX_API int zx_parse_opt_params_resource_limit_default_get(zx_session_info_ *session, int *limit);
+ZX_API int zx_parse_opt_params_resource_limit_default_set(zx_session_info_ *session, int limit);
+ZX_API int zx_parse_opt_params_resource_limit_override_get(zx_session_info_ *session, int *is_set, int *limit);
+ZX_API int zx_parse_opt_params_resource_limit_override_set(zx_session_info_ *session, int limit);
+ZX_API int zx_parse_opt_params_resource_limit_override_remove(zx_session_info_ *session);
+ZX_API int zx_parse_opt_params_input_length_default_get(zx_session_info_ *session, int *length);
+ZX_API int zx_parse_opt_params_input_length_default_set(zx_session_info_ *session, int length);
+ZX_API int zx_parse_opt_params_input_length_override_get(zx_session_info_ *session, int *is_set, int *length);
+ZX_API int zx_parse_opt_params_input_length_override_set(zx_session_info_ *session, int length);
+ZX_API int zx_parse_opt_params_input_length_override_remove(zx_session_info_ *session);
+ZX_API int zx_parse_opt_params_override_remove_all(zx_session_info_ *session);
+
+/* Older forms kept for compatibility; they forward to the current exports. */
+ZX_API int zx_locale_guess(zx_session_info_ *session, const char *name, const char *data, const int *locales,
+                           int count, int *guessed);
+ZX_API int zx_locale_guess_by_index(zx_session_info_ *session, int index, const char *data, const int *locales,
+                                    int count, int *guessed);
+/* The score is written only on success. */
+ZX_API int zx_locale_score(zx_session_info_ *session, const char *name, const char *data, int locale_code,
+                           double *score);
+ZX_API int zx_locale_score_by_index(zx_session_info_ *session, int index, const char *data, int locale_code,
+                                    double *score);
+/* Writes 1 for any arguments; a null flag pointer gives -7000. */
+ZX_API int zx_guess_defn_implemented_for_locale(zx_session_info_ *session, int value1, int value2, int *flag);
+ZX_API int zx_parse_optimization_params_default_get(zx_session_info_ *session, int *levels, int *limit);
+ZX_API int zx_parse_optimization_params_default_set(zx_session_info_ *session, int levels, int limit);
+/* limit is 0 when no limit override is set. */
+ZX_API int zx_parse_optimization_params_user_get(zx_session_info_ *session, int *levels_set, int *levels,
+                                                 int *limit_set, int *limit);
+ZX_API int zx_parse_optimization_params_user_set(zx_session_info_ *session, int set_levels, int levels, int set_limit,
+                                                 int limit);
+ZX_API int zx_parse_optimization_params_user_remove(zx_session_info_ *session, int remove_levels, int remove_limit);
+ZX_API int zx_parse_defn_optimization_params_get(zx_session_info_ *session, const char *name, int *override_flag,
+                                                 int *levels, int *limit);
+ZX_API int zx_parse_defn_optimization_params_set(zx_session_info_ *session, const char *name, int levels, int limit);
+ZX_API int zx_parse_defn_optimization_params_remove(zx_session_info_ *session, const char *name);
+
 /* Datatypes.  Indices are relative to the current locale: below its own count
  * an own datatype; beyond it, in a normal session, an inherited one (own count
  * + position in the inherited list); in an edit session (parent hops << 8) |

@@ -4,7 +4,9 @@
 // where its unit is wired in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct zx_session_info_;
@@ -19,6 +21,16 @@ enum class lib_kind { regexlib, chopper, vocabulary, scheme };
 int library_use_add(zx_session_info_& s, lib_kind kind, int32_t index);
 // Releases one use; -1 names nothing.
 int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index);
+
+// Loads a regexlib, chopper or vocabulary named by a host or by file content
+// (schemes load through scheme_load, which takes their settings).  The name
+// comes in through a buffer of limit bytes, converted when convert is set,
+// and must be a bare name (-7000, message 800).  A library already loaded
+// gains a use.  Returns 0 or the conversion's positive warning; *index is -1
+// after a failure.
+int library_load(zx_session_info_& s, lib_kind kind, const char* name, int convert, size_t limit, int32_t* index);
+// The name a library was loaded by; "" for -1 or a free slot.
+std::string library_name(zx_session_info_& s, lib_kind kind, int32_t index);
 
 // Releases the category uses of every entry and frees the entries (keep_uses:
 // the category records are left alone); the list is left empty.

@@ -22,6 +22,7 @@ enum status : int {
   E_FILE_STATUS = -803,
   E_EDIT_FORBIDDEN = -901,
   E_EDIT_NEEDED = -902,
+  E_CONTENT = -320,      // missing or bad content in a definition's file part
   E_NO_MEMORY = -1001,
   E_INDEX = -2001,
   E_NAME = -2002,
