@@ -167,7 +167,7 @@ TEST(LocaleLoad, FlagsSelectWhatIsRead) {
       {0, 0, ""},
       {0x2, 0, "Phone,Name,Text"},
       // ENUSA holds a parse definition without the grammar it needs: it is
-      // read (or, before the definition reader is in, skipped) with a problem.
+      // read with a problem.
       {0x2 | 0x4, 500, "Phone,Name,Text"},
       {0x4, 500, ""},
   };
@@ -338,6 +338,34 @@ TEST(LocaleWrite, OnlyAnEditSessionWritesAndOnlyFilesTheLockHolds) {
   EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(fresh, "ENUSA", parent), 0);
   EXPECT_STREQ(parent, "EN");
   EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(fresh, "L1", parent), -1);
+}
+
+// Definitions go back into the locale file and come out again on the next load.
+TEST(LocaleWrite, DefinitionsSurviveWriteAndReload) {
+  Kb kb({"l1", "en", "enusa"});
+  {
+    Session s(kb.root(), true);
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(s, &lock), 0);
+    ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2 | 0x40, lock), 0);
+    int32_t match = -1;
+    ASSERT_EQ(zx::defn_index_get_by_name(s, 4, "Phone Match", 0, &match), 0);
+    zx::defn_record* r = nullptr;
+    zx::locale_record* l = nullptr;
+    ASSERT_EQ(zx::defn_record_get(s, 4, match, &r), 0);
+    ASSERT_EQ(zx::locale_current_record_get(s, &l), 0);
+    ASSERT_EQ(zx::defn_name_apply(*s.get(), zx::locale_defs_of(*l).tables[4], *r, "Telephone Match"), 0);
+    EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), 0);
+    EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, lock), 0);
+    zx_lock_free(s, lock);
+  }
+  Session fresh(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(fresh, ENUSA, 0x2 | 0x40), 0);
+  int32_t count = -1, match = -1;
+  EXPECT_EQ(zx::defn_count_get(fresh, 4, &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(zx::defn_index_get_by_name(fresh, 4, "Telephone Match", 0, &match), 0);
+  EXPECT_EQ(match, 0);
 }
 
 TEST(LocaleWrite, AHeldOlderFileIsWrittenUnderTheEncipheredNameTheLockTakesFirst) {
