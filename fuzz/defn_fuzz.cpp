@@ -23,11 +23,12 @@ constexpr int32_t ENUSA = 29840;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = nullptr;
-  if (zx_init(&s, nullptr) != 0) return 0;
+  // One session for the run; each input's locale record goes at its end.
+  zx_session_info_* s = fuzz::session();
+  zx_errors_clear(s);
   if (container f = fuzz::parse(s, data, size)) {
     int32_t slot = -1;
-    zx::locale_record_new(*s, &slot);
+    if (zx::locale_record_new(*s, &slot) != 0) return 0;
     zx::locale_record* l = zx::locale_record_at(*s, slot);
     l->code = ENUSA;
     zx::locale_current_set(s, ENUSA);
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           dc.release();
       }
     }
+    zx::locale_record_release(s, slot);
   }
-  zx_close(s);
   return 0;
 }
