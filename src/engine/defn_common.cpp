@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/defn_hooks.h"
@@ -25,6 +26,23 @@ constexpr size_t LIB_NAME_WIDE = 16384;
 
 int record_of(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r) {
   return defn_record_get(s, kind, index, r);
+}
+
+// The getters' preamble: a null out is E_ARG; otherwise it is set to empty
+// before the lookup, so a failed lookup leaves it cleared.
+template <class T>
+int cleared_record(zx_session_info_* s, uint32_t kind, int32_t index, T* out, std::common_type_t<T> empty,
+                   defn_record** r) {
+  if (!out) return E_ARG;
+  *out = empty;
+  return record_of(s, kind, index, r);
+}
+
+// The preamble with nothing to clear first: a null pointer argument is E_ARG,
+// else the lookup.
+int given_record(zx_session_info_* s, uint32_t kind, int32_t index, const void* in, defn_record** r) {
+  if (!in) return E_ARG;
+  return record_of(s, kind, index, r);
 }
 
 // Lookups whose failure reads as -2001.
@@ -160,9 +178,8 @@ ZX_FLAG_SET(defn_valid_info_set, valid_info, record_of, uint32_t)
 #undef ZX_FLAG_SET
 
 int defn_valid_info_get(zx_session_info_* s, uint32_t kind, int32_t index, uint32_t* word) {
-  if (!word) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, word, &r)) return rc;
   *word = r->valid_info;
   return 0;
 }
@@ -177,10 +194,8 @@ int defn_auto_uppercase_get(zx_session_info_* s, uint32_t kind, int32_t index, i
 }
 
 int defn_datatype_index_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* datatype) {
-  if (!datatype) return E_ARG;
-  *datatype = -1;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, datatype, -1, &r)) return rc;
   locale_record* l = nullptr;
   if (int rc = locale_record_get_by_code(s, r->locale_code, &l)) return rc;
   datatype_record* d = nullptr;
@@ -189,10 +204,8 @@ int defn_datatype_index_get(zx_session_info_* s, uint32_t kind, int32_t index, i
 }
 
 int defn_parse_defn_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   defn_record* p = nullptr;
   if (defn_record_get_by_locale(s, DK_PARSE, r->locale_code, r->parse_defn, &p) != 0 || !p) return E_PARSE_DEFN_NAME;
   return api_text_out(s, p->name.c_str(), name, DEFN_NAME_MAX, flags & NAME_CONVERT);
@@ -201,19 +214,16 @@ int defn_parse_defn_name_get(zx_session_info_* s, uint32_t kind, int32_t index, 
 // ---- regexlib lists ----
 
 int defn_regexlib_count_get(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t* count) {
-  if (!count) return E_ARG;
-  *count = 0;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, count, 0, &r)) return rc;
   *count = static_cast<int32_t>(list_of(*r, which).size());
   return 0;
 }
 
 int defn_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, const char* name,
                       int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
   int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
@@ -234,10 +244,8 @@ int defn_regexlibs_clear(zx_session_info_* s, uint32_t kind, int32_t index, rege
 
 int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
                            int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   const std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   return name_out(s, lib_kind::regexlib, list[static_cast<size_t>(position)], name, LIB_NAME_MAX, flags);
@@ -245,9 +253,8 @@ int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, re
 
 int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
                            int flags, const char* name) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   std::string internal;
@@ -264,18 +271,15 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
 }
 
 int defn_preproc_regexlib_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   if (r->preproc_regexlibs.empty()) return 0;
   return name_out(s, lib_kind::regexlib, r->preproc_regexlibs[0], name, LIB_NAME_MAX, flags);
 }
 
 int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
   int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
@@ -297,18 +301,15 @@ namespace {
 
 int single_get(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, int32_t defn_record::*field, int flags,
                char* name, size_t limit) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   return name_out(s, lk, r->*field, name, limit, flags);
 }
 
 int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, int32_t defn_record::*field,
                const char* name, int flags, size_t limit) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
   int conv = text_in(s, name, internal, limit, flags);
   if (conv < 0) return conv;
@@ -341,18 +342,15 @@ int defn_chopper_name_set(zx_session_info_* s, uint32_t kind, int32_t index, con
 // ---- vocabularies ----
 
 int defn_vocab_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* count) {
-  if (!count) return E_ARG;
-  *count = 0;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, count, 0, &r)) return rc;
   *count = static_cast<int32_t>(r->vocabs.size());
   return 0;
 }
 
 int defn_vocab_add(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int32_t stop, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
   int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
@@ -382,9 +380,8 @@ int defn_vocab_info_get(zx_session_info_* s, uint32_t kind, int32_t index, int32
 
 int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int flags,
                         const char* name, int32_t stop) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   if (position < 0 || static_cast<size_t>(position) >= r->vocabs.size()) return E_INDEX;
   std::string internal;
   int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
@@ -405,18 +402,15 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
 }
 
 int defn_vocab_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   if (r->vocabs.empty()) return 0;
   return name_out(s, lib_kind::vocabulary, r->vocabs[0].index, name, LIB_NAME_WIDE, flags);
 }
 
 int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
   int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
@@ -446,18 +440,15 @@ int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, con
 namespace {
 
 int block_get(zx_session_info_* s, uint32_t kind, int32_t index, zx_xml_file* defn_record::*field, zx_xml_file** out) {
-  if (!out) return E_ARG;
-  *out = nullptr;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, out, nullptr, &r)) return rc;
   *out = r->*field;
   return 0;
 }
 
 int block_set(zx_session_info_* s, uint32_t kind, int32_t index, zx_xml_file* defn_record::*field, zx_xml_file* block) {
-  if (!block) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, block, &r)) return rc;
   // Handing back the block the record already holds changes nothing (and
   // must not free what the caller still uses).
   if (r->*field == block) return 0;
