@@ -87,18 +87,6 @@ int text_in(zx_session_info_* s, const char* name, std::string& out, size_t limi
   return rc;
 }
 
-const zx_xml_file* include_file(const zx_xml_file& f, const char* name) {
-  for (int i = 0; i < f.include_count; ++i)
-    if (!std::strcmp(f.includes[i].name, name) && f.includes[i].file) return f.includes[i].file;
-  return nullptr;
-}
-
-const char* field_text(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_TEXT && f.value.text ? f.value.text : "";
-}
-int32_t field_number(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_INT ? f.value.number : static_cast<int32_t>(std::strtol(field_text(f), nullptr, 10));
-}
 int column_of(const zx_xml_file& t, const char* name) {
   int c = -1;
   return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
@@ -588,8 +576,8 @@ void range_of(const zx_xml_record& rec, int high_col, int low_col, uint32_t& hig
     low = RANGE_LOW_DEFAULT;
     return;
   }
-  high = static_cast<uint32_t>(field_number(rec.fields[high_col]));
-  low = static_cast<uint32_t>(field_number(rec.fields[low_col]));
+  high = static_cast<uint32_t>(xml_field_number(rec.fields[high_col]));
+  low = static_cast<uint32_t>(xml_field_number(rec.fields[low_col]));
 }
 
 }  // namespace
@@ -607,7 +595,7 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
   const char* au = xml_property_get(&s, tc, "Automatic Uppercasing");
   t.auto_uppercase = (au && !std::strcmp(au, "No")) ? 0 : 1;
   int step = 0;
-  if (const zx_xml_file* table = include_file(tc, "Regexlibs")) {
+  if (const zx_xml_file* table = xml_include_first(tc, "Regexlibs")) {
     int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
     for (int i = 0; i < table->record_count; ++i) {
       const zx_xml_record& rec = table->records[i];
@@ -623,7 +611,7 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
     }
   }
   if (step < 0) return step;
-  if (const zx_xml_file* table = include_file(tc, "Stdz Schemes")) {
+  if (const zx_xml_file* table = xml_include_first(tc, "Stdz Schemes")) {
     int tc_ = column_of(*table, "Stdz Type"), cc = column_of(*table, "Case Insensitive");
     int dc = column_of(*table, "Disable Sonvex"), oc = column_of(*table, "Scheme Output Case");
     int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
@@ -632,15 +620,15 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
       if (!rec.key) continue;
       uint32_t options = 0, flag_word = 0, high = 0, low = 0;
       if (rec.fields) {
-        if (tc_ >= 0 && !std::strcmp(field_text(rec.fields[tc_]), "Element")) options |= SCH_ELEMENT;
-        if (cc >= 0 && !std::strcmp(field_text(rec.fields[cc]), "Yes")) options |= SCH_CASELESS;
+        if (tc_ >= 0 && !std::strcmp(xml_field_text(rec.fields[tc_]), "Element")) options |= SCH_ELEMENT;
+        if (cc >= 0 && !std::strcmp(xml_field_text(rec.fields[cc]), "Yes")) options |= SCH_CASELESS;
         if (oc >= 0) {
-          const char* oc_text = field_text(rec.fields[oc]);
+          const char* oc_text = xml_field_text(rec.fields[oc]);
           if (!std::strcmp(oc_text, "Upper")) options |= SCH_OUT_UPPER;
           else if (!std::strcmp(oc_text, "Lower")) options |= SCH_OUT_LOWER;
           else if (!std::strcmp(oc_text, "Proper")) options |= SCH_OUT_PROPER;
         }
-        if (dc >= 0) flag_word = static_cast<uint32_t>(field_number(rec.fields[dc]));
+        if (dc >= 0) flag_word = static_cast<uint32_t>(xml_field_number(rec.fields[dc]));
       }
       range_of(rec, rec.fields ? hc : -1, rec.fields ? lc : -1, high, low);
       int rc = scheme_append(s, t, rec.key, 0, options, flag_word, high, low);
