@@ -55,13 +55,6 @@ std::vector<int32_t>& list_of(defn_record& r, regexlib_list which) {
   return which == regexlib_list::preproc ? r.preproc_regexlibs : r.norm_regexlibs;
 }
 
-int text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
-  out = buf.c_str();
-  return rc;
-}
-
 int name_out(zx_session_info_* s, lib_kind kind, int32_t index, char* out, size_t limit, int flags) {
   std::string n = library_name(*s, kind, index);
   return api_text_out(s, n.c_str(), out, limit, flags & NAME_CONVERT);
@@ -126,6 +119,13 @@ int append_vocab(zx_session_info_& s, defn_record& r, const char* internal, uint
 }
 
 }  // namespace
+
+int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
+  std::string buf(limit + 1, '\0');
+  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
+  out = buf.c_str();
+  return rc;
+}
 
 bool status_critical(int status) {
   switch (status) {
@@ -225,7 +225,7 @@ int defn_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, regexli
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (which == regexlib_list::norm && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -258,7 +258,7 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
   std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -281,7 +281,7 @@ int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   std::vector<int32_t>& list = r->preproc_regexlibs;
   int rc = 0;
@@ -311,7 +311,7 @@ int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, limit, flags);
+  int conv = defn_text_in(s, name, internal, limit, flags);
   if (conv < 0) return conv;
   int32_t& slot = r->*field;
   if (slot >= 0 && library_name(*s, lk, slot) == internal) return conv;
@@ -352,7 +352,7 @@ int defn_vocab_add(zx_session_info_* s, uint32_t kind, int32_t index, const char
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (int rc = append_vocab(*s, *r, internal.c_str(), static_cast<uint32_t>(stop))) return rc;
   return conv;
@@ -384,7 +384,7 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   if (position < 0 || static_cast<size_t>(position) >= r->vocabs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_vocabs(*s, *r);
@@ -412,7 +412,7 @@ int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, con
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int rc = 0;
   if (internal.empty()) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/defn.h"
 
@@ -48,6 +49,10 @@ bool status_critical(int status);
 // and marks the record invalid (valid 0, valid-info bit 0); only a critical
 // status is returned.
 int defn_load_status_note(zx_session_info_* s, defn_record* r, int status, int* holder);
+
+// A name from the interface (at most limit bytes, converted with flags bit 0)
+// into out; returns the conversion's status, out holding what was converted.
+int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags);
 
 // ---- generic accessors: session, kind, definition index of the current locale ----
 int defn_valid_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* flag);

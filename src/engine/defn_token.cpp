@@ -80,13 +80,6 @@ int replace_lib(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* i
   return 0;
 }
 
-int text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
-  out = buf.c_str();
-  return rc;
-}
-
 int column_of(const zx_xml_file& t, const char* name) {
   int c = -1;
   return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
@@ -256,7 +249,7 @@ int defn_token_name_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
   defn_token* t = nullptr;
   if (int rc = token_get(s, kind, index, position, &t, false, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, 1024, flags);
+  int conv = defn_text_in(s, name, internal, 1024, flags);
   if (conv < 0) return conv;
   if (int rc = defn_token_name_apply(*s, *r, *t, internal.c_str())) return rc;
   return conv;
@@ -269,7 +262,7 @@ int defn_token_key_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, int
   defn_record* r = nullptr;
   if (int rc = defn_record_get_by_locale(s, kind, code, index, &r)) return rc;
   std::string internal;
-  if (int rc = text_in(s, name, internal, 1024, flags); rc < 0) return rc;
+  if (int rc = defn_text_in(s, name, internal, 1024, flags); rc < 0) return rc;
   for (const defn_token& t : r->tokens) {
     if (text_iequal(t.name, internal)) {
       *key = t.key;
@@ -392,7 +385,7 @@ int defn_token_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t ind
   if (int rc = token_get(s, kind, index, position, &t, true)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
@@ -407,7 +400,7 @@ int defn_token_regexlib_set(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) != internal)
@@ -468,7 +461,7 @@ int defn_token_scheme_info_set(zx_session_info_* s, uint32_t kind, int32_t index
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (sch < 0 || static_cast<size_t>(sch) >= t->schemes.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->schemes[static_cast<size_t>(sch)];
   scheme* rec = nullptr;
