@@ -81,16 +81,6 @@ int vocab_load(zx_session_info_& s, const defn_record& r, const char* internal, 
   return rc;
 }
 
-// Loads name into slot; the old library stays when the load fails.
-int replace_into(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal) {
-  int32_t index = -1;
-  int rc = library_load(s, kind, internal, 0, LIB_NAME_WIDE, &index);
-  if (rc < 0) return rc;
-  library_use_release(s, kind, slot);
-  slot = index;
-  return 0;
-}
-
 int append_lib(zx_session_info_& s, std::vector<int32_t>& list, const char* internal) {
   int32_t index = -1;
   int rc = library_load(s, lib_kind::regexlib, internal, 0, LIB_NAME_MAX, &index);
@@ -125,6 +115,15 @@ int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t
   int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
   out = buf.c_str();
   return rc;
+}
+
+int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal, size_t limit) {
+  int32_t index = -1;
+  int rc = library_load(s, kind, internal, 0, limit, &index);
+  if (rc < 0) return rc;
+  library_use_release(s, kind, slot);
+  slot = index;
+  return 0;
 }
 
 bool status_critical(int status) {
@@ -266,7 +265,7 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
   }
   int32_t& slot = list[static_cast<size_t>(position)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
-  if (int rc = replace_into(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
   return conv;
 }
 
@@ -289,7 +288,7 @@ int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t
     clear_regexlibs(*s, *r, regexlib_list::preproc);
   } else if (list.size() == 1) {
     if (library_name(*s, lib_kind::regexlib, list[0]) != internal)
-      rc = replace_into(*s, lib_kind::regexlib, list[0], internal.c_str());
+      rc = defn_library_replace(*s, lib_kind::regexlib, list[0], internal.c_str(), LIB_NAME_WIDE);
   } else {
     if (list.size() > 1) clear_regexlibs(*s, *r, regexlib_list::preproc);
     rc = append_lib(*s, list, internal.c_str());
@@ -320,7 +319,7 @@ int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
     slot = -1;
     return conv;
   }
-  if (int rc = replace_into(*s, lk, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lk, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
   return conv;
 }
 

@@ -70,16 +70,6 @@ int32_t datatype_key_of(const datatype_record* d, const std::string& name) {
   return -1;
 }
 
-// Loads into a list entry: the old library stays until the new one is loaded.
-int replace_lib(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal_name) {
-  int32_t index = -1;
-  int rc = library_load(s, kind, internal_name, 0, LIB_NAME_MAX, &index);
-  if (rc < 0) return rc;
-  library_use_release(s, kind, slot);
-  slot = index;
-  return 0;
-}
-
 int column_of(const zx_xml_file& t, const char* name) {
   int c = -1;
   return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
@@ -389,7 +379,7 @@ int defn_token_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t ind
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
-  if (int rc = replace_lib(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_MAX)) return rc;
   return conv;
 }
 
@@ -404,7 +394,7 @@ int defn_token_regexlib_set(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) != internal)
-    if (int rc = replace_lib(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+    if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_MAX)) return rc;
   t->regexlib_ranges[static_cast<size_t>(lib)] = sens_range{low, high};
   return conv;
 }
