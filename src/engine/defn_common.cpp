@@ -45,12 +45,6 @@ int given_record(zx_session_info_* s, uint32_t kind, int32_t index, const void* 
   return record_of(s, kind, index, r);
 }
 
-// Lookups whose failure reads as -2001.
-int record_or_index(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r) {
-  int rc = defn_record_get(s, kind, index, r);
-  return (rc < 0 && rc != E_NO_SESSION) ? E_INDEX : rc;
-}
-
 std::vector<int32_t>& list_of(defn_record& r, regexlib_list which) {
   return which == regexlib_list::preproc ? r.preproc_regexlibs : r.norm_regexlibs;
 }
@@ -126,6 +120,11 @@ int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, cons
   return 0;
 }
 
+int defn_record_get_marked(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r) {
+  int rc = defn_record_get(s, kind, index, r);
+  return (rc < 0 && rc != E_NO_SESSION) ? E_INDEX : rc;
+}
+
 bool status_critical(int status) {
   switch (status) {
     case -101: case -102: case -104: case -105: case -109: case -1001: case -1102:
@@ -168,9 +167,9 @@ ZX_FLAG_GET(defn_editable_get, editable, record_of)
 ZX_FLAG_SET(defn_datatype_index_set, datatype, record_of, int32_t)
 ZX_FLAG_GET(defn_parse_defn_index_get, parse_defn, record_of)
 ZX_FLAG_SET(defn_parse_defn_index_set, parse_defn, record_of, int32_t)
-ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, record_or_index)
-ZX_FLAG_SET(defn_parsed_input_flag_set, allow_parsed_input, record_or_index, int32_t)
-ZX_FLAG_SET(defn_auto_uppercase_set, auto_uppercase, record_or_index, int32_t)
+ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, defn_record_get_marked)
+ZX_FLAG_SET(defn_parsed_input_flag_set, allow_parsed_input, defn_record_get_marked, int32_t)
+ZX_FLAG_SET(defn_auto_uppercase_set, auto_uppercase, defn_record_get_marked, int32_t)
 ZX_FLAG_SET(defn_valid_info_set, valid_info, record_of, uint32_t)
 
 #undef ZX_FLAG_GET
@@ -187,7 +186,7 @@ int defn_auto_uppercase_get(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (!flag) return E_ARG;
   *flag = 1;
   defn_record* r = nullptr;
-  if (int rc = record_or_index(s, kind, index, &r)) return rc;
+  if (int rc = defn_record_get_marked(s, kind, index, &r)) return rc;
   *flag = static_cast<int32_t>(r->auto_uppercase);
   return 0;
 }

@@ -60,6 +60,10 @@ int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t
 // fails.
 int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal, size_t limit);
 
+// The current locale's record, where any lookup failure but a missing
+// session reads as -2001 (E_INDEX).
+int defn_record_get_marked(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r);
+
 // ---- generic accessors: session, kind, definition index of the current locale ----
 int defn_valid_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* flag);
 int defn_valid_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t flag);

@@ -35,9 +35,7 @@ constexpr uint32_t SCHEME_OPTION_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_OUT_UPP
 
 // marked: any lookup failure reads -2001.
 int record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r, bool marked) {
-  int rc = defn_record_get(s, kind, index, r);
-  if (rc < 0 && marked && rc != E_NO_SESSION) return E_INDEX;
-  return rc;
+  return marked ? defn_record_get_marked(s, kind, index, r) : defn_record_get(s, kind, index, r);
 }
 
 int token_at(defn_record& r, int32_t position, defn_token** t) {
