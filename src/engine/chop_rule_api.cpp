@@ -68,6 +68,23 @@ int ids_out(const uint8_t* bits, int* ids, int* count) {
   return 0;
 }
 
+// Names a flag, adding it when new, and marks it in bits; id (optional) gets
+// its number, -1 until then.
+int flag_mark(zx_session_info_* s, chop_rules& rules, uint8_t* bits, const char* name, int* id) {
+  if (id) *id = -1;
+  return boundary([&] {
+    int conv = 0;
+    host_text n;
+    if (int rc = n.take(s, name, conv)) return rc;
+    if (!n.buf[0] || !flag_name_ok(n.buf)) return static_cast<int>(E_ARG);
+    int32_t got = -1;
+    if (int rc = chop_flag_id_get_or_add(rules, n.buf, &got)) return rc;
+    bits[got] = 1;
+    if (id) *id = got;
+    return conv;
+  });
+}
+
 // Binds a rule to a vocabulary by name, giving back the use of the one it held.
 int vocab_rebind(zx_session_info_* s, chop_rule& rule, const char* name) {
   int32_t v = -1;
@@ -125,18 +142,7 @@ ZX_EXPORT int zx_chopper_rules_init_flags_get(zx_session_info_* session, int ind
 ZX_EXPORT int zx_chopper_rules_init_flag_add(zx_session_info_* session, int index, const char* name, int* id) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   CHOPPER_OR_RETURN(c, session, index);
-  if (id) *id = -1;
-  return boundary([&] {
-    int conv = 0;
-    host_text n;
-    if (int rc = n.take(session, name, conv)) return rc;
-    if (!n.buf[0] || !flag_name_ok(n.buf)) return static_cast<int>(E_ARG);
-    int32_t got = -1;
-    if (int rc = chop_flag_id_get_or_add(c->rules, n.buf, &got)) return rc;
-    c->rules.initial[got] = 1;
-    if (id) *id = got;
-    return conv;
-  });
+  return flag_mark(session, c->rules, c->rules.initial, name, id);
 }
 
 ZX_EXPORT int zx_chopper_rules_init_flag_remove(zx_session_info_* session, int index, int id) {
@@ -444,18 +450,7 @@ ZX_EXPORT int zx_chopper_rule_output_flag_add(zx_session_info_* session, int ind
                                               int* id) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   RULE_OR_RETURN(c, rule, session, index, rule_id);
-  if (id) *id = -1;
-  return boundary([&] {
-    int conv = 0;
-    host_text n;
-    if (int rc = n.take(session, name, conv)) return rc;
-    if (!n.buf[0] || !flag_name_ok(n.buf)) return static_cast<int>(E_ARG);
-    int32_t got = -1;
-    if (int rc = chop_flag_id_get_or_add(c->rules, n.buf, &got)) return rc;
-    rule->output[got] = 1;
-    if (id) *id = got;
-    return conv;
-  });
+  return flag_mark(session, c->rules, rule->output, name, id);
 }
 
 ZX_EXPORT int zx_chopper_rule_output_flag_remove(zx_session_info_* session, int index, int rule_id, int id) {

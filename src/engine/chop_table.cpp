@@ -311,10 +311,6 @@ int field_int(const zx_xml_field& f, int32_t* out) {
   return 0;
 }
 
-const char* field_text(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_TEXT && f.value.text ? f.value.text : "";
-}
-
 }  // namespace
 
 int chop_table_write(zx_session_info_* s, const chop_table& t, zx_xml_file& f) {
@@ -370,7 +366,7 @@ int chop_table_read(zx_session_info_* s, chopper& c, const zx_xml_file& f) {
     if (!rec.key || !rec.fields) continue;  // an empty slot
     int32_t value = 0;
     if (field_int(rec.fields[col[0]], &value) != 0) {
-      ZX_REPORT(s, E_CHOP_FILE, MSG_BAD_VALUE, c.name.c_str(), field_text(rec.fields[col[0]]));
+      ZX_REPORT(s, E_CHOP_FILE, MSG_BAD_VALUE, c.name.c_str(), xml_field_text(rec.fields[col[0]]));
       return E_CHOP_FILE;
     }
     if (value == -1) {
@@ -386,8 +382,8 @@ int chop_table_read(zx_session_info_* s, chopper& c, const zx_xml_file& f) {
       ZX_REPORT(s, E_CHOP_FILE, MSG_BAD_VALUE, c.name.c_str(), int_to_text(value, number));
       return E_CHOP_FILE;
     }
-    const char* class_text = field_text(rec.fields[col[2]]);
-    const char* oper_text = field_text(rec.fields[col[3]]);
+    const char* class_text = xml_field_text(rec.fields[col[2]]);
+    const char* oper_text = xml_field_text(rec.fields[col[3]]);
     int32_t classification, operation;
     if (chop_class_by_name(class_text, &classification) != 0) {
       ZX_REPORT(s, E_CHOP_FILE, MSG_BAD_CLASS, class_text, c.name.c_str(), i + 1);
@@ -397,7 +393,7 @@ int chop_table_read(zx_session_info_* s, chopper& c, const zx_xml_file& f) {
       ZX_REPORT(s, E_CHOP_FILE, MSG_BAD_OPER, oper_text, c.name.c_str(), i + 1);
       return E_CHOP_FILE;
     }
-    if (int rc = chop_table_row_set(s, &t, cp, field_text(rec.fields[col[1]]), classification, operation, true))
+    if (int rc = chop_table_row_set(s, &t, cp, xml_field_text(rec.fields[col[1]]), classification, operation, true))
       return rc;
   }
   return chop_table_normalize(t);

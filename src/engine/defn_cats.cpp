@@ -188,26 +188,9 @@ int defn_default_categories_write(zx_session_info_& s, zx_xml_file& container,
   return 0;
 }
 
-namespace {
-
-const zx_xml_file* first_include(const zx_xml_file& f, const char* name) {
-  for (int i = 0; i < f.include_count; ++i)
-    if (!std::strcmp(f.includes[i].name, name) && f.includes[i].file) return f.includes[i].file;
-  return nullptr;
-}
-
-const char* field_text(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_TEXT && f.value.text ? f.value.text : "";
-}
-int32_t field_number(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_INT ? f.value.number : static_cast<int32_t>(std::strtol(field_text(f), nullptr, 10));
-}
-
-}  // namespace
-
 int defn_default_categories_read(zx_session_info_& s, const zx_xml_file& container,
                                  std::vector<default_category*>& list) {
-  const zx_xml_file* t = first_include(container, "Deflt Cat List");
+  const zx_xml_file* t = xml_include_first(container, "Deflt Cat List");
   if (!t) return 0;
   int cc = -1, cl = -1;
   if (xml_column_index_get(&s, *t, "Category", &cc) || xml_column_index_get(&s, *t, "Likelihood", &cl))
@@ -215,9 +198,10 @@ int defn_default_categories_read(zx_session_info_& s, const zx_xml_file& contain
   for (int i = 0; i < t->record_count; ++i) {
     const zx_xml_record& rec = t->records[i];
     if (!rec.fields) continue;
-    const char* name = field_text(rec.fields[cc]);
+    const char* name = xml_field_text(rec.fields[cc]);
     default_category* e = nullptr;
-    int rc = default_category_init(s, &e, *name ? name : nullptr, static_cast<uint32_t>(field_number(rec.fields[cl])));
+    int rc = default_category_init(s, &e, *name ? name : nullptr,
+                                   static_cast<uint32_t>(xml_field_number(rec.fields[cl])));
     if (rc == E_NO_MEMORY) {
       ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for default category.");
       return rc;
@@ -372,7 +356,7 @@ int cat_regexlib_row_read(zx_session_info_* s, const zx_xml_file& table, int row
   if (row < 0 || row >= table.record_count || !table.records[row].fields) return E_INDEX;
   const zx_xml_field* f = table.records[row].fields;
   char name[CATEGORY_NAME_MAX + 1];
-  str_copy_bounded(name, field_text(f[cc]), sizeof name);
+  str_copy_bounded(name, xml_field_text(f[cc]), sizeof name);
   locale_uppercase(s, name, sizeof name);
   e.name = name;
   if (grammar != -1) {
@@ -383,8 +367,8 @@ int cat_regexlib_row_read(zx_session_info_* s, const zx_xml_file& table, int row
     e.grammar_owned = 0;
     if (int rc = category_register(s, *e.category, name, "")) return rc;
   }
-  e.likelihood = has_likelihood ? field_number(f[cl]) : LIKELIHOOD_DEFAULT;
-  const char* lib = field_text(f[cr]);
+  e.likelihood = has_likelihood ? xml_field_number(f[cl]) : LIKELIHOOD_DEFAULT;
+  const char* lib = xml_field_text(f[cr]);
   if (!*lib) return E_CONTENT;
   int32_t index = -1;
   int rc = library_load(*s, lib_kind::regexlib, lib, 0, 16384, &index);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/defn_hooks.h"
@@ -27,21 +28,25 @@ int record_of(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r
   return defn_record_get(s, kind, index, r);
 }
 
-// Lookups whose failure reads as -2001.
-int record_or_index(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r) {
-  int rc = defn_record_get(s, kind, index, r);
-  return (rc < 0 && rc != E_NO_SESSION) ? E_INDEX : rc;
+// The getters' preamble: a null out is E_ARG; otherwise it is set to empty
+// before the lookup, so a failed lookup leaves it cleared.
+template <class T>
+int cleared_record(zx_session_info_* s, uint32_t kind, int32_t index, T* out, std::common_type_t<T> empty,
+                   defn_record** r) {
+  if (!out) return E_ARG;
+  *out = empty;
+  return record_of(s, kind, index, r);
+}
+
+// The preamble with nothing to clear first: a null pointer argument is E_ARG,
+// else the lookup.
+int given_record(zx_session_info_* s, uint32_t kind, int32_t index, const void* in, defn_record** r) {
+  if (!in) return E_ARG;
+  return record_of(s, kind, index, r);
 }
 
 std::vector<int32_t>& list_of(defn_record& r, regexlib_list which) {
   return which == regexlib_list::preproc ? r.preproc_regexlibs : r.norm_regexlibs;
-}
-
-int text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
-  out = buf.c_str();
-  return rc;
 }
 
 int name_out(zx_session_info_* s, lib_kind kind, int32_t index, char* out, size_t limit, int flags) {
@@ -68,16 +73,6 @@ int vocab_load(zx_session_info_& s, const defn_record& r, const char* internal, 
   int rc = library_load(s, lib_kind::vocabulary, internal, 0, LIB_NAME_MAX, index);
   if (rc < 0) ZX_REPORT(&s, rc, MSG_DEFN_VOCABULARY, internal, defn_type_name(r.kind), "definition");
   return rc;
-}
-
-// Loads name into slot; the old library stays when the load fails.
-int replace_into(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal) {
-  int32_t index = -1;
-  int rc = library_load(s, kind, internal, 0, LIB_NAME_WIDE, &index);
-  if (rc < 0) return rc;
-  library_use_release(s, kind, slot);
-  slot = index;
-  return 0;
 }
 
 int append_lib(zx_session_info_& s, std::vector<int32_t>& list, const char* internal) {
@@ -108,6 +103,27 @@ int append_vocab(zx_session_info_& s, defn_record& r, const char* internal, uint
 }
 
 }  // namespace
+
+int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
+  std::string buf(limit + 1, '\0');
+  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
+  out = buf.c_str();
+  return rc;
+}
+
+int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal, size_t limit) {
+  int32_t index = -1;
+  int rc = library_load(s, kind, internal, 0, limit, &index);
+  if (rc < 0) return rc;
+  library_use_release(s, kind, slot);
+  slot = index;
+  return 0;
+}
+
+int defn_record_get_marked(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r) {
+  int rc = defn_record_get(s, kind, index, r);
+  return (rc < 0 && rc != E_NO_SESSION) ? E_INDEX : rc;
+}
 
 bool status_critical(int status) {
   switch (status) {
@@ -151,18 +167,17 @@ ZX_FLAG_GET(defn_editable_get, editable, record_of)
 ZX_FLAG_SET(defn_datatype_index_set, datatype, record_of, int32_t)
 ZX_FLAG_GET(defn_parse_defn_index_get, parse_defn, record_of)
 ZX_FLAG_SET(defn_parse_defn_index_set, parse_defn, record_of, int32_t)
-ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, record_or_index)
-ZX_FLAG_SET(defn_parsed_input_flag_set, allow_parsed_input, record_or_index, int32_t)
-ZX_FLAG_SET(defn_auto_uppercase_set, auto_uppercase, record_or_index, int32_t)
+ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, defn_record_get_marked)
+ZX_FLAG_SET(defn_parsed_input_flag_set, allow_parsed_input, defn_record_get_marked, int32_t)
+ZX_FLAG_SET(defn_auto_uppercase_set, auto_uppercase, defn_record_get_marked, int32_t)
 ZX_FLAG_SET(defn_valid_info_set, valid_info, record_of, uint32_t)
 
 #undef ZX_FLAG_GET
 #undef ZX_FLAG_SET
 
 int defn_valid_info_get(zx_session_info_* s, uint32_t kind, int32_t index, uint32_t* word) {
-  if (!word) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, word, &r)) return rc;
   *word = r->valid_info;
   return 0;
 }
@@ -171,16 +186,14 @@ int defn_auto_uppercase_get(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (!flag) return E_ARG;
   *flag = 1;
   defn_record* r = nullptr;
-  if (int rc = record_or_index(s, kind, index, &r)) return rc;
+  if (int rc = defn_record_get_marked(s, kind, index, &r)) return rc;
   *flag = static_cast<int32_t>(r->auto_uppercase);
   return 0;
 }
 
 int defn_datatype_index_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* datatype) {
-  if (!datatype) return E_ARG;
-  *datatype = -1;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, datatype, -1, &r)) return rc;
   locale_record* l = nullptr;
   if (int rc = locale_record_get_by_code(s, r->locale_code, &l)) return rc;
   datatype_record* d = nullptr;
@@ -189,10 +202,8 @@ int defn_datatype_index_get(zx_session_info_* s, uint32_t kind, int32_t index, i
 }
 
 int defn_parse_defn_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   defn_record* p = nullptr;
   if (defn_record_get_by_locale(s, DK_PARSE, r->locale_code, r->parse_defn, &p) != 0 || !p) return E_PARSE_DEFN_NAME;
   return api_text_out(s, p->name.c_str(), name, DEFN_NAME_MAX, flags & NAME_CONVERT);
@@ -201,21 +212,18 @@ int defn_parse_defn_name_get(zx_session_info_* s, uint32_t kind, int32_t index, 
 // ---- regexlib lists ----
 
 int defn_regexlib_count_get(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t* count) {
-  if (!count) return E_ARG;
-  *count = 0;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, count, 0, &r)) return rc;
   *count = static_cast<int32_t>(list_of(*r, which).size());
   return 0;
 }
 
 int defn_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, const char* name,
                       int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (which == regexlib_list::norm && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -234,10 +242,8 @@ int defn_regexlibs_clear(zx_session_info_* s, uint32_t kind, int32_t index, rege
 
 int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
                            int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   const std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   return name_out(s, lib_kind::regexlib, list[static_cast<size_t>(position)], name, LIB_NAME_MAX, flags);
@@ -245,13 +251,12 @@ int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, re
 
 int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
                            int flags, const char* name) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -259,25 +264,22 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
   }
   int32_t& slot = list[static_cast<size_t>(position)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
-  if (int rc = replace_into(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
   return conv;
 }
 
 int defn_preproc_regexlib_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   if (r->preproc_regexlibs.empty()) return 0;
   return name_out(s, lib_kind::regexlib, r->preproc_regexlibs[0], name, LIB_NAME_MAX, flags);
 }
 
 int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   std::vector<int32_t>& list = r->preproc_regexlibs;
   int rc = 0;
@@ -285,7 +287,7 @@ int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t
     clear_regexlibs(*s, *r, regexlib_list::preproc);
   } else if (list.size() == 1) {
     if (library_name(*s, lib_kind::regexlib, list[0]) != internal)
-      rc = replace_into(*s, lib_kind::regexlib, list[0], internal.c_str());
+      rc = defn_library_replace(*s, lib_kind::regexlib, list[0], internal.c_str(), LIB_NAME_WIDE);
   } else {
     if (list.size() > 1) clear_regexlibs(*s, *r, regexlib_list::preproc);
     rc = append_lib(*s, list, internal.c_str());
@@ -297,20 +299,17 @@ namespace {
 
 int single_get(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, int32_t defn_record::*field, int flags,
                char* name, size_t limit) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   return name_out(s, lk, r->*field, name, limit, flags);
 }
 
 int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, int32_t defn_record::*field,
                const char* name, int flags, size_t limit) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, limit, flags);
+  int conv = defn_text_in(s, name, internal, limit, flags);
   if (conv < 0) return conv;
   int32_t& slot = r->*field;
   if (slot >= 0 && library_name(*s, lk, slot) == internal) return conv;
@@ -319,7 +318,7 @@ int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
     slot = -1;
     return conv;
   }
-  if (int rc = replace_into(*s, lk, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lk, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
   return conv;
 }
 
@@ -341,20 +340,17 @@ int defn_chopper_name_set(zx_session_info_* s, uint32_t kind, int32_t index, con
 // ---- vocabularies ----
 
 int defn_vocab_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* count) {
-  if (!count) return E_ARG;
-  *count = 0;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, count, 0, &r)) return rc;
   *count = static_cast<int32_t>(r->vocabs.size());
   return 0;
 }
 
 int defn_vocab_add(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int32_t stop, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (int rc = append_vocab(*s, *r, internal.c_str(), static_cast<uint32_t>(stop))) return rc;
   return conv;
@@ -382,12 +378,11 @@ int defn_vocab_info_get(zx_session_info_* s, uint32_t kind, int32_t index, int32
 
 int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int flags,
                         const char* name, int32_t stop) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   if (position < 0 || static_cast<size_t>(position) >= r->vocabs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_vocabs(*s, *r);
@@ -405,20 +400,17 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
 }
 
 int defn_vocab_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
-  if (!name) return E_ARG;
-  name[0] = '\0';
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, name, '\0', &r)) return rc;
   if (r->vocabs.empty()) return 0;
   return name_out(s, lib_kind::vocabulary, r->vocabs[0].index, name, LIB_NAME_WIDE, flags);
 }
 
 int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  if (!name) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int rc = 0;
   if (internal.empty()) {
@@ -446,18 +438,15 @@ int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, con
 namespace {
 
 int block_get(zx_session_info_* s, uint32_t kind, int32_t index, zx_xml_file* defn_record::*field, zx_xml_file** out) {
-  if (!out) return E_ARG;
-  *out = nullptr;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = cleared_record(s, kind, index, out, nullptr, &r)) return rc;
   *out = r->*field;
   return 0;
 }
 
 int block_set(zx_session_info_* s, uint32_t kind, int32_t index, zx_xml_file* defn_record::*field, zx_xml_file* block) {
-  if (!block) return E_ARG;
   defn_record* r = nullptr;
-  if (int rc = record_of(s, kind, index, &r)) return rc;
+  if (int rc = given_record(s, kind, index, block, &r)) return rc;
   // Handing back the block the record already holds changes nothing (and
   // must not free what the caller still uses).
   if (r->*field == block) return 0;

@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/defn.h"
+#include "engine/defn_hooks.h"
 
 struct zx_session_info_;
 struct zx_xml_file;
@@ -48,6 +50,19 @@ bool status_critical(int status);
 // and marks the record invalid (valid 0, valid-info bit 0); only a critical
 // status is returned.
 int defn_load_status_note(zx_session_info_* s, defn_record* r, int status, int* holder);
+
+// A name from the interface (at most limit bytes, converted with flags bit 0)
+// into out; returns the conversion's status, out holding what was converted.
+int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags);
+
+// Loads the library named internal (a name of at most limit bytes) into
+// slot, giving back the use of the one it held; that one stays when the load
+// fails.
+int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal, size_t limit);
+
+// The current locale's record, where any lookup failure but a missing
+// session reads as -2001 (E_INDEX).
+int defn_record_get_marked(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r);
 
 // ---- generic accessors: session, kind, definition index of the current locale ----
 int defn_valid_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* flag);

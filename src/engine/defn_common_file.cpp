@@ -32,14 +32,6 @@ const char* prop(zx_session_info_& s, const zx_xml_file& f, const char* name) {
   return v ? v : "";
 }
 
-// The first embedded include of that name; a second one of the same name is
-// not read.
-zx_xml_file* first_include(const zx_xml_file& f, const char* name) {
-  for (int i = 0; i < f.include_count; ++i)
-    if (!std::strcmp(f.includes[i].name, name) && f.includes[i].file) return f.includes[i].file;
-  return nullptr;
-}
-
 // Stores a loaded library's index; when storing fails the use goes back.
 template <class Store>
 int keep_index(zx_session_info_& s, lib_kind kind, int32_t index, Store&& store) {
@@ -58,7 +50,7 @@ int keep_index(zx_session_info_& s, lib_kind kind, int32_t index, Store&& store)
 int read_regexlib_list(zx_session_info_& s, const zx_xml_file& c, const char* table_name, const char* prop_name,
                        int msg, const defn_record& r, std::vector<int32_t>& list) {
   std::vector<std::string> names;
-  if (const zx_xml_file* t = first_include(c, table_name))
+  if (const zx_xml_file* t = xml_include_first(c, table_name))
     for (int i = 0; i < t->record_count; ++i)
       if (t->records[i].key) names.emplace_back(t->records[i].key);
   if (names.empty() && *prop(s, c, prop_name)) names.emplace_back(prop(s, c, prop_name));
@@ -86,7 +78,7 @@ int load_vocab(zx_session_info_& s, defn_record& r, const char* name, uint32_t s
 
 // A vocabulary-list row: columns "Name" and "Stop Flag".
 int read_vocabs(zx_session_info_& s, const zx_xml_file& c, defn_record& r) {
-  if (const zx_xml_file* t = first_include(c, "Vocabularies")) {
+  if (const zx_xml_file* t = xml_include_first(c, "Vocabularies")) {
     int nc = -1, sc = -1;
     if (int rc = xml_column_index_get(&s, *t, "Name", &nc)) return rc;
     if (int rc = xml_column_index_get(&s, *t, "Stop Flag", &sc)) return rc;
@@ -221,7 +213,7 @@ namespace {
 // A block include of the definition's container becomes the record's block:
 // a new container of the same type and version takes over its includes.
 int take_block(zx_session_info_& s, zx_xml_file& c, const char* name, zx_xml_file*& field) {
-  zx_xml_file* src = first_include(c, name);
+  zx_xml_file* src = xml_include_first(c, name);
   if (!src) return 0;
   zx_xml_file* moved = nullptr;
   if (int rc = xml_includes_move(&s, &moved, *src)) return rc;

@@ -225,21 +225,29 @@ int index_by_name(zx_session_info_& s, locale_record& l, uint32_t kind, const st
   return E_NAME;
 }
 
+// A session, a known kind and a non-empty converted name (message 174 and
+// empty_status when it is empty); returns the conversion's warning.
+int named_kind(zx_session_info_* s, uint32_t kind, const char* name, int flags, int empty_status, std::string& text) {
+  if (!s) return E_NO_SESSION;
+  if (int rc = kind_check(s, kind)) return rc;
+  int warn = convert_name(s, name, flags, text);
+  if (warn < 0) return warn;
+  if (text.empty()) {
+    ZX_REPORT(s, empty_status, 174);
+    return empty_status;
+  }
+  return warn;
+}
+
 }  // namespace
 
 int defn_index_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, const char* name, int32_t code, int flags,
                                      int32_t* out) {
   if (!out) return E_ARG;
   *out = -1;
-  if (!s) return E_NO_SESSION;
-  if (int rc = kind_check(s, kind)) return rc;
   std::string text;
-  int warn = convert_name(s, name, flags, text);
+  int warn = named_kind(s, kind, name, flags, E_NAME, text);
   if (warn < 0) return warn;
-  if (text.empty()) {
-    ZX_REPORT(s, E_NAME, 174);
-    return E_NAME;
-  }
   locale_record* l = nullptr;
   if (int rc = locale_record_get_by_code(s, code, &l)) return rc;
   if (int rc = index_by_name(*s, *l, kind, text, flags, out)) return rc;
@@ -297,15 +305,9 @@ int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, de
              int32_t* out_index) {
   if (out_index) *out_index = -1;
   if (out_record) *out_record = nullptr;
-  if (!s) return E_NO_SESSION;
-  if (int rc = kind_check(s, kind)) return rc;
   std::string text;
-  int warn = convert_name(s, name, flags, text);
+  int warn = named_kind(s, kind, name, flags, E_ARG, text);
   if (warn < 0) return warn;
-  if (text.empty()) {
-    ZX_REPORT(s, E_ARG, 174);
-    return E_ARG;
-  }
   locale_record* l = nullptr;
   if (int rc = locale_current_record_get(s, &l)) return rc;
   defn_table& table = table_of(*l, kind);

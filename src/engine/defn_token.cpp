@@ -35,9 +35,7 @@ constexpr uint32_t SCHEME_OPTION_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_OUT_UPP
 
 // marked: any lookup failure reads -2001.
 int record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r, bool marked) {
-  int rc = defn_record_get(s, kind, index, r);
-  if (rc < 0 && marked && rc != E_NO_SESSION) return E_INDEX;
-  return rc;
+  return marked ? defn_record_get_marked(s, kind, index, r) : defn_record_get(s, kind, index, r);
 }
 
 int token_at(defn_record& r, int32_t position, defn_token** t) {
@@ -70,35 +68,6 @@ int32_t datatype_key_of(const datatype_record* d, const std::string& name) {
   return -1;
 }
 
-// Loads into a list entry: the old library stays until the new one is loaded.
-int replace_lib(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal_name) {
-  int32_t index = -1;
-  int rc = library_load(s, kind, internal_name, 0, LIB_NAME_MAX, &index);
-  if (rc < 0) return rc;
-  library_use_release(s, kind, slot);
-  slot = index;
-  return 0;
-}
-
-int text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, name, &buf[0], limit, flags & NAME_CONVERT);
-  out = buf.c_str();
-  return rc;
-}
-
-const zx_xml_file* include_file(const zx_xml_file& f, const char* name) {
-  for (int i = 0; i < f.include_count; ++i)
-    if (!std::strcmp(f.includes[i].name, name) && f.includes[i].file) return f.includes[i].file;
-  return nullptr;
-}
-
-const char* field_text(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_TEXT && f.value.text ? f.value.text : "";
-}
-int32_t field_number(const zx_xml_field& f) {
-  return f.type == ZX_XML_TYPE_INT ? f.value.number : static_cast<int32_t>(std::strtol(field_text(f), nullptr, 10));
-}
 int column_of(const zx_xml_file& t, const char* name) {
   int c = -1;
   return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
@@ -268,7 +237,7 @@ int defn_token_name_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
   defn_token* t = nullptr;
   if (int rc = token_get(s, kind, index, position, &t, false, &r)) return rc;
   std::string internal;
-  int conv = text_in(s, name, internal, 1024, flags);
+  int conv = defn_text_in(s, name, internal, 1024, flags);
   if (conv < 0) return conv;
   if (int rc = defn_token_name_apply(*s, *r, *t, internal.c_str())) return rc;
   return conv;
@@ -281,7 +250,7 @@ int defn_token_key_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, int
   defn_record* r = nullptr;
   if (int rc = defn_record_get_by_locale(s, kind, code, index, &r)) return rc;
   std::string internal;
-  if (int rc = text_in(s, name, internal, 1024, flags); rc < 0) return rc;
+  if (int rc = defn_text_in(s, name, internal, 1024, flags); rc < 0) return rc;
   for (const defn_token& t : r->tokens) {
     if (text_iequal(t.name, internal)) {
       *key = t.key;
@@ -404,11 +373,11 @@ int defn_token_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t ind
   if (int rc = token_get(s, kind, index, position, &t, true)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
-  if (int rc = replace_lib(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+  if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_MAX)) return rc;
   return conv;
 }
 
@@ -419,11 +388,11 @@ int defn_token_regexlib_set(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) != internal)
-    if (int rc = replace_lib(*s, lib_kind::regexlib, slot, internal.c_str())) return rc;
+    if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_MAX)) return rc;
   t->regexlib_ranges[static_cast<size_t>(lib)] = sens_range{low, high};
   return conv;
 }
@@ -480,7 +449,7 @@ int defn_token_scheme_info_set(zx_session_info_* s, uint32_t kind, int32_t index
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (sch < 0 || static_cast<size_t>(sch) >= t->schemes.size()) return E_INDEX;
   std::string internal;
-  int conv = text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->schemes[static_cast<size_t>(sch)];
   scheme* rec = nullptr;
@@ -588,8 +557,8 @@ void range_of(const zx_xml_record& rec, int high_col, int low_col, uint32_t& hig
     low = RANGE_LOW_DEFAULT;
     return;
   }
-  high = static_cast<uint32_t>(field_number(rec.fields[high_col]));
-  low = static_cast<uint32_t>(field_number(rec.fields[low_col]));
+  high = static_cast<uint32_t>(xml_field_number(rec.fields[high_col]));
+  low = static_cast<uint32_t>(xml_field_number(rec.fields[low_col]));
 }
 
 }  // namespace
@@ -607,7 +576,7 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
   const char* au = xml_property_get(&s, tc, "Automatic Uppercasing");
   t.auto_uppercase = (au && !std::strcmp(au, "No")) ? 0 : 1;
   int step = 0;
-  if (const zx_xml_file* table = include_file(tc, "Regexlibs")) {
+  if (const zx_xml_file* table = xml_include_first(tc, "Regexlibs")) {
     int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
     for (int i = 0; i < table->record_count; ++i) {
       const zx_xml_record& rec = table->records[i];
@@ -623,7 +592,7 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
     }
   }
   if (step < 0) return step;
-  if (const zx_xml_file* table = include_file(tc, "Stdz Schemes")) {
+  if (const zx_xml_file* table = xml_include_first(tc, "Stdz Schemes")) {
     int tc_ = column_of(*table, "Stdz Type"), cc = column_of(*table, "Case Insensitive");
     int dc = column_of(*table, "Disable Sonvex"), oc = column_of(*table, "Scheme Output Case");
     int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
@@ -632,15 +601,15 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
       if (!rec.key) continue;
       uint32_t options = 0, flag_word = 0, high = 0, low = 0;
       if (rec.fields) {
-        if (tc_ >= 0 && !std::strcmp(field_text(rec.fields[tc_]), "Element")) options |= SCH_ELEMENT;
-        if (cc >= 0 && !std::strcmp(field_text(rec.fields[cc]), "Yes")) options |= SCH_CASELESS;
+        if (tc_ >= 0 && !std::strcmp(xml_field_text(rec.fields[tc_]), "Element")) options |= SCH_ELEMENT;
+        if (cc >= 0 && !std::strcmp(xml_field_text(rec.fields[cc]), "Yes")) options |= SCH_CASELESS;
         if (oc >= 0) {
-          const char* oc_text = field_text(rec.fields[oc]);
+          const char* oc_text = xml_field_text(rec.fields[oc]);
           if (!std::strcmp(oc_text, "Upper")) options |= SCH_OUT_UPPER;
           else if (!std::strcmp(oc_text, "Lower")) options |= SCH_OUT_LOWER;
           else if (!std::strcmp(oc_text, "Proper")) options |= SCH_OUT_PROPER;
         }
-        if (dc >= 0) flag_word = static_cast<uint32_t>(field_number(rec.fields[dc]));
+        if (dc >= 0) flag_word = static_cast<uint32_t>(xml_field_number(rec.fields[dc]));
       }
       range_of(rec, rec.fields ? hc : -1, rec.fields ? lc : -1, high, low);
       int rc = scheme_append(s, t, rec.key, 0, options, flag_word, high, low);

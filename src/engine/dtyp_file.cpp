@@ -65,21 +65,16 @@ int datatype_read_one(zx_session_info_& s, datatype_table& table, zx_xml_file& f
     break;
   }
   for (int i = 0; i < f.record_count; ++i) {
-    // Every run works on arrays of exactly 32 tokens.
-    if (d.tokens.size() >= DATATYPE_TOKENS_MAX) {
-      ZX_REPORT(&s, E_DATATYPE_TOKEN, 164, static_cast<int>(DATATYPE_TOKENS_MAX), d.name.c_str());
-      return E_DATATYPE_TOKEN;
-    }
-    try {
-      if (fault_hit()) throw std::bad_alloc();
-      d.tokens.emplace_back();
-    } catch (const std::bad_alloc&) {
-      std::string text = "Allocating memory for token of datatype " + d.name + ".";
-      ZX_REPORT(&s, E_NO_MEMORY, 29, text.c_str());
-      return E_NO_MEMORY;
+    // Every run works on arrays of exactly 32 tokens (the append refuses more).
+    int32_t at = -1;
+    if (int rc = datatype_token_append(s, d, &at)) {
+      if (rc == E_NO_MEMORY) {
+        std::string text = "Allocating memory for token of datatype " + d.name + ".";
+        ZX_REPORT(&s, E_NO_MEMORY, 29, text.c_str());
+      }
+      return rc;
     }
     datatype_token& t = d.tokens.back();
-    t.key = static_cast<int32_t>(d.tokens.size() - 1);
     std::string key = f.records[i].key ? f.records[i].key : "";
     text_cut(key, DATATYPE_TOKEN_NAME_MAX);
     t.value = text_trim_blanks(key);

@@ -57,6 +57,21 @@ int entry_text_get(zx_session_info_* s, int32_t index, int i, bool standard, cha
   return api_text_out_1028(s, standard ? en.standard.c_str() : en.data.c_str(), text, 1);
 }
 
+// An entry's data and standard text converted in for an editable scheme;
+// op's status, else the conversion's warning.
+template <class Op>
+int with_entry_text(zx_session_info_* session, int index, const char* data, const char* standard, Op&& op) {
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    int conv = 0;
+    text_1024 d, st;
+    if (int rc = d.take(session, data, conv)) return rc;
+    if (int rc = st.take(session, standard, conv)) return rc;
+    return result(op(e, d.c_str(), st.c_str()), conv);
+  });
+}
+
 }  // namespace
 
 ZX_EXPORT int zx_transf_scheme_load(zx_session_info_* session, const char* name, uint32_t flags, int match_defn,
@@ -155,14 +170,8 @@ ZX_EXPORT int zx_scheme_import_begin(zx_session_info_* session, int index) {
 
 ZX_EXPORT int zx_scheme_import_record(zx_session_info_* session, int index, const char* data, const char* standard) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(standard));
-  return boundary([&] {
-    editable e;
-    if (int rc = e.get(session, index)) return rc;
-    int conv = 0;
-    text_1024 d, st;
-    if (int rc = d.take(session, data, conv)) return rc;
-    if (int rc = st.take(session, standard, conv)) return rc;
-    return result(scheme_import_record(*e.r, d.c_str(), st.c_str()), conv);
+  return with_entry_text(session, index, data, standard, [](editable& e, const char* d, const char* st) {
+    return scheme_import_record(*e.r, d, st);
   });
 }
 
@@ -177,14 +186,8 @@ ZX_EXPORT int zx_scheme_import_end(zx_session_info_* session, int index) {
 
 ZX_EXPORT int zx_scheme_entry_add(zx_session_info_* session, int index, const char* data, const char* standard) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(standard));
-  return boundary([&] {
-    editable e;
-    if (int rc = e.get(session, index)) return rc;
-    int conv = 0;
-    text_1024 d, st;
-    if (int rc = d.take(session, data, conv)) return rc;
-    if (int rc = st.take(session, standard, conv)) return rc;
-    return result(scheme_entry_add(session, *e.r, e.name, d.c_str(), st.c_str()), conv);
+  return with_entry_text(session, index, data, standard, [&](editable& e, const char* d, const char* st) {
+    return scheme_entry_add(session, *e.r, e.name, d, st);
   });
 }
 

@@ -139,7 +139,12 @@ int32_t encoding_char_to_codepoint(unsigned char byte, int32_t id) {
   return cp < 0 ? -1 : cp;
 }
 
-int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
+namespace {
+
+// The argument checks and the unconverted copy both directions share;
+// converted runs only with convert bit 0 set.
+template <class Converted>
+int text_cross(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert, Converted&& converted) {
   if (!s) return E_NO_SESSION;
   if (!dst) return E_ARG;
   if (!src) {
@@ -147,22 +152,25 @@ int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, i
     return E_ARG;
   }
   if (!(convert & 1)) return copy_unconverted(*s, src, dst, limit);
-  int rc = encoding_text_to_internal(*s, s->encoding, src, dst, limit);
-  if (rc >= 0) return 0;
-  if (rc == E_ENCODING) return rc;
-  return cut_status(*s);
+  return converted(*s);
+}
+
+}  // namespace
+
+int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    int rc = encoding_text_to_internal(ss, ss.encoding, src, dst, limit);
+    if (rc >= 0) return 0;
+    if (rc == E_ENCODING) return rc;
+    return cut_status(ss);
+  });
 }
 
 int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
-  if (!s) return E_NO_SESSION;
-  if (!dst) return E_ARG;
-  if (!src) {
-    dst[0] = 0;
-    return E_ARG;
-  }
-  if (!(convert & 1)) return copy_unconverted(*s, src, dst, limit);
-  // encoding_internal_to_text has applied the options word already.
-  return encoding_internal_to_text(*s, s->encoding, src, dst, limit);
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    // encoding_internal_to_text has applied the options word already.
+    return encoding_internal_to_text(ss, ss.encoding, src, dst, limit);
+  });
 }
 
 }  // namespace zx

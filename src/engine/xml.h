@@ -75,6 +75,13 @@ int xml_file_copy(zx_session_info_* s, zx_xml_file** out, const zx_xml_file* src
 int xml_includes_move(zx_session_info_* s, zx_xml_file** out, zx_xml_file& src);
 // Kind 2 include: the container read from the reference (owned by f).
 void xml_include_file_attach(zx_xml_file& f, int index, zx_xml_file* file);
+// The first include of that name that holds a container (a later one of the
+// same name is not looked at); null when none.
+zx_xml_file* xml_include_first(const zx_xml_file& f, const char* name);
+// A text field's text; "" for any other field or a null text.
+const char* xml_field_text(const zx_xml_field& f);
+// A number field's value, else the leading decimal number of its text.
+int32_t xml_field_number(const zx_xml_field& f);
 
 // Owner of a container for C++ callers.
 struct xml_file_deleter {

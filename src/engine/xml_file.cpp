@@ -154,6 +154,20 @@ struct host_text {
   }
 };
 
+// Two host texts taken in, then op on them: op's failure, else the first
+// conversion warning.
+template <class Op>
+int with_two_texts(zx_session_info_* s, const char* a, const char* b, Op&& op) {
+  return boundary([&] {
+    int conv = 0;
+    host_text ta, tb;
+    if (int rc = ta.take(s, a, conv)) return rc;
+    if (int rc = tb.take(s, b, conv)) return rc;
+    int rc = op(ta.buf, tb.buf);
+    return rc < 0 ? rc : conv;
+  });
+}
+
 }  // namespace
 
 ZX_EXPORT int zx_xml_read(zx_session_info_* session, const char* file_name, int flags, zx_xml_file** container) {
@@ -183,26 +197,14 @@ ZX_EXPORT int zx_aaaaxd(zx_session_info_* session, int32_t word, const char* fil
 ZX_EXPORT int zx_aaaaxe(zx_session_info_* session, const char* type, const char* version, zx_xml_file** container) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(type), ZX_ARG(version), ZX_ARG(container));
   *container = nullptr;
-  return boundary([&] {
-    int conv = 0;
-    host_text t, v;
-    if (int rc = t.take(session, type, conv)) return rc;
-    if (int rc = v.take(session, version, conv)) return rc;
-    int rc = xml_file_create(session, t.buf, v.buf, container);
-    return rc < 0 ? rc : conv;
-  });
+  return with_two_texts(session, type, version,
+                        [&](const char* t, const char* v) { return xml_file_create(session, t, v, container); });
 }
 
 ZX_EXPORT int zx_aaaaxf(zx_session_info_* session, zx_xml_file* container, const char* name, const char* value) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(name), ZX_ARG(value));
-  return boundary([&] {
-    int conv = 0;
-    host_text n, v;
-    if (int rc = n.take(session, name, conv)) return rc;
-    if (int rc = v.take(session, value, conv)) return rc;
-    int rc = xml_property_add(session, *container, n.buf, v.buf);
-    return rc < 0 ? rc : conv;
-  });
+  return with_two_texts(session, name, value,
+                        [&](const char* n, const char* v) { return xml_property_add(session, *container, n, v); });
 }
 
 ZX_EXPORT int zx_aaaaxg(zx_session_info_* session, zx_xml_file* container, const char* name, int kind, void* arg) {
@@ -238,14 +240,8 @@ ZX_EXPORT int zx_aaaaxh(zx_session_info_* session, zx_xml_file* container, const
 
 ZX_EXPORT int zx_aaaaxi(zx_session_info_* session, zx_xml_file* container, const char* name, const char* value) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(name), ZX_ARG(value));
-  return boundary([&] {
-    int conv = 0;
-    host_text n, v;
-    if (int rc = n.take(session, name, conv)) return rc;
-    if (int rc = v.take(session, value, conv)) return rc;
-    int rc = xml_property_set(session, *container, n.buf, v.buf);
-    return rc < 0 ? rc : conv;
-  });
+  return with_two_texts(session, name, value,
+                        [&](const char* n, const char* v) { return xml_property_set(session, *container, n, v); });
 }
 
 ZX_EXPORT int zx_aaaaxj(zx_session_info_* session, zx_xml_file* container) {

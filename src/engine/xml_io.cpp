@@ -46,6 +46,17 @@ struct file_source : xml_source {
   }
 };
 
+// The file name as given (as_is) or with the type's extension added; a
+// missing or empty name is E_BAD_NAME.
+int built_name(const char* name, int type, bool as_is, std::string& built) {
+  if (!name || !*name) return E_BAD_NAME;
+  if (as_is) {
+    built = name;
+    return 0;
+  }
+  return file_name_with_ext(std::string(name), file_type_ext(type), built);
+}
+
 }  // namespace
 
 int xml_io_bare_name_check(zx_session_info_* s, const char* name) { return kb_name_check(s, name); }
@@ -58,12 +69,8 @@ int xml_io_find(zx_session_info_* s, const char* name, int type, bool as_is, std
 
 int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, std::string& out) {
   out.clear();
-  if (!name || !*name) return E_BAD_NAME;
   std::string built;
-  if (as_is)
-    built = name;
-  else if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built))
-    return rc;
+  if (int rc = built_name(name, type, as_is, built)) return rc;
   int kind = path_kind_get(built.c_str());
   if (kind < 0) return E_BAD_NAME;
   if (kind > 0 || !s) {
@@ -81,12 +88,8 @@ int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, s
 int xml_io_new_path(zx_session_info_* s, const char* folder, const char* name, int type, bool as_is,
                     std::string& out) {
   out.clear();
-  if (!name || !*name) return E_BAD_NAME;
   std::string built;
-  if (as_is)
-    built = name;
-  else if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built))
-    return rc;
+  if (int rc = built_name(name, type, as_is, built)) return rc;
   if (folder) {
     out = path_join(folder, built);
     return 0;

@@ -307,6 +307,20 @@ void xml_include_file_attach(zx_xml_file& f, int index, zx_xml_file* file) {
   inc.file = file;
 }
 
+zx_xml_file* xml_include_first(const zx_xml_file& f, const char* name) {
+  for (int i = 0; i < f.include_count; ++i)
+    if (!std::strcmp(f.includes[i].name, name) && f.includes[i].file) return f.includes[i].file;
+  return nullptr;
+}
+
+const char* xml_field_text(const zx_xml_field& f) {
+  return f.type == ZX_XML_TYPE_TEXT && f.value.text ? f.value.text : "";
+}
+
+int32_t xml_field_number(const zx_xml_field& f) {
+  return f.type == ZX_XML_TYPE_INT ? f.value.number : static_cast<int32_t>(std::strtol(xml_field_text(f), nullptr, 10));
+}
+
 zx_xml_file* xml_include_remove(zx_session_info_*, zx_xml_file& f, int index) {
   if (!include_index_ok(f, index)) return nullptr;
   zx_xml_store& st = *f.store;

@@ -11,6 +11,7 @@
 #include "engine/defn_locale.h"
 #include "engine/locl.h"
 #include "engine/sess.h"
+#include "defn_build.h"
 #include "support/test_support.h"
 
 namespace zxtest {
@@ -40,25 +41,12 @@ class LocaleChain {
   }
 
   zx::defn_record& add_defn(zx::locale_record& l, uint32_t kind, const std::string& name) {
-    zx::defn_table& t = zx::locale_defs_of(l).tables[kind];
-    zx::defn_record* r = nullptr;
-    EXPECT_EQ(zx::defn_table_alloc(*s_.get(), kind, t, l.code, &r), 0);
-    EXPECT_EQ(zx::defn_name_apply(*s_.get(), t, *r, name.c_str()), 0) << name;
-    return *r;
+    return defn_build(*s_.get(), zx::locale_defs_of(l).tables[kind], kind, l.code, name);
   }
 
   zx::datatype_record& add_datatype(zx::locale_record& l, const std::string& name,
                                     std::initializer_list<const char*> tokens = {}) {
-    zx::datatype_table& t = zx::locale_defs_of(l).datatypes;
-    int32_t at = -1;
-    EXPECT_EQ(zx::datatype_table_add(*s_.get(), t, name.c_str(), &at), 0) << name;
-    zx::datatype_record& d = t.records[static_cast<size_t>(at)];
-    for (const char* n : tokens) {
-      int32_t pos = -1;
-      EXPECT_EQ(zx::datatype_token_append(*s_.get(), d, &pos), 0);
-      EXPECT_EQ(zx::datatype_token_name_set(*s_.get(), d, pos, n), 0);
-    }
-    return d;
+    return datatype_build(*s_.get(), zx::locale_defs_of(l).datatypes, name, tokens);
   }
 
   // Builds the inherited lists of each locale in order (parents first).

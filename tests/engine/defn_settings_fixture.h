@@ -16,6 +16,7 @@
 #include "engine/sess.h"
 #include "engine/xml.h"
 #include "engine/zem.h"
+#include "defn_build.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -60,25 +61,13 @@ class SettingsKb {
   }
 
   zx::datatype_record& add_datatype(const std::string& name, std::initializer_list<const char*> tokens) {
-    zx::datatype_table& t = zx::locale_defs_of(*locale_).datatypes;
-    int32_t at = -1;
-    EXPECT_EQ(zx::datatype_table_add(*s_.get(), t, name.c_str(), &at), 0) << name;
-    zx::datatype_record& d = t.records[static_cast<size_t>(at)];
-    for (const char* n : tokens) {
-      int32_t pos = -1;
-      EXPECT_EQ(zx::datatype_token_append(*s_.get(), d, &pos), 0);
-      EXPECT_EQ(zx::datatype_token_name_set(*s_.get(), d, pos, n), 0);
-    }
-    return d;
+    return datatype_build(*s_.get(), zx::locale_defs_of(*locale_).datatypes, name, tokens);
   }
 
   // A definition of the kind on datatype 0; returns its index.
   int32_t add_defn(uint32_t kind, const std::string& name) {
     zx::defn_table& t = zx::locale_defs_of(*locale_).tables[kind];
-    zx::defn_record* r = nullptr;
-    EXPECT_EQ(zx::defn_table_alloc(*s_.get(), kind, t, locale_->code, &r), 0);
-    EXPECT_EQ(zx::defn_name_apply(*s_.get(), t, *r, name.c_str()), 0) << name;
-    r->datatype = 0;
+    defn_build(*s_.get(), t, kind, locale_->code, name).datatype = 0;
     return static_cast<int32_t>(t.count() - 1);
   }
 
