@@ -42,17 +42,6 @@ constexpr int MSG_INDEX = 208;
 constexpr int32_t GLOBAL_LOCALE = 800010;
 const char* const builtin_names[2] = {"Zandrel Whitespace-Only Chopper", "Zandrel Whitespace and CJK Chopper"};
 
-// Chopper names are equal when they agree up to the first "." of each (or
-// their end): "basic" names the chopper loaded as "basic.chp".
-bool same_stem(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const bool a_end = *a == 0 || *a == '.';
-    const bool b_end = *b == 0 || *b == '.';
-    if (a_end || b_end) return a_end && b_end;
-    if (*a != *b) return false;
-  }
-}
-
 slot_table<chopper_kind>* slots_of(zx_session_info_* s) { return s && s->zem ? &s->zem->choppers : nullptr; }
 
 // Owns a chopper record until it goes into a slot; a record dropped on the
@@ -188,7 +177,7 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
   slot_table<chopper_kind>* t = slots_of(s);
   if (!t) return E_CHOP_RECORD;
   int32_t hit = t->find_if([&](const slot_table<chopper_kind>::slot& sl) {
-    return same_stem(sl.name.c_str(), name);
+    return name_same_stem(sl.name.c_str(), name);
   });
   if (hit >= 0) {
     if (lock) {
@@ -392,7 +381,7 @@ ZX_EXPORT int zx_chopper_create(zx_session_info_* session, const char* name, int
     slot_table<chopper_kind>* t = slots_of(session);
     if (!t) return static_cast<int>(E_CHOP_RECORD);
     if (t->find_if([&](const slot_table<chopper_kind>::slot& sl) {
-          return same_stem(sl.name.c_str(), n.buf);
+          return name_same_stem(sl.name.c_str(), n.buf);
         }) >= 0) {
       ZX_REPORT(session, E_CHOPPER_EXISTS, 57, (std::string("A chopper named '") + n.buf + "' is loaded.").c_str());
       return static_cast<int>(E_CHOPPER_EXISTS);

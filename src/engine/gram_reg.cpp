@@ -22,15 +22,6 @@ namespace {
 
 constexpr size_t GRAMMAR_NAME_MAX = 4096;
 
-// Grammar file names name the same grammar when they agree up to their
-// first ".", so "address" and "address.gmr" are one grammar.
-bool same_grammar_name(const std::string& a, const char* b) {
-  size_t n = a.find('.');
-  if (n == std::string::npos) n = a.size();
-  size_t m = std::strcspn(b, ".");
-  return n == m && a.compare(0, n, b, m) == 0;
-}
-
 int report_no_memory(zx_session_info_* s, const char* name) {
   char detail[GRAMMAR_NAME_MAX + 64];
   std::snprintf(detail, sizeof detail, "Allocating memory for grammar '%s'.", name);
@@ -80,7 +71,7 @@ int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index) 
   if (!s || !s->zem) return E_NO_SESSION;
   if (!name) return E_ARG;
   auto& table = s->zem->grammars;
-  int32_t hit = table.find_if([&](const grammar_slot& sl) { return same_grammar_name(sl.name, name); });
+  int32_t hit = table.find_if([&](const grammar_slot& sl) { return name_same_stem(sl.name.c_str(), name); });
   if (hit >= 0) {
     table.hold(hit);
     *index = hit;
@@ -179,7 +170,7 @@ ZX_EXPORT int zx_aaaacv(zx_session_info_* session, const char* name, int* index)
     conversions conv;
     if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
     int32_t hit = session->zem->grammars.find_if(
-        [&](const grammar_slot& sl) { return same_grammar_name(sl.name, text); });
+        [&](const grammar_slot& sl) { return name_same_stem(sl.name.c_str(), text); });
     if (hit >= 0) {
       *index = hit;
       return conv.warning;

@@ -64,11 +64,6 @@ bool parse_int(const char* text, int32_t* out) {
   return true;
 }
 
-// "x" and "x.sch" name one scheme.
-std::string_view up_to_dot(const std::string& name) {
-  return std::string_view(name).substr(0, name.find('.'));
-}
-
 bool reusable(zx_session_info_* s, const scheme& r, uint32_t flags, int32_t match_defn, int32_t sensitivity) {
   if (scheme_editable(r) || r.flags != flags) return false;
   if (!(flags & SCH_MATCH_CODE)) return true;
@@ -376,7 +371,7 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
 
   auto same = [&](const slot_table<scheme_kind>::slot& sl) {
     if (flags & (SCH_FROM_FILE | SCH_EDITABLE)) return false;
-    return up_to_dot(sl.name) == up_to_dot(name) &&
+    return name_same_stem(sl.name.c_str(), name.c_str()) &&
            reusable(s, *sl.lib, flags, match_defn, sensitivity);
   };
   auto make = [&](library_ptr<scheme_kind>& out) {

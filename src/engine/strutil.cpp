@@ -88,6 +88,15 @@ int name_compare_to_dot(const char* a, const char* b) {
   }
 }
 
+bool name_same_stem(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const bool a_end = *a == 0 || *a == '.';
+    const bool b_end = *b == 0 || *b == '.';
+    if (a_end || b_end) return a_end && b_end;
+    if (*a != *b) return false;
+  }
+}
+
 void text_trim(char* text) {
   if (!text) return;
   // Trimming only shortens, so the whole text is trimmed in place.

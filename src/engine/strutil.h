@@ -25,6 +25,9 @@ int text_has_comma(const char* text);
 // agree up to where both have "." or both end, else the difference of the
 // first differing bytes.
 int name_compare_to_dot(const char* a, const char* b);
+// True when two library names agree up to the first "." of each (or their
+// end), so that "basic" names the library loaded as "basic.chp".
+bool name_same_stem(const char* a, const char* b);
 // Removes leading and trailing white space in place.
 void text_trim(char* text);
 // A terminated copy cut at a character boundary to fit capacity; returns the

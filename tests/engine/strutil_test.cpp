@@ -58,6 +58,14 @@ TEST(StrUtil, NamesCommasAndDots) {
                {"abc", "abc.x", false},           {"", ".x", false},         {"ab.c", "ab.c.d", true}};
   for (const Case& c : cases) EXPECT_EQ(name_compare_to_dot(c.a, c.b) == 0, c.equal) << c.a << " " << c.b;
   EXPECT_LT(name_compare_to_dot("abc", "abd"), 0);
+  // Library names: a bare stem names the library loaded with its extension.
+  struct Stem {
+    const char* a;
+    const char* b;
+    bool same;
+  } stems[] = {{"basic", "basic.chp", true}, {"basic.chp", "basic.x", true}, {"basic", "basics", false},
+               {"Basic", "basic", false},    {"", ".chp", true},            {"a.b", "a", true}};
+  for (const Stem& c : stems) EXPECT_EQ(name_same_stem(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST(StrUtil, TrimUsesTheSameWhiteSpaceAsIsSpace) {
