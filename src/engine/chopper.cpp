@@ -16,6 +16,7 @@
 #include "engine/strutil.h"
 #include "engine/text.h"
 #include "engine/xml.h"
+#include "engine/xml_io.h"
 #include "engine/zem.h"
 #include "platform/uchar.h"
 
@@ -74,19 +75,6 @@ int lock_chopper_file(zx_session_info_* s, const char* name, zx_lock* lock) {
   if (rc != 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, FT_TVD, lock, nullptr);
   if (rc != 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, FT_XML, lock, nullptr);
   return rc;
-}
-
-// The storage form of a chopper file found along the search path: the
-// enciphered form ("zem", older "tvd") first, else the plain form ("xml").
-int kb_container_form(zx_session_info_* s, const char* name, int* flags) {
-  *flags = ZX_XML_ENCIPHERED;
-  std::string full;
-  if (file_find(s, name, FT_ZEM, full) == 0 || file_find(s, name, FT_TVD, full) == 0) return 0;
-  if (file_find(s, name, FT_XML, full) == 0) {
-    *flags = 0;
-    return 0;
-  }
-  return E_FILE_NOT_FOUND;
 }
 
 // A file is written in the form its name says: "xml" plain, else enciphered.
@@ -194,11 +182,12 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
     return CHOPPER_ALREADY_LOADED;
   }
 
-  int flags = 0;
-  if (int rc = kb_container_form(s, name, &flags)) {
+  int type = FT_ZEM;
+  if (int rc = xml_form_find(s, name, &type)) {
     ZX_REPORT(s, rc, MSG_READ, name);
     return rc;
   }
+  const int flags = xml_form_flags(type);
   const bool was_active = lock && lock->active;
   const int32_t had_secondary = lock ? lock->secondary_count : 0;
   xml_owner file;

@@ -44,20 +44,6 @@ constexpr size_t NOTES_MAX_BYTES = 1024;
 
 slot_table<regexlib_kind>* table(zx_session_info_* s) { return s && s->zem ? &s->zem->regexlibs : nullptr; }
 
-// The stored form of a library file that exists: enciphered ("zem", then the
-// older "tvd"), else plain ("xml").  0 and the file type, or -801.
-int stored_form(zx_session_info_* s, const char* name, int* type) {
-  std::string full;
-  for (int t : {FT_ZEM, FT_TVD, FT_XML})
-    if (xml_io_find(s, name, t, false, full) == 0) {
-      *type = t;
-      return 0;
-    }
-  return E_FILE_NOT_FOUND;
-}
-
-int read_flags_for(int type) { return (type == FT_ZEM || type == FT_TVD) ? ZX_XML_ENCIPHERED : 0; }
-
 bool path_enciphered(const std::string& path) {
   auto ends = [&](const char* ext) {
     size_t n = std::strlen(ext);
@@ -91,7 +77,7 @@ struct lock_mark {
 // Locks the file of a library that is loaded already.
 int lock_library(zx_session_info_* s, const char* name, zx_lock* lock) {
   int type = FT_ZEM;
-  if (stored_form(s, name, &type) != 0) type = FT_ZEM;  // the lock layer reports it missing
+  xml_form_find(s, name, &type);  // the lock layer reports a missing file
   int rc = lock_acquire(s, name, type, lock, nullptr);
   if (rc < 0 && rc != E_FILE_LOCKED && type == FT_ZEM) rc = lock_acquire(s, name, FT_TVD, lock, nullptr);
   return rc;
@@ -102,10 +88,10 @@ int lock_library(zx_session_info_* s, const char* name, zx_lock* lock) {
 int read_container(zx_session_info_* s, const char* name, zx_lock* lock,
                    std::unique_ptr<zx_xml_file, xml_file_deleter>& out) {
   int type = FT_ZEM;
-  if (stored_form(s, name, &type) != 0) type = FT_ZEM;  // the reader reports it missing
+  xml_form_find(s, name, &type);  // the reader reports a missing file
   zx_xml_file* f = nullptr;
-  int rc = lock ? xml_file_read_locked(s, name, read_flags_for(type), lock, &f)
-                : xml_file_read(s, name, read_flags_for(type), &f);
+  int rc = lock ? xml_file_read_locked(s, name, xml_form_flags(type), lock, &f)
+                : xml_file_read(s, name, xml_form_flags(type), &f);
   out.reset(f);
   return rc;
 }

@@ -11,6 +11,7 @@
 #include "engine/path.h"
 #include "engine/sess.h"
 #include "engine/xml.h"
+#include "engine/xml_io.h"
 
 namespace zx {
 
@@ -207,12 +208,10 @@ int vocab_file_read(zx_session_info_* s, vocabulary& v, const char* name, int fo
   std::string base = vocab_name_strip(name);
   vocab_file content;
   if (form == VOCAB_FORM_CONTAINER) {
-    // The enciphered form, else the plain one.
-    int flags = ZX_XML_ENCIPHERED | ZX_XML_SORT;
-    std::string found;
-    if (file_find(s, base.c_str(), FT_ZEM, found) != 0 && file_find(s, base.c_str(), FT_TVD, found) != 0 &&
-        file_find(s, base.c_str(), FT_XML, found) == 0)
-      flags = ZX_XML_SORT;
+    // The enciphered form, else the plain one; the reader reports a missing file.
+    int type = FT_ZEM;
+    xml_form_find(s, base.c_str(), &type);
+    const int flags = xml_form_flags(type) | ZX_XML_SORT;
     zx_xml_file* raw = nullptr;
     int rc = xml_file_read(s, base.c_str(), flags, &raw);
     if (rc) return rc;

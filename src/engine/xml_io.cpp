@@ -67,6 +67,19 @@ int xml_io_find(zx_session_info_* s, const char* name, int type, bool as_is, std
   return as_is ? find_as_is(s, name, out) : file_find(s, name, type, out);
 }
 
+int xml_form_find(zx_session_info_* s, const char* name, int* type) {
+  *type = FT_ZEM;
+  std::string full;
+  for (int t : {FT_ZEM, FT_TVD, FT_XML})
+    if (xml_io_find(s, name, t, false, full) == 0) {
+      *type = t;
+      return 0;
+    }
+  return E_FILE_NOT_FOUND;
+}
+
+int xml_form_flags(int type) { return (type == FT_ZEM || type == FT_TVD) ? ZX_XML_ENCIPHERED : 0; }
+
 int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, std::string& out) {
   out.clear();
   std::string built;

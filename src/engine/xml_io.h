@@ -18,6 +18,12 @@ int xml_io_find(zx_session_info_* s, const char* name, int type, bool as_is, std
 // Where a write of name goes: the found file, else for a bare name the first
 // search-path folder.  0, -801, -1.
 int xml_io_target(zx_session_info_* s, const char* name, int type, bool as_is, std::string& out);
+// The storage form of a library file along the search path: the enciphered
+// form ("zem", then the older "tvd") first, else the plain form ("xml").
+// 0 and its file type, or -801 with the type left at "zem".
+int xml_form_find(zx_session_info_* s, const char* name, int* type);
+// The container reader's form flag for a file type.
+int xml_form_flags(int type);
 // 0 for a bare name; -7000 (recorded) for a name with a folder part.
 int xml_io_bare_name_check(zx_session_info_* s, const char* name);
 // A reader over an open file.
