@@ -188,8 +188,7 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
     return rc;
   }
   const int flags = xml_form_flags(type);
-  const bool was_active = lock && lock->active;
-  const int32_t had_secondary = lock ? lock->secondary_count : 0;
+  const lock_mark mark(lock);
   xml_owner file;
   int rc = lock ? xml_file_read_locked(s, name, flags, lock, &file.f) : xml_file_read(s, name, flags, &file.f);
   if (rc != 0) {
@@ -198,13 +197,7 @@ int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, i
   }
   auto fail = [&](int code, int msgno) {
     if (msgno) ZX_REPORT(s, code, msgno, name);
-    // Give back the hold this load added, and only that one.
-    if (lock && lock->active) {
-      if (!was_active)
-        lock_release(s, lock);
-      else if (lock->secondary_count > had_secondary)
-        lock_release_last(s, lock);
-    }
+    mark.undo(s);  // the hold this load added, and only that one
     return code;
   };
   pending_chopper p{s, nullptr};

@@ -143,8 +143,7 @@ ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lo
     if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
     // A lock that already holds other files (a locale being edited) keeps
     // them when the load fails: only the hold this call added is given back.
-    const bool was_active = lock && lock->active;
-    const int32_t held_before = lock ? lock->secondary_count : 0;
+    const lock_mark mark(lock);
     if (lock) {
       int rc = lock_acquire(session, text, FT_ZEM, lock, nullptr);
       if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(session, text, FT_TVD, lock, nullptr);
@@ -153,8 +152,7 @@ ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lo
     int32_t at = -1;
     int rc = grammar_load_by_name(session, text, &at);
     if (rc < 0) {
-      if (lock && !was_active && lock->active) lock_release(session, lock);
-      else if (lock && was_active && lock->secondary_count > held_before) lock_release_last(session, lock);
+      mark.undo(session);
       return rc;
     }
     *index = at;

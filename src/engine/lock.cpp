@@ -210,6 +210,23 @@ int lock_release_last(zx_session_info_* s, zx_lock* lock) {
   return 0;
 }
 
+lock_mark::lock_mark(zx_lock* l) : lock(l) {
+  if (l) {
+    was_active = l->active != 0;
+    secondary = l->secondary_count;
+  }
+}
+
+void lock_mark::undo(zx_session_info_* s) const {
+  if (!lock || !lock->active) return;
+  if (!was_active) {
+    lock_release(s, lock);
+    return;
+  }
+  while (lock->secondary_count > secondary)
+    if (lock_release_last(s, lock) < 0) break;
+}
+
 }  // namespace zx
 
 using namespace zx;

@@ -73,4 +73,15 @@ int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* l
 // after lock_acquire undoes just its own hold.  0, -10000, -10001.
 int lock_release_last(zx_session_info_* s, zx_lock* lock);
 
+// What a lock (may be null) held at one moment, so that a step that fails
+// later gives back only what it added: the whole lock when it was inactive,
+// else the further files it took since.
+struct lock_mark {
+  zx_lock* lock = nullptr;
+  bool was_active = false;
+  int32_t secondary = 0;
+  explicit lock_mark(zx_lock* l);
+  void undo(zx_session_info_* s) const;
+};
+
 }  // namespace zx

@@ -66,28 +66,6 @@ int lock_locale_file(zx_session_info_* s, const locale_record& r, zx_lock* lock)
   return rc;
 }
 
-// What a lock held before a load, so that a failed load gives back only what
-// it added.
-struct lock_mark {
-  bool was_active = false;
-  int32_t secondary = 0;
-  explicit lock_mark(const zx_lock* lock) {
-    if (lock) {
-      was_active = lock->active != 0;
-      secondary = lock->secondary_count;
-    }
-  }
-  void undo(zx_session_info_* s, zx_lock* lock) const {
-    if (!lock || !lock->active) return;
-    if (!was_active) {
-      lock_release(s, lock);
-      return;
-    }
-    while (lock->secondary_count > secondary)
-      if (lock_release_last(s, lock) < 0) break;
-  }
-};
-
 // Clears a kind's inherited list (0: the datatypes) and builds it again.
 int inherited_rebuild(zx_session_info_& s, locale_record& l, uint32_t which) {
   if (defn_inherited_table* t = locale_defs_of(l).inherited.get()) t->lists[which].clear();
@@ -168,7 +146,7 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
   const lock_mark mark(lock);
   xml_ptr c;
   if (int rc = locale_container_read(s, file, lock, c)) {
-    if (!parent_load) mark.undo(s, lock);
+    if (!parent_load) mark.undo(s);
     return rc < 0 ? rc : E_LOCALE_LOAD;
   }
   const int32_t saved_current = s->current_locale;
@@ -180,7 +158,7 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
     else if (parent_index >= 0)
       locale_record_release(s, parent_index);
     s->current_locale = saved_current;
-    if (!parent_load) mark.undo(s, lock);
+    if (!parent_load) mark.undo(s);
     return rc;
   };
 

@@ -52,28 +52,6 @@ bool path_enciphered(const std::string& path) {
   return ends(".zem") || ends(".tvd");
 }
 
-// What a lock object held before a load added to it, so that a failed load
-// gives back only its own hold.
-struct lock_mark {
-  zx_lock* lock = nullptr;
-  bool was_active = false;
-  int32_t secondary = 0;
-  void take(zx_lock* l) {
-    lock = l;
-    if (l) {
-      was_active = l->active != 0;
-      secondary = l->secondary_count;
-    }
-  }
-  void undo(zx_session_info_* s) const {
-    if (!lock) return;
-    if (!was_active && lock->active)
-      lock_release(s, lock);
-    else if (was_active && lock->secondary_count > secondary)
-      lock_release_last(s, lock);
-  }
-};
-
 // Locks the file of a library that is loaded already.
 int lock_library(zx_session_info_* s, const char* name, zx_lock* lock) {
   int type = FT_ZEM;
@@ -227,8 +205,7 @@ int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int
     if (hit >= 0) {
       // Another user of a loaded library: an editor still takes the lock,
       // and compiled patterns are made when this load needs them.
-      lock_mark mark;
-      mark.take(lock);
+      const lock_mark mark(lock);
       if (lock)
         if (int rc = lock_library(s, name, lock)) return rc;
       if (compile)
@@ -240,8 +217,7 @@ int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int
       *index = hit;
       return 101;
     }
-    lock_mark mark;
-    mark.take(lock);
+    const lock_mark mark(lock);
     std::unique_ptr<zx_xml_file, xml_file_deleter> f;
     int rc = read_container(s, name, lock, f);
     if (rc >= 0) {

@@ -71,9 +71,7 @@ int xml_file_write(zx_session_info_* s, int32_t, const char* name, int flags, zx
 int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lock* lock, zx_xml_file** out) {
   *out = nullptr;
   if (s->options & ZX_OPT_LOCKING_OFF) return xml_file_read(s, name, flags, out);
-  const bool was_active = lock->active != 0;
-  const int32_t had_secondary = lock->secondary_count;
-  const lock_entry* had_primary = lock->primary;
+  const lock_mark mark(lock);
   std::string full;
   int rc;
   if (flags & ZX_XML_ENCIPHERED) {
@@ -90,12 +88,7 @@ int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lo
   }
   rc = xml_file_read(s, full.c_str(), flags | ZX_XML_NAME_AS_IS, out);
   if (rc < 0) {
-    // Give back only the hold this call added (none when the lock already
-    // held the file).
-    if (!was_active && lock->active)
-      lock_release(s, lock);
-    else if (was_active && lock->primary == had_primary && lock->secondary_count > had_secondary)
-      lock_release_last(s, lock);
+    mark.undo(s);  // only the hold this call added (none when the lock already held the file)
   }
   return rc;
 }
