@@ -377,7 +377,7 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
   auto make = [&](library_ptr<scheme_kind>& out) {
     return scheme_build(s, name, flags, match_defn, sensitivity, lock, out);
   };
-  const bool lock_was_active = lock && lock->active;
+  const lock_mark mark(lock);
   int rc;
   try {
     rc = s->zem->schemes.load(name, make, same, index);
@@ -385,8 +385,7 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
     rc = E_NO_MEMORY;
   }
   if (rc < 0) {
-    // A lock this load took is given back with the failed load.
-    if (lock && !lock_was_active && lock->active) lock_release(s, lock);
+    mark.undo(s);  // the hold this load took goes with the failed load
     if (rc == E_NO_MEMORY) ZX_REPORT(s, rc, 57, "Out of memory while loading a scheme.");
     *index = -1;
     return rc;

@@ -196,6 +196,18 @@ TEST_F(SchemeTest, FailedEditLoadGivesItsLockBack) {
   EXPECT_EQ(index, -1);
   EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
   EXPECT_EQ(lock->active, 0);
+
+  // A lock that already holds another file keeps it; only this load's hold goes.
+  install("streets");
+  int other = -1;
+  ASSERT_EQ(zx_scheme_load_edit(s, "streets", lock, &other), 0);
+  ASSERT_EQ(lock->active, 1);
+  const int32_t held = lock->secondary_count;
+  EXPECT_EQ(zx_scheme_load_edit(s, "badtrim", lock, &index), -1);
+  EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/scheme/streets.sch.zem.lck"));
+  EXPECT_EQ(lock->active, 1);
+  EXPECT_EQ(lock->secondary_count, held);
   zx_lock_free(s, lock);
 }
 
