@@ -21,11 +21,7 @@ std::string text_trim_blanks(const std::string& t) {
 }
 
 void text_cut(std::string& t, size_t max) {
-  if (t.size() <= max) return;
-  size_t n = max;
-  // never leave half a UTF-8 character behind
-  while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
-  t.resize(n);
+  t.resize(uchar_cut_length(t.data(), t.size(), max));
 }
 
 bool text_iequal(const std::string& a, const std::string& b) { return uchar_icomp(a.c_str(), b.c_str()) == 0; }

@@ -9,15 +9,12 @@
 #include "engine/sess.h"
 #include "engine/strutil.h"
 #include "engine/text.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
 size_t vocb_cut_at_char(const char* text, size_t len, size_t limit) {
-  if (len <= limit) return len;
-  size_t n = limit;
-  // Back off continuation bytes so no character is split.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
+  return uchar_cut_length(text, len, limit);
 }
 
 int32_t vocb_first_codepoint(const char* text) {

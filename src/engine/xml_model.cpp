@@ -117,11 +117,7 @@ char* heap_text(const char* text) {
 
 // Cuts a name to max bytes at a character boundary.
 void copy_name(char* dst, size_t max, const char* src) {
-  size_t n = std::strlen(src);
-  if (n > max) {
-    n = max;
-    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-  }
+  size_t n = uchar_cut_length(src, std::strlen(src), max);
   std::memcpy(dst, src, n);
   dst[n] = 0;
 }

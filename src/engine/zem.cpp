@@ -14,6 +14,7 @@
 #include "engine/strutil.h"
 #include "engine/text.h"
 #include "platform/lex.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
@@ -211,8 +212,7 @@ int version_file_read(zx_session_info_* s, const std::string& path, zx_zem_versi
     }
     if (version_mark < 0) return VERSION_NOT_FOUND;
     const std::string& v = f[static_cast<size_t>(version_mark + 1)];
-    size_t keep = v.size() < VERSION_TEXT_MAX ? v.size() : VERSION_TEXT_MAX;
-    while (keep > 0 && keep < v.size() && (static_cast<unsigned char>(v[keep]) & 0xC0) == 0x80) --keep;
+    size_t keep = uchar_cut_length(v.data(), v.size(), VERSION_TEXT_MAX);
     std::memcpy(info.version, v.data(), keep);
     info.version[keep] = 0;
     info.product_code = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/msg_catalogue.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
@@ -42,15 +43,6 @@ void append_arg(std::string& out, const msg_arg& a) {
   }
 }
 
-// Length of the longest prefix of s no longer than max that ends on a UTF-8
-// character boundary.
-size_t cut_at_char(const std::string& s, size_t max) {
-  if (s.size() <= max) return s.size();
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 }  // namespace
 
 int msg_format(const char*, int, const char* locale, const char* catalogue, int number, char* out,
@@ -77,7 +69,7 @@ int msg_format(const char*, int, const char* locale, const char* catalogue, int 
       }
     }
   }
-  size_t n = cut_at_char(text, MSG_TEXT_MAX);
+  size_t n = uchar_cut_length(text.data(), text.size(), MSG_TEXT_MAX);
   std::memcpy(out, text.data(), n);
   out[n] = 0;
   return 0;

@@ -150,14 +150,6 @@ inline UChar32 utf8_next(const uint8_t* s, int32_t& i, int32_t len) {
   return c;
 }
 
-// Largest n <= max such that text[0..n) ends on a character boundary.
-inline size_t boundary_at_most(const char* text, size_t len, size_t max) {
-  if (len <= max) return len;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 int32_t length_of(const char* text) {
   size_t n = std::strlen(text);
   return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n);
@@ -327,6 +319,13 @@ int uchar_intcopy(int32_t cp, char* dst, size_t space) {
   return n;
 }
 
+size_t uchar_cut_length(const char* text, size_t len, size_t limit) {
+  if (len <= limit) return len;
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 int32_t uchar_next(const char* text, size_t len, size_t* pos) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
   // ICU steps with 32-bit offsets: step within a window that fits.
@@ -426,7 +425,7 @@ size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t c
   }
   std::string cased;
   if (!case_into(upper, case_map_for(tag), src, length_of(src), cased)) cased = src;
-  size_t n = boundary_at_most(cased.data(), cased.size(), capacity - 1);
+  size_t n = uchar_cut_length(cased.data(), cased.size(), capacity - 1);
   if (cut) *cut = n < cased.size();
   std::memcpy(dst, cased.data(), n);
   dst[n] = 0;
@@ -438,7 +437,7 @@ size_t case_plain(bool upper, const char* src, size_t src_len, char* dst, size_t
   std::string cased;
   if (!case_into(upper, case_map_for(nullptr), src, static_cast<int32_t>(src_len), cased))
     cased.assign(src, src_len);
-  size_t n = boundary_at_most(cased.data(), cased.size(), capacity);
+  size_t n = uchar_cut_length(cased.data(), cased.size(), capacity);
   std::memcpy(dst, cased.data(), n);
   return n;
 }
@@ -518,7 +517,7 @@ size_t uchar_trim(const char* src, char* dst, size_t capacity) {
     p += n;
     if (!uchar_isspace(c)) end = p;
   }
-  size_t len = boundary_at_most(start, static_cast<size_t>(end - start), capacity - 1);
+  size_t len = uchar_cut_length(start, static_cast<size_t>(end - start), capacity - 1);
   std::memmove(dst, start, len);
   dst[len] = 0;
   return len;
@@ -526,7 +525,7 @@ size_t uchar_trim(const char* src, char* dst, size_t capacity) {
 
 size_t uchar_bufcopy(const char* src, char* dst, size_t capacity) {
   if (capacity == 0) return 0;
-  size_t len = boundary_at_most(src, std::strlen(src), capacity - 1);
+  size_t len = uchar_cut_length(src, std::strlen(src), capacity - 1);
   std::memmove(dst, src, len);
   dst[len] = 0;
   return len;

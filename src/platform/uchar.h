@@ -68,6 +68,9 @@ int32_t uchar_toint(const char* text, int* length);
 // (and *pos past the ill-formed part) for ill-formed UTF-8, surrogates,
 // overlong forms and values above U+10FFFF.  Does not stop at a terminator.
 int32_t uchar_next(const char* text, size_t len, size_t* pos);
+// The longest length <= limit of text[0..len) that does not split a UTF-8
+// character.
+size_t uchar_cut_length(const char* text, size_t len, size_t limit);
 // Writes the code point as UTF-8 (not terminated); the bytes written, 0 when
 // it does not fit in space or is not a Unicode scalar value.
 int uchar_intcopy(int32_t cp, char* dst, size_t space);
