@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/chop.h"
-#include "engine/chop_run.h"
-#include "engine/locl.h"
-#include "engine/vocb_api.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/run/chop/chop_run.h"
+#include "engine/locale/locl.h"
+#include "engine/library/vocabulary/vocb_api.h"
 #include "tarvex82.h"
 
 namespace {

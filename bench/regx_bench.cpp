@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/regx.h"
-#include "engine/sess.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/core/sess.h"
 #include "tarvex82.h"
 
 namespace {

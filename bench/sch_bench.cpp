@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/locl.h"
-#include "engine/sch.h"
-#include "engine/sess.h"
+#include "engine/locale/locl.h"
+#include "engine/library/scheme/sch.h"
+#include "engine/core/sess.h"
 #include "tarvex82.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/casemap.h"
-#include "engine/text.h"
+#include "engine/core/casemap.h"
+#include "engine/core/text.h"
 #include "tarvex82.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/vocb.h"
-#include "engine/vocb_find.h"
-#include "engine/vocb_io.h"
-#include "engine/vocb_vault.h"
-#include "engine/xml.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_find.h"
+#include "engine/library/vocabulary/vocb_io.h"
+#include "engine/library/vocabulary/vocb_vault.h"
+#include "engine/store/xml.h"
 #include "tarvex82.h"
 
 namespace {

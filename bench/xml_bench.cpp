@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/xml.h"
+#include "engine/store/xml.h"
 #include "tarvex82.h"
 
 namespace {

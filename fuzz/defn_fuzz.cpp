@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/defn_common.h"
-#include "engine/defn_kinds.h"
-#include "engine/defn_locale.h"
-#include "engine/locl.h"
-#include "engine/sess.h"
-#include "engine/xml.h"
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
+#include "engine/store/xml.h"
 #include "fuzz_support.h"
 #include "tarvex82.h"
 

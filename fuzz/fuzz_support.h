@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/xml.h"
+#include "engine/store/xml.h"
 #include "tarvex82.h"
 
 namespace fuzz {

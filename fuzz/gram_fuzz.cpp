@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/gram.h"
-#include "engine/xml.h"
+#include "engine/library/grammar/gram.h"
+#include "engine/store/xml.h"
 #include "fuzz_support.h"
 #include "tarvex82.h"
 

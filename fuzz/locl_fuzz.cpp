@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/defn_locale.h"
-#include "engine/locl.h"
-#include "engine/locl_load.h"
-#include "engine/sess.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/locale/locl.h"
+#include "engine/defn/locl_load.h"
+#include "engine/core/sess.h"
 #include "fuzz_support.h"
 #include "tarvex82.h"
 

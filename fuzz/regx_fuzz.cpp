@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/regx.h"
-#include "engine/xml.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/store/xml.h"
 #include "fuzz_support.h"
 #include "tarvex82.h"
 

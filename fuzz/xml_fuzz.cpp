@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/xml.h"
+#include "engine/store/xml.h"
 #include "fuzz_support.h"
 #include "tarvex82.h"
 

@@ -1,10 +1,10 @@
 // The per-session parts that later units own: work areas, parser arenas and
 // the built-in choppers.  A unit fills its row with its create and free
 // functions; an empty row leaves its slot null.
-#include "engine/sess.h"
+#include "engine/core/sess.h"
 
-#include "engine/chop.h"
-#include "engine/chop_run.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/run/chop/chop_run.h"
 
 namespace zx {
 

@@ -3,9 +3,9 @@
 // cache, and the contents of a locale record.  Each unit replaces its rows
 // here with its own definitions when it lands; until then no record of the
 // kind can exist, so the rows have nothing to do.
-#include "engine/locl.h"
-#include "engine/zem.h"
-#include "engine/zem_kinds.h"
+#include "engine/locale/locl.h"
+#include "engine/locale/zem.h"
+#include "engine/locale/zem_kinds.h"
 
 namespace zx {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/casemap.h"
-#include "engine/sess.h"
+#include "engine/core/casemap.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

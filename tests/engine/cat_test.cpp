@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/cat.h"
-#include "engine/fault.h"
-#include "engine/locl.h"
-#include "engine/sess.h"
-#include "engine/zem.h"
+#include "engine/locale/cat.h"
+#include "engine/core/fault.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
+#include "engine/locale/zem.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

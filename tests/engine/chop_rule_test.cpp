@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "chop_test_util.h"
-#include "engine/chop.h"
-#include "engine/vocb_api.h"
-#include "engine/xml.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/store/xml.h"
 
 using choptest::edit_session;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "chop_test_util.h"
-#include "engine/chop_run.h"
-#include "engine/sess.h"
+#include "engine/run/chop/chop_run.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 

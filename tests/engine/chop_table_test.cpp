@@ -6,8 +6,8 @@
 #include <string>
 
 #include "chop_test_util.h"
-#include "engine/chop.h"
-#include "engine/xml.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/store/xml.h"
 
 using choptest::edit_session;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/locl.h"
+#include "engine/locale/locl.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 

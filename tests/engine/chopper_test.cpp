@@ -7,11 +7,11 @@
 #include <string>
 
 #include "chop_test_util.h"
-#include "engine/chop.h"
-#include "engine/fault.h"
-#include "engine/lock.h"
-#include "engine/sess.h"
-#include "engine/zem.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
+#include "engine/core/sess.h"
+#include "engine/locale/zem.h"
 
 using choptest::edit_session;
 using choptest::fixtures;

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/defn_locale.h"
-#include "engine/sess.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/core/sess.h"
 
 namespace zxtest {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "defn_settings_fixture.h"
-#include "engine/defn_cats.h"
-#include "engine/defn_common.h"
-#include "engine/defn_hooks.h"
-#include "engine/gram_reg.h"
+#include "engine/defn/defn_cats.h"
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_hooks.h"
+#include "engine/library/grammar/gram_reg.h"
 
 using namespace zx;
 using zxtest::SettingsKb;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "defn_settings_fixture.h"
-#include "engine/defn_cats.h"
-#include "engine/defn_common.h"
-#include "engine/defn_token.h"
-#include "engine/fault.h"
+#include "engine/defn/defn_cats.h"
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_token.h"
+#include "engine/core/fault.h"
 
 using namespace zx;
 using zxtest::SettingsKb;

@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/defn_kinds.h"
-#include "engine/defn_locale.h"
-#include "engine/locl.h"
-#include "engine/sess.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
 #include "defn_build.h"
 #include "support/test_support.h"
 

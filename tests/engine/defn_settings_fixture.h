@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/defn_kinds.h"
-#include "engine/defn_locale.h"
-#include "engine/locl.h"
-#include "engine/regx.h"
-#include "engine/sess.h"
-#include "engine/xml.h"
-#include "engine/zem.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/locale/locl.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/core/sess.h"
+#include "engine/store/xml.h"
+#include "engine/locale/zem.h"
 #include "defn_build.h"
 #include "support/test_support.h"
 #include "tarvex82.h"

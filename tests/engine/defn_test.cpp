@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/defn.h"
-#include "engine/defn_hooks.h"
-#include "engine/defn_kinds.h"
-#include "engine/fault.h"
-#include "engine/sess.h"
-#include "engine/xml.h"
+#include "engine/defn/defn.h"
+#include "engine/defn/defn_hooks.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/core/fault.h"
+#include "engine/core/sess.h"
+#include "engine/store/xml.h"
 #include "defn_fixture.h"
 #include "support/test_support.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "defn_settings_fixture.h"
-#include "engine/defn_common.h"
-#include "engine/defn_token.h"
-#include "engine/sch.h"
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_token.h"
+#include "engine/library/scheme/sch.h"
 
 using namespace zx;
 using zxtest::SettingsKb;

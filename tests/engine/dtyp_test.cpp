@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/dtyp.h"
-#include "engine/fault.h"
-#include "engine/xml.h"
-#include "engine/sess.h"
+#include "engine/defn/dtyp.h"
+#include "engine/core/fault.h"
+#include "engine/store/xml.h"
+#include "engine/core/sess.h"
 #include "defn_fixture.h"
 #include "support/test_support.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/errs.h"
-#include "engine/sess.h"
+#include "engine/core/errs.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

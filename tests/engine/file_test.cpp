@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fault.h"
-#include "engine/file.h"
+#include "engine/core/fault.h"
+#include "engine/store/file.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/errs.h"
-#include "engine/fault.h"
-#include "engine/gram.h"
-#include "engine/gram_reg.h"
-#include "engine/xml.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/library/grammar/gram.h"
+#include "engine/library/grammar/gram_reg.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/fault.h"
-#include "engine/hash.h"
-#include "engine/pool.h"
+#include "engine/core/fault.h"
+#include "engine/core/hash.h"
+#include "engine/core/pool.h"
 #include "support/test_support.h"
 
 namespace {

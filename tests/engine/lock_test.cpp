@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/fault.h"
-#include "engine/lock.h"
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/locl_hdr.h"
-#include "engine/xml.h"
+#include "engine/locale/locl_hdr.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

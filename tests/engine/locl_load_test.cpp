@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/defn_locale.h"
-#include "engine/fault.h"
-#include "engine/lock.h"
-#include "engine/locl.h"
-#include "engine/locl_load.h"
-#include "engine/sess.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
+#include "engine/locale/locl.h"
+#include "engine/defn/locl_load.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/fault.h"
-#include "engine/locl.h"
-#include "engine/sess.h"
-#include "engine/zem.h"
+#include "engine/core/fault.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
+#include "engine/locale/zem.h"
 #include "support/test_support.h"
 
 using zx::locale_table;

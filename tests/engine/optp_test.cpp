@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/optp.h"
-#include "engine/sess.h"
-#include "engine/xml.h"
+#include "engine/defn/optp.h"
+#include "engine/core/sess.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 

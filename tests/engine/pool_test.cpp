@@ -3,9 +3,9 @@
 #include <set>
 #include <vector>
 
-#include "engine/fault.h"
-#include "engine/pool.h"
-#include "engine/sess.h"
+#include "engine/core/fault.h"
+#include "engine/core/pool.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 
 TEST(BlockPool, SizesAndChunks) {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fault.h"
-#include "engine/locl.h"
-#include "engine/regx.h"
-#include "engine/sess.h"
+#include "engine/core/fault.h"
+#include "engine/locale/locl.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/core/sess.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

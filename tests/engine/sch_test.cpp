@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/defn.h"
-#include "engine/defn_locale.h"
-#include "engine/fault.h"
-#include "engine/lock.h"
-#include "engine/locl.h"
-#include "engine/sch.h"
-#include "engine/sess.h"
-#include "engine/zem.h"
+#include "engine/defn/defn.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
+#include "engine/locale/locl.h"
+#include "engine/library/scheme/sch.h"
+#include "engine/core/sess.h"
+#include "engine/locale/zem.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

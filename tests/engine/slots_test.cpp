@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fault.h"
-#include "engine/slots.h"
+#include "engine/core/fault.h"
+#include "engine/locale/slots.h"
 
 namespace {
 

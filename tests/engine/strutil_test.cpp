@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/sess.h"
-#include "engine/strutil.h"
+#include "engine/core/sess.h"
+#include "engine/core/strutil.h"
 #include "support/test_support.h"
 
 using zxtest::Session;

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sess.h"
-#include "engine/text.h"
+#include "engine/core/sess.h"
+#include "engine/core/text.h"
 #include "platform/uchar.h"
 #include "support/test_support.h"
 

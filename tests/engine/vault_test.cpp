@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/vocb.h"
-#include "engine/vocb_vault.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_vault.h"
 #include "support/test_support.h"
 
 using namespace zx;
@@ -204,9 +204,9 @@ TEST(VaultForm, ByteMapsRefuseUnknownEncodings) {
 
 #include <filesystem>
 
-#include "engine/vocb_api.h"
-#include "engine/vocb_io.h"
-#include "engine/xml.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/library/vocabulary/vocb_io.h"
+#include "engine/store/xml.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/errs.h"
-#include "engine/fault.h"
-#include "engine/vocb.h"
-#include "engine/vocb_find.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_find.h"
 #include "support/test_support.h"
 
 using namespace zx;
@@ -310,10 +310,10 @@ TEST(VocabLookup, DeepCopyOutlivesSource) {
 
 #include <filesystem>
 
-#include "engine/vocb_api.h"
-#include "engine/vocb_io.h"
-#include "engine/vocb_vault.h"
-#include "engine/xml.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/library/vocabulary/vocb_io.h"
+#include "engine/library/vocabulary/vocb_vault.h"
+#include "engine/store/xml.h"
 
 namespace {
 

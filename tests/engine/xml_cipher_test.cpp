@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 #include "xml_test_util.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/fault.h"
-#include "engine/xml.h"
+#include "engine/core/fault.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 #include "xml_test_util.h"
 

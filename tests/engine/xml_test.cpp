@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/fault.h"
-#include "engine/lock.h"
-#include "engine/xml.h"
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
+#include "engine/store/xml.h"
 #include "support/test_support.h"
 #include "xml_test_util.h"
 

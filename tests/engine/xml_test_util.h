@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tarvex82.h"
-#include "engine/xml.h"
+#include "engine/store/xml.h"
 
 namespace xmltest {
 

@@ -1,0 +1,36 @@
+#include "engine/core/fault.h"
+
+namespace zx {
+
+namespace {
+
+struct fault_counter {
+  int countdown = 0;
+  int seen = 0;
+  void arm(int nth) {
+    countdown = nth;
+    seen = 0;
+  }
+  bool hit() {
+    ++seen;
+    if (countdown <= 0) return false;
+    return --countdown == 0;
+  }
+};
+
+thread_local fault_counter alloc_faults;
+thread_local fault_counter io_faults;
+
+}  // namespace
+
+void fault_arm(int nth) { alloc_faults.arm(nth); }
+void fault_disarm() { alloc_faults.countdown = 0; }
+bool fault_hit() { return alloc_faults.hit(); }
+int fault_steps_seen() { return alloc_faults.seen; }
+
+void io_fault_arm(int nth) { io_faults.arm(nth); }
+void io_fault_disarm() { io_faults.countdown = 0; }
+bool io_fault_hit() { return io_faults.hit(); }
+int io_fault_steps_seen() { return io_faults.seen; }
+
+}  // namespace zx

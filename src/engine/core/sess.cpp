@@ -1,0 +1,281 @@
+// Session lifecycle: start, clone and teardown in their fixed orders, the
+// knowledge-base root and search path, options and version.
+#include "engine/core/sess.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/core/fault.h"
+#include "engine/store/lock.h"
+#include "engine/core/path.h"
+#include "engine/core/pool.h"
+#include "engine/core/strutil.h"
+#include "engine/core/text.h"
+#include "engine/locale/zem.h"
+#include "platform/msg.h"
+
+namespace zx {
+
+namespace {
+
+constexpr int PATH_TEXT_MAX = 16384;
+
+// Start order of the per-session parts (work areas, arenas, scheme and chop
+// work areas, built-in choppers) ...
+const session_part_id start_order[] = {
+    SP_PARSE_WS,   SP_CASE_WS,   SP_STDZN_WS, SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
+    SP_EXTRACT_WS, SP_GUESS_WS,  SP_LANG_WS,  SP_MORPH_WS,  SP_ARENA_0,   SP_ARENA_1,
+    SP_ARENA_2,    SP_SCHEME_WS, SP_CHOP_WS,  SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3,
+};
+// ... and their teardown order.
+const session_part_id teardown_order[] = {
+    SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3, SP_SCHEME_WS, SP_CHOP_WS,   SP_PARSE_WS,
+    SP_CASE_WS,           SP_STDZN_WS,          SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
+    SP_GUESS_WS,          SP_EXTRACT_WS,        SP_LANG_WS,   SP_MORPH_WS,  SP_ARENA_0,
+    SP_ARENA_1,           SP_ARENA_2,
+};
+
+int keep_root(zx_session_info_& s, const char* root) {
+  if (fault_hit()) return E_NO_MEMORY;
+  std::string* copy = new (std::nothrow) std::string();
+  if (!copy) return E_NO_MEMORY;
+  try {
+    copy->assign(root);
+  } catch (const std::bad_alloc&) {
+    delete copy;
+    return E_NO_MEMORY;
+  }
+  delete s.root;
+  s.root = copy;
+  return 0;
+}
+
+int install_root_path(zx_session_info_& s) {
+  std::string list;
+  try {
+    list = search_path_list_for_root(*s.root);
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  if (fault_hit()) return E_NO_MEMORY;
+  return search_path_set(s, list.c_str());
+}
+
+// Creates the search-path record and, for a non-empty root, installs the
+// root's eight subfolders.
+int search_path_build(zx_session_info_& s, const char* root) {
+  if (int rc = search_path_create(&s.path)) return rc;
+  if (!root || !root[0]) return 0;
+  if (int rc = keep_root(s, root)) return rc;
+  return install_root_path(s);
+}
+
+int create_parts(zx_session_info_& s) {
+  for (session_part_id id : start_order) {
+    const session_part& p = session_part_get(id);
+    if (!p.create) continue;
+    if (fault_hit()) return E_NO_MEMORY;
+    if (int rc = p.create(s, &s.parts[id])) return rc;
+  }
+  return 0;
+}
+
+void free_parts(zx_session_info_& s) {
+  for (session_part_id id : teardown_order) {
+    const session_part& p = session_part_get(id);
+    if (s.parts[id] && p.destroy) p.destroy(s, s.parts[id]);
+    s.parts[id] = nullptr;
+  }
+}
+
+}  // namespace
+
+int session_init(zx_session_info_& s, const char* root) {
+  int kept = 0;
+  auto fail = [&](int rc) {
+    session_teardown(&s);
+    return rc;
+  };
+  s.messages_allowed = 1;
+  if (msg_set_locale("EN") < 0) return fail(E_MSG_LOCALE);
+  std::strncpy(s.message_locale, "EN", 20);
+  s.edit = 0;
+  s.encoding = 0;
+  s.options = 1;
+  errors_clear(s);
+  if (int rc = session_pools_create(s)) return fail(rc);
+  char root_internal[PATH_TEXT_MAX + 1] = {0};
+  if (root) {
+    int rc = api_text_in_16384(&s, root, root_internal, 1);
+    if (rc < 0) return fail(rc);
+    kept = rc;
+  }
+  if (int rc = search_path_build(s, root_internal)) return fail(rc);
+  if (int rc = lock_registry_create(s)) return fail(rc);
+  s.current_locale = -1;
+  s.opt_defaults = opt_params{};
+  s.opt_overrides = opt_params{};
+  s.opt_levels_set = s.opt_limit_set = s.opt_length_set = 0;
+  if (int rc = create_parts(s)) return fail(rc);
+  s.arena_kind = 0;
+  if (int rc = zem_resources_create(&s.zem)) return fail(rc);
+  return kept;
+}
+
+int session_teardown(zx_session_info_* s) {
+  if (!s) return E_NO_SESSION;
+  if (s->zem) {
+    zem_resources_free(s, s->zem);
+    s->zem = nullptr;
+  }
+  s->current_locale = -1;
+  errors_clear(*s);
+  delete s->root;
+  s->root = nullptr;
+  search_path_free(s->path);
+  s->path = nullptr;
+  free_parts(*s);
+  lock_registry_free(*s);
+  session_pools_free(*s);
+  *s = zx_session_info_{};
+  std::memset(s->cipher_key, 0, sizeof s->cipher_key);
+  s->cipher_key_len = 0;
+  s->options = 0;
+  s->messages_allowed = 0;
+  return 0;
+}
+
+}  // namespace zx
+
+using namespace zx;
+
+ZX_EXPORT int zx_init(zx_session_info_** session, const char* root) {
+  if (!session) return E_ARG;
+  *session = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  zx_session_info_* s = new (std::nothrow) zx_session_info_();
+  if (!s) return E_NO_MEMORY;
+  int rc = session_init(*s, root);
+  if (rc < 0) {
+    delete s;  // session_init has torn down what it built
+    return rc;
+  }
+  *session = s;
+  return rc;
+}
+
+ZX_EXPORT int zx_aaaavg(zx_session_info_** session, const char* root) {
+  int rc = zx_init(session, root);
+  if (rc >= 0 && session && *session) (*session)->edit = 1;
+  return rc;
+}
+
+ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
+  ZX_ENTRY(source, edit_rule::forbidden, ZX_ARG(result));
+  *result = nullptr;
+  zx_session_info_* c = nullptr;
+  if (int rc = zx_init(&c, nullptr); rc < 0) return rc;
+  auto fail = [&](int rc) {
+    zx_close(c);
+    return rc;
+  };
+  if (source->root) {
+    if (int rc = keep_root(*c, source->root->c_str())) return fail(rc);
+  }
+  if (int rc = search_path_copy(*c, *source)) return fail(rc);
+  c->options = source->options;
+  c->edit = source->edit;
+  c->encoding = source->encoding;
+  if (int rc = errors_copy(*c, *source)) return fail(rc);
+  std::memcpy(c->message_locale, source->message_locale, sizeof c->message_locale);
+  c->messages_allowed = source->messages_allowed;
+  c->opt_defaults = source->opt_defaults;
+  c->opt_overrides = source->opt_overrides;
+  c->opt_levels_set = source->opt_levels_set;
+  c->opt_limit_set = source->opt_limit_set;
+  c->opt_length_set = source->opt_length_set;
+  std::memcpy(c->cipher_key, source->cipher_key, sizeof c->cipher_key);
+  c->cipher_key_len = source->cipher_key_len;
+  c->current_locale = source->current_locale;
+  c->arena_kind = 0;
+  zem_resources_free(c, c->zem);
+  c->zem = source->zem;
+  zem_resources_hold(c->zem);
+  *result = c;
+  return 0;
+}
+
+ZX_EXPORT int zx_close(zx_session_info_* session) {
+  if (!session) return E_NO_SESSION;
+  session_teardown(session);
+  delete session;
+  return 0;
+}
+
+ZX_EXPORT int zx_zem_path_set(zx_session_info_* session, const char* root) {
+  if (!session) return E_NO_SESSION;
+  if (!root) return E_ARG;
+  return boundary([&] {
+    std::string internal(PATH_TEXT_MAX + 1, '\0');
+    int conv = api_text_in_16384(session, root, &internal[0], 1);
+    if (conv < 0) return conv;
+    if (!internal[0]) return conv;
+    if (int rc = keep_root(*session, internal.c_str())) return rc;
+    if (int rc = install_root_path(*session); rc < 0) return rc;
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_path_set(zx_session_info_* session, const char* path_list) {
+  if (!session) return E_NO_SESSION;
+  if (!path_list) return E_ARG;
+  return boundary([&] {
+    std::string internal(PATH_TEXT_MAX + 1, '\0');
+    int conv = api_text_in_16384(session, path_list, &internal[0], 1);
+    if (conv < 0) return conv;
+    if (int rc = search_path_set(*session, internal.c_str()); rc < 0) return rc;
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_path_get(zx_session_info_* session, char* path_list, int max_len) {
+  if (!session) return E_NO_SESSION;
+  if (!path_list) return E_ARG;
+  return boundary([&] {
+    int term = 1;
+    if (int rc = encoding_char_size_min(*session, session->encoding, &term); rc < 0) return rc;
+    if (max_len < 2 || max_len < 2 * term) {
+      // Nothing fits but the terminator (as much of it as the caller has room for).
+      if (max_len > 0) std::memset(path_list, 0, static_cast<size_t>(max_len < term ? max_len : term));
+      return 0;
+    }
+    // The joined list is cut to the caller's maximum in internal text; the
+    // converter then bounds what it writes, terminator included, by the
+    // maximum in the session's encoding (UCS-2 doubles the bytes).
+    std::string joined = search_path_join(session->path);
+    size_t limit = static_cast<size_t>(max_len) - 1;
+    if (limit > PATH_TEXT_MAX - 1) limit = PATH_TEXT_MAX - 1;
+    std::string internal(limit + 1, '\0');
+    text_buffer_copy(&internal[0], joined.c_str(), limit + 1);
+    size_t out_limit = static_cast<size_t>(max_len) - static_cast<size_t>(term);
+    if (out_limit > PATH_TEXT_MAX) out_limit = PATH_TEXT_MAX;
+    int rc = api_text_out(session, internal.c_str(), path_list, out_limit, 1);
+    return rc < 0 ? rc : 0;
+  });
+}
+
+ZX_EXPORT uint32_t zx_options_get(zx_session_info_* session) { return session ? session->options : 0; }
+
+ZX_EXPORT uint32_t zx_options_set(zx_session_info_* session, uint32_t options) {
+  if (!session) return 0;
+  uint32_t old = session->options;
+  session->options = options;
+  return old;
+}
+
+ZX_EXPORT int zx_version_get(char* version) {
+  static const char text[] = "Tarvex version 8.2 (build 65)";
+  if (version) std::memcpy(version, text, sizeof text);
+  return 0x0802;
+}

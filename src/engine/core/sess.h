@@ -1,0 +1,114 @@
+// The engine session: everything a host holds and every run reaches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvex82.h"
+#include "engine/core/errs.h"
+
+struct search_path;
+struct hash_table;
+struct block_pool;
+struct zem_resources;
+struct parse_arena;
+
+// Parse-optimisation settings of a session or a definition.
+struct opt_params {
+  int32_t override_flag = 0;
+  int32_t levels = 6;
+  int32_t resource_limit = 2800;
+  int32_t input_length = 0;
+};
+
+// Per-session state owned by later units: work areas, parser arenas and the
+// two built-in choppers.  Each slot is created and freed through the hooks of
+// sess_parts.cpp, in the fixed start and teardown orders.
+enum session_part_id {
+  SP_PARSE_WS,
+  SP_CASE_WS,
+  SP_STDZN_WS,
+  SP_IDENT_WS,
+  SP_MATCH_WS,
+  SP_GENDER_WS,
+  SP_EXTRACT_WS,
+  SP_GUESS_WS,
+  SP_LANG_WS,
+  SP_MORPH_WS,
+  SP_ARENA_0,
+  SP_ARENA_1,
+  SP_ARENA_2,
+  SP_SCHEME_WS,
+  SP_CHOP_WS,
+  SP_CHOPPER_BUILTIN_2,  // answers for -1 too
+  SP_CHOPPER_BUILTIN_3,
+  SP_COUNT
+};
+
+// A phonetics rule of the session's phonetics edit copy (filled by the
+// phonetics editing exports only).
+struct phonetics_rule;
+
+struct zx_session_info_ {
+  // 1. knowledge-base location
+  std::string* root = nullptr;          // null when none
+  search_path* path = nullptr;
+  // 2. settings
+  uint32_t options = 1;
+  int32_t edit = 0;
+  int32_t encoding = 0;
+  // 3. errors
+  std::vector<zx::error_entry>* errors = nullptr;
+  zx::error_entry last_error{};
+  int32_t pending_line = 0;
+  const char* pending_unit = "";
+  char message_locale[24] = {0};
+  int32_t messages_allowed = 1;
+  // 4. lock registry
+  hash_table* locks = nullptr;
+  block_pool* lock_pool = nullptr;
+  // 5. parse-optimisation settings
+  opt_params opt_defaults{};
+  opt_params opt_overrides{};
+  int32_t opt_levels_set = 0;
+  int32_t opt_limit_set = 0;
+  int32_t opt_length_set = 0;
+  // 6. locale and knowledge base
+  int32_t current_locale = -1;
+  zem_resources* zem = nullptr;
+  // 7. parser arenas
+  int32_t arena_kind = 0;
+  parse_arena* arena = nullptr;
+  // 8. pointer-vector pools
+  block_pool* pool_320 = nullptr;
+  block_pool* pool_4096 = nullptr;
+  // 9. work areas, arenas and built-in choppers
+  void* parts[SP_COUNT] = {};
+  // 10. phonetics edit copy
+  int32_t phx_locale_code = 0;
+  char phx_iso[21] = {0};
+  char phx_description[321] = {0};
+  phonetics_rule* phx_rules = nullptr;
+  int32_t phx_rule_count = 0;
+  // the key of the enciphered storage form (a setting, copied by clones)
+  uint8_t cipher_key[16] = {0x5A, 0x17, 0xC9, 0x02};
+  int32_t cipher_key_len = 4;
+};
+
+namespace zx {
+
+inline bool is_edit(const zx_session_info_& s) { return s.edit != 0; }
+
+// Create and free hooks of one per-session part.
+struct session_part {
+  const char* name;
+  int (*create)(zx_session_info_& s, void** slot);
+  void (*destroy)(zx_session_info_& s, void* slot);
+};
+const session_part& session_part_get(session_part_id id);
+
+int session_init(zx_session_info_& s, const char* root);
+int session_teardown(zx_session_info_* s);
+
+}  // namespace zx

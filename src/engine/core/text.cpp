@@ -1,0 +1,215 @@
+// Text encodings and the interface text converters.  Every export moves text
+// across the interface through api_text_in / api_text_out.
+#include "engine/core/text.h"
+
+#include <cstring>
+
+#include "engine/core/errs.h"
+#include "engine/core/sess.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+const encoding_row encoding_table[ENCODING_COUNT] = {
+    {0, "ISO-8859-1 (Latin 1)", CS_ISO_8859_1},
+    {1, "IBM 1047 (EBCDIC)", CS_IBM_1047},
+    {2, "ISO-8859-2 (Latin 2)", CS_ISO_8859_2},
+    {3, "ISO-8859-7 (Latin Greek)", CS_ISO_8859_7},
+    {4, "ISO-8859-11 (Latin Thai)", CS_ISO_8859_11},
+    {5, "ISO-8859-5 (Latin Cyrillic)", CS_ISO_8859_5},
+    {6, "ISO-8859-9 (Latin 5)", CS_ISO_8859_9},
+    {7, "CP1252 (WinLatin-1)", CS_CP1252},
+    {8, "CP1250 (WinLatin-2)", CS_CP1250},
+    {9, "CP1253 (WinGreek)", CS_CP1253},
+    {10, "CP874 (WinThai)", CS_CP874},
+    {11, "CP1251 (WinCyrillic)", CS_CP1251},
+    {12, "CP1254 (WinTurkish)", CS_CP1254},
+    {13, "UTF-8", CS_UTF8},
+    {14, "UCS-2 Big Endian", CS_UCS2_BE},
+    {15, "UCS-2 Little Endian", CS_UCS2_LE},
+};
+
+namespace {
+
+const encoding_row* row_of(int32_t id) {
+  if (id < 0 || id >= ENCODING_COUNT) return nullptr;
+  return &encoding_table[id];
+}
+
+// The conversion mode handed to the character layer on interface conversions.
+int interface_mode(const zx_session_info_& s, const encoding_row& row) {
+  int mode = row.charset + UCHAR_MODE_INTERFACE;
+  if (s.options & ZX_OPT_TRUNCATE_ERROR) mode += UCHAR_MODE_CUT_IS_ERROR;
+  return mode;
+}
+
+// The truncation policy of the options word for a cut or failed conversion.
+int cut_status(const zx_session_info_& s) {
+  if (s.options & ZX_OPT_TRUNCATE_ERROR) return E_TRUNCATED;
+  if (s.options & ZX_OPT_TRUNCATE_WARNING) return W_TRUNCATED;
+  return 0;
+}
+
+// Unconverted copy: internal text is already what it should be, so only the
+// bound applies.  The copy never exceeds limit bytes of text, whatever the
+// session's encoding, and never ends in half a character.
+int copy_unconverted(const zx_session_info_& s, const char* src, char* dst, size_t limit) {
+  int size = 0;
+  if (int rc = encoding_char_size_min(s, s.encoding, &size); rc < 0) {
+    dst[0] = 0;
+    return rc;
+  }
+  uchar_bufcopy(src, dst, limit + 1);
+  return 0;
+}
+
+}  // namespace
+
+int encoding_id_get_by_name(const char* name, int32_t* id) {
+  for (const encoding_row& row : encoding_table) {
+    if (name && std::strcmp(row.name, name) == 0) {
+      if (id) *id = row.id;
+      return 0;
+    }
+  }
+  if (id) *id = -1;
+  return -1;
+}
+
+int encoding_name_get_by_id(int32_t id, char* out) {
+  const encoding_row* row = row_of(id);
+  if (!row) {
+    out[0] = 0;
+    return -1;
+  }
+  uchar_bufcopy(row->name, out, ENCODING_NAME_MAX + 1);
+  return 0;
+}
+
+int encoding_id_known(int32_t id) { return row_of(id) ? 1 : 0; }
+
+int encoding_char_size_min(const zx_session_info_&, int32_t id, int* size) {
+  const encoding_row* row = row_of(id);
+  if (!row) return E_ENCODING;
+  int n = uchar_chsize_min(row->charset);
+  if (n < 0) return E_ENCODING;
+  if (size) *size = n;
+  return 0;
+}
+
+int encoding_text_to_internal(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit) {
+  const encoding_row* row = row_of(id);
+  if (!row) {
+    out[0] = 0;
+    return E_ENCODING;
+  }
+  int rc = uchar_encode(interface_mode(s, *row), text, out, limit + 1);
+  if (rc == UCHAR_UNKNOWN) return E_ENCODING;
+  return rc == UCHAR_OK ? 0 : E_TRUNCATED;
+}
+
+int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit) {
+  const encoding_row* row = row_of(id);
+  if (!row) {
+    out[0] = 0;
+    return E_ENCODING;
+  }
+  int size = uchar_chsize_min(row->charset);
+  if (size < 0) {
+    out[0] = 0;
+    return E_ENCODING;
+  }
+  int rc = uchar_decode(interface_mode(s, *row), text, out, limit + static_cast<size_t>(size));
+  if (rc == UCHAR_UNKNOWN) return E_ENCODING;
+  return rc == UCHAR_OK ? 0 : cut_status(s);
+}
+
+int32_t encoding_char_to_codepoint(unsigned char byte, int32_t id) {
+  const encoding_row* row = row_of(id);
+  if (!row || byte == 0) return -1;
+  char src[4] = {static_cast<char>(byte), 0, 0, 0};  // room for a UCS-2 terminator
+  if (row->charset == CS_UCS2_BE) {
+    src[0] = 0;
+    src[1] = static_cast<char>(byte);
+  }
+  char internal[4];
+  if (uchar_encode(row->charset, src, internal, sizeof internal) != UCHAR_OK || !internal[0]) return -1;
+  int n = 0;
+  int32_t cp = uchar_toint(internal, &n);
+  return cp < 0 ? -1 : cp;
+}
+
+namespace {
+
+// The argument checks and the unconverted copy both directions share;
+// converted runs only with convert bit 0 set.
+template <class Converted>
+int text_cross(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert, Converted&& converted) {
+  if (!s) return E_NO_SESSION;
+  if (!dst) return E_ARG;
+  if (!src) {
+    dst[0] = 0;
+    return E_ARG;
+  }
+  if (!(convert & 1)) return copy_unconverted(*s, src, dst, limit);
+  return converted(*s);
+}
+
+}  // namespace
+
+int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    int rc = encoding_text_to_internal(ss, ss.encoding, src, dst, limit);
+    if (rc >= 0) return 0;
+    if (rc == E_ENCODING) return rc;
+    return cut_status(ss);
+  });
+}
+
+int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    // encoding_internal_to_text has applied the options word already.
+    return encoding_internal_to_text(ss, ss.encoding, src, dst, limit);
+  });
+}
+
+}  // namespace zx
+
+using namespace zx;
+
+ZX_EXPORT int zx_session_encoding_get(zx_session_info_* session, int* encoding) {
+  if (!session) return E_NO_SESSION;
+  if (!encoding) return E_ARG;
+  *encoding = session->encoding;
+  return 0;
+}
+
+ZX_EXPORT int zx_session_encoding_set(zx_session_info_* session, int encoding) {
+  if (!session) return E_NO_SESSION;
+  if (!encoding_id_known(encoding)) return E_ARG;
+  session->encoding = encoding;
+  return 0;
+}
+
+ZX_EXPORT int zx_session_encoding_name_get(zx_session_info_* session, char* name) {
+  if (!name) return E_ARG;
+  name[0] = 0;
+  if (!session) return E_NO_SESSION;
+  char internal[ENCODING_NAME_MAX + 1];
+  encoding_name_get_by_id(session->encoding, internal);
+  return api_text_out(session, internal, name, ENCODING_NAME_MAX, 1);
+}
+
+ZX_EXPORT int zx_aaaayk(zx_session_info_* session, const char* name, int* encoding) {
+  if (!session) return E_NO_SESSION;
+  if (!encoding) return E_ARG;
+  *encoding = -1;
+  if (!name) return E_ARG;
+  char internal[ENCODING_NAME_MAX + 1];
+  int conv = api_text_in(session, name, internal, ENCODING_NAME_MAX, 1);
+  if (conv < 0) return conv;
+  int32_t id = -1;
+  if (encoding_id_get_by_name(internal, &id) != 0) return -1;
+  *encoding = id;
+  return conv;
+}

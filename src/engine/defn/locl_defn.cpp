@@ -1,0 +1,35 @@
+// Where the locale loader, importer and writer meet the definition reader
+// and writer: the definitions of one kind read from a locale container, and
+// one definition written as an embedded container of the locale file.
+#include <memory>
+
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/core/errs.h"
+#include "engine/defn/locl_load.h"
+#include "engine/store/xml.h"
+
+namespace zx {
+
+int locale_defn_read_all(zx_session_info_& s, int32_t code, uint32_t kind, zx_xml_file& container) {
+  return boundary([&] { return defn_read_all(&s, code, kind, &container); });
+}
+
+// The include and its container are named by the kind's table name.  Kinds
+// whose containers carry a format version in their type name (identification,
+// locale guess) name it through their own part once it exists.
+int locale_defn_write(zx_session_info_& s, zx_xml_file& locale, const defn_record& r) {
+  const defn_kind_info* info = defn_kind_info_get(r.kind);
+  if (!info || !info->table_names[0]) return E_ARG;
+  return boundary([&] {
+    zx_xml_file* raw = nullptr;
+    if (int rc = xml_file_create(&s, info->table_names[0], "7.0", &raw)) return rc;
+    std::unique_ptr<zx_xml_file, xml_file_deleter> d(raw);
+    if (int rc = defn_write_common(&s, d.get(), &r)) return rc;
+    if (int rc = xml_include_add(&s, locale, info->table_names[0], ZX_XML_INCLUDE_EMBEDDED, d.get())) return rc;
+    d.release();
+    return 0;
+  });
+}
+
+}  // namespace zx

@@ -1,0 +1,34 @@
+// Grammar slots of the loaded knowledge base: what parse, identification,
+// extraction and locale-guess definitions and the parsers call.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/library/grammar/gram.h"
+#include "engine/locale/zem_kinds.h"
+
+struct zx_session_info_;
+struct zx_lock;
+
+namespace zx {
+
+// Returned by grammar_load_by_name when the grammar was loaded already.
+constexpr int W_GRAMMAR_LOADED = 103;
+// A grammar that could not be found or loaded by name.
+constexpr int E_GRAMMAR_NOT_LOADED = -1130;
+
+using grammar_slot = slot_table<grammar_kind>::slot;
+
+// The slot of an index: -7000 without out, -101 without a session, -2001
+// when the index is not below the slot count.  A released slot holds no grammar.
+int grammar_slot_get(zx_session_info_* s, int32_t index, grammar_slot** out);
+// Gives one use back; the last frees the grammar and empties the slot.
+void grammar_slot_release(zx_session_info_* s, grammar_slot* slot);
+// A new empty grammar named name in the first free slot (or a new one), use count 1.
+int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index);
+// The loaded grammar of that name (names agree up to their first ".") with
+// one more use and 103, or the grammar read from the file: 0, or the
+// reading's failure with no slot kept and index -1.
+int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index);
+
+}  // namespace zx

@@ -1,0 +1,485 @@
+// Regexlib elements, the substitution language and the apply functions.
+#include "engine/library/regexlib/regx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/sess.h"
+#include "engine/core/text.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+namespace {
+
+// Bytes of the UTF-8 character that starts with lead byte c (1 for a stray byte).
+size_t utf8_char_len(unsigned char c) {
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
+  if (c >= 0xC2) return 2;
+  return 1;
+}
+
+size_t char_len_at(std::string_view text, size_t at) {
+  return std::min(utf8_char_len(static_cast<unsigned char>(text[at])), text.size() - at);
+}
+
+// Largest length <= limit that does not split a character.
+size_t cut_at_boundary(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t cut = limit;
+  while (cut > 0 && limit - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = limit;  // not UTF-8 there: plain cut
+  return cut;
+}
+
+// Case mapping of substitution text, by general rules (no locale rules).
+std::string substitution_case(std::string_view text, bool upper) {
+  if (text.empty()) return std::string();
+  // Full case mappings at most triple a text's bytes.
+  std::string out(text.size() * 3 + 8, '\0');
+  size_t n = upper ? uchar_upper(text.data(), text.size(), &out[0], out.size())
+                   : uchar_lower(text.data(), text.size(), &out[0], out.size());
+  out.resize(n);
+  return out;
+}
+
+// Case state of a substitution template.
+struct case_state {
+  bool upper_all = false, lower_all = false, upper_next = false, lower_next = false;
+  bool mark_u = false, mark_l = false;  // "\U" or "\L" was the last thing seen
+};
+
+// Expanded text past this cannot reach the output; it only bounds memory.
+constexpr size_t pending_max = 4 * substitution_max;
+
+void append_bounded(std::string& to, std::string_view piece, size_t max) {
+  if (to.size() >= max) return;
+  to.append(piece.substr(0, max - to.size()));
+}
+
+// Appends pending text to out in the current case state and empties it.
+void flush_pending(std::string& pending, case_state& cs, std::string& out) {
+  if (pending.empty()) return;
+  std::string_view rest = pending;
+  if (cs.upper_next || cs.lower_next) {
+    size_t n = char_len_at(rest, 0);
+    out += substitution_case(rest.substr(0, n), cs.upper_next);
+    rest.remove_prefix(n);
+    cs.upper_next = cs.lower_next = false;
+  }
+  // The rest follows the all-state: "\L\u\1" gives "Smith" for "SMITH".
+  if (cs.upper_all || cs.lower_all)
+    out += substitution_case(rest, cs.upper_all);
+  else
+    out.append(rest);
+  pending.clear();
+}
+
+// Expands the substitution template for the current match into out.
+void expand_template(std::string_view tpl, std::string_view subject, const rx::captures& caps, std::string& out) {
+  std::string pending;
+  case_state cs;
+  size_t i = 0;
+  while (i < tpl.size()) {
+    char c = tpl[i++];
+    if (c != '\\') {
+      append_bounded(pending, std::string_view(&c, 1), pending_max);
+      cs.mark_u = cs.mark_l = false;
+      continue;
+    }
+    if (i >= tpl.size()) break;  // a lone "\" at the end stands for nothing
+    char d = tpl[i];
+    if (d >= '0' && d <= '9') {
+      ++i;
+      size_t gs = 0, ge = 0;
+      // A group the pattern lacks, or that took no part, is empty.
+      if (caps.group(static_cast<uint32_t>(d - '0'), gs, ge) && ge > gs && ge <= subject.size())
+        append_bounded(pending, subject.substr(gs, ge - gs), pending_max);
+      cs.mark_u = cs.mark_l = false;
+      continue;
+    }
+    switch (d) {
+      case 'U':
+      case 'L':
+      case 'E':
+      case 'u':
+      case 'l':
+        ++i;
+        flush_pending(pending, cs, out);
+        if (d == 'U') {
+          cs = case_state{};
+          cs.upper_all = cs.mark_u = true;
+        } else if (d == 'L') {
+          cs = case_state{};
+          cs.lower_all = cs.mark_l = true;
+        } else if (d == 'E') {
+          cs = case_state{};
+        } else if (d == 'u') {
+          if (!(cs.lower_all && !cs.mark_l)) {
+            cs.upper_next = true;
+            cs.lower_next = false;
+          }
+          cs.mark_u = cs.mark_l = false;
+        } else {
+          if (!(cs.upper_all && !cs.mark_u)) {
+            cs.lower_next = true;
+            cs.upper_next = false;
+          }
+          cs.mark_u = cs.mark_l = false;
+        }
+        if (out.size() > pending_max) return;
+        continue;
+      case '\\':
+        continue;  // this "\" starts a new escape
+      default:
+        ++i;
+        append_bounded(pending, std::string_view(&d, 1), pending_max);
+        cs.mark_u = cs.mark_l = false;
+        continue;
+    }
+  }
+  flush_pending(pending, cs, out);
+}
+
+void report_limit(zx_session_info_* s, const regexlib_element& e) {
+  if (s) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
+}
+
+void report_truncation(zx_session_info_* s) {
+  if (!s) return;
+  if (s->options & ZX_OPT_TRUNCATE_ERROR)
+    ZX_REPORT(s, E_TRUNCATED, 1481, static_cast<int>(substitution_max));
+  else if (s->options & ZX_OPT_TRUNCATE_WARNING)
+    ZX_REPORT(s, W_TRUNCATED, 1481, static_cast<int>(substitution_max));
+}
+
+}  // namespace
+
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length) {
+  size_t n = text ? std::strlen(text) : 0;
+  size_t upper = 0;
+  for (size_t i = 0; i < n;) {
+    int len = 0;
+    if (uchar_isupper(text + i, &len) || len <= 0) {
+      len = std::max(len, 1);
+      upper += static_cast<size_t>(len);  // upper case already, or not a character
+    } else {
+      char one[8] = {0}, mapped[32];
+      std::memcpy(one, text + i, std::min<size_t>(static_cast<size_t>(len), 4));
+      upper += uchar_upper_cs(tag, one, mapped, sizeof mapped);
+    }
+    i += static_cast<size_t>(len);
+  }
+  if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
+  if (upper_length) *upper_length = static_cast<int>(std::min<size_t>(upper, INT32_MAX));
+}
+
+int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* expression,
+                          const char* substitution, const char* notes, int32_t options) {
+  if (!e) {
+    ZX_REPORT(s, E_ARG, 57, "'regex' is null.");
+    return E_ARG;
+  }
+  if (!expression) {
+    ZX_REPORT(s, E_ARG, 57, "'expr' is null.");
+    return E_ARG;
+  }
+  if (!*expression) return E_BAD_FILE;
+  size_t n = std::strlen(expression);
+  if (n > rx::max_expression_bytes) {
+    ZX_REPORT(s, E_BAD_FILE, 1482, static_cast<long long>(n), static_cast<int>(rx::max_expression_bytes));
+    return E_BAD_FILE;
+  }
+  if (fault_hit()) return E_NO_MEMORY;
+  try {
+    regexlib_element fresh;
+    fresh.expression = expression;
+    fresh.substitution = substitution ? substitution : "";
+    fresh.notes = notes ? notes : "";
+    fresh.options = options;
+    *e = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  return 0;
+}
+
+int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit) {
+  e.code.reset();
+  // The Turkish locales need no special bit: a standard build compiles the
+  // same expression for every locale.
+  rx::compile_error err;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    e.code = rx::compile(e.expression.data(), e.expression.size(), jit, err);
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  if (!e.code) {
+    ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
+    return E_COMPILE;
+  }
+  return 0;
+}
+
+int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
+  for (regexlib_element& e : r.elements)
+    if (!e.code)
+      if (int rc = regexlib_element_compile(s, e)) return rc;
+  return 0;
+}
+
+void regexlib_element_free(regexlib_element& e) { e = regexlib_element{}; }
+
+int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
+                          size_t start, unsigned flags, rx::captures& caps) {
+  if (!e.code || !subject) return 0;
+  switch (rx::match(*e.code, subject, length, start, flags, caps)) {
+    case rx::match_result::matched:
+      return 1;
+    case rx::match_result::limit:
+      report_limit(s, e);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated) {
+  rx::captures caps;
+  return regexlib_element_substitute(s, e, subject, out, truncated, caps);
+}
+
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated, rx::captures& caps) {
+  truncated = false;
+  if (!e.code || !rx::utf8_valid(subject.data(), subject.size())) return 0;
+  std::string result;
+  // A little past the limit so that the cut can find a character boundary.
+  const size_t keep = substitution_max + 4;
+  size_t off = 0;
+  bool any = false;
+  for (;;) {
+    rx::match_result m = rx::match(*e.code, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, caps);
+    if (m == rx::match_result::limit) report_limit(s, e);
+    if (m != rx::match_result::matched) break;
+    size_t ms = caps.start0(), me = caps.end0();
+    if (ms < off || me < ms) break;  // cannot happen without \K tricks; stop safely
+    any = true;
+    append_bounded(result, subject.substr(off, ms - off), keep);
+    std::string expanded;
+    expand_template(e.substitution, subject, caps, expanded);
+    append_bounded(result, expanded, keep);
+    if (me == ms) {
+      // An empty match: keep the character there and search on after it.
+      if (ms >= subject.size()) {
+        off = ms;
+        break;
+      }
+      size_t n = char_len_at(subject, ms);
+      append_bounded(result, subject.substr(ms, n), keep);
+      off = ms + n;
+    } else {
+      off = me;
+    }
+    if (off >= subject.size() || result.size() >= substitution_max) break;
+  }
+  if (!any) return 0;
+  if (off < subject.size()) append_bounded(result, subject.substr(off), keep);
+  if (result.size() > substitution_max) {
+    result.resize(cut_at_boundary(result, substitution_max));
+    truncated = true;
+  }
+  out = std::move(result);
+  return 1;
+}
+
+int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view input, std::string& out) {
+  std::string text(input);
+  bool any = false, cut = false;
+  rx::captures caps;
+  std::string next;
+  for (const regexlib_element& e : r.elements) {
+    bool truncated = false;
+    if (regexlib_element_substitute(s, e, text, next, truncated, caps)) {
+      any = true;
+      cut = cut || truncated;
+      text.swap(next);
+    }
+  }
+  if (cut) report_truncation(s);
+  out = std::move(text);
+  return any ? 1 : 0;
+}
+
+int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {
+  if (!s || !r || !input || !output) return 0;
+  try {
+    char in[1025];
+    if (api_text_in_1024(s, input, in, convert) < 0) return 0;
+    std::string result;
+    int matched = regexlib_apply_text(s, *r, in, result);
+    if (api_text_out_1028(s, result.c_str(), output, convert) < 0) return 0;
+    return matched;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text, int convert) {
+  if (!s || !r || !text) return 0;
+  try {
+    char in[1025];
+    if (api_text_in_1024(s, text, in, convert) < 0) return 0;
+    size_t n = std::strlen(in);
+    if (!rx::utf8_valid(in, n)) return 0;
+    rx::captures caps;
+    for (const regexlib_element& e : r->elements)
+      if (regexlib_element_exec(s, e, in, n, 0, rx::SUBJECT_CHECKED, caps)) return 1;
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
+
+int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count, int* covered,
+                         int* length) {
+  if (match_count) *match_count = 0;
+  if (covered) *covered = 0;
+  if (length) *length = 0;
+  if (!text) return 0;
+  size_t n = std::strlen(text);
+  if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
+  if (!r || !rx::utf8_valid(text, n)) return 0;
+  try {
+    std::vector<bool> inside(n, false);
+    long long count = 0;
+    rx::captures caps;
+    for (const regexlib_element& e : r->elements) {
+      size_t off = 0;
+      while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, caps)) {
+        size_t ms = caps.start0(), me = caps.end0();
+        if (ms < off || me < ms) break;
+        ++count;
+        std::fill(inside.begin() + static_cast<std::ptrdiff_t>(ms), inside.begin() + static_cast<std::ptrdiff_t>(me),
+                  true);
+        if (me > ms)
+          off = me;
+        else if (ms < n)
+          off = ms + char_len_at(std::string_view(text, n), ms);  // an empty match still moves on
+        else
+          break;
+      }
+    }
+    if (match_count) *match_count = static_cast<int>(std::min<long long>(count, INT32_MAX));
+    if (covered) *covered = static_cast<int>(std::count(inside.begin(), inside.end(), true));
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
+
+}  // namespace zx
+
+// ------------------------------------------------------------------
+// Exports that work on a regexlib record held by the caller.
+
+using namespace zx;
+
+namespace {
+
+bool element_index_ok(const regexlib& r, int index) {
+  return index >= 0 && static_cast<size_t>(index) < r.elements.size();
+}
+
+}  // namespace
+
+ZX_EXPORT int zx_aaaalc(zx_session_info_* session, zx_regexlib* record, int count) {
+  ZX_RECORD_ENTRY(session, record);
+  if (count < 0) {
+    ZX_REPORT(session, E_ARG, 57, "'count' is negative.");
+    return E_ARG;
+  }
+  return boundary([&] {
+    if (fault_hit()) throw std::bad_alloc();
+    std::vector<regexlib_element> fresh(static_cast<size_t>(count));
+    for (regexlib_element& e : fresh) e.options = 1;
+    record->elements.swap(fresh);
+    return 0;
+  });
+}
+
+ZX_EXPORT int zx_aaaald(zx_session_info_* session, zx_regexlib* record, int index, const char* expression,
+                        const char* substitution, const char* notes) {
+  ZX_RECORD_ENTRY(session, record, ZX_ARG(expression));
+  if (!element_index_ok(*record, index)) return E_INDEX;
+  // An empty expression could be saved but never read back.
+  if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "expression", expression)) return rc;
+  return boundary([&] {
+    std::vector<char> expr(4097), subst(4097), note(4097);
+    int warn = 0;
+    auto take = [&](const char* text, char* buf) {
+      if (!text) return 0;
+      int rc = api_text_in_4096(session, text, buf, 1);
+      if (rc > 0 && !warn) warn = rc;
+      return rc < 0 ? rc : 0;
+    };
+    if (int rc = take(expression, expr.data())) return rc;
+    if (int rc = take(substitution, subst.data())) return rc;
+    if (int rc = take(notes, note.data())) return rc;
+    if (!expr[0]) return check_not_empty(session, ZX_UNIT, __LINE__, "expression", "");
+    regexlib_element e;
+    if (int rc = regexlib_element_init(session, &e, expr.data(), subst.data(), note.data(), 1)) return rc;
+    e.encoding = session->encoding;
+    int rc = regexlib_element_compile(session, e);
+    record->elements[static_cast<size_t>(index)] = std::move(e);
+    return rc ? rc : warn;
+  });
+}
+
+ZX_EXPORT int zx_aaaale(zx_session_info_* session, const char* expression) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(expression));
+  return boundary([&] {
+    std::vector<char> expr(4097);
+    int warn = api_text_in_4096(session, expression, expr.data(), 1);
+    if (warn < 0) return warn;
+    regexlib_element e;
+    e.expression = expr.data();
+    int rc = regexlib_element_compile(session, e);
+    return rc ? rc : warn;
+  });
+}
+
+ZX_EXPORT int zx_regexlib_element_info_get(zx_session_info_* session, const zx_regexlib* record, int index,
+                                           char* expression, char* substitution, char* notes) {
+  ZX_RECORD_ENTRY(session, record, ZX_ARG(expression), ZX_ARG(substitution), ZX_ARG(notes));
+  if (!element_index_ok(*record, index)) return E_INDEX;
+  const regexlib_element& e = record->elements[static_cast<size_t>(index)];
+  int warn = 0;
+  for (auto [text, buf] : {std::pair{&e.expression, expression}, std::pair{&e.substitution, substitution},
+                           std::pair{&e.notes, notes}}) {
+    int rc = api_text_out_4096(session, text->c_str(), buf, 1);
+    if (rc < 0) return rc;
+    if (rc > 0 && !warn) warn = rc;
+  }
+  return warn;
+}
+
+ZX_EXPORT int zx_aaaalh(zx_session_info_* session, const zx_regexlib* record, const char* text) {
+  ZX_RECORD_ENTRY(session, record, ZX_ARG(text));
+  return regexlib_any_match(session, record, text, 1);
+}
+
+ZX_EXPORT int zx_aaaali(zx_session_info_* session, const zx_regexlib* record, const char* text, char* out_text) {
+  ZX_RECORD_ENTRY(session, record, ZX_ARG(text), ZX_ARG(out_text));
+  return regexlib_apply(session, record, text, out_text, 1);
+}
+
+ZX_EXPORT int zx_aaaalf(zx_session_info_* session, char* internal_text, const char* text) {
+  if (!internal_text) return E_NO_RECORD;
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
+  return api_text_in_4096(session, text, internal_text, 1);
+}

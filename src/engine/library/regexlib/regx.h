@@ -1,0 +1,140 @@
+// Regular-expression libraries: ordered lists of expressions with
+// substitution templates, and the three ways runs apply them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvex82.h"
+#include "engine/core/errs.h"
+#include "engine/locale/locl_hdr.h"
+#include "platform/pcre_adapter.h"
+#include "engine/store/xml.h"
+
+namespace zx {
+
+// Warning: a match gave up at a resource limit; the element counted as not
+// matching from there on.
+constexpr int W_MATCH_LIMIT = 4101;
+constexpr int E_COMPILE = -4100;
+constexpr int E_BAD_FILE = -302;
+constexpr int E_NO_FIELD = -402;
+constexpr int E_REGEXLIB_NOT_LOADED = -1132;
+constexpr int E_NO_RECORD = -1;
+
+// Entry checks of the exports that take a regexlib handle.
+#define ZX_RECORD_ENTRY(s, r, ...) ZX_ENTRY_RECORD((s), (r), ::zx::E_NO_RECORD, __VA_ARGS__)
+
+// Substitution output limit in bytes (the caller's buffer holds 1028).
+constexpr size_t substitution_max = 1024;
+
+// Machine-code matching: the benchmark bench/regx_bench.cpp measured it
+// faster with identical results.
+constexpr bool regex_jit_default = true;
+
+struct regexlib_element {
+  rx::pattern_ptr code;       // none until compiled
+  std::string expression;
+  std::string substitution;   // empty when none
+  std::string notes;          // empty when none
+  int32_t options = 0;        // kept in the file; not passed to the matcher
+  int32_t encoding = -1;      // informational only
+};
+
+}  // namespace zx
+
+// A regexlib; the interface's handle type.  Its name and use count live in
+// its slot of the loaded knowledge base.
+struct zx_regexlib {
+  std::string vault_name;   // notes block
+  std::string description;
+  locale_header header;
+  std::vector<zx::regexlib_element> elements;
+};
+
+namespace zx {
+
+using regexlib = ::zx_regexlib;
+
+// Copies the texts (a null substitution or notes becomes empty).  -7000
+// without element or expression, -302 for an empty or overlong expression.
+int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* expression,
+                          const char* substitution, const char* notes, int32_t options);
+// Compiles the element's expression: 0, or -4100 with message 51.
+int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit = regex_jit_default);
+// Compiles every element not compiled yet; the first failure is returned.
+int regexlib_compile_all(zx_session_info_* s, regexlib& r);
+void regexlib_element_free(regexlib_element& e);
+
+// One match of the element at start (anchored with rx::ANCHORED): 1 when it
+// matched (caps hold the pairs), else 0.  A limit is recorded on s's error
+// list as warning 4101 when s is given.
+int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
+                          size_t start, unsigned flags, rx::captures& caps);
+
+// Replaces every match of e in subject by its expanded substitution.  1 when
+// the element matched (out holds the result, at most 1024 bytes, cut at a
+// character boundary, truncated says whether it was cut), else 0 and out is
+// untouched.
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated);
+// The same reusing the caller's capture vector.
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated, rx::captures& caps);
+
+// Every element in order, each on the result of the one before: 1 when any
+// matched.  out is the final text (the input when nothing matched).
+int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view input, std::string& out);
+// The same for callers holding interface buffers: input is taken in (1024
+// bytes) and output handed out (1028-byte buffer) through the converters when
+// convert has bit 1.  Never fails: 0 on any problem.
+int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert);
+// 1 when some element matches somewhere in the text.
+int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text, int convert);
+// Matches of every element over internal text: count, bytes inside at least
+// one match, and the text's byte length.  Always 0.
+int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
+                         int* covered, int* length);
+
+// ---- regexlibs in the loaded knowledge base (regx_file.cpp) ----
+
+// The library in slot index.  -7000 without out, -101 without session,
+// -2001 for an index outside the table or a free slot (nothing recorded).
+int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
+// The slot index of a library handle, or -1.
+int regexlib_index_of(zx_session_info_* s, const regexlib* r);
+// Loads the library file name (internal text) into a slot, compiling every
+// element when compile is set; a library loaded under that name (compared up
+// to the first ".") gains a use instead and the result is 101.  Through a
+// lock object when one is given (also for a library already loaded).  On
+// failure no slot is kept, a lock this call took is released, *index is -1.
+int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int32_t* index, bool compile);
+// The same for a name in the caller's encoding (convert bit 1): 0 (or the
+// conversion warning) for a new load, 101 for a reused one, or the failure.
+int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, int convert,
+                          bool compile = true);
+// A new empty library in a slot of its own (one use).
+int regexlib_new(zx_session_info_* s, int32_t* index);
+// Drops one use; the last one frees the library and its slot.
+int regexlib_release(zx_session_info_* s, int32_t index);
+// The library held in a regexlib container (name for messages): locale
+// header, notes block and one element per record, compiled when asked.
+int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_file& f, bool compile,
+                            regexlib& lib);
+// The regexlib container of a library ("Regexlib" 7.0, "Substitution V7").
+int regexlib_container_build(zx_session_info_* s, const regexlib& r,
+                             std::unique_ptr<zx_xml_file, xml_file_deleter>& out);
+// Writes the library to the file the lock object holds (its form by the
+// file's extension).  -10000 when the lock holds nothing.
+int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock);
+
+// Byte length of text and the byte length it has once every character that
+// is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or
+// null for general rules).
+void text_upper_lengths(const char* text, const char* tag, int* length, int* upper_length);
+
+}  // namespace zx

@@ -1,0 +1,402 @@
+// Schemes in the loaded knowledge base: the record, loading with reuse,
+// settings, building the entries and preparing them for lookups.
+#include "engine/library/scheme/sch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/core/casemap.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/store/file.h"
+#include "engine/store/lock.h"
+#include "engine/locale/locl.h"
+#include "engine/library/scheme/sch_match.h"
+#include "engine/core/sess.h"
+#include "engine/core/strutil.h"
+#include "engine/core/text.h"
+#include "engine/store/xml.h"
+#include "engine/locale/zem.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+// The slot table's hooks for this kind.
+void scheme_kind::destroy(library* lib) noexcept { delete lib; }
+int scheme_kind::release_hook(zx_session_info_*, library&) { return 0; }
+
+namespace {
+
+// Bits that a file's settings decide.
+constexpr uint32_t FILE_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_MATCH_CODE | SCH_NO_TRIM;
+
+const std::string& key_of(const scheme_entry& e, scheme_key key) {
+  return key == scheme_key::data ? e.data : e.match_code;
+}
+
+bool ends_with(const std::string& s, size_t end, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return end >= n && s.compare(end - n, n, suffix) == 0;
+}
+
+std::string trimmed(const char* text) {
+  std::string t(text ? text : "");
+  if (t.empty()) return t;
+  text_trim(&t[0]);
+  t.resize(std::strlen(t.c_str()));
+  return t;
+}
+
+// A decimal 32-bit number, the whole text.
+bool parse_int(const char* text, int32_t* out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool reusable(zx_session_info_* s, const scheme& r, uint32_t flags, int32_t match_defn, int32_t sensitivity) {
+  if (scheme_editable(r) || r.flags != flags) return false;
+  if (!(flags & SCH_MATCH_CODE)) return true;
+  return r.match_defn == match_defn && r.match_locale == current_locale_code(s) && r.sensitivity == sensitivity;
+}
+
+// Builds a scheme from its file; the slot table inserts it.
+int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, int32_t match_defn,
+                 int32_t sensitivity, zx_lock* lock, library_ptr<scheme_kind>& out) {
+  std::string file = scheme_file_name(name);
+  zx_xml_file* raw = nullptr;
+  int rc = lock ? xml_file_read_locked(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, lock, &raw)
+                : xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, &raw);
+  if (rc != 0) return rc;
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+
+  scheme_alloc_check();
+  library_ptr<scheme_kind> r(new scheme());
+  scheme_record_init(*r);
+  if (int hrc = locale_header_read(s, f.get(), &r->locale)) return hrc;
+  str_copy_bounded(r->vault_object_name, xml_property_get(s, *f, "Vault Object Name"), SCHEME_NOTE_MAX + 1);
+  str_copy_bounded(r->description, xml_property_get(s, *f, "Description"), SCHEME_NOTE_MAX + 1);
+
+  if (flags & (SCH_FROM_FILE | SCH_EDITABLE)) {
+    // The file decides its own bits; the request's other bits stay.
+    r->flags = flags & ~(SCH_FROM_FILE | FILE_BITS);
+    if (int src = scheme_settings_read(s, *f, *r, name.c_str())) return src;
+  } else {
+    r->flags = flags;
+    if (flags & SCH_MATCH_CODE) {
+      r->match_defn = match_defn;
+      r->sensitivity = sensitivity;
+    }
+    if (int orc = scheme_options_check(s, r->flags, name.c_str())) return orc;
+  }
+  scheme_entries_build(*r, *f);
+  f.reset();
+  if (int prc = scheme_prepare(s, *r, name.c_str())) return prc;
+  out = std::move(r);
+  return 0;
+}
+
+}  // namespace
+
+void scheme_alloc_check() {
+  if (fault_hit()) throw std::bad_alloc();
+}
+
+void scheme_record_init(scheme& r) {
+  r.vault_object_name[0] = 0;
+  r.description[0] = 0;
+  r.locale = locale_header{};
+  r.sorted = 0;
+  r.sorted_by = scheme_key::data;
+  r.flags = 0;
+  r.match_defn = -1;
+  r.match_locale = -1;
+  r.sensitivity = 0;
+  r.entries.clear();
+}
+
+int scheme_get_by_index(zx_session_info_* s, int32_t index, scheme** out, const std::string** name) {
+  *out = nullptr;
+  auto* sl = s && s->zem ? s->zem->schemes.at(index) : nullptr;
+  if (!sl || !sl->in_use()) {
+    ZX_REPORT(s, E_INDEX, MSG_SCH_INDEX, index);
+    return E_INDEX;
+  }
+  *out = sl->lib.get();
+  if (name) *name = &sl->name;
+  return 0;
+}
+
+int scheme_get_editable(zx_session_info_* s, int32_t index, scheme** out) {
+  const std::string* name = nullptr;
+  if (int rc = scheme_get_by_index(s, index, out, &name)) return rc;
+  if (!scheme_editable(**out)) {
+    ZX_REPORT(s, E_SCHEME_NOT_EDITABLE, MSG_SCH_NOT_EDITABLE, name->c_str());
+    *out = nullptr;
+    return E_SCHEME_NOT_EDITABLE;
+  }
+  return 0;
+}
+
+std::string scheme_file_name(const std::string& name) {
+  // "x.sch", or "x.sch.zem" with a storage extension, is taken as it is.
+  if (ends_with(name, name.size(), ".sch") || (name.size() >= 4 && ends_with(name, name.size() - 4, ".sch")))
+    return name;
+  return name + ".sch";
+}
+
+int scheme_options_check(zx_session_info_* s, uint32_t flags, const char* name) {
+  if ((flags & SCH_DUPLICATES) && (flags & SCH_MATCH_CODE)) {
+    ZX_REPORT(s, E_SCHEME_OPTIONS, MSG_SCH_OPTIONS, name);
+    return E_SCHEME_OPTIONS;
+  }
+  return 0;
+}
+
+int scheme_settings_read(zx_session_info_* s, const zx_xml_file& f, scheme& r, const char* name) {
+  r.flags &= ~FILE_BITS;
+  r.match_defn = -1;
+  r.sensitivity = 0;
+  const char* type = xml_property_get(s, f, "std_type");
+  if (type && !std::strcmp(type, "element")) r.flags |= SCH_ELEMENT;
+  const char* caseless = xml_property_get(s, f, "Case Insensitive");
+  if (caseless && !std::strcmp(caseless, "Yes")) r.flags |= SCH_CASELESS;
+  int trim = 1;
+  const char* raw = nullptr;
+  if (xml_property_bool_get(s, f, "Trim Whitespace", 1, &trim, &raw) != 0) {
+    ZX_REPORT(s, -1, MSG_SCH_TRIM, name, raw);
+    return -1;
+  }
+  if (!trim) r.flags |= SCH_NO_TRIM;
+  const char* defn = xml_property_get(s, f, "Match Definition");
+  if (defn && *defn) {
+    r.flags |= SCH_MATCH_CODE;
+    // The sensitivity is checked first: a file without one is wrong whatever
+    // the locale holds.
+    int32_t sens = 0;
+    if (!parse_int(xml_property_get(s, f, "Sensitivity"), &sens)) {
+      ZX_REPORT(s, E_SCHEME_NO_SENSITIVITY, MSG_SCH_SENSITIVITY, name, defn);
+      return E_SCHEME_NO_SENSITIVITY;
+    }
+    int32_t index = -1;
+    if (int rc = scheme_match_defn_find(s, defn, &index)) {
+      ZX_REPORT(s, rc, MSG_SCH_MATCH_DEFN, defn, name);
+      return rc;
+    }
+    r.match_defn = index;
+    r.sensitivity = sens;
+  }
+  return scheme_options_check(s, r.flags, name);
+}
+
+void scheme_entries_build(scheme& r, const zx_xml_file& f) {
+  const bool trim = !(r.flags & SCH_NO_TRIM);
+  r.entries.clear();
+  scheme_alloc_check();
+  r.entries.reserve(static_cast<size_t>(f.record_count) + 1);
+  for (int32_t i = 0; i < f.record_count; ++i) {
+    const zx_xml_record& rec = f.records[i];
+    if (!rec.key) continue;
+    scheme_entry e;
+    e.data = trim ? trimmed(rec.key) : std::string(rec.key);
+    if (e.data.empty()) continue;
+    e.standard = rec.value ? rec.value : "";
+    r.entries.push_back(std::move(e));
+  }
+  r.sorted = 0;
+}
+
+void scheme_text_upper(zx_session_info_* s, std::string& text) {
+  if (text.empty()) return;
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  // Full case mappings grow a character to at most three times its bytes.
+  size_t cap = text.size() * 3 + 1;
+  std::string out;
+  for (;;) {
+    out.assign(cap, '\0');
+    bool cut = false;
+    size_t n = uchar_upper_cs(tag, text.c_str(), &out[0], cap, &cut);
+    if (!cut) {
+      out.resize(n);
+      break;
+    }
+    cap *= 2;
+  }
+  text.swap(out);
+}
+
+void scheme_entries_sort(scheme& r, scheme_key key) {
+  std::stable_sort(r.entries.begin(), r.entries.end(), [key](const scheme_entry& a, const scheme_entry& b) {
+    return key_of(a, key) < key_of(b, key);
+  });
+  r.sorted = 1;
+  r.sorted_by = key;
+}
+
+size_t scheme_entries_dedup(scheme& r, scheme_key key) {
+  scheme_entries_sort(r, key);
+  const bool by_code = key == scheme_key::match_code;
+  const bool caseless = (r.flags & SCH_CASELESS) != 0;
+  std::vector<char> drop(r.entries.size(), 0);
+  size_t dropped = 0;
+  std::unordered_set<std::string_view> seen;
+  size_t end = r.entries.size();
+  // Runs from the back, so that the last entry of equal ones is kept.
+  while (end > 0) {
+    size_t begin = end - 1;
+    while (begin > 0 && key_of(r.entries[begin - 1], key) == key_of(r.entries[end - 1], key)) --begin;
+    if (end - begin > 1) {
+      seen.clear();
+      for (size_t i = end; i-- > begin;) {
+        const scheme_entry& e = r.entries[i];
+        std::string_view what = by_code ? std::string_view(e.data)
+                                         : caseless ? std::string_view(e.standard) : std::string_view();
+        if (!seen.insert(what).second) {
+          drop[i] = 1;
+          ++dropped;
+        }
+      }
+    }
+    end = begin;
+  }
+  if (dropped) {
+    size_t w = 0;
+    for (size_t i = 0; i < r.entries.size(); ++i)
+      if (!drop[i]) {
+        if (w != i) r.entries[w] = std::move(r.entries[i]);
+        ++w;
+      }
+    r.entries.resize(w);
+  }
+  return dropped;
+}
+
+void scheme_runs_mark(scheme& r, scheme_key key) {
+  int32_t run = 0;
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    scheme_entry& e = r.entries[i];
+    e.run_mark = 0;
+    if (i == 0 || key_of(e, key) != key_of(r.entries[i - 1], key)) continue;
+    scheme_entry& prev = r.entries[i - 1];
+    if (prev.run_mark == 0) prev.run_mark = ++run;
+    e.run_mark = prev.run_mark;
+  }
+}
+
+int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
+  if (scheme_editable(r)) return 0;
+  if (r.flags & SCH_MATCH_CODE) {
+    if (int rc = scheme_match_defn_check(s, r.match_defn)) {
+      char index[16];
+      ZX_REPORT(s, rc, MSG_SCH_MATCH_DEFN, int_to_text(r.match_defn, index), name);
+      return rc;
+    }
+    r.match_locale = current_locale_code(s);
+    char code[SCHEME_MATCH_CODE_MAX + 1];
+    for (scheme_entry& e : r.entries) {
+      int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, e.data.c_str(), code, sizeof code);
+      if (rc < 0) {
+        ZX_REPORT(s, rc, MSG_SCH_MATCH_CODE, name, e.data.c_str());
+        for (scheme_entry& back : r.entries) back.match_code.clear();
+        return rc;
+      }
+      e.match_code = code;
+    }
+    scheme_entries_dedup(r, scheme_key::match_code);
+    scheme_runs_mark(r, scheme_key::match_code);
+    return 0;
+  }
+  if (r.flags & SCH_CASELESS)
+    for (scheme_entry& e : r.entries) scheme_text_upper(s, e.data);
+  // Equal keys always form a marked run, so a lookup among them is decided
+  // by the run, never by where a binary search happens to land.
+  scheme_entries_sort(r, scheme_key::data);
+  scheme_runs_mark(r, scheme_key::data);
+  return 0;
+}
+
+std::string scheme_data_text(const scheme& r, const char* text) {
+  return (r.flags & SCH_NO_TRIM) ? std::string(text ? text : "") : trimmed(text);
+}
+
+int32_t scheme_entry_exact_find(scheme& r, const std::string& data) {
+  if (!r.sorted || r.sorted_by != scheme_key::data) scheme_entries_sort(r, scheme_key::data);
+  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), data,
+                             [](const scheme_entry& e, const std::string& d) { return e.data < d; });
+  if (it == r.entries.end() || it->data != data) return -1;
+  return static_cast<int32_t>(it - r.entries.begin());
+}
+
+int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, std::string* standard) {
+  if (standard) standard->clear();
+  if (!text) return 0;
+  std::string key;
+  key.resize(SCHEME_TEXT_MAX + 1);
+  key.resize(text_buffer_copy(&key[0], text, key.size()));
+  if ((r.flags & SCH_CASELESS) && !scheme_editable(r)) scheme_text_upper(s, key);
+  if (r.sorted_by == scheme_key::match_code) {
+    char code[SCHEME_MATCH_CODE_MAX + 1];
+    int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, key.c_str(), code, sizeof code);
+    if (rc < 0) return rc;
+    key = code;
+  }
+  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), key, [&r](const scheme_entry& e, const std::string& k) {
+    return key_of(e, r.sorted_by) < k;
+  });
+  if (it == r.entries.end() || key_of(*it, r.sorted_by) != key) return 0;
+  if (standard) *standard = it->standard;
+  return 1;
+}
+
+int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_t match_defn, int32_t sensitivity,
+                zx_lock* lock, int convert, int32_t* index) {
+  *index = -1;
+  if (!s || !s->zem) return E_NO_SESSION;
+  std::string buf(SCHEME_NAME_MAX + 1, '\0');
+  int conv = api_text_in_4096(s, name_in, &buf[0], convert ? 1 : 0);
+  if (conv < 0) return conv;
+  std::string name(buf.c_str());
+  if (int rc = kb_name_check(s, name.c_str())) return rc;
+  if (name.empty()) return E_ARG;
+
+  auto same = [&](const slot_table<scheme_kind>::slot& sl) {
+    if (flags & (SCH_FROM_FILE | SCH_EDITABLE)) return false;
+    return name_same_stem(sl.name.c_str(), name.c_str()) &&
+           reusable(s, *sl.lib, flags, match_defn, sensitivity);
+  };
+  auto make = [&](library_ptr<scheme_kind>& out) {
+    return scheme_build(s, name, flags, match_defn, sensitivity, lock, out);
+  };
+  const lock_mark mark(lock);
+  int rc;
+  try {
+    rc = s->zem->schemes.load(name, make, same, index);
+  } catch (const std::bad_alloc&) {
+    rc = E_NO_MEMORY;
+  }
+  if (rc < 0) {
+    mark.undo(s);  // the hold this load took goes with the failed load
+    if (rc == E_NO_MEMORY) ZX_REPORT(s, rc, 57, "Out of memory while loading a scheme.");
+    *index = -1;
+    return rc;
+  }
+  if (rc == W_SCHEME_REUSED) return rc;
+  return conv > 0 ? conv : rc;
+}
+
+int scheme_release(zx_session_info_* s, int32_t index) {
+  if (!s || !s->zem) return E_NO_SESSION;
+  return s->zem->schemes.release(s, index);
+}
+
+}  // namespace zx

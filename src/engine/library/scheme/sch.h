@@ -1,0 +1,173 @@
+// Standardization schemes in the loaded knowledge base: the scheme record,
+// loading with reuse, preparation for lookups, editing and the "scheme" file.
+//
+// A scheme lives in a slot of zem_resources::schemes (the slot keeps its name
+// and use count); its slot position is the scheme index that definitions and
+// hosts keep.  A record is editable (SCH_EDITABLE: entries may change, it
+// cannot be applied) or usable (prepared: keys trimmed, upper-cased when
+// case-insensitive, sorted, runs of equal keys marked).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/locale/locl_hdr.h"
+#include "engine/locale/zem_kinds.h"
+
+struct zx_session_info_;
+struct zx_lock;
+struct zx_xml_file;
+
+namespace zx {
+
+// The flag word.
+enum scheme_flag : uint32_t {
+  SCH_ELEMENT = 0x1,        // element scheme ("element"); clear: phrase scheme
+  SCH_CASELESS = 0x2,       // keys and lookups upper-cased
+  SCH_MATCH_CODE = 0x4,     // keyed by match codes of a match definition
+  SCH_EDITABLE = 0x8,       // being edited; cannot be applied
+  SCH_DUPLICATES = 0x10,    // duplicate keys kept (never with SCH_MATCH_CODE)
+  SCH_OUT_UPPER = 0x20,
+  SCH_OUT_LOWER = 0x40,
+  SCH_OUT_PROPER = 0x80,
+  SCH_HOST = 0x100,         // loaded by the host (zx_transf_scheme_load)
+  SCH_NO_TRIM = 0x200,      // keys not trimmed
+  SCH_FROM_FILE = 0x80000000u,  // load request only: settings from the file
+};
+
+enum scheme_status : int {
+  W_SCHEME_REUSED = 100,
+  W_SCHEME_DEDUPED = 7004,
+  E_SCHEME_EXISTS = -7004,
+  E_SCHEME_EDITABLE = -7009,      // applying an editable scheme
+  E_SCHEME_NOT_EDITABLE = -7010,  // editing a usable scheme
+  E_SCHEME_OPTIONS = -7011,
+  E_SCHEME_NO_SENSITIVITY = -303,
+  E_LOCALE_CODE_UNKNOWN = -1104,
+};
+
+// Messages of this unit.
+enum scheme_message : int {
+  MSG_SCH_MATCH_DEFN = 93,      // unknown match definition
+  MSG_SCH_SENSITIVITY = 94,     // match definition without sensitivity
+  MSG_SCH_OPTIONS = 95,         // duplicates together with match codes
+  MSG_SCH_NOT_EDITABLE = 1700,
+  MSG_SCH_EXISTS = 1701,
+  MSG_SCH_MATCH_CODE = 1702,    // match codes cannot be computed
+  MSG_SCH_INDEX = 1703,
+  MSG_SCH_LOCALE_CODE = 1704,
+  MSG_SCH_WRONG_FILE = 1705,
+  MSG_SCH_TRIM = 1706,
+};
+
+constexpr size_t SCHEME_NAME_MAX = 4096;
+constexpr size_t SCHEME_TEXT_MAX = 1024;
+constexpr size_t SCHEME_NOTE_MAX = 1024;
+constexpr size_t SCHEME_MATCH_CODE_MAX = 1024;
+constexpr size_t SCHEME_INITIAL_CAPACITY = 128;
+constexpr const char* SCHEME_FILE_TYPE = "scheme";
+constexpr const char* SCHEME_FILE_VERSION = "7.0";
+
+// What the entry table is sorted by.  Lookups must search by this key.
+enum class scheme_key { data, match_code };
+
+}  // namespace zx
+
+struct scheme_entry {
+  std::string data;        // the key text
+  std::string standard;
+  std::string match_code;  // only in schemes keyed by match code
+  int32_t run_mark = 0;    // 0, or the number of its run of equal keys
+};
+
+struct scheme {
+  char vault_object_name[zx::SCHEME_NOTE_MAX + 1] = {0};
+  char description[zx::SCHEME_NOTE_MAX + 1] = {0};
+  locale_header locale;
+  int32_t sorted = 0;
+  zx::scheme_key sorted_by = zx::scheme_key::data;
+  uint32_t flags = 0;
+  int32_t match_defn = -1;    // match definition (kind 4) of the current locale
+  int32_t match_locale = -1;  // locale code current when the codes were computed
+  int32_t sensitivity = 0;
+  std::vector<scheme_entry> entries;
+};
+
+namespace zx {
+
+inline bool scheme_editable(const scheme& r) { return (r.flags & SCH_EDITABLE) != 0; }
+
+// Throws std::bad_alloc when the test allocation-failure injection says so
+// (marks the allocation steps of this unit).
+void scheme_alloc_check();
+
+// Empty name, no entries, flags 0, unsorted, no match definition.
+void scheme_record_init(scheme& r);
+
+// The record at index: -2001 (recorded) for an index outside the table or a
+// free slot.  The name is optional.
+int scheme_get_by_index(zx_session_info_* s, int32_t index, scheme** out, const std::string** name = nullptr);
+// As scheme_get_by_index, then -7010 (recorded) unless the scheme is editable.
+int scheme_get_editable(zx_session_info_* s, int32_t index, scheme** out);
+
+// Loads the scheme file "name.sch" (name a bare name, internal text unless
+// convert) or reuses a loaded record with the same name up to its first "."
+// and the same settings: usable records only, never with SCH_FROM_FILE or
+// SCH_EDITABLE in flags.  A reuse adds one use and gives 100.  With a lock the
+// file is read under it.  *index is -1 after a failure, and nothing is kept.
+int scheme_load(zx_session_info_* s, const char* name, uint32_t flags, int32_t match_defn, int32_t sensitivity,
+                zx_lock* lock, int convert, int32_t* index);
+// Gives one use back; the last frees the record.
+int scheme_release(zx_session_info_* s, int32_t index);
+
+// Makes a loaded record ready for lookups (nothing for an editable one).
+// name is for messages.  A failure leaves the entries as they were built.
+int scheme_prepare(zx_session_info_* s, scheme& r, const char* name);
+
+// 0x10 with 0x4: -7011 (recorded with message 95).
+int scheme_options_check(zx_session_info_* s, uint32_t flags, const char* name);
+// The settings of a "scheme" container into r (flags other than the file's
+// own bits are kept).
+int scheme_settings_read(zx_session_info_* s, const zx_xml_file& f, scheme& r, const char* name);
+// One entry per record of f (key = data, value = standard); empty keys are
+// skipped and keys are trimmed unless SCH_NO_TRIM.
+void scheme_entries_build(scheme& r, const zx_xml_file& f);
+
+// Stable sort by the key, byte for byte; sets the sorted flag and key.
+void scheme_entries_sort(scheme& r, scheme_key key);
+// Sorts by key, then within each run of equal keys drops every entry that a
+// later entry of the run repeats (same data when keyed by match code, same
+// standard in a case-insensitive scheme, else any): the entry added last
+// survives.  Returns the number dropped.
+size_t scheme_entries_dedup(scheme& r, scheme_key key);
+// Marks runs of adjacent equal keys with run numbers from 1; others get 0.
+void scheme_runs_mark(scheme& r, scheme_key key);
+
+// Data texts as stored: trimmed unless SCH_NO_TRIM.
+std::string scheme_data_text(const scheme& r, const char* text);
+// The first entry whose data equals text byte for byte (the table is sorted
+// by data first when it is not), or -1.
+int32_t scheme_entry_exact_find(scheme& r, const std::string& data);
+
+// Lookup in a usable scheme by the key its entries are sorted by: the text is upper-cased first
+// in a case-insensitive scheme, and turned into its match code when the
+// table is sorted by match code.  1 and the standard when found, 0 when not,
+// negative when the key could not be made.
+int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, std::string* standard);
+
+// Upper-cases text by the current locale's rules; the result may be longer
+// than the text and is never cut.
+void scheme_text_upper(zx_session_info_* s, std::string& text);
+
+// The "scheme" container of a record.
+int scheme_container_build(zx_session_info_* s, const scheme& r, const char* name, zx_xml_file** out);
+// Writes an editable scheme to the file held by the lock.
+int scheme_write(zx_session_info_* s, int32_t index, zx_lock* lock);
+
+// File name of a scheme: ".sch" added unless the name ends in ".sch" or has
+// ".sch" before a four-character storage extension.
+std::string scheme_file_name(const std::string& name);
+
+}  // namespace zx

@@ -1,0 +1,345 @@
+// The scheme exports: loading and unloading, in-memory schemes, editing,
+// bulk import, settings, the locale header, notes and the locked save.
+#include <cstring>
+#include <string>
+
+#include "engine/core/errs.h"
+#include "engine/store/file.h"
+#include "engine/store/lock.h"
+#include "engine/library/scheme/sch.h"
+#include "engine/library/scheme/sch_edit.h"
+#include "engine/core/sess.h"
+#include "engine/core/text.h"
+#include "engine/store/xml.h"
+#include "engine/locale/zem.h"
+
+using namespace zx;
+
+namespace {
+
+// Host text taken in through the converter; conv keeps the first warning.
+template <size_t Limit>
+struct host_text {
+  std::string buf = std::string(Limit + 1, '\0');
+  int take(zx_session_info_* s, const char* src, int& conv) {
+    int rc = api_text_in(s, src, &buf[0], Limit, 1);
+    if (rc > 0 && conv == 0) conv = rc;
+    return rc < 0 ? rc : 0;
+  }
+  const char* c_str() const { return buf.c_str(); }
+};
+
+using text_1024 = host_text<SCHEME_TEXT_MAX>;
+using text_4096 = host_text<SCHEME_NAME_MAX>;
+
+int result(int rc, int conv) { return rc < 0 ? rc : (rc > 0 ? rc : conv); }
+
+// An editable scheme and its name, or the failure.
+struct editable {
+  scheme* r = nullptr;
+  const char* name = "";
+  int get(zx_session_info_* s, int32_t index) {
+    if (int rc = scheme_get_editable(s, index, &r)) return rc;
+    name = s->zem->schemes.at(index)->name.c_str();
+    return 0;
+  }
+};
+
+int entry_text_get(zx_session_info_* s, int32_t index, int i, bool standard, char* text) {
+  text[0] = 0;
+  editable e;
+  if (int rc = e.get(s, index)) return rc;
+  if (i < 0 || static_cast<size_t>(i) >= e.r->entries.size()) {
+    ZX_REPORT(s, E_ARG, 57, "'i' is out of range.");
+    return E_ARG;
+  }
+  const scheme_entry& en = e.r->entries[static_cast<size_t>(i)];
+  return api_text_out_1028(s, standard ? en.standard.c_str() : en.data.c_str(), text, 1);
+}
+
+// An entry's data and standard text converted in for an editable scheme;
+// op's status, else the conversion's warning.
+template <class Op>
+int with_entry_text(zx_session_info_* session, int index, const char* data, const char* standard, Op&& op) {
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    int conv = 0;
+    text_1024 d, st;
+    if (int rc = d.take(session, data, conv)) return rc;
+    if (int rc = st.take(session, standard, conv)) return rc;
+    return result(op(e, d.c_str(), st.c_str()), conv);
+  });
+}
+
+}  // namespace
+
+ZX_EXPORT int zx_transf_scheme_load(zx_session_info_* session, const char* name, uint32_t flags, int match_defn,
+                                    int sensitivity, int* index) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
+  return boundary(
+      [&] { return scheme_load(session, name, flags | SCH_HOST, match_defn, sensitivity, nullptr, 1, index); });
+}
+
+ZX_EXPORT int zx_scheme_load_edit(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
+  return boundary([&] { return scheme_load(session, name, SCH_EDITABLE, -1, 0, lock, 1, index); });
+}
+
+ZX_EXPORT int zx_transf_scheme_unload(zx_session_info_* session, int index) {
+  ZX_ENTRY(session, edit_rule::any);
+  scheme* r = nullptr;
+  if (int rc = scheme_get_by_index(session, index, &r)) return rc;
+  return scheme_release(session, index);
+}
+
+ZX_EXPORT int zx_scheme_unload_edit(zx_session_info_* session, int index, zx_lock* lock) {
+  ZX_ENTRY(session, edit_rule::any);
+  scheme* r = nullptr;
+  if (int rc = scheme_get_editable(session, index, &r)) return rc;
+  int rc = scheme_release(session, index);
+  if (rc < 0 || !lock) return rc;
+  int lrc = lock_release(session, lock);
+  // A lock that holds nothing (locking switched off) has nothing to give back.
+  return lrc == E_LOCK_INACTIVE ? rc : lrc;
+}
+
+ZX_EXPORT int zx_scheme_create_in_memory(zx_session_info_* session, const char* scheme_name, uint32_t flags,
+                                         int* index) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(scheme_name), ZX_ARG(index));
+  *index = -1;
+  return boundary([&] {
+    int conv = 0;
+    text_4096 name;
+    if (int rc = name.take(session, scheme_name, conv)) return rc;
+    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "scheme_name", name.c_str())) return rc;
+    return result(scheme_create_in_memory(session, name.c_str(), flags, index), conv);
+  });
+}
+
+ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, const char* scheme_name, uint32_t flags,
+                               zx_lock* lock, int* index) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(scheme_name), ZX_ARG(index));
+  *index = -1;
+  return boundary([&] {
+    int conv = 0;
+    host_text<16384> folder;
+    if (path) {
+      if (int rc = folder.take(session, path, conv)) return rc;
+    }
+    text_4096 name;
+    if (int rc = name.take(session, scheme_name, conv)) return rc;
+    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "scheme_name", name.c_str())) return rc;
+    // The name becomes a file name in the folder: no folder parts of its own.
+    if (int rc = kb_name_check(session, name.c_str())) return rc;
+    int32_t made = -1;
+    if (int rc = scheme_create_in_memory(session, name.c_str(), flags, &made)) return rc;
+    std::string file = scheme_file_name(name.c_str());
+    int rc = file_create_locked(session, path ? folder.c_str() : nullptr, file.c_str(), ZX_XML_ENCIPHERED, lock);
+    if (rc < 0) {
+      // No file, no scheme: the host has no index to free it by.
+      scheme_release(session, made);
+      return rc;
+    }
+    *index = made;
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_scheme_write(zx_session_info_* session, int index, zx_lock* lock) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(lock));
+  return boundary([&] { return scheme_write(session, index, lock); });
+}
+
+ZX_EXPORT int zx_scheme_finalize_in_memory(zx_session_info_* session, int index) {
+  ZX_ENTRY(session, edit_rule::any);
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    return scheme_finalize(session, *e.r, e.name);
+  });
+}
+
+ZX_EXPORT int zx_scheme_import_begin(zx_session_info_* session, int index) {
+  ZX_ENTRY(session, edit_rule::any);
+  editable e;
+  if (int rc = e.get(session, index)) return rc;
+  scheme_import_begin(*e.r);
+  return 0;
+}
+
+ZX_EXPORT int zx_scheme_import_record(zx_session_info_* session, int index, const char* data, const char* standard) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(standard));
+  return with_entry_text(session, index, data, standard, [](editable& e, const char* d, const char* st) {
+    return scheme_import_record(*e.r, d, st);
+  });
+}
+
+ZX_EXPORT int zx_scheme_import_end(zx_session_info_* session, int index) {
+  ZX_ENTRY(session, edit_rule::any);
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    return scheme_import_end(*e.r);
+  });
+}
+
+ZX_EXPORT int zx_scheme_entry_add(zx_session_info_* session, int index, const char* data, const char* standard) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(standard));
+  return with_entry_text(session, index, data, standard, [&](editable& e, const char* d, const char* st) {
+    return scheme_entry_add(session, *e.r, e.name, d, st);
+  });
+}
+
+ZX_EXPORT int zx_scheme_entry_delete(zx_session_info_* session, int index, const char* data) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(data));
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    int conv = 0;
+    text_1024 d;
+    if (int rc = d.take(session, data, conv)) return rc;
+    return result(scheme_entry_delete(*e.r, d.c_str()), conv);
+  });
+}
+
+ZX_EXPORT int zx_scheme_element_count_get(zx_session_info_* session, int index, int* count) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
+  *count = 0;
+  editable e;
+  if (int rc = e.get(session, index)) return rc;
+  *count = static_cast<int>(e.r->entries.size());
+  return 0;
+}
+
+ZX_EXPORT int zx_scheme_element_data_get(zx_session_info_* session, int index, int i, char* text) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
+  return boundary([&] { return entry_text_get(session, index, i, false, text); });
+}
+
+ZX_EXPORT int zx_scheme_element_standard_get(zx_session_info_* session, int index, int i, char* text) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
+  return boundary([&] { return entry_text_get(session, index, i, true, text); });
+}
+
+ZX_EXPORT int zx_aaaapb(zx_session_info_* session, int index) {
+  ZX_ENTRY(session, edit_rule::any);
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    scheme_reset(*e.r);
+    return 0;
+  });
+}
+
+ZX_EXPORT int zx_aaaauu(zx_session_info_* session, int scheme_a, int scheme_b) {
+  ZX_ENTRY(session, edit_rule::any);
+  return boundary([&] {
+    editable a;
+    if (int rc = a.get(session, scheme_a)) return rc;
+    scheme* b = nullptr;
+    if (int rc = scheme_get_by_index(session, scheme_b, &b)) return rc;
+    scheme_merge(*a.r, *b);
+    return 0;
+  });
+}
+
+ZX_EXPORT int zx_transf_scheme_options_get(zx_session_info_* session, int index, uint32_t* flags, int* match_defn,
+                                           int* sensitivity) {
+  if (!flags || !match_defn || !sensitivity) return E_ARG;
+  ZX_ENTRY(session, edit_rule::any);
+  scheme* r = nullptr;
+  if (int rc = scheme_get_by_index(session, index, &r)) return rc;
+  *flags = r->flags;
+  const bool keyed = (r->flags & SCH_MATCH_CODE) != 0;
+  *match_defn = keyed ? r->match_defn : -1;
+  *sensitivity = keyed ? r->sensitivity : 0;
+  return 0;
+}
+
+ZX_EXPORT int zx_transf_scheme_options_set(zx_session_info_* session, int index, uint32_t flags, int match_defn,
+                                           int sensitivity) {
+  ZX_ENTRY(session, edit_rule::any);
+  editable e;
+  if (int rc = e.get(session, index)) return rc;
+  return scheme_options_set(session, *e.r, e.name, flags, match_defn, sensitivity);
+}
+
+ZX_EXPORT int zx_scheme_locale_set(zx_session_info_* session, int index, int code) {
+  ZX_ENTRY(session, edit_rule::any);
+  editable e;
+  if (int rc = e.get(session, index)) return rc;
+  return scheme_locale_set(session, *e.r, code);
+}
+
+ZX_EXPORT int zx_aaaame(zx_session_info_* session, int index, char* iso, char* description, int* code,
+                        int* reserved) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description), ZX_ARG(code));
+  iso[0] = 0;
+  description[0] = 0;
+  *code = 0;
+  if (reserved) *reserved = 0;
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    *code = e.r->locale.code;
+    int w = api_text_out(session, e.r->locale.iso, iso, LOCALE_ISO_MAX, 1);
+    if (w < 0) return w;
+    int w2 = api_text_out(session, e.r->locale.description, description, LOCALE_DESCRIPTION_MAX, 1);
+    if (w2 < 0) return w2;
+    return w ? w : w2;
+  });
+}
+
+ZX_EXPORT int zx_aaaamf(zx_session_info_* session, int index, const char* iso, const char* description, int code,
+                        int reserved) {
+  (void)reserved;
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description));
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    int conv = 0;
+    host_text<LOCALE_ISO_MAX> i;
+    host_text<LOCALE_DESCRIPTION_MAX> d;
+    if (int rc = i.take(session, iso, conv)) return rc;
+    if (int rc = d.take(session, description, conv)) return rc;
+    // A header the file could not be read back with is refused here.
+    if (!locale_table_code_known(code)) {
+      ZX_REPORT(session, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
+      return static_cast<int>(E_LOCALE_CODE_UNKNOWN);
+    }
+    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "iso", i.c_str())) return rc;
+    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "description", d.c_str())) return rc;
+    e.r->locale.code = code;
+    std::strcpy(e.r->locale.iso, i.c_str());
+    std::strcpy(e.r->locale.description, d.c_str());
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_aaabaj(zx_session_info_* session, int index, const char* vault_object_name,
+                        const char* description) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(vault_object_name), ZX_ARG(description));
+  return boundary([&] {
+    editable e;
+    if (int rc = e.get(session, index)) return rc;
+    int conv = 0;
+    text_1024 v, d;
+    if (int rc = v.take(session, vault_object_name, conv)) return rc;
+    if (int rc = d.take(session, description, conv)) return rc;
+    std::strcpy(e.r->vault_object_name, v.c_str());
+    std::strcpy(e.r->description, d.c_str());
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_aaaamc(zx_session_info_* session, int index, char* name) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
+  name[0] = 0;
+  return boundary([&] {
+    scheme* r = nullptr;
+    const std::string* n = nullptr;
+    if (int rc = scheme_get_by_index(session, index, &r, &n)) return rc;
+    return api_text_out_4096(session, n->c_str(), name, 1);
+  });
+}

@@ -1,0 +1,227 @@
+// Editing schemes: in-memory schemes, entries, bulk import, settings and the
+// locked save of the "scheme" file.
+#include "engine/library/scheme/sch_edit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/errs.h"
+#include "engine/store/lock.h"
+#include "engine/locale/locl.h"
+#include "engine/library/scheme/sch_match.h"
+#include "engine/core/sess.h"
+#include "engine/core/strutil.h"
+#include "engine/store/xml.h"
+#include "engine/locale/zem.h"
+
+namespace zx {
+
+namespace {
+
+// The file name without a storage extension, for comparing file names.
+std::string without_storage_ext(const std::string& name) {
+  for (const char* ext : {".zem", ".tvd", ".xml"}) {
+    size_t n = std::strlen(ext);
+    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return name.substr(0, name.size() - n);
+  }
+  return name;
+}
+
+void entries_clear(scheme& r) {
+  std::vector<scheme_entry> none;
+  none.reserve(SCHEME_INITIAL_CAPACITY);
+  r.entries.swap(none);
+}
+
+}  // namespace
+
+int scheme_create_in_memory(zx_session_info_* s, const char* name, uint32_t flags, int32_t* index) {
+  *index = -1;
+  if (!name || !*name) return E_ARG;
+  locale_record* l = nullptr;
+  if (int rc = locale_current_record_get(s, &l)) return rc;
+  flags &= ~SCH_FROM_FILE;
+  if (int rc = scheme_options_check(s, flags, name)) return rc;
+  scheme_alloc_check();
+  library_ptr<scheme_kind> r(new scheme());
+  scheme_record_init(*r);
+  r->locale.code = l->code;
+  str_copy_bounded(r->locale.iso, l->iso, sizeof r->locale.iso);
+  str_copy_bounded(r->locale.description, l->description, sizeof r->locale.description);
+  r->flags = flags | SCH_EDITABLE;
+  r->entries.reserve(SCHEME_INITIAL_CAPACITY);
+  return s->zem->schemes.insert(name, std::move(r), index);
+}
+
+void scheme_import_begin(scheme& r) { r.sorted = 0; }
+
+int scheme_import_record(scheme& r, const char* data, const char* standard) {
+  scheme_entry e;
+  e.data = scheme_data_text(r, data);
+  if (e.data.empty()) return 0;
+  e.standard = standard;
+  scheme_alloc_check();
+  r.entries.push_back(std::move(e));
+  r.sorted = 0;
+  return 0;
+}
+
+int scheme_import_end(scheme& r) {
+  if (r.flags & SCH_DUPLICATES) {
+    scheme_entries_sort(r, scheme_key::data);
+    return 0;
+  }
+  return scheme_entries_dedup(r, scheme_key::data) ? W_SCHEME_DEDUPED : 0;
+}
+
+int scheme_entry_add(zx_session_info_* s, scheme& r, const char* name, const char* data, const char* standard) {
+  std::string key = scheme_data_text(r, data);
+  if (key.empty()) return 0;
+  if (scheme_entry_exact_find(r, key) >= 0) {
+    ZX_REPORT(s, E_SCHEME_EXISTS, MSG_SCH_EXISTS, key.c_str(), name);
+    return E_SCHEME_EXISTS;
+  }
+  scheme_entry e;
+  e.data = std::move(key);
+  e.standard = standard;
+  // The table is sorted: the new entry goes after any equal ones.
+  auto at = std::upper_bound(r.entries.begin(), r.entries.end(), e.data,
+                             [](const std::string& d, const scheme_entry& x) { return d < x.data; });
+  r.entries.insert(at, std::move(e));
+  return 0;
+}
+
+int scheme_entry_delete(scheme& r, const char* data) {
+  std::string key = scheme_data_text(r, data);
+  if (key.empty()) return 0;
+  int32_t at = scheme_entry_exact_find(r, key);
+  if (at >= 0) r.entries.erase(r.entries.begin() + at);
+  return 0;
+}
+
+void scheme_reset(scheme& r) {
+  entries_clear(r);
+  r.sorted = 1;
+  r.sorted_by = scheme_key::data;
+  r.flags = SCH_EDITABLE;
+  r.match_defn = -1;
+  r.match_locale = -1;
+  r.sensitivity = 0;
+}
+
+void scheme_merge(scheme& a, const scheme& b) {
+  if (!a.sorted || a.sorted_by != scheme_key::data) scheme_entries_sort(a, scheme_key::data);
+  const size_t before = a.entries.size();
+  // b may be a itself: take what to add first.
+  std::vector<scheme_entry> add;
+  for (const scheme_entry& e : b.entries) {
+    auto end = a.entries.begin() + static_cast<std::ptrdiff_t>(before);
+    auto it = std::lower_bound(a.entries.begin(), end, e.data,
+                               [](const scheme_entry& x, const std::string& d) { return x.data < d; });
+    if (it != end && it->data == e.data) continue;
+    scheme_entry copy;
+    copy.data = e.data;
+    copy.standard = e.standard;
+    add.push_back(std::move(copy));
+  }
+  for (scheme_entry& e : add) a.entries.push_back(std::move(e));
+  scheme_entries_sort(a, scheme_key::data);
+}
+
+int scheme_options_set(zx_session_info_* s, scheme& r, const char* name, uint32_t flags, int32_t match_defn,
+                       int32_t sensitivity) {
+  flags = (flags & ~SCH_FROM_FILE) | SCH_EDITABLE;
+  if (int rc = scheme_options_check(s, flags, name)) return rc;
+  r.flags = flags;
+  if (flags & SCH_MATCH_CODE) {
+    r.match_defn = match_defn;
+    r.sensitivity = sensitivity;
+  } else {
+    r.match_defn = -1;
+    r.sensitivity = 0;
+  }
+  return 0;
+}
+
+int scheme_finalize(zx_session_info_* s, scheme& r, const char* name) {
+  r.flags &= ~SCH_EDITABLE;
+  int rc = scheme_prepare(s, r, name);
+  // A scheme that cannot be made usable stays editable, with the host's work.
+  if (rc < 0) r.flags |= SCH_EDITABLE;
+  return rc;
+}
+
+int scheme_locale_set(zx_session_info_* s, scheme& r, int32_t code) {
+  const locale_table_row* row = locale_table_row_by_code(code);
+  if (!row) {
+    ZX_REPORT(s, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
+    return E_LOCALE_CODE_UNKNOWN;
+  }
+  r.locale.code = code;
+  str_copy_bounded(r.locale.iso, row->iso, sizeof r.locale.iso);
+  str_copy_bounded(r.locale.description, row->description, sizeof r.locale.description);
+  return 0;
+}
+
+int scheme_container_build(zx_session_info_* s, const scheme& r, const char* name, zx_xml_file** out) {
+  *out = nullptr;
+  zx_xml_file* raw = nullptr;
+  if (int rc = xml_file_create(s, SCHEME_FILE_TYPE, SCHEME_FILE_VERSION, &raw)) return rc;
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+  char number[16];
+  std::string defn;
+  if (r.flags & SCH_MATCH_CODE) {
+    if (int rc = scheme_match_defn_name_get(s, r.match_defn, defn)) {
+      ZX_REPORT(s, rc, MSG_SCH_MATCH_DEFN, int_to_text(r.match_defn, number), name);
+      return rc;
+    }
+  }
+  struct prop {
+    const char* name;
+    std::string value;
+  };
+  std::vector<prop> props = {
+      {"Locale ISO Code", r.locale.iso},
+      {"Locale Description", r.locale.description},
+      {"Locale Code", int_to_text(r.locale.code, number)},
+      {"std_type", (r.flags & SCH_ELEMENT) ? "element" : "phrase"},
+      {"Case Insensitive", (r.flags & SCH_CASELESS) ? "Yes" : "No"},
+      {"Trim Whitespace", (r.flags & SCH_NO_TRIM) ? "No" : "Yes"},
+  };
+  if (r.flags & SCH_MATCH_CODE) {
+    props.push_back({"Match Definition", defn});
+    props.push_back({"Sensitivity", int_to_text(r.sensitivity, number)});
+  }
+  props.push_back({"Vault Object Name", r.vault_object_name});
+  props.push_back({"Description", r.description});
+  for (const prop& p : props)
+    if (int rc = xml_property_add(s, *f, p.name, p.value.c_str())) return rc;
+  for (const scheme_entry& e : r.entries) {
+    int rc = xml_record_add(s, *f, e.data.c_str(), e.standard.c_str(), nullptr);
+    if (rc < 0) return rc;
+  }
+  *out = f.release();
+  return 0;
+}
+
+int scheme_write(zx_session_info_* s, int32_t index, zx_lock* lock) {
+  scheme* r = nullptr;
+  if (int rc = scheme_get_editable(s, index, &r)) return rc;
+  const std::string& name = s->zem->schemes.at(index)->name;
+  std::string path;
+  if (int rc = lock_file_name_get(s, lock, &path)) return rc;
+  // The lock must hold this scheme's file: writing a scheme over the primary
+  // file of another lock (a locale's, say) would destroy that file.
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  if (without_storage_ext(base) != without_storage_ext(scheme_file_name(name))) {
+    ZX_REPORT(s, E_ARG, MSG_SCH_WRONG_FILE, name.c_str(), path.c_str());
+    return E_ARG;
+  }
+  zx_xml_file* raw = nullptr;
+  if (int rc = scheme_container_build(s, *r, name.c_str(), &raw)) return rc;
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+  return xml_file_write_locked(s, ZX_XML_ENCIPHERED, 0, lock, *f);
+}
+
+}  // namespace zx

@@ -1,0 +1,55 @@
+// Match definitions and match codes as schemes see them.  The definitions are
+// found through the generic definition tables; the match-code run does not
+// exist yet, so computing a code answers with a clear status.
+#include "engine/library/scheme/sch_match.h"
+
+#include "engine/defn/defn_locale.h"
+#include "engine/core/errs.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
+
+namespace zx {
+
+namespace {
+constexpr uint32_t MATCH_KIND = 4;
+constexpr int FIND_UNSURFACED = 2;  // internal text, surfaced or not
+
+bool has_current_locale(zx_session_info_* s) {
+  return s && s->current_locale >= 0 && locale_record_at(*s, s->current_locale);
+}
+}  // namespace
+
+int scheme_match_defn_find(zx_session_info_* s, const char* name, int32_t* index) {
+  *index = -1;
+  if (!has_current_locale(s)) return E_LOCALE_NOT_LOADED;
+  int rc = defn_index_get_by_name(s, MATCH_KIND, name, FIND_UNSURFACED, index);
+  if (rc < 0 || *index < 0) {
+    *index = -1;
+    return E_NAME;
+  }
+  return 0;
+}
+
+int scheme_match_defn_name_get(zx_session_info_* s, int32_t index, std::string& name) {
+  name.clear();
+  if (int rc = scheme_match_defn_check(s, index)) return rc;
+  char buf[1100] = {0};
+  if (defn_name_get_by_index(s, MATCH_KIND, index, FIND_UNSURFACED, buf) < 0) return E_INDEX;
+  name = buf;
+  return 0;
+}
+
+int scheme_match_defn_check(zx_session_info_* s, int32_t index) {
+  if (!has_current_locale(s)) return E_LOCALE_NOT_LOADED;
+  int32_t count = 0;
+  if (defn_count_get(s, MATCH_KIND, &count) < 0) return E_INDEX;
+  if (index < 0 || index >= count) return E_INDEX;
+  return 0;
+}
+
+int scheme_matchcode_compute(zx_session_info_*, int32_t, int32_t, const char*, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  return E_MATCH_CODE_UNAVAILABLE;
+}
+
+}  // namespace zx

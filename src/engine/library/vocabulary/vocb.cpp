@@ -1,0 +1,287 @@
+// The vocabulary record: stores, tables, sorting, the builder steps, and the
+// mapping between a record and the content of a vocabulary file.
+#include "engine/library/vocabulary/vocb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+
+namespace zx {
+
+const likelihood_level likelihood_levels[5] = {
+    {"Very Low", 10}, {"Low", 30}, {"Medium", 50}, {"High", 70}, {"Very High", 90},
+};
+
+const char* likelihood_name(int value) {
+  for (const auto& l : likelihood_levels)
+    if (l.value == value) return l.name;
+  return nullptr;
+}
+
+int likelihood_value(const char* name) {
+  if (!name) return 0;
+  for (const auto& l : likelihood_levels)
+    if (std::strcmp(l.name, name) == 0) return l.value;
+  return 0;
+}
+
+static void copy_cut(char* dst, const char* src, size_t limit) {
+  if (!src) src = "";
+  size_t n = vocb_cut_at_char(src, std::strlen(src), limit);
+  std::memcpy(dst, src, n);
+  dst[n] = 0;
+}
+
+// ---- chunk store ----
+
+void* chunk_store::take(size_t bytes) {
+  constexpr size_t CHUNK = 8192;
+  bytes = (bytes + 7) & ~size_t(7);
+  if (bytes == 0) bytes = 8;
+  if (bytes > CHUNK) {
+    // A piece larger than a chunk gets its own, leaving the current one open.
+    auto big = std::make_unique<unsigned char[]>(bytes);
+    unsigned char* p = big.get();
+    if (chunks_.empty())
+      chunks_.push_back(std::move(big));
+    else
+      chunks_.insert(chunks_.end() - 1, std::move(big));
+    return p;
+  }
+  if (chunks_.empty() || used_ + bytes > cap_) {
+    chunks_.push_back(std::make_unique<unsigned char[]>(CHUNK));  // zero-filled
+    used_ = 0;
+    cap_ = CHUNK;
+  }
+  void* p = chunks_.back().get() + used_;
+  used_ += bytes;
+  return p;
+}
+
+const char* chunk_store::copy_text(const char* text, size_t len) {
+  char* p = static_cast<char*>(take(len + 1));
+  std::memcpy(p, text, len);
+  p[len] = 0;
+  return p;
+}
+
+// ---- record ----
+
+int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count) {
+  vocab_clear(v);
+  if (fault_hit()) return E_NO_MEMORY;
+  try {
+    v.words.assign(word_count, vocab_word{});
+    v.categories.assign(category_count, category_record{});
+  } catch (const std::bad_alloc&) {
+    vocab_clear(v);
+    return E_NO_MEMORY;
+  }
+  return 0;
+}
+
+void vocab_clear(vocabulary& v) {
+  v.locale_code = 0;
+  v.locale_iso[0] = 0;
+  v.locale_description[0] = 0;
+  notes_block_clear(v.notes);
+  v.texts.clear();
+  v.entries.clear();
+  std::vector<vocab_word>().swap(v.words);
+  std::vector<category_record>().swap(v.categories);
+}
+
+static int text_cmp(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); }
+
+void vocab_sort(vocabulary& v) {
+  const size_t n = v.categories.size();
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return std::strcmp(v.categories[a].name, v.categories[b].name) < 0;
+  });
+  // Entries hold category indices: move them with their categories.
+  std::vector<int32_t> new_index(n);
+  std::vector<category_record> sorted(n);
+  for (size_t i = 0; i < n; ++i) {
+    new_index[order[i]] = static_cast<int32_t>(i);
+    sorted[i] = v.categories[order[i]];
+  }
+  v.categories.swap(sorted);
+  for (auto& w : v.words)
+    for (int32_t e = 0; e < w.category_count; ++e) {
+      int32_t& c = w.entries[e].category;
+      if (c >= 0 && static_cast<size_t>(c) < n) c = new_index[c];
+    }
+  std::stable_sort(v.words.begin(), v.words.end(),
+                   [](const vocab_word& a, const vocab_word& b) { return text_cmp(a.text, b.text) < 0; });
+}
+
+int vocab_category_index_get(const vocabulary& v, const char* name) {
+  if (!name) return -1;
+  size_t lo = 0, hi = v.categories.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = std::strcmp(name, v.categories[mid].name);
+    if (c == 0) return static_cast<int>(mid);
+    if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return -1;
+}
+
+int vocab_category_table_alloc(vocabulary& v, size_t count) {
+  if (!v.categories.empty()) return -1;
+  v.categories.assign(count, category_record{});
+  return 0;
+}
+
+int vocab_word_table_alloc(vocabulary& v, size_t count) {
+  if (!v.words.empty()) return -1;
+  v.words.assign(count, vocab_word{});
+  return 0;
+}
+
+int vocab_category_fill(zx_session_info_* s, vocabulary& v, size_t index, const char* name, const char* desc) {
+  if (index >= v.categories.size()) return E_INDEX;
+  return category_register(s, v.categories[index], name, desc);
+}
+
+int vocab_word_fill(vocabulary& v, size_t index, const char* word, int category_count) {
+  if (index >= v.words.size()) return E_INDEX;
+  if (category_count < 0 || category_count > VOCAB_MAX_WORD_CATS) return E_ARG;
+  vocab_word& w = v.words[index];
+  w.text = v.texts.copy_text(word, std::strlen(word));
+  w.category_count = category_count;
+  w.entries = nullptr;
+  if (category_count > 0) {
+    w.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * category_count));
+    // An entry not yet filled names no category.
+    for (int i = 0; i < category_count; ++i) w.entries[i] = vocab_entry{-1, 0};
+  }
+  return 0;
+}
+
+int vocab_entry_fill(vocabulary& v, size_t word, size_t entry, const char* category_name, int likelihood) {
+  if (word >= v.words.size()) return E_INDEX;
+  vocab_word& w = v.words[word];
+  if (entry >= static_cast<size_t>(w.category_count)) return E_INDEX;
+  int c = vocab_category_index_get(v, category_name);
+  if (c < 0) return -1;
+  w.entries[entry].category = c;
+  w.entries[entry].likelihood = static_cast<uint8_t>(likelihood);
+  return 0;
+}
+
+// ---- file content ----
+
+int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const char* file_name) {
+  if (!file_name) file_name = "";
+  auto by_word = [](const vocab_file_word& a, const vocab_file_word& b) { return a.word < b.word; };
+  // Runs of equal words make one word each; the file order of a word's
+  // categories is kept.
+  if (!std::is_sorted(f.words.begin(), f.words.end(), by_word))
+    std::stable_sort(f.words.begin(), f.words.end(), by_word);
+  size_t runs = 0;
+  for (size_t i = 0; i < f.words.size(); ++i)
+    if (i == 0 || f.words[i].word != f.words[i - 1].word) ++runs;
+
+  int rc = vocab_record_init(v, runs, f.categories.size());
+  if (rc) return rc;
+  auto fail = [&](int code) {
+    vocab_clear(v);
+    return code;
+  };
+  int32_t code = 0;
+  if ((rc = vocb_locale_header_read(s, f.locale_code, f.locale_iso, f.locale_description, code)) != 0)
+    return fail(rc);
+  v.locale_code = code;
+  copy_cut(v.locale_iso, f.locale_iso.c_str(), 20);
+  copy_cut(v.locale_description, f.locale_description.c_str(), 320);
+  notes_block_set(v.notes, f.vault_object_name.c_str(), f.description.c_str());
+
+  for (size_t i = 0; i < f.categories.size(); ++i)
+    if ((rc = category_register(s, v.categories[i], f.categories[i].name.c_str(),
+                                f.categories[i].description.c_str())) < 0)
+      return fail(rc);
+  std::stable_sort(v.categories.begin(), v.categories.end(),
+                   [](const category_record& a, const category_record& b) { return std::strcmp(a.name, b.name) < 0; });
+
+  size_t w = 0;
+  for (size_t i = 0; i < f.words.size();) {
+    size_t j = i;
+    while (j < f.words.size() && f.words[j].word == f.words[i].word) ++j;
+    const std::string& text = f.words[i].word;
+    if (j - i > static_cast<size_t>(VOCAB_MAX_WORD_CATS)) {
+      ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_TOO_MANY_CATS, file_name, text.c_str());
+      return fail(E_VOCAB_FILE);
+    }
+    vocab_word& vw = v.words[w++];
+    vw.text = v.texts.copy_text(text.data(), text.size());
+    vw.category_count = static_cast<int32_t>(j - i);
+    vw.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * (j - i)));
+    for (size_t k = i; k < j; ++k) {
+      int c = vocab_category_index_get(v, f.words[k].category.c_str());
+      if (c < 0) {
+        ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_UNKNOWN_CAT, file_name, text.c_str(), f.words[k].category.c_str());
+        return fail(E_VOCAB_FILE);
+      }
+      vw.entries[k - i].category = c;
+      vw.entries[k - i].likelihood = static_cast<uint8_t>(f.words[k].likelihood & 0xFF);
+    }
+    i = j;
+  }
+  return 0;
+}
+
+int vocab_to_file(const vocabulary& v, vocab_file& f) {
+  f = vocab_file{};
+  f.locale_code = std::to_string(v.locale_code);
+  f.locale_iso = v.locale_iso;
+  f.locale_description = v.locale_description;
+  f.vault_object_name = v.notes.vault_name;
+  f.description = v.notes.description;
+  f.categories.reserve(v.categories.size());
+  for (const auto& c : v.categories) f.categories.push_back({c.name, c.description});
+  std::stable_sort(f.categories.begin(), f.categories.end(),
+                   [](const vocab_file_category& a, const vocab_file_category& b) { return a.name < b.name; });
+
+  // Words in byte order; within a word its categories in their order, each
+  // category once (any earlier equal entry of the word, not only the
+  // neighbouring one, makes a later one a duplicate).
+  std::vector<const vocab_word*> words;
+  words.reserve(v.words.size());
+  for (const auto& w : v.words)
+    if (w.text) words.push_back(&w);
+  std::stable_sort(words.begin(), words.end(),
+                   [](const vocab_word* a, const vocab_word* b) { return std::strcmp(a->text, b->text) < 0; });
+  bool dropped = false;
+  const size_t ncat = v.categories.size();
+  for (size_t i = 0; i < words.size();) {
+    size_t j = i;
+    while (j < words.size() && std::strcmp(words[j]->text, words[i]->text) == 0) ++j;
+    size_t first = f.words.size();
+    for (size_t k = i; k < j; ++k)
+      for (int32_t e = 0; e < words[k]->category_count; ++e) {
+        const vocab_entry& en = words[k]->entries[e];
+        if (en.category < 0 || static_cast<size_t>(en.category) >= ncat) continue;  // never filled
+        const char* cat = v.categories[en.category].name;
+        bool dup = false;
+        for (size_t m = first; m < f.words.size() && !dup; ++m) dup = f.words[m].category == cat;
+        if (dup) {
+          dropped = true;
+          continue;
+        }
+        f.words.push_back({words[k]->text, en.likelihood, cat});
+      }
+    i = j;
+  }
+  return dropped ? W_DUPLICATES : 0;
+}
+
+}  // namespace zx

@@ -1,0 +1,87 @@
+// Vocabulary lookups (exact, similar-word, growing prefix), the hit record,
+// category-likelihood pairs and word-category records.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "engine/library/vocabulary/vocb.h"
+
+namespace zx {
+
+// A found word with its categories and likelihoods, in the word's order.
+struct vocab_hit {
+  struct item {
+    const category_record* category = nullptr;
+    int32_t likelihood = 0;
+  };
+  const char* word = nullptr;
+  int32_t category_count = 0;
+  item items[VOCAB_MAX_WORD_CATS];
+};
+
+// State of a growing-prefix search over the word table.
+struct vocab_prefix_range {
+  int32_t low = 0;
+  int32_t high = -1;
+  int32_t done = 0;
+};
+
+void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit);
+int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit* hit);
+// Threshold 0..100 (else -7000); found when the best similarity of a word
+// with the same first character, times 100 and cut, reaches the threshold.
+int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
+                            vocab_hit* hit);
+int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,
+                      int& found, vocab_hit* hit);
+const category_record& vocab_category_get(const vocabulary& v, int index);
+
+void vocab_prefix_range_init(const vocabulary& v, vocab_prefix_range& r);
+// 0 when prefix is word or its beginning; else -1 / 1 by the first differing
+// byte, 1 when the word ends first.
+int vocab_prefix_compare(const char* prefix, const char* word);
+// One step of a growing-prefix search; stop is set to the range's done flag.
+void vocab_prefix_lookup(const vocabulary& v, vocab_prefix_range& r, const char* prefix, int& found, int& stop,
+                         vocab_hit* hit);
+
+// ---- category-likelihood pairs ----
+
+struct cat_like {
+  int32_t likelihood = 0;
+  category_record* category = nullptr;
+  bool owned = false;  // a deep copy owns its record
+};
+
+void cat_like_set(const category_record* rec, int likelihood, cat_like& e);
+int cat_like_copy(zx_session_info_* s, const cat_like& src, cat_like& dst, int deep);
+int cat_like_likelihood_get(const cat_like& e);
+void cat_like_clear(zx_session_info_* s, cat_like& e);
+
+using cat_like_list = std::vector<cat_like*>;
+void cat_like_list_remove(cat_like_list& list, const cat_like* e);
+void cat_like_list_clear(cat_like_list& list);
+
+constexpr size_t WORD_CAT_TEXT = 260;
+
+struct word_cat_record {
+  char word[WORD_CAT_TEXT] = {0};
+  cat_like_list* list = nullptr;
+};
+
+// Owns the records, lists and pairs word analysis builds; freed as a whole.
+struct word_cat_arena {
+  std::deque<word_cat_record> records;
+  std::deque<cat_like_list> lists;
+  std::deque<cat_like> pairs;
+};
+
+// The word is cut at a character boundary to fit the record's text field.
+int word_cat_record_build(zx_session_info_* s, word_cat_arena& arena, const vocab_hit& hit, word_cat_record*& out);
+inline cat_like_list* word_cat_record_list_get(word_cat_record& r) { return r.list; }
+inline void word_cat_record_list_clear(word_cat_record& r) {
+  if (r.list) r.list->clear();
+}
+
+}  // namespace zx

@@ -1,0 +1,338 @@
+// Vault bytes: writer, reader and the raw vault object, all on buffers.
+#include "engine/library/vocabulary/vocb_vault.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/errs.h"
+#include "engine/store/xml.h"
+
+namespace zx {
+
+static const char HEX[] = "0123456789ABCDEF";
+
+void hex_field_put(std::string& out, uint32_t value) {
+  for (int shift = 28; shift >= 0; shift -= 4) out += HEX[(value >> shift) & 0xF];
+}
+
+uint32_t hex_field_get(const unsigned char* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < 8; ++i) {
+    unsigned c = p[i];
+    unsigned d = (c >= '1' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 0;
+    v = (v << 4) | d;
+  }
+  return v;
+}
+
+std::string base64_encode_text(const char* text, size_t len) {
+  std::string out((len + 2) / 3 * 4 + 1, '\0');
+  out.resize(base64_encode(reinterpret_cast<const uint8_t*>(text), len, &out[0], out.size()));
+  return out;
+}
+
+int base64_decode_text(const char* text, size_t len, size_t limit, std::string& out) {
+  std::string buf(len / 4 * 3 + 4, '\0');
+  long n = base64_decode(text, len, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
+  if (n < 0) return E_VOCAB_FILE;
+  out.assign(buf.data(), vocb_cut_at_char(buf.data(), static_cast<size_t>(n), limit));
+  return 0;
+}
+
+// The maps are ours to choose; the identity is its own inverse, so reading
+// and writing agree and the stored bytes are the text's own.
+int vocab_bytemap_apply(zx_session_info_*, int encoding, std::string&) {
+  if (encoding == 1 || encoding < 0 || encoding > 12) return E_ENCODING;
+  return 0;
+}
+
+void vault_substitute(std::string&) {}
+
+// ---- writer ----
+
+static bool put_record(std::string& out, size_t width, const std::string& head, const std::string& a,
+                       const std::string& b) {
+  size_t need = head.size() + a.size() + 1 + b.size() + 1;
+  if (need > width) return false;
+  size_t start = out.size();
+  out += head;
+  out += a;
+  out += '\0';
+  out += b;
+  out += '\0';
+  out.append(width - (out.size() - start), ' ');
+  return true;
+}
+
+int vault_format(const vocab_file& f, int flags, std::string& out) {
+  const bool coded = flags & VAULT_CODED;
+  size_t a = 0, b = 0, w = 0;
+  for (const auto& c : f.categories) {
+    a = std::max(a, c.name.size());
+    b = std::max(b, c.description.size());
+  }
+  for (const auto& r : f.words) {
+    a = std::max(a, r.category.size());
+    w = std::max(w, r.word.size());
+  }
+  const uint64_t w1 = 4 * (a + b) / 3 + 8, w2 = 4 * (a + w) / 3 + 16;
+  if (f.categories.size() > UINT32_MAX || f.words.size() > UINT32_MAX || w1 > UINT32_MAX || w2 > UINT32_MAX)
+    return -1;
+  auto code = [&](const std::string& t) { return coded ? base64_encode_text(t.data(), t.size()) : t; };
+
+  out.clear();
+  out.reserve(VAULT_HEADER + f.categories.size() * w1 + f.words.size() * w2 + 2200);
+  hex_field_put(out, static_cast<uint32_t>(f.categories.size()));
+  hex_field_put(out, static_cast<uint32_t>(f.words.size()));
+  hex_field_put(out, static_cast<uint32_t>(w1));
+  hex_field_put(out, static_cast<uint32_t>(w2));
+  for (const auto& c : f.categories)
+    if (!put_record(out, w1, std::string(), code(c.name), code(c.description))) return -1;
+  std::string head;
+  for (const auto& r : f.words) {
+    head.clear();
+    hex_field_put(head, static_cast<uint32_t>(r.likelihood));
+    if (!put_record(out, w2, head, code(r.word), code(r.category))) return -1;
+  }
+  hex_field_put(out, static_cast<uint32_t>(std::atol(f.locale_code.c_str())));
+  hex_field_put(out, 0);
+  std::string iso = f.locale_iso.substr(0, VAULT_ISO_FIELD - 1);
+  if (coded) vault_substitute(iso);
+  out += iso;
+  out += '\0';
+  out.append(VAULT_ISO_FIELD - iso.size() - 1, ' ');
+  hex_field_put(out, 13);
+  for (const std::string* t : {&f.vault_object_name, &f.description}) {
+    size_t n = std::min(t->size(), VAULT_NOTE);
+    out.append(*t, 0, n);
+    out.append(VAULT_NOTE - n, '\0');
+  }
+  return 0;
+}
+
+// ---- reader ----
+
+namespace {
+
+// A cursor over the file bytes that never reads past the end.
+struct span {
+  const unsigned char* p;
+  size_t left;
+  bool take(size_t n, const unsigned char*& at) {
+    if (n > left) return false;
+    at = p;
+    p += n;
+    left -= n;
+    return true;
+  }
+};
+
+// The text at the start of [p, p + n) up to its zero; false when the zero is
+// missing (the text would run past its record).
+bool record_text(const unsigned char*& p, size_t& n, std::string& out) {
+  const void* z = std::memchr(p, 0, n);
+  if (!z) return false;
+  size_t len = static_cast<const unsigned char*>(z) - p;
+  out.assign(reinterpret_cast<const char*>(p), len);
+  p += len + 1;
+  n -= len + 1;
+  return true;
+}
+
+// A fixed field's text: up to its first zero, or the whole field.
+std::string field_text(const unsigned char* p, size_t n) {
+  const void* z = std::memchr(p, 0, n);
+  size_t len = z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - p) : n;
+  return std::string(reinterpret_cast<const char*>(p), len);
+}
+
+struct vault_layout {
+  uint32_t nc, nw, w1, w2;
+  const unsigned char* categories;
+  const unsigned char* words;
+};
+
+int read_head_and_body(span& in, vault_layout& l) {
+  const unsigned char* h;
+  if (!in.take(VAULT_HEADER, h)) return E_VOCAB_FILE;
+  l.nc = hex_field_get(h);
+  l.nw = hex_field_get(h + 8);
+  l.w1 = hex_field_get(h + 16);
+  l.w2 = hex_field_get(h + 24);
+  // A record must hold its two texts' zero bytes (and a word record its
+  // likelihood), so a count can never exceed the bytes that hold it.
+  if ((l.nc && l.w1 < 2) || (l.nw && l.w2 < 10)) return E_VOCAB_FILE;
+  // Each product fits 64 bits; the sum is checked against what is left.
+  uint64_t cat_bytes = uint64_t(l.nc) * l.w1, word_bytes = uint64_t(l.nw) * l.w2;
+  if (cat_bytes > in.left || word_bytes > in.left - cat_bytes) return E_VOCAB_FILE;
+  in.take(static_cast<size_t>(cat_bytes), l.categories);
+  in.take(static_cast<size_t>(word_bytes), l.words);
+  return 0;
+}
+
+struct vault_trailer {
+  int32_t locale_code = 0;
+  uint32_t reserved = 0;
+  const unsigned char* iso = nullptr;
+  bool has_encoding = false;
+  int32_t encoding = 13;
+  std::string name, description;
+};
+
+int read_trailer(span& in, vault_trailer& t) {
+  const unsigned char* p;
+  if (!in.take(8, p)) return E_VAULT_TRAILER;
+  t.locale_code = static_cast<int32_t>(hex_field_get(p));
+  if (!in.take(8, p)) return E_VAULT_TRAILER;
+  t.reserved = hex_field_get(p);
+  if (!in.take(VAULT_ISO_FIELD, t.iso)) return E_VAULT_TRAILER;
+  if (!in.take(8, p)) {
+    t.encoding = vocb_locale_default_encoding(t.locale_code);
+    return 0;
+  }
+  t.has_encoding = true;
+  t.encoding = static_cast<int32_t>(hex_field_get(p));
+  if (in.take(VAULT_NOTE, p)) {
+    t.name = field_text(p, VAULT_NOTE);
+    if (in.take(VAULT_NOTE, p)) t.description = field_text(p, VAULT_NOTE);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_file& out,
+                int& encoding) {
+  out = vocab_file{};
+  encoding = 13;
+  span in{data, size};
+  vault_layout l{};
+  if (int rc = read_head_and_body(in, l)) return rc;
+
+  out.categories.resize(l.nc);
+  for (uint32_t i = 0; i < l.nc; ++i) {
+    const unsigned char* p = l.categories + size_t(i) * l.w1;
+    size_t n = l.w1;
+    if (!record_text(p, n, out.categories[i].name) || !record_text(p, n, out.categories[i].description)) {
+      out = vocab_file{};
+      return E_VOCAB_FILE;
+    }
+  }
+  out.words.resize(l.nw);
+  for (uint32_t i = 0; i < l.nw; ++i) {
+    const unsigned char* p = l.words + size_t(i) * l.w2;
+    size_t n = l.w2;
+    vocab_file_word& r = out.words[i];
+    if (n < 8) {
+      out = vocab_file{};
+      return E_VOCAB_FILE;
+    }
+    r.likelihood = static_cast<int32_t>(hex_field_get(p));
+    p += 8;
+    n -= 8;
+    if (!record_text(p, n, r.word) || !record_text(p, n, r.category)) {
+      out = vocab_file{};
+      return E_VOCAB_FILE;
+    }
+  }
+
+  vault_trailer t;
+  if (int rc = read_trailer(in, t)) {
+    out = vocab_file{};
+    return rc;
+  }
+  out.locale_code = std::to_string(t.locale_code);
+  out.vault_object_name = t.name;
+  out.description = t.description;
+  std::string iso = field_text(t.iso, VAULT_ISO_FIELD);
+  const bool decode = flags & VAULT_CODED;
+  int rc = 0;
+  if (decode) {
+    if (t.encoding == 13)
+      vault_substitute(iso);
+    else
+      rc = vocab_bytemap_apply(s, t.encoding, iso);
+  }
+  if (rc) {
+    out = vocab_file{};
+    return rc;
+  }
+  out.locale_iso = iso.substr(0, vocb_cut_at_char(iso.data(), iso.size(), 20));
+  out.locale_description = vocb_locale_description(t.locale_code);
+
+  // Texts to internal text: names at most 128 bytes, the rest 1024.
+  auto convert = [&](std::string& text, size_t limit) -> int {
+    if (t.encoding == 13) {
+      if (!decode) return 0;
+      std::string plain;
+      int r = base64_decode_text(text.data(), text.size(), limit, plain);
+      text.swap(plain);
+      return r;
+    }
+    if (decode)
+      if (int r = vocab_bytemap_apply(s, t.encoding, text)) return r;
+    std::string internal;
+    int r = vocb_text_from_encoding(s, t.encoding, text.data(), text.size(), internal, limit);
+    text.swap(internal);
+    return r;
+  };
+  for (auto& c : out.categories) {
+    if ((rc = convert(c.name, CAT_NAME_MAX)) || (rc = convert(c.description, VOCAB_TEXT_MAX))) break;
+  }
+  for (size_t i = 0; !rc && i < out.words.size(); ++i) {
+    if ((rc = convert(out.words[i].word, VOCAB_TEXT_MAX))) break;
+    rc = convert(out.words[i].category, CAT_NAME_MAX);
+  }
+  if (rc) {
+    out = vocab_file{};
+    return rc;
+  }
+  encoding = t.encoding;
+  return 0;
+}
+
+// ---- raw object ----
+
+int vault_object_parse(const unsigned char* data, size_t size, vault_object& obj) {
+  span in{data, size};
+  vault_layout l{};
+  if (int rc = read_head_and_body(in, l)) return rc;
+  vault_trailer t;
+  if (int rc = read_trailer(in, t)) return rc;
+  obj.category_count = l.nc;
+  obj.word_count = l.nw;
+  obj.w1 = l.w1;
+  obj.w2 = l.w2;
+  const unsigned char* body = data + VAULT_HEADER;
+  obj.body.assign(body, body + (size_t(l.nc) * l.w1 + size_t(l.nw) * l.w2));
+  obj.locale_code = t.locale_code;
+  obj.reserved = t.reserved;
+  std::memcpy(obj.iso_field, t.iso, VAULT_ISO_FIELD);
+  obj.encoding = t.encoding;
+  std::memcpy(obj.vault_object_name, t.name.data(), t.name.size());
+  obj.vault_object_name[t.name.size()] = 0;
+  std::memcpy(obj.description, t.description.data(), t.description.size());
+  obj.description[t.description.size()] = 0;
+  return 0;
+}
+
+void vault_object_format(const vault_object& obj, std::string& out) {
+  out.clear();
+  hex_field_put(out, obj.category_count);
+  hex_field_put(out, obj.word_count);
+  hex_field_put(out, obj.w1);
+  hex_field_put(out, obj.w2);
+  out.append(reinterpret_cast<const char*>(obj.body.data()), obj.body.size());
+  hex_field_put(out, static_cast<uint32_t>(obj.locale_code));
+  hex_field_put(out, obj.reserved);
+  out.append(reinterpret_cast<const char*>(obj.iso_field), VAULT_ISO_FIELD);
+  hex_field_put(out, static_cast<uint32_t>(obj.encoding));
+  for (const char* t : {obj.vault_object_name, obj.description}) {
+    size_t n = strnlen(t, VAULT_NOTE);
+    out.append(t, n);
+    out.append(VAULT_NOTE - n, '\0');
+  }
+}
+
+}  // namespace zx

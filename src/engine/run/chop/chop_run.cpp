@@ -1,0 +1,596 @@
+// The chop engine.  A chop runs in the work area of the session that asks for
+// it, not of the session that loaded the chopper: a clone may outlive the
+// session that loaded a shared chopper, and that session's work area is gone
+// with it.
+#include "engine/run/chop/chop_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/casemap.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/core/sess.h"
+#include "engine/core/text.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+namespace {
+
+constexpr size_t NO_FAULT = static_cast<size_t>(-1);
+
+inline uint8_t priority(uint8_t mark) {
+  return mark == MARK_WORD ? 1 : (mark == MARK_TRIM || mark == MARK_SUPPRESS) ? 2 : 0;
+}
+
+// Checks text[0, len) as UTF-8 once per chop (no overlong forms, no
+// surrogates, nothing above U+10FFFF) and marks where characters start.  The
+// offset of the first bad byte, or NO_FAULT.
+size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
+  size_t i = 0;
+  while (i < len) {
+    const unsigned c = p[i];
+    starts[i] = 1;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (n > len - i) return i;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned b = p[i + k];
+      if ((b & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (b & 0x3F);
+      starts[i + k] = 0;
+    }
+    if (n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return i;
+    if (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return i;
+    i += n;
+  }
+  starts[len] = 1;
+  return NO_FAULT;
+}
+
+// The code point at p of text already checked by utf8_scan.
+inline int32_t decode(const unsigned char* p, int& n) {
+  const unsigned c = p[0];
+  if (c < 0x80) {
+    n = 1;
+    return static_cast<int32_t>(c);
+  }
+  if (c < 0xE0) {
+    n = 2;
+    return static_cast<int32_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+  }
+  if (c < 0xF0) {
+    n = 3;
+    return static_cast<int32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+  }
+  n = 4;
+  return static_cast<int32_t>(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+}
+
+inline size_t next_start(const chop_workspace& ws, size_t pos, size_t len) {
+  do ++pos;
+  while (pos < len && !ws.boundary[pos]);
+  return pos;
+}
+
+// ---- table pass ---------------------------------------------------------
+
+int table_pass(zx_session_info_* s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+               chop_source* src) {
+  const chop_matrix& matrix = *c.table.matrix;
+  const bool implicit = c.table.implicit_separation != 0;
+  uint8_t kind = MARK_GOES_ON;
+  int32_t prev = CC_NULL;
+  int32_t last_sep = 0;
+  for (size_t i = 0; i < len;) {
+    int n = 1;
+    const int32_t cp = decode(text + i, n);
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(s, &c, cp, &cl, &op)) return rc;
+    // The classification indexes the separation matrix.
+    if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
+    if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    if (op == CO_TRIM) {
+      if (kind != MARK_TRIM) marks[i] = MARK_TRIM;
+      kind = MARK_TRIM;
+    } else if (op == CO_SUPPRESS) {
+      if (kind != MARK_SUPPRESS) {
+        marks[i] = MARK_SUPPRESS;
+        if (kind == MARK_WORD) prev = cl;
+      }
+      kind = MARK_SUPPRESS;
+    } else if (kind == MARK_WORD && !matrix[prev][cl]) {
+      prev = cl;
+    } else {
+      marks[i] = MARK_WORD;
+      if (src) {
+        if (kind == MARK_WORD && implicit)
+          src[i] = {3, cp};
+        else if (last_sep != 0)
+          src[i] = {1, last_sep};
+      }
+      prev = cl;
+      kind = MARK_WORD;
+    }
+    if (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    i += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// ---- rules pass ---------------------------------------------------------
+
+// Upper-cases the whole text once per chop, character by character, keeping
+// the offset maps both ways: a vocabulary rule looks words up in the
+// upper-cased text but measures what it recognised in the original, so that
+// under Turkish rules ("i" becomes two-byte "İ") a boundary never falls
+// inside a character.
+void upper_text(zx_session_info_* s, chop_workspace& ws, const char* text, size_t len) {
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  // Turkish and Azeri map "i" to "İ"; every other ASCII letter maps plainly.
+  const bool dotted_i = tag && (tag[0] == 't' || tag[0] == 'a');
+  size_t u = 0;
+  for (size_t i = 0; i < len;) {
+    size_t n = 1;
+    while (i + n < len && !ws.boundary[i + n]) ++n;
+    ws.upper_at[i] = static_cast<int16_t>(u);
+    ws.original_at[u] = static_cast<int16_t>(i);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (n == 1 && !(dotted_i && c == 'i')) {
+      ws.upper[u++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    } else {
+      char one[8];
+      std::memcpy(one, text + i, n);
+      one[n] = 0;
+      size_t w = uchar_upper_cs(tag, one, ws.upper + u, CHOP_UPPER_MAX + 1 - u);
+      // Upper-casing at most triples a character, so there is always room;
+      // should a character case to nothing, it keeps its own bytes.
+      if (w == 0 && u + n <= CHOP_UPPER_MAX) {
+        std::memcpy(ws.upper + u, one, n);
+        w = n;
+      }
+      for (size_t k = 1; k < w; ++k) ws.original_at[u + k] = -1;
+      u += w;
+    }
+    i += n;
+  }
+  ws.upper_at[len] = static_cast<int16_t>(u);
+  ws.original_at[u] = static_cast<int16_t>(len);
+  ws.upper[u] = 0;
+  ws.upper_len = static_cast<int32_t>(u);
+}
+
+bool hit_has(const vocab_hit& hit, const category_record* want) {
+  for (int32_t k = 0; k < hit.category_count; ++k)
+    if (hit.items[k].category == want) return true;
+  return false;
+}
+
+// The longest upper-cased prefix from pos that is a word of the rule's
+// vocabulary (of its category, when it has one), measured in original bytes.
+int vocab_rule_match(zx_session_info_* s, chop_workspace& ws, const chop_rule& rule, const char* text, size_t len,
+                     size_t pos, int32_t* out) {
+  *out = 0;
+  if (rule.vocab < 0) return 0;
+  vocabulary* v = nullptr;
+  if (int rc = vocab_get_by_index(s, rule.vocab, &v)) return rc;
+  const category_record* want = nullptr;
+  if (rule.category >= 0) {
+    if (static_cast<size_t>(rule.category) >= v->categories.size()) return 0;
+    want = &v->categories[static_cast<size_t>(rule.category)];
+  }
+  if (ws.upper_len < 0) upper_text(s, ws, text, len);
+  const int32_t from = ws.upper_at[pos];
+  vocab_prefix_range range;
+  vocab_prefix_range_init(*v, range);
+  for (int32_t n = 1; from + n <= ws.upper_len; ++n) {
+    ws.prefix[n - 1] = ws.upper[from + n - 1];
+    ws.prefix[n] = 0;
+    int found = 0, stop = 0;
+    vocab_prefix_lookup(*v, range, ws.prefix, found, stop, want ? &ws.hit : nullptr);
+    if (found) {
+      const int32_t end = ws.original_at[from + n];
+      if (end >= 0 && (!want || hit_has(ws.hit, want))) *out = end - static_cast<int32_t>(pos);
+    }
+    if (stop) break;
+  }
+  return 0;
+}
+
+int rules_pass(zx_session_info_* s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
+               uint8_t* marks, chop_source* src) {
+  std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
+  ws.upper_len = -1;
+  size_t pos = 0;
+  // Positions inside a character recognise nothing (expressions match in
+  // UTF-8 mode, vocabulary words are whole characters): only character
+  // starts are tried.
+  while (pos < len) {
+    const chop_rule* won = nullptr;
+    size_t length = 0;
+    for (const auto& rp : c.rules.list) {
+      const chop_rule& r = *rp;
+      if (r.errors) continue;
+      int applicable = 0;
+      if (int rc = chop_rule_prereq_eval(ws.eval_stack, ws.flags, r, &applicable)) return rc;
+      if (!applicable) continue;
+      if (r.method == 0) {
+        if (!r.element) continue;
+        if (!regexlib_element_exec(s, *r.element, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps))
+          continue;
+        const size_t b = ws.caps.start0(), e = ws.caps.end0();
+        length = e > b ? e - b : 0;
+      } else if (r.method == 1) {
+        int32_t n = 0;
+        if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
+        if (n < 1) continue;
+        length = static_cast<size_t>(n);
+      } else {
+        continue;
+      }
+      won = &r;
+      break;
+    }
+    if (!won) {
+      pos = next_start(ws, pos, len);
+      continue;
+    }
+    std::memcpy(ws.flags, won->output, sizeof ws.flags);
+    if (length > len - pos) length = len - pos;
+    // A match reported from a later start (\K) is measured from pos; its end
+    // is kept on a character edge.
+    size_t end = pos + length;
+    while (end < len && !ws.boundary[end]) ++end;
+    if (won->options & 1) {
+      marks[pos] = MARK_WORD;
+      if (src) src[pos] = {2, won->id};
+    }
+    if (won->options & 2) {
+      marks[end] = MARK_WORD;
+      if (src) src[end] = {2, won->id};
+    }
+    // A rule that matched the empty string still lets the scan go on.
+    pos = end > pos ? end : next_start(ws, pos, len);
+  }
+  return 0;
+}
+
+// ---- split ----------------------------------------------------------------
+
+int chop_split(chop_workspace& ws, const char* text, size_t len, const uint8_t* marks, word_list& out,
+               zx_chop_info* info) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t kept = 0;
+  size_t start = 0;
+  for (size_t at = 1; at <= len; ++at) {
+    if (marks[at] == MARK_GOES_ON) continue;
+    const uint8_t kind = marks[start];
+    auto* t = static_cast<word_token*>(block_pool_alloc(ws.tokens));
+    if (!t) {
+      out.text[kept] = 0;
+      return E_NO_MEMORY;
+    }
+    t->pool = ws.tokens;
+    t->block = t;
+    t->offset = static_cast<int32_t>(start);
+    size_t q = start, w = 0;
+    int32_t chars = 0;
+    while (q < at) {
+      int n = 1;
+      decode(p + q, n);
+      if (q + static_cast<size_t>(n) > at) break;
+      std::memcpy(t->text + w, text + q, static_cast<size_t>(n));
+      w += static_cast<size_t>(n);
+      q += static_cast<size_t>(n);
+      ++chars;
+    }
+    t->text[w] = 0;
+    t->length = static_cast<int32_t>(at - start);
+    t->characters = chars;
+    if (w != at - start) {
+      block_pool_free(ws.tokens, t);
+      out.text[kept] = 0;
+      return E_CHOP_RUN_DECODE;
+    }
+    if (kind != MARK_SUPPRESS) {
+      std::memcpy(out.text + kept, t->text, w);
+      kept += w;
+    }
+    ptr_vector* v = kind == MARK_TRIM ? &out.separators : kind == MARK_SUPPRESS ? &out.suppressed : &out.words;
+    if (ptr_vector_push(v, t)) {
+      block_pool_free(ws.tokens, t);
+      out.text[kept] = 0;
+      return E_NO_MEMORY;
+    }
+    if (info && kind == MARK_WORD && info->word_count < static_cast<int32_t>(CHOP_MARKS))
+      info->word_sources[info->word_count++] = info->merged_sources[start];
+    start = at;
+  }
+  out.text[kept] = 0;
+  return 0;
+}
+
+void sources_clear(chop_source* src, size_t len) {
+  for (size_t i = 0; i <= len; ++i) src[i] = chop_source{};
+}
+
+int chop_run_steps(zx_session_info_* s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
+  chopper* c = nullptr;
+  if (int rc = chopper_resolve(s, index, &c)) return rc;
+  if (!text) return E_ARG;
+  const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
+  if (int rc = word_list_init(s, out, len)) return rc;
+  if (info) {
+    info->word_count = 0;
+    info->table_marks = nullptr;
+    info->rules_marks = nullptr;
+  }
+  const bool use_table = c->table.use_table != 0;
+  const bool use_rules = c->rules.enabled != 0;
+  if (!use_table && !use_rules) return 0;
+  if (len > CHOP_TEXT_MAX) {
+    ZX_REPORT(s, E_CHOP_TOO_LONG, MSG_CHOP_TOO_LONG, static_cast<int>(CHOP_TEXT_MAX));
+    return E_CHOP_TOO_LONG;
+  }
+  chop_workspace* ws = chop_workspace_of(s);
+  if (!ws) return E_CHOP_RECORD;
+  const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
+  if (bad != NO_FAULT) {
+    ZX_REPORT(s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
+    return E_CHOP_RUN_DECODE;
+  }
+  if (info) {
+    sources_clear(info->table_sources, len);
+    sources_clear(info->rules_sources, len);
+    sources_clear(info->merged_sources, len);
+  }
+  if (use_table) {
+    chop_marks_clear(ws->table_marks, len);
+    if (int rc = table_pass(s, *c, reinterpret_cast<const unsigned char*>(text), len, ws->table_marks,
+                            info ? info->table_sources : nullptr))
+      return rc;
+  }
+  if (use_rules) {
+    chop_marks_clear(ws->rules_marks, len);
+    if (int rc = rules_pass(s, *c, *ws, text, len, ws->rules_marks, info ? info->rules_sources : nullptr))
+      return rc;
+  }
+  if (info) {
+    info->table_marks = use_table ? ws->table_marks : nullptr;
+    info->rules_marks = use_rules ? ws->rules_marks : nullptr;
+  }
+  const uint8_t* marks = nullptr;
+  if (use_table && use_rules) {
+    chop_marks_merge(ws->table_marks, ws->rules_marks, len, info ? info->table_sources : nullptr,
+                     info ? info->rules_sources : nullptr, info ? info->merged_sources : nullptr);
+    marks = ws->table_marks;
+  } else {
+    marks = use_table ? ws->table_marks : ws->rules_marks;
+    if (info)
+      std::memcpy(info->merged_sources, use_table ? info->table_sources : info->rules_sources,
+                  (len + 1) * sizeof(chop_source));
+  }
+  return chop_split(*ws, text, len, marks, out, info);
+}
+
+}  // namespace
+
+// ---- work area and word lists ---------------------------------------------
+
+int chop_workspace_create(zx_session_info_&, void** slot) {
+  *slot = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* ws = new (std::nothrow) chop_workspace();
+  if (!ws) return E_NO_MEMORY;
+  if (block_pool_create(&ws->tokens, sizeof(word_token)) != 0) {
+    delete ws;
+    return E_NO_MEMORY;
+  }
+  *slot = ws;
+  return 0;
+}
+
+void chop_workspace_free(zx_session_info_&, void* slot) {
+  auto* ws = static_cast<chop_workspace*>(slot);
+  if (!ws) return;
+  block_pool_destroy(ws->tokens);
+  delete ws;
+}
+
+chop_workspace* chop_workspace_of(zx_session_info_* s) {
+  return s ? static_cast<chop_workspace*>(s->parts[SP_CHOP_WS]) : nullptr;
+}
+
+int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
+  list.text[0] = 0;
+  list.words = ptr_vector{};
+  list.separators = ptr_vector{};
+  list.suppressed = ptr_vector{};
+  // A text has at most as many runs as bytes: the larger blocks (1024
+  // slots) hold any chop, the smaller ones (80) a short text.
+  block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
+  for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
+    if (ptr_vector_init(pool, v)) return E_NO_MEMORY;
+    ptr_vector_free_hook_set(v, nullptr);
+  }
+  return 0;
+}
+
+void word_list_release(word_list& list) {
+  for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
+    for (int32_t i = 0; i < v->count; ++i) {
+      auto* t = static_cast<word_token*>(v->items[i]);
+      if (t) block_pool_free(t->pool, t);
+    }
+    v->count = 0;
+    ptr_vector_destroy(v);
+  }
+  list.text[0] = 0;
+}
+
+void chop_marks_clear(uint8_t* marks, size_t len) {
+  std::memset(marks, MARK_GOES_ON, len);
+  marks[0] = MARK_WORD;
+  marks[len] = MARK_WORD;
+}
+
+void chop_marks_merge(uint8_t* t, const uint8_t* r, size_t len, const chop_source* tsrc, const chop_source* rsrc,
+                      chop_source* merged) {
+  uint8_t last = MARK_GOES_ON;
+  bool rules_own = false;
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t tm = t[i], rm = r[i];
+    uint8_t m;
+    if (tm == MARK_GOES_ON && !rules_own) {
+      if (priority(last) > priority(rm)) {
+        m = MARK_GOES_ON;
+      } else {
+        m = rm;
+        rules_own = true;
+        last = rm;
+      }
+    } else if (rm == MARK_GOES_ON && rules_own) {
+      if (priority(last) > priority(tm)) {
+        m = MARK_GOES_ON;
+      } else {
+        m = tm;
+        rules_own = false;
+        last = tm;
+      }
+    } else if (priority(rm) > priority(tm)) {  // a tie goes to the table
+      m = rm;
+      rules_own = true;
+      last = rm;
+    } else {
+      m = tm;
+      rules_own = false;
+      last = tm;
+    }
+    if (merged && tsrc && rsrc) merged[i] = rules_own ? rsrc[i] : tsrc[i];
+    t[i] = m;
+  }
+}
+
+int chop_run(zx_session_info_* s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
+  // Whatever fails below, the caller can release the list.
+  out.text[0] = 0;
+  out.words = ptr_vector{};
+  out.separators = ptr_vector{};
+  out.suppressed = ptr_vector{};
+  if (!s) return E_NO_SESSION;
+  try {
+    return chop_run_steps(s, index, text, out, info);
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+}
+
+}  // namespace zx
+
+// ---- exports ----------------------------------------------------------------
+
+using namespace zx;
+
+namespace {
+
+// Releases a word list however an export leaves.
+struct word_list_guard {
+  word_list list;
+  word_list_guard() {
+    list.text[0] = 0;
+    list.words = ptr_vector{};
+    list.separators = ptr_vector{};
+    list.suppressed = ptr_vector{};
+  }
+  ~word_list_guard() { word_list_release(list); }
+};
+
+int chop_string_export(zx_session_info_* session, int index, const char* text, char (*words)[ZX_CHOP_WORD_SIZE],
+                       int* count, zx_chop_info* info) {
+  if (int rc = check_false(session, ZX_UNIT, __LINE__, "count > 0", *count <= 0)) return rc;
+  const int room = *count;
+  *count = 0;
+  return boundary([&] {
+    char in[CHOP_TEXT_MAX + 1];
+    int conv = api_text_in_1024(session, text, in, 1);
+    if (conv < 0) return conv;
+    word_list_guard g;
+    if (int rc = chop_run(session, index, in, g.list, info)) return rc;
+    const int n = std::min(room, static_cast<int>(word_list_count(g.list)));
+    for (int i = 0; i < n; ++i) {
+      int rc = api_text_out_1028(session, word_list_word(g.list, i)->text, words[i], 1);
+      if (rc < 0) return rc;
+      if (rc > 0 && conv == 0) conv = rc;
+      *count = i + 1;
+    }
+    return conv;
+  });
+}
+
+int info_word_check(zx_session_info_* session, const zx_chop_info* info, int word) {
+  if (word >= 0 && word < info->word_count) return 0;
+  ZX_REPORT(session, E_INDEX, MSG_CHOP_WORD_INDEX, word, static_cast<int>(info->word_count));
+  return E_INDEX;
+}
+
+}  // namespace
+
+ZX_EXPORT int zx_chop_string_with_info(zx_session_info_* session, int index, const char* text,
+                                       char (*words)[ZX_CHOP_WORD_SIZE], int* count, zx_chop_info* info) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(words), ZX_ARG(count));
+  return chop_string_export(session, index, text, words, count, info);
+}
+
+ZX_EXPORT int zx_aaaaxb(zx_session_info_* session, int index, const char* text, char (*words)[ZX_CHOP_WORD_SIZE],
+                        int* count) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(words), ZX_ARG(count));
+  return chop_string_export(session, index, text, words, count, nullptr);
+}
+
+ZX_EXPORT int zx_chop_info_init(zx_session_info_* session, zx_chop_info** info) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(info));
+  *info = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  *info = new (std::nothrow) zx_chop_info();
+  return *info ? 0 : E_NO_MEMORY;
+}
+
+ZX_EXPORT int zx_chop_info_free(zx_session_info_* session, zx_chop_info* info) {
+  ZX_ENTRY(session, edit_rule::any);
+  delete info;
+  return 0;
+}
+
+ZX_EXPORT int zx_chop_info_source_type_get(zx_session_info_* session, zx_chop_info* info, int word, int* type) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(type));
+  if (int rc = info_word_check(session, info, word)) return rc;
+  *type = info->word_sources[word].type;
+  return 0;
+}
+
+ZX_EXPORT int zx_chop_info_source_data_get(zx_session_info_* session, zx_chop_info* info, int word, int* data) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(data));
+  if (int rc = info_word_check(session, info, word)) return rc;
+  *data = info->word_sources[word].data;
+  return 0;
+}

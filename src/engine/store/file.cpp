@@ -1,0 +1,455 @@
+#include "engine/store/file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/path.h"
+#include "engine/core/sess.h"
+#include "platform/fio.h"
+
+namespace zx {
+
+namespace {
+
+const char* const type_ext[] = {"dat", "sch", "mct", "xml", "tvd", "lck", "tvv", "zem", "zmv"};
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_folded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+int library_mode(int flags) {
+  int mode = FIO_MODE_SHARED_CREATE;
+  if (flags & OF_READ) mode |= FIO_MODE_READ;
+  if (flags & OF_WRITE) mode |= FIO_MODE_WRITE;
+  if (flags & OF_CREATE) mode |= FIO_MODE_CREATE;
+  if (flags & OF_NO_SHARE) mode |= FIO_MODE_NO_SHARE;
+  if (flags & OF_EXCLUSIVE) mode &= ~FIO_MODE_SHARED_CREATE;
+  return mode;
+}
+
+int session_flags(zx_session_info_* s, int flags) {
+  if (!s) return flags;
+  if (s->options & 0x10000u) flags |= OF_NO_SHARE;
+  if (s->options & 0x20000u) flags |= OF_EXCLUSIVE;
+  return flags;
+}
+
+const std::vector<std::string>* folders_of(zx_session_info_* s) {
+  return (s && s->path) ? &s->path->folders : nullptr;
+}
+
+// The first entry of folder whose name equals name regardless of ASCII case
+// (entries in byte order, so the choice does not depend on the disk).
+bool case_insensitive_match(const std::string& folder, const std::string& name, std::string& full) {
+  std::vector<std::string> names;
+  if (fio_list_folder(folder.c_str(), names) != FIO_OK) return false;
+  for (const std::string& n : names) {
+    if (n != name && equal_folded(n, name)) {
+      std::string candidate = path_join(folder, n);
+      if (fio_stat(candidate.c_str()) == FIO_OK) {
+        full = candidate;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool copy_out(const std::string& text, char* out, size_t size) {
+  if (!out || size == 0 || text.size() >= size) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::atomic<unsigned> temp_counter{0};
+
+}  // namespace
+
+const char* file_type_ext(int type) { return (type >= 0 && type <= FILE_TYPE_MAX) ? type_ext[type] : nullptr; }
+
+int fio_status_to_code(int status) {
+  switch (status) {
+    case 0: return 0;
+    case 2: return E_NO_MEMORY;
+    case 3: case 4: case 5: case 6: case 8: case 11: return E_FILE_NOT_FOUND;
+    case 7: return E_FILE_LOCKED;
+    case 9: return E_ARG;
+    case 10: return -1002;
+    case 12: return E_WRITE;
+    case 13: return E_READ;
+    default: return -1;
+  }
+}
+
+int file_open_path(const char* path, int flags, file_handle** out) {
+  if (out) *out = nullptr;
+  if (!out || !path || !path[0]) return E_BAD_NAME;
+  if (fault_hit()) return E_NO_MEMORY;
+  file_handle* h = new (std::nothrow) file_handle();
+  if (!h) return E_NO_MEMORY;
+  int st = fio_open(path, library_mode(flags), &h->f);
+  if (st != FIO_OK) {
+    delete h;
+    return fio_status_to_code(st);
+  }
+  *out = h;
+  return 0;
+}
+
+int file_close(file_handle* h) {
+  if (!h) return 0;
+  int st = fio_close(h->f);
+  delete h;
+  return st == 0 ? 0 : E_WRITE;
+}
+
+int file_gets(file_handle* h, char* buf, size_t size) { return h ? fio_gets(h->f, buf, size) : -1; }
+
+long file_read_bytes(file_handle* h, void* buf, size_t size) { return h ? fio_getb(h->f, buf, size) : -1; }
+
+long file_puts(file_handle* h, const char* text) {
+  long n = h ? fio_puts(h->f, text) : -1;
+  return n < 0 ? E_WRITE : n;
+}
+
+long file_write_bytes(file_handle* h, const void* buf, size_t count) {
+  long n = h ? fio_putb(h->f, buf, count) : -1;
+  return n < 0 ? E_WRITE : n;
+}
+
+int file_truncate(file_handle* h) { return (h && fio_trunc(h->f) == 0) ? 0 : E_FILE_NOT_FOUND; }
+
+int file_delete(const char* path) { return fio_unlink(path) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
+
+int file_stat_path(const char* path, char* out, size_t size) {
+  if (out && size) std::memset(out, 0, size);
+  if (!path || fio_stat(path) != FIO_OK) return E_FILE_STATUS;
+  if (out && !copy_out(path, out, size)) {
+    if (size) std::memset(out, 0, size);
+    return E_BAD_NAME;
+  }
+  return 0;
+}
+
+int path_kind_get(const char* path) {
+  switch (fio_ptype(path)) {
+    case FIO_PATH_BARE: return 0;
+    case FIO_PATH_RELATIVE: return 1;
+    case FIO_PATH_ROOTED: return 2;
+    default: return -1;
+  }
+}
+
+std::string path_join(const std::string& folder, const std::string& name) { return fio_join(folder, name); }
+
+void path_join(const char* folder, const char* name, char* out, size_t size) {
+  if (!out || size == 0) return;
+  std::string joined = path_join(std::string(folder ? folder : ""), std::string(name ? name : ""));
+  size_t n = joined.size() < size ? joined.size() : size - 1;
+  std::memcpy(out, joined.data(), n);
+  out[n] = 0;
+}
+
+int file_name_with_ext(const std::string& name, const char* ext, std::string& out) {
+  out.clear();
+  if (!ext) return E_BAD_NAME;
+  if (ext[0] == '.') ++ext;
+  // Only the last component can carry an extension.
+  size_t base = name.find_last_of("/\\");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < base) {
+    out = name + "." + ext;
+    return 0;
+  }
+  std::string have = name.substr(dot + 1);
+  if (have == ext) {
+    out = name;
+  } else if ((have == "tvd" && std::strcmp(ext, "zem") == 0) || (have == "tvv" && std::strcmp(ext, "zmv") == 0)) {
+    out = name.substr(0, dot + 1) + ext;
+  } else {
+    out = name + "." + ext;
+  }
+  return 0;
+}
+
+int file_name_with_ext(const char* name, const char* ext, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!name || !out || size == 0) return E_BAD_NAME;
+  if (std::strlen(name) >= size) return E_BAD_NAME;
+  std::string result;
+  if (int rc = file_name_with_ext(std::string(name), ext, result)) return rc;
+  return copy_out(result, out, size) ? 0 : E_BAD_NAME;
+}
+
+int file_name_build(zx_session_info_*, int type, int flags, const char* name, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!name || !out || size == 0) return E_BAD_NAME;
+  if (flags & OF_NAME_AS_IS) return copy_out(name, out, size) ? 0 : E_BAD_NAME;
+  const char* ext = file_type_ext(type);
+  if (!ext) return E_BAD_NAME;
+  return file_name_with_ext(name, ext, out, size);
+}
+
+namespace {
+int open_impl(zx_session_info_* s, const char* name, int type, int flags, file_handle** out) {
+  if (!out || !name || type < 0 || type > FILE_TYPE_MAX) return E_BAD_NAME;
+  flags = session_flags(s, flags);
+  std::string built;
+  if (flags & OF_NAME_AS_IS)
+    built = name;
+  else if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built))
+    return rc;
+  if (built.size() >= FILE_NAME_MAX) return E_BAD_NAME;
+  int kind = path_kind_get(built.c_str());
+  if (kind < 0) return E_BAD_NAME;
+  if (kind > 0 || !s) return file_open_path(built.c_str(), flags, out);
+
+  const std::vector<std::string>* folders = folders_of(s);
+  int last = E_FILE_NOT_FOUND;
+  if (folders) {
+    for (const std::string& folder : *folders) {
+      std::string full = path_join(folder, built);
+      last = file_open_path(full.c_str(), flags, out);
+      if (last == 0) return 0;
+      if (last == E_NO_MEMORY) return last;
+      if (last == E_FILE_NOT_FOUND && case_insensitive_match(folder, built, full)) {
+        last = file_open_path(full.c_str(), flags, out);
+        if (last == 0) return 0;
+        if (last == E_NO_MEMORY) return last;
+      }
+    }
+  }
+  return last == E_FILE_LOCKED ? E_FILE_LOCKED : E_FILE_NOT_FOUND;
+}
+}  // namespace
+
+int file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out) {
+  if (out) *out = nullptr;
+  return boundary([&] { return open_impl(s, name, type, flags, out); });
+}
+
+namespace {
+int find_impl(zx_session_info_* s, const char* name, int type, std::string& out) {
+  if (!name || type < 0 || type > FILE_TYPE_MAX) return E_BAD_NAME;
+  std::string built;
+  if (int rc = file_name_with_ext(std::string(name), file_type_ext(type), built)) return rc;
+  if (built.size() >= FILE_NAME_MAX) return E_BAD_NAME;
+  int kind = path_kind_get(built.c_str());
+  if (kind < 0) return E_BAD_NAME;
+  if (kind > 0 || !s) {
+    if (fio_stat(built.c_str()) != FIO_OK) return E_FILE_STATUS;
+    out = built;
+    return 0;
+  }
+  const std::vector<std::string>* folders = folders_of(s);
+  if (!folders || folders->empty()) return E_BAD_NAME;
+  for (const std::string& folder : *folders) {
+    std::string full = path_join(folder, built);
+    if (fio_stat(full.c_str()) == FIO_OK || case_insensitive_match(folder, built, full)) {
+      out = full;
+      return 0;
+    }
+  }
+  return E_FILE_STATUS;
+}
+}  // namespace
+
+int file_find(zx_session_info_* s, const char* name, int type, std::string& out) {
+  out.clear();
+  int rc = boundary([&] { return find_impl(s, name, type, out); });
+  if (rc != 0) out.clear();
+  return rc;
+}
+
+int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size) {
+  if (out && size) std::memset(out, 0, size);
+  std::string full;
+  int rc = file_find(s, name, type, full);
+  if (rc != 0) return rc;
+  if (out && !copy_out(full, out, size)) return E_BAD_NAME;
+  return 0;
+}
+
+int file_read_all(const char* path, std::string& out) {
+  out.clear();
+  file_handle* h = nullptr;
+  if (int rc = file_open_path(path, OF_READ, &h)) return rc;
+  long long size = fio_size(path);
+  try {
+    // The size only hints the first allocation; the read decides.
+    if (size > 0 && size < (64LL << 20)) out.reserve(static_cast<size_t>(size));
+    char buf[65536];
+    for (;;) {
+      long n = file_read_bytes(h, buf, sizeof buf);
+      if (n < 0) {
+        file_close(h);
+        out.clear();
+        return E_READ;
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    file_close(h);
+    out.clear();
+    return E_NO_MEMORY;
+  }
+  file_close(h);
+  return 0;
+}
+
+int kb_name_check(zx_session_info_* s, const char* name) {
+  if (!name || !name[0]) {
+    if (s) ZX_REPORT(s, E_ARG, MSG_NOT_BARE_NAME, "");
+    return E_ARG;
+  }
+  if (path_kind_get(name) == 0) return 0;
+  if (s) ZX_REPORT(s, E_ARG, MSG_NOT_BARE_NAME, name);
+  return E_ARG;
+}
+
+int kb_file_find(zx_session_info_* s, const char* name, int type, std::string& out) {
+  out.clear();
+  if (int rc = kb_name_check(s, name)) return rc;
+  if (!s) return E_BAD_NAME;
+  return file_find(s, name, type, out);
+}
+
+int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out) {
+  if (out) *out = nullptr;
+  if (int rc = kb_name_check(s, name)) return rc;
+  // Without a session there is no search path to resolve the name along.
+  if (!s) return E_BAD_NAME;
+  return file_open(s, name, type, flags, out);
+}
+
+// ---------------------------------------------------------------------------
+// atomic_writer
+
+atomic_writer::~atomic_writer() { discard(); }
+
+int atomic_writer::fail(const char* why) {
+  discard();
+  failed_ = true;
+  if (s_) ZX_REPORT(s_, E_WRITE, MSG_WRITE_FAILED, target_.c_str(), why);
+  return E_WRITE;
+}
+
+int atomic_writer::begin(zx_session_info_* s, const char* target) {
+  discard();
+  s_ = s;
+  failed_ = false;
+  target_.clear();
+  if (!target || path_kind_get(target) < 0 || std::strlen(target) >= FILE_NAME_MAX) {
+    failed_ = true;
+    return E_BAD_NAME;
+  }
+  try {
+    target_ = target;
+    std::string folder, name;
+    fio_split(target_, folder, name);
+    if (name.empty()) {
+      failed_ = true;
+      return E_BAD_NAME;
+    }
+    // Hidden, unique per process and attempt; exclusive create never reuses
+    // a name that is already there.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = path_join(folder, "." + name + "." + std::to_string(::getpid()) + "." +
+                                               std::to_string(temp_counter++) + ".tmp");
+      int rc = file_open_path(temp.c_str(), OF_WRITE | OF_CREATE | OF_EXCLUSIVE, &h_);
+      if (rc == E_FILE_LOCKED) continue;
+      if (rc == E_NO_MEMORY) {
+        failed_ = true;
+        return rc;
+      }
+      if (rc != 0) return fail("the temporary file could not be created");
+      temp_ = temp;
+      break;
+    }
+  } catch (const std::bad_alloc&) {
+    discard();
+    failed_ = true;
+    return E_NO_MEMORY;
+  }
+  if (!h_) return fail("the temporary file could not be created");
+  int bits = fio_mode_bits(target_.c_str());
+  if (bits >= 0) fio_chmod(h_->f, bits);
+  return 0;
+}
+
+int atomic_writer::write(const void* data, size_t n) {
+  if (failed_ || !h_) return E_WRITE;
+  if (io_fault_hit()) return fail("injected write failure");
+  if (file_write_bytes(h_, data, n) != static_cast<long>(n)) return fail("the disk refused the bytes");
+  return 0;
+}
+
+int atomic_writer::puts(const char* text) {
+  if (!text) return write("", 0);
+  return write(text, std::strlen(text));
+}
+
+int atomic_writer::commit() {
+  if (failed_ || !h_) return E_WRITE;
+  if (io_fault_hit() || fio_flush(h_->f) != 0) return fail("the bytes could not be flushed to disk");
+  int closed = file_close(h_);
+  h_ = nullptr;
+  if (closed != 0) return fail("the temporary file could not be closed");
+  if (io_fault_hit() || fio_rename(temp_.c_str(), target_.c_str()) != FIO_OK)
+    return fail("the temporary file could not replace the target");
+  temp_.clear();
+  std::string folder, name;
+  fio_split(target_, folder, name);
+  fio_sync_folder(folder.c_str());
+  return 0;
+}
+
+void atomic_writer::discard() {
+  if (h_) {
+    file_close(h_);
+    h_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    fio_unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n) {
+  atomic_writer w;
+  if (int rc = w.begin(s, path)) return rc;
+  if (int rc = w.write(data, n)) return rc;
+  return w.commit();
+}
+
+int file_copy(zx_session_info_* s, const char* from, const char* to) {
+  file_handle* in = nullptr;
+  if (int rc = file_open_path(from, OF_READ, &in)) return rc;
+  atomic_writer w;
+  int rc = w.begin(s, to);
+  char buf[65536];
+  while (rc == 0) {
+    long n = file_read_bytes(in, buf, sizeof buf);
+    if (n < 0) rc = E_READ;
+    if (n <= 0) break;
+    rc = w.write(buf, static_cast<size_t>(n));
+  }
+  file_close(in);
+  if (rc != 0) return rc;
+  return w.commit();
+}
+
+}  // namespace zx

@@ -1,0 +1,277 @@
+#include "engine/store/lock.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/store/file.h"
+#include "engine/core/hash.h"
+#include "engine/core/pool.h"
+#include "engine/core/sess.h"
+#include "engine/core/text.h"
+
+namespace zx {
+
+namespace {
+
+constexpr uint32_t OPT_LOCKING_OFF = 0x10000u;
+
+bool locking_off(const zx_session_info_& s) { return (s.options & OPT_LOCKING_OFF) != 0; }
+
+// The registry entry of a full path, created and registered when absent.
+int entry_get(zx_session_info_& s, const std::string& path, lock_entry** out) {
+  *out = nullptr;
+  if (!s.locks || !s.lock_pool) return E_NO_MEMORY;
+  intptr_t key_len = static_cast<intptr_t>(path.size() + 1);
+  if (hash_pair* p = hash_table_find(s.locks, path.c_str(), key_len)) {
+    *out = reinterpret_cast<lock_entry*>(p->word1);
+    return 0;
+  }
+  void* block = block_pool_alloc(s.lock_pool);
+  if (!block) return E_NO_MEMORY;
+  lock_entry* e = static_cast<lock_entry*>(block);
+  std::memset(e, 0, sizeof *e);
+  if (hash_table_insert(s.locks, path.c_str(), key_len, reinterpret_cast<uintptr_t>(e)) != 0) {
+    block_pool_free(s.lock_pool, block);
+    return E_NO_MEMORY;
+  }
+  *out = e;
+  return 0;
+}
+
+std::string lock_file_path(const char* path) {
+  std::string out;
+  file_name_with_ext(std::string(path), file_type_ext(FT_LCK), out);
+  return out;
+}
+
+// Creates the lock file of an entry not yet held.  0, or the open's code.
+int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
+  file_handle* h = nullptr;
+  int rc = file_open(&s, path.c_str(), FT_LCK, OF_LOCK_FILE, &h);
+  if (rc != 0) return rc;
+  std::memcpy(e.path, path.c_str(), path.size() + 1);
+  e.handle = h;
+  e.use_count = 1;
+  return 0;
+}
+
+void entry_release(lock_entry* e) {
+  if (!e || e->use_count <= 0) return;
+  if (--e->use_count > 0) return;
+  file_close(e->handle);
+  e->handle = nullptr;
+  file_delete(lock_file_path(e->path).c_str());
+  e->path[0] = 0;
+}
+
+bool lock_holds(const zx_lock& lock, const std::string& path) {
+  if (!lock.active) return false;
+  if (lock.primary && path == lock.primary->path) return true;
+  for (int i = 0; i < lock.secondary_count; ++i)
+    if (lock.secondary[i] && path == lock.secondary[i]->path) return true;
+  return false;
+}
+
+int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std::string* full_path) {
+  if (locking_off(s)) return 0;
+  if (!lock.active) return E_LOCK_INACTIVE;
+  if (lock.secondary_count >= LOCK_MAX_SECONDARY) return E_FILE_LOCKED;
+  std::string path;
+  if (int rc = file_find(&s, fname, type, path)) return rc;
+  if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
+  if (lock_holds(lock, path)) {
+    if (full_path) *full_path = path;
+    return 0;
+  }
+  lock_entry* e = nullptr;
+  if (int rc = entry_get(s, path, &e)) return rc;
+  if (e->use_count != 0) {
+    ++e->use_count;
+  } else if (int rc = entry_take(s, *e, path)) {
+    return rc;
+  }
+  lock.secondary[lock.secondary_count++] = e;
+  if (full_path) *full_path = path;
+  return 0;
+}
+
+int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std::string* full_path) {
+  if (lock.owner != &s) return E_LOCK_OTHER_SESSION;
+  if (locking_off(s)) return 0;
+  if (lock.active) return add_secondary(s, fname, type, lock, full_path);
+  std::string path;
+  if (int rc = file_find(&s, fname, type, path)) return rc;
+  if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
+  lock_entry* e = nullptr;
+  if (int rc = entry_get(s, path, &e)) return rc;
+  if (e->use_count != 0) {
+    ++e->use_count;
+  } else if (int rc = entry_take(s, *e, path)) {
+    return rc == E_FILE_NOT_FOUND ? E_FILE_LOCKED : rc;
+  }
+  lock.primary = e;
+  lock.active = 1;
+  if (full_path) *full_path = path;
+  return 0;
+}
+
+}  // namespace
+
+int lock_registry_create(zx_session_info_& s) {
+  if (int rc = block_pool_create(&s.lock_pool, sizeof(lock_entry))) return rc;
+  if (fault_hit()) return E_NO_MEMORY;
+  hash_table* t = new (std::nothrow) hash_table();
+  if (!t) return E_NO_MEMORY;
+  // Full paths compared byte for byte: case matters on Linux.
+  if (int rc = hash_table_init(t, HASH_KEY_BYTES, 1, 0)) {
+    delete t;
+    return rc;
+  }
+  s.locks = t;
+  return 0;
+}
+
+void lock_registry_free(zx_session_info_& s) {
+  if (s.locks) {
+    for (hash_entry* he = s.locks->first; he; he = he->next) {
+      lock_entry* e = reinterpret_cast<lock_entry*>(he->value.word1);
+      if (!e) continue;
+      if (e->use_count > 0) {
+        file_close(e->handle);
+        file_delete(lock_file_path(e->path).c_str());
+      }
+      if (s.lock_pool) block_pool_free(s.lock_pool, e);
+    }
+    hash_table_free(s.locks);
+    delete s.locks;
+    s.locks = nullptr;
+  }
+  block_pool_destroy(s.lock_pool);
+  s.lock_pool = nullptr;
+}
+
+int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(fname), ZX_ARG(lock));
+  return boundary([&] { return acquire(*s, fname, type, *lock, full_path); });
+}
+
+int lock_release(zx_session_info_* s, zx_lock* lock) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
+  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock->active) return E_LOCK_INACTIVE;
+  for (int i = lock->secondary_count - 1; i >= 0; --i) {
+    entry_release(lock->secondary[i]);
+    lock->secondary[i] = nullptr;
+  }
+  lock->secondary_count = 0;
+  entry_release(lock->primary);
+  lock->primary = nullptr;
+  lock->active = 0;
+  return 0;
+}
+
+int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock), ZX_ARG(name));
+  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock->active || !lock->primary) return E_LOCK_INACTIVE;
+  return boundary([&] {
+    *name = lock->primary->path;
+    return 0;
+  });
+}
+
+int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* lock, int* held,
+                    std::string* full_path) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(fname), ZX_ARG(lock), ZX_ARG(held));
+  *held = 0;
+  if (full_path) full_path->clear();
+  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  return boundary([&] {
+    std::string path;
+    if (int rc = file_find(s, fname, type, path)) return rc;
+    if (lock_holds(*lock, path)) {
+      *held = 1;
+      if (full_path) *full_path = path;
+    }
+    return 0;
+  });
+}
+
+int lock_release_last(zx_session_info_* s, zx_lock* lock) {
+  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
+  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock->active) return E_LOCK_INACTIVE;
+  if (lock->secondary_count == 0) return lock_release(s, lock);
+  --lock->secondary_count;
+  entry_release(lock->secondary[lock->secondary_count]);
+  lock->secondary[lock->secondary_count] = nullptr;
+  return 0;
+}
+
+lock_mark::lock_mark(zx_lock* l) : lock(l) {
+  if (l) {
+    was_active = l->active != 0;
+    secondary = l->secondary_count;
+  }
+}
+
+void lock_mark::undo(zx_session_info_* s) const {
+  if (!lock || !lock->active) return;
+  if (!was_active) {
+    lock_release(s, lock);
+    return;
+  }
+  while (lock->secondary_count > secondary)
+    if (lock_release_last(s, lock) < 0) break;
+}
+
+}  // namespace zx
+
+using namespace zx;
+
+ZX_EXPORT int zx_lock_init(zx_session_info_* session, zx_lock** lock) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(lock));
+  *lock = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  zx_lock* l = new (std::nothrow) zx_lock();
+  if (!l) return E_NO_MEMORY;
+  l->owner = session;
+  *lock = l;
+  return 0;
+}
+
+ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int file_type, zx_lock* lock,
+                             char* full_path) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(lock));
+  if (full_path) full_path[0] = 0;
+  return boundary([&] {
+    std::string name_in;
+    const char* name = nullptr;
+    int conv = 0;
+    if (fname) {
+      name_in.assign(FILE_NAME_MAX + 1, '\0');
+      conv = api_text_in_16384(session, fname, &name_in[0], 1);
+      if (conv < 0) return conv;
+      name = name_in.c_str();
+    }
+    std::string path;
+    int rc = lock_acquire(session, name, file_type, lock, &path);
+    if (rc != 0) return rc;
+    if (full_path && !path.empty()) {
+      int out = api_text_out_16384(session, path.c_str(), full_path, 1);
+      if (out != 0) return out;
+    }
+    return conv;
+  });
+}
+
+ZX_EXPORT int zx_lock_free(zx_session_info_* session, zx_lock* lock) {
+  ZX_ENTRY(session, edit_rule::any);
+  if (!lock) return 0;
+  if (lock->owner != session) return E_LOCK_OTHER_SESSION;
+  if (lock->active) lock_release(session, lock);
+  delete lock;
+  return 0;
+}

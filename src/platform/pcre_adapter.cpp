@@ -1,0 +1,158 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "platform/pcre_adapter.h"
+
+#include "platform/uchar.h"
+
+#include <pcre2.h>
+
+#include <new>
+
+namespace zx {
+namespace rx {
+
+namespace {
+// Expressions come from knowledge-base files: every match runs under these
+// limits so that a pathological expression cannot hang or exhaust a host.
+constexpr uint32_t match_limit = 1000000;   // backtracking steps
+constexpr uint32_t depth_limit = 10000;     // nested backtracking frames
+constexpr uint32_t heap_limit_kib = 16384;  // backtracking memory
+
+// Machine-code matching keeps its frames on this stack instead of the heap.
+constexpr size_t jit_stack_start = 32 * 1024;
+constexpr size_t jit_stack_max = 512 * 1024;
+
+struct jit_stack_holder {
+  pcre2_jit_stack* stack = nullptr;
+  ~jit_stack_holder() {
+    if (stack) pcre2_jit_stack_free(stack);
+  }
+};
+thread_local jit_stack_holder thread_jit_stack;
+
+pcre2_jit_stack* jit_stack_callback(void*) {
+  if (!thread_jit_stack.stack) thread_jit_stack.stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
+  return thread_jit_stack.stack;
+}
+}  // namespace
+
+struct pattern {
+  pcre2_code* code = nullptr;
+  pcre2_match_context* context = nullptr;
+  uint32_t groups = 0;
+  ~pattern() {
+    pcre2_match_context_free(context);
+    pcre2_code_free(code);
+  }
+};
+
+void pattern_free::operator()(pattern* p) const noexcept { delete p; }
+
+pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
+  err = compile_error{};
+  pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
+  if (!cc) throw std::bad_alloc();
+  pcre2_set_max_pattern_length(cc, max_expression_bytes);
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr), length, PCRE2_UTF, &code, &offset, cc);
+  pcre2_compile_context_free(cc);
+  if (!compiled) {
+    if (code == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    PCRE2_UCHAR text[256];
+    if (pcre2_get_error_message(code, text, sizeof text) < 0) text[0] = 0;
+    err.offset = offset;
+    err.text = reinterpret_cast<const char*>(text);
+    return nullptr;
+  }
+  pattern_ptr p(new (std::nothrow) pattern);
+  if (!p) {
+    pcre2_code_free(compiled);
+    throw std::bad_alloc();
+  }
+  p->code = compiled;
+  p->context = pcre2_match_context_create(nullptr);
+  if (!p->context) throw std::bad_alloc();
+  pcre2_set_match_limit(p->context, match_limit);
+  pcre2_set_depth_limit(p->context, depth_limit);
+  pcre2_set_heap_limit(p->context, heap_limit_kib);
+  pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
+  // Machine code is an optimisation only: without it the interpreter runs.
+  if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0)
+    pcre2_jit_stack_assign(p->context, jit_stack_callback, nullptr);
+  return p;
+}
+
+uint32_t capture_count(const pattern& p) { return p.groups; }
+
+captures::~captures() { pcre2_match_data_free(static_cast<pcre2_match_data*>(md_)); }
+
+void captures::fit(uint32_t pairs) {
+  if (pairs < 10) pairs = 10;
+  if (md_ && pairs_ >= pairs) return;
+  pcre2_match_data* md = pcre2_match_data_create(pairs, nullptr);
+  if (!md) throw std::bad_alloc();
+  pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
+  md_ = md;
+  pairs_ = pairs;
+  used_ = 0;
+}
+
+bool captures::group(uint32_t g, size_t& start, size_t& end) const {
+  if (!md_ || g >= used_) return false;
+  const PCRE2_SIZE* v = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(md_));
+  if (v[2 * g] == PCRE2_UNSET || v[2 * g + 1] == PCRE2_UNSET) return false;
+  start = v[2 * g];
+  end = v[2 * g + 1];
+  return true;
+}
+
+size_t captures::start0() const {
+  size_t s = 0, e = 0;
+  return group(0, s, e) ? s : 0;
+}
+
+size_t captures::end0() const {
+  size_t s = 0, e = 0;
+  return group(0, s, e) ? e : 0;
+}
+
+match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                   captures& caps) {
+  caps.fit(p.groups + 1);
+  caps.used_ = 0;
+  if (!subject || start > length) return match_result::no_match;
+  uint32_t options = 0;
+  if (flags & ANCHORED) options |= PCRE2_ANCHORED;
+  if (flags & SUBJECT_CHECKED) options |= PCRE2_NO_UTF_CHECK;
+  auto* md = static_cast<pcre2_match_data*>(caps.md_);
+  int rc = pcre2_match(p.code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, md, p.context);
+  if (rc > 0) {
+    // Every group of the pattern is readable; those that did not take part
+    // are unset in the vector, never left over from an earlier match.
+    caps.used_ = p.groups + 1;
+    return match_result::matched;
+  }
+  switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+      return match_result::limit;
+    case PCRE2_ERROR_NOMEMORY:
+      throw std::bad_alloc();
+    default:
+      // No match, a malformed subject or an offset inside a character.
+      return match_result::no_match;
+  }
+}
+
+bool utf8_valid(const char* text, size_t length) {
+  size_t pos = 0;
+  while (pos < length)
+    if (uchar_next(text, length, &pos) < 0) return false;
+  return true;
+}
+
+}  // namespace rx
+}  // namespace zx
