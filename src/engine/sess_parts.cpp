@@ -4,6 +4,8 @@
 #include "engine/core/sess.h"
 
 #include "engine/library/chopper/chop.h"
+#include "engine/locale/zem.h"
+#include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
 
 namespace zx {
@@ -31,5 +33,22 @@ const session_part parts[SP_COUNT] = {
 }  // namespace
 
 const session_part& session_part_get(session_part_id id) { return parts[id]; }
+
+int session_locks_create(zx_session_info_& s) { return lock_registry_create(s); }
+void session_locks_free(zx_session_info_& s) { lock_registry_free(s); }
+
+int session_zem_create(zx_session_info_& s) { return zem_resources_create(&s.zem); }
+
+void session_zem_release(zx_session_info_& s) {
+  if (!s.zem) return;
+  zem_resources_free(&s, s.zem);
+  s.zem = nullptr;
+}
+
+void session_zem_share(zx_session_info_& clone, zx_session_info_& source) {
+  session_zem_release(clone);
+  clone.zem = source.zem;
+  zem_resources_hold(clone.zem);
+}
 
 }  // namespace zx

@@ -524,7 +524,7 @@ TEST(DefnIndex, LookupByName) {
 
 TEST(DefnIndex, SurfacedTestAndOption) {
   Chain3 t(false);
-  t.c->defs.tables[DK_PARSE].records[0].surface = 0;
+  t.c->defs->tables[DK_PARSE].records[0].surface = 0;
   int32_t index = -1;
   EXPECT_EQ(defn_index_get_by_name(t.s(), DK_PARSE, "c1", 0, &index), -2001);
   EXPECT_EQ(t.chain.errors().last_error_text(), "Definition 'c1' is not surfaced.");
@@ -589,7 +589,7 @@ TEST(DefnManage, AddRenameUnload) {
   EXPECT_EQ(defn_add(chain.session(), DK_CASE, "a,b", 0, &r, &index), -2002);
   EXPECT_EQ(defn_add(chain.session(), DK_CASE, "", 0, &r, &index), -7000);
   ASSERT_EQ(defn_add(chain.session(), DK_CASE, "Third", 0, &r, &index), 0);
-  EXPECT_EQ(c.defs.tables[DK_CASE].count(), 3u);  // failed adds left nothing
+  EXPECT_EQ(c.defs->tables[DK_CASE].count(), 3u);  // failed adds left nothing
 
   EXPECT_EQ(defn_name_set(chain.session(), DK_CASE, 1, "PROPER", 0), -2002);  // its own name
   EXPECT_EQ(chain.errors().last_error_text(), "A Case definition of that name already exists.");
@@ -597,11 +597,11 @@ TEST(DefnManage, AddRenameUnload) {
   EXPECT_EQ(chain.errors().last_error_text(), "A Case definition name must not contain a comma.");
   EXPECT_EQ(defn_name_set(chain.session(), DK_CASE, 1, nullptr, 0), -7000);
   ASSERT_EQ(defn_name_set(chain.session(), DK_CASE, 1, " Upper ", 0), 0);
-  EXPECT_EQ(c.defs.tables[DK_CASE].records[1].name, "Upper");
+  EXPECT_EQ(c.defs->tables[DK_CASE].records[1].name, "Upper");
 
   EXPECT_EQ(defn_unload(chain.session(), DK_CASE, -1), -7000);
   ASSERT_EQ(defn_unload(chain.session(), DK_CASE, 1), 0);
-  EXPECT_EQ(c.defs.tables[DK_CASE].count(), 3u);
+  EXPECT_EQ(c.defs->tables[DK_CASE].count(), 3u);
   defn_record* d = nullptr;
   ASSERT_EQ(defn_record_get(chain.session(), DK_CASE, 1, &d), 0);
   EXPECT_EQ(d->kind, 0u);
@@ -616,7 +616,7 @@ TEST(DefnManage, CopyFromTheParentRebasesItsReferences) {
   LocaleChain chain(true);
   locale_record& p = chain.add_locale(29000);
   for (int i = 0; i < 5; ++i) chain.add_defn(p, DK_STDZN, "S" + std::to_string(i));
-  defn_record& src = p.defs.tables[DK_STDZN].records[4];
+  defn_record& src = p.defs->tables[DK_STDZN].records[4];
   src.datatype = 2;
   src.parse_defn = -1;
   chain.add_locale(29840, 29000);
@@ -650,7 +650,7 @@ TEST(DefnManage, FailedCopyLeavesTheLocaleAsItWas) {
   for (const Case& k : cases) {
     EXPECT_EQ(defn_copy(chain.session(), DK_MATCH, k.src, k.dst, 0, &index), k.rc) << k.src << k.dst;
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(c.defs.tables[DK_MATCH].count(), 2u);
+    EXPECT_EQ(c.defs->tables[DK_MATCH].count(), 2u);
   }
 }
 
@@ -671,13 +671,13 @@ TEST(DefnManage, OutOfMemoryOnTheWayLeavesTheLocaleAsItWas) {
       fault_disarm();
       if (rc == 0) {
         ASSERT_EQ(defn_unload(chain.session(), DK_MATCH, index), 0);
-        c.defs.tables[DK_MATCH].records.pop_back();
+        c.defs->tables[DK_MATCH].records.pop_back();
         break;
       }
       EXPECT_EQ(rc, -1001) << which << " " << step;
       EXPECT_EQ(index, -1);
-      ASSERT_EQ(c.defs.tables[DK_MATCH].count(), 1u) << which << " " << step;
-      EXPECT_EQ(c.defs.tables[DK_MATCH].records[0].name, "A");
+      ASSERT_EQ(c.defs->tables[DK_MATCH].count(), 1u) << which << " " << step;
+      EXPECT_EQ(c.defs->tables[DK_MATCH].records[0].name, "A");
       EXPECT_EQ(uses.total(), before);
     }
   }
@@ -714,7 +714,7 @@ TEST(DefnManage, NormalSessionCopyOfAnInheritedDefinitionKeepsWhatItNames) {
   chain.build_inherited({&p, &c});
   int32_t index = -1;
   ASSERT_EQ(defn_copy(chain.session(), DK_MATCH, "M", "Mine", 0, &index), 0);
-  const defn_record& copy = c.defs.tables[DK_MATCH].records[static_cast<size_t>(index)];
+  const defn_record& copy = c.defs->tables[DK_MATCH].records[static_cast<size_t>(index)];
   datatype_record* d = nullptr;
   ASSERT_EQ(datatype_record_get(chain.session(), copy.datatype, &d), 0);
   EXPECT_EQ(d->name, "Name");  // index 2 from the child: own Phone, then X, Name

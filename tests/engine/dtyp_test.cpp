@@ -318,8 +318,8 @@ TEST(DatatypeExports, EditSessionIndicesAndCopyFromTheParent) {
   // copy under the same name: the source is the parent's, not the new datatype
   ASSERT_EQ(zx_aaaapc(s, "NAME", "Name", &index), 0);
   EXPECT_EQ(index, 0);
-  ASSERT_EQ(c.defs.datatypes.count(), 1u);
-  const datatype_record& copy = c.defs.datatypes.records[0];
+  ASSERT_EQ(c.defs->datatypes.count(), 1u);
+  const datatype_record& copy = c.defs->datatypes.records[0];
   EXPECT_EQ(copy.example, "Jo Smith");
   ASSERT_EQ(copy.tokens.size(), 2u);
   EXPECT_EQ(copy.tokens[1].value, "Family");
@@ -328,7 +328,7 @@ TEST(DatatypeExports, EditSessionIndicesAndCopyFromTheParent) {
   // a missing source removes the half-made datatype again
   EXPECT_EQ(zx_aaaapc(s, "Fax", "MyFax", &index), -2002);
   EXPECT_EQ(index, -1);
-  EXPECT_EQ(c.defs.datatypes.count(), 1u);
+  EXPECT_EQ(c.defs->datatypes.count(), 1u);
   EXPECT_EQ(zx_aaaapc(s, "", "x", &index), -7000);
   EXPECT_EQ(chain.errors().last_error_text(), "The datatype name is empty.");
 }
@@ -424,7 +424,7 @@ TEST(DatatypeFile, ReadsEveryDatatypeOfALocaleContainer) {
   xml_ptr f = read_fixture(chain.session(), "datatypes");
   ASSERT_TRUE(f);
   ASSERT_EQ(datatype_read_all(chain.session(), 29840, f.get()), 0);
-  const datatype_table& t = l.defs.datatypes;
+  const datatype_table& t = l.defs->datatypes;
   ASSERT_EQ(t.count(), 2u);
   const datatype_record& name = t.records[0];
   EXPECT_EQ(name.name, "Name");
@@ -458,10 +458,10 @@ TEST(DatatypeFile, WriteThenReadGivesTheSameDatatypes) {
   xml_ptr back(parsed);
   locale_record& b = chain.add_locale(29840);
   ASSERT_EQ(datatype_read_all(chain.session(), 29840, back.get()), 0);
-  ASSERT_EQ(b.defs.datatypes.count(), 2u);
+  ASSERT_EQ(b.defs->datatypes.count(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    const datatype_record& x = a.defs.datatypes.records[i];
-    const datatype_record& y = b.defs.datatypes.records[i];
+    const datatype_record& x = a.defs->datatypes.records[i];
+    const datatype_record& y = b.defs->datatypes.records[i];
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(x.example, y.example);
     EXPECT_EQ(x.editable, y.editable);
@@ -469,7 +469,7 @@ TEST(DatatypeFile, WriteThenReadGivesTheSameDatatypes) {
     for (size_t k = 0; k < x.tokens.size(); ++k) EXPECT_EQ(x.tokens[k].value, y.tokens[k].value);
     EXPECT_EQ(x.comments == nullptr, y.comments == nullptr);
   }
-  EXPECT_EQ(std::string(b.defs.datatypes.records[0].comments->records[0].value), "Checked by hand");
+  EXPECT_EQ(std::string(b.defs->datatypes.records[0].comments->records[0].value), "Checked by hand");
   EXPECT_EQ(zx_datatype_write(chain.session(), nullptr, 0), -7000);
 }
 
@@ -490,8 +490,8 @@ TEST(DatatypeFile, BrokenTokenListsStopTheReading) {
     xml_ptr f = read_fixture(chain.session(), c.fixture);
     ASSERT_TRUE(f);
     EXPECT_EQ(datatype_read_all(chain.session(), 29840, f.get()), c.rc) << c.fixture;
-    ASSERT_EQ(l.defs.datatypes.count(), c.read) << c.fixture;
-    EXPECT_EQ(l.defs.datatypes.records.back().tokens.size(), c.last_tokens) << c.fixture;
+    ASSERT_EQ(l.defs->datatypes.count(), c.read) << c.fixture;
+    EXPECT_EQ(l.defs->datatypes.records.back().tokens.size(), c.last_tokens) << c.fixture;
     EXPECT_EQ(chain.errors().last_error_text(), c.message);
   }
 }
@@ -516,7 +516,7 @@ TEST(DatatypeFile, CommentsBlockOwnership) {
   // the C++ side always takes the block: an empty one is freed
   zx_xml_file* other = nullptr;
   ASSERT_EQ(xml_file_create(s, "Comments", "7.0", &other), 0);
-  datatype_record& d = locale_record_at(*s, 0)->defs.datatypes.records[0];
+  datatype_record& d = locale_record_at(*s, 0)->defs->datatypes.records[0];
   datatype_comments_set(d, other);
   EXPECT_EQ(d.comments, nullptr);
 }
@@ -539,7 +539,7 @@ TEST(DatatypeFile, ARefusedNameLeavesTheDatatypeNamelessAndReadingGoesOn) {
   xml_ptr f = read_fixture(chain.session(), "dupname");
   ASSERT_TRUE(f);
   ASSERT_EQ(datatype_read_all(chain.session(), 29840, f.get()), 0);
-  const datatype_table& t = l.defs.datatypes;
+  const datatype_table& t = l.defs->datatypes;
   ASSERT_EQ(t.count(), 3u);
   EXPECT_EQ(t.records[1].name, "");
   EXPECT_EQ(t.records[1].index, 1);

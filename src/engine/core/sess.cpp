@@ -7,12 +7,10 @@
 #include <string>
 
 #include "engine/core/fault.h"
-#include "engine/store/lock.h"
 #include "engine/core/path.h"
 #include "engine/core/pool.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
-#include "engine/locale/zem.h"
 #include "platform/msg.h"
 
 namespace zx {
@@ -112,23 +110,20 @@ int session_init(zx_session_info_& s, const char* root) {
     kept = rc;
   }
   if (int rc = search_path_build(s, root_internal)) return fail(rc);
-  if (int rc = lock_registry_create(s)) return fail(rc);
+  if (int rc = session_locks_create(s)) return fail(rc);
   s.current_locale = -1;
   s.opt_defaults = opt_params{};
   s.opt_overrides = opt_params{};
   s.opt_levels_set = s.opt_limit_set = s.opt_length_set = 0;
   if (int rc = create_parts(s)) return fail(rc);
   s.arena_kind = 0;
-  if (int rc = zem_resources_create(&s.zem)) return fail(rc);
+  if (int rc = session_zem_create(s)) return fail(rc);
   return kept;
 }
 
 int session_teardown(zx_session_info_* s) {
   if (!s) return E_NO_SESSION;
-  if (s->zem) {
-    zem_resources_free(s, s->zem);
-    s->zem = nullptr;
-  }
+  session_zem_release(*s);
   s->current_locale = -1;
   errors_clear(*s);
   delete s->root;
@@ -136,7 +131,7 @@ int session_teardown(zx_session_info_* s) {
   search_path_free(s->path);
   s->path = nullptr;
   free_parts(*s);
-  lock_registry_free(*s);
+  session_locks_free(*s);
   session_pools_free(*s);
   *s = zx_session_info_{};
   std::memset(s->cipher_key, 0, sizeof s->cipher_key);
@@ -199,9 +194,7 @@ ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
   c->cipher_key_len = source->cipher_key_len;
   c->current_locale = source->current_locale;
   c->arena_kind = 0;
-  zem_resources_free(c, c->zem);
-  c->zem = source->zem;
-  zem_resources_hold(c->zem);
+  session_zem_share(*c, *source);
   *result = c;
   return 0;
 }

@@ -108,6 +108,15 @@ struct session_part {
 };
 const session_part& session_part_get(session_part_id id);
 
+// What the session starts and stops of the layers above it (sess_parts.cpp):
+// the lock registry, and its share of the loaded knowledge base (a fresh one
+// at start; a clone gives its own back and shares its source's).
+int session_locks_create(zx_session_info_& s);
+void session_locks_free(zx_session_info_& s);
+int session_zem_create(zx_session_info_& s);
+void session_zem_release(zx_session_info_& s);
+void session_zem_share(zx_session_info_& clone, zx_session_info_& source);
+
 int session_init(zx_session_info_& s, const char* root);
 int session_teardown(zx_session_info_* s);
 

@@ -16,7 +16,10 @@
 
 namespace zx {
 
-locale_defs& locale_defs_of(locale_record& l) { return l.defs; }
+void locale_defs_deleter::operator()(locale_defs* d) const noexcept { delete d; }
+locale_defs* locale_defs_new() noexcept { return new (std::nothrow) locale_defs(); }
+
+locale_defs& locale_defs_of(locale_record& l) { return *l.defs; }
 
 void locale_defs_free(zx_session_info_& s, locale_defs& d) {
   for (uint32_t k = DEFN_KIND_FIRST; k <= DEFN_KIND_LAST; ++k) defn_table_free(s, d.tables[k]);
@@ -25,12 +28,13 @@ void locale_defs_free(zx_session_info_& s, locale_defs& d) {
 }
 
 int locale_record_contents_free(zx_session_info_* s, locale_record& r) {
+  if (!r.defs) return 0;
   if (s) {
-    locale_defs_free(*s, r.defs);
+    locale_defs_free(*s, *r.defs);
   } else {
     zx_session_info_ scratch;
     scratch.messages_allowed = 0;
-    locale_defs_free(scratch, r.defs);
+    locale_defs_free(scratch, *r.defs);
   }
   return 0;
 }

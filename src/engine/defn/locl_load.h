@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/defn/defn_locale.h"
 #include "engine/locale/locl.h"
 
 struct zx_session_info_;

@@ -174,12 +174,17 @@ int locale_record_new(zx_session_info_& s, int32_t* index) {
     if (fault_hit()) throw std::bad_alloc();
     for (int32_t i = 0; i < locale_record_count(s); ++i) {
       if (s.zem->locales[static_cast<size_t>(i)]->code == -1) {
-        *s.zem->locales[static_cast<size_t>(i)] = locale_record{};
+        locale_record fresh;
+        fresh.defs.reset(locale_defs_new());
+        if (!fresh.defs) throw std::bad_alloc();
+        *s.zem->locales[static_cast<size_t>(i)] = std::move(fresh);
         *index = i;
         return 0;
       }
     }
     auto rec = std::make_unique<locale_record>();
+    rec->defs.reset(locale_defs_new());
+    if (!rec->defs) throw std::bad_alloc();
     s.zem->locales.push_back(std::move(rec));
     *index = locale_record_count(s) - 1;
     return 0;

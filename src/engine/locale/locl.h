@@ -4,12 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "engine/defn/defn_locale.h"
+#include <memory>
 
 struct zx_session_info_;
 
 namespace zx {
+
+// What a record holds of datatypes and definitions belongs to the definition
+// layer, which creates and frees it (defn_locale.cpp).
+struct locale_defs;
+struct locale_defs_deleter {
+  void operator()(locale_defs* d) const noexcept;
+};
+// A fresh, empty block; null when memory runs out.
+locale_defs* locale_defs_new() noexcept;
 
 constexpr int LOCALE_TABLE_ROWS = 511;
 // The count the supported-locale export answers (the table minus the rows
@@ -41,7 +49,7 @@ struct locale_record {
   int32_t explicit_hold = 0;
   // The locale's datatypes, its definitions of each kind and, outside edit
   // sessions, its inherited lists (freed by locale_record_contents_free).
-  locale_defs defs;
+  std::unique_ptr<locale_defs, locale_defs_deleter> defs;
 };
 
 // ---- the built-in table ----

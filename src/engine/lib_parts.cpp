@@ -1,6 +1,7 @@
-// Match definitions and match codes as schemes see them.  The definitions are
-// found through the generic definition tables; the match-code run does not
-// exist yet, so computing a code answers with a clear status.
+// What libraries need from the layers above them: schemes keyed by match
+// codes find their match definitions through the generic definition tables
+// and compute codes with the match-code run.  The run does not exist yet, so
+// computing a code answers with a clear status.
 #include "engine/library/scheme/sch_match.h"
 
 #include "engine/defn/defn_locale.h"

@@ -1,0 +1,48 @@
+# Fails when a unit includes a header of a higher layer.  The layers, lowest
+# first; a folder not named here belongs to the layer of its parent, and the
+# files directly in src/engine are the wiring, above everything.
+#   cmake -DSRC=<repo>/src -P check_layering.cmake
+set(LAYERS platform core store locale library defn run wiring)
+
+function(layer_of path out)
+  # path is relative to src/: platform/x.h, engine/core/x.h, engine/x.cpp ...
+  if(path MATCHES "^platform/")
+    set(${out} 0 PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX MATCH "^engine/([a-z_]+)/" m "${path}")
+  if(NOT m)
+    list(FIND LAYERS wiring idx)
+    set(${out} ${idx} PARENT_SCOPE)
+    return()
+  endif()
+  list(FIND LAYERS "${CMAKE_MATCH_1}" idx)
+  if(idx LESS 0)
+    message(FATAL_ERROR "${path}: folder '${CMAKE_MATCH_1}' has no layer; add it to LAYERS")
+  endif()
+  set(${out} ${idx} PARENT_SCOPE)
+endfunction()
+
+if(NOT SRC)
+  message(FATAL_ERROR "SRC not set")
+endif()
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/engine/*.h" "${SRC}/engine/*.cpp"
+     "${SRC}/platform/*.h" "${SRC}/platform/*.cpp")
+set(bad 0)
+foreach(f ${files})
+  layer_of("${f}" own)
+  file(STRINGS "${SRC}/${f}" lines REGEX "^#include \"(engine|platform)/")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${line}")
+    layer_of("${inc}" theirs)
+    if(theirs GREATER own)
+      list(GET LAYERS ${own} a)
+      list(GET LAYERS ${theirs} b)
+      message(SEND_ERROR "${f} (${a}) includes ${inc} (${b}): a lower layer never includes a higher one")
+      math(EXPR bad "${bad} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(bad GREATER 0)
+  message(FATAL_ERROR "${bad} upward include(s); the order is: ${LAYERS}")
+endif()
