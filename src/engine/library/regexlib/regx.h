@@ -101,8 +101,8 @@ int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, 
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view input, std::string& out);
 // The same over internal text in the caller's buffers: the input's first
 // 1024 bytes (cut at a character boundary) in, the result into out (1025
-// bytes).  1 or 0 as above, -1001 when the capture vector cannot be had,
-// -7000 without input or out.
+// bytes; it may be the input's buffer).  1 or 0 as above, -1001 when the
+// capture vector cannot be had, -7000 without input or out.
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w);
 // The same for callers holding interface buffers: input is taken in (1024
 // bytes) and output handed out (1028-byte buffer) through the converters when
