@@ -217,39 +217,59 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
     x.epoch = 1;
   }
   const uint32_t ep = x.epoch;
-  size_t touched = 0;
   // Position 0 is held by almost every word of the run (the first character
   // is what makes the run), and a list holding most of the run prunes little:
   // both count for every word instead of being walked.
   const uint32_t run = e - b;
-  uint32_t free = 0;
+  uint32_t free = 0, walked = 0;
+  const uint32_t* from[SIMILARITY_CODEPOINTS];
+  const uint32_t* to[SIMILARITY_CODEPOINTS];
   for (uint32_t i = 0; i < na; ++i) {
     const int32_t id = f.list_of(i, a[i]);
     if (id < 0) continue;
-    const uint32_t* lo = f.postings.data() + f.list_start[static_cast<size_t>(id)];
-    const uint32_t* hi = f.postings.data() + f.list_start[static_cast<size_t>(id) + 1];
-    lo = std::lower_bound(lo, hi, b);
-    hi = std::lower_bound(lo, hi, e);
-    if (i == 0 || static_cast<uint32_t>(hi - lo) * 2 > run) {
+    if (i == 0) {
       ++free;
       continue;
     }
-    for (; lo < hi; ++lo) {
-      const uint32_t w = *lo;
-      if (x.stamp[w] != ep) {
-        x.stamp[w] = ep;
-        x.hits[w] = 0;
-        x.touched[touched++] = w;
-      }
-      ++x.hits[w];
+    const uint32_t* end_of_list = f.postings.data() + f.list_start[static_cast<size_t>(id) + 1];
+    const uint32_t* lo = std::lower_bound(f.postings.data() + f.list_start[static_cast<size_t>(id)], end_of_list, b);
+    const uint32_t* hi = lo;
+    while (hi < end_of_list && *hi < e) ++hi;
+    if (static_cast<uint32_t>(hi - lo) * 2 > run) {
+      ++free;
+      continue;
     }
+    from[walked] = lo;
+    to[walked] = hi;
+    ++walked;
+  }
+  // A word's bound is greatest when it is as long as the query; need is the
+  // fewest walked-list hits with which that bound reaches the threshold.
+  auto passes = [&](uint32_t counted) {
+    return static_cast<int>(similarity_of_matches(std::min(counted, na), na, na, na) * 100.0) >= threshold;
+  };
+  uint32_t need = 0;
+  while (need <= walked && !passes(free + need)) ++need;
+  if (need > walked) return;  // no word of the run can reach the threshold
+  // The words that reach need hits, in the order they reach it.
+  size_t candidates = 0;
+  if (need > 0) {
+    for (uint32_t k = 0; k < walked; ++k)
+      for (const uint32_t* p = from[k]; p < to[k]; ++p) {
+        const uint32_t w = *p;
+        if (x.stamp[w] != ep) {
+          x.stamp[w] = ep;
+          x.hits[w] = 0;
+        }
+        if (++x.hits[w] == need) x.touched[candidates++] = w;
+      }
   }
   auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
   auto consider = [&](uint32_t w) {
     const uint32_t nb = f.length(w);
     if (nb == 0) return;  // similarity 0: never better than the start
     const uint32_t both = std::min(na, nb);
-    const uint32_t counted = free + (x.stamp[w] == ep ? x.hits[w] : 0u);
+    const uint32_t counted = need == 0 ? na : free + x.hits[w];
     const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
     if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
     const double sim = codepoint_similarity(a, na, f.form(w), nb);
@@ -258,15 +278,12 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
       best_at = w;
     }
   };
-  // A word that no walked list holds may still pass when the free counts
-  // alone allow it: then every word of the run is looked at.  The bound with
-  // the free counts is greatest for a word as long as the query.
-  const bool untouched_can_pass =
-      static_cast<int>(similarity_of_matches(std::min(free, na), na, na, na) * 100.0) >= threshold;
-  if (untouched_can_pass) {
+  // With need 0 even a word no walked list holds may pass: every word of the
+  // run is looked at, bounded by length alone.
+  if (need == 0) {
     for (uint32_t w = b; w < e; ++w) consider(w);
   } else {
-    for (size_t k = 0; k < touched; ++k) consider(x.touched[k]);
+    for (size_t k = 0; k < candidates; ++k) consider(x.touched[k]);
   }
 }
 
