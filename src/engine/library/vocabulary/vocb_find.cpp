@@ -126,6 +126,7 @@ void window_keys(const int32_t* b, uint32_t nb, F&& f) {
   }
 }
 
+// The forms; the postings follow on the first search (postings_build).
 void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
   const size_t n = v.words.size();
   f.start.assign(n + 1, 0);
@@ -137,26 +138,36 @@ void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
     f.cps.insert(f.cps.end(), buf, buf + m);
     f.start[i + 1] = static_cast<uint32_t>(f.cps.size());
   }
-  f.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
-  f.other.clear();
+}
+
+// Built aside and moved in whole, so that running out of memory half way
+// leaves the forms without postings, to be completed by the next search.
+void postings_build(similar_forms& f) {
+  const size_t n = f.start.size() - 1;
+  similar_forms p;
+  p.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
   std::vector<uint32_t> counts;
   for (size_t i = 0; i < n; ++i)
-    window_keys(f.form(i), f.length(i), [&](uint32_t p, int32_t c) {
-      int32_t& id = f.slot_of(p, c);
+    window_keys(f.form(i), f.length(i), [&](uint32_t q, int32_t c) {
+      int32_t& id = p.slot_of(q, c);
       if (id < 0) {
         id = static_cast<int32_t>(counts.size());
         counts.push_back(0);
       }
       ++counts[static_cast<size_t>(id)];
     });
-  f.list_start.assign(counts.size() + 1, 0);
-  for (size_t k = 0; k < counts.size(); ++k) f.list_start[k + 1] = f.list_start[k] + counts[k];
-  f.postings.assign(f.list_start.back(), 0);
-  std::vector<uint32_t> fill(f.list_start.begin(), f.list_start.end() - 1);
+  p.list_start.assign(counts.size() + 1, 0);
+  for (size_t k = 0; k < counts.size(); ++k) p.list_start[k + 1] = p.list_start[k] + counts[k];
+  p.postings.assign(p.list_start.back(), 0);
+  std::vector<uint32_t> fill(p.list_start.begin(), p.list_start.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    window_keys(f.form(i), f.length(i), [&](uint32_t p, int32_t c) {
-      f.postings[fill[static_cast<size_t>(f.list_of(p, c))]++] = static_cast<uint32_t>(i);
+    window_keys(f.form(i), f.length(i), [&](uint32_t q, int32_t c) {
+      p.postings[fill[static_cast<size_t>(p.list_of(q, c))]++] = static_cast<uint32_t>(i);
     });
+  f.direct.swap(p.direct);
+  f.other.swap(p.other);
+  f.postings.swap(p.postings);
+  f.list_start.swap(p.list_start);
 }
 
 }  // namespace
@@ -177,11 +188,13 @@ void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept
 
 namespace {
 
-vocab_similar_index* similar_index_get(const vocabulary& v, int set) {
+// The index with the forms of rule set set; for a search also their postings
+// and the counters.  Null when memory runs out.
+vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_search) {
   try {
+    const size_t n = v.words.size();
     if (!v.similar) {
       auto x = std::make_unique<vocab_similar_index>();
-      const size_t n = v.words.size();
       x->first.resize(n);
       x->run_of.resize(n);
       for (size_t i = 0; i < n; ++i) {
@@ -190,17 +203,26 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set) {
         x->runs.back().second = static_cast<uint32_t>(i + 1);
         x->run_of[i] = static_cast<uint32_t>(x->runs.size() - 1);
       }
-      x->stamp.assign(n, 0);
-      x->hits.assign(n, 0);
-      x->touched.assign(n, 0);
       v.similar.reset(x.release());
     }
-    if (!v.similar->forms[set]) {
+    vocab_similar_index& x = *v.similar;
+    if (!x.forms[set]) {
       auto f = std::make_unique<similar_forms>();
       forms_build(v, rule_tag(set), *f);
-      v.similar->forms[set] = std::move(f);
+      x.forms[set] = std::move(f);
     }
-    return v.similar.get();
+    if (for_search) {
+      if (x.forms[set]->list_start.empty()) postings_build(*x.forms[set]);
+      if (x.stamp.size() != n) {
+        std::vector<uint32_t> stamp(n, 0), touched(n, 0);
+        std::vector<uint16_t> hits(n, 0);
+        x.hits.swap(hits);
+        x.touched.swap(touched);
+        x.stamp.swap(stamp);  // last: it marks the counters ready
+        x.epoch = 0;
+      }
+    }
+    return &x;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -291,7 +313,7 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
 
 int vocab_similar_prepare(vocabulary& v) {
   v.similar.reset();
-  return similar_index_get(v, 0) ? 0 : E_NO_MEMORY;
+  return similar_index_get(v, 0, false) ? 0 : E_NO_MEMORY;
 }
 
 int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
@@ -309,7 +331,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   // at once.
   const char* tag = case_locale_lang_tag_get(current_locale_code(s));
   const int set = rule_set_of(tag);
-  vocab_similar_index* x = similar_index_get(v, set);
+  vocab_similar_index* x = similar_index_get(v, set, true);
   if (!x) return E_NO_MEMORY;
   const int32_t first = vocb_first_codepoint(word);
   // Halving on first code points; the midpoint is the lower middle,
