@@ -94,6 +94,16 @@ void BM_SimilarLookupPlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarLookupPlainScan);
 
+// Keeping the upper-cased forms of 100,000 words, as every load does.
+void BM_KeepForms(benchmark::State& state) {
+  fixture& f = fx();
+  for (auto _ : state) {
+    if (zx::vocab_similar_prepare(f.v)) std::abort();
+    benchmark::DoNotOptimize(f.v.similar.get());
+  }
+}
+BENCHMARK(BM_KeepForms)->Unit(benchmark::kMillisecond);
+
 // Decoding a vault and building the record from it.
 void BM_LoadFromVault(benchmark::State& state) {
   fixture& f = fx();

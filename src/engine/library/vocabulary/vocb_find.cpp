@@ -12,6 +12,7 @@
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/strutil.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
@@ -92,11 +93,12 @@ const char* rule_tag(int set) {
 constexpr uint32_t DIRECT_POSITIONS = 64;
 constexpr int32_t DIRECT_CODEPOINTS = 128;
 
-// The forms of every word under one set of casing rules, and their window
-// postings.
+// The forms of every word under one set of casing rules, as UTF-8 (a
+// quarter of the room code points take), and their window postings.
 struct similar_forms {
-  std::vector<int32_t> cps;       // every form, one after the other
-  std::vector<uint32_t> start;    // word i: cps[start[i], start[i + 1])
+  std::vector<char> bytes;        // every form, one after the other
+  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1])
+  std::vector<uint16_t> length;   // word i's form in code points (at most 257)
   std::vector<int32_t> direct;    // list id of (p, c) for small p and c, -1 none
   std::unordered_map<uint64_t, int32_t> other;  // list id of any other (p, c)
   std::vector<uint32_t> list_start;             // list k: postings[list_start[k], list_start[k + 1])
@@ -112,8 +114,30 @@ struct similar_forms {
     if (p < DIRECT_POSITIONS && c >= 0 && c < DIRECT_CODEPOINTS) return direct[p * DIRECT_CODEPOINTS + c];
     return other.emplace(key(p, c), -1).first->second;
   }
-  uint32_t length(size_t w) const { return start[w + 1] - start[w]; }
-  const int32_t* form(size_t w) const { return cps.data() + start[w]; }
+  // Word w's form as code points into out (room for 257); their number.
+  uint32_t form(size_t w, int32_t* out) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w];
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w + 1];
+    uint32_t n = 0;
+    while (p < end) {  // written by forms_build: well-formed
+      const unsigned c = *p;
+      if (c < 0x80) {
+        out[n++] = static_cast<int32_t>(c);
+        p += 1;
+      } else if (c < 0xE0) {
+        out[n++] = static_cast<int32_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+      } else if (c < 0xF0) {
+        out[n++] = static_cast<int32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        p += 3;
+      } else {
+        out[n++] = static_cast<int32_t>(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                                        (p[3] & 0x3F));
+        p += 4;
+      }
+    }
+    return n;
+  }
 };
 
 // Calls f(p, c) for each window key of a form: (p, B[p]) and (p, B[p + 1]),
@@ -130,13 +154,25 @@ void window_keys(const int32_t* b, uint32_t nb, F&& f) {
 void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
   const size_t n = v.words.size();
   f.start.assign(n + 1, 0);
-  f.cps.clear();
-  f.cps.reserve(n * 8);
-  int32_t buf[SIMILARITY_CODEPOINTS];
+  f.length.assign(n, 0);
+  f.bytes.clear();
+  f.bytes.reserve(n * 10);
+  int32_t cps[SIMILARITY_CODEPOINTS];
+  char utf8[4 * SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i) {
-    const size_t m = similarity_form(tag, text_of(v.words[i]), buf);
-    f.cps.insert(f.cps.end(), buf, buf + m);
-    f.start[i + 1] = static_cast<uint32_t>(f.cps.size());
+    const size_t m = similarity_form(tag, text_of(v.words[i]), cps);
+    size_t k = 0;
+    for (size_t j = 0; j < m; ++j) {
+      // The code points read are characters or "?" for a broken sequence.
+      const int w = uchar_intcopy(cps[j], utf8 + k, sizeof utf8 - k);
+      if (w > 0)
+        k += static_cast<size_t>(w);
+      else
+        utf8[k++] = '?';
+    }
+    f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
+    f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
+    f.length[i] = static_cast<uint16_t>(m);
   }
 }
 
@@ -147,8 +183,9 @@ void postings_build(similar_forms& f) {
   similar_forms p;
   p.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
   std::vector<uint32_t> counts;
+  int32_t b[SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i)
-    window_keys(f.form(i), f.length(i), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
       int32_t& id = p.slot_of(q, c);
       if (id < 0) {
         id = static_cast<int32_t>(counts.size());
@@ -161,7 +198,7 @@ void postings_build(similar_forms& f) {
   p.postings.assign(p.list_start.back(), 0);
   std::vector<uint32_t> fill(p.list_start.begin(), p.list_start.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    window_keys(f.form(i), f.length(i), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
       p.postings[fill[static_cast<size_t>(p.list_of(q, c))]++] = static_cast<uint32_t>(i);
     });
   f.direct.swap(p.direct);
@@ -173,9 +210,9 @@ void postings_build(similar_forms& f) {
 }  // namespace
 
 struct vocab_similar_index {
-  std::vector<int32_t> first;    // the first code point of each word as stored
-  std::vector<uint32_t> run_of;  // the run of equal first code points holding each word
-  std::vector<std::pair<uint32_t, uint32_t>> runs;  // [begin, end) of each run
+  // [begin, end) of each run of words with equal first code points as
+  // stored, in word order.
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
   std::unique_ptr<similar_forms> forms[RULE_SETS];
   // Per-search counters, stamped with the search that set them.
   std::vector<uint32_t> stamp;
@@ -195,13 +232,12 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
     const size_t n = v.words.size();
     if (!v.similar) {
       auto x = std::make_unique<vocab_similar_index>();
-      x->first.resize(n);
-      x->run_of.resize(n);
+      int32_t last = 0;
       for (size_t i = 0; i < n; ++i) {
-        x->first[i] = vocb_first_codepoint(text_of(v.words[i]));
-        if (i == 0 || x->first[i] != x->first[i - 1]) x->runs.emplace_back(static_cast<uint32_t>(i), 0);
+        const int32_t first = vocb_first_codepoint(text_of(v.words[i]));
+        if (i == 0 || first != last) x->runs.emplace_back(static_cast<uint32_t>(i), 0);
         x->runs.back().second = static_cast<uint32_t>(i + 1);
-        x->run_of[i] = static_cast<uint32_t>(x->runs.size() - 1);
+        last = first;
       }
       v.similar.reset(x.release());
     }
@@ -287,14 +323,15 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
       }
   }
   auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
+  int32_t form[SIMILARITY_CODEPOINTS];
   auto consider = [&](uint32_t w) {
-    const uint32_t nb = f.length(w);
+    const uint32_t nb = f.length[w];
     if (nb == 0) return;  // similarity 0: never better than the start
     const uint32_t both = std::min(na, nb);
     const uint32_t counted = need == 0 ? na : free + x.hits[w];
     const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
     if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
-    const double sim = codepoint_similarity(a, na, f.form(w), nb);
+    const double sim = codepoint_similarity(a, na, form, f.form(w, form));
     if (sim > best || (sim == best && rank(w) < rank(best_at))) {
       best = sim;
       best_at = w;
@@ -339,7 +376,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   int64_t lo = 0, hi = n - 1, at = -1;
   while (lo <= hi) {
     int64_t mid = lo + (hi - lo) / 2;
-    int32_t c = x->first[static_cast<size_t>(mid)];
+    int32_t c = vocb_first_codepoint(text_of(v.words[static_cast<size_t>(mid)]));
     if (c == first) {
       at = mid;
       break;
@@ -350,7 +387,10 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
       lo = mid + 1;
   }
   if (at < 0) return 0;
-  const auto run = x->runs[x->run_of[static_cast<size_t>(at)]];
+  // The run holding at: the last one that begins at or before it.
+  const auto run = *(std::upper_bound(x->runs.begin(), x->runs.end(), static_cast<uint32_t>(at),
+                                      [](uint32_t i, const std::pair<uint32_t, uint32_t>& r) { return i < r.first; }) -
+                     1);
   int32_t a[SIMILARITY_CODEPOINTS];
   const size_t na = similarity_form(tag, word, a);
   double best = 0.0;
