@@ -82,7 +82,7 @@ int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const 
 struct regexlib_work {
   rx::captures caps;
   char text[2][substitution_max + 4];      // results; past the limit by a character's bytes
-  char pending[4 * substitution_max];      // a template's text between case escapes
+  char pending[4 * substitution_max];      // template text between case escapes (more cannot reach the result)
   char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
 };
 

@@ -217,7 +217,7 @@ struct vocab_similar_index {
   // Per-search counters, stamped with the search that set them.
   std::vector<uint32_t> stamp;
   std::vector<uint16_t> hits;
-  std::vector<uint32_t> touched;
+  std::vector<uint32_t> candidates;
   uint32_t epoch = 0;
 };
 
@@ -250,10 +250,10 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
     if (for_search) {
       if (x.forms[set]->list_start.empty()) postings_build(*x.forms[set]);
       if (x.stamp.size() != n) {
-        std::vector<uint32_t> stamp(n, 0), touched(n, 0);
+        std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
         std::vector<uint16_t> hits(n, 0);
         x.hits.swap(hits);
-        x.touched.swap(touched);
+        x.candidates.swap(candidates);
         x.stamp.swap(stamp);  // last: it marks the counters ready
         x.epoch = 0;
       }
@@ -319,7 +319,7 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
           x.stamp[w] = ep;
           x.hits[w] = 0;
         }
-        if (++x.hits[w] == need) x.touched[candidates++] = w;
+        if (++x.hits[w] == need) x.candidates[candidates++] = w;
       }
   }
   auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
@@ -342,7 +342,7 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
   if (need == 0) {
     for (uint32_t w = b; w < e; ++w) consider(w);
   } else {
-    for (size_t k = 0; k < candidates; ++k) consider(x.touched[k]);
+    for (size_t k = 0; k < candidates; ++k) consider(x.candidates[k]);
   }
 }
 
