@@ -746,4 +746,31 @@ ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml
  * and stays the caller's. */
 ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
 
+/* ------------------------------------------------------------------ */
+/* Parse solutions                                                     */
+/* ------------------------------------------------------------------ */
+
+/* A handle on one rule of a parse solution's rule tree.  Handles come from the
+ * result records of the runs and from zx_solution_rule_child_rule_get; each
+ * belongs to the caller, who frees it with zx_solution_rule_free, and is valid
+ * as long as the record that holds its solution.  A single-word solution has
+ * one rule: parent "(None)", priority 50, its category as the one element and
+ * no child rules.  Names go out through 1028-byte buffers; an index not below
+ * its count gives -2001. */
+typedef struct zx_solution_rule zx_solution_rule;
+
+/* Frees a handle; a null handle gives 0. */
+ZX_API int zx_solution_rule_free(zx_session_info_ *session, zx_solution_rule *rule);
+/* The category the rule produces. */
+ZX_API int zx_solution_rule_parent_abbr_get(zx_session_info_ *session, zx_solution_rule *rule, char *abbr);
+ZX_API int zx_solution_rule_priority_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *priority);
+/* The categories of the rule's right-hand side: their number and the k-th. */
+ZX_API int zx_solution_rule_cat_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
+ZX_API int zx_solution_rule_cat_abbr_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k, char *abbr);
+/* The parts of the rule that are rules themselves: their number, and a new
+ * handle on the k-th (-1 for a single-word rule). */
+ZX_API int zx_solution_rule_child_rule_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
+ZX_API int zx_solution_rule_child_rule_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k,
+                                           zx_solution_rule **child);
+
 #endif /* TARVEX82_H */

@@ -8,6 +8,7 @@
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph.h"
+#include "engine/run/parse/pars.h"
 
 namespace zx {
 
@@ -23,9 +24,9 @@ const session_part parts[SP_COUNT] = {
     {"locale-guess work area", nullptr, nullptr},
     {"language-guess work profile", nullptr, nullptr},
     {"word-analysis work area", morph_workspace_create, morph_workspace_free},
-    {"parser arena 0", nullptr, nullptr},
-    {"parser arena 1", nullptr, nullptr},
-    {"parser arena 2", nullptr, nullptr},
+    {"parser arena 0", parse_arena_part_create<PARSER_CHART>, parse_arena_part_free},
+    {"parser arena 1", parse_arena_part_create<PARSER_LR>, parse_arena_part_free},
+    {"parser arena 2", parse_arena_part_create<PARSER_SINGLE_WORD>, parse_arena_part_free},
     {"scheme work area", nullptr, nullptr},
     {"chop work area", chop_workspace_create, chop_workspace_free},
     {"built-in chopper -2", chopper_builtin_create_2, chopper_free},

@@ -1,8 +1,9 @@
 // Hooks of the loaded knowledge base that later units own: how each library
-// kind frees its record and what it does when its last use goes, the parser
-// cache, and the contents of a locale record.  Each unit replaces its rows
-// here with its own definitions when it lands; until then no record of the
-// kind can exist, so the rows have nothing to do.
+// kind frees its record and what it does when its last use goes, and the
+// contents of a locale record.  Each unit replaces its rows here with its own
+// definitions when it lands; until then no record of the kind can exist, so
+// the rows have nothing to do.  The parser cache is defined by the parse unit
+// (run/parse/pars.cpp).
 #include "engine/locale/locl.h"
 #include "engine/locale/zem.h"
 #include "engine/locale/zem_kinds.h"
@@ -16,12 +17,5 @@ namespace zx {
 ZX_KIND_PLACEHOLDER(phonetics_kind)
 
 #undef ZX_KIND_PLACEHOLDER
-
-int parser_cache_create(zx_session_info_*, parser_cache** out) {
-  *out = nullptr;
-  return 0;
-}
-
-int parser_cache_free(zx_session_info_*, parser_cache*) { return 0; }
 
 }  // namespace zx

@@ -56,14 +56,16 @@ int zem_resources_free(zx_session_info_* s, zem_resources* z) {
   for (auto& rec : z->locales)
     if (rec && rec->code != -1) keep(locale_record_contents_free(owner, *rec));
   z->locales.clear();
+  // Parsers hold uses of their grammars and name their categories: they go
+  // before the libraries.
+  keep(parser_cache_free(owner, z->parsers));
+  z->parsers = nullptr;
   keep(z->schemes.release_all(owner));
   keep(z->regexlibs.release_all(owner));
   keep(z->grammars.release_all(owner));
   keep(z->phonetics.release_all(owner));
   keep(z->vocabularies.release_all(owner));
   keep(z->choppers.release_all(owner));
-  keep(parser_cache_free(owner, z->parsers));
-  z->parsers = nullptr;
   category_registry_free(owner, z->categories);
   if (owner == s) {
     s->zem = previous == z ? nullptr : previous;
