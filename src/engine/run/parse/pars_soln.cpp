@@ -21,9 +21,7 @@ namespace zx {
 
 namespace {
 
-const parser_kind* kind_of(const parse_solution& sol) {
-  return sol.parser ? parser_kind_get(sol.parser->type) : nullptr;
-}
+const parser_kind* kind_of(const parse_solution& sol) { return sol.parser ? parser_kind_get(sol.kind) : nullptr; }
 
 int32_t saturate(int64_t v) {
   return static_cast<int32_t>(
@@ -55,6 +53,7 @@ int solution_create(zx_session_info_& s, parser_object& parser, parse_arena& are
   if (!p) return status;
   parse_solution* sol = new (p) parse_solution();
   sol->parser = &parser;
+  sol->kind = parser.type;
   sol->arena = &arena;
   sol->first_word = first;
   sol->last_word = last;
@@ -146,6 +145,7 @@ int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_s
   if (block_pool_create(&copy->own_pool, SOLUTION_COPY_POOL_BLOCK)) return E_NO_MEMORY;
   copy->copied = 1;
   copy->parser = sol.parser;
+  copy->kind = sol.kind;
   copy->arena = nullptr;  // a copy outlives the run's arena
   copy->first_word = sol.first_word;
   copy->last_word = sol.last_word;
@@ -158,7 +158,7 @@ int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_s
 }
 
 void solution_release(parse_solution& sol) {
-  const parser_kind* k = kind_of(sol);
+  const parser_kind* k = parser_kind_get(sol.kind);
   if (k && k->solution_release) k->solution_release(sol);
   if (!sol.copied) return;
   arena_free(sol.own_arena);

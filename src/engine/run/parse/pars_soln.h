@@ -55,6 +55,9 @@ struct parse_solution {
   zx::level_pair levels[zx::SOLUTION_LEVELS_MAX];
   int32_t score = 0;
   parser_object* parser = nullptr;  // its type selects every operation
+  // That type, kept so that releasing needs nothing else: a run's solutions
+  // may be released after the parser that made them.
+  uint32_t kind = 0;
   parse_arena* arena = nullptr;     // of the run that made it; none for a copy
   int32_t first_word = 0;
   int32_t last_word = 0;  // inclusive

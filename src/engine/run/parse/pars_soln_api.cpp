@@ -19,7 +19,7 @@ enum rule_msg : int { MSG_RULE_INDEX = 244 };
 // none, -1200 when its parser went with its knowledge base.
 int handle_kind(zx_session_info_& s, const zx_solution_rule& h, const parser_kind** out) {
   const parse_solution* sol = h.solution;
-  const parser_kind* k = sol && sol->parser ? parser_kind_get(sol->parser->type) : nullptr;
+  const parser_kind* k = sol && sol->parser ? parser_kind_get(sol->kind) : nullptr;
   if (!k) return E_PARSER;
   if (!sol->parser->loaded) {
     ZX_REPORT(&s, E_PARSER_NOT_SET, MSG_PARSER_NOT_LOADED, k->name);
