@@ -178,6 +178,7 @@ TEST_F(ParserTest, OneWordOfATerminalRootGivesTheSingleWordSolution) {
   EXPECT_EQ(zx_solution_rule_free(&s, h), 0);
   EXPECT_EQ(zx_solution_rule_free(&s, nullptr), 0);
   EXPECT_EQ(parser_release(&s, c), 0);
+  // The run's solutions are released after their parser, at scope end.
 }
 
 TEST_F(ParserTest, RuleExportsCheckSessionThenEachPointerByName) {
@@ -303,6 +304,30 @@ TEST_F(ParserTest, CompositeChoosesByWordCountAndInputLength) {
   EXPECT_EQ(parser_composite_choose(s, *c, 2, &chosen), -1);
   parser_release(&s, c);
   EXPECT_EQ(cache_count(), 0);
+}
+
+TEST_F(ParserTest, SessionOverridesWinOverTheParsersOwnLimitAndLevels) {
+  parser_object* c = composite(gr.at("NAME"), own(7, 7000, 0));
+  const parser_object& chart = *c->parts[PARSER_CHART];
+  struct row {
+    int levels_override, limit_override;  // -1: not set
+    int32_t levels, limit;
+  };
+  const row rows[] = {{-1, -1, 7, 7000}, {9, -1, 9, 7000}, {-1, 50000, 7, 50000}, {5, 2000, 5, 2000}};
+  for (const row& r : rows) {
+    ASSERT_EQ(zx_parse_opt_params_override_remove_all(&s), 0);
+    if (r.levels_override >= 0) {
+      ASSERT_EQ(zx_parse_opt_params_scoring_levels_override_set(&s, r.levels_override), 0);
+    }
+    if (r.limit_override >= 0) {
+      ASSERT_EQ(zx_parse_opt_params_resource_limit_override_set(&s, r.limit_override), 0);
+    }
+    int32_t limit = 0, levels = 0;
+    parser_run_settings(s, chart, &limit, &levels);
+    EXPECT_EQ(levels, r.levels);
+    EXPECT_EQ(limit, r.limit);
+  }
+  parser_release(&s, c);
 }
 
 TEST_F(ParserTest, ChartAndLrRunsAnswerNotSetNamingTheParserUntilBuiltIn) {

@@ -226,6 +226,11 @@ int parser_composite_choose(zx_session_info_& s, const parser_object& composite,
   }
 }
 
+void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels) {
+  *limit = s.opt_limit_set ? s.opt_overrides.resource_limit : p.params.resource_limit;
+  *levels = s.opt_levels_set ? s.opt_overrides.levels : p.params.levels;
+}
+
 int parser_run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
                ptr_vector& solutions) {
   // The vector first, so the caller always holds one to release.
@@ -255,8 +260,7 @@ int parser_run(zx_session_info_& s, parser_object& parser, const word_categories
   r.root = chosen->root_category;
   r.first = first;
   r.last = last;
-  r.limit = s.opt_limit_set ? s.opt_overrides.resource_limit : chosen->params.resource_limit;
-  r.levels = s.opt_levels_set ? s.opt_overrides.levels : chosen->params.levels;
+  parser_run_settings(s, *chosen, &r.limit, &r.levels);
   return k->run(s, r);
 }
 

@@ -132,6 +132,10 @@ grammar* parser_grammar(const parser_object& p);
 int parser_composite_choose(zx_session_info_& s, const parser_object& composite, int32_t word_count,
                             parser_object** chosen);
 
+// The resource limit and levels to score a run of the parser works with:
+// the session's override of each when set, else the parser's own.
+void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels);
+
 // Parses words first..last with the parser (a composite chooses first) in
 // the session's rewound arena of the chosen kind.  solutions is initialised
 // here (from the session's large vector pool; whatever it held before is not
