@@ -59,6 +59,56 @@ ZX_API int zx_version_get(char *version);
 /* Errors                                                              */
 /* ------------------------------------------------------------------ */
 
+/* Status codes, one row each: code, name (ZX_ prefixed below), critical,
+ * default message number (0: none or several).  Critical statuses end a
+ * locale's reading at once (zx_error_is_critical answers 1 for them);
+ * -102, -104 and -109 are reserved critical codes nothing returns today. */
+#define ZX_STATUS_TABLE(X)                                                            \
+  X(0, OK, 0, 0)                                                                      \
+  X(-101, E_NO_SESSION, 1, 0)            /* null session */                           \
+  X(-102, E_RESERVED_102, 1, 0)                                                       \
+  X(-104, E_RESERVED_104, 1, 0)                                                       \
+  X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
+  X(-109, E_RESERVED_109, 1, 0)                                                       \
+  X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
+  X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
+  X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
+  X(-802, E_FILE_LOCKED, 0, 0)           /* locked elsewhere, or exists */            \
+  X(-803, E_FILE_STATUS, 0, 0)           /* file status unavailable */                \
+  X(-901, E_EDIT_FORBIDDEN, 0, 0)        /* not allowed in an edit session */         \
+  X(-902, E_EDIT_NEEDED, 0, 0)           /* needs an edit session */                  \
+  X(-1001, E_NO_MEMORY, 1, 29)                                                        \
+  X(-1002, E_TOO_MANY_FILES, 0, 0)       /* too many open files */                    \
+  X(-1101, E_LOCALE_CODE, 0, 144)        /* unknown or empty locale code */           \
+  X(-1102, E_LOCALE_ISO, 1, 1461)        /* unknown or empty ISO code */              \
+  X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
+  X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
+  X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
+  X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
+  X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
+  X(-6003, E_WRITE, 0, 801)              /* writing a file failed */                  \
+  X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
+  X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
+  X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
+  X(-9001, E_ENCODING, 0, 0)             /* encoding unknown or unavailable */        \
+  X(-9002, E_TRUNCATED, 0, 0)            /* text cut (ZX_OPT_TRUNCATE_ERROR) */       \
+  X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \
+  X(-10001, E_LOCK_OTHER_SESSION, 0, 0)  /* another session's lock */                 \
+  X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
+  X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
+  X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
+  X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
+  X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
+
+#define ZX_STATUS_ENUM_ROW_(code, name, critical, msgno) ZX_##name = (code),
+enum zx_status { ZX_STATUS_TABLE(ZX_STATUS_ENUM_ROW_) };
+#undef ZX_STATUS_ENUM_ROW_
+
+/* A buffer that holds any error text: 4096 bytes and a terminator, in any
+ * session encoding. */
 #define ZX_ERROR_TEXT_SIZE 4100
 
 ZX_API int zx_error_info_get(zx_session_info_ *session, int *error_code, char *error_string);

@@ -6,33 +6,12 @@
 #include <initializer_list>
 #include <new>
 
+#include "engine/core/status.h"
 #include "platform/msg.h"
 
 struct zx_session_info_;
 
 namespace zx {
-
-enum status : int {
-  OK = 0,
-  E_NO_SESSION = -101,
-  E_MSG_LOCALE = -110,
-  E_LOCALE_NOT_LOADED = -601,
-  E_FILE_NOT_FOUND = -801,
-  E_FILE_LOCKED = -802,
-  E_FILE_STATUS = -803,
-  E_EDIT_FORBIDDEN = -901,
-  E_EDIT_NEEDED = -902,
-  E_CONTENT = -320,      // missing or bad content in a definition's file part
-  E_NO_MEMORY = -1001,
-  E_INDEX = -2001,
-  E_NAME = -2002,
-  E_ARG = -7000,
-  E_ENCODING = -9001,
-  E_TRUNCATED = -9002,
-  W_TRUNCATED = 9002,
-  W_NOT_FORMATTED = 1100,
-  W_MESSAGES_OFF = 1101,
-};
 
 struct error_entry {
   int32_t code = 0;

@@ -283,8 +283,8 @@ int defn_name_get_by_index(zx_session_info_* s, uint32_t kind, int32_t index, in
   defn_record* r = nullptr;
   if (int rc = defn_record_get(s, kind, index, &r)) return rc;
   if (!findable(*s, *r, flags)) {
-    ZX_REPORT(s, -1108, 173, index);
-    return -1108;
+    ZX_REPORT(s, E_DEFN_NOT_SURFACED, 173, index);
+    return E_DEFN_NOT_SURFACED;
   }
   return api_text_out(s, r->name.c_str(), out, DEFN_NAME_MAX, flags & NAME_CONVERT);
 }

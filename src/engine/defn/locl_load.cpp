@@ -78,7 +78,7 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
                          int* last_status) {
   auto note = [&](int rc) {
     if (rc != 0) *last_status = rc;
-    return zx_error_is_critical(rc) ? rc : 0;
+    return status_critical(rc) ? rc : 0;
   };
   const int32_t code = l.code;
   if (all || (flags & LOAD_DATATYPES)) {
@@ -167,8 +167,8 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
   const std::string description(found_description ? found_description : "");
   int32_t code = -1;
   if (locale_table_code_by_description(description.c_str(), &code) != 0) {
-    ZX_REPORT(s, -1102, 140, file, description.c_str());
-    return fail(-1102);
+    ZX_REPORT(s, E_LOCALE_ISO, 140, file, description.c_str());
+    return fail(E_LOCALE_ISO);
   }
 
   if (int32_t at = index_of_code(*s, code); at >= 0) {
@@ -329,7 +329,7 @@ namespace {
 // The ISO code of a code of the built-in table; -1101 when unknown.
 int iso_of(int32_t code, char* iso) {
   const locale_table_row* row = locale_table_row_by_code(code);
-  if (!row) return -1101;
+  if (!row) return E_LOCALE_CODE;
   str_copy_bounded(iso, row->iso, LOCALE_ISO_MAX + 1);
   return 0;
 }
@@ -390,7 +390,7 @@ ZX_EXPORT int zx_locale_file_xml_create(zx_session_info_* session, zx_xml_file**
     locale_record* l = nullptr;
     if (int rc = locale_current_record_get(session, &l)) return rc;
     const locale_table_row* row = locale_table_row_by_code(l->code);
-    if (!row) return -1101;
+    if (!row) return E_LOCALE_CODE;
     const locale_table_row* up = row->parent != -1 ? locale_table_row_by_code(row->parent) : nullptr;
     xml_ptr c;
     if (int rc = locale_container_create(session, row->iso, row->description, row->code, up ? up->iso : nullptr,

@@ -28,9 +28,6 @@ constexpr uint32_t LOAD_KIND_ORDER[10] = {6, 1, 5, 3, 7, 2, 4, 10, 9, 8};
 // The longest parent chain a locale file may bring (the built-in chains are
 // at most 4 deep).
 constexpr int LOCALE_CHAIN_MAX = 8;
-constexpr int E_LOCALE_LOAD = -400;
-constexpr int W_LOCALE_LOAD = 500;
-constexpr int E_LOCK_NOT_HELD = -6005;
 
 // Loads one locale and its parents.  name is an ISO code or a locale file
 // name; lock may be null (with a lock every file read is added to it);

@@ -34,7 +34,7 @@ bool row_is_reserved(const locale_table_row& r) {
 }
 
 int report_not_loaded(zx_session_info_* s, int32_t code) {
-  int rc = locale_table_code_known(code) ? E_LOCALE_NOT_LOADED : -1101;
+  int rc = locale_table_code_known(code) ? E_LOCALE_NOT_LOADED : E_LOCALE_CODE;
   ZX_REPORT(s, rc, 144, code);
   return rc;
 }
@@ -63,7 +63,7 @@ int locale_table_code_known(int32_t code) { return locale_table_row_by_code(code
 int locale_table_iso_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   str_copy_bounded(out, r->iso, LOCALE_ISO_MAX + 1);
   return 0;
 }
@@ -71,7 +71,7 @@ int locale_table_iso_get(int32_t code, char* out) {
 int locale_table_description_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   str_copy_bounded(out, r->description, LOCALE_DESCRIPTION_MAX + 1);
   return 0;
 }
@@ -80,15 +80,15 @@ int locale_table_encoding_get(int32_t code, int32_t* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   *out = r ? r->encoding : -1;
-  return r ? 0 : -1101;
+  return r ? 0 : E_LOCALE_CODE;
 }
 
 int locale_table_code_by_iso(zx_session_info_* s, const char* iso, int32_t* out) {
   *out = -1;
   const locale_table_row* r = locale_table_row_by_iso(iso);
   if (!r) {
-    ZX_REPORT(s, -1102, 1461, iso ? iso : "");
-    return -1102;
+    ZX_REPORT(s, E_LOCALE_ISO, 1461, iso ? iso : "");
+    return E_LOCALE_ISO;
   }
   *out = r->code;
   return 0;
@@ -96,14 +96,14 @@ int locale_table_code_by_iso(zx_session_info_* s, const char* iso, int32_t* out)
 
 int locale_table_code_by_description(const char* description, int32_t* out) {
   *out = -1;
-  if (!description) return -1103;
+  if (!description) return E_LOCALE_DESCRIPTION;
   for (const locale_table_row& r : locale_table) {
     if (std::strcmp(r.description, description) == 0) {
       *out = r.code;
       return 0;
     }
   }
-  return -1103;
+  return E_LOCALE_DESCRIPTION;
 }
 
 void locale_file_name_from_iso(zx_session_info_* s, const char* iso, char* out, size_t size) {
@@ -303,7 +303,7 @@ ZX_EXPORT int zx_aaaavb(int code, int* parent) {
   if (!parent) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   *parent = r ? r->parent : -1;
-  return r ? 0 : -1101;
+  return r ? 0 : E_LOCALE_CODE;
 }
 
 ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* description, int* code) {
@@ -324,14 +324,14 @@ ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* d
 ZX_EXPORT int zx_locale_iso_name_get_by_code(zx_session_info_* session, int code, char* iso) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso));
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   return api_text_out(session, r->iso, iso, LOCALE_ISO_MAX, 1);
 }
 
 ZX_EXPORT int zx_locale_description_get_by_code(zx_session_info_* session, int code, char* description) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(description));
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   return api_text_out(session, r->description, description, LOCALE_DESCRIPTION_MAX, 1);
 }
 

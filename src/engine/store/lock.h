@@ -43,9 +43,6 @@ struct zx_lock {
 
 namespace zx {
 
-constexpr int E_LOCK_INACTIVE = -10000;
-constexpr int E_LOCK_OTHER_SESSION = -10001;
-
 int lock_registry_create(zx_session_info_& s);
 // Closes and deletes every lock file the session still holds, then frees the
 // registry.
