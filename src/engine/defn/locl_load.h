@@ -18,7 +18,7 @@ struct zx_xml_file;
 namespace zx {
 
 // Load flags: which parts of a locale file are read.
-constexpr uint32_t LOAD_DATATYPES = 0x2;
+constexpr uint32_t LOAD_DATATYPES = ZX_LOAD_DATATYPES;
 // The bit of each definition kind (index: kind 1..10; [0] unused).
 constexpr uint32_t LOAD_KIND_FLAG[11] = {0, 0x80, 0x20, 0x8, 0x40, 0x4, 0x200, 0x10, 0x400, 0x100, 0x800};
 // Kinds are read in this order: a kind's definitions may name definitions of

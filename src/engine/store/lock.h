@@ -17,13 +17,15 @@
 #include <cstdint>
 #include <string>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 
 namespace zx {
 struct file_handle;
 }
 
-constexpr int LOCK_PATH_SIZE = 16388;
+constexpr int LOCK_PATH_SIZE = ZX_PATH_SIZE;
 constexpr int LOCK_MAX_SECONDARY = 10;
 
 // One locked file of a session (a block of the session's lock pool).
