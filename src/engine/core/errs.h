@@ -1,12 +1,16 @@
-// Status codes, the session's error list and the entry checks of exports.
+// The session's error list and the export boundary kit: the entry checks
+// every export opens with, the boundary no exception crosses, and the text-in
+// and status-joining steps exports repeat.  Status codes: status.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include "engine/core/status.h"
+#include "engine/core/text.h"
 #include "platform/msg.h"
 
 struct zx_session_info_;
@@ -65,6 +69,32 @@ int boundary(F&& body) noexcept {
     return E_ARG;
   }
 }
+
+// ---- text in and status joining ----
+// A call that takes several texts in (or hands several out) returns the
+// first conversion warning when nothing fails.
+
+// One step's status: a failure comes back for the caller to return; the
+// first warning is kept in warning; otherwise 0.
+inline int warning_keep(int rc, int& warning) {
+  if (rc > 0 && warning == 0) warning = rc;
+  return rc < 0 ? rc : 0;
+}
+
+// The status of a call whose earlier steps kept warning: the last step's
+// own status when it is not 0, else the kept warning.
+inline int status_join(int warning, int rc) { return rc != 0 ? rc : warning; }
+
+// Host text (in the session's encoding) taken in as internal text of at
+// most Limit bytes, or of a smaller limit given to take.
+template <size_t Limit>
+struct host_text_in {
+  char buf[Limit + 1] = {0};
+  int take(zx_session_info_* s, const char* src, int& warning, size_t limit = Limit) {
+    return warning_keep(api_text_in(s, src, buf, limit < Limit ? limit : Limit, 1), warning);
+  }
+  const char* c_str() const { return buf; }
+};
 
 }  // namespace zx
 

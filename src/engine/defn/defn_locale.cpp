@@ -371,9 +371,7 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   std::string src_name, dst_name;
   int warn = convert_name(s, source, flags, src_name);
   if (warn < 0) return warn;
-  int warn2 = convert_name(s, dest, flags, dst_name);
-  if (warn2 < 0) return warn2;
-  if (!warn) warn = warn2;
+  if (int rc = warning_keep(convert_name(s, dest, flags, dst_name), warn)) return rc;
   if (src_name.empty() || dst_name.empty()) {
     ZX_REPORT(s, E_ARG, 180);
     return E_ARG;

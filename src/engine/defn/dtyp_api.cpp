@@ -211,9 +211,7 @@ ZX_EXPORT int zx_aaaapc(zx_session_info_* session, const char* source, const cha
     int warn = text_in(session, source, DATATYPE_NAME_MAX, src_name);
     if (warn < 0) return warn;
     int32_t at = -1;
-    int rc = add_by_host_name(session, dest, &at);
-    if (rc < 0) return rc;
-    if (!warn) warn = rc;
+    if (int rc = warning_keep(add_by_host_name(session, dest, &at), warn)) return rc;
     locale_record* l = nullptr;
     locale_current_record_get(session, &l);
     datatype_table& own = locale_defs_of(*l).datatypes;
@@ -226,12 +224,11 @@ ZX_EXPORT int zx_aaaapc(zx_session_info_* session, const char* source, const cha
           break;
         }
     }
-    if (!src) {
+    int rc = E_NAME;
+    if (!src)
       ZX_REPORT(session, E_NAME, 170, src_name.c_str());
-      rc = E_NAME;
-    } else {
+    else
       rc = datatype_copy_contents(*src, own.records[at]);
-    }
     if (rc < 0) {
       datatype_table_drop_last(own);
       return rc;

@@ -468,6 +468,6 @@ ZX_EXPORT int zx_parent_locale_nonloaded_get_from_file(zx_session_info_* session
     char parent[LOCALE_ISO_MAX + 1];
     locale_iso_from_file_name(named, parent, sizeof parent);
     int rc = api_text_out(session, parent, parent_iso, LOCALE_ISO_MAX, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }

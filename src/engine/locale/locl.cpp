@@ -273,16 +273,6 @@ struct zx_available_locale_iterator {
 
 using namespace zx;
 
-namespace {
-
-int text_out(zx_session_info_* s, const char* text, char* out, size_t limit, int& first_warning) {
-  int rc = api_text_out(s, text, out, limit, 1);
-  if (rc > 0 && first_warning == 0) first_warning = rc;
-  return rc;
-}
-
-}  // namespace
-
 ZX_EXPORT int zx_supported_locale_count_get(int* count) {
   if (!count) return E_ARG;
   *count = LOCALE_SUPPORTED_COUNT;
@@ -315,8 +305,9 @@ ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* d
   if (index < 0 || index > LOCALE_SUPPORTED_COUNT) return E_INDEX;
   const locale_table_row& r = locale_table[index + 1];
   int warn = 0;
-  if (int rc = text_out(session, r.iso, iso, LOCALE_ISO_MAX, warn); rc < 0) return rc;
-  if (int rc = text_out(session, r.description, description, LOCALE_DESCRIPTION_MAX, warn); rc < 0) return rc;
+  if (int rc = warning_keep(api_text_out(session, r.iso, iso, LOCALE_ISO_MAX, 1), warn)) return rc;
+  if (int rc = warning_keep(api_text_out(session, r.description, description, LOCALE_DESCRIPTION_MAX, 1), warn))
+    return rc;
   *code = r.code;
   return warn;
 }
@@ -376,7 +367,7 @@ ZX_EXPORT int zx_locale_get_iso_name_from_filename(zx_session_info_* session, co
     std::vector<char> code(4097);
     locale_iso_from_file_name(name.data(), code.data(), code.size());
     int rc = api_text_out(session, code.data(), iso, LOCALE_ISO_MAX, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }
 
@@ -389,7 +380,7 @@ ZX_EXPORT int zx_locale_get_file_name(zx_session_info_* session, const char* iso
     std::vector<char> name(4097);
     locale_file_name_from_iso(session, code, name.data(), name.size());
     int rc = api_text_out(session, name.data(), file_name, 4096, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }
 

@@ -137,15 +137,8 @@ bool contains(const zx_xml_file* f, const zx_xml_file* needle, int depth) {
   return false;
 }
 
-// Host text taken in through the converter; conv keeps the first positive status.
-struct host_text {
-  char buf[IN_MAX + 1] = {0};
-  int take(zx_session_info_* s, const char* src, int& conv) {
-    int rc = api_text_in_1024(s, src, buf, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-};
+// Host text taken in through the converter; conv keeps the first warning.
+using host_text = host_text_in<IN_MAX>;
 
 // Two host texts taken in, then op on them: op's failure, else the first
 // conversion warning.

@@ -538,9 +538,8 @@ int chop_string_export(zx_session_info_* session, int index, const char* text, c
     if (int rc = chop_run(session, index, in, g.list, info)) return rc;
     const int n = std::min(room, static_cast<int>(word_list_count(g.list)));
     for (int i = 0; i < n; ++i) {
-      int rc = api_text_out_1028(session, word_list_word(g.list, i)->text, words[i], 1);
-      if (rc < 0) return rc;
-      if (rc > 0 && conv == 0) conv = rc;
+      if (int rc = warning_keep(api_text_out_1028(session, word_list_word(g.list, i)->text, words[i], 1), conv))
+        return rc;
       *count = i + 1;
     }
     return conv;
