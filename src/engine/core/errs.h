@@ -108,6 +108,17 @@ struct host_text_in {
     if (zx_entry_rc_ != 0) return zx_entry_rc_;                                             \
   } while (0)
 
+// The argument contract of an internal function that takes what exports hand
+// on unchecked (a null lock, say): a null session gives -101, a null required
+// pointer -7000, reported.  Exports open with ZX_ENTRY instead; internal
+// functions whose arguments cannot be null take references and check nothing.
+#define ZX_CHECK_ARGS(s, ...)                                                                \
+  do {                                                                                      \
+    int zx_args_rc_ = ::zx::entry_checks((s), ZX_UNIT, __LINE__, ::zx::edit_rule::any,      \
+                                         {__VA_ARGS__});                                    \
+    if (zx_args_rc_ != 0) return zx_args_rc_;                                               \
+  } while (0)
+
 #define ZX_ENTRY_RECORD(s, record, missing_code, ...)                                                   \
   do {                                                                                                 \
     int zx_entry_rc_ = ::zx::entry_checks_record((s), (record), (missing_code), ZX_UNIT, __LINE__,    \

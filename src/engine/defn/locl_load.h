@@ -34,11 +34,11 @@ constexpr int LOCALE_CHAIN_MAX = 8;
 // parent_load is set when a child loads its parent.  *out_code gets the
 // locale's code.  0, 500 (loaded, some part reported a problem), or the
 // failure (the previous current locale is then current again).
-int locale_load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
+int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
                      int32_t* out_code);
 // Loads the parent that the locale container names ("Parent Locale", else the
 // built-in table's parent of code).  *out_index -1 when there is none.
-int locale_parent_load(zx_session_info_* s, int32_t code, const zx_xml_file& container, uint32_t flags,
+int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,
                        zx_lock* lock, int32_t* out_index);
 // Drops one hold of the loaded locale with that record index (see
 // locale_record_release in locl.h); when the record goes and a lock is given,
@@ -46,10 +46,10 @@ int locale_parent_load(zx_session_info_* s, int32_t code, const zx_xml_file& con
 int locale_record_release(zx_session_info_* s, int32_t index, zx_lock* lock);
 // Writes the loaded locale into full_path (enciphered form).  -1 when the
 // code is not loaded.
-int locale_write(zx_session_info_* s, int32_t code, const char* full_path);
+int locale_write(zx_session_info_& s, int32_t code, const char* full_path);
 // Reads the datatypes and every definition kind of a container into the
 // current locale.  -601 without one; else the last non-zero status.
-int locale_import_all(zx_session_info_* s, zx_xml_file& container);
+int locale_import_all(zx_session_info_& s, zx_xml_file& container);
 
 // ---- definitions (the definition reader and writer) ----
 // Reads every definition of the kind from a locale container into the loaded

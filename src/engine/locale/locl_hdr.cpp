@@ -53,7 +53,7 @@ int locale_header_from_properties(zx_session_info_* s, const char* code_text, co
 }
 
 int locale_header_read(zx_session_info_* s, const zx_xml_file* xml, locale_header* props) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(xml), ZX_ARG(props));
+  ZX_CHECK_ARGS(s, ZX_ARG(xml), ZX_ARG(props));
   return locale_header_from_properties(s, xml_property_get(s, *xml, "Locale Code"),
                                        xml_property_get(s, *xml, "Locale ISO Code"),
                                        xml_property_get(s, *xml, "Locale Description"), *props);
