@@ -126,7 +126,6 @@ int parent_load_chain(zx_session_info_& s, int32_t code, const zx_xml_file& cont
 
 int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain) {
-
   // A locale asked for by ISO code that is loaded already: nothing to do.
   int32_t asked = -1;
   if (locale_table_code_by_iso(&s, name, &asked) == 0) {
