@@ -1,6 +1,7 @@
 // Definition records, the kinds table and the callback dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,29 @@ TEST(DefnKinds, DisplayNamesAndRows) {
     EXPECT_EQ(defn_kind_info_get(k)->has_token_part, token_part) << k;
     EXPECT_EQ(defn_kind_info_get(k)->writes_allow_parsed_input, k == 2 || k == 4 || k == 7) << k;
   }
+}
+
+// The rows place every kind once in the reading and the writing order, give
+// each its own load flag and at most one work area of its own.
+TEST(DefnKinds, RowsPlaceEveryKindOnceInEachOrder) {
+  for (const auto* order : {&defn_kinds_load_order(), &defn_kinds_write_order()}) {
+    std::vector<uint32_t> sorted(order->begin(), order->end());
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t k = 1; k <= 10; ++k) EXPECT_EQ(sorted[k - 1], k);
+  }
+  uint32_t flags = ZX_LOAD_DATATYPES;
+  std::vector<int> areas;
+  for (uint32_t k = 1; k <= 10; ++k) {
+    const defn_kind_info& info = *defn_kind_info_get(k);
+    EXPECT_EQ(info.kind, k);
+    EXPECT_EQ(flags & info.load_flag, 0u) << k;
+    flags |= info.load_flag;
+    if (info.work_area == SP_COUNT) continue;
+    EXPECT_EQ(std::count(areas.begin(), areas.end(), info.work_area), 0) << k;
+    areas.push_back(info.work_area);
+    EXPECT_EQ(&session_part_get(info.work_area), &info.work_area_part) << k;
+  }
+  EXPECT_EQ(flags, static_cast<uint32_t>(ZX_LOAD_ALL));
 }
 
 TEST(DefnKinds, HeaderCheckAcceptsTheKindsTableNames) {

@@ -27,9 +27,6 @@ constexpr const char* LOCALE_FILE_TYPE = "Locale Settings";
 constexpr const char* LOCALE_FILE_VERSION = "7.0";
 constexpr size_t PARENT_NAME_MAX = 16384;
 
-// The kinds in the order the writer embeds them (after the datatypes).
-constexpr uint32_t WRITE_KIND_ORDER[10] = {5, 3, 2, 4, 7, 1, 6, 10, 9, 8};
-
 using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 
 // The locales whose files are being loaded, innermost first: a parent chain
@@ -85,8 +82,8 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
     if (int rc = note(datatype_read_all(&s, code, &c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, 0))) return rc;
   }
-  for (uint32_t kind : LOAD_KIND_ORDER) {
-    if (!all && !(flags & LOAD_KIND_FLAG[kind])) continue;
+  for (uint32_t kind : defn_kinds_load_order()) {
+    if (!all && !(flags & defn_kind_info_get(kind)->load_flag)) continue;
     if (int rc = note(locale_defn_read_all(s, code, kind, c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, kind))) return rc;
   }
@@ -299,7 +296,8 @@ int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
     if (dt.name.empty()) continue;
     if (int rc = datatype_write(s, *c, dt)) return rc;
   }
-  for (uint32_t kind : WRITE_KIND_ORDER) {
+  // The kinds after the datatypes, in the order of their rows' write ranks.
+  for (uint32_t kind : defn_kinds_write_order()) {
     for (const defn_record& r : d.tables[kind].records) {
       if (r.name.empty()) continue;
       if (int rc = locale_defn_write(s, *c, r)) return rc;

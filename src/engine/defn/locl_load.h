@@ -17,13 +17,9 @@ struct zx_xml_file;
 
 namespace zx {
 
-// Load flags: which parts of a locale file are read.
+// Load flags: which parts of a locale file are read (the datatypes; each
+// definition kind's flag and reading order are in its row, defn_kinds.h).
 constexpr uint32_t LOAD_DATATYPES = ZX_LOAD_DATATYPES;
-// The bit of each definition kind (index: kind 1..10; [0] unused).
-constexpr uint32_t LOAD_KIND_FLAG[11] = {0, 0x80, 0x20, 0x8, 0x40, 0x4, 0x200, 0x10, 0x400, 0x100, 0x800};
-// Kinds are read in this order: a kind's definitions may name definitions of
-// the kinds read before it.
-constexpr uint32_t LOAD_KIND_ORDER[10] = {6, 1, 5, 3, 7, 2, 4, 10, 9, 8};
 
 // The longest parent chain a locale file may bring (the built-in chains are
 // at most 4 deep).
