@@ -821,6 +821,20 @@ ZX_API int zx_parse_defn_optimization_params_get(zx_session_info_ *session, cons
 ZX_API int zx_parse_defn_optimization_params_set(zx_session_info_ *session, const char *name, int levels, int limit);
 ZX_API int zx_parse_defn_optimization_params_remove(zx_session_info_ *session, const char *name);
 
+/* The number of definitions of a kind that a loaded locale owns itself (its
+ * parents' not counted).  -601 or -1101 for a locale that is not loaded or
+ * not known. */
+ZX_API int zx_case_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_gender_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_identification_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_match_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_parse_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_patrn_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_stdzn_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_extraction_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_guess_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_lang_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+
 /* Datatypes.  Indices are relative to the current locale: below its own count
  * an own datatype; beyond it, in a normal session, an inherited one (own count
  * + position in the inherited list); in an edit session (parent hops << 8) |
