@@ -561,8 +561,9 @@ ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, con
 
 /* Chopping a text into words.  A chop runs in the work area of the session
  * given, whichever session loaded the chopper.  Words go out through buffers
- * of ZX_CHOP_WORD_SIZE bytes; *count holds the number of buffers on entry and
- * the number of words copied on return (words beyond it are dropped).  The
+ * of ZX_CHOP_WORD_SIZE bytes, terminator included (a longer word is cut);
+ * *count holds the number of buffers on entry and the number of words copied
+ * on return (words beyond it are dropped).  The
  * text is at most ZX_CHOP_TEXT_MAX bytes. */
 #define ZX_CHOP_WORD_SIZE 1028
 #define ZX_CHOP_TEXT_MAX 1024

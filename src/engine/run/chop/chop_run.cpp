@@ -534,11 +534,16 @@ int chop_string_export(zx_session_info_& session, int index, const char* text, c
     char in[CHOP_TEXT_MAX + 1];
     int conv = api_text_in_1024(&session, text, in, 1);
     if (conv < 0) return conv;
+    // A word buffer holds the word and the session encoding's terminator
+    // (two bytes in UCS-2).
+    int term = 1;
+    if (int rc = encoding_char_size_min(session, session.encoding, &term)) return rc;
+    const size_t limit = ZX_CHOP_WORD_SIZE - static_cast<size_t>(term);
     word_list_guard g;
     if (int rc = chop_run(&session, index, in, g.list, info)) return rc;
     const int n = std::min(room, static_cast<int>(word_list_count(g.list)));
     for (int i = 0; i < n; ++i) {
-      if (int rc = warning_keep(api_text_out_1028(&session, word_list_word(g.list, i)->text, words[i], 1), conv))
+      if (int rc = warning_keep(api_text_out(&session, word_list_word(g.list, i)->text, words[i], limit, 1), conv))
         return rc;
       *count = i + 1;
     }
