@@ -9,6 +9,7 @@
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
+#include "engine/run/morph/morph.h"
 
 namespace zx {
 
@@ -19,7 +20,7 @@ struct part_row {
 };
 // The parts that are no definition kind's work area.
 const part_row parts[] = {
-    {SP_MORPH_WS, {"word-analysis work area", nullptr, nullptr}},
+    {SP_MORPH_WS, {"word-analysis work area", morph_workspace_create, morph_workspace_free}},
     {SP_ARENA_0, {"parser arena 0", nullptr, nullptr}},
     {SP_ARENA_1, {"parser arena 1", nullptr, nullptr}},
     {SP_ARENA_2, {"parser arena 2", nullptr, nullptr}},
