@@ -159,7 +159,7 @@ TEST_F(ParserTest, OneWordOfATerminalRootGivesTheSingleWordSolution) {
 
   zx_solution_rule* h = nullptr;
   ASSERT_EQ(solution_rule_get(s, *out.at(0), &h), 0);
-  char abbr[1028] = "x";
+  char abbr[ZX_SOLUTION_RULE_TEXT_SIZE] = "x";
   unsigned n = 99;
   EXPECT_EQ(zx_solution_rule_parent_abbr_get(&s, h, abbr), 0);
   EXPECT_STREQ(abbr, "(None)");
@@ -186,7 +186,7 @@ TEST_F(ParserTest, RuleExportsCheckSessionThenEachPointerByName) {
   zx_solution_rule rule;
   rule.solution = &sol;
   zx_solution_rule* h = &rule;
-  char abbr[1028];
+  char abbr[ZX_SOLUTION_RULE_TEXT_SIZE];
   unsigned n = 0;
   zx_solution_rule* child = nullptr;
   struct row {
@@ -538,7 +538,7 @@ TEST_F(ParserTest, ACopyReadsTheSameAfterTheNextRunRewindsTheArena) {
 
   zx_solution_rule* h = nullptr;
   ASSERT_EQ(solution_rule_get(s, *copy, &h), 0);
-  char abbr[1028];
+  char abbr[ZX_SOLUTION_RULE_TEXT_SIZE];
   EXPECT_EQ(zx_solution_rule_cat_abbr_get(&s, h, 0, abbr), 0);
   EXPECT_STREQ(abbr, "SOLO");
   EXPECT_EQ(copy->score, 500);

@@ -31,6 +31,7 @@
 
 #include "engine/core/pool.h"
 #include "engine/core/sess.h"
+#include "engine/core/status.h"
 
 struct grammar;
 struct zem_resources;
@@ -56,10 +57,10 @@ constexpr int32_t AUTOMATIC_LR_WORDS = 4;
 constexpr size_t PARSE_ARENA_KB = 1024;
 constexpr size_t PARSER_KEY_MAX = 72;  // six 32-bit decimals, five bars
 
-enum parser_status : int {
-  E_PARSER = -1,            // unknown type or kind; grammar without "NUM" or the root
-  E_PARSER_NOT_SET = -1200,  // parser not loaded, or its kind not built in
-};
+// Unknown type or kind; a grammar without "NUM" or the root.
+constexpr int E_PARSER = -1;
+// A parser not loaded, or of a kind not built in.
+constexpr int E_PARSER_NOT_SET = E_NOT_SET;
 
 enum parser_msg : int {
   MSG_PARSER_NO_NUMBER = 240,
