@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,28 +190,25 @@ TEST_F(ParserTest, RuleExportsCheckSessionThenEachPointerByName) {
   char abbr[ZX_SOLUTION_RULE_TEXT_SIZE];
   unsigned n = 0;
   zx_solution_rule* child = nullptr;
-  struct row {
-    int rc;
+  const struct {
     const char* name;
+    std::function<int()> call;
+  } rows[] = {
+      {"rule", [&] { return zx_solution_rule_parent_abbr_get(&s, nullptr, abbr); }},
+      {"abbr", [&] { return zx_solution_rule_parent_abbr_get(&s, h, nullptr); }},
+      {"priority", [&] { return zx_solution_rule_priority_get(&s, h, nullptr); }},
+      {"rule", [&] { return zx_solution_rule_cat_count_get(&s, nullptr, &n); }},
+      {"count", [&] { return zx_solution_rule_cat_count_get(&s, h, nullptr); }},
+      {"abbr", [&] { return zx_solution_rule_cat_abbr_get(&s, h, 0, nullptr); }},
+      {"count", [&] { return zx_solution_rule_child_rule_count_get(&s, h, nullptr); }},
+      {"child", [&] { return zx_solution_rule_child_rule_get(&s, h, 0, nullptr); }},
+      {"rule", [&] { return zx_solution_rule_child_rule_get(&s, nullptr, 0, &child); }},
   };
-  const row rows[] = {
-      {zx_solution_rule_parent_abbr_get(&s, nullptr, abbr), "rule"},
-      {zx_solution_rule_parent_abbr_get(&s, h, nullptr), "abbr"},
-      {zx_solution_rule_priority_get(&s, h, nullptr), "priority"},
-      {zx_solution_rule_cat_count_get(&s, nullptr, &n), "rule"},
-      {zx_solution_rule_cat_count_get(&s, h, nullptr), "count"},
-      {zx_solution_rule_cat_abbr_get(&s, h, 0, nullptr), "abbr"},
-      {zx_solution_rule_child_rule_count_get(&s, h, nullptr), "count"},
-      {zx_solution_rule_child_rule_get(&s, h, 0, nullptr), "child"},
-      {zx_solution_rule_child_rule_get(&s, nullptr, 0, &child), "rule"},
-  };
-  for (const row& r : rows) {
-    EXPECT_EQ(r.rc, -7000) << r.name;
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.call(), -7000) << r.name;
+    EXPECT_NE(session.last_error_text().find(std::string("'") + r.name + "' is null."), std::string::npos)
+        << session.last_error_text();
   }
-  // The last error names the last parameter checked.
-  EXPECT_NE(session.last_error_text().find("'rule' is null."), std::string::npos);
-  EXPECT_EQ(zx_solution_rule_parent_abbr_get(&s, h, nullptr), -7000);
-  EXPECT_NE(session.last_error_text().find("'abbr' is null."), std::string::npos);
   EXPECT_EQ(zx_solution_rule_free(nullptr, h), -101);
   EXPECT_EQ(zx_solution_rule_priority_get(nullptr, h, &n), -101);
 }
