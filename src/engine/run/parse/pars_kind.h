@@ -65,7 +65,9 @@ struct parser_kind {
   void (*arena_reset)(parse_arena& a) = nullptr;
   void (*arena_free)(parse_arena& a) = nullptr;
   // The type part of a parser object (kind_state): set up at creation,
-  // given the grammar when loaded, released when the object goes.
+  // given the grammar when loaded, released when the object is unloaded
+  // (clear leaves kind_state null; it may be called again on an object it
+  // has cleared).
   int (*parser_init)(parser_object& p) = nullptr;
   int (*parser_load)(zx_session_info_& s, parser_object& p) = nullptr;
   void (*parser_clear)(parser_object& p) = nullptr;
