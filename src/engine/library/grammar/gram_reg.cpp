@@ -35,7 +35,7 @@ int grammar_kind::read(zx_session_info_& s, const load_request& request, zx_lock
   pointer g;
   if (!fault_hit()) g.reset(new (std::nothrow) grammar());
   if (!g) return library_no_memory(s, row(), request.name);
-  // Locked before it was looked for: the file is read as it is.
+  // A load under a lock has locked the file already: it is read as it is.
   int rc = grammar_file_read(&s, *g, request.name);
   if (rc < 0) {
     ZX_REPORT(&s, rc, 157, request.name);
@@ -117,7 +117,7 @@ struct conversions {
 };
 
 // The grammar at a slot index; a slot that holds none counts as out of range.
-int grammar_at(zx_session_info_* s, int index, grammar** out) { return library_at<grammar_kind>(*s, index, *out); }
+int grammar_at(zx_session_info_& s, int index, grammar** out) { return library_at<grammar_kind>(s, index, *out); }
 
 int category_at(grammar& g, int index, grammar_category** out) {
   if (static_cast<uint32_t>(index) >= g.categories.size()) return E_INDEX;
@@ -185,7 +185,7 @@ ZX_EXPORT int zx_aaaacp(zx_session_info_* session, int index, zx_lock* lock) {
 ZX_EXPORT int zx_aaaach(zx_session_info_* session, int index, int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   *count = static_cast<int>(g->categories.size());
   return 0;
 }
@@ -205,7 +205,7 @@ ZX_EXPORT int zx_aaaaci(zx_session_info_* session, int index, int category, char
   name[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   conversions conv;
   if (int rc = conv.take(out_text(session, c->record.name, abbrev, 1028))) return rc;
@@ -219,7 +219,7 @@ ZX_EXPORT int zx_aaaacs(zx_session_info_* session, int index, int category, char
   abbr[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   int rc = out_text(session, c->record.name, abbr, 128);
   if (rc < 0) return rc;
@@ -232,7 +232,7 @@ ZX_EXPORT int zx_aaaact(zx_session_info_* session, int index, int category, char
   abbr[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   return out_text(session, c->record.name, abbr, 128);
 }
@@ -242,7 +242,7 @@ ZX_EXPORT int zx_aaaacu(zx_session_info_* session, int index, int category, char
   desc[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   return out_text(session, c->record.description, desc, 256);
 }
@@ -253,7 +253,7 @@ ZX_EXPORT int zx_aaaacj(zx_session_info_* session, int index, int category, int 
   grammar* g = nullptr;
   grammar_category* c = nullptr;
   grammar_rule* r = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   if (int rc = rule_at(*c, rule, &r)) return rc;
   *priority = r->priority;
@@ -268,7 +268,7 @@ ZX_EXPORT int zx_aaaack(zx_session_info_* session, int index, int category, int 
   grammar* g = nullptr;
   grammar_category* c = nullptr;
   grammar_rule* r = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   if (int rc = rule_at(*c, rule, &r)) return rc;
   if (static_cast<uint32_t>(element) >= r->elements.size()) return E_INDEX;
@@ -278,7 +278,7 @@ ZX_EXPORT int zx_aaaack(zx_session_info_* session, int index, int category, int 
 ZX_EXPORT int zx_aaaacm(zx_session_info_* session, int index, const char* abbrev, const char* name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(abbrev), ZX_ARG(name));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   return boundary([&]() -> int {
     char abbr[128 + 1];
     char desc[256 + 1];
@@ -296,7 +296,7 @@ ZX_EXPORT int zx_aaaacn(zx_session_info_* session, int index, int category, int 
   ZX_ENTRY(session, edit_rule::needed);
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (priority < 10 || priority > 90) {
     char detail[96];
     std::snprintf(detail, sizeof detail, "Priority %d is outside 10 to 90.", priority);
@@ -312,7 +312,7 @@ ZX_EXPORT int zx_aaaacn(zx_session_info_* session, int index, int category, int 
 ZX_EXPORT int zx_aaaaco(zx_session_info_* session, int index, int category, int rule, const char* abbrev) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(abbrev));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   return boundary([&]() -> int {
     char abbr[1024 + 1];
     conversions conv;

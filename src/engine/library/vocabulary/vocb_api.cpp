@@ -24,7 +24,7 @@ namespace zx {
 void vocabulary_kind::destroy(library* lib) noexcept { delete lib; }
 int vocabulary_kind::release_hook(zx_session_info_*, library&) { return 0; }
 
-// Locked before it was looked for: the vault is read as it is.
+// A vault has no locked reader: a load under a lock has locked it already.
 int vocabulary_kind::read(zx_session_info_& s, const load_request& request, zx_lock*, pointer& out) {
   pointer v(new vocabulary());
   if (int rc = vocab_file_read(&s, *v, request.name, VOCAB_FORM_VAULT); rc < 0) return rc;
@@ -59,17 +59,7 @@ int vocab_load_by_name(zx_session_info_* s, const char* name, int* index) {
   return rc;
 }
 
-int vocab_use_add(zx_session_info_* s, int index) { return slots(*s).hold(index); }
-
 int vocab_release(zx_session_info_* s, int index) { return slots(*s).release(s, index); }
-
-int vocab_new(zx_session_info_* s, int* index) {
-  vocabulary_kind::pointer v(new vocabulary());
-  int32_t at = -1;
-  int rc = library_insert<vocabulary_kind>(*s, "", v, at);
-  *index = at;
-  return rc;
-}
 
 const char* vocab_name_get(zx_session_info_* s, int index) {
   return s ? library_name<vocabulary_kind>(*s, index).c_str() : "";
@@ -147,9 +137,16 @@ ZX_EXPORT int zx_aaaaqw(zx_session_info_* session, const char* name, int* index)
   return library_index_get<vocabulary_kind>(*session, name, index);
 }
 
+// A new empty vocabulary with one use, found by no name.
 ZX_EXPORT int zx_aaaany(zx_session_info_* session, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(index));
-  return boundary([&] { return vocab_new(session, index); });
+  return boundary([&] {
+    vocabulary_kind::pointer v(new vocabulary());
+    int32_t at = -1;
+    int rc = library_insert<vocabulary_kind>(*session, "", v, at);
+    *index = at;
+    return rc;
+  });
 }
 
 ZX_EXPORT int zx_aaaanw(zx_session_info_* session, int index) {
