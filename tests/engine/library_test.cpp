@@ -65,6 +65,7 @@ void put_vault(zx_session_info_* s, const std::string& fixture, const std::strin
 struct grammar_case {
   using kind = zx::grammar_kind;
   static constexpr const char* folder = "grammar";
+  static constexpr const char* extension = "gmr";
   static constexpr const char* name = "addr.gmr";   // as hosts load it
   static constexpr const char* stem = "addr";       // the same library by the name rule
   static constexpr const char* stored = ".zem";     // added to a name on disk
@@ -101,6 +102,7 @@ struct grammar_case {
 struct regexlib_case {
   using kind = zx::regexlib_kind;
   static constexpr const char* folder = "regexlib";
+  static constexpr const char* extension = "rgx";
   static constexpr const char* name = "names.rgx";
   static constexpr const char* stem = "names";
   static constexpr const char* stored = ".zem";
@@ -143,6 +145,7 @@ struct regexlib_case {
 struct scheme_case {
   using kind = zx::scheme_kind;
   static constexpr const char* folder = "scheme";
+  static constexpr const char* extension = "sch";
   static constexpr const char* name = "streets";
   static constexpr const char* stem = "streets.sch";
   static constexpr const char* stored = ".sch.zem";
@@ -180,6 +183,7 @@ struct scheme_case {
 struct vocabulary_case {
   using kind = zx::vocabulary_kind;
   static constexpr const char* folder = "vocab";
+  static constexpr const char* extension = "vcb";
   static constexpr const char* name = "small.vcb";
   static constexpr const char* stem = "small";
   static constexpr const char* stored = ".zmv";
@@ -216,6 +220,7 @@ struct vocabulary_case {
 struct chopper_case {
   using kind = zx::chopper_kind;
   static constexpr const char* folder = "chopinfo";
+  static constexpr const char* extension = "chp";
   static constexpr const char* name = "basic.chp";
   static constexpr const char* stem = "basic";
   static constexpr const char* stored = ".zem";
@@ -366,10 +371,10 @@ TYPED_TEST(LibraryKind, NamesAgreeUpToTheFirstDot) {
   EXPECT_EQ(this->uses(a), 2);
   EXPECT_EQ(this->in_use(s), 1);
   // The loaded file is known by its kind's extension.
-  const std::string file = std::string(TypeParam::stem).substr(0, std::string(TypeParam::stem).find('.')) + "." +
-                           TypeParam::kind::row().extension;
+  const std::string file =
+      std::string(TypeParam::stem).substr(0, std::string(TypeParam::stem).find('.')) + "." + TypeParam::extension;
   EXPECT_EQ(zx_zem_file_is_loaded(s, file.c_str()), 0) << file;
-  EXPECT_EQ(zx_zem_file_is_loaded(s, ("other." + std::string(TypeParam::kind::row().extension)).c_str()), -1);
+  EXPECT_EQ(zx_zem_file_is_loaded(s, (std::string("other.") + TypeParam::extension).c_str()), -1);
 }
 
 TYPED_TEST(LibraryKind, LookupByNameAddsNoUse) {
@@ -390,7 +395,7 @@ TYPED_TEST(LibraryKind, LookupByNameAddsNoUse) {
 
 TYPED_TEST(LibraryKind, MissingOrNonBareNamesKeepNothing) {
   auto* s = this->s;
-  const std::string missing = std::string("missing.") + TypeParam::kind::row().extension;
+  const std::string missing = std::string("missing.") + TypeParam::extension;
   const std::string climbing = std::string("../") + TypeParam::folder + "/" + TypeParam::name;
   for (const std::string& n : {missing, climbing}) {
     lock_holder lock(s);
