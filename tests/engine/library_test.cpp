@@ -35,6 +35,13 @@ namespace {
 
 const std::string FIXTURES = TARVEX_TEST_KB;
 
+std::string last_error_of(zx_session_info_* s) {
+  char text[4200] = {0};
+  int code = 0;
+  zx_error_info_get(s, &code, text);
+  return text;
+}
+
 // A container fixture written enciphered as path (".zem" is added); a
 // damaged one has an empty "Locale ISO Code".
 void put_container(zx_session_info_* s, const std::string& fixture, const std::string& path, bool damaged) {
@@ -60,199 +67,82 @@ void put_vault(zx_session_info_* s, const std::string& fixture, const std::strin
   zxtest::write_file(path + ".zmv", bytes);
 }
 
-// ---- one case per kind: its exports, files and what the protocol gives ----
+// ---- one case per kind: its files, its exports and what the protocol gives ----
 
-struct grammar_case {
-  using kind = zx::grammar_kind;
-  static constexpr const char* folder = "grammar";
-  static constexpr const char* extension = "gmr";
-  static constexpr const char* name = "addr.gmr";   // as hosts load it
-  static constexpr const char* stem = "addr";       // the same library by the name rule
-  static constexpr const char* stored = ".zem";     // added to a name on disk
-  static constexpr int reused = 103;
-  static constexpr int reuse_through_export = 0;
-  static constexpr bool bare_names = true;
-  static constexpr bool index_kept_on_failure = true;
-  static constexpr int not_found = -1130;  // the lookup by name, after trying to load
-  static constexpr uint32_t host_flags = 0;  // what the kind's host load asks for
-  static void install(zx_session_info_* s, const std::string& dir, const char* as, bool damaged = false) {
-    put_container(s, "grammar/addr.gmr.xml", dir + "/" + as, damaged);
-  }
-  static int load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
-    return zx_aaaace(s, n, lock, index);
-  }
-  static int unload(zx_session_info_* s, int index) { return zx_aaaacf(s, index); }
-  static int lookup(zx_session_info_* s, const char* n, int* index) { return zx_aaaacv(s, n, index); }
-  static int make(zx_session_info_* s, const char* n, int* index) { return zx_aaaacl(s, n, index); }
-  static int create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
-    return zx_aaaacq(s, folder, n, lock);
-  }
-  static int save(zx_session_info_* s, int index, zx_lock* lock) { return zx_aaaacp(s, index, lock); }
-  static int head_get(zx_session_info_* s, int index, char* iso, char* desc, int* code, int* fourth) {
-    return zx_aaaacw(s, index, iso, desc, code, fourth);
-  }
-  static int head_set(zx_session_info_* s, int index, const char* iso, const char* desc, int code) {
-    return zx_aaaacx(s, index, iso, desc, code, 0);
-  }
-  static int notes_set(zx_session_info_* s, int index, const char* vault, const char* desc) {
-    return zx_aaabaf(s, index, vault, desc);
-  }
+struct kind_case {
+  const char* folder;      // its subfolder of the knowledge base
+  const char* extension;   // its file extension
+  const char* fixture;     // its container fixture under tests/kb
+  bool vault;              // stored as a vault
+  const char* name;        // the fixture's library as hosts load it
+  const char* stem;        // the same library by the name rule
+  const char* stored;      // what a name gains on disk
+  int reused;              // status of a load that found the library loaded
+  int reuse_through_export;
+  bool bare_names;         // host names must be bare
+  bool index_kept;         // a failed load leaves the caller's index alone
+  int not_found;           // the lookup by name that finds none (0: no such lookup)
+  uint32_t host_flags;     // the settings of the kind's plain host load
+  int (*load)(zx_session_info_*, const char*, zx_lock*, int*);  // with a lock: for editing
+  int (*unload)(zx_session_info_*, int);
+  int (*lookup)(zx_session_info_*, const char*, int*);
+  int (*make)(zx_session_info_*, const char*, int*);  // a new library in memory
+  int (*create_file)(zx_session_info_*, const char*, const char*, zx_lock*);
+  int (*save)(zx_session_info_*, int, zx_lock*);
+  int (*head_get)(zx_session_info_*, int, char*, char*, int*, int*);
+  int (*head_set)(zx_session_info_*, int, const char*, const char*, int, int);
+  int (*notes_set)(zx_session_info_*, int, const char*, const char*);
 };
 
-struct regexlib_case {
-  using kind = zx::regexlib_kind;
-  static constexpr const char* folder = "regexlib";
-  static constexpr const char* extension = "rgx";
-  static constexpr const char* name = "names.rgx";
-  static constexpr const char* stem = "names";
-  static constexpr const char* stored = ".zem";
-  static constexpr int reused = 101;
-  static constexpr int reuse_through_export = 0;
-  static constexpr bool bare_names = false;
-  static constexpr bool index_kept_on_failure = false;
-  static constexpr int not_found = -1132;
-  static constexpr uint32_t host_flags = 0;
-  static void install(zx_session_info_* s, const std::string& dir, const char* as, bool damaged = false) {
-    put_container(s, "regexlib/names.rgx.xml", dir + "/" + as, damaged);
-  }
-  static int load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
-    return zx_aaaakv(s, n, lock, index);
-  }
-  static int unload(zx_session_info_* s, int index) { return zx_aaaala(s, index); }
-  static int lookup(zx_session_info_* s, const char* n, int* index) { return zx_aaaalj(s, n, index); }
-  static int make(zx_session_info_* s, const char*, int* index) { return zx_aaaalg(s, index); }
-  static int create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
-    return zx_aaaaky(s, folder, n, lock);
-  }
-  static int save(zx_session_info_* s, int index, zx_lock* lock) {
-    zx_regexlib* r = nullptr;
-    if (int rc = zx::regexlib_get_by_index(s, index, &r)) return rc;
-    return zx_aaaakz(s, r, lock);
-  }
-  static int head_get(zx_session_info_* s, int index, char* iso, char* desc, int* code, int* fourth) {
-    return zx_aaaalk(s, index, iso, desc, code, fourth);
-  }
-  static int head_set(zx_session_info_* s, int index, const char* iso, const char* desc, int code) {
-    return zx_aaaall(s, index, iso, desc, code, 0);
-  }
-  static int notes_set(zx_session_info_* s, int index, const char* vault, const char* desc) {
-    return zx_aaabai(s, index, vault, desc);
-  }
+// Exports whose arguments differ from the others'.
+int scheme_load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
+  return lock ? zx_scheme_load_edit(s, n, lock, index) : zx_transf_scheme_load(s, n, 0, -1, 0, index);
+}
+int scheme_make(zx_session_info_* s, const char* n, int* index) { return zx_scheme_create_in_memory(s, n, 0, index); }
+int scheme_create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
+  int index = -1;
+  return zx_scheme_create(s, folder, n, 0, lock, &index);
+}
+int chopper_load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
+  return lock ? zx_chopper_edit(s, n, lock, index) : zx_chopper_load(s, n, index);
+}
+int regexlib_make(zx_session_info_* s, const char*, int* index) { return zx_aaaalg(s, index); }
+int regexlib_save(zx_session_info_* s, int index, zx_lock* lock) {
+  zx_regexlib* r = nullptr;
+  if (int rc = zx::regexlib_get_by_index(s, index, &r)) return rc;
+  return zx_aaaakz(s, r, lock);
+}
+int vocabulary_make(zx_session_info_* s, const char*, int* index) { return zx_aaaany(s, index); }
+
+// Schemes: loads with a lock are loads for editing, which read the file anew;
+// host loads without one share a record.  Choppers: their lookup by name is
+// their own (chopper_test).
+// clang-format off
+constexpr kind_case cases[] = {
+  {"grammar", "gmr", "grammar/addr.gmr.xml", false, "addr.gmr", "addr", ".zem", 103, 0, true, true, -1130, 0, zx_aaaace, zx_aaaacf, zx_aaaacv, zx_aaaacl, zx_aaaacq, zx_aaaacp, zx_aaaacw, zx_aaaacx, zx_aaabaf},
+  {"regexlib", "rgx", "regexlib/names.rgx.xml", false, "names.rgx", "names", ".zem", 101, 0, false, false, -1132, 0, zx_aaaakv, zx_aaaala, zx_aaaalj, regexlib_make, zx_aaaaky, regexlib_save, zx_aaaalk, zx_aaaall, zx_aaabai},
+  {"scheme", "sch", "scheme/streets.sch.xml", false, "streets", "streets.sch", ".sch.zem", 100, 100, true, false, 0, zx::SCH_HOST, scheme_load, zx_transf_scheme_unload, nullptr, scheme_make, scheme_create_file, zx_scheme_write, zx_aaaame, zx_aaaamf, zx_aaabaj},
+  {"vocab", "vcb", "vocab/small.vcb.xml", true, "small.vcb", "small", ".zmv", 102, 0, false, false, -1131, 0, zx_vocabulary_load, zx_aaaanw, zx_aaaaqw, vocabulary_make, zx_aaabal, zx_vocab_save, zx_aaaaod, zx_aaaaoe, zx_aaabag},
+  {"chopinfo", "chp", "chopinfo/basic.chp.xml", false, "basic.chp", "basic", ".zem", 105, 0, false, false, 0, 0, chopper_load, zx_chopper_unload, nullptr, zx_chopper_create, zx_chopper_edit_new, zx_chopper_save, zx_chopper_locale_info_get, zx_chopper_locale_info_set, zx_chopper_vault_info_set},
+};
+// clang-format on
+
+// The type of a kind's case, for the typed suite.
+template <class Kind, int Row>
+struct case_of {
+  using kind = Kind;
+  static constexpr const kind_case& c = cases[Row];
 };
 
-// Schemes: loads with a lock are loads for editing, which always read the
-// file anew; host loads without one share a record.
-struct scheme_case {
-  using kind = zx::scheme_kind;
-  static constexpr const char* folder = "scheme";
-  static constexpr const char* extension = "sch";
-  static constexpr const char* name = "streets";
-  static constexpr const char* stem = "streets.sch";
-  static constexpr const char* stored = ".sch.zem";
-  static constexpr int reused = 100;
-  static constexpr int reuse_through_export = 100;
-  static constexpr bool bare_names = true;
-  static constexpr bool index_kept_on_failure = false;
-  static constexpr int not_found = 0;  // no lookup by name
-  static constexpr uint32_t host_flags = zx::SCH_HOST;
-  static void install(zx_session_info_* s, const std::string& dir, const char* as, bool damaged = false) {
-    put_container(s, "scheme/streets.sch.xml", dir + "/" + as + ".sch", damaged);
-  }
-  static int load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
-    return lock ? zx_scheme_load_edit(s, n, lock, index) : zx_transf_scheme_load(s, n, 0, -1, 0, index);
-  }
-  static int unload(zx_session_info_* s, int index) { return zx_transf_scheme_unload(s, index); }
-  static int lookup(zx_session_info_*, const char*, int*) { return 0; }
-  static int make(zx_session_info_* s, const char* n, int* index) { return zx_scheme_create_in_memory(s, n, 0, index); }
-  static int create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
-    int index = -1;
-    return zx_scheme_create(s, folder, n, 0, lock, &index);
-  }
-  static int save(zx_session_info_* s, int index, zx_lock* lock) { return zx_scheme_write(s, index, lock); }
-  static int head_get(zx_session_info_* s, int index, char* iso, char* desc, int* code, int* fourth) {
-    return zx_aaaame(s, index, iso, desc, code, fourth);
-  }
-  static int head_set(zx_session_info_* s, int index, const char* iso, const char* desc, int code) {
-    return zx_aaaamf(s, index, iso, desc, code, 0);
-  }
-  static int notes_set(zx_session_info_* s, int index, const char* vault, const char* desc) {
-    return zx_aaabaj(s, index, vault, desc);
-  }
-};
-
-struct vocabulary_case {
-  using kind = zx::vocabulary_kind;
-  static constexpr const char* folder = "vocab";
-  static constexpr const char* extension = "vcb";
-  static constexpr const char* name = "small.vcb";
-  static constexpr const char* stem = "small";
-  static constexpr const char* stored = ".zmv";
-  static constexpr int reused = 102;
-  static constexpr int reuse_through_export = 0;
-  static constexpr bool bare_names = false;
-  static constexpr bool index_kept_on_failure = false;
-  static constexpr int not_found = -1131;
-  static constexpr uint32_t host_flags = 0;
-  static void install(zx_session_info_* s, const std::string& dir, const char* as, bool damaged = false) {
-    put_vault(s, "vocab/small.vcb.xml", dir + "/" + as, damaged);
-  }
-  static int load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
-    return zx_vocabulary_load(s, n, lock, index);
-  }
-  static int unload(zx_session_info_* s, int index) { return zx_aaaanw(s, index); }
-  static int lookup(zx_session_info_* s, const char* n, int* index) { return zx_aaaaqw(s, n, index); }
-  static int make(zx_session_info_* s, const char*, int* index) { return zx_aaaany(s, index); }
-  static int create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
-    return zx_aaabal(s, folder, n, lock);
-  }
-  static int save(zx_session_info_* s, int index, zx_lock* lock) { return zx_vocab_save(s, index, lock); }
-  static int head_get(zx_session_info_* s, int index, char* iso, char* desc, int* code, int* fourth) {
-    return zx_aaaaod(s, index, iso, desc, code, fourth);
-  }
-  static int head_set(zx_session_info_* s, int index, const char* iso, const char* desc, int code) {
-    return zx_aaaaoe(s, index, iso, desc, code, 0);
-  }
-  static int notes_set(zx_session_info_* s, int index, const char* vault, const char* desc) {
-    return zx_aaabag(s, index, vault, desc);
-  }
-};
-
-struct chopper_case {
-  using kind = zx::chopper_kind;
-  static constexpr const char* folder = "chopinfo";
-  static constexpr const char* extension = "chp";
-  static constexpr const char* name = "basic.chp";
-  static constexpr const char* stem = "basic";
-  static constexpr const char* stored = ".zem";
-  static constexpr int reused = 105;
-  static constexpr int reuse_through_export = 0;
-  static constexpr bool bare_names = false;
-  static constexpr bool index_kept_on_failure = false;
-  static constexpr int not_found = 0;  // its lookup by name is its own (chopper_test)
-  static constexpr uint32_t host_flags = 0;
-  static void install(zx_session_info_* s, const std::string& dir, const char* as, bool damaged = false) {
-    put_container(s, "chopinfo/basic.chp.xml", dir + "/" + as, damaged);
-  }
-  static int load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
-    return lock ? zx_chopper_edit(s, n, lock, index) : zx_chopper_load(s, n, index);
-  }
-  static int unload(zx_session_info_* s, int index) { return zx_chopper_unload(s, index); }
-  static int lookup(zx_session_info_*, const char*, int*) { return 0; }
-  static int make(zx_session_info_* s, const char* n, int* index) { return zx_chopper_create(s, n, index); }
-  static int create_file(zx_session_info_* s, const char* folder, const char* n, zx_lock* lock) {
-    return zx_chopper_edit_new(s, folder, n, lock);
-  }
-  static int save(zx_session_info_* s, int index, zx_lock* lock) { return zx_chopper_save(s, index, lock); }
-  static int head_get(zx_session_info_* s, int index, char* iso, char* desc, int* code, int* fourth) {
-    return zx_chopper_locale_info_get(s, index, iso, desc, code, fourth);
-  }
-  static int head_set(zx_session_info_* s, int index, const char* iso, const char* desc, int code) {
-    return zx_chopper_locale_info_set(s, index, iso, desc, code, 0);
-  }
-  static int notes_set(zx_session_info_* s, int index, const char* vault, const char* desc) {
-    return zx_chopper_vault_info_set(s, index, vault, desc);
-  }
-};
+// The case's fixture installed in dir as the library as (a name without an
+// extension gains the kind's).
+void install(zx_session_info_* s, const kind_case& k, const std::string& dir, const std::string& as, bool damaged) {
+  const std::string path = dir + "/" + as + (as.find('.') == std::string::npos ? std::string(".") + k.extension : "");
+  if (k.vault)
+    put_vault(s, k.fixture, path, damaged);
+  else
+    put_container(s, k.fixture, path, damaged);
+}
 
 // A knowledge base in a temporary folder with the kind's good library and a
 // damaged copy of it, and an edit session on it with a current locale.
@@ -260,6 +150,7 @@ template <class Case>
 class LibraryKind : public ::testing::Test {
  protected:
   using Kind = typename Case::kind;
+  static constexpr const kind_case& k = Case::c;
   zxtest::TempDir dir;
   std::unique_ptr<zxtest::Session> owner;
   zx_session_info_* s = nullptr;
@@ -268,17 +159,17 @@ class LibraryKind : public ::testing::Test {
     for (const char* f : {"chopinfo", "grammar", "regexlib", "scheme", "vocab"}) fs::create_directories(folder(f));
     owner = open();
     s = owner->get();
-    Case::install(s, folder(Case::folder), Case::name);
-    Case::install(s, folder(Case::folder), bad_name().c_str(), true);
+    install(s, k, folder(k.folder), k.name, false);
+    install(s, k, folder(k.folder), bad_name(), true);
   }
 
   std::string folder(const char* f) const { return dir.path() + "/" + f; }
-  std::string kind_folder() const { return folder(Case::folder); }
+  std::string kind_folder() const { return folder(k.folder); }
   // The path of a library file of the kind.
-  std::string stored(const char* n) const { return kind_folder() + "/" + n + Case::stored; }
+  std::string stored(const char* n) const { return kind_folder() + "/" + n + k.stored; }
   // The damaged copy: "bad" with the good one's extension.
   std::string bad_name() const {
-    const char* ext = std::strchr(Case::name, '.');
+    const char* ext = std::strchr(k.name, '.');
     return std::string("bad") + (ext ? ext : "");
   }
 
@@ -313,21 +204,34 @@ class LibraryKind : public ::testing::Test {
     return out;
   }
   std::string last_error() const { return owner->last_error_text(); }
+
+  // The kind's library loaded in ss (under the lock when one is given).
+  int loaded(zx_session_info_* ss, zx_lock* lock) const {
+    int index = -1;
+    EXPECT_EQ(k.load(ss, k.name, lock, &index), 0) << last_error_of(ss);
+    return index;
+  }
 };
 
-struct lock_holder {
+// A lock object of a session, freed (with whatever it holds) at scope end.
+struct lock_free {
   zx_session_info_* s;
-  zx_lock* lock = nullptr;
-  explicit lock_holder(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_lock_init(s, &lock), 0); }
-  ~lock_holder() { zx_lock_free(s, lock); }
+  void operator()(zx_lock* l) const { zx_lock_free(s, l); }
 };
+using lock_ptr = std::unique_ptr<zx_lock, lock_free>;
+lock_ptr new_lock(zx_session_info_* s) {
+  zx_lock* l = nullptr;
+  EXPECT_EQ(zx_lock_init(s, &l), 0);
+  return lock_ptr(l, lock_free{s});
+}
 
-using Kinds = ::testing::Types<grammar_case, regexlib_case, scheme_case, vocabulary_case, chopper_case>;
+using Kinds = ::testing::Types<case_of<zx::grammar_kind, 0>, case_of<zx::regexlib_kind, 1>, case_of<zx::scheme_kind, 2>,
+                               case_of<zx::vocabulary_kind, 3>, case_of<zx::chopper_kind, 4>>;
 class KindNames {
  public:
   template <class T>
   static std::string GetName(int) {
-    return T::folder;
+    return T::c.folder;
   }
 };
 TYPED_TEST_SUITE(LibraryKind, Kinds, KindNames);
@@ -335,144 +239,153 @@ TYPED_TEST_SUITE(LibraryKind, Kinds, KindNames);
 // ---- loading with reuse, uses and slots ----
 
 TYPED_TEST(LibraryKind, LoadingTwiceSharesTheSlotAndUsesGoOneByOne) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   int a = -1, b = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &a), 0) << this->last_error();
-  EXPECT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &b), TypeParam::reuse_through_export);
+  ASSERT_EQ(k.load(s, k.name, nullptr, &a), 0) << this->last_error();
+  EXPECT_EQ(k.load(s, k.name, nullptr, &b), k.reuse_through_export);
   EXPECT_EQ(b, a);
   zx::load_request request;
-  request.name = TypeParam::name;
-  request.flags = TypeParam::host_flags;
+  request.name = k.name;
+  request.flags = k.host_flags;
   int32_t c = -1;
-  EXPECT_EQ(zx::library_load<typename TypeParam::kind>(*s, request, c), TypeParam::reused);
+  EXPECT_EQ(zx::library_load<typename TypeParam::kind>(*s, request, c), k.reused);
   EXPECT_EQ(c, a);
   EXPECT_EQ(this->uses(a), 3);
   for (int left = 2; left >= 0; --left) {
-    EXPECT_EQ(TypeParam::unload(s, a), 0);
+    EXPECT_EQ(k.unload(s, a), 0);
     EXPECT_EQ(this->uses(a), left);
   }
-  EXPECT_EQ(TypeParam::unload(s, a), -2001);  // nothing left to give back
-  EXPECT_EQ(TypeParam::unload(s, a + 7), -2001);
+  EXPECT_EQ(k.unload(s, a), -2001);  // nothing left to give back
+  EXPECT_EQ(k.unload(s, a + 7), -2001);
   // The free slot is taken by the next library; other indices stay put.
   int other = -1, again = -1;
-  ASSERT_EQ(TypeParam::make(s, "other", &other), 0);
+  ASSERT_EQ(k.make(s, "other", &other), 0);
   EXPECT_EQ(other, a);
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &again), 0);
+  ASSERT_EQ(k.load(s, k.name, nullptr, &again), 0);
   EXPECT_NE(again, other);
   EXPECT_EQ(this->in_use(s), 2);
 }
 
 TYPED_TEST(LibraryKind, NamesAgreeUpToTheFirstDot) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   int a = -1, b = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &a), 0) << this->last_error();
-  ASSERT_EQ(TypeParam::load(s, TypeParam::stem, nullptr, &b), TypeParam::reuse_through_export) << this->last_error();
+  ASSERT_EQ(k.load(s, k.name, nullptr, &a), 0) << this->last_error();
+  ASSERT_EQ(k.load(s, k.stem, nullptr, &b), k.reuse_through_export) << this->last_error();
   EXPECT_EQ(b, a);
   EXPECT_EQ(this->uses(a), 2);
   EXPECT_EQ(this->in_use(s), 1);
   // The loaded file is known by its kind's extension.
   const std::string file =
-      std::string(TypeParam::stem).substr(0, std::string(TypeParam::stem).find('.')) + "." + TypeParam::extension;
+      std::string(k.stem).substr(0, std::string(k.stem).find('.')) + "." + k.extension;
   EXPECT_EQ(zx_zem_file_is_loaded(s, file.c_str()), 0) << file;
-  EXPECT_EQ(zx_zem_file_is_loaded(s, (std::string("other.") + TypeParam::extension).c_str()), -1);
+  EXPECT_EQ(zx_zem_file_is_loaded(s, (std::string("other.") + k.extension).c_str()), -1);
 }
 
 TYPED_TEST(LibraryKind, LookupByNameAddsNoUse) {
-  if (TypeParam::not_found == 0) GTEST_SKIP() << "no lookup by the protocol's name rule";
+  const kind_case& k = TypeParam::c;
+  if (k.not_found == 0) GTEST_SKIP() << "no lookup by the protocol's name rule";
   auto* s = this->s;
   int a = -1, found = -5;
-  EXPECT_EQ(TypeParam::lookup(s, "missing", &found), TypeParam::not_found);
+  EXPECT_EQ(k.lookup(s, "missing", &found), k.not_found);
   EXPECT_EQ(found, -1);
   EXPECT_EQ(this->in_use(s), 0);
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &a), 0);
-  EXPECT_EQ(TypeParam::lookup(s, TypeParam::stem, &found), 0);
+  ASSERT_EQ(k.load(s, k.name, nullptr, &a), 0);
+  EXPECT_EQ(k.lookup(s, k.stem, &found), 0);
   EXPECT_EQ(found, a);
   EXPECT_EQ(this->uses(a), 1);
-  EXPECT_EQ(TypeParam::lookup(s, nullptr, &found), -7000);
+  EXPECT_EQ(k.lookup(s, nullptr, &found), -7000);
 }
 
 // ---- failed loads keep nothing ----
 
 TYPED_TEST(LibraryKind, MissingOrNonBareNamesKeepNothing) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
-  const std::string missing = std::string("missing.") + TypeParam::extension;
-  const std::string climbing = std::string("../") + TypeParam::folder + "/" + TypeParam::name;
+  const std::string missing = std::string("missing.") + k.extension;
+  const std::string climbing = std::string("../") + k.folder + "/" + k.name;
   for (const std::string& n : {missing, climbing}) {
-    lock_holder lock(s);
+    lock_ptr lock = new_lock(s);
     int index = 7;
-    int rc = TypeParam::load(s, n.c_str(), lock.lock, &index);
+    int rc = k.load(s, n.c_str(), lock.get(), &index);
     EXPECT_LT(rc, 0) << n;
-    if (n == climbing && TypeParam::bare_names) {
+    if (n == climbing && k.bare_names) {
       EXPECT_EQ(rc, -7000);
     }
-    EXPECT_EQ(index, TypeParam::index_kept_on_failure ? 7 : -1) << n;
+    EXPECT_EQ(index, k.index_kept ? 7 : -1) << n;
     EXPECT_EQ(this->in_use(s), 0) << n;
-    EXPECT_EQ(lock.lock->active, 0) << n;
+    EXPECT_EQ(lock->active, 0) << n;
     EXPECT_TRUE(this->lock_files().empty()) << n;
   }
 }
 
 TYPED_TEST(LibraryKind, BadFileUnderALockKeepsNoSlotAndNoLock) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
-  lock_holder lock(s);
+  lock_ptr lock = new_lock(s);
   int index = 7;
-  EXPECT_EQ(TypeParam::load(s, this->bad_name().c_str(), lock.lock, &index), -1102);  // no ISO code
-  EXPECT_EQ(index, TypeParam::index_kept_on_failure ? 7 : -1);
+  EXPECT_EQ(k.load(s, this->bad_name().c_str(), lock.get(), &index), -1102);  // no ISO code
+  EXPECT_EQ(index, k.index_kept ? 7 : -1);
   EXPECT_EQ(this->in_use(s), 0);
-  EXPECT_EQ(lock.lock->active, 0);
+  EXPECT_EQ(lock->active, 0);
   EXPECT_TRUE(this->lock_files().empty());
 }
 
 TYPED_TEST(LibraryKind, FailedLoadGivesBackOnlyItsOwnHold) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
-  lock_holder lock(s);
+  lock_ptr lock = new_lock(s);
   int good = -1, bad = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, lock.lock, &good), 0) << this->last_error();
-  const int32_t held = lock.lock->secondary_count;
-  EXPECT_LT(TypeParam::load(s, this->bad_name().c_str(), lock.lock, &bad), 0);
-  EXPECT_EQ(lock.lock->active, 1);
-  EXPECT_EQ(lock.lock->secondary_count, held);
-  const std::string good_lock = fs::path(this->stored(TypeParam::name)).filename().string() + ".lck";
+  ASSERT_EQ(k.load(s, k.name, lock.get(), &good), 0) << this->last_error();
+  const int32_t held = lock->secondary_count;
+  EXPECT_LT(k.load(s, this->bad_name().c_str(), lock.get(), &bad), 0);
+  EXPECT_EQ(lock->active, 1);
+  EXPECT_EQ(lock->secondary_count, held);
+  const std::string good_lock = fs::path(this->stored(k.name)).filename().string() + ".lck";
   EXPECT_EQ(this->lock_files(), std::vector<std::string>{good_lock});
 }
 
 TYPED_TEST(LibraryKind, FileLockedElsewhereIsRefused) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   auto other = this->open();
-  lock_holder mine(s), theirs(*other);
+  lock_ptr mine = new_lock(s), theirs = new_lock(*other);
   int a = -1, b = 3;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, mine.lock, &a), 0) << this->last_error();
+  ASSERT_EQ(k.load(s, k.name, mine.get(), &a), 0) << this->last_error();
   EXPECT_EQ(this->lock_files().size(), 1u);
-  EXPECT_EQ(TypeParam::load(*other, TypeParam::name, theirs.lock, &b), -802);
-  EXPECT_EQ(b, TypeParam::index_kept_on_failure ? 3 : -1);
+  EXPECT_EQ(k.load(*other, k.name, theirs.get(), &b), -802);
+  EXPECT_EQ(b, k.index_kept ? 3 : -1);
   EXPECT_EQ(this->in_use(*other), 0);
-  EXPECT_EQ(theirs.lock->active, 0);
-  ASSERT_EQ(zx::lock_release(s, mine.lock), 0);
+  EXPECT_EQ(theirs->active, 0);
+  ASSERT_EQ(zx::lock_release(s, mine.get()), 0);
   EXPECT_TRUE(this->lock_files().empty());
-  EXPECT_EQ(TypeParam::load(*other, TypeParam::name, theirs.lock, &b), 0);
+  EXPECT_EQ(k.load(*other, k.name, theirs.get(), &b), 0);
 }
 
 TYPED_TEST(LibraryKind, LoadUnderALockTakesTheFileAlsoWhenItIsLoaded) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   int a = -1, b = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, nullptr, &a), 0);
+  ASSERT_EQ(k.load(s, k.name, nullptr, &a), 0);
   EXPECT_TRUE(this->lock_files().empty());
   {
-    lock_holder lock(s);
-    ASSERT_EQ(TypeParam::load(s, TypeParam::stem, lock.lock, &b), 0) << this->last_error();
-    EXPECT_EQ(lock.lock->active, 1);
+    lock_ptr lock = new_lock(s);
+    ASSERT_EQ(k.load(s, k.stem, lock.get(), &b), 0) << this->last_error();
+    EXPECT_EQ(lock->active, 1);
     EXPECT_EQ(this->lock_files().size(), 1u);
   }
   EXPECT_TRUE(this->lock_files().empty());
 }
 
 TYPED_TEST(LibraryKind, AllocationFailuresKeepNothing) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   for (int step = 1;; ++step) {
-    lock_holder lock(s);
+    lock_ptr lock = new_lock(s);
     int index = -1;
     zx::fault_arm(step);
-    int rc = TypeParam::load(s, TypeParam::name, lock.lock, &index);
+    int rc = k.load(s, k.name, lock.get(), &index);
     const int seen = zx::fault_steps_seen();
     zx::fault_disarm();
     if (rc == 0) {
@@ -482,7 +395,7 @@ TYPED_TEST(LibraryKind, AllocationFailuresKeepNothing) {
     }
     EXPECT_LT(rc, 0) << step;
     EXPECT_EQ(this->in_use(s), 0) << step;
-    EXPECT_EQ(lock.lock->active, 0) << step;
+    EXPECT_EQ(lock->active, 0) << step;
     EXPECT_TRUE(this->lock_files().empty()) << step;
     ASSERT_LT(step, seen + 2) << "a failure was not reported";
   }
@@ -491,48 +404,48 @@ TYPED_TEST(LibraryKind, AllocationFailuresKeepNothing) {
 // ---- new files and the locked save ----
 
 TYPED_TEST(LibraryKind, NewFileIsLockedAndAnExistingFileStaysWhole) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
   const std::string dir = this->kind_folder();
   {
-    lock_holder lock(s);
-    ASSERT_EQ(TypeParam::create_file(s, dir.c_str(), "fresh", lock.lock), 0) << this->last_error();
+    lock_ptr lock = new_lock(s);
+    ASSERT_EQ(k.create_file(s, dir.c_str(), "fresh", lock.get()), 0) << this->last_error();
     EXPECT_TRUE(fs::exists(this->stored("fresh")));
     EXPECT_EQ(this->lock_files().size(), 1u);
   }
   EXPECT_TRUE(this->lock_files().empty());
-  const std::string path = this->stored(TypeParam::name);
+  const std::string path = this->stored(k.name);
   const std::string before = zxtest::read_file(path);
   {
-    lock_holder lock(s);
-    ASSERT_EQ(TypeParam::create_file(s, dir.c_str(), TypeParam::name, lock.lock), 0) << this->last_error();
+    lock_ptr lock = new_lock(s);
+    ASSERT_EQ(k.create_file(s, dir.c_str(), k.name, lock.get()), 0) << this->last_error();
     EXPECT_EQ(zxtest::read_file(path), before);
   }
   // The folder is given apart: the name may not lead out of it.
-  lock_holder lock(s);
-  const std::string climbing = std::string("../") + TypeParam::folder + "/escape";
-  EXPECT_EQ(TypeParam::create_file(s, dir.c_str(), climbing.c_str(), lock.lock), -7000);
-  EXPECT_EQ(lock.lock->active, 0);
-  EXPECT_FALSE(fs::exists(this->folder(TypeParam::folder) + "/escape" + TypeParam::stored));
+  lock_ptr lock = new_lock(s);
+  const std::string climbing = std::string("../") + k.folder + "/escape";
+  EXPECT_EQ(k.create_file(s, dir.c_str(), climbing.c_str(), lock.get()), -7000);
+  EXPECT_EQ(lock->active, 0);
+  EXPECT_FALSE(fs::exists(this->folder(k.folder) + "/escape" + k.stored));
 }
 
 TYPED_TEST(LibraryKind, HeaderAndNotesSurviveTheLockedSave) {
+  const kind_case& k = TypeParam::c;
   {
     auto* s = this->s;
-    lock_holder lock(s);
-    int a = -1;
-    ASSERT_EQ(TypeParam::load(s, TypeParam::name, lock.lock, &a), 0) << this->last_error();
-    EXPECT_EQ(TypeParam::head_set(s, a, "FRFRA", "French (France)", 35250), 0) << this->last_error();
-    EXPECT_EQ(TypeParam::notes_set(s, a, "vault name", "what it is"), 0);
-    ASSERT_EQ(TypeParam::save(s, a, lock.lock), 0) << this->last_error();
+    lock_ptr lock = new_lock(s);
+    const int a = this->loaded(s, lock.get());
+    EXPECT_EQ(k.head_set(s, a, "FRFRA", "French (France)", 35250, 0), 0) << this->last_error();
+    EXPECT_EQ(k.notes_set(s, a, "vault name", "what it is"), 0);
+    ASSERT_EQ(k.save(s, a, lock.get()), 0) << this->last_error();
   }
   EXPECT_TRUE(this->lock_files().empty());
   auto reader = this->open();
-  lock_holder lock(*reader);
-  int b = -1;
-  ASSERT_EQ(TypeParam::load(*reader, TypeParam::name, lock.lock, &b), 0) << reader->last_error_text();
+  lock_ptr lock = new_lock(*reader);
+  const int b = this->loaded(*reader, lock.get());
   char iso[32] = "junk", desc[400] = "junk";
   int code = 0, fourth = 9;
-  EXPECT_EQ(TypeParam::head_get(*reader, b, iso, desc, &code, &fourth), 0);
+  EXPECT_EQ(k.head_get(*reader, b, iso, desc, &code, &fourth), 0);
   EXPECT_STREQ(iso, "FRFRA");
   EXPECT_STREQ(desc, "French (France)");
   EXPECT_EQ(code, 35250);
@@ -544,46 +457,46 @@ TYPED_TEST(LibraryKind, HeaderAndNotesSurviveTheLockedSave) {
 }
 
 TYPED_TEST(LibraryKind, HeaderAndNotesExportsRefuseABadIndexAndCutLongTexts) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
-  lock_holder lock(s);
-  int a = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, lock.lock, &a), 0) << this->last_error();
+  lock_ptr lock = new_lock(s);
+  const int a = this->loaded(s, lock.get());
   char iso[32] = "junk", desc[400] = "junk";
   int code = 5, fourth = 9;
-  EXPECT_EQ(TypeParam::head_get(s, a + 1, iso, desc, &code, &fourth), -2001);
+  EXPECT_EQ(k.head_get(s, a + 1, iso, desc, &code, &fourth), -2001);
   EXPECT_STREQ(iso, "");  // the outputs are cleared first
   EXPECT_STREQ(desc, "");
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(TypeParam::head_set(s, a + 1, "ENUSA", "x", 29840), -2001);
-  EXPECT_EQ(TypeParam::notes_set(s, a + 1, "x", "y"), -2001);
-  EXPECT_EQ(TypeParam::notes_set(s, a, nullptr, "y"), -7000);
-  EXPECT_EQ(TypeParam::head_set(s, a, "ENUSA", nullptr, 29840), -7000);
+  EXPECT_EQ(k.head_set(s, a + 1, "ENUSA", "x", 29840, 0), -2001);
+  EXPECT_EQ(k.notes_set(s, a + 1, "x", "y"), -2001);
+  EXPECT_EQ(k.notes_set(s, a, nullptr, "y"), -7000);
+  EXPECT_EQ(k.head_set(s, a, "ENUSA", nullptr, 29840, 0), -7000);
 
   // Notes are cut at a character boundary, with the options' warning.
   zx_session_encoding_set(s, 13);
   zx_options_set(s, 1 | ZX_OPT_TRUNCATE_WARNING);
   std::string accents;
   for (int i = 0; i < 600; ++i) accents += "\xC3\xA9";
-  EXPECT_EQ(TypeParam::notes_set(s, a, accents.c_str(), "d"), 9002);
+  EXPECT_EQ(k.notes_set(s, a, accents.c_str(), "d"), 9002);
   typename TypeParam::kind::library* lib = nullptr;
   ASSERT_EQ(zx::library_at<typename TypeParam::kind>(*s, a, lib), 0);
   EXPECT_EQ(std::strlen(lib->head.notes.vault_name), 1024u);
   EXPECT_STREQ(lib->head.notes.description, "d");
-  EXPECT_EQ(TypeParam::head_set(s, a, "ENUSA", accents.c_str(), 29840), 9002);
+  EXPECT_EQ(k.head_set(s, a, "ENUSA", accents.c_str(), 29840, 0), 9002);
   EXPECT_EQ(std::strlen(lib->head.locale.description), 320u);
 }
 
 TYPED_TEST(LibraryKind, SaveNeedsALockThatHoldsAFile) {
+  const kind_case& k = TypeParam::c;
   auto* s = this->s;
-  lock_holder lock(s), idle(s);
-  int a = -1;
-  ASSERT_EQ(TypeParam::load(s, TypeParam::name, lock.lock, &a), 0) << this->last_error();
-  const std::string before = zxtest::read_file(this->stored(TypeParam::name));
-  EXPECT_EQ(TypeParam::save(s, a, idle.lock), -10000);
+  lock_ptr lock = new_lock(s), idle = new_lock(s);
+  const int a = this->loaded(s, lock.get());
+  const std::string before = zxtest::read_file(this->stored(k.name));
+  EXPECT_EQ(k.save(s, a, idle.get()), -10000);
   EXPECT_EQ(this->last_error(), "The file is not locked for writing.");
-  EXPECT_EQ(TypeParam::save(s, a, nullptr), -7000);
-  EXPECT_EQ(TypeParam::save(s, a + 1, lock.lock), -2001);
-  EXPECT_EQ(zxtest::read_file(this->stored(TypeParam::name)), before);
+  EXPECT_EQ(k.save(s, a, nullptr), -7000);
+  EXPECT_EQ(k.save(s, a + 1, lock.get()), -2001);
+  EXPECT_EQ(zxtest::read_file(this->stored(k.name)), before);
 }
 
 // The one rule of library names, apart from any kind.
