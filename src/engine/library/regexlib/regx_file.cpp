@@ -184,6 +184,26 @@ int regexlib_index_of(zx_session_info_* s, const regexlib* r) {
   return t->find_if([&](const slot_table<regexlib_kind>::slot& sl) { return sl.lib.get() == r; });
 }
 
+int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, int convert,
+                          bool compile) {
+  if (index) *index = -1;
+  if (!s) return E_NO_SESSION;
+  if (!name || !index) return E_ARG;
+  return boundary([&] {
+    std::vector<char> in(16385);
+    int conv = api_text_in_16384(s, name, in.data(), convert);
+    if (conv < 0) return conv;
+    load_request request;
+    request.name = in.data();
+    request.lock = lock;
+    request.compile = compile;
+    int32_t at = -1;
+    int rc = library_load<regexlib_kind>(*s, request, at);
+    *index = at;
+    return rc < 0 ? rc : conv;
+  });
+}
+
 int regexlib_new(zx_session_info_* s, int32_t* index) {
   *index = -1;
   if (!table(s)) return E_NO_SESSION;

@@ -61,6 +61,14 @@ int vocab_load_by_name(zx_session_info_* s, const char* name, int* index) {
 
 int vocab_release(zx_session_info_* s, int index) { return slots(*s).release(s, index); }
 
+int vocab_new(zx_session_info_* s, int* index) {
+  vocabulary_kind::pointer v(new vocabulary());
+  int32_t at = -1;
+  int rc = library_insert<vocabulary_kind>(*s, "", v, at);
+  *index = at;
+  return rc;
+}
+
 const char* vocab_name_get(zx_session_info_* s, int index) {
   return s ? library_name<vocabulary_kind>(*s, index).c_str() : "";
 }
@@ -137,16 +145,9 @@ ZX_EXPORT int zx_aaaaqw(zx_session_info_* session, const char* name, int* index)
   return library_index_get<vocabulary_kind>(*session, name, index);
 }
 
-// A new empty vocabulary with one use, found by no name.
 ZX_EXPORT int zx_aaaany(zx_session_info_* session, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(index));
-  return boundary([&] {
-    vocabulary_kind::pointer v(new vocabulary());
-    int32_t at = -1;
-    int rc = library_insert<vocabulary_kind>(*session, "", v, at);
-    *index = at;
-    return rc;
-  });
+  return boundary([&] { return vocab_new(session, index); });
 }
 
 ZX_EXPORT int zx_aaaanw(zx_session_info_* session, int index) {

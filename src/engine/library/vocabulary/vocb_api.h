@@ -25,6 +25,8 @@ int vocab_use_count(zx_session_info_* s, int index);
 int vocab_load_by_name(zx_session_info_* s, const char* name, int* index);
 // Drops one use; the last frees the slot for reuse.
 int vocab_release(zx_session_info_* s, int index);
+// A new empty vocabulary with one use, found by no name.
+int vocab_new(zx_session_info_* s, int* index);
 // The name a vocabulary was loaded under ("" for a free slot or no index).
 const char* vocab_name_get(zx_session_info_* s, int index);
 

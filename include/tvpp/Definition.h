@@ -1,0 +1,74 @@
+// A definition of a locale, shown as a diagram of boxes (nodes and groups)
+// with notes.  Each of the ten kinds has its own interface, deriving
+// virtually from Definition, so that an object has one Definition part
+// whichever way it is reached; convert across kinds with dynamic_cast.
+// Owned by its locale; remove it through the locale, never delete it.
+#ifndef TVPP_DEFINITION_H
+#define TVPP_DEFINITION_H
+
+#include <string>
+#include <vector>
+
+#include "tvpp/Api.h"
+#include "tvpp/Enums.h"
+
+namespace TVPP {
+
+class Node;
+class Note;
+
+class TVPP_API Definition {
+ public:
+  Definition() = default;
+  Definition(const Definition&) = default;
+  Definition& operator=(const Definition&) = default;
+
+  virtual void Name(const std::string& name) = 0;
+  virtual const std::string& Name() const = 0;
+  virtual const DefinitionType& Type() const = 0;
+  virtual const std::string& Datatype() const = 0;
+  virtual bool CanTakeParsed() const = 0;
+  virtual bool CanBeRemoved() const = 0;
+  virtual bool Editable() const = 0;
+  // The top-level boxes of the diagram, in diagram order.
+  virtual const std::vector<Node*>& Nodes() const = 0;
+  virtual const std::vector<Note*>& Notes() const = 0;
+  // False with a reason in why when a box is not valid; never throws.
+  virtual bool Valid(std::string& why) const = 0;
+  virtual Note* AddNote() = 0;
+  virtual void RemoveNote(Note* note) = 0;
+  virtual Node* LastNode() const = 0;
+  virtual void ArrangeNodesDefault() = 0;
+  virtual bool& Dirty() = 0;
+  virtual bool LegacyVersion() const = 0;
+
+ protected:
+  ~Definition() = default;
+};
+
+// The kinds.  Their own operations join them with the kinds' classes.
+#define TVPP_DEFINITION_KIND(Kind)                  \
+  class TVPP_API Kind : public virtual Definition { \
+   public:                                          \
+    Kind() = default;                               \
+    Kind(const Kind&) = default;                    \
+    Kind& operator=(const Kind&) = default;         \
+                                                    \
+   protected:                                       \
+    ~Kind() = default;                              \
+  };
+TVPP_DEFINITION_KIND(DefinitionAnalysis)
+TVPP_DEFINITION_KIND(DefinitionCase)
+TVPP_DEFINITION_KIND(DefinitionExtraction)
+TVPP_DEFINITION_KIND(DefinitionGender)
+TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
+TVPP_DEFINITION_KIND(DefinitionGuessLocale)
+TVPP_DEFINITION_KIND(DefinitionIdentification)
+TVPP_DEFINITION_KIND(DefinitionMatch)
+TVPP_DEFINITION_KIND(DefinitionParse)
+TVPP_DEFINITION_KIND(DefinitionStandardization)
+#undef TVPP_DEFINITION_KIND
+
+}  // namespace TVPP
+
+#endif

@@ -1,0 +1,74 @@
+// The boxes of a definition's diagram: single boxes (Node) and groups of
+// boxes (Group, which derives virtually from Node, as every box kind does).
+// Owned by their definition or group; never delete them.
+//
+// The default appearance of boxes built from now on, per box type and the
+// DefinitionType of the definition that holds the box.  DEFINITION_ALL reads
+// the entry of DEFINITION_CASE and writes the whole row.  A box type outside
+// the table (NODE_TYPE_NONE and above; for the group tables also every single
+// box type) throws ExceptionInvalidInput "Node type is not valid for this
+// definition", a DefinitionType above DEFINITION_ALL "Invalid definition
+// type"; neither changes anything.  Colours start "0x0", titles empty, sizes
+// and spacings 0.  Process-wide, not saved.
+#ifndef TVPP_NODE_H
+#define TVPP_NODE_H
+
+#include <string>
+
+#include "tvpp/Api.h"
+#include "tvpp/Enums.h"
+
+namespace TVPP {
+
+class TVPP_API Node {
+ public:
+  Node() = default;
+  Node(const Node&) = default;
+  Node& operator=(const Node&) = default;
+
+  static const std::string& DefaultBorderColor(NodeType type, DefinitionType definition);
+  static void DefaultBorderColor(NodeType type, const std::string& color, DefinitionType definition);
+  static const std::string& DefaultBackgroundColor(NodeType type, DefinitionType definition);
+  static void DefaultBackgroundColor(NodeType type, const std::string& color, DefinitionType definition);
+  static const std::string& DefaultTitle(NodeType type, DefinitionType definition);
+  static void DefaultTitle(NodeType type, const std::string& title, DefinitionType definition);
+  static unsigned DefaultTopSpacing(NodeType type, DefinitionType definition);
+  static void DefaultTopSpacing(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultBottomSpacing(NodeType type, DefinitionType definition);
+  static void DefaultBottomSpacing(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultRightSpacing(NodeType type, DefinitionType definition);
+  static void DefaultRightSpacing(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultLeftSpacing(NodeType type, DefinitionType definition);
+  static void DefaultLeftSpacing(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultHeight(NodeType type, DefinitionType definition);
+  static void DefaultHeight(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultWidth(NodeType type, DefinitionType definition);
+  static void DefaultWidth(NodeType type, unsigned value, DefinitionType definition);
+
+ protected:
+  ~Node() = default;
+};
+
+class TVPP_API Group : public virtual Node {
+ public:
+  Group() = default;
+  Group(const Group&) = default;
+  Group& operator=(const Group&) = default;
+
+  // Room between a group's frame and its children; group types only.
+  static unsigned DefaultTopPadding(NodeType type, DefinitionType definition);
+  static void DefaultTopPadding(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultBottomPadding(NodeType type, DefinitionType definition);
+  static void DefaultBottomPadding(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultLeftPadding(NodeType type, DefinitionType definition);
+  static void DefaultLeftPadding(NodeType type, unsigned value, DefinitionType definition);
+  static unsigned DefaultRightPadding(NodeType type, DefinitionType definition);
+  static void DefaultRightPadding(NodeType type, unsigned value, DefinitionType definition);
+
+ protected:
+  ~Group() = default;
+};
+
+}  // namespace TVPP
+
+#endif

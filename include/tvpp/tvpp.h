@@ -1,0 +1,17 @@
+// The whole public surface of the object model.
+#ifndef TVPP_TVPP_H
+#define TVPP_TVPP_H
+
+#include "tvpp/Api.h"
+#include "tvpp/Datatype.h"
+#include "tvpp/Definition.h"
+#include "tvpp/Enums.h"
+#include "tvpp/Exception.h"
+#include "tvpp/Locale.h"
+#include "tvpp/Node.h"
+#include "tvpp/Note.h"
+#include "tvpp/Parameters.h"
+#include "tvpp/Records.h"
+#include "tvpp/Zem.h"
+
+#endif

@@ -1,0 +1,105 @@
+// The exceptions the object model throws, and the one way an engine status
+// becomes one.
+//
+// Messages are made three ways only:
+//   ExceptionSingleImp(status, session)   "TV error <status>: <engine's last error text>"
+//                                         (or "No further details could be provided"
+//                                         when the last error is not this status)
+//   ExceptionSingleImp(source, text)      "Error: <text>"; source names the
+//                                         throwing unit for diagnostics only
+//   ExceptionMultipleImp(session, count)  "Errors encountered upon load" with one
+//                                         "[<code>] <text>" line per engine error;
+//                                         empties the session's error list
+// Building one never throws on its own account beyond running out of memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvex82.h"
+#include "tvpp/Exception.h"
+
+namespace TVPP {
+
+class ExceptionSingleImp : public ExceptionSingle {
+ public:
+  ExceptionSingleImp(int32_t status, zx_session_info_* session);
+  ExceptionSingleImp(const char* source, const std::string& text);
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const override { return message_; }
+  const char* Source() const { return source_; }
+
+ private:
+  std::string message_;
+  const char* source_ = "";
+};
+
+class ExceptionMultipleImp : public ExceptionMultiple {
+ public:
+  ExceptionMultipleImp() = default;
+  // Takes count entries of the session's error list (the caller reads the
+  // count with zx_error_count_get), then empties the list.
+  ExceptionMultipleImp(zx_session_info_* session, int count);
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const override { return message_; }
+  const std::vector<std::string>& Errors() const override { return errors_; }
+
+ private:
+  std::string message_;
+  std::vector<std::string> errors_;
+};
+
+// The single-message kinds wrap an ExceptionSingleImp made from a fixed text.
+template <class Interface>
+class ExceptionWithTextImp : public Interface {
+ public:
+  ExceptionWithTextImp(const char* source, const std::string& text) : single_(source, text) {}
+
+  const char* what() const noexcept override { return single_.what(); }
+  const std::string& Message() const override { return single_.Message(); }
+  const char* Source() const { return single_.Source(); }
+
+ private:
+  ExceptionSingleImp single_;
+};
+
+class ExceptionInvalidInputImp : public ExceptionWithTextImp<ExceptionInvalidInput> {
+ public:
+  using ExceptionWithTextImp::ExceptionWithTextImp;
+};
+
+class ExceptionConstraintViolatedImp : public ExceptionWithTextImp<ExceptionConstraintViolated> {
+ public:
+  using ExceptionWithTextImp::ExceptionWithTextImp;
+};
+
+class ExceptionUsedByOtherImp : public ExceptionWithTextImp<ExceptionUsedByOther> {
+ public:
+  // Shows "Error: "; the record says who uses the object.
+  explicit ExceptionUsedByOtherImp(DefinitionUser user)
+      : ExceptionWithTextImp<ExceptionUsedByOther>("", ""), user_(std::move(user)) {}
+
+  const DefinitionUser& User() const override { return user_; }
+
+ private:
+  DefinitionUser user_;
+};
+
+// Every engine call of the object model goes through here: a negative status
+// throws ExceptionSingleImp(status, session); anything else is handed back.
+inline int ZxCheck(zx_session_info_* session, int status) {
+  if (status < 0) throw ExceptionSingleImp(status, session);
+  return status;
+}
+
+// The same for the usual shape, session first: ZxCall(session, zx_locale_set, code).
+template <class... Params, class... Args>
+int ZxCall(zx_session_info_* session, int (*function)(zx_session_info_*, Params...), Args&&... args) {
+  return ZxCheck(session, function(session, std::forward<Args>(args)...));
+}
+
+}  // namespace TVPP

@@ -1,0 +1,92 @@
+// The fixed texts of the object model, one table.  A thrown text shows as
+// "Error: " + text (+ ": " + argument where the throw names one, see
+// WithArgument); a validity reason is handed back through Valid's why.
+// Where a text is thrown, the comment names the class it is thrown as.
+#pragma once
+
+#include <string>
+
+namespace TVPP {
+
+// Validity reasons.
+inline constexpr char MSG_AT_LEAST_ONE_NODE_INVALID[] = "At least one node is invalid";
+inline constexpr char MSG_AT_LEAST_ONE_CONTAINED_NODE_INVALID[] = "At least one contained node is invalid";
+inline constexpr char MSG_NO_TOKENS_ACTIVE[] = "No tokens are active";
+inline constexpr char MSG_CASE_DEFINITION_NOT_SET[] = "Case definition not set";
+inline constexpr char MSG_LANGUAGE_DEFINITION_NOT_SET[] = "Language definition not set";
+inline constexpr char MSG_SCHEME_OR_KNOWN_PATTERN_NEEDED[] =
+    "At least 1 scheme or known pattern regexlib must be selected";
+inline constexpr char MSG_INVALID_EMBEDDED_CASE[] = "Invalid embedded case definition";
+inline constexpr char MSG_INVALID_EMBEDDED_PARSE[] = "Invalid embedded parse definition";
+inline constexpr char MSG_INVALID_EMBEDDED_LANGUAGE[] = "Invalid embedded language definition";
+
+// ExceptionConstraintViolated when running, ExceptionSingle in the export.
+inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
+// ExceptionConstraintViolated; also a validity reason.
+inline constexpr char MSG_PARSE_DEFINITION_NOT_SET[] = "Parse definition not set";
+// ExceptionSingle; also a validity reason.
+inline constexpr char MSG_LIBRARY_FILE_MISSING[] = "Library file does not exist";
+
+// ExceptionInvalidInput.
+inline constexpr char MSG_NODE_TYPE_NOT_VALID[] = "Node type is not valid for this definition";
+inline constexpr char MSG_TOKEN_NOT_IN_USE[] = "Token is not in use";
+inline constexpr char MSG_CASE_MISMATCH[] = "Output case of case definition does not match case of token";
+inline constexpr char MSG_LOCALE_NOT_SUPPORTED[] = "Locale not supported";  // + ": " + ISO code
+inline constexpr char MSG_INVALID_DEFINITION_TYPE[] = "Invalid definition type";
+inline constexpr char MSG_INVALID_DEFINITION_TYPE_NONE[] = "Invalid definition type 'NONE'";
+inline constexpr char MSG_INVALID_OUTPUT_CASE[] = "Invalid output case type";
+inline constexpr char MSG_INVALID_PRIORITY[] = "Invalid priority value";
+inline constexpr char MSG_INVALID_FUZZY_THRESHOLD[] = "Invalid fuzzy threshold value";
+inline constexpr char MSG_INVALID_OPTIMIZATION_RESOURCES[] = "Invalid value for optimization resources";
+inline constexpr char MSG_INVALID_OPTIMIZATION_LEVELS[] = "Invalid value for optimization levels";
+inline constexpr char MSG_INVALID_INPUT_LENGTH[] = "Invalid value for input length";
+inline constexpr char MSG_INVALID_ARRAY_SIZE[] = "Invalid array size";
+inline constexpr char MSG_INVALID_PATH[] = "Invalid path or path could not be accessed";  // + ": " + path
+inline constexpr char MSG_EMPTY_STRING[] = "Cannot set to empty string";
+inline constexpr char MSG_NO_SUCH_NODE[] = "No such node 'node'";
+inline constexpr char MSG_NO_SUCH_NODE_AFTER[] = "No such node 'after'";
+inline constexpr char MSG_NODE_AND_AFTER_IDENTICAL[] = "Inputs 'node' and 'after' are identical";
+inline constexpr char MSG_NO_SUCH_DATATYPE[] = "No such datatype";
+inline constexpr char MSG_NO_SUCH_DEFINITION[] = "No such definition";
+inline constexpr char MSG_NO_SUCH_TOKEN[] = "No such token";
+inline constexpr char MSG_NO_SUCH_CATEGORY[] = "No such category";
+inline constexpr char MSG_DUPLICATE_NAME[] = "Duplicate name";
+inline constexpr char MSG_FROM_PARENT_REQUIRED[] = "Input 'fromParent' must be true";
+inline constexpr char MSG_NOT_BARE_FILE_NAME[] = "Not a bare file name";
+inline constexpr char MSG_LIBRARY_NAME_AMBIGUOUS[] = "Library name is ambiguous";
+
+// ExceptionConstraintViolated.
+inline constexpr char MSG_NOT_APPLICABLE[] = "Method is not applicable for this definition";
+inline constexpr char MSG_OUTPUT_CASE_NOT_IN_USE[] = "Output case is not in use";
+inline constexpr char MSG_ONLY_ONE_PER_DEFINITION[] = "Cannot have more than 1 of these per definition";
+inline constexpr char MSG_GRAMMAR_NOT_SET[] = "Grammar not set";
+inline constexpr char MSG_CANNOT_ADD_NODE[] = "Cannot add node";
+inline constexpr char MSG_CANNOT_REMOVE_NODE[] = "Cannot remove node";
+inline constexpr char MSG_CANNOT_MOVE_NODE[] = "Cannot move node";
+inline constexpr char MSG_PARSE_INPUT_NOT_ALLOWED[] = "Parse input not allowed";
+
+// ExceptionSingle.
+inline constexpr char MSG_LOCALE_NOT_VALID[] = "At least one locale is not valid";
+inline constexpr char MSG_INVALID_WINDOW_SIZE[] = "Invalid window size";
+inline constexpr char MSG_NO_PARSE_SOLUTION[] =
+    "No processing was done in this token as no parse solution was found";
+inline constexpr char MSG_COPY_FAILED[] = "Failed to copy file";  // + ": " + target path
+inline constexpr char MSG_OUT_OF_MEMORY[] = "Out of memory";
+inline constexpr char MSG_FILE_EXISTS[] = "File already exists";
+inline constexpr char MSG_NO_EXPORTED_FILE[] = "No exported file for this locale";
+
+// Import log text.
+inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
+
+// Texts that are not messages.
+inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple
+inline constexpr char MSG_NO_FURTHER_DETAILS[] = "No further details could be provided";
+inline constexpr char PROPERTY_CHOP_TABLE[] = "Chop Table";
+inline constexpr char LINE_SEPARATOR[] = "\n\r";  // between the lines of comments and note texts
+
+// A fixed text naming the offending argument: text + ": " + argument.
+inline std::string WithArgument(const char* text, const std::string& argument) {
+  return std::string(text) + ": " + argument;
+}
+
+}  // namespace TVPP

@@ -1,0 +1,56 @@
+// A stand-in for the definition implementation base: derives virtually from
+// Definition and has a virtual destructor, as the real base does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tvpp/Definition.h"
+
+namespace tvpptest {
+
+class TestDefinitionBase : public virtual TVPP::Definition {
+ public:
+  explicit TestDefinitionBase(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+  virtual ~TestDefinitionBase() {
+    if (destroyed_) *destroyed_ = true;
+  }
+
+  void Name(const std::string& name) override { name_ = name; }
+  const std::string& Name() const override { return name_; }
+  const TVPP::DefinitionType& Type() const override { return type_; }
+  const std::string& Datatype() const override { return name_; }
+  bool CanTakeParsed() const override { return false; }
+  bool CanBeRemoved() const override { return true; }
+  bool Editable() const override { return true; }
+  const std::vector<TVPP::Node*>& Nodes() const override { return nodes_; }
+  const std::vector<TVPP::Note*>& Notes() const override { return notes_; }
+  bool Valid(std::string& why) const override {
+    why.clear();
+    return true;
+  }
+  TVPP::Note* AddNote() override { return nullptr; }
+  void RemoveNote(TVPP::Note*) override {}
+  TVPP::Node* LastNode() const override { return nullptr; }
+  void ArrangeNodesDefault() override {}
+  bool& Dirty() override { return dirty_; }
+  bool LegacyVersion() const override { return false; }
+
+ private:
+  bool* destroyed_;
+  std::string name_ = "a name long enough to live on the heap, not in the string";
+  TVPP::DefinitionType type_ = TVPP::DEFINITION_PARSE;
+  std::vector<TVPP::Node*> nodes_;
+  std::vector<TVPP::Note*> notes_;
+  bool dirty_ = false;
+};
+
+// A kind's implementation: its kind interface first, then the shared base,
+// which therefore does not start where the object does.
+template <class Kind>
+class TestKindImp : public Kind, public TestDefinitionBase {
+ public:
+  explicit TestKindImp(bool* destroyed = nullptr) : TestDefinitionBase(destroyed) {}
+};
+
+}  // namespace tvpptest
