@@ -76,18 +76,13 @@ int library_folder_find(zx_session_info_& s, const char* folder, std::string& ou
 
 int library_text_in(zx_session_info_& s, const char* text, size_t limit, std::string& out, int& conv) {
   std::string buf(limit + 1, '\0');
-  int rc = api_text_in(&s, text, &buf[0], limit, 1);
-  if (rc < 0) return rc;
-  if (rc > 0 && conv == 0) conv = rc;
+  if (int rc = warning_keep(api_text_in(&s, text, &buf[0], limit, 1), conv)) return rc;
   out.assign(buf.c_str());
   return 0;
 }
 
 int library_text_out(zx_session_info_& s, const char* text, char* out, size_t limit, int& conv) {
-  int rc = api_text_out(&s, text, out, limit, 1);
-  if (rc < 0) return rc;
-  if (rc > 0 && conv == 0) conv = rc;
-  return 0;
+  return warning_keep(api_text_out(&s, text, out, limit, 1), conv);
 }
 
 int library_notes_set(zx_session_info_& s, notes_block& notes, const char* vault_name, const char* description) {

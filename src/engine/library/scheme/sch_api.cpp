@@ -20,20 +20,12 @@ namespace {
 
 // Host text taken in through the converter; conv keeps the first warning.
 template <size_t Limit>
-struct host_text {
-  std::string buf = std::string(Limit + 1, '\0');
-  int take(zx_session_info_* s, const char* src, int& conv) {
-    int rc = api_text_in(s, src, &buf[0], Limit, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-  const char* c_str() const { return buf.c_str(); }
-};
+using host_text = host_text_in<Limit>;
 
 using text_1024 = host_text<SCHEME_TEXT_MAX>;
 using text_4096 = host_text<SCHEME_NAME_MAX>;
 
-int result(int rc, int conv) { return rc < 0 ? rc : (rc > 0 ? rc : conv); }
+int result(int rc, int conv) { return status_join(conv, rc); }
 
 // An editable scheme and its name, or the failure.
 struct editable {

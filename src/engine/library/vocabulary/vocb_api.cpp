@@ -132,8 +132,6 @@ struct text_in {
   const char* c_str() const { return buf.c_str(); }
 };
 
-int keep(int warn, int rc) { return rc ? rc : warn; }
-
 }  // namespace
 
 #define ZX_VOCAB(s, index, v)                                \
@@ -257,7 +255,7 @@ ZX_EXPORT int zx_aaaaom(zx_session_info_* session, int index, int category_index
   const category_record& c = v->categories[category_index];
   int w = api_text_out(session, c.description, description, ZX_VOCAB_CATEGORY_DESC_SIZE - 1, 1);
   if (w < 0) return w;
-  return keep(w, api_text_out(session, c.name, name, ZX_VOCAB_CATEGORY_SIZE - 1, 1));
+  return status_join(w, api_text_out(session, c.name, name, ZX_VOCAB_CATEGORY_SIZE - 1, 1));
 }
 
 ZX_EXPORT int zx_aaaaon(zx_session_info_* session, int index, int count) {
@@ -285,7 +283,7 @@ ZX_EXPORT int zx_aaaaop(zx_session_info_* session, int index, int category_index
     text_in d(session, description, VOCAB_TEXT_MAX);
     if (d.status < 0) return d.status;
     int rc = vocab_category_fill(session, *v, static_cast<size_t>(category_index), n.c_str(), d.c_str());
-    return keep(n.status ? n.status : d.status, rc);
+    return status_join(n.status ? n.status : d.status, rc);
   });
 }
 
@@ -299,7 +297,7 @@ ZX_EXPORT int zx_aaaaoq(zx_session_info_* session, int index, int word_index, co
   return boundary([&] {
     text_in w(session, word, VOCAB_TEXT_MAX);
     if (w.status < 0) return w.status;
-    return keep(w.status, vocab_word_fill(*v, static_cast<size_t>(word_index), w.c_str(), category_count));
+    return status_join(w.status, vocab_word_fill(*v, static_cast<size_t>(word_index), w.c_str(), category_count));
   });
 }
 
@@ -314,7 +312,7 @@ ZX_EXPORT int zx_aaaaor(zx_session_info_* session, int index, int word_index, in
   return boundary([&] {
     text_in c(session, category, CAT_NAME_MAX);
     if (c.status < 0) return c.status;
-    return keep(c.status, vocab_entry_fill(*v, static_cast<size_t>(word_index), static_cast<size_t>(entry_index),
+    return status_join(c.status, vocab_entry_fill(*v, static_cast<size_t>(word_index), static_cast<size_t>(entry_index),
                                            c.c_str(), likelihood));
   });
 }
