@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHandles.h"
 #include "ImplementException.h"
 #include "ImplementLocale.h"
 #include "ImplementZem.h"
@@ -61,11 +62,16 @@ class TestLocale : public TVPP::LocaleImp {
   bool shallow_;
 };
 
-// A deep locale is also the host's Locale.
+// A deep locale is also the host's Locale, and holds the lock of its file
+// while it lives (when the file is there to lock).
 class TestDeepLocale : public TVPP::Locale, public TestLocale {
  public:
   TestDeepLocale(zx_session_info_* session, const std::string& iso, TVPP::ZemImp* owner)
-      : TestLocale(session, iso, owner, false) {}
+      : TestLocale(session, iso, owner, false), lock_(session) {
+    char name[TVPP::FILE_NAME_BUFFER_SIZE] = {0};
+    zx_locale_get_file_name(session, iso.c_str(), name);
+    zx_lock_create(session, name, 7, lock_.get(), nullptr);
+  }
 
   const std::vector<TVPP::Datatype*>& Datatypes() const override { return datatypes_; }
   const std::vector<TVPP::Definition*>& Definitions(const std::string&, TVPP::DefinitionType) override {
@@ -101,6 +107,7 @@ class TestDeepLocale : public TVPP::Locale, public TestLocale {
   std::vector<std::string> chain_;
   TVPP::ExceptionMultipleImp errors_;
   bool dirty_ = false;
+  TVPP::EngineLock lock_;
 };
 
 inline TVPP::LocaleImp* MakeDeep(zx_session_info_* session, const std::string& iso, zx_lock*, TVPP::ZemImp* owner) {

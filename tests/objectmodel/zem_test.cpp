@@ -72,6 +72,7 @@ class ZemTest : public ::testing::Test {
 // ---- start and stop ----
 
 TEST(ZemLifetime, OneObjectOneSessionGivenBackWhole) {
+  TestLocaleKinds kinds;
   Zem* first = ObtainZem();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ObtainZem(), first);
@@ -80,18 +81,17 @@ TEST(ZemLifetime, OneObjectOneSessionGivenBackWhole) {
   int encoding = -1;
   EXPECT_EQ(zx_session_encoding_get(zem->Session(), &encoding), 0);
   EXPECT_EQ(encoding, 13);
-  // An edit session: locking needs one.
+  // An edit session: the active locale holds its file's lock.
   Kb kb({{"enusa"}});
   first->Path(kb.root());
-  zx_lock* held = nullptr;
-  ASSERT_EQ(zx_lock_init(zem->Session(), &held), 0);
-  ASSERT_EQ(zx_lock_create(zem->Session(), "enusa.loc", 7, held, nullptr), 0);
-  EXPECT_EQ(kb.LockFiles().size(), 1u);
+  ASSERT_NE(first->ActivateLocale("ENUSA"), nullptr);
+  EXPECT_EQ(kb.LockFiles(), (std::vector<std::string>{"enusa.loc.zem.lck"}));
 
+  // The locales go (each freeing its lock) before the session closes.
   ReleaseZem();
+  EXPECT_EQ(Log().destroyed, 1);
   EXPECT_EQ(ZemImp::Instance(), nullptr);
   EXPECT_EQ(ZxbMemPool::liveBlocks(), 0u);
-  // Closing the session gave its lock files back.
   EXPECT_TRUE(kb.LockFiles().empty());
 
   Zem* again = ObtainZem();
