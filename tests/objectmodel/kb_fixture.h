@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -107,6 +110,20 @@ class OtherHolder {
   zx_session_info_* session_ = nullptr;
   std::vector<zx_lock*> locks_;
 };
+
+// Runs check in a child process without root's right to write anywhere:
+// check's result, or 100 and above when the child could not run it.
+inline int RunUnprivileged(const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child < 0) return 100;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(101);
+    _exit(check());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
+  return WEXITSTATUS(status);
+}
 
 // The session's search path, as the engine gives it back.
 inline std::string SearchPath(zx_session_info_* session) {

@@ -329,20 +329,24 @@ TEST_F(ZemTest, ProbeTakesOverADeadHoldersLock) {
   EXPECT_TRUE(kb.LockFiles().empty());
 }
 
-TEST_F(ZemTest, ALockFileThatCannotBeMadeHasItsOwnStatus) {
-  if (!LOCK_FAILURES_RECORDED) GTEST_SKIP() << "waits for the status of an uncreatable lock file (issue 19)";
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+TEST_F(ZemTest, ALockFileThatCannotBeMadeIsReportedNamingTheFile) {
+  if (!LOCK_FAILURES_RECORDED) GTEST_SKIP() << "waits for lock failures recorded in the error list (issue 19)";
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
-  const std::string folder = kb.root() + "/locale";
-  tvpptest::fs::permissions(folder, tvpptest::fs::perms::owner_read | tvpptest::fs::perms::owner_exec);
-  int code = 0;
-  std::string message;
-  EXPECT_TRUE(zem_->LocaleLockedByOther("ENUSA", code, message));
-  tvpptest::fs::permissions(folder, tvpptest::fs::perms::owner_all);
-  EXPECT_LT(code, 0);
-  EXPECT_NE(code, FILE_LOCKED);
-  EXPECT_NE(message.find("enusa.loc.zem"), std::string::npos) << message;
+  namespace fs = tvpptest::fs;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  for (const std::string& folder : {kb.root(), kb.root() + "/locale"}) fs::permissions(folder, readOnly);
+  const std::string file = kb.Locale("enusa.loc.zem");
+  const int failed = tvpptest::RunUnprivileged([&] {
+    int code = 0;
+    std::string message;
+    if (!zem_->LocaleLockedByOther("ENUSA", code, message)) return 1;
+    if (code >= 0 || message.rfind("TV error " + std::to_string(code) + ": ", 0) != 0) return 2;
+    return message.find(file) == std::string::npos ? 3 : 0;
+  });
+  for (const std::string& folder : {kb.root(), kb.root() + "/locale"}) fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
 }
 
 // ---- parents and children ----
