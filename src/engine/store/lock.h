@@ -17,13 +17,15 @@
 #include <cstdint>
 #include <string>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 
 namespace zx {
 struct file_handle;
 }
 
-constexpr int LOCK_PATH_SIZE = 16388;
+constexpr int LOCK_PATH_SIZE = ZX_PATH_SIZE;
 constexpr int LOCK_MAX_SECONDARY = 10;
 
 // One locked file of a session (a block of the session's lock pool).
@@ -42,9 +44,6 @@ struct zx_lock {
 };
 
 namespace zx {
-
-constexpr int E_LOCK_INACTIVE = -10000;
-constexpr int E_LOCK_OTHER_SESSION = -10001;
 
 int lock_registry_create(zx_session_info_& s);
 // Closes and deletes every lock file the session still holds, then frees the
