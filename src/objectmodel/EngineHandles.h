@@ -10,11 +10,14 @@
 
 namespace TVPP {
 
-inline constexpr std::size_t ISO_BUFFER_SIZE = 21;          // ISO codes
-inline constexpr std::size_t DESCRIPTION_BUFFER_SIZE = 321;  // locale descriptions
-inline constexpr std::size_t PROPERTY_BUFFER_SIZE = 1029;    // container property values
-inline constexpr std::size_t FILE_NAME_BUFFER_SIZE = 4097;   // bare file names
-inline constexpr std::size_t PATH_BUFFER_SIZE = 16388;       // full paths
+// The engine's number of UTF-8, the text encoding of every session the object model opens.
+inline constexpr int ENCODING_UTF8 = 13;
+
+inline constexpr std::size_t ISO_BUFFER_SIZE = ZX_LOCALE_ISO_SIZE;
+inline constexpr std::size_t DESCRIPTION_BUFFER_SIZE = ZX_LOCALE_DESCRIPTION_SIZE;
+inline constexpr std::size_t PROPERTY_BUFFER_SIZE = ZX_XML_VALUE_SIZE;
+inline constexpr std::size_t FILE_NAME_BUFFER_SIZE = 4097;  // a locale's file name: 4096 bytes and a terminator
+inline constexpr std::size_t PATH_BUFFER_SIZE = ZX_PATH_SIZE;
 
 // A container document, freed with the session it was made in.
 class XmlDocument {

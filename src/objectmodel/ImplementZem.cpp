@@ -104,7 +104,7 @@ ZemImp::ZemImp() {
   const int status = zx_aaaavg(&session_, nullptr);
   if (status < 0) throw ExceptionSingleImp(status, session_);
   // All text crosses the engine interface as UTF-8.
-  const int encoding = zx_session_encoding_set(session_, 13);
+  const int encoding = zx_session_encoding_set(session_, ENCODING_UTF8);
   if (encoding < 0) {
     ExceptionSingleImp failure(encoding, session_);
     zx_close(session_);
@@ -248,8 +248,8 @@ bool ZemImp::LocaleLockedByOther(const std::string& iso, int& code, std::string&
   // The stored form the engine reads is the one to probe: ".zem" when it
   // exists, else ".tvd"; with neither, the lock reports the missing file.
   std::string found(PATH_BUFFER_SIZE, '\0');
-  int kind = 7;
-  if (zx_file_exists(session_, name, 0, &found[0]) == 0 && EndsWith(found.c_str(), ".tvd")) kind = 4;
+  int kind = ZX_FILE_ZEM;
+  if (zx_file_exists(session_, name, 0, &found[0]) == 0 && EndsWith(found.c_str(), ".tvd")) kind = ZX_FILE_TVD;
   const int status = zx_lock_create(session_, name, kind, lock.get(), nullptr);
   if (status >= 0) return false;
   code = status;

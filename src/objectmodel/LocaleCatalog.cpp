@@ -15,7 +15,7 @@ class OwnSession {
   OwnSession() {
     const int status = zx_init(&session_, nullptr);
     if (status < 0) throw ExceptionSingleImp(status, session_);
-    const int encoding = zx_session_encoding_set(session_, 13);
+    const int encoding = zx_session_encoding_set(session_, ENCODING_UTF8);
     if (encoding < 0) {
       ExceptionSingleImp failure(encoding, session_);
       zx_close(session_);

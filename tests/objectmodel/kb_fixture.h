@@ -94,7 +94,7 @@ class OtherHolder {
   OtherHolder(const OtherHolder&) = delete;
   OtherHolder& operator=(const OtherHolder&) = delete;
 
-  // Locks a file of a type (7 ".zem", 4 ".tvd") until the holder goes.
+  // Locks a file of a type (ZX_FILE_ZEM, ZX_FILE_TVD) until the holder goes.
   void Hold(const char* file, int type) {
     zx_lock* lock = nullptr;
     ASSERT_EQ(zx_lock_init(session_, &lock), 0);

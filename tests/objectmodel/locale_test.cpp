@@ -151,7 +151,7 @@ TEST_F(LocaleBase, AnIsoCodeTheEngineDoesNotKnowIsRefused) {
     TestLocale unknown(zem_->Session(), "XXXXX", zem_, true);
     FAIL() << "nothing thrown";
   } catch (const ExceptionSingle& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("TV error -1102: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("TV error " + std::to_string(ZX_E_LOCALE_ISO) + ": ", 0), 0u) << e.what();
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(LocaleBase, MakeCurrentNeedsTheLocaleLoaded) {
     FAIL() << "nothing thrown";
   } catch (const ExceptionSingle& e) {
     const std::string what = e.what();
-    EXPECT_EQ(what.rfind("TV error -601: ", 0), 0u) << what;
+    EXPECT_EQ(what.rfind("TV error " + std::to_string(ZX_E_LOCALE_NOT_LOADED) + ": ", 0), 0u) << what;
     EXPECT_EQ(what.find("No further details"), std::string::npos) << what;
   }
   ASSERT_GE(zx_zem_locale_load(zem_->Session(), enusa->Code(), -1), 0);

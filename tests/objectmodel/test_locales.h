@@ -70,7 +70,7 @@ class TestDeepLocale : public TVPP::Locale, public TestLocale {
       : TestLocale(session, iso, owner, false), lock_(session) {
     char name[TVPP::FILE_NAME_BUFFER_SIZE] = {0};
     zx_locale_get_file_name(session, iso.c_str(), name);
-    zx_lock_create(session, name, 7, lock_.get(), nullptr);
+    zx_lock_create(session, name, ZX_FILE_ZEM, lock_.get(), nullptr);
   }
 
   const std::vector<TVPP::Datatype*>& Datatypes() const override { return datatypes_; }

@@ -26,10 +26,9 @@ using tvpptest::OtherHolder;
 using tvpptest::SearchPath;
 using tvpptest::TestLocaleKinds;
 
-// Statuses of the engine's lock and file calls.
-constexpr int FILE_NOT_FOUND = -801;
-constexpr int FILE_LOCKED = -802;
-constexpr int FILE_STATUS = -803;
+constexpr int FILE_NOT_FOUND = ZX_E_FILE_NOT_FOUND;
+constexpr int FILE_LOCKED = ZX_E_FILE_LOCKED;
+constexpr int FILE_STATUS = ZX_E_FILE_STATUS;
 
 // Whether branch reliab (lock failures recorded, stale locks taken over) has
 // landed; the tests that need it wait for it.
@@ -159,7 +158,7 @@ TEST_F(ZemTest, AvailableLocalesWithDescriptionsAndCountryFilter) {
   }
 
   OtherHolder other(kb.root());
-  other.Hold("enusa.loc", 7);
+  other.Hold("enusa.loc", ZX_FILE_ZEM);
   zem_->AvailableLocales(countries, true);
   EXPECT_TRUE(countries[1].lockedByOther);
   EXPECT_EQ(countries[1].lockStatus, FILE_LOCKED);
@@ -178,7 +177,7 @@ TEST_F(ZemTest, AvailableLocalesFromPathLeavesTheObjectAsItWas) {
 
   zem_->Path(own.root());
   OtherHolder holder(other.root());
-  holder.Hold("afzaf.loc", 7);
+  holder.Hold("afzaf.loc", ZX_FILE_ZEM);
   zem_->AvailableLocalesFromPath(other.root(), listed, true);
   EXPECT_EQ(Isos(listed), (std::vector<std::string>{"AFZAF", "ENUSA"}));
   EXPECT_TRUE(listed[0].lockedByOther);
@@ -198,7 +197,7 @@ TEST_F(ZemTest, AvailableLocalesFromPathLeavesTheObjectAsItWas) {
 struct ProbeCase {
   const char* name;
   std::vector<tvpptest::LocaleFile> files;
-  int heldType;  // 0: nobody holds; 7 or 4: another holder has that form; -1: this session holds ".zem"
+  int heldType;  // 0: nobody holds; ZX_FILE_ZEM or ZX_FILE_TVD: another holder has that form; -1: this session holds ".zem"
   bool locked;
   std::vector<int> codes;  // the status the probe may report
 };
@@ -218,7 +217,7 @@ TEST_P(LockProbe, ReportsTheEngineStatusAndLeavesNoLockBehind) {
     if (c.heldType > 0) other.Hold("enusa.loc", c.heldType);
     if (c.heldType < 0) {
       ASSERT_EQ(zx_lock_init(zem_->Session(), &own), 0);
-      ASSERT_EQ(zx_lock_create(zem_->Session(), "enusa.loc", 7, own, nullptr), 0);
+      ASSERT_EQ(zx_lock_create(zem_->Session(), "enusa.loc", ZX_FILE_ZEM, own, nullptr), 0);
     }
     const size_t locksBefore = kb.LockFiles().size();
     int code = 12345;
@@ -245,10 +244,10 @@ const std::vector<int> NOT_FOUND = {FILE_NOT_FOUND, FILE_STATUS};
 INSTANTIATE_TEST_SUITE_P(
     Cases, LockProbe,
     ::testing::Values(ProbeCase{"Free", {{"enusa"}}, 0, false, {}},
-                      ProbeCase{"ZemHeldByOther", {{"enusa"}}, 7, true, LOCKED},
-                      ProbeCase{"OnlyTvdHeldByOther", {{"enusa", Form::Tvd}}, 4, true, LOCKED},
+                      ProbeCase{"ZemHeldByOther", {{"enusa"}}, ZX_FILE_ZEM, true, LOCKED},
+                      ProbeCase{"OnlyTvdHeldByOther", {{"enusa", Form::Tvd}}, ZX_FILE_TVD, true, LOCKED},
                       // The ".tvd" beside it is not what the engine reads.
-                      ProbeCase{"BothFormsZemHeld", {{"enusa", Form::Zem}, {"enusa", Form::Tvd}}, 7, true, LOCKED},
+                      ProbeCase{"BothFormsZemHeld", {{"enusa", Form::Zem}, {"enusa", Form::Tvd}}, ZX_FILE_ZEM, true, LOCKED},
                       ProbeCase{"BothFormsNoneHeld", {{"enusa", Form::Zem}, {"enusa", Form::Tvd}}, 0, false, {}},
                       ProbeCase{"Missing", {{"en"}}, 0, true, NOT_FOUND},
                       // Only a plain file: no stored form to lock.
@@ -260,7 +259,7 @@ TEST_F(ZemTest, ProbeOnAnotherRootPutsTheRootBack) {
   Kb own({{"en"}});
   Kb other({{"enusa"}});
   OtherHolder holder(other.root());
-  holder.Hold("enusa.loc", 7);
+  holder.Hold("enusa.loc", ZX_FILE_ZEM);
   int code = 0;
   std::string message;
 
@@ -279,7 +278,7 @@ TEST_F(ZemTest, ProbeOnAnotherRootPutsTheRootBack) {
   zx_options_set(zem_->Session(), zx_options_get(zem_->Session()) | ZX_OPT_TRUNCATE_ERROR);
   const std::string overlong(40, 'E');
   EXPECT_EQ(WhatOf<ExceptionSingle>([&] { zem_->LocaleLockedByOther(other.root(), overlong, code, message); })
-                .rfind("TV error -9002: ", 0),
+                .rfind("TV error " + std::to_string(ZX_E_TRUNCATED) + ": ", 0),
             0u);
   EXPECT_EQ(SearchPath(zem_->Session()).find(other.root()), std::string::npos);
   EXPECT_NE(SearchPath(zem_->Session()).find(own.root()), std::string::npos);
@@ -306,7 +305,7 @@ TEST_F(ZemTest, ProbeMessageNamesTheLockedFile) {
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
   OtherHolder other(kb.root());
-  other.Hold("enusa.loc", 7);
+  other.Hold("enusa.loc", ZX_FILE_ZEM);
   int code = 0;
   std::string message;
   ASSERT_TRUE(zem_->LocaleLockedByOther("ENUSA", code, message));
