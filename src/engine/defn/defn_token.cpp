@@ -644,7 +644,9 @@ int defn_tokens_read(zx_session_info_& s, const zx_xml_file& container, defn_rec
     if (int stop = defn_load_status_note(&s, &r, rc, &holder)) return stop;
   }
   int rc = defn_post_load_check_by_type(s, r);
-  return rc < 0 ? rc : 0;
+  if (rc < 0) return rc;
+  // A token that marked the definition invalid shows in the reading's result.
+  return holder ? W_DEFN_PROBLEMS : 0;
 }
 
 }  // namespace zx
