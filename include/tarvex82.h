@@ -232,6 +232,9 @@ ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const ch
 ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
 /* Frees a container and everything it owns. */
 ZX_API int zx_aaaaxj(zx_session_info_ *session, zx_xml_file *container);
+/* Removes the include at index and frees the container it embeds; later
+   includes move down by one.  -2001 for an index outside the includes. */
+ZX_API int zx_xml_include_delete(zx_session_info_ *session, zx_xml_file *container, int index);
 /* Adds a record; key, value and text fields are internal UTF-8 text, taken unconverted. */
 ZX_API int zx_xml_addrec(zx_session_info_ *session, zx_xml_file *container, const char *key, const char *value,
                          const zx_xml_field *fields);
