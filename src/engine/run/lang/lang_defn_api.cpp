@@ -197,22 +197,26 @@ ZX_EXPORT int zx_lang_defn_training_scheme_info_get(zx_session_info_* session, i
 ZX_EXPORT int zx_lang_defn_training_scheme_info_set(zx_session_info_* session, int index, int i,
                                                     const char* sch_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
-  return with_part(session, index, [&](lang_defn_part& p) {
+  return boundary([&] {
     int conv = 0;
     auto name = std::make_unique<host_text_in<LANG_SCHEME_NAME_MAX>>();
     if (int rc = name_in(session, sch_name, "sch_name", *name, conv)) return rc;
-    if (!in_range(i, p.training_schemes.size())) return E_INDEX;
-    return status_join(conv, lang_training_scheme_reload(*session, p, static_cast<size_t>(i), name->c_str()));
+    return with_part(session, index, [&](lang_defn_part& p) {
+      if (!in_range(i, p.training_schemes.size())) return E_INDEX;
+      return status_join(conv, lang_training_scheme_reload(*session, p, static_cast<size_t>(i), name->c_str()));
+    });
   });
 }
 
 ZX_EXPORT int zx_lang_defn_training_scheme_add(zx_session_info_* session, int index, const char* sch_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
-  return with_part(session, index, [&](lang_defn_part& p) {
+  return boundary([&] {
     int conv = 0;
     auto name = std::make_unique<host_text_in<LANG_SCHEME_NAME_MAX>>();
     if (int rc = name_in(session, sch_name, "sch_name", *name, conv)) return rc;
-    return status_join(conv, lang_training_scheme_append(*session, p, name->c_str()));
+    return with_part(session, index, [&](lang_defn_part& p) {
+      return status_join(conv, lang_training_scheme_append(*session, p, name->c_str()));
+    });
   });
 }
 
