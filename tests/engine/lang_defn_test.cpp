@@ -449,6 +449,12 @@ TEST(LangDefnWrite, SettingsAndTablesSurviveWritingAndReading) {
       ASSERT_EQ(zx_lang_defn_unload(s, index_of(s, name)), 0);
     ASSERT_EQ(zx_aaaaeg(s, L1, e.lock), 0);
     EXPECT_EQ(zx_zem_locale_unload_edit(s, L1, e.lock), 0);
+
+    // The training scheme saved again keeps its keys with markers.
+    int sch = -1;
+    ASSERT_EQ(zx_scheme_load_edit(s, "lang_english", e.lock, &sch), 0);
+    ASSERT_EQ(zx_scheme_write(s, sch, e.lock), 0);
+    EXPECT_EQ(zx_scheme_unload_edit(s, sch, e.lock), 0);
   }
   Session s(kb.root());
   ASSERT_EQ(zx_zem_locale_load(s, L1, FLAGS), 0);
@@ -461,7 +467,11 @@ TEST(LangDefnWrite, SettingsAndTablesSurviveWritingAndReading) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(zx_lang_defn_known_ptrn_rgx_info_get(s, english, 1, &likelihood, name), 0);
   EXPECT_EQ(likelihood, 2);
-  EXPECT_GT(zx::ngram_profile_unique(*part_of(s, english).profile), 100u);
+  const zx_ngram_profile& trained = *part_of(s, english).profile;
+  EXPECT_EQ(trained.total, 186u);
+  const std::map<std::string, double> got = logs(s, const_cast<zx_ngram_profile*>(&trained));
+  EXPECT_EQ(got.count("\x02" "TH"), 1u);
+  EXPECT_EQ(got.count("RE\x03"), 1u);
   EXPECT_EQ(zx::ngram_profile_unique(*part_of(s, index_of(s, "Seven")).profile), 1u);
 }
 
