@@ -962,8 +962,9 @@ ZX_API int zx_patrn_info_free(zx_patrn_info *info);
  * (ZX_PATTERN_SIZE bytes).  A definition without regexlib gives an empty
  * pattern; a regexlib that matches nothing gives the input itself.  -1122
  * when there is no pattern-analysis definition at the index, -415 when it
- * is not valid; on any failure the pattern buffer is left as it was.  The
- * conversion's warning (9002) when the input or the pattern was cut. */
+ * is not valid; on any failure the pattern buffer is left as it was.  An
+ * input or pattern cut to fit is cut text: 9002 with ZX_OPT_TRUNCATE_WARNING,
+ * -9002 with ZX_OPT_TRUNCATE_ERROR. */
 ZX_API int zx_pattern_analyze_by_index(zx_session_info_ *session, int index, const char *input, char *pattern);
 /* The same, and info (may be null) says whether the regexlib matched; it is
  * left alone for a definition without regexlib. */

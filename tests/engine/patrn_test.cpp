@@ -209,6 +209,15 @@ TEST(PatternAnalysis, LongTextsAreCutOnACharacterBoundary) {
   for (int i = 0; i < 511; ++i) expected += "é";
   EXPECT_EQ(r.pattern, expected);
   EXPECT_EQ(r.matched, 1u);
+  zx_options_set(s, ZX_OPT_TRUNCATE_WARNING | 1);
+  EXPECT_EQ(analyze(s, GROW, "a" + std::string(1023, 'x')).rc, 9002);
+  zx_options_set(s, ZX_OPT_TRUNCATE_ERROR | 1);
+  r = analyze(s, GROW, "a" + std::string(1023, 'x'));
+  EXPECT_EQ(r.rc, -9002);
+  EXPECT_EQ(r.pattern, UNTOUCHED);
+  EXPECT_EQ(r.matched, INFO_UNTOUCHED);
+  EXPECT_EQ(analyze(s, GROW, std::string(512, 'x')).rc, 0);  // exactly 1024 bytes: nothing cut
+  zx_options_set(s, 1);
 
   // An input longer than 1024 bytes is analysed up to there; the options
   // word says what the cut input gives.

@@ -163,8 +163,10 @@ int pattern_analyze_run_with_info(zx_session_info_& s, int32_t index, const char
     pattern[0] = 0;
     return matched;
   }
+  // A cut pattern is cut text: the options word says what that gives.
+  if (ws->rx.cut && (s.options & ZX_OPT_TRUNCATE_ERROR)) return E_TRUNCATED;
   if (info) info->matched = static_cast<uint32_t>(matched);
-  return 0;
+  return (ws->rx.cut && (s.options & ZX_OPT_TRUNCATE_WARNING)) ? W_TRUNCATED : 0;
 }
 
 int pattern_analyze_run(zx_session_info_& s, int32_t index, const char* input, char* pattern) {

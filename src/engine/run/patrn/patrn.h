@@ -63,8 +63,10 @@ int patrn_regexlib_set(zx_session_info_& s, int32_t index, const char* name);
 // is cleared, then filled.  -1122 when the current locale has no pattern-
 // analysis definition at index, -415 when it is not valid; a definition
 // without regexlib gives an empty pattern and 0 and leaves info alone;
-// otherwise info (may be null) says whether the regexlib matched.  -1001
-// when the work area's match data cannot be had.
+// otherwise info (may be null) says whether the regexlib matched.  A
+// pattern cut at PATTERN_MAX gives -9002 or 9002 as the options word says
+// for cut text (the pattern stays in the buffer).  -1001 when the work
+// area's match data cannot be had.
 int pattern_analyze_run(zx_session_info_& s, int32_t index, const char* input, char* pattern);
 int pattern_analyze_run_with_info(zx_session_info_& s, int32_t index, const char* input, char* pattern,
                                   zx_patrn_info* info);

@@ -19,14 +19,14 @@ namespace {
 
 constexpr uint32_t KIND = DK_PATTERN;
 
-// Takes the input in, runs, hands the pattern out: the input's warning
-// first, else the output's.
+// Takes the input in, runs, hands the pattern out: the first warning of the
+// input, the run (a cut pattern) and the output.
 int analyze(zx_session_info_& s, int index, const char* input, char* output, zx_patrn_info* info) {
   int warning = 0;
   host_text_in<PATTERN_MAX> in;
   if (int rc = in.take(&s, input, warning)) return rc;
   char pattern[PATTERN_MAX + 1];
-  if (int rc = pattern_analyze_run_with_info(s, index, in.c_str(), pattern, info)) return rc;
+  if (int rc = warning_keep(pattern_analyze_run_with_info(s, index, in.c_str(), pattern, info), warning)) return rc;
   return status_join(warning, api_text_out_1028(&s, pattern, output, 1));
 }
 
