@@ -409,9 +409,18 @@ TEST(PatternAnalysis, WarmRunTakesNothingFromTheHeap) {
     }
   };
   run_all();  // sizes the work area's match data
-  zxtest::AllocCounter counter;
-  for (int i = 0; i < 10; ++i) run_all();
-  EXPECT_EQ(counter.count(), 0);
+  {
+    zxtest::AllocCounter counter;
+    for (int i = 0; i < 10; ++i) run_all();
+    EXPECT_EQ(counter.count(), 0);
+  }
+  // A clone runs in a work area of its own.
+  zx_session_info_* clone = nullptr;
+  ASSERT_EQ(zx_clone(s, &clone), 0);
+  EXPECT_EQ(zx_locale_set(clone, L2), 0);
+  EXPECT_EQ(zx_pattern_analyze(clone, "Shape", "Ab1", pattern), 0);
+  EXPECT_STREQ(pattern, "Aa9");
+  zx_close(clone);
 }
 
 TEST(DemoKnowledgeBase, ShapesOfTheSamples) {
