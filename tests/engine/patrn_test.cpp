@@ -243,6 +243,7 @@ TEST(PatternAnalysis, EntryChecks) {
   EXPECT_EQ(zx_pattern_analyze_by_index(s, 0, "a", nullptr), -7000);
   EXPECT_EQ(kb.session().last_error_text(), "'pattern' is null.");
   EXPECT_EQ(zx_pattern_analyze(s, nullptr, "a", out), -7000);
+  EXPECT_EQ(zx_pattern_analyze(nullptr, "Shape", nullptr, out), -7000);
   EXPECT_EQ(zx_pattern_analyze(nullptr, "Shape", "a", out), -101);
 
   EXPECT_EQ(zx_patrn_info_init(nullptr), -7000);

@@ -181,6 +181,7 @@ ZX_EXPORT int zx_pattern_analyze_by_index_with_info(zx_session_info_* session, i
 }
 
 ZX_EXPORT int zx_pattern_analyze(zx_session_info_* session, const char* name, const char* input, char* pattern) {
+  if (!session && (!name || !input || !pattern)) return E_ARG;
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(input), ZX_ARG(pattern));
   return boundary([&] {
     int warning = 0;
