@@ -10,6 +10,7 @@
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph.h"
+#include "engine/run/scheme/sch_apply.h"
 
 namespace zx {
 
@@ -24,7 +25,7 @@ const part_row parts[] = {
     {SP_ARENA_0, {"parser arena 0", nullptr, nullptr}},
     {SP_ARENA_1, {"parser arena 1", nullptr, nullptr}},
     {SP_ARENA_2, {"parser arena 2", nullptr, nullptr}},
-    {SP_SCHEME_WS, {"scheme work area", nullptr, nullptr}},
+    {SP_SCHEME_WS, {"scheme work area", scheme_workspace_create, scheme_workspace_free}},
     {SP_CHOP_WS, {"chop work area", chop_workspace_create, chop_workspace_free}},
     {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},
     {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},
