@@ -373,6 +373,23 @@ int32_t scheme_entry_exact_find(scheme& r, const std::string& data) {
 
 namespace {
 
+// Upper-cases a lookup key in place by the rules of tag.  Plain ASCII, the
+// common case, is cased here: only Turkish and Azeri rules treat an ASCII
+// letter ("i") otherwise.
+void key_upper(const char* tag, char* key, size_t size) {
+  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  size_t n = 0;
+  for (; key[n]; ++n) {
+    const unsigned char c = static_cast<unsigned char>(key[n]);
+    if (c >= 0x80 || (dotted_i && c == 'i')) {
+      uchar_upper_cs(tag, key, key, size);
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
+}
+
 // Makes the locale of code current while alive and the caller's current
 // locale current again at its end, whatever way the scope is left.
 class locale_switch {
@@ -414,7 +431,7 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
   } else {
     text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
     if ((r.flags & SCH_CASELESS) && !scheme_editable(r))
-      uchar_upper_cs(case_locale_lang_tag_get(r.head.locale.code), key, key, key_size);
+      key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
   }
   const std::string_view k(key);
   auto it = std::lower_bound(r.entries.begin(), r.entries.end(), k, [by](const scheme_entry& e, std::string_view x) {
