@@ -351,11 +351,11 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
   scheme_runs_mark(r, scheme_key::data);
   // A phrase of w words joined by single blanks holds w - 1 blanks, and so
   // does any key equal to it.
-  r.key_words_max = 0;
-  for (const scheme_entry& e : r.entries) {
-    int32_t words = 1 + static_cast<int32_t>(std::count(e.data.begin(), e.data.end(), ' '));
-    r.key_words_max = std::max(r.key_words_max, words);
-  }
+  // (No phrase of at most 1024 bytes has more words than that.)
+  size_t words_max = 0;
+  for (const scheme_entry& e : r.entries)
+    words_max = std::max(words_max, 1 + static_cast<size_t>(std::count(e.data.begin(), e.data.end(), ' ')));
+  r.key_words_max = static_cast<int32_t>(std::min(words_max, SCHEME_TEXT_MAX));
   return 0;
 }
 
