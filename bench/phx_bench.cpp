@@ -3,7 +3,7 @@
 // the export (with its text conversions); and REWIND-heavy worst cases: a
 // rule that rewrites AA as itself and rescans a 1000-letter word of A until
 // the rewind budget (elements x rules x 2) runs out, alone and added to the
-// 35 rules of names.phx (whose budget is 36 times larger).
+// 36 rules of names.phx (whose budget is 37 times larger).
 // The counter allocs_per_form counts heap allocations per form once the work
 // area is warm (0 expected).
 #include <benchmark/benchmark.h>
@@ -163,8 +163,8 @@ void rewind_worst_case(benchmark::State& state, int32_t index) {
   state.counters["allocs_per_form"] = forms ? double(allocations - before) / double(forms) : 0.0;
 }
 void BM_RewindWorstCase_1Rule(benchmark::State& state) { rewind_worst_case(state, fixture().circular); }
-void BM_RewindWorstCase_36Rules(benchmark::State& state) { rewind_worst_case(state, fixture().names_circular); }
+void BM_RewindWorstCase_37Rules(benchmark::State& state) { rewind_worst_case(state, fixture().names_circular); }
 BENCHMARK(BM_RewindWorstCase_1Rule)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RewindWorstCase_36Rules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewindWorstCase_37Rules)->Unit(benchmark::kMillisecond);
 
 }  // namespace
