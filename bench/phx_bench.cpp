@@ -149,6 +149,9 @@ void rewind_worst_case(benchmark::State& state, int32_t index) {
   bench_lib& f = fixture();
   const rulesub& r = f.lib(index);
   char out[zx::PHONETICS_OUTPUT_MAX + 1];
+  // Each warning is recorded in the session's error list, which grows on the
+  // heap; with messages off only the run itself is counted.
+  zx_error_allow_msgs_set(f.s, 0);
   int rc = zx::sonvex_lib_apply(*f.s, r, f.worst.c_str(), out);  // warm; the budget runs out (8002)
   long forms = 0, before = allocations;
   counting = true;
@@ -158,6 +161,7 @@ void rewind_worst_case(benchmark::State& state, int32_t index) {
     ++forms;
   }
   counting = false;
+  zx_error_allow_msgs_set(f.s, 1);
   state.SetItemsProcessed(forms);
   state.counters["status"] = rc;
   state.counters["allocs_per_form"] = forms ? double(allocations - before) / double(forms) : 0.0;
