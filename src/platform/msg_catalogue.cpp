@@ -36,6 +36,7 @@ const msg_template msg_catalogue[] = {
     {143, "The file names no locale ISO code."},
     {144, "Locale {1} is not loaded."},
     {145, "The file names no locale description."},
+    {148, "Unable to load training scheme '{1}' of the {2} definition '{3}'."},
     {152, "Datatype '{1}' of a {2} definition not found."},
     {157, "Unable to load grammar file '{1}'."},
     {158, "Bad locale header in grammar file '{1}'."},
@@ -67,6 +68,8 @@ const msg_template msg_catalogue[] = {
     {192, "Unable to load vocabulary '{1}' for {2} {3}."},
     {193, "Parse definition '{1}' of a {2} definition not found."},
     {194, "Token {3} is out of range in {1} definition '{2}'."},
+    {200, "Key \"{1}\" of {2} is missing or holds a bad value in the {3} definition '{4}'."},
+    {201, "Unable to load regexlib '{1}' for {2} definition '{3}'."},
     {204, "Chopper '{1}' could not be locked for editing."},
     {205, "Chopper '{1}' could not be read."},
     {206, "No record could be set up for chopper '{1}'."},
@@ -76,6 +79,7 @@ const msg_template msg_catalogue[] = {
     {210, "Chopper '{1}': the character value {2} is not a character of the file's encoding."},
     {211, "'{1}' is not a character classification (chopper '{2}', record {3})."},
     {212, "'{1}' is not a character operation (chopper '{2}', record {3})."},
+    {213, "Pattern Analysis definition '{1}' names no regexlib."},
     {230, "A text of more than {1} bytes cannot be chopped."},
     {231, "The text to chop is not valid UTF-8 (byte {1})."},
     {232, "Word index {1} is out of range: the chop info holds {2} words."},
@@ -93,6 +97,7 @@ const msg_template msg_catalogue[] = {
     {757, "Token out of place in the prerequisite at position {1}."},
     {800, "File name '{1}' is not a bare name: a file named in a knowledge base may not hold a folder part, a drive or '..'."},
     {801, "Could not write file '{1}': {2}. The file was left as it was."},
+    {1351, "Column \"{1}\" of the {2} definition '{3}' holds the bad value '{4}'."},
     {1359, "Input length {1} is outside 0 to 2."},
     {1360, "Datatype '{1}' already exists."},
     {1361, "Datatype name '{1}' contains a comma."},
@@ -109,6 +114,8 @@ const msg_template msg_catalogue[] = {
     {1704, "Locale code {1} is not in the locale table."},
     {1705, "Scheme '{1}' cannot be written to '{2}': the lock holds another file."},
     {1706, "Scheme '{1}': \"Trim Whitespace\" is '{2}', neither Yes nor No."},
+    {1707, "Scheme '{1}' is being edited and cannot be applied."},
+    {1708, "Scheme '{1}' keeps no duplicate keys, so it gives one output only."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
