@@ -60,6 +60,10 @@ ZX_API int zx_version_get(char *version);
 /* ------------------------------------------------------------------ */
 
 #define ZX_ERROR_TEXT_SIZE 4100
+/* The error list keeps at most this many entries: when it is full, a new
+ * failure drops the oldest entry.  zx_error_info_get always answers the
+ * last error. */
+#define ZX_ERROR_LIST_MAX 1000
 
 ZX_API int zx_error_info_get(zx_session_info_ *session, int *error_code, char *error_string);
 ZX_API int zx_error_info_get_by_index(zx_session_info_ *session, unsigned index, int *error_code,
