@@ -130,11 +130,11 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
   if (!name) return check_not_null(s, ZX_UNIT, __LINE__, "name", name);
 
   // A locale asked for by ISO code that is loaded already: nothing to do.
-  int32_t asked = -1;
-  if (locale_table_code_by_iso(s, name, &asked) == 0) {
-    int32_t found = -1;
-    if (locale_record_index_by_code(s, asked, &found) == 0) {
-      *out_code = asked;
+  // A parent is named by its file name, which is no ISO code: the probe
+  // records nothing.
+  if (const locale_table_row* asked = locale_table_row_by_iso(name)) {
+    if (index_of_code(*s, asked->code) >= 0) {
+      *out_code = asked->code;
       return 0;
     }
   }

@@ -2,12 +2,20 @@
 // them.
 //
 // Locking a file creates "<full path>.lck" next to it with an exclusive
-// create, so a second process (or session) trying the same gets -802.  Within
-// one session the registry counts the holds of each full path (compared byte
-// for byte: on Linux two names differing in case are two files), so several
-// lock objects may hold one file and the lock file goes only with the last
-// hold.  Lock files hold no data; a lock file left behind by a process that
-// died is not broken automatically.
+// create, so a second process (or session) trying the same gets -802.  While
+// it is held, the open lock file also carries the kernel's advisory lock
+// (flock), which the kernel gives back when the holding process ends: a lock
+// file found without it was left by a process that died, and is taken over
+// (made anew, with warning 802 naming it).  This works between processes of
+// one machine.  Within one session the registry counts the holds of each full
+// path (compared byte for byte: on Linux two names differing in case are two
+// files), so several lock objects may hold one file and the lock file goes
+// only with the last hold.  Lock files hold no data.
+//
+// Every refusal is recorded, naming the file: -802 when another holder lives,
+// and also when the lock file cannot be made (a read-only or full folder), the
+// message saying which.  A file that is not there is left to the caller to
+// report (it may try another form of the name).
 //
 // A zx_lock holds one primary file and up to ten secondary ones (a locale and
 // the libraries edited with it).  The first successful lock_acquire makes it
@@ -45,7 +53,9 @@ namespace zx {
 
 constexpr int E_LOCK_INACTIVE = -10000;
 constexpr int E_LOCK_OTHER_SESSION = -10001;
+constexpr int W_LOCK_TAKEN_OVER = 802;
 
+// The registry table; its entry pool comes with the first lock.
 int lock_registry_create(zx_session_info_& s);
 // Closes and deletes every lock file the session still holds, then frees the
 // registry.
@@ -54,9 +64,11 @@ void lock_registry_free(zx_session_info_& s);
 // Locks the file (found along the search path with the type's extension) for
 // the lock: the first file becomes the primary, later ones secondary.  With
 // locking switched off (options 0x10000) nothing happens and the result is 0.
-// 0 and the full path in *full_path (may be null); -802 locked elsewhere (or
-// an eleventh secondary file); -801/-803/-1 not found; -10001 another
-// session's lock; -10000 adding to an inactive lock; -1001.
+// 0 and the full path in *full_path (may be null), also after taking over a
+// dead holder's lock file (warning 802 recorded); -802 locked elsewhere, the
+// lock file not made, or an eleventh secondary file (recorded);
+// -801/-803/-1 not found (not recorded); -10001 another session's lock;
+// -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
 // Releases every file of the lock (secondary ones last to first, then the
 // primary).  0, -10000 inactive, -10001 another session's lock.

@@ -80,10 +80,9 @@ int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lo
   } else {
     rc = lock_acquire(s, name, TYPE_PLAIN, lock, &full);
   }
+  if (rc == E_FILE_LOCKED) return rc;  // recorded by the lock, naming the file
   if (rc < 0) {
-    const char* why = rc == E_FILE_LOCKED          ? "file locked"
-                      : rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session"
-                                                   : "file not found";
+    const char* why = rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session" : "file not found";
     return read_failure(s, rc, name, why);
   }
   rc = xml_file_read(s, full.c_str(), flags | ZX_XML_NAME_AS_IS, out);
