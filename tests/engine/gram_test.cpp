@@ -550,7 +550,7 @@ TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
     ASSERT_EQ(zx_lock_init(s, &lock), 0);
     int g = 7;
     EXPECT_EQ(zx_aaaace(s, "bad.gmr", lock, &g), c.rc);
-    EXPECT_EQ(g, 7);  // untouched on failure
+    EXPECT_EQ(g, -1);  // set to -1 first, as zx_aaaacv does
     int count = -1;
     EXPECT_EQ(zx_aaaach(s, 0, &count), -2001);  // no grammar kept
     EXPECT_FALSE(kb.has_lock_files());
@@ -595,8 +595,15 @@ TEST(GrammarRegistry, NamesMustBeBareAndFilesMustExist) {
   zxtest::Session s(kb.dir.path().c_str(), true);
   int g = 3;
   EXPECT_EQ(zx_aaaace(s, "../grammar/addr.gmr", nullptr, &g), -7000);
+  EXPECT_EQ(g, -1);
+  g = 3;
   EXPECT_EQ(zx_aaaace(s, "missing.gmr", nullptr, &g), -801);
-  EXPECT_EQ(g, 3);
+  EXPECT_EQ(g, -1);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  EXPECT_EQ(zx_aaaace(s, "missing.gmr", lock, &g), -803);
+  EXPECT_EQ(s.last_error_text(), "File 'missing.gmr.zem' to lock was not found along the search path.");
+  zx_lock_free(s, lock);
   EXPECT_EQ(zx_aaaacv(s, "missing.gmr", &g), -1130);
   EXPECT_EQ(g, -1);
   int count = -1;
@@ -618,6 +625,8 @@ TEST(GrammarRegistry, FileLockedByAnotherHolder) {
   EXPECT_TRUE(kb.has_lock_files());
   EXPECT_EQ(zx_aaaace(second, "addr.gmr", wanted, &b), -802);
   EXPECT_EQ(b, -1);
+  EXPECT_EQ(second.last_error_code(), -802);
+  EXPECT_NE(second.last_error_text().find("addr.gmr.zem' is locked"), std::string::npos) << second.last_error_text();
   int count = -1;
   EXPECT_EQ(zx_aaaacr(second, 0, &count), -2001);  // nothing loaded there
   EXPECT_EQ(zx_aaaacg(first, held), 0);

@@ -61,9 +61,7 @@ int locale_container_read(zx_session_info_* s, const std::string& file, zx_lock*
 int lock_locale_file(zx_session_info_* s, const locale_record& r, zx_lock* lock) {
   char name[64];
   locale_file_name_from_iso(s, r.iso, name, sizeof name);
-  int rc = lock_acquire(s, name, FT_ZEM, lock, nullptr);
-  if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, FT_TVD, lock, nullptr);
-  return rc;
+  return lock_acquire_any(s, name, {FT_ZEM, FT_TVD}, lock, nullptr);
 }
 
 // Clears a kind's inherited list (0: the datatypes) and builds it again.

@@ -238,6 +238,28 @@ int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock
   return boundary([&] { return acquire(*s, fname, type, *lock, full_path); });
 }
 
+namespace {
+bool not_found(int rc) { return rc == E_FILE_NOT_FOUND || rc == E_FILE_STATUS || rc == E_BAD_NAME; }
+
+void report_not_found(zx_session_info_* s, const char* fname, int type, int rc) {
+  std::string shown = fname ? fname : "", with_ext;
+  const char* ext = file_type_ext(type);
+  if (ext && file_name_with_ext(shown, ext, with_ext) == 0) shown = with_ext;
+  ZX_REPORT(s, rc, MSG_LOCK_NOT_FOUND, shown.c_str());
+}
+}  // namespace
+
+int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+                     std::string* full_path) {
+  int rc = E_BAD_NAME;
+  for (int type : types) {
+    rc = lock_acquire(s, fname, type, lock, full_path);
+    if (!not_found(rc)) return rc;
+  }
+  if (types.size()) report_not_found(s, fname, *types.begin(), rc);
+  return rc;
+}
+
 int lock_release(zx_session_info_* s, zx_lock* lock) {
   ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
   if (lock->owner != s) return E_LOCK_OTHER_SESSION;
@@ -338,13 +360,7 @@ ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int f
       name = name_in.c_str();
     }
     std::string path;
-    int rc = lock_acquire(session, name, file_type, lock, &path);
-    if (rc == E_FILE_NOT_FOUND || rc == E_FILE_STATUS || rc == E_BAD_NAME) {
-      const char* ext = file_type_ext(file_type);
-      std::string shown = name ? name : "", with_ext;
-      if (ext && file_name_with_ext(shown, ext, with_ext) == 0) shown = with_ext;
-      ZX_REPORT(session, rc, MSG_LOCK_NOT_FOUND, shown.c_str());
-    }
+    int rc = lock_acquire_any(session, name, {file_type}, lock, &path);
     if (rc != 0) return rc;
     if (full_path && !path.empty()) {
       int out = api_text_out_16384(session, path.c_str(), full_path, 1);

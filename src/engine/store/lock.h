@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct zx_session_info_;
@@ -70,6 +71,11 @@ void lock_registry_free(zx_session_info_& s);
 // -801/-803/-1 not found (not recorded); -10001 another session's lock;
 // -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// lock_acquire with each file type in turn while the file is not found (a
+// library's current storage form, then its older ones): the first that finds
+// it decides.  A file found in no form is recorded, naming it.
+int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+                     std::string* full_path);
 // Releases every file of the lock (secondary ones last to first, then the
 // primary).  0, -10000 inactive, -10001 another session's lock.
 int lock_release(zx_session_info_* s, zx_lock* lock);

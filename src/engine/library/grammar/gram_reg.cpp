@@ -137,6 +137,7 @@ int out_text(zx_session_info_* s, const char* text, char* out, size_t limit) {
 
 ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
+  *index = -1;
   return boundary([&]() -> int {
     char text[GRAMMAR_NAME_MAX + 1];
     conversions conv;
@@ -145,8 +146,7 @@ ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lo
     // them when the load fails: only the hold this call added is given back.
     const lock_mark mark(lock);
     if (lock) {
-      int rc = lock_acquire(session, text, FT_ZEM, lock, nullptr);
-      if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(session, text, FT_TVD, lock, nullptr);
+      int rc = lock_acquire_any(session, text, {FT_ZEM, FT_TVD}, lock, nullptr);
       if (rc < 0) return rc;
     }
     int32_t at = -1;

@@ -56,9 +56,8 @@ bool path_enciphered(const std::string& path) {
 int lock_library(zx_session_info_* s, const char* name, zx_lock* lock) {
   int type = FT_ZEM;
   xml_form_find(s, name, &type);  // the lock layer reports a missing file
-  int rc = lock_acquire(s, name, type, lock, nullptr);
-  if (rc < 0 && rc != E_FILE_LOCKED && type == FT_ZEM) rc = lock_acquire(s, name, FT_TVD, lock, nullptr);
-  return rc;
+  if (type == FT_ZEM) return lock_acquire_any(s, name, {FT_ZEM, FT_TVD}, lock, nullptr);
+  return lock_acquire_any(s, name, {type}, lock, nullptr);
 }
 
 // Reads the library file in the knowledge-base form, through the lock when

@@ -50,8 +50,7 @@ std::string text_in(zx_session_info_* s, const char* text, size_t limit, int& st
 // elsewhere) the older one.  took is set when this made the lock active.
 int lock_vault(zx_session_info_* s, const char* name, zx_lock* lock, bool& took) {
   const bool was_active = lock->active != 0;
-  int rc = lock_acquire(s, name, FT_ZMV, lock, nullptr);
-  if (rc != 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, FT_TVV, lock, nullptr);
+  int rc = lock_acquire_any(s, name, {FT_ZMV, FT_TVV}, lock, nullptr);
   took = rc == 0 && !was_active && lock->active;
   return rc;
 }
