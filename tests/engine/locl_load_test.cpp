@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/defn/defn_common.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/core/fault.h"
 #include "engine/store/lock.h"
@@ -104,6 +105,18 @@ TEST(LocaleLoad, ParentsLoadFirstAndTheChildIsCurrent) {
   EXPECT_EQ(errors, 0);
   // Own datatypes first, then the inherited ones, nearest parent first.
   EXPECT_EQ(datatype_names(s), "Phone,Name,Text");
+}
+
+// A definition whose token cannot be read is invalid, and the load says so.
+TEST(LocaleLoad, ABrokenTokenMakesTheLoadReportProblems) {
+  Kb kb({"l1", "en", "engbr"});
+  Session s(kb.root());
+  EXPECT_EQ(zx_zem_locale_load(s, 29826, 0x2 | 0x40), 500);
+  EXPECT_EQ(current(s), 29826);
+  int32_t index = -1, valid = -1;
+  ASSERT_EQ(zx::defn_index_get_by_name(s, 4, "Broken Token", zx::NAME_NONSURFACED, &index), 0);
+  ASSERT_EQ(zx::defn_valid_get(s, 4, index, &valid), 0);
+  EXPECT_EQ(valid, 0);
 }
 
 TEST(LocaleLoad, LoadingAgainChangesNothingAndOneUnloadFreesTheChain) {
