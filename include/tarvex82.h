@@ -260,6 +260,12 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 #define ZX_VOCAB_WORD_SIZE 1025
 #define ZX_VOCAB_NOTE_SIZE 1025         /* vault object name, description */
 #define ZX_VOCAB_LEVEL_NAME_SIZE 16
+/* Largest tables the builder makes (-7000 above them): categories of a
+ * vocabulary (zx_aaaaon), words (zx_aaaaoo) and categories of one word
+ * (zx_aaaaoq). */
+#define ZX_VOCAB_CATEGORIES_MAX 100000
+#define ZX_VOCAB_WORDS_MAX 10000000
+#define ZX_VOCAB_WORD_CATEGORIES_MAX 255
 
 struct zx_lock;
 typedef struct zem_vlt_file zem_vlt_file;
@@ -376,7 +382,10 @@ ZX_API int zx_aaabak(zx_session_info_ *session, zx_regexlib *record, const char 
                      const char *description);
 
 /* Text buffers of the element functions hold 4097 bytes; apply output 1028. */
-/* Frees every element of the regexlib and makes count new empty ones. */
+/* Frees every element of the regexlib and makes count new empty ones;
+ * count is at most ZX_REGEXLIB_ELEMENTS_MAX (-7000 above it, nothing
+ * changes). */
+#define ZX_REGEXLIB_ELEMENTS_MAX 100000
 ZX_API int zx_aaaalc(zx_session_info_ *session, zx_regexlib *record, int count);
 /* Sets an element's expression, substitution and notes, and compiles it. */
 ZX_API int zx_aaaald(zx_session_info_ *session, zx_regexlib *record, int index, const char *expression,

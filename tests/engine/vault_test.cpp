@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_util.h"
 #include "engine/library/vocabulary/vocb_vault.h"
@@ -326,6 +327,10 @@ TEST(VaultFiles, RenameThroughHandleKeepsBodyBytes) {
   EXPECT_TRUE(k.has_lock_files());
   ASSERT_EQ(zx_zem_vlt_file_obj_name_set(h, "Renamed"), 0);
   ASSERT_EQ(zx_zem_vlt_file_desc_set(h, "New words"), 0);
+  zx::io_fault_arm(1);
+  EXPECT_EQ(zx_zem_vlt_file_write(h), -6001);  // a failed write, as for every writer
+  zx::io_fault_disarm();
+  EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before);
   ASSERT_EQ(zx_zem_vlt_file_write(h), 0);
   EXPECT_EQ(zx_zem_vlt_file_close(h), 0);
   EXPECT_FALSE(k.has_lock_files());
