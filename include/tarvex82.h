@@ -102,9 +102,13 @@ ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
 /*
  * Lock files.  Locking a file creates "<full path>.lck" beside it; another
  * process (or session) trying to lock the same file gets -802 until it is
- * released.  A lock object holds one primary file and up to ten further
- * files; within a session several lock objects may hold one file.  zx_close
- * deletes every lock file the session still holds.  With the option
+ * released.  While held, the lock file also carries the kernel's advisory
+ * lock: a lock file left by a process that ended is taken over by the next
+ * session that asks, which records warning 802 naming it (between processes
+ * of one machine; edit a knowledge base on a network file system from one
+ * machine at a time).  A lock object holds one primary file and up to ten
+ * further files; within a session several lock objects may hold one file.
+ * zx_close deletes every lock file the session still holds.  With the option
  * ZX_OPT_LOCKING_OFF nothing is locked.
  *
  * File types: 3 plain container ("xml"), 4 enciphered, older ("tvd"),
@@ -118,8 +122,10 @@ ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
 /* Locks the file (fname in the session encoding) for the lock: the first file
  * becomes the primary, later ones further files.  full_path (may be null,
  * else at least 16388 bytes) receives the locked file's full path.  0; -802
- * locked elsewhere or an eleventh further file; -801/-803 not found; -10000
- * adding to an inactive lock; -10001 another session's lock. */
+ * locked elsewhere, the lock file cannot be made (a read-only or full
+ * folder) or an eleventh further file; -801/-803 not found; each recorded
+ * naming the file; -10000 adding to an inactive lock; -10001 another
+ * session's lock. */
 ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
                           char *full_path);
 /* Releases what the lock holds and frees it; a null lock gives 0; -10001 for
