@@ -14,6 +14,7 @@
 #include "engine/library/vocabulary/vocb_io.h"
 #include "engine/library/vocabulary/vocb_vault.h"
 #include "engine/store/xml.h"
+#include "support/similar_oracle.h"
 #include "tarvex82.h"
 
 namespace {
@@ -79,6 +80,29 @@ void BM_SimilarLookup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SimilarLookup);
+
+// The same queries through the plain scan the indexed search replaced (every
+// word with the query's first character, each cased and compared in turn).
+void BM_SimilarLookupPlainScan(benchmark::State& state) {
+  fixture& f = fx();
+  size_t i = 0;
+  for (auto _ : state) {
+    zxtest::similar_answer a = zxtest::similar_oracle(f.s, f.v, f.queries[i++ % f.queries.size()].c_str(), 80);
+    benchmark::DoNotOptimize(a.found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SimilarLookupPlainScan);
+
+// Keeping the upper-cased forms of 100,000 words, as every load does.
+void BM_KeepForms(benchmark::State& state) {
+  fixture& f = fx();
+  for (auto _ : state) {
+    if (zx::vocab_similar_prepare(f.v)) std::abort();
+    benchmark::DoNotOptimize(f.v.similar.get());
+  }
+}
+BENCHMARK(BM_KeepForms)->Unit(benchmark::kMillisecond);
 
 // Decoding a vault and building the record from it.
 void BM_LoadFromVault(benchmark::State& state) {

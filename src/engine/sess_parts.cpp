@@ -7,6 +7,7 @@
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
+#include "engine/run/morph/morph.h"
 
 namespace zx {
 
@@ -21,7 +22,7 @@ const session_part parts[SP_COUNT] = {
     {"extraction work area", nullptr, nullptr},
     {"locale-guess work area", nullptr, nullptr},
     {"language-guess work profile", nullptr, nullptr},
-    {"word-analysis work area", nullptr, nullptr},
+    {"word-analysis work area", morph_workspace_create, morph_workspace_free},
     {"parser arena 0", nullptr, nullptr},
     {"parser arena 1", nullptr, nullptr},
     {"parser arena 2", nullptr, nullptr},

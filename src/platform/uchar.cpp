@@ -398,6 +398,30 @@ const UCaseMap* case_map_for(const char* tag) {
   return all.maps[i];
 }
 
+// Texts of up to this many bytes are cased in a buffer on the stack: every
+// text of the engine fits (words, keys, names, substitution pieces), so
+// casing takes nothing from the heap; longer ones take the heap path.
+constexpr size_t CASE_STACK_SOURCE = 4096;
+constexpr size_t CASE_STACK_BUFFER = 3 * CASE_STACK_SOURCE + 8;
+
+// Cases src[0..len) into buf (capacity cap).  The length of the full result,
+// or -1 when it does not fit or the mapping fails.
+int32_t case_into_buffer(bool upper, const UCaseMap* map, const char* src, int32_t len, char* buf, size_t cap) {
+  if (!map) {
+    if (static_cast<size_t>(len) > cap) return -1;
+    std::memcpy(buf, src, static_cast<size_t>(len));
+    return len;
+  }
+  UErrorCode ec = U_ZERO_ERROR;
+  int32_t c = cap > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(cap);
+  int32_t n = upper ? ucasemap_utf8ToUpper(map, buf, c, src, len, &ec)
+                    : ucasemap_utf8ToLower(map, buf, c, src, len, &ec);
+  // A result that fills the buffer exactly leaves no room for ICU's
+  // terminator and is reported as a warning, not a failure.
+  if (U_FAILURE(ec) || n > c) return -1;
+  return n;
+}
+
 // Cases src[0..len) into out; the full result, whatever its length.
 bool case_into(bool upper, const UCaseMap* map, const char* src, int32_t len, std::string& out) {
   if (!map) {
@@ -423,6 +447,29 @@ bool case_into(bool upper, const UCaseMap* map, const char* src, int32_t len, st
   return false;
 }
 
+// The cased text of src[0..len) whole: in stack (when it fits there) or in
+// heap (otherwise); the source itself when the mapping fails.
+struct cased_text {
+  char stack[CASE_STACK_BUFFER];
+  std::string heap;
+  const char* data = nullptr;
+  size_t size = 0;
+  cased_text(bool upper, const UCaseMap* map, const char* src, size_t len) {
+    if (len <= CASE_STACK_SOURCE) {
+      int32_t n = case_into_buffer(upper, map, src, static_cast<int32_t>(len), stack, sizeof stack);
+      if (n >= 0) {
+        data = stack;
+        size = static_cast<size_t>(n);
+        return;
+      }
+    }
+    if (len > static_cast<size_t>(INT32_MAX)) len = INT32_MAX;
+    if (!case_into(upper, map, src, static_cast<int32_t>(len), heap)) heap.assign(src, len);
+    data = heap.data();
+    size = heap.size();
+  }
+};
+
 size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t capacity, bool* cut) {
   if (cut) *cut = false;
   if (capacity == 0) {
@@ -433,22 +480,18 @@ size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t c
     dst[0] = 0;
     return 0;
   }
-  std::string cased;
-  if (!case_into(upper, case_map_for(tag), src, length_of(src), cased)) cased = src;
-  size_t n = uchar_cut_length(cased.data(), cased.size(), capacity - 1);
-  if (cut) *cut = n < cased.size();
-  std::memcpy(dst, cased.data(), n);
+  cased_text cased(upper, case_map_for(tag), src, std::strlen(src));
+  size_t n = uchar_cut_length(cased.data, cased.size, capacity - 1);
+  if (cut) *cut = n < cased.size;
+  std::memmove(dst, cased.data, n);
   dst[n] = 0;
   return n;
 }
 
 size_t case_plain(bool upper, const char* src, size_t src_len, char* dst, size_t capacity) {
-  if (src_len > static_cast<size_t>(INT32_MAX)) src_len = INT32_MAX;
-  std::string cased;
-  if (!case_into(upper, case_map_for(nullptr), src, static_cast<int32_t>(src_len), cased))
-    cased.assign(src, src_len);
-  size_t n = uchar_cut_length(cased.data(), cased.size(), capacity);
-  std::memcpy(dst, cased.data(), n);
+  cased_text cased(upper, case_map_for(nullptr), src, src_len);
+  size_t n = uchar_cut_length(cased.data, cased.size, capacity);
+  std::memmove(dst, cased.data, n);
   return n;
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,11 +90,16 @@ TEST(RegexSubstitution, Table) {
       {"z", "y", "abc", "abc", 0},
   };
   Utf8Session s;
+  // The caller-buffer form gives the same texts, one work area serving all.
+  auto w = std::make_unique<zx::regexlib_work>();
   for (const SubstCase& c : cases) {
     Lib lib(s, {{c.expr, c.subst}});
     int matched = -1;
     EXPECT_EQ(apply(s, lib.rec, c.in, &matched), c.out) << c.expr << " / " << c.subst;
     EXPECT_EQ(matched, c.matched) << c.expr;
+    char out[1025];
+    EXPECT_EQ(zx::regexlib_apply_text(s, lib.rec, c.in, out, *w), c.matched) << c.expr;
+    EXPECT_STREQ(out, c.out) << c.expr << " / " << c.subst;
   }
   EXPECT_EQ(s.error_count(), 0);
 }
@@ -113,6 +119,11 @@ TEST(RegexSubstitution, OutputIsCutAtACharacterBoundary) {
   zx_options_set(s, 1);  // silent by default
   EXPECT_EQ(apply(s, lib.rec, in).size(), 1023u);
   EXPECT_EQ(s.error_count(), 0);
+
+  auto w = std::make_unique<zx::regexlib_work>();
+  char buf[1025];
+  ASSERT_EQ(zx::regexlib_apply_text(s, lib.rec, in.c_str(), buf, *w), 1);
+  EXPECT_EQ(std::string(buf), out);
 }
 
 TEST(RegexApply, ChainsElementsAndReportsAnyMatch) {
@@ -128,6 +139,17 @@ TEST(RegexApply, ChainsElementsAndReportsAnyMatch) {
 
   EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzx"), 1);
   EXPECT_EQ(zx_aaaalh(s, &first_only.rec, "zzz"), 0);
+
+  auto w = std::make_unique<zx::regexlib_work>();
+  char out[1025];
+  EXPECT_EQ(zx::regexlib_apply_text(s, chain.rec, "xay", out, *w), 1);
+  EXPECT_STREQ(out, "xcy");
+  EXPECT_EQ(zx::regexlib_apply_text(s, chain.rec, "xyz", out, *w), 0);
+  EXPECT_STREQ(out, "xyz");
+  EXPECT_EQ(zx::regexlib_any_match_text(s, first_only.rec, "zzx", w->caps), 1);
+  EXPECT_EQ(zx::regexlib_any_match_text(s, first_only.rec, "zzz", w->caps), 0);
+  EXPECT_EQ(zx::regexlib_any_match_text(s, first_only.rec, "x\xC3", w->caps), 0);  // not UTF-8
+  EXPECT_EQ(zx::regexlib_any_match_text(s, first_only.rec, nullptr, w->caps), -7000);
 }
 
 TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {

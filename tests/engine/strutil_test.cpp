@@ -8,6 +8,7 @@
 
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
+#include "platform/uchar.h"
 #include "support/test_support.h"
 
 using zxtest::Session;
@@ -155,6 +156,26 @@ TEST(StrUtil, TextSimilarity) {
   // Only the first 257 code points count.
   std::string a(300, 'x'), b = std::string(257, 'x') + std::string(43, 'y');
   EXPECT_DOUBLE_EQ(text_similarity(s, 1, a.c_str(), b.c_str()), 1.0);
+}
+
+// The compared form of ASCII text (cased letter by letter) is the form the
+// character library's upper-casing gives, under every rule set.
+TEST(StrUtil, SimilarityFormOfAsciiTextAsTheCharacterLibraryCasesIt) {
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  const std::string texts[] = {all, "istanbul", std::string(300, 'i') + "\xC3\xA9", "ab\xC3\x9F" "c",
+                               "i\xCC\x87x"};
+  for (const char* tag : {static_cast<const char*>(nullptr), "tr", "az", "lt"}) {
+    for (const std::string& t : texts) {
+      char upper[1025];
+      uchar_upper_cs(tag, t.c_str(), upper, sizeof upper);
+      int32_t want[SIMILARITY_CODEPOINTS], got[SIMILARITY_CODEPOINTS];
+      const size_t nw = text_to_codepoints(upper, want, SIMILARITY_CODEPOINTS);
+      const size_t ng = similarity_form(tag, t.c_str(), got);
+      ASSERT_EQ(ng, nw) << (tag ? tag : "general") << " " << t;
+      for (size_t i = 0; i < nw; ++i) EXPECT_EQ(got[i], want[i]) << (tag ? tag : "general") << " at " << i;
+    }
+  }
 }
 
 TEST(StrUtil, ClearOutPointer) {

@@ -12,6 +12,10 @@
 #include "engine/core/fault.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_find.h"
+#include "engine/locale/locl.h"
+#include "engine/core/sess.h"
+#include "engine/chop_test_util.h"
+#include "support/similar_oracle.h"
 #include "support/test_support.h"
 
 using namespace zx;
@@ -203,6 +207,118 @@ TEST(VocabLookup, LookupFallsBackToSimilarOnlyWhenAllowed) {
   EXPECT_EQ(found, 0);
   EXPECT_EQ(vocab_word_lookup(s, v, "ROAX", 1, 50, found, nullptr), 0);
   EXPECT_EQ(found, 1);
+}
+
+// ---- the indexed similar-word search against the plain scan ----
+
+namespace {
+
+struct similar_case {
+  const char* query;
+  int threshold;
+  int32_t locale;  // 0: none current
+};
+
+// The engine's answer and the plain scan's for one query, side by side.
+void expect_as_oracle(zx_session_info_* s, const vocabulary& v, const similar_case& c) {
+  if (!c.locale)
+    s->current_locale = -1;
+  else if (zx::locale_current_set(s, c.locale) != 0)
+    choptest::current_locale(s, c.locale);
+  vocab_hit hit;
+  int found = -1;
+  ASSERT_EQ(vocab_word_find_similar(s, v, c.query, c.threshold, found, &hit), 0) << c.query;
+  zxtest::similar_answer want = zxtest::similar_oracle(s, v, c.query, c.threshold);
+  ASSERT_EQ(found, want.found) << "'" << c.query << "' at " << c.threshold << " locale " << c.locale;
+  if (found) {
+    EXPECT_STREQ(hit.word, want.word) << "'" << c.query << "' at " << c.threshold << " locale " << c.locale;
+  }
+}
+
+}  // namespace
+
+TEST(VocabSimilar, IndexedSearchAnswersAsThePlainScan) {
+  Session s;
+  // Pieces whose upper-casing differs between the rule sets, grows ("ß"),
+  // shrinks or is already upper case, and a few broken sequences.
+  const std::vector<std::string> pieces = {"A", "B", "C", "D", "E", "I", "L", "N", "O", "R", "S", "T", "a", "e", "i",
+                                           "n", "r", "\xC4\xB1", "\xC4\xB0", "\xC3\xA9", "\xC3\x89", "\xC3\x9F",
+                                           "i\xCC\x87", "\xCE\xA3", "\xCF\x83", "\xC5\xBF"};
+  const std::vector<std::string> firsts = {"R", "R", "R", "S", "S", "i", "I", "\xC3\xA9", "\xC3\x9F", "a"};
+  std::mt19937 rng(2024);
+  auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+  };
+  auto random_word = [&](int max_len) {
+    std::string w = pick(firsts);
+    for (int n = std::uniform_int_distribution<int>(0, max_len)(rng); n > 0; --n) w += pick(pieces);
+    return w;
+  };
+  std::set<std::string> words;
+  while (words.size() < 3000) words.insert(random_word(9));
+  words.insert(std::string("R") + std::string(300, 'E'));  // past the 257 code points compared
+  // Broken sequences give "?" as first code point: a second run of "?" sorts
+  // far from the words that start with "?" itself.
+  for (const char* w : {"?RE", "?", "\xFFRE", "\xFFR\x80", "R\xC3"}) words.insert(w);
+  vocabulary v = make_vocab(s, std::vector<std::string>(words.begin(), words.end()));
+  ASSERT_TRUE(v.similar) << "the general forms are kept from the load";
+
+  const std::vector<similar_case> table = {
+      {"ROA", 0, 0},         {"R", 0, 0},           {"R", 100, 0},        {"?RF", 50, 0},
+      {"\xFFRE", 60, 0},     {"RZZZZZZZZ", 0, 0},   {"RZZZZZZZZ", 1, 0},  {"iEN", 80, 123000},
+      {"iEN", 80, 0},        {"IEN", 80, 800430},   {"i\xCC\x87RE", 70, 803220},
+  };
+  for (const similar_case& c : table) expect_as_oracle(s, v, c);
+  std::string long_query = "R" + std::string(280, 'E') + "X";
+  expect_as_oracle(s, v, {long_query.c_str(), 90, 0});
+
+  const std::vector<std::string> list(words.begin(), words.end());
+  const int thresholds[] = {0, 1, 40, 50, 60, 75, 80, 85, 90, 99, 100};
+  const int32_t locales[] = {0, 123000, 800430, 803220};
+  for (int q = 0; q < 2000; ++q) {
+    std::string query;
+    switch (q % 3) {
+      case 0:  // a word of the vocabulary
+        query = pick(list);
+        break;
+      case 1: {  // one changed with an edit or two
+        query = pick(list);
+        for (int e = std::uniform_int_distribution<int>(1, 2)(rng); e > 0 && query.size() > 1; --e) {
+          const size_t at = std::uniform_int_distribution<size_t>(1, query.size() - 1)(rng);
+          if (rng() % 2)
+            query.insert(at, pick(pieces));
+          else
+            query.erase(at, 1);
+        }
+        break;
+      }
+      default:
+        query = random_word(10);
+    }
+    if (query.empty()) continue;
+    similar_case c{query.c_str(), thresholds[rng() % 11], locales[q % 4]};
+    expect_as_oracle(s, v, c);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(VocabSimilar, AChangedWordTableIsSearchedAsItIsNow) {
+  Session s;
+  vocabulary v = make_vocab(s, {"ROAD", "TREE"});
+  vocab_hit hit;
+  int found = -1;
+  ASSERT_EQ(vocab_word_find_similar(s, v, "ROAM", 70, found, &hit), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "ROAD");
+  ASSERT_EQ(vocab_word_fill(v, 0, "ROAM", 0), 0);
+  ASSERT_EQ(vocab_word_find_similar(s, v, "ROAM", 100, found, &hit), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "ROAM");
+  ASSERT_EQ(vocab_word_fill(v, 1, "RIVER", 0), 0);
+  vocab_sort(v);
+  ASSERT_EQ(vocab_word_find_similar(s, v, "RIVERS", 80, found, &hit), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_STREQ(hit.word, "RIVER");
 }
 
 TEST(VocabLookup, PrefixStepsFindTreeAtFourthStep) {

@@ -13,18 +13,10 @@
 namespace zx {
 
 namespace {
-
 constexpr size_t SIMILARITY_TEXT_MAX = 1024;
-constexpr size_t SIMILARITY_CODEPOINTS = 257;
+}  // namespace
 
-// Upper-cases a text for text_similarity.  Stands in for the casing
-// interface's upper-case run without a case definition, which applies the same
-// whole-text rules of the current locale; that run replaces this call.
-void similarity_uppercase(zx_session_info_* s, char* text, size_t size) { locale_uppercase(s, text, size); }
-
-// One pass: the share of a's code points that match an unused equal code
-// point of b at the same or the next position.
-double similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
+size_t similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
   bool used[SIMILARITY_CODEPOINTS] = {};
   size_t matches = 0;
   for (size_t i = 0; i < na; ++i) {
@@ -37,11 +29,34 @@ double similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb)
       }
     }
   }
-  return static_cast<double>(matches) / static_cast<double>(na);
+  return matches;
 }
 
-}  // namespace
+size_t similarity_form(const char* tag, const char* text, int32_t* out) {
+  // Text that is ASCII as far as it is compared cases letter by letter, the
+  // same as below (no upper-case rule looks back): only "i" differs, under
+  // the Turkish and Azeri rules.
+  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t n = 0;
+  for (; n < SIMILARITY_CODEPOINTS && p[n] && p[n] < 0x80; ++n) {
+    const int32_t c = p[n];
+    out[n] = c >= 'a' && c <= 'z' ? (dotted_i && c == 'i' ? 0x130 : c - 32) : c;
+  }
+  if (n == SIMILARITY_CODEPOINTS || p[n] == 0) return n;
+  // Upper-cased as the casing interface's upper-case run without a case
+  // definition does (the whole-text rules of the current locale); that run
+  // replaces this call.
+  char copy[SIMILARITY_TEXT_MAX + 1], upper[SIMILARITY_TEXT_MAX + 1];
+  uchar_bufcopy(text, copy, sizeof copy);
+  uchar_upper_cs(tag, copy, upper, sizeof upper);
+  return text_to_codepoints(upper, out, SIMILARITY_CODEPOINTS);
+}
 
+double codepoint_similarity(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
+  if (na == 0 || nb == 0) return 0.0;
+  return similarity_of_matches(similarity_pass(a, na, b, nb), na, similarity_pass(b, nb, a, na), nb);
+}
 size_t str_copy_bounded(char* dst, const char* src, size_t size) {
   size_t len = std::strlen(src);
   if (size == 0) return len;
@@ -155,20 +170,17 @@ int text_is_empty(zx_session_info_* s, const char* text, int convert) {
 
 double text_similarity(zx_session_info_* s, int case_flag, const char* a, const char* b) {
   if (!a || !b) return 0.0;
-  char ua[SIMILARITY_TEXT_MAX + 1], ub[SIMILARITY_TEXT_MAX + 1];
-  if (case_flag == 0) {
-    uchar_bufcopy(a, ua, sizeof ua);
-    uchar_bufcopy(b, ub, sizeof ub);
-    similarity_uppercase(s, ua, sizeof ua);
-    similarity_uppercase(s, ub, sizeof ub);
-    a = ua;
-    b = ub;
-  }
   int32_t ca[SIMILARITY_CODEPOINTS], cb[SIMILARITY_CODEPOINTS];
-  size_t na = text_to_codepoints(a, ca, SIMILARITY_CODEPOINTS);
-  size_t nb = text_to_codepoints(b, cb, SIMILARITY_CODEPOINTS);
-  if (na == 0 || nb == 0) return 0.0;
-  return (similarity_pass(ca, na, cb, nb) + similarity_pass(cb, nb, ca, na)) * 0.5;
+  size_t na, nb;
+  if (case_flag == 0) {
+    const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+    na = similarity_form(tag, a, ca);
+    nb = similarity_form(tag, b, cb);
+  } else {
+    na = text_to_codepoints(a, ca, SIMILARITY_CODEPOINTS);
+    nb = text_to_codepoints(b, cb, SIMILARITY_CODEPOINTS);
+  }
+  return codepoint_similarity(ca, na, cb, nb);
 }
 
 }  // namespace zx

@@ -60,4 +60,23 @@ int text_is_empty(zx_session_info_* s, const char* text, int convert);
 // case_flag 0 both are upper-cased first by the session's current locale.
 double text_similarity(zx_session_info_* s, int case_flag, const char* a, const char* b);
 
+// The pieces of text_similarity, for searches that keep the upper-cased forms
+// of many texts and bound the similarity before computing it.
+constexpr size_t SIMILARITY_CODEPOINTS = 257;  // code points compared per text
+// The upper-cased form compared: the text's first 1024 bytes upper-cased by
+// the rules of tag (null: general rules), cut to 1024 bytes, as at most 257
+// code points into out; their number.
+size_t similarity_form(const char* tag, const char* text, int32_t* out);
+// One pass: how many code points of a match a still unused equal one of b at
+// the same or the next position (na, nb <= 257).
+size_t similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb);
+// The similarity of m1 matches of a's na code points and m2 of b's nb (both
+// non-zero); it never decreases as m1 or m2 grows, so counts that bound the
+// matches bound the similarity.
+inline double similarity_of_matches(size_t m1, size_t na, size_t m2, size_t nb) {
+  return (static_cast<double>(m1) / static_cast<double>(na) + static_cast<double>(m2) / static_cast<double>(nb)) * 0.5;
+}
+// text_similarity of two forms (0.0 when either is empty).
+double codepoint_similarity(const int32_t* a, size_t na, const int32_t* b, size_t nb);
+
 }  // namespace zx

@@ -36,15 +36,31 @@ size_t cut_at_boundary(std::string_view text, size_t limit) {
   return cut;
 }
 
-// Case mapping of substitution text, by general rules (no locale rules).
-std::string substitution_case(std::string_view text, bool upper) {
-  if (text.empty()) return std::string();
+// A byte buffer filled up to its capacity; what does not fit is dropped.
+struct bounded {
+  char* data;
+  size_t cap;
+  size_t size = 0;
+  bounded(char* d, size_t c) : data(d), cap(c) {}
+  void add(std::string_view piece) {
+    if (size >= cap) return;
+    const size_t n = std::min(piece.size(), cap - size);
+    std::memcpy(data + size, piece.data(), n);
+    size += n;
+  }
+  bool full() const { return size >= cap; }
+  std::string_view view() const { return {data, size}; }
+};
+
+// Case mapping of substitution text, by general rules (no locale rules),
+// into the work buffer cased (room for any pending text).
+std::string_view substitution_case(std::string_view text, bool upper, char* cased) {
+  if (text.empty()) return {};
   // Full case mappings at most triple a text's bytes.
-  std::string out(text.size() * 3 + 8, '\0');
-  size_t n = upper ? uchar_upper(text.data(), text.size(), &out[0], out.size())
-                   : uchar_lower(text.data(), text.size(), &out[0], out.size());
-  out.resize(n);
-  return out;
+  const size_t room = text.size() * 3 + 8;
+  const size_t n = upper ? uchar_upper(text.data(), text.size(), cased, room)
+                         : uchar_lower(text.data(), text.size(), cased, room);
+  return {cased, n};
 }
 
 // Case state of a substitution template.
@@ -53,41 +69,34 @@ struct case_state {
   bool mark_u = false, mark_l = false;  // "\U" or "\L" was the last thing seen
 };
 
-// Expanded text past this cannot reach the output; it only bounds memory.
-constexpr size_t pending_max = 4 * substitution_max;
-
-void append_bounded(std::string& to, std::string_view piece, size_t max) {
-  if (to.size() >= max) return;
-  to.append(piece.substr(0, max - to.size()));
-}
-
 // Appends pending text to out in the current case state and empties it.
-void flush_pending(std::string& pending, case_state& cs, std::string& out) {
-  if (pending.empty()) return;
-  std::string_view rest = pending;
+void flush_pending(bounded& pending, case_state& cs, bounded& out, char* cased) {
+  if (pending.size == 0) return;
+  std::string_view rest = pending.view();
   if (cs.upper_next || cs.lower_next) {
     size_t n = char_len_at(rest, 0);
-    out += substitution_case(rest.substr(0, n), cs.upper_next);
+    out.add(substitution_case(rest.substr(0, n), cs.upper_next, cased));
     rest.remove_prefix(n);
     cs.upper_next = cs.lower_next = false;
   }
   // The rest follows the all-state: "\L\u\1" gives "Smith" for "SMITH".
   if (cs.upper_all || cs.lower_all)
-    out += substitution_case(rest, cs.upper_all);
+    out.add(substitution_case(rest, cs.upper_all, cased));
   else
-    out.append(rest);
-  pending.clear();
+    out.add(rest);
+  pending.size = 0;
 }
 
-// Expands the substitution template for the current match into out.
-void expand_template(std::string_view tpl, std::string_view subject, const rx::captures& caps, std::string& out) {
-  std::string pending;
+// Expands the substitution template for the current match onto out.
+void expand_template(std::string_view tpl, std::string_view subject, const rx::captures& caps, bounded& out,
+                     regexlib_work& w) {
+  bounded pending(w.pending, sizeof w.pending);
   case_state cs;
   size_t i = 0;
-  while (i < tpl.size()) {
+  while (i < tpl.size() && !out.full()) {
     char c = tpl[i++];
     if (c != '\\') {
-      append_bounded(pending, std::string_view(&c, 1), pending_max);
+      pending.add(std::string_view(&c, 1));
       cs.mark_u = cs.mark_l = false;
       continue;
     }
@@ -98,7 +107,7 @@ void expand_template(std::string_view tpl, std::string_view subject, const rx::c
       size_t gs = 0, ge = 0;
       // A group the pattern lacks, or that took no part, is empty.
       if (caps.group(static_cast<uint32_t>(d - '0'), gs, ge) && ge > gs && ge <= subject.size())
-        append_bounded(pending, subject.substr(gs, ge - gs), pending_max);
+        pending.add(subject.substr(gs, ge - gs));
       cs.mark_u = cs.mark_l = false;
       continue;
     }
@@ -109,7 +118,7 @@ void expand_template(std::string_view tpl, std::string_view subject, const rx::c
       case 'u':
       case 'l':
         ++i;
-        flush_pending(pending, cs, out);
+        flush_pending(pending, cs, out, w.cased);
         if (d == 'U') {
           cs = case_state{};
           cs.upper_all = cs.mark_u = true;
@@ -131,18 +140,17 @@ void expand_template(std::string_view tpl, std::string_view subject, const rx::c
           }
           cs.mark_u = cs.mark_l = false;
         }
-        if (out.size() > pending_max) return;
         continue;
       case '\\':
         continue;  // this "\" starts a new escape
       default:
         ++i;
-        append_bounded(pending, std::string_view(&d, 1), pending_max);
+        pending.add(std::string_view(&d, 1));
         cs.mark_u = cs.mark_l = false;
         continue;
     }
   }
-  flush_pending(pending, cs, out);
+  flush_pending(pending, cs, out, w.cased);
 }
 
 void report_limit(zx_session_info_* s, const regexlib_element& e) {
@@ -249,32 +257,27 @@ int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const 
   }
 }
 
-int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
-                                std::string& out, bool& truncated) {
-  rx::captures caps;
-  return regexlib_element_substitute(s, e, subject, out, truncated, caps);
-}
+namespace {
 
-int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
-                                std::string& out, bool& truncated, rx::captures& caps) {
+// Every match of e in subject replaced by its expansion, onto out (room for
+// result_keep bytes): 1 when the element matched (out holds the result, at
+// most 1024 bytes, cut at a character boundary), else 0.
+int substitute_into(zx_session_info_* s, const regexlib_element& e, std::string_view subject, bounded& out,
+                    bool& truncated, regexlib_work& w) {
   truncated = false;
+  out.size = 0;
   if (!e.code || !rx::utf8_valid(subject.data(), subject.size())) return 0;
-  std::string result;
-  // A little past the limit so that the cut can find a character boundary.
-  const size_t keep = substitution_max + 4;
   size_t off = 0;
   bool any = false;
   for (;;) {
-    rx::match_result m = rx::match(*e.code, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, caps);
+    rx::match_result m = rx::match(*e.code, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, w.caps);
     if (m == rx::match_result::limit) report_limit(s, e);
     if (m != rx::match_result::matched) break;
-    size_t ms = caps.start0(), me = caps.end0();
+    size_t ms = w.caps.start0(), me = w.caps.end0();
     if (ms < off || me < ms) break;  // cannot happen without \K tricks; stop safely
     any = true;
-    append_bounded(result, subject.substr(off, ms - off), keep);
-    std::string expanded;
-    expand_template(e.substitution, subject, caps, expanded);
-    append_bounded(result, expanded, keep);
+    out.add(subject.substr(off, ms - off));
+    expand_template(e.substitution, subject, w.caps, out, w);
     if (me == ms) {
       // An empty match: keep the character there and search on after it.
       if (ms >= subject.size()) {
@@ -282,31 +285,46 @@ int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, 
         break;
       }
       size_t n = char_len_at(subject, ms);
-      append_bounded(result, subject.substr(ms, n), keep);
+      out.add(subject.substr(ms, n));
       off = ms + n;
     } else {
       off = me;
     }
-    if (off >= subject.size() || result.size() >= substitution_max) break;
+    if (off >= subject.size() || out.size >= substitution_max) break;
   }
   if (!any) return 0;
-  if (off < subject.size()) append_bounded(result, subject.substr(off), keep);
-  if (result.size() > substitution_max) {
-    result.resize(cut_at_boundary(result, substitution_max));
+  if (off < subject.size()) out.add(subject.substr(off));
+  if (out.size > substitution_max) {
+    out.size = cut_at_boundary(out.view(), substitution_max);
     truncated = true;
   }
-  out = std::move(result);
+  return 1;
+}
+
+}  // namespace
+
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated) {
+  regexlib_work w;
+  return regexlib_element_substitute(s, e, subject, out, truncated, w);
+}
+
+int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
+                                std::string& out, bool& truncated, regexlib_work& w) {
+  bounded result(w.text[0], sizeof w.text[0]);
+  if (!substitute_into(s, e, subject, result, truncated, w)) return 0;
+  out.assign(result.data, result.size);
   return 1;
 }
 
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view input, std::string& out) {
   std::string text(input);
   bool any = false, cut = false;
-  rx::captures caps;
+  regexlib_work w;
   std::string next;
   for (const regexlib_element& e : r.elements) {
     bool truncated = false;
-    if (regexlib_element_substitute(s, e, text, next, truncated, caps)) {
+    if (regexlib_element_substitute(s, e, text, next, truncated, w)) {
       any = true;
       cut = cut || truncated;
       text.swap(next);
@@ -315,6 +333,33 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view
   if (cut) report_truncation(s);
   out = std::move(text);
   return any ? 1 : 0;
+}
+
+int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w) {
+  if (!input || !out) return E_ARG;
+  try {
+    // The text moves between the two buffers, each result into the other.
+    int cur = 0;
+    size_t len = uchar_cut_length(input, std::strlen(input), substitution_max);
+    std::memcpy(w.text[0], input, len);
+    bool any = false, cut = false;
+    for (const regexlib_element& e : r.elements) {
+      bool truncated = false;
+      bounded next(w.text[1 - cur], sizeof w.text[0]);
+      if (substitute_into(s, e, std::string_view(w.text[cur], len), next, truncated, w)) {
+        any = true;
+        cut = cut || truncated;
+        cur = 1 - cur;
+        len = next.size;
+      }
+    }
+    std::memcpy(out, w.text[cur], len);
+    out[len] = 0;
+    if (cut) report_truncation(s);
+    return any ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
 }
 
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {
@@ -336,14 +381,24 @@ int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text,
   try {
     char in[1025];
     if (api_text_in_1024(s, text, in, convert) < 0) return 0;
-    size_t n = std::strlen(in);
-    if (!rx::utf8_valid(in, n)) return 0;
     rx::captures caps;
-    for (const regexlib_element& e : r->elements)
-      if (regexlib_element_exec(s, e, in, n, 0, rx::SUBJECT_CHECKED, caps)) return 1;
+    return regexlib_any_match_text(s, *r, in, caps) == 1 ? 1 : 0;
   } catch (const std::bad_alloc&) {
   }
   return 0;
+}
+
+int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* text, rx::captures& caps) {
+  if (!text) return E_ARG;
+  try {
+    const size_t n = std::strlen(text);
+    if (!rx::utf8_valid(text, n)) return 0;
+    for (const regexlib_element& e : r.elements)
+      if (regexlib_element_exec(s, e, text, n, 0, rx::SUBJECT_CHECKED, caps)) return 1;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
 }
 
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count, int* covered,

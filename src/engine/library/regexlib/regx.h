@@ -76,25 +76,43 @@ void regexlib_element_free(regexlib_element& e);
 int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
                           size_t start, unsigned flags, rx::captures& caps);
 
+// The buffers a substitution works in.  A caller that applies often keeps
+// one (the word-analysis work area does) so that, warm, applying takes
+// nothing from the heap; the capture vector is sized on first use.
+struct regexlib_work {
+  rx::captures caps;
+  char text[2][substitution_max + 4];      // results; past the limit by a character's bytes
+  char pending[4 * substitution_max];      // template text between case escapes (more cannot reach the result)
+  char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
+};
+
 // Replaces every match of e in subject by its expanded substitution.  1 when
 // the element matched (out holds the result, at most 1024 bytes, cut at a
 // character boundary, truncated says whether it was cut), else 0 and out is
 // untouched.
 int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
                                 std::string& out, bool& truncated);
-// The same reusing the caller's capture vector.
+// The same in the caller's work buffers.
 int regexlib_element_substitute(zx_session_info_* s, const regexlib_element& e, std::string_view subject,
-                                std::string& out, bool& truncated, rx::captures& caps);
+                                std::string& out, bool& truncated, regexlib_work& w);
 
 // Every element in order, each on the result of the one before: 1 when any
 // matched.  out is the final text (the input when nothing matched).
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view input, std::string& out);
+// The same over internal text in the caller's buffers: the input's first
+// 1024 bytes (cut at a character boundary) in, the result into out (1025
+// bytes; it may be the input's buffer).  1 or 0 as above, -1001 when the
+// capture vector cannot be had, -7000 without input or out.
+int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w);
 // The same for callers holding interface buffers: input is taken in (1024
 // bytes) and output handed out (1028-byte buffer) through the converters when
 // convert has bit 1.  Never fails: 0 on any problem.
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert);
 // 1 when some element matches somewhere in the text.
 int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text, int convert);
+// The same over internal text with the caller's capture vector: 1 or 0, or
+// -1001 when the capture vector cannot be had, -7000 without text.
+int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* text, rx::captures& caps);
 // Matches of every element over internal text: count, bytes inside at least
 // one match, and the text's byte length.  Always 0.
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,

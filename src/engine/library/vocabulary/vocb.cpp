@@ -84,6 +84,7 @@ int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count) {
 }
 
 void vocab_clear(vocabulary& v) {
+  v.similar.reset();
   v.locale_code = 0;
   v.locale_iso[0] = 0;
   v.locale_description[0] = 0;
@@ -97,6 +98,7 @@ void vocab_clear(vocabulary& v) {
 static int text_cmp(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); }
 
 void vocab_sort(vocabulary& v) {
+  v.similar.reset();
   const size_t n = v.categories.size();
   std::vector<int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
@@ -143,6 +145,7 @@ int vocab_category_table_alloc(vocabulary& v, size_t count) {
 
 int vocab_word_table_alloc(vocabulary& v, size_t count) {
   if (!v.words.empty()) return -1;
+  v.similar.reset();
   v.words.assign(count, vocab_word{});
   return 0;
 }
@@ -155,6 +158,7 @@ int vocab_category_fill(zx_session_info_* s, vocabulary& v, size_t index, const 
 int vocab_word_fill(vocabulary& v, size_t index, const char* word, int category_count) {
   if (index >= v.words.size()) return E_INDEX;
   if (category_count < 0 || category_count > VOCAB_MAX_WORD_CATS) return E_ARG;
+  v.similar.reset();
   vocab_word& w = v.words[index];
   w.text = v.texts.copy_text(word, std::strlen(word));
   w.category_count = category_count;
@@ -236,6 +240,9 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
     }
     i = j;
   }
+  // Without memory for the index the load still stands: the first similar
+  // search tries again.
+  vocab_similar_prepare(v);
   return 0;
 }
 

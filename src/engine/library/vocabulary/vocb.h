@@ -78,6 +78,14 @@ class chunk_store {
   size_t cap_ = 0;
 };
 
+// The upper-cased forms of the words and the index of the similar-word
+// search (vocb_find.cpp).
+struct vocab_similar_index;
+struct vocab_similar_index_free {
+  void operator()(vocab_similar_index* x) const noexcept;
+};
+using vocab_similar_index_ptr = std::unique_ptr<vocab_similar_index, vocab_similar_index_free>;
+
 }  // namespace zx
 
 // A vocabulary in a slot of the loaded knowledge base (the slot keeps its
@@ -91,9 +99,17 @@ struct vocabulary {
   zx::chunk_store entries;
   std::vector<zx::vocab_word> words;
   std::vector<category_record> categories;  // sorted by name
+  // Built when the words are read from a file (general casing rules) and for
+  // other rules on first use; dropped by every change of the word table.  A
+  // cache of the lookups, so it changes under a const record.
+  mutable zx::vocab_similar_index_ptr similar;
 };
 
 namespace zx {
+
+// Builds the similar-word index with the general casing rules (vocb_find.cpp);
+// -1001 when memory runs out (the search then builds it on first use).
+int vocab_similar_prepare(vocabulary& v);
 
 // Fresh stores, zeroed tables of the given sizes.
 int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count);

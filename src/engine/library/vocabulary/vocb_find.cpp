@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
 
+#include "engine/core/casemap.h"
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/strutil.h"
+#include "platform/uchar.h"
 
 namespace zx {
 
@@ -47,6 +52,307 @@ int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit
   return 0;
 }
 
+// ---- the similar-word search ----
+//
+// The search compares the query with every word that starts with the same
+// code point, by the similarity of their upper-cased forms.  Casing and
+// decoding every candidate per query made it slow, so each word's form is
+// kept (general rules when the words are read, the Turkish, Azeri and
+// Lithuanian rules on first use), and candidates are pruned before the
+// similarity is computed.
+//
+// Pruning never drops the word the full scan would pick.  The first pass of
+// the similarity matches query character A[i] only with B[i] or B[i + 1], so
+// its match count m1 is at most the number of positions i at which the
+// candidate's form holds A[i] at i or i + 1; each pass matches at most
+// min(na, nb) characters.  Those counts bound the similarity from above
+// (similarity_of_matches never decreases with its counts), and a candidate
+// whose bound, times 100 and cut, is below the threshold, or whose bound is
+// below the best similarity already found, cannot be the answer.  The
+// position counts come from window postings: for each (position p, code
+// point c), the words whose form holds c at p or p + 1, in word order.
+
+namespace {
+
+constexpr int RULE_SETS = 4;  // general, "tr", "az", "lt"
+
+int rule_set_of(const char* tag) {
+  if (!tag) return 0;
+  static const char* const tags[RULE_SETS] = {nullptr, "tr", "az", "lt"};
+  for (int i = 1; i < RULE_SETS; ++i)
+    if (std::strcmp(tag, tags[i]) == 0) return i;
+  return 0;
+}
+
+const char* rule_tag(int set) {
+  static const char* const tags[RULE_SETS] = {nullptr, "tr", "az", "lt"};
+  return tags[set];
+}
+
+// Keys of positions and code points below these are found in a table.
+constexpr uint32_t DIRECT_POSITIONS = 64;
+constexpr int32_t DIRECT_CODEPOINTS = 128;
+
+// The forms of every word under one set of casing rules, as UTF-8 (a
+// quarter of the room code points take), and their window postings.
+struct similar_forms {
+  std::vector<char> bytes;        // every form, one after the other
+  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1])
+  std::vector<uint16_t> length;   // word i's form in code points (at most 257)
+  std::vector<int32_t> direct;    // list id of (p, c) for small p and c, -1 none
+  std::unordered_map<uint64_t, int32_t> other;  // list id of any other (p, c)
+  std::vector<uint32_t> list_start;             // list k: postings[list_start[k], list_start[k + 1])
+  std::vector<uint32_t> postings;
+
+  static uint64_t key(uint32_t p, int32_t c) { return (uint64_t{p} << 32) | static_cast<uint32_t>(c); }
+  int32_t list_of(uint32_t p, int32_t c) const {
+    if (p < DIRECT_POSITIONS && c >= 0 && c < DIRECT_CODEPOINTS) return direct[p * DIRECT_CODEPOINTS + c];
+    auto it = other.find(key(p, c));
+    return it == other.end() ? -1 : it->second;
+  }
+  int32_t& slot_of(uint32_t p, int32_t c) {
+    if (p < DIRECT_POSITIONS && c >= 0 && c < DIRECT_CODEPOINTS) return direct[p * DIRECT_CODEPOINTS + c];
+    return other.emplace(key(p, c), -1).first->second;
+  }
+  // Word w's form as code points into out (room for 257); their number.
+  uint32_t form(size_t w, int32_t* out) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w];
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w + 1];
+    uint32_t n = 0;
+    while (p < end) {  // written by forms_build: well-formed
+      const unsigned c = *p;
+      if (c < 0x80) {
+        out[n++] = static_cast<int32_t>(c);
+        p += 1;
+      } else if (c < 0xE0) {
+        out[n++] = static_cast<int32_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+      } else if (c < 0xF0) {
+        out[n++] = static_cast<int32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        p += 3;
+      } else {
+        out[n++] = static_cast<int32_t>(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                                        (p[3] & 0x3F));
+        p += 4;
+      }
+    }
+    return n;
+  }
+};
+
+// Calls f(p, c) for each window key of a form: (p, B[p]) and (p, B[p + 1]),
+// once each.
+template <class F>
+void window_keys(const int32_t* b, uint32_t nb, F&& f) {
+  for (uint32_t p = 0; p < nb; ++p) {
+    f(p, b[p]);
+    if (p + 1 < nb && b[p + 1] != b[p]) f(p, b[p + 1]);
+  }
+}
+
+// The forms; the postings follow on the first search (postings_build).
+void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
+  const size_t n = v.words.size();
+  f.start.assign(n + 1, 0);
+  f.length.assign(n, 0);
+  f.bytes.clear();
+  f.bytes.reserve(n * 10);
+  int32_t cps[SIMILARITY_CODEPOINTS];
+  char utf8[4 * SIMILARITY_CODEPOINTS];
+  for (size_t i = 0; i < n; ++i) {
+    const size_t m = similarity_form(tag, text_of(v.words[i]), cps);
+    size_t k = 0;
+    for (size_t j = 0; j < m; ++j) {
+      // The code points read are characters or "?" for a broken sequence.
+      const int w = uchar_intcopy(cps[j], utf8 + k, sizeof utf8 - k);
+      if (w > 0)
+        k += static_cast<size_t>(w);
+      else
+        utf8[k++] = '?';
+    }
+    f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
+    f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
+    f.length[i] = static_cast<uint16_t>(m);
+  }
+}
+
+// Built aside and moved in whole, so that running out of memory half way
+// leaves the forms without postings, to be completed by the next search.
+void postings_build(similar_forms& f) {
+  const size_t n = f.start.size() - 1;
+  similar_forms p;
+  p.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
+  std::vector<uint32_t> counts;
+  int32_t b[SIMILARITY_CODEPOINTS];
+  for (size_t i = 0; i < n; ++i)
+    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
+      int32_t& id = p.slot_of(q, c);
+      if (id < 0) {
+        id = static_cast<int32_t>(counts.size());
+        counts.push_back(0);
+      }
+      ++counts[static_cast<size_t>(id)];
+    });
+  p.list_start.assign(counts.size() + 1, 0);
+  for (size_t k = 0; k < counts.size(); ++k) p.list_start[k + 1] = p.list_start[k] + counts[k];
+  p.postings.assign(p.list_start.back(), 0);
+  std::vector<uint32_t> fill(p.list_start.begin(), p.list_start.end() - 1);
+  for (size_t i = 0; i < n; ++i)
+    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
+      p.postings[fill[static_cast<size_t>(p.list_of(q, c))]++] = static_cast<uint32_t>(i);
+    });
+  f.direct.swap(p.direct);
+  f.other.swap(p.other);
+  f.postings.swap(p.postings);
+  f.list_start.swap(p.list_start);
+}
+
+}  // namespace
+
+struct vocab_similar_index {
+  // [begin, end) of each run of words with equal first code points as
+  // stored, in word order.
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  std::unique_ptr<similar_forms> forms[RULE_SETS];
+  // Per-search counters, stamped with the search that set them.
+  std::vector<uint32_t> stamp;
+  std::vector<uint16_t> hits;
+  std::vector<uint32_t> candidates;
+  uint32_t epoch = 0;
+};
+
+void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
+
+namespace {
+
+// The index with the forms of rule set set; for a search also their postings
+// and the counters.  Null when memory runs out.
+vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_search) {
+  try {
+    const size_t n = v.words.size();
+    if (!v.similar) {
+      auto x = std::make_unique<vocab_similar_index>();
+      int32_t last = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const int32_t first = vocb_first_codepoint(text_of(v.words[i]));
+        if (i == 0 || first != last) x->runs.emplace_back(static_cast<uint32_t>(i), 0);
+        x->runs.back().second = static_cast<uint32_t>(i + 1);
+        last = first;
+      }
+      v.similar.reset(x.release());
+    }
+    vocab_similar_index& x = *v.similar;
+    if (!x.forms[set]) {
+      auto f = std::make_unique<similar_forms>();
+      forms_build(v, rule_tag(set), *f);
+      x.forms[set] = std::move(f);
+    }
+    if (for_search) {
+      if (x.forms[set]->list_start.empty()) postings_build(*x.forms[set]);
+      if (x.stamp.size() != n) {
+        std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
+        std::vector<uint16_t> hits(n, 0);
+        x.hits.swap(hits);
+        x.candidates.swap(candidates);
+        x.stamp.swap(stamp);  // last: it marks the counters ready
+        x.epoch = 0;
+      }
+    }
+    return &x;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The best word of run [b, e) around at for the query form a (na > 0), as
+// the full scan down from at and then up from at picks it: the greatest
+// similarity, and among equals the first scanned; before the scan the best
+// is at with similarity 0.  best_at and best are in and out.
+void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, uint32_t e, uint32_t at,
+                  const int32_t* a, uint32_t na, int threshold, uint32_t& best_at, double& best) {
+  if (++x.epoch == 0) {  // counters wrapped: start afresh
+    std::fill(x.stamp.begin(), x.stamp.end(), 0);
+    x.epoch = 1;
+  }
+  const uint32_t ep = x.epoch;
+  // Position 0 is held by almost every word of the run (the first character
+  // is what makes the run), and a list holding most of the run prunes little:
+  // both count for every word instead of being walked.
+  const uint32_t run = e - b;
+  uint32_t free = 0, walked = 0;
+  const uint32_t* from[SIMILARITY_CODEPOINTS];
+  const uint32_t* to[SIMILARITY_CODEPOINTS];
+  for (uint32_t i = 0; i < na; ++i) {
+    const int32_t id = f.list_of(i, a[i]);
+    if (id < 0) continue;
+    if (i == 0) {
+      ++free;
+      continue;
+    }
+    const uint32_t* end_of_list = f.postings.data() + f.list_start[static_cast<size_t>(id) + 1];
+    const uint32_t* lo = std::lower_bound(f.postings.data() + f.list_start[static_cast<size_t>(id)], end_of_list, b);
+    const uint32_t* hi = lo;
+    while (hi < end_of_list && *hi < e) ++hi;
+    if (static_cast<uint32_t>(hi - lo) * 2 > run) {
+      ++free;
+      continue;
+    }
+    from[walked] = lo;
+    to[walked] = hi;
+    ++walked;
+  }
+  // A word's bound is greatest when it is as long as the query; need is the
+  // fewest walked-list hits with which that bound reaches the threshold.
+  auto passes = [&](uint32_t counted) {
+    return static_cast<int>(similarity_of_matches(std::min(counted, na), na, na, na) * 100.0) >= threshold;
+  };
+  uint32_t need = 0;
+  while (need <= walked && !passes(free + need)) ++need;
+  if (need > walked) return;  // no word of the run can reach the threshold
+  // The words that reach need hits, in the order they reach it.
+  size_t candidates = 0;
+  if (need > 0) {
+    for (uint32_t k = 0; k < walked; ++k)
+      for (const uint32_t* p = from[k]; p < to[k]; ++p) {
+        const uint32_t w = *p;
+        if (x.stamp[w] != ep) {
+          x.stamp[w] = ep;
+          x.hits[w] = 0;
+        }
+        if (++x.hits[w] == need) x.candidates[candidates++] = w;
+      }
+  }
+  auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
+  int32_t form[SIMILARITY_CODEPOINTS];
+  auto consider = [&](uint32_t w) {
+    const uint32_t nb = f.length[w];
+    if (nb == 0) return;  // similarity 0: never better than the start
+    const uint32_t both = std::min(na, nb);
+    const uint32_t counted = need == 0 ? na : free + x.hits[w];
+    const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
+    if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
+    const double sim = codepoint_similarity(a, na, form, f.form(w, form));
+    if (sim > best || (sim == best && rank(w) < rank(best_at))) {
+      best = sim;
+      best_at = w;
+    }
+  };
+  // With need 0 even a word no walked list holds may pass: every word of the
+  // run is looked at, bounded by length alone.
+  if (need == 0) {
+    for (uint32_t w = b; w < e; ++w) consider(w);
+  } else {
+    for (size_t k = 0; k < candidates; ++k) consider(x.candidates[k]);
+  }
+}
+
+}  // namespace
+
+int vocab_similar_prepare(vocabulary& v) {
+  v.similar.reset();
+  return similar_index_get(v, 0, false) ? 0 : E_NO_MEMORY;
+}
+
 int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
                             vocab_hit* hit) {
   if (int rc = check_session(s)) return rc;
@@ -57,13 +363,20 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   found = 0;
   const int64_t n = static_cast<int64_t>(v.words.size());
   if (n == 0) return 0;
+  // The kept forms and the search counters belong to the record: like every
+  // library of the loaded knowledge base it is not searched from two threads
+  // at once.
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  const int set = rule_set_of(tag);
+  vocab_similar_index* x = similar_index_get(v, set, true);
+  if (!x) return E_NO_MEMORY;
   const int32_t first = vocb_first_codepoint(word);
   // Halving on first code points; the midpoint is the lower middle,
   // low + (high - low) / 2, and the first equal middle is taken.
   int64_t lo = 0, hi = n - 1, at = -1;
   while (lo <= hi) {
     int64_t mid = lo + (hi - lo) / 2;
-    int32_t c = vocb_first_codepoint(text_of(v.words[mid]));
+    int32_t c = vocb_first_codepoint(text_of(v.words[static_cast<size_t>(mid)]));
     if (c == first) {
       at = mid;
       break;
@@ -74,17 +387,17 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
       lo = mid + 1;
   }
   if (at < 0) return 0;
+  // The run holding at: the last one that begins at or before it.
+  const auto run = *(std::upper_bound(x->runs.begin(), x->runs.end(), static_cast<uint32_t>(at),
+                                      [](uint32_t i, const std::pair<uint32_t, uint32_t>& r) { return i < r.first; }) -
+                     1);
+  int32_t a[SIMILARITY_CODEPOINTS];
+  const size_t na = similarity_form(tag, word, a);
   double best = 0.0;
-  int64_t best_at = at;
-  auto consider = [&](int64_t i) {
-    double sim = text_similarity(s, 0, word, text_of(v.words[i]));
-    if (sim > best) {
-      best = sim;
-      best_at = i;
-    }
-  };
-  for (int64_t i = at; i >= 0 && vocb_first_codepoint(text_of(v.words[i])) == first; --i) consider(i);
-  for (int64_t i = at; i < n && vocb_first_codepoint(text_of(v.words[i])) == first; ++i) consider(i);
+  uint32_t best_at = static_cast<uint32_t>(at);
+  if (na > 0)
+    similar_best(*x, *x->forms[set], run.first, run.second, best_at, a, static_cast<uint32_t>(na), threshold,
+                 best_at, best);
   int score = static_cast<int>(best * 100.0);
   if (score < threshold) return 0;
   found = 1;

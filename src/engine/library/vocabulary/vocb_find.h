@@ -31,7 +31,11 @@ struct vocab_prefix_range {
 void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit);
 int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit* hit);
 // Threshold 0..100 (else -7000); found when the best similarity of a word
-// with the same first character, times 100 and cut, reaches the threshold.
+// with the same first character, times 100 and cut, reaches the threshold
+// (among equals the first scanned, down and then up from the first word a
+// halving search meets).  Searches the kept upper-cased forms through their index,
+// built on first use for the current locale's casing rules: -1001 when
+// memory for it runs out.
 int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
                             vocab_hit* hit);
 int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,

@@ -1,0 +1,239 @@
+// Word analysis.
+#include "engine/run/morph/morph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/casemap.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/sess.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/locale/cat.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+namespace {
+
+// Two entries are the same category when their records are, or when both
+// are registered under one id: each vocabulary has records of its own.
+bool same_category(const category_record* a, const category_record* b) {
+  return a == b || (a && b && a->id >= 0 && a->id == b->id);
+}
+
+// The categories of a vocabulary word onto the word's list: a category the
+// list has takes the new likelihood in its place, others are appended.
+int categories_merge(word_cat_list& l, const vocab_hit& hit) {
+  for (int32_t k = 0; k < hit.category_count; ++k) {
+    const vocab_hit::item& it = hit.items[k];
+    cat_like* same = nullptr;
+    for (int32_t j = 0; j < l.count && !same; ++j)
+      if (same_category(l.entries[j].category, it.category)) same = &l.entries[j];
+    if (same)
+      same->likelihood = it.likelihood;
+    else if (int rc = word_cat_list_append(l, it.likelihood, it.category))
+      return rc;
+  }
+  return 0;
+}
+
+// Slot i := word i as chopped, upper-cased when asked, then through every
+// normalization regexlib in order.
+int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const word_list& words,
+                   int32_t i) {
+  char* slot = ws.slots[i];
+  uchar_bufcopy(word_list_word(words, i)->text, slot, CHOP_MARKS);
+  if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  for (int32_t r = 0; r < d.normalization_count; ++r) {
+    regexlib* lib = nullptr;
+    if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
+    const int rc = regexlib_apply_text(s, *lib, slot, slot, ws.rx);
+    if (rc < 0) return rc;
+  }
+  ++ws.count;
+  return 0;
+}
+
+// The vocabularies in order, merging what each finds, until one whose stop
+// flag is 1 has found the word.  l stays none when none found it.
+int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* text,
+                      word_cat_list*& l) {
+  for (int32_t j = 0; j < d.vocab_count; ++j) {
+    const vocab_ref& ref = d.vocabs[j];
+    vocabulary* v = nullptr;
+    if (int rc = vocab_get_by_index(s, ref.index, &v)) return rc;
+    int found = 0;
+    if (int rc = vocab_word_lookup(s, *v, text, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found, &ws.hit))
+      return rc;
+    if (!found) continue;
+    if (!l)
+      if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
+    if (int rc = categories_merge(*l, ws.hit)) return rc;
+    if (ref.stop == 1) break;
+  }
+  return 0;
+}
+
+// 1 in *is_number when the text is not empty and the chopping table calls
+// every character of it a number.
+int number_check(zx_session_info_* s, const morph_workspace& ws, const char* text, bool* is_number) {
+  *is_number = false;
+  const size_t len = std::strlen(text);
+  if (len == 0) return 0;
+  for (size_t pos = 0; pos < len;) {
+    const int32_t cp = uchar_next(text, len, &pos);
+    if (cp < 0) return 0;
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(s, ws.number_chopper, cp, &cl, &op)) return rc;
+    if (cl != CC_NUMBER) return 0;
+  }
+  *is_number = true;
+  return 0;
+}
+
+// The categories of a word no vocabulary knows, from its text as chopped:
+// the matching categorization regexlibs, else NUM, else the defaults.
+int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
+                  word_cat_list& l) {
+  for (int32_t k = 0; k < d.cat_regexlib_count; ++k) {
+    const cat_regexlib& c = d.cat_regexlibs[k];
+    if (c.regexlib < 0 || !c.category) continue;  // an entry without its library or category
+    regexlib* lib = nullptr;
+    if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
+    const int m = regexlib_any_match_text(s, *lib, chopped, ws.rx.caps);
+    if (m < 0) return m;
+    if (m)
+      if (int rc = word_cat_list_append(l, c.likelihood, c.category)) return rc;
+  }
+  if (l.count == 0 && d.number_check) {
+    bool number = false;
+    if (int rc = number_check(s, ws, chopped, &number)) return rc;
+    if (number)
+      if (int rc = word_cat_list_append(l, MORPH_NUMBER_LIKELIHOOD, &d.number_category)) return rc;
+  }
+  if (l.count == 0 && d.default_categories)
+    for (const default_category* dc : *d.default_categories)
+      if (dc && dc->category)
+        if (int rc = word_cat_list_append(l, static_cast<int32_t>(dc->likelihood), dc->category)) return rc;
+  return 0;
+}
+
+int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, word_list& words, int32_t flags,
+            word_categories** out) {
+  if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
+  word_categories* lists = nullptr;
+  if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
+  const int32_t total = word_list_count(words);
+  const int32_t n = std::min(total, MORPH_WORDS_MAX);
+  for (int32_t i = 0; i < n; ++i) {
+    if (int rc = word_normalize(s, d, ws, words, i)) return rc;
+    const char* text = ws.slots[i];
+    if (!*text) continue;  // leaves the word list below
+    word_cat_list* l = nullptr;
+    if (int rc = word_vocab_lookup(s, d, ws, text, l)) return rc;
+    if (!l) {
+      if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
+      if (int rc = word_fallback(s, d, ws, word_list_word(words, i)->text, *l)) return rc;
+    }
+    if (int rc = word_categories_append(s, *lists, (flags & MORPH_KEEP_TEXT) ? text : nullptr, l)) return rc;
+  }
+  // Words past the 128th and words normalized to nothing leave the list, so
+  // that its words and the category lists pair one to one.
+  for (int32_t i = total - 1; i >= n; --i) word_list_word_remove(s, words, i);
+  for (int32_t i = n - 1; i >= 0; --i)
+    if (!ws.slots[i][0]) word_list_word_remove(s, words, i);
+  *out = lists;
+  return 0;
+}
+
+}  // namespace
+
+void morph_analyzer_defn_init(zx_session_info_* s, morph_analyzer_defn& d) {
+  d = morph_analyzer_defn{};
+  category_number_init(s, d.number_category);
+  fuzzy_params_init(d.fuzzy);
+}
+
+int morph_analyzer_defn_set(zx_session_info_*, morph_analyzer_defn& d, int32_t normalization_count,
+                            const int32_t* normalization, const cat_regexlib* cat_regexlibs, int32_t cat_regexlib_count,
+                            const std::vector<default_category*>* default_categories, int32_t number_check,
+                            int32_t uppercase, int32_t chopper, int32_t vocab_count, const vocab_ref* vocabs,
+                            const fuzzy_params& fuzzy) {
+  auto bad = [](int32_t count, const void* list) { return count < 0 || (count > 0 && !list); };
+  if (bad(normalization_count, normalization) || bad(cat_regexlib_count, cat_regexlibs) ||
+      bad(vocab_count, vocabs))
+    return E_ARG;
+  d.normalization_count = normalization_count;
+  d.normalization = normalization;
+  d.cat_regexlibs = cat_regexlibs;
+  d.cat_regexlib_count = cat_regexlib_count;
+  d.default_categories = default_categories;
+  d.number_check = number_check;
+  d.uppercase = uppercase;
+  d.chopper = chopper;
+  d.vocab_count = vocab_count;
+  d.vocabs = vocabs;
+  d.fuzzy = fuzzy;
+  d.set = 1;
+  return 0;
+}
+
+int morph_workspace_create(zx_session_info_&, void** slot) {
+  *slot = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* ws = new (std::nothrow) morph_workspace;
+  if (!ws) return E_NO_MEMORY;
+  if (arena_init(ws->work, MORPH_ARENA_KB) != 0) {
+    delete ws;
+    return E_NO_MEMORY;
+  }
+  *slot = ws;
+  return 0;
+}
+
+void morph_workspace_free(zx_session_info_&, void* slot) {
+  auto* ws = static_cast<morph_workspace*>(slot);
+  if (!ws) return;
+  arena_free(&ws->work);
+  delete ws;
+}
+
+morph_workspace* morph_workspace_of(zx_session_info_* s) {
+  return s ? static_cast<morph_workspace*>(s->parts[SP_MORPH_WS]) : nullptr;
+}
+
+int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chopper_index) {
+  ws.count = 0;
+  arena_enable(&ws.work, 1);
+  arena_reset(&ws.work);
+  ws.number_chopper = nullptr;
+  if (chopper_index == -1) return 0;
+  chopper* c = nullptr;
+  if (int rc = chopper_resolve(s, chopper_index, &c)) return rc;
+  ws.number_chopper = c;
+  return 0;
+}
+
+int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,
+                            word_categories** out, zx_morph_analyzer_info*) {
+  if (!s) return E_NO_SESSION;
+  if (!out) return E_ARG;
+  *out = nullptr;
+  if (!d.set) {
+    ZX_REPORT(s, E_MORPH_NOT_SET, MSG_MORPH_NOT_SET);
+    return E_MORPH_NOT_SET;
+  }
+  morph_workspace* ws = morph_workspace_of(s);
+  if (!ws) return E_NO_MEMORY;
+  try {
+    return analyze(s, d, *ws, words, flags, out);
+  } catch (const std::bad_alloc&) {
+    *out = nullptr;
+    return E_NO_MEMORY;
+  }
+}
+
+}  // namespace zx

@@ -1,0 +1,103 @@
+// Word analysis: gives each chopped word candidate categories with
+// likelihoods.  Each word is upper-cased (when the settings say so),
+// normalized by regexlibs, looked up in vocabularies (exactly, then by
+// similarity when fuzzy lookup is on); a word no vocabulary knows gets the
+// categories of the categorization regexlibs that match it as chopped, else
+// NUM when every character of it is a number to the chopping table, else
+// the default categories.  Every parse, identification, extraction and
+// locale-guess run analyses its words here.
+//
+// The settings block (morph_analyzer_defn) refers to its definition's lists,
+// which must outlive it.  An analysis runs in the session's work area: its
+// lists live in the work area's arena until the next analysis of the session
+// rewinds it, and a warm work area analyses without taking heap memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/pool.h"
+#include "engine/defn/defn.h"
+#include "engine/defn/defn_cats.h"
+#include "engine/defn/optp.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/library/vocabulary/vocb_find.h"
+#include "engine/run/chop/chop_run.h"
+#include "engine/run/morph/morph_cats.h"
+#include "engine/run/morph/morph_words.h"
+
+struct zx_session_info_;
+struct chopper;
+// The result record that can record every step of an analysis for a host.
+struct zx_morph_analyzer_info;
+
+namespace zx {
+
+enum morph_status : int { E_MORPH_NOT_SET = -1200 };
+enum morph_msg : int { MSG_MORPH_NOT_SET = 235 };
+
+// Analysis flag: keep each word's normalized text with its category list.
+constexpr int32_t MORPH_KEEP_TEXT = 1;
+constexpr int32_t MORPH_NUMBER_LIKELIHOOD = 50;
+constexpr size_t MORPH_ARENA_KB = 512;
+
+// How a definition analyses its words.
+struct morph_analyzer_defn {
+  int32_t set = 0;  // 1 once filled
+  int32_t normalization_count = 0;
+  const int32_t* normalization = nullptr;  // regexlib slot indices, in order
+  int32_t vocab_count = 0;
+  const vocab_ref* vocabs = nullptr;  // vocabulary slot indices and stop flags, in order
+  category_record number_category;    // "NUM", "Number", id 0
+  const std::vector<default_category*>* default_categories = nullptr;
+  const cat_regexlib* cat_regexlibs = nullptr;
+  int32_t cat_regexlib_count = 0;
+  int32_t number_check = 1;
+  int32_t uppercase = 1;
+  int32_t chopper = -1;  // whose chopping table the number check asks; -1 the built-in one
+  fuzzy_params fuzzy;
+};
+
+void morph_analyzer_defn_init(zx_session_info_* s, morph_analyzer_defn& d);
+// Stores the values (the lists by reference), copies the fuzzy parameters
+// and marks the block set.  -7000 for a negative count or a count without
+// its list.
+int morph_analyzer_defn_set(zx_session_info_* s, morph_analyzer_defn& d, int32_t normalization_count,
+                            const int32_t* normalization, const cat_regexlib* cat_regexlibs, int32_t cat_regexlib_count,
+                            const std::vector<default_category*>* default_categories, int32_t number_check,
+                            int32_t uppercase, int32_t chopper, int32_t vocab_count, const vocab_ref* vocabs,
+                            const fuzzy_params& fuzzy);
+
+// The session's work area: the normalized text of each word, the arena the
+// lists of an analysis live in (512 KB blocks), the chopper of the number
+// check, and the buffers the lookups and regexlibs work in.
+struct morph_workspace {
+  int32_t count = 0;  // words normalized in the current analysis
+  char slots[MORPH_WORDS_MAX][CHOP_MARKS];
+  arena work;
+  const chopper* number_chopper = nullptr;  // none: the built-in one
+  vocab_hit hit;
+  regexlib_work rx;
+};
+
+// Session part hooks of the work area.
+int morph_workspace_create(zx_session_info_& s, void** slot);
+void morph_workspace_free(zx_session_info_& s, void* slot);
+morph_workspace* morph_workspace_of(zx_session_info_* s);
+// Count 0, arena rewound, and the number check's chopper: none for -1,
+// else the chopper of that index (its lookup failure is returned).
+int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chopper);
+
+// Analyses the first 128 words of words and gives *out one category list
+// per kept word, in word order, in the work area's arena (valid until the
+// session's next analysis).  Words normalized to the empty text, and words
+// past the 128th, leave the word list, so that its words and the lists pair
+// one to one.  flags: MORPH_KEEP_TEXT.  The info record is not filled yet.
+// 0, or -1200 (message 235) for settings not set, the chopper's lookup
+// failure (nothing analysed), and the failures of the regexlibs, the
+// vocabularies, the chopping table and the arena as they come; on failure
+// *out is null and the word list is unchanged.
+int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,
+                            word_categories** out, zx_morph_analyzer_info* info);
+
+}  // namespace zx
