@@ -7,10 +7,6 @@
 
 #include "tarvex82.h"
 
-#define LOCALE_ENUSA 29840
-/* Datatypes and every definition kind. */
-#define LOAD_ALL 0xffe
-
 static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"};
 static const char *const schemes[] = {"street_types"};
 static const char *const choppers[] = {"names.chp"};
@@ -31,7 +27,7 @@ static const struct {
 };
 
 static void report(zx_session_info_ *s, const char *what, int rc) {
-  char text[4200] = {0};
+  char text[ZX_ERROR_TEXT_SIZE] = {0};
   int code = 0;
   zx_error_info_get(s, &code, text);
   fprintf(stderr, "%s: %d %s\n", what, rc, text);
@@ -43,13 +39,13 @@ static int list_datatypes(zx_session_info_ *s) {
   if (rc < 0) return rc;
   printf("datatypes of ENUSA (own, then inherited from EN and L1): %d\n", count);
   for (int i = 0; i < count; ++i) {
-    char name[400] = {0};
+    char name[ZX_DATATYPE_NAME_SIZE] = {0};
     int tokens = 0;
     if ((rc = zx_datatype_name_get_by_index(s, i, name)) < 0) return rc;
     if ((rc = zx_datatype_token_count_get(s, i, &tokens)) < 0) return rc;
     printf("  %s:", name);
     for (int t = 0; t < tokens; ++t) {
-      char token[1100] = {0};
+      char token[ZX_DATATYPE_TEXT_SIZE] = {0};
       if ((rc = zx_datatype_token_value_get(s, i, t, token)) < 0) return rc;
       printf("%s %s", t ? "," : "", token);
     }
@@ -126,7 +122,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   printf("knowledge base: %s\n", kb);
-  rc = zx_zem_locale_load(session, LOCALE_ENUSA, LOAD_ALL);
+  rc = zx_zem_locale_load(session, ZX_LOCALE_ENUSA, ZX_LOAD_ALL);
   if (rc < 0) {
     report(session, "loading ENUSA", rc);
     zx_close(session);
@@ -136,7 +132,7 @@ int main(int argc, char **argv) {
   int chopper = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper) < 0 ||
                chop_samples(session, chopper) < 0;
-  zx_zem_locale_unload(session, LOCALE_ENUSA);
+  zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;
 }

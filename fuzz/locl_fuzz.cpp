@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   l->code = zx::LOCALE_ENUSA;
   zx::defn_inherited_table_create(*s, *l);
   s->current_locale = slot;
-  zx::locale_import_all(s, *f);
+  zx::locale_import_all(*s, *f);
   zx::locale_record_release(s, slot, nullptr);
   if (zx::locale_record_count(*s) != 1 || zx::locale_record_at(*s, 0)->code != -1) __builtin_trap();
   return 0;

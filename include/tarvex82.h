@@ -9,6 +9,28 @@
  * may be used by one thread at a time.  A session and its clones share the
  * loaded knowledge base through a plain (non-atomic) reference count, so they
  * must not be created, cloned or closed concurrently.
+ *
+ * Out texts go into caller buffers of the ZX_*_SIZE macros below: each
+ * counts the most text the function writes and a one-byte terminator; in a
+ * UCS-2 session (encodings 14 and 15) the terminator takes two bytes, so the
+ * buffer needs one byte more.
+ *
+ * Ownership.  What the engine hands out through a pointer stays the
+ * engine's unless the function says otherwise.  What an opening call gives
+ * the host is closed once, by the closing call of its pair (through the
+ * session it was opened with, where that call takes one): init/free (zx_init, zx_aaaavg or zx_clone with zx_close;
+ * zx_lock_init with zx_lock_free; zx_chop_info_init with zx_chop_info_free),
+ * begin/end (zx_available_locale_code_get_begin with _end; the edits
+ * zx_scheme_import_begin and zx_chopper_table_char_metadata_set_begin with
+ * their _end), open/close (zx_zem_vlt_file_open or _edit with
+ * zx_zem_vlt_file_close; a container from zx_aaaaxe, zx_xml_read or
+ * zx_locale_file_xml_create with zx_aaaaxj, unless an include or a setter
+ * took it over) and load/unload (each load of a locale or library adds one
+ * use, its unload or release gives that use back, and the last use frees
+ * it; a session and its clones share what is loaded).  zx_close drops the
+ * session's share of the loaded knowledge base and deletes its lock files;
+ * it frees no lock object, chop info, container, iterator or file handle the
+ * host still holds: close those first.
  */
 #ifndef TARVEX82_H
 #define TARVEX82_H
@@ -59,6 +81,58 @@ ZX_API int zx_version_get(char *version);
 /* Errors                                                              */
 /* ------------------------------------------------------------------ */
 
+/* Status codes, one row each: code, name (ZX_ prefixed below), critical,
+ * default message number (0: none or several).  Critical statuses end a
+ * locale's reading at once (zx_error_is_critical answers 1 for them);
+ * -102, -104 and -109 are reserved critical codes nothing returns today. */
+#define ZX_STATUS_TABLE(X)                                                            \
+  X(0, OK, 0, 0)                                                                      \
+  X(-101, E_NO_SESSION, 1, 0)            /* null session */                           \
+  X(-102, E_RESERVED_102, 1, 0)                                                       \
+  X(-104, E_RESERVED_104, 1, 0)                                                       \
+  X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
+  X(-109, E_RESERVED_109, 1, 0)                                                       \
+  X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
+  X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
+  X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
+  X(-802, E_FILE_LOCKED, 0, 0)           /* locked elsewhere, or exists */            \
+  X(-803, E_FILE_STATUS, 0, 0)           /* file status unavailable */                \
+  X(-901, E_EDIT_FORBIDDEN, 0, 0)        /* not allowed in an edit session */         \
+  X(-902, E_EDIT_NEEDED, 0, 0)           /* needs an edit session */                  \
+  X(-1001, E_NO_MEMORY, 1, 29)                                                        \
+  X(-1002, E_TOO_MANY_FILES, 0, 0)       /* too many open files */                    \
+  X(-1101, E_LOCALE_CODE, 0, 144)        /* unknown or empty locale code */           \
+  X(-1102, E_LOCALE_ISO, 1, 1461)        /* unknown or empty ISO code */              \
+  X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
+  X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
+  X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
+  X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
+  X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
+  X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
+  X(-6003, E_WRITE, 0, 801)              /* writing a file failed */                  \
+  X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
+  X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
+  X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
+  X(-9001, E_ENCODING, 0, 0)             /* encoding unknown or unavailable */        \
+  X(-9002, E_TRUNCATED, 0, 0)            /* text cut (ZX_OPT_TRUNCATE_ERROR) */       \
+  X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \
+  X(-10001, E_LOCK_OTHER_SESSION, 0, 0)  /* another session's lock */                 \
+  X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
+  X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
+  X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
+  X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
+  X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
+  X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
+
+#define ZX_STATUS_ENUM_ROW_(code, name, critical, msgno) ZX_##name = (code),
+enum zx_status { ZX_STATUS_TABLE(ZX_STATUS_ENUM_ROW_) };
+#undef ZX_STATUS_ENUM_ROW_
+
+/* A buffer that holds any error text: 4096 bytes and a terminator, in any
+ * session encoding. */
 #define ZX_ERROR_TEXT_SIZE 4100
 /* The error list keeps at most this many entries: when it is full, a new
  * failure drops the oldest entry.  zx_error_info_get always answers the
@@ -86,7 +160,8 @@ ZX_API int zx_error_is_critical(int code);
  * 15 UCS-2 little endian (16-bit units, ended by a 16-bit zero). */
 ZX_API int zx_session_encoding_get(zx_session_info_ *session, int *encoding);
 ZX_API int zx_session_encoding_set(zx_session_info_ *session, int encoding);
-/* The session encoding's name; name holds 320 bytes plus a terminator. */
+/* The session encoding's name (a buffer of ZX_ENCODING_NAME_SIZE bytes). */
+#define ZX_ENCODING_NAME_SIZE 321
 ZX_API int zx_session_encoding_name_get(zx_session_info_ *session, char *name);
 /* Encoding id of an exact (case-sensitive) encoding name; -1 when none. */
 ZX_API int zx_aaaayk(zx_session_info_ *session, const char *name, int *encoding);
@@ -115,13 +190,20 @@ ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
  * 7 enciphered ("zem"), 6 and 8 vault vocabularies ("tvv", "zmv"); a bare name
  * gets the type's extension and is looked up along the search path.
  */
+#define ZX_FILE_XML 3
+#define ZX_FILE_TVD 4
+#define ZX_FILE_TVV 6
+#define ZX_FILE_ZEM 7
+#define ZX_FILE_ZMV 8
+/* A buffer that holds any full path the engine hands out, terminator included. */
+#define ZX_PATH_SIZE 16388
 typedef struct zx_lock zx_lock;
 
 /* A new, inactive lock object owned by the session; -1001 without memory. */
 ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
 /* Locks the file (fname in the session encoding) for the lock: the first file
  * becomes the primary, later ones further files.  full_path (may be null,
- * else at least 16388 bytes) receives the locked file's full path.  0; -802
+ * else ZX_PATH_SIZE bytes) receives the locked file's full path.  0; -802
  * locked elsewhere, the lock file cannot be made (a read-only or full
  * folder) or an eleventh further file; -801/-803 not found; each recorded
  * naming the file; -10000 adding to an inactive lock; -10001 another
@@ -154,7 +236,8 @@ ZX_API int zx_aaaaxf(zx_session_info_ *session, zx_xml_file *container, const ch
    container then owns (it must not be owned elsewhere; on failure the caller
    keeps it); kind 2 takes a reference text (a bare file name). */
 ZX_API int zx_aaaaxg(zx_session_info_ *session, zx_xml_file *container, const char *name, int kind, void *arg);
-/* Copies out a property's value (1028 bytes; empty when absent). */
+/* Copies out a property's value (ZX_XML_VALUE_SIZE bytes; empty when absent). */
+#define ZX_XML_VALUE_SIZE 1029
 ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const char *name, char *value);
 /* Replaces the value of the first property of that name (nothing when absent). */
 ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
@@ -170,7 +253,7 @@ ZX_API int zx_xml_setrec(zx_session_info_ *session, zx_xml_file *container, int 
 ZX_API int zx_xml_setrecstring(zx_session_info_ *session, zx_xml_file *container, int index, int column,
                                const char *text);
 /* Looks an enciphered (or, with vault set, a vault) file up along the search
-   path: 0 and the full path (16385 bytes, may be null) when found, -1 when not. */
+   path: 0 and the full path (ZX_PATH_SIZE bytes, may be null) when found, -1 when not. */
 ZX_API int zx_file_exists(zx_session_info_ *session, const char *file_name, int vault, char *full_path);
 /* Sets the session's key of the enciphered form (1 to 16 bytes; default
    5A 17 C9 02; clones copy it).  That form only hides the text from casual
@@ -183,14 +266,32 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
 
 /* (locales) */
 
+/* Locales are named by a code of the built-in table (ENUSA, English (United
+ * States), is 29840) and by an ISO code of at most 20 bytes. */
+#define ZX_LOCALE_ENUSA 29840
+#define ZX_LOCALE_ISO_SIZE 21
+#define ZX_LOCALE_DESCRIPTION_SIZE 321
+
 /* Loading locales.  A locale file (enusa.loc.zem, else enusa.loc.tvd, along
  * the search path) holds the locale's header, datatypes and definitions; its
- * parents load first.  flags select what is read: 0x2 datatypes; definitions
- * 0x200 pattern analysis, 0x80 case, 0x4 parse, 0x8 identification, 0x10
- * standardization, 0x20 gender, 0x40 match, 0x800 language guess, 0x100
- * locale guess, 0x400 extraction.  A locale loaded already: 0, nothing
- * changes.  After a load the locale is current; 500 when it loaded but some
- * part reported a problem; after a failure the previous locale is current. */
+ * parents load first.  flags select what is read: the datatypes and each
+ * kind of definition, the kinds read in the order listed below.  A locale
+ * loaded already: 0, nothing changes.  After a load the locale is current;
+ * 500 when it loaded but some part reported a problem; after a failure the
+ * previous locale is current. */
+#define ZX_LOAD_DATATYPES        0x2
+#define ZX_LOAD_PATTERN_ANALYSIS 0x200
+#define ZX_LOAD_CASE             0x80
+#define ZX_LOAD_PARSE            0x4
+#define ZX_LOAD_IDENTIFICATION   0x8
+#define ZX_LOAD_STANDARDIZATION  0x10
+#define ZX_LOAD_GENDER           0x20
+#define ZX_LOAD_MATCH            0x40
+#define ZX_LOAD_LANGUAGE_GUESS   0x800
+#define ZX_LOAD_LOCALE_GUESS     0x100
+#define ZX_LOAD_EXTRACTION       0x400
+/* The datatypes and every kind of definition. */
+#define ZX_LOAD_ALL 0xffe
 ZX_API int zx_zem_locale_load(zx_session_info_ *session, int code, int flags);
 /* The same in an edit session: the lock takes the files of the locale and of
  * its parents. */
@@ -209,8 +310,8 @@ ZX_API int zx_aaaaeg(zx_session_info_ *session, int code, zx_lock *lock);
 /* Reads the datatypes and definitions of a locale container into the current
  * locale (-601 when none). */
 ZX_API int zx_locale_import(zx_session_info_ *session, zx_xml_file *container);
-/* The ISO code (20 bytes) that a locale's file names as its parent, without
- * loading it; -1 when it names none. */
+/* The ISO code (ZX_LOCALE_ISO_SIZE bytes) that a locale's file names as its
+ * parent, without loading it; -1 when it names none. */
 ZX_API int zx_parent_locale_nonloaded_get_from_file(zx_session_info_ *session, const char *iso, char *parent_iso);
 
 /* The built-in locale table (no session needed). */
@@ -218,7 +319,8 @@ ZX_API int zx_supported_locale_count_get(int *count);
 ZX_API int zx_supported_locale_code_get(int index, int *code);
 /* Parent locale code of a table row (-1 when none). */
 ZX_API int zx_aaaavb(int code, int *parent);
-/* ISO code (21 bytes), description (321 bytes) and code of the row after index. */
+/* ISO code (ZX_LOCALE_ISO_SIZE bytes), description (ZX_LOCALE_DESCRIPTION_SIZE
+ * bytes) and code of the row after index. */
 ZX_API int zx_aaaavp(zx_session_info_ *session, int index, char *iso, char *description, int *code);
 ZX_API int zx_locale_iso_name_get_by_code(zx_session_info_ *session, int code, char *iso);
 ZX_API int zx_locale_description_get_by_code(zx_session_info_ *session, int code, char *description);
@@ -259,8 +361,8 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 /* Vocabularies: words with their categories and a likelihood per category,
  * loaded by name into the loaded knowledge base (index = slot).  Buffer sizes
  * of the out texts, terminator included: */
-#define ZX_VOCAB_ISO_SIZE 21
-#define ZX_VOCAB_LOCALE_DESC_SIZE 321
+#define ZX_VOCAB_ISO_SIZE ZX_LOCALE_ISO_SIZE
+#define ZX_VOCAB_LOCALE_DESC_SIZE ZX_LOCALE_DESCRIPTION_SIZE
 #define ZX_VOCAB_CATEGORY_SIZE 129      /* category names, at most 128 bytes */
 #define ZX_VOCAB_CATEGORY_DESC_SIZE 257 /* category descriptions */
 #define ZX_VOCAB_WORD_SIZE 1025
@@ -336,7 +438,9 @@ ZX_API int zx_zem_vlt_file_edit(zx_session_info_ *session, const char *file_name
 ZX_API int zx_zem_vlt_file_write(zem_vlt_file *handle);
 ZX_API int zx_zem_vlt_file_close(zem_vlt_file *handle);
 ZX_API int zx_zem_vlt_file_locale_get(zem_vlt_file *handle, int *locale_code);
-/* The "std_type" property of a kind-7 file (out: 1025 bytes). */
+/* The texts of an opened file go out through ZX_VAULT_TEXT_SIZE bytes; the
+ * "std_type" property is that of a kind-7 file. */
+#define ZX_VAULT_TEXT_SIZE 1025
 ZX_API int zx_zem_vlt_file_stdtype_get(zem_vlt_file *handle, char *text);
 ZX_API int zx_zem_vlt_file_obj_name_get(zem_vlt_file *handle, char *text);
 ZX_API int zx_zem_vlt_file_obj_name_set(zem_vlt_file *handle, const char *text);
@@ -374,8 +478,8 @@ ZX_API int zx_aaaaux(zx_session_info_ *session, int32_t index, int32_t *count);
 ZX_API int zx_aaaaky(zx_session_info_ *session, const char *folder, const char *name, zx_lock *lock);
 /* Writes the regexlib to the file the lock object holds. */
 ZX_API int zx_aaaakz(zx_session_info_ *session, zx_regexlib *record, zx_lock *lock);
-/* The locale header of the regexlib at index (ISO code: 21-byte buffer,
- * description: 321 bytes); unused receives 0. */
+/* The locale header of the regexlib at index (ISO code: ZX_LOCALE_ISO_SIZE
+ * bytes, description: ZX_LOCALE_DESCRIPTION_SIZE bytes); unused receives 0. */
 ZX_API int zx_aaaalk(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
                      int32_t *unused);
 /* Sets the locale header of the regexlib at index; the last argument is not used. */
@@ -387,7 +491,10 @@ ZX_API int zx_aaabai(zx_session_info_ *session, int32_t index, const char *vault
 ZX_API int zx_aaabak(zx_session_info_ *session, zx_regexlib *record, const char *vault_name,
                      const char *description);
 
-/* Text buffers of the element functions hold 4097 bytes; apply output 1028. */
+/* Text buffers of the element functions and of zx_aaaalf; the output of
+ * zx_aaaali. */
+#define ZX_REGEXLIB_TEXT_SIZE 4097
+#define ZX_REGEXLIB_OUTPUT_SIZE 1029
 /* Frees every element of the regexlib and makes count new empty ones;
  * count is at most ZX_REGEXLIB_ELEMENTS_MAX (-7000 above it, nothing
  * changes). */
@@ -404,7 +511,7 @@ ZX_API int zx_regexlib_element_info_get(zx_session_info_ *session, const zx_rege
 ZX_API int zx_aaaalh(zx_session_info_ *session, const zx_regexlib *record, const char *text);
 /* Applies every element in turn to the text: 1 when one matched, else 0. */
 ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const char *text, char *out_text);
-/* Converts a text into the engine's internal form (4097-byte buffer). */
+/* Converts a text into the engine's internal form (ZX_REGEXLIB_TEXT_SIZE bytes). */
 ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
 
 /* ------------------------------------------------------------------ */
@@ -414,9 +521,12 @@ ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char 
 /* (grammars) */
 
 /* Grammars live in slots of the loaded knowledge base; a slot index is the
- * grammar's index.  Category, rule and element indices count from 0.  A
- * number after an out text is the most text it receives: the buffer needs
- * room for a terminator too (two bytes in UCS-2). */
+ * grammar's index.  Category, rule and element indices count from 0.  Out
+ * texts go into buffers of the sizes below; the locale header's into
+ * ZX_LOCALE_ISO_SIZE and ZX_LOCALE_DESCRIPTION_SIZE bytes. */
+#define ZX_GRAMMAR_TEXT_SIZE 1029          /* zx_aaaaci, zx_aaaack */
+#define ZX_GRAMMAR_CATEGORY_SIZE 129       /* category names, at most 128 bytes */
+#define ZX_GRAMMAR_CATEGORY_DESC_SIZE 257  /* category descriptions */
 /* Edit: locks the grammar file for lock (when given) and loads it by name. */
 ZX_API int zx_aaaace(zx_session_info_ *session, const char *name, zx_lock *lock, int *index);
 /* The index of the loaded grammar of that name, loading it when needed (-1130 on failure). */
@@ -435,19 +545,19 @@ ZX_API int zx_aaaacp(zx_session_info_ *session, int index, zx_lock *lock);
 ZX_API int zx_aaaach(zx_session_info_ *session, int index, int *count);
 /* Number of categories; 0 for a released slot. */
 ZX_API int zx_aaaacr(zx_session_info_ *session, int index, int *count);
-/* A category's name and description (1028-byte buffers) and its number of rules. */
+/* A category's name and description (ZX_GRAMMAR_TEXT_SIZE each) and its number of rules. */
 ZX_API int zx_aaaaci(zx_session_info_ *session, int index, int category, char *abbrev, char *name,
                      int *rule_count);
-/* A category's name (128) and whether it has rules. */
+/* A category's name (ZX_GRAMMAR_CATEGORY_SIZE) and whether it has rules. */
 ZX_API int zx_aaaacs(zx_session_info_ *session, int index, int category, char *abbr, int *derived_flag);
-/* A category's name (128). */
+/* A category's name (ZX_GRAMMAR_CATEGORY_SIZE). */
 ZX_API int zx_aaaact(zx_session_info_ *session, int index, int category, char *abbr);
-/* A category's description (256). */
+/* A category's description (ZX_GRAMMAR_CATEGORY_DESC_SIZE). */
 ZX_API int zx_aaaacu(zx_session_info_ *session, int index, int category, char *desc);
 /* A rule's priority and number of elements. */
 ZX_API int zx_aaaacj(zx_session_info_ *session, int index, int category, int rule, int *priority,
                      int *cat_count);
-/* The category name of a rule's element (1028). */
+/* The category name of a rule's element (ZX_GRAMMAR_TEXT_SIZE). */
 ZX_API int zx_aaaack(zx_session_info_ *session, int index, int category, int rule, int element,
                      char *abbrev);
 /* Edit: adds a category (name 128, description 256); -304 when the name exists. */
@@ -456,7 +566,7 @@ ZX_API int zx_aaaacm(zx_session_info_ *session, int index, const char *abbrev, c
 ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int priority);
 /* Edit: appends the named category to a rule; -304 for an unknown name or a duplicate rule. */
 ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
-/* The grammar's locale header: ISO code (20), description (320), code; *fourth gets 0. */
+/* The grammar's locale header: ISO code, description, code; *fourth gets 0. */
 ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
 /* Edit: sets the grammar's locale header (fourth is not used). */
 ZX_API int zx_aaaacx(zx_session_info_ *session, int index, const char *iso, const char *desc, int code,
@@ -472,10 +582,12 @@ ZX_API int zx_aaabaf(zx_session_info_ *session, int index, const char *name, con
 
 /* Chopping a text into words.  A chop runs in the work area of the session
  * given, whichever session loaded the chopper.  Words go out through buffers
- * of ZX_CHOP_WORD_SIZE bytes; *count holds the number of buffers on entry and
- * the number of words copied on return (words beyond it are dropped).  The
- * text is at most 1024 bytes. */
+ * of ZX_CHOP_WORD_SIZE bytes, terminator included (a longer word is cut);
+ * *count holds the number of buffers on entry and the number of words copied
+ * on return (words beyond it are dropped).  The
+ * text is at most ZX_CHOP_TEXT_MAX bytes. */
 #define ZX_CHOP_WORD_SIZE 1028
+#define ZX_CHOP_TEXT_MAX 1024
 typedef struct zx_chop_info zx_chop_info;
 ZX_API int zx_chop_string_with_info(zx_session_info_ *session, int index, const char *text,
                                     char (*words)[ZX_CHOP_WORD_SIZE], int *count, zx_chop_info *info);
@@ -518,7 +630,8 @@ ZX_API int zx_chopper_table_char_metadata_set_begin(zx_session_info_ *session, i
 ZX_API int zx_chopper_table_char_metadata_set(zx_session_info_ *session, int index, int codepoint,
                                               const char *desc, int classif, int oper);
 ZX_API int zx_chopper_table_char_metadata_set_end(zx_session_info_ *session, int index);
-/* Names go out through 1028-byte buffers. */
+/* Names go out through buffers of ZX_CHOPPER_TEXT_SIZE bytes. */
+#define ZX_CHOPPER_TEXT_SIZE 1029
 ZX_API int zx_chopper_table_char_classif_name_get(zx_session_info_ *session, int classif, char *name);
 ZX_API int zx_chopper_table_char_oper_name_get(zx_session_info_ *session, int oper, char *name);
 /* The classifications and operations offered to editors (no session). */
@@ -528,9 +641,11 @@ ZX_API int zx_chopper_table_char_oper_count_get(int *count);
 ZX_API int zx_chopper_table_char_oper_get_by_index(int index, int *oper);
 
 /* Chopping rules.  Flags have ids 0..255 and names compared ignoring case;
- * id arrays handed to the *_flags_get functions hold 256 entries, the one of
- * zx_chopper_rules_list_get as many as zx_chopper_rules_list_count gives.
- * Texts go out through 1028-byte buffers. */
+ * id arrays handed to the *_flags_get functions hold ZX_CHOPPER_FLAG_COUNT
+ * entries, the one of zx_chopper_rules_list_get as many as
+ * zx_chopper_rules_list_count gives.  Texts go out through buffers of
+ * ZX_CHOPPER_TEXT_SIZE bytes. */
+#define ZX_CHOPPER_FLAG_COUNT 256
 ZX_API int zx_chopper_rules_enabled_get(zx_session_info_ *session, int index, int *enabled);
 ZX_API int zx_chopper_rules_enabled_set(zx_session_info_ *session, int index, int enabled);
 ZX_API int zx_chopper_rules_flag_id_get(zx_session_info_ *session, int index, const char *name, int *id);
@@ -588,7 +703,8 @@ ZX_API int zx_chopper_save(zx_session_info_ *session, int index, zx_lock *lock);
 ZX_API int zx_chopper_close(zx_session_info_ *session, zx_lock *lock);
 ZX_API int zx_chopper_unload(zx_session_info_ *session, int index);
 ZX_API int zx_chopper_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
-/* iso: 21-byte buffer, desc: 321-byte buffer; reserved receives 0. */
+/* iso: ZX_LOCALE_ISO_SIZE bytes, desc: ZX_LOCALE_DESCRIPTION_SIZE bytes;
+ * reserved receives 0. */
 ZX_API int zx_chopper_locale_info_get(zx_session_info_ *session, int index, char *iso, char *desc, int *code,
                                       int *reserved);
 ZX_API int zx_chopper_locale_info_set(zx_session_info_ *session, int index, const char *iso, const char *desc,
@@ -648,7 +764,8 @@ ZX_API int zx_scheme_import_end(zx_session_info_ *session, int index);
 ZX_API int zx_scheme_entry_add(zx_session_info_ *session, int index, const char *data, const char *standard);
 ZX_API int zx_scheme_entry_delete(zx_session_info_ *session, int index, const char *data);
 ZX_API int zx_scheme_element_count_get(zx_session_info_ *session, int index, int *count);
-/* Entry i's data or standard (1028 bytes). */
+/* Entry i's data or standard (ZX_SCHEME_TEXT_SIZE bytes). */
+#define ZX_SCHEME_TEXT_SIZE 1029
 ZX_API int zx_scheme_element_data_get(zx_session_info_ *session, int index, int i, char *text);
 ZX_API int zx_scheme_element_standard_get(zx_session_info_ *session, int index, int i, char *text);
 /* Empties an editable scheme and resets its settings to 0x8 only. */
@@ -661,15 +778,16 @@ ZX_API int zx_transf_scheme_options_set(zx_session_info_ *session, int index, ui
                                         int sensitivity);
 /* Sets the locale header from the built-in table; -1104 for an unknown code. */
 ZX_API int zx_scheme_locale_set(zx_session_info_ *session, int index, int code);
-/* The locale header: ISO code (20 bytes + terminator), description (320 +
- * terminator), code; reserved (may be null) receives 0. */
+/* The locale header: ISO code (ZX_LOCALE_ISO_SIZE bytes), description
+ * (ZX_LOCALE_DESCRIPTION_SIZE bytes), code; reserved (may be null) receives 0. */
 ZX_API int zx_aaaame(zx_session_info_ *session, int index, char *iso, char *description, int *code, int *reserved);
 /* Sets the locale header (a known code, non-empty texts); reserved is ignored. */
 ZX_API int zx_aaaamf(zx_session_info_ *session, int index, const char *iso, const char *description, int code,
                      int reserved);
 /* Sets the notes block ("Vault Object Name", "Description"). */
 ZX_API int zx_aaabaj(zx_session_info_ *session, int index, const char *vault_object_name, const char *description);
-/* The scheme's name (4096 bytes + terminator). */
+/* The scheme's name (ZX_SCHEME_NAME_SIZE bytes). */
+#define ZX_SCHEME_NAME_SIZE 4097
 ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
 
 /* ------------------------------------------------------------------ */
@@ -725,20 +843,34 @@ ZX_API int zx_parse_defn_optimization_params_get(zx_session_info_ *session, cons
 ZX_API int zx_parse_defn_optimization_params_set(zx_session_info_ *session, const char *name, int levels, int limit);
 ZX_API int zx_parse_defn_optimization_params_remove(zx_session_info_ *session, const char *name);
 
+/* The number of definitions of a kind that a loaded locale owns itself (its
+ * parents' not counted).  -601 or -1101 for a locale that is not loaded or
+ * not known. */
+ZX_API int zx_case_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_gender_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_identification_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_match_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_parse_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_patrn_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_stdzn_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_extraction_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_guess_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_lang_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+
 /* Datatypes.  Indices are relative to the current locale: below its own count
  * an own datatype; beyond it, in a normal session, an inherited one (own count
  * + position in the inherited list); in an edit session (parent hops << 8) |
- * position.  Names cross in the session encoding. */
+ * position.  Names cross in the session encoding; out texts go into buffers
+ * of the sizes below. */
+#define ZX_DATATYPE_NAME_SIZE 321
+#define ZX_DATATYPE_TEXT_SIZE 1029  /* examples and token values */
 ZX_API int zx_datatype_count_get(zx_session_info_ *session, int *count);
 ZX_API int zx_datatype_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
-/* name: 320 bytes plus terminator. */
 ZX_API int zx_datatype_name_get_by_index(zx_session_info_ *session, int index, char *name);
 ZX_API int zx_datatype_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
-/* example: 1028 bytes plus terminator. */
 ZX_API int zx_datatype_example_get(zx_session_info_ *session, int index, char *example);
 ZX_API int zx_datatype_editable_flag_get(zx_session_info_ *session, int index, int *flag);
 ZX_API int zx_datatype_token_count_get(zx_session_info_ *session, int index, int *count);
-/* value: 1028 bytes plus terminator. */
 ZX_API int zx_datatype_token_value_get(zx_session_info_ *session, int index, int token_index, char *value);
 /* Adds a datatype to the current locale (edit session). */
 ZX_API int zx_aaaabt(zx_session_info_ *session, const char *name, int *index);

@@ -1,8 +1,10 @@
 // The per-session parts that later units own: work areas, parser arenas and
 // the built-in choppers.  A unit fills its row with its create and free
-// functions; an empty row leaves its slot null.
+// functions; an empty row leaves its slot null.  The work area of each
+// definition kind's run is a field of that kind's row (defn_kinds.h).
 #include "engine/core/sess.h"
 
+#include "engine/defn/defn_kinds.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
@@ -12,28 +14,31 @@
 namespace zx {
 
 namespace {
-const session_part parts[SP_COUNT] = {
-    {"parse work area", nullptr, nullptr},
-    {"case work area", nullptr, nullptr},
-    {"standardization work area", nullptr, nullptr},
-    {"identification work area", nullptr, nullptr},
-    {"match work area", nullptr, nullptr},
-    {"gender work area", nullptr, nullptr},
-    {"extraction work area", nullptr, nullptr},
-    {"locale-guess work area", nullptr, nullptr},
-    {"language-guess work profile", nullptr, nullptr},
-    {"word-analysis work area", morph_workspace_create, morph_workspace_free},
-    {"parser arena 0", nullptr, nullptr},
-    {"parser arena 1", nullptr, nullptr},
-    {"parser arena 2", nullptr, nullptr},
-    {"scheme work area", nullptr, nullptr},
-    {"chop work area", chop_workspace_create, chop_workspace_free},
-    {"built-in chopper -2", chopper_builtin_create_2, chopper_free},
-    {"built-in chopper -3", chopper_builtin_create_3, chopper_free},
+struct part_row {
+  session_part_id id;
+  session_part part;
 };
+// The parts that are no definition kind's work area.
+const part_row parts[] = {
+    {SP_MORPH_WS, {"word-analysis work area", morph_workspace_create, morph_workspace_free}},
+    {SP_ARENA_0, {"parser arena 0", nullptr, nullptr}},
+    {SP_ARENA_1, {"parser arena 1", nullptr, nullptr}},
+    {SP_ARENA_2, {"parser arena 2", nullptr, nullptr}},
+    {SP_SCHEME_WS, {"scheme work area", nullptr, nullptr}},
+    {SP_CHOP_WS, {"chop work area", chop_workspace_create, chop_workspace_free}},
+    {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},
+    {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},
+};
+const session_part no_part{"", nullptr, nullptr};
 }  // namespace
 
-const session_part& session_part_get(session_part_id id) { return parts[id]; }
+const session_part& session_part_get(session_part_id id) {
+  for (uint32_t k = DEFN_KIND_FIRST; k <= DEFN_KIND_LAST; ++k)
+    if (const defn_kind_info* info = defn_kind_info_get(k); info->work_area == id) return info->work_area_part;
+  for (const part_row& r : parts)
+    if (r.id == id) return r.part;
+  return no_part;
+}
 
 int session_locks_create(zx_session_info_& s) { return lock_registry_create(s); }
 void session_locks_free(zx_session_info_& s) { lock_registry_free(s); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -373,6 +374,25 @@ TEST(ChopRun, TextLimitsAndBadUtf8) {
   }
   count = 4;
   EXPECT_EQ(zx_aaaaxb(s, -1, (limit + "z").c_str(), words, &count), -9002);
+}
+
+// A word that the session encoding makes longer than a word buffer is cut
+// so that it and its terminator (two bytes in UCS-2) fit: the last buffer
+// handed in is written no further than its end.
+TEST(ChopRun, LongWordInUcs2FitsItsBuffer) {
+  zxtest::Session s;
+  ASSERT_EQ(zx_session_encoding_set(s, 14), 0);
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += std::string("\0a", 2);
+  text += std::string("\0\0", 2);
+  std::unique_ptr<char[][ZX_CHOP_WORD_SIZE]> words(new char[1][ZX_CHOP_WORD_SIZE]);
+  std::memset(words[0], 'x', ZX_CHOP_WORD_SIZE);
+  int count = 1;
+  ASSERT_EQ(zx_aaaaxb(s, -1, text.data(), words.get(), &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(words[0][ZX_CHOP_WORD_SIZE - 2], 0);
+  EXPECT_EQ(words[0][ZX_CHOP_WORD_SIZE - 1], 0);
+  EXPECT_EQ(std::memcmp(words[0], text.data(), ZX_CHOP_WORD_SIZE - 2), 0);
 }
 
 TEST(ChopRun, ExportArgumentsAndCount) {

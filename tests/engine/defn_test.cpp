@@ -1,6 +1,7 @@
 // Definition records, the kinds table and the callback dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,29 @@ TEST(DefnKinds, DisplayNamesAndRows) {
     EXPECT_EQ(defn_kind_info_get(k)->has_token_part, token_part) << k;
     EXPECT_EQ(defn_kind_info_get(k)->writes_allow_parsed_input, k == 2 || k == 4 || k == 7) << k;
   }
+}
+
+// The rows place every kind once in the reading and the writing order, give
+// each its own load flag and at most one work area of its own.
+TEST(DefnKinds, RowsPlaceEveryKindOnceInEachOrder) {
+  for (const auto* order : {&defn_kinds_load_order(), &defn_kinds_write_order()}) {
+    std::vector<uint32_t> sorted(order->begin(), order->end());
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t k = 1; k <= 10; ++k) EXPECT_EQ(sorted[k - 1], k);
+  }
+  uint32_t flags = ZX_LOAD_DATATYPES;
+  std::vector<int> areas;
+  for (uint32_t k = 1; k <= 10; ++k) {
+    const defn_kind_info& info = *defn_kind_info_get(k);
+    EXPECT_EQ(info.kind, k);
+    EXPECT_EQ(flags & info.load_flag, 0u) << k;
+    flags |= info.load_flag;
+    if (info.work_area == SP_COUNT) continue;
+    EXPECT_EQ(std::count(areas.begin(), areas.end(), info.work_area), 0) << k;
+    areas.push_back(info.work_area);
+    EXPECT_EQ(&session_part_get(info.work_area), &info.work_area_part) << k;
+  }
+  EXPECT_EQ(flags, static_cast<uint32_t>(ZX_LOAD_ALL));
 }
 
 TEST(DefnKinds, HeaderCheckAcceptsTheKindsTableNames) {
@@ -721,4 +745,50 @@ TEST(DefnManage, NormalSessionCopyOfAnInheritedDefinitionKeepsWhatItNames) {
   defn_record* parse = nullptr;
   ASSERT_EQ(defn_record_get(chain.session(), DK_PARSE, copy.parse_defn, &parse), 0);
   EXPECT_EQ(parse->name, "Parser");
+}
+
+// ---- the per-kind exports ------------------------------------------------------
+
+// Each kind's count export counts that kind's own definitions of a loaded
+// locale; match and standardization forward without entry checks of their own.
+TEST(DefnKindExports, CountByLocaleCountsItsOwnKind) {
+  struct Case {
+    int (*count_get)(zx_session_info_*, int, int*);
+    uint32_t kind;
+    bool bare;
+  } cases[] = {
+      {zx_case_defn_count_get_by_locale, DK_CASE, false},
+      {zx_gender_defn_count_get_by_locale, DK_GENDER, false},
+      {zx_identification_defn_count_get_by_locale, DK_IDENT, false},
+      {zx_match_defn_count_get_by_locale, DK_MATCH, true},
+      {zx_parse_defn_count_get_by_locale, DK_PARSE, false},
+      {zx_patrn_defn_count_get_by_locale, DK_PATTERN, false},
+      {zx_stdzn_defn_count_get_by_locale, DK_STDZN, true},
+      {zx_extraction_defn_count_get_by_locale, DK_EXTRACT, false},
+      {zx_guess_defn_count_get_by_locale, DK_GUESS, false},
+      {zx_lang_defn_count_get_by_locale, DK_LANG, false},
+  };
+  LocaleChain chain(false);
+  locale_record& parent = chain.add_locale(29000);
+  locale_record& child = chain.add_locale(29840, 29000);
+  // kind k: k % 3 + 1 own definitions, and one in the parent that is not counted
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < c.kind % 3 + 1; ++i) chain.add_defn(child, c.kind, "D" + std::to_string(i));
+    chain.add_defn(parent, c.kind, "P");
+  }
+  chain.build_inherited({&parent, &child});
+  zx_session_info_* s = chain.session();
+  for (const Case& c : cases) {
+    int count = -1;
+    EXPECT_EQ(c.count_get(s, 29840, &count), 0) << c.kind;
+    EXPECT_EQ(count, static_cast<int>(c.kind % 3 + 1)) << c.kind;
+    EXPECT_EQ(c.count_get(s, 35250, &count), -601) << c.kind;  // FRFRA: known, not loaded
+    EXPECT_EQ(c.count_get(nullptr, 29840, &count), -101) << c.kind;
+    const int before = chain.errors().error_count();
+    EXPECT_EQ(c.count_get(s, 29840, nullptr), -7000) << c.kind;
+    EXPECT_EQ(chain.errors().error_count() - before, c.bare ? 0 : 1) << c.kind;
+    if (!c.bare) {
+      EXPECT_EQ(chain.errors().last_error_text(), "'count' is null.") << c.kind;
+    }
+  }
 }

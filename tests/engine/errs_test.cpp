@@ -1,6 +1,7 @@
 // The error list, the reporter and the entry checks.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/core/errs.h"
@@ -98,6 +99,28 @@ TEST(Errors, ClearEmptiesTheListAndTheLastError) {
 TEST(Errors, CriticalCodes) {
   for (int c : {-101, -102, -104, -105, -109, -1001, -1102}) EXPECT_EQ(zx_error_is_critical(c), 1) << c;
   for (int c : {0, -7000, -103, -2001, 1101, -1101}) EXPECT_EQ(zx_error_is_critical(c), 0) << c;
+}
+
+// Each code has one row, so its critical flag and default message are
+// unambiguous, and the public constants carry the internal values.
+TEST(Errors, StatusTableRowsAreUniqueAndDriveTheChecks) {
+  struct row {
+    int code, critical, msgno;
+  };
+#define ROW(code, name, critical, msgno) row{code, critical, msgno},
+  const row rows[] = {ZX_STATUS_TABLE(ROW)};
+#undef ROW
+  std::set<int> codes;
+  int critical = 0;
+  for (const row& r : rows) {
+    EXPECT_TRUE(codes.insert(r.code).second) << r.code;
+    EXPECT_EQ(zx_error_is_critical(r.code), r.critical) << r.code;
+    EXPECT_EQ(zx::status_message_default(r.code), r.msgno) << r.code;
+    critical += r.critical;
+  }
+  EXPECT_EQ(critical, 7);
+  EXPECT_EQ(ZX_E_NO_MEMORY, zx::E_NO_MEMORY);
+  EXPECT_EQ(ZX_W_TRUNCATED, zx::W_TRUNCATED);
 }
 
 TEST(Errors, LongMessageArgumentIsCutWithoutOverrun) {

@@ -189,10 +189,5 @@ ZX_EXPORT int zx_error_allow_msgs_get(zx_session_info_* session, int* allow) {
 }
 
 ZX_EXPORT int zx_error_is_critical(int code) {
-  switch (code) {
-    case -101: case -102: case -104: case -105: case -109: case -1001: case -1102:
-      return 1;
-    default:
-      return 0;
-  }
+  return status_critical(code) ? 1 : 0;
 }

@@ -1,6 +1,9 @@
-// Status codes, the session's error list and the entry checks of exports.
+// The session's error list and the export boundary kit: the entry checks
+// every export opens with, the boundary no exception crosses, and the text-in
+// and status-joining steps exports repeat.  Status codes: status.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -8,33 +11,13 @@
 #include <new>
 #include <string>
 
+#include "engine/core/status.h"
+#include "engine/core/text.h"
 #include "platform/msg.h"
 
 struct zx_session_info_;
 
 namespace zx {
-
-enum status : int {
-  OK = 0,
-  E_NO_SESSION = -101,
-  E_MSG_LOCALE = -110,
-  E_LOCALE_NOT_LOADED = -601,
-  E_FILE_NOT_FOUND = -801,
-  E_FILE_LOCKED = -802,
-  E_FILE_STATUS = -803,
-  E_EDIT_FORBIDDEN = -901,
-  E_EDIT_NEEDED = -902,
-  E_CONTENT = -320,      // missing or bad content in a definition's file part
-  E_NO_MEMORY = -1001,
-  E_INDEX = -2001,
-  E_NAME = -2002,
-  E_ARG = -7000,
-  E_ENCODING = -9001,
-  E_TRUNCATED = -9002,
-  W_TRUNCATED = 9002,
-  W_NOT_FORMATTED = 1100,
-  W_MESSAGES_OFF = 1101,
-};
 
 // The session's last error, held by value.
 struct error_entry {
@@ -106,6 +89,32 @@ int boundary(F&& body) noexcept {
   }
 }
 
+// ---- text in and status joining ----
+// A call that takes several texts in (or hands several out) returns the
+// first conversion warning when nothing fails.
+
+// One step's status: a failure comes back for the caller to return; the
+// first warning is kept in warning; otherwise 0.
+inline int warning_keep(int rc, int& warning) {
+  if (rc > 0 && warning == 0) warning = rc;
+  return rc < 0 ? rc : 0;
+}
+
+// The status of a call whose earlier steps kept warning: the last step's
+// own status when it is not 0, else the kept warning.
+inline int status_join(int warning, int rc) { return rc != 0 ? rc : warning; }
+
+// Host text (in the session's encoding) taken in as internal text of at
+// most Limit bytes, or of a smaller limit given to take.
+template <size_t Limit>
+struct host_text_in {
+  char buf[Limit + 1] = {0};
+  int take(zx_session_info_* s, const char* src, int& warning, size_t limit = Limit) {
+    return warning_keep(api_text_in(s, src, buf, limit < Limit ? limit : Limit, 1), warning);
+  }
+  const char* c_str() const { return buf; }
+};
+
 }  // namespace zx
 
 #define ZX_UNIT (::zx::unit_name(__FILE__))
@@ -116,6 +125,17 @@ int boundary(F&& body) noexcept {
   do {                                                                                      \
     int zx_entry_rc_ = ::zx::entry_checks((s), ZX_UNIT, __LINE__, (rule), {__VA_ARGS__});   \
     if (zx_entry_rc_ != 0) return zx_entry_rc_;                                             \
+  } while (0)
+
+// The argument contract of an internal function that takes what exports hand
+// on unchecked (a null lock, say): a null session gives -101, a null required
+// pointer -7000, reported.  Exports open with ZX_ENTRY instead; internal
+// functions whose arguments cannot be null take references and check nothing.
+#define ZX_CHECK_ARGS(s, ...)                                                                \
+  do {                                                                                      \
+    int zx_args_rc_ = ::zx::entry_checks((s), ZX_UNIT, __LINE__, ::zx::edit_rule::any,      \
+                                         {__VA_ARGS__});                                    \
+    if (zx_args_rc_ != 0) return zx_args_rc_;                                               \
   } while (0)
 
 #define ZX_ENTRY_RECORD(s, record, missing_code, ...)                                                   \

@@ -24,7 +24,8 @@ struct opt_params {
 
 // Per-session state owned by later units: work areas, parser arenas and the
 // two built-in choppers.  Each slot is created and freed through the hooks of
-// sess_parts.cpp, in the fixed start and teardown orders.
+// sess_parts.cpp (a definition kind's work area: the kind's row,
+// defn_kinds.cpp), in the fixed start and teardown orders.
 enum session_part_id {
   SP_PARSE_WS,
   SP_CASE_WS,

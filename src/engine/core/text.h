@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 
 namespace zx {
@@ -17,7 +19,7 @@ struct encoding_row {
 };
 constexpr int ENCODING_COUNT = 16;
 constexpr int32_t ENCODING_UTF8 = 13;
-constexpr size_t ENCODING_NAME_MAX = 320;  // bytes of a name; buffers hold 321
+constexpr size_t ENCODING_NAME_MAX = ZX_ENCODING_NAME_SIZE - 1;  // bytes of a name
 extern const encoding_row encoding_table[ENCODING_COUNT];
 
 // Exact, case-sensitive lookup by name: 0 and the id, or -1 and id -1.

@@ -125,15 +125,6 @@ int defn_record_get_marked(zx_session_info_* s, uint32_t kind, int32_t index, de
   return (rc < 0 && rc != E_NO_SESSION) ? E_INDEX : rc;
 }
 
-bool status_critical(int status) {
-  switch (status) {
-    case -101: case -102: case -104: case -105: case -109: case -1001: case -1102:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int defn_load_status_note(zx_session_info_*, defn_record* r, int status, int* holder) {
   if (!r || !holder) return E_ARG;
   if (status == 0) return 0;

@@ -28,10 +28,6 @@ struct zx_xml_file;
 
 namespace zx {
 
-constexpr int W_DEFN_PROBLEMS = 520;
-constexpr int E_DEFN_INVALID_WRITE = -2110;
-constexpr int E_PARSE_DEFN_NAME = -1107;
-
 enum common_message : int {
   MSG_DEFN_NAME = 186,
   MSG_DEFN_NO_DATATYPE = 183,
@@ -44,8 +40,6 @@ enum common_message : int {
   MSG_DEFN_PARSE_DEFN = 193,
 };
 
-// -101, -102, -104, -105, -109, -1001 and -1102 stop a reading.
-bool status_critical(int status);
 // Notes a status met while reading: any non-zero status is kept in *holder
 // and marks the record invalid (valid 0, valid-info bit 0); only a critical
 // status is returned.

@@ -12,39 +12,48 @@ namespace zx {
 namespace {
 
 // Rows by kind number; row 0 is the emptied record's kind and names nothing.
-const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
-    {"", {nullptr, nullptr}, 0, "Datatype", false, vocab_rule::never, false, false, false, false},
-    {"Case", {"Vevivevazi", "Vevivevazi -- Vertical ZEM"}, 0, "Datatype", false, vocab_rule::never, false, false,
-     false, false},
-    {"Gender Analysis", {"Devoredeva", "Devoredeva -- Vertical"}, 0, "Datatype", true, vocab_rule::always, false,
-     false, false, true},
-    {"Identification Analysis", {"Vuderereriz", nullptr}, 11, "Datatype1", false, vocab_rule::always, false, false,
-     false, false},
-    {"Match", {"Rirarerodod", "Rirarerodod -- Vertical"}, 0, "Datatype", true, vocab_rule::never, false, false, false,
-     true},
-    {"Parse", {"Zivivuruvu", "Zivivuruvu -- Vertical"}, 0, "Datatype", false, vocab_rule::always, false, false, true,
-     true},
-    {"Pattern Analysis", {"Pattern Analysis Def", "Pattern Analysis Def -- Vertical"}, 0, "Datatype", false,
-     vocab_rule::never, false, false, false, false},
-    {"Standardization", {"Reraverezad", "Reraverezad -- Vertical"}, 0, "Datatype", true, vocab_rule::never, true,
-     false, false, true},
-    {"Extraction", {"Zererazivovur", "Zererazivovur -- Vertical"}, 0, "Datatype", false,
-     vocab_rule::when_use_parser, false, false, true, false},
-    {"Locale Guess", {"Guessorithm", nullptr}, 11, "Datatype", false, vocab_rule::never, true, true, false, false},
-    {"Language Guess", {"Rerovadove", "Rerovadove -- Vertical"}, 0, "Datatype", false, vocab_rule::never, false,
-     false, false, false},
-};
-
 // Each kind's unit defines its own `const defn_kind_callbacks` (say
 // match_defn_callbacks, holding match_defn_part_init and the rest) and puts
-// it in its row here; until then the row is empty and the generic part alone
-// handles the kind's records.  The header check needs no callback: it is
-// driven by the kind's table names above.
-const defn_kind_callbacks no_callbacks{};
-const defn_kind_callbacks* const callbacks[DEFN_KIND_LAST + 1] = {
-    &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks,
-    &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks, &no_callbacks,
+// it at the end of its row; until then the generic part alone handles the
+// kind's records.  The header check needs no callback: it is driven by the
+// kind's table names.
+const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
+    {defn_kind(0), "", nullptr, nullptr, 0, "Datatype", vocab_rule::never, 0, 0, -1, -1, SP_COUNT, ""},
+    {DK_CASE, "Case", "Vevivevazi", "Vevivevazi -- Vertical ZEM", 0, "Datatype", vocab_rule::never, 0,
+     ZX_LOAD_CASE, 1, 5, SP_CASE_WS, "case work area"},
+    {DK_GENDER, "Gender Analysis", "Devoredeva", "Devoredeva -- Vertical", 0, "Datatype", vocab_rule::always,
+     KT_PARSED_INPUT | KT_TOKEN_PART, ZX_LOAD_GENDER, 5, 2, SP_GENDER_WS, "gender work area"},
+    {DK_IDENT, "Identification Analysis", "Vuderereriz", nullptr, 11, "Datatype1", vocab_rule::always, 0,
+     ZX_LOAD_IDENTIFICATION, 3, 1, SP_IDENT_WS, "identification work area"},
+    {DK_MATCH, "Match", "Rirarerodod", "Rirarerodod -- Vertical", 0, "Datatype", vocab_rule::never,
+     KT_PARSED_INPUT | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_MATCH, 6, 3, SP_MATCH_WS, "match work area"},
+    {DK_PARSE, "Parse", "Zivivuruvu", "Zivivuruvu -- Vertical", 0, "Datatype", vocab_rule::always,
+     KT_POST_LOAD_CHECK | KT_TOKEN_PART, ZX_LOAD_PARSE, 2, 0, SP_PARSE_WS, "parse work area"},
+    {DK_PATTERN, "Pattern Analysis", "Pattern Analysis Def", "Pattern Analysis Def -- Vertical", 0, "Datatype",
+     vocab_rule::never, 0, ZX_LOAD_PATTERN_ANALYSIS, 0, 6, SP_COUNT, ""},
+    {DK_STDZN, "Standardization", "Reraverezad", "Reraverezad -- Vertical", 0, "Datatype", vocab_rule::never,
+     KT_PARSED_INPUT | KT_AFTER_COPY | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_STANDARDIZATION, 4, 4,
+     SP_STDZN_WS, "standardization work area"},
+    {DK_EXTRACT, "Extraction", "Zererazivovur", "Zererazivovur -- Vertical", 0, "Datatype",
+     vocab_rule::when_use_parser, KT_POST_LOAD_CHECK, ZX_LOAD_EXTRACTION, 9, 9, SP_EXTRACT_WS,
+     "extraction work area"},
+    {DK_GUESS, "Locale Guess", "Guessorithm", nullptr, 11, "Datatype", vocab_rule::never,
+     KT_AFTER_COPY | KT_DEFAULT_DATATYPE, ZX_LOAD_LOCALE_GUESS, 8, 8, SP_GUESS_WS, "locale-guess work area"},
+    {DK_LANG, "Language Guess", "Rerovadove", "Rerovadove -- Vertical", 0, "Datatype", vocab_rule::never, 0,
+     ZX_LOAD_LANGUAGE_GUESS, 7, 7, SP_LANG_WS, "language-guess work profile"},
 };
+
+const defn_kind_callbacks no_callbacks{};
+
+// The kinds placed by a rank of their rows.
+std::array<uint32_t, DEFN_KIND_LAST> kinds_by(int defn_kind_info::*rank) {
+  std::array<uint32_t, DEFN_KIND_LAST> order{};
+  for (uint32_t k = DEFN_KIND_FIRST; k <= DEFN_KIND_LAST; ++k) {
+    const int at = kinds[k].*rank;
+    if (at >= 0 && at < static_cast<int>(DEFN_KIND_LAST)) order[static_cast<size_t>(at)] = k;
+  }
+  return order;
+}
 
 thread_local const defn_kind_callbacks* overrides[DEFN_KIND_LAST + 1] = {};
 
@@ -63,11 +72,22 @@ const defn_kind_callbacks* token_callbacks(uint32_t kind) {
 
 const defn_kind_info* defn_kind_info_get(uint32_t kind) { return defn_kind_valid(kind) ? &kinds[kind] : nullptr; }
 
+const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_load_order() {
+  static const std::array<uint32_t, DEFN_KIND_LAST> order = kinds_by(&defn_kind_info::load_rank);
+  return order;
+}
+
+const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_write_order() {
+  static const std::array<uint32_t, DEFN_KIND_LAST> order = kinds_by(&defn_kind_info::write_rank);
+  return order;
+}
+
 const char* defn_type_name(uint32_t kind) { return defn_kind_valid(kind) ? kinds[kind].display_name : ""; }
 
 const defn_kind_callbacks& defn_kind_callbacks_get(uint32_t kind) {
   if (!defn_kind_valid(kind)) return no_callbacks;
-  return overrides[kind] ? *overrides[kind] : *callbacks[kind];
+  if (overrides[kind]) return *overrides[kind];
+  return kinds[kind].callbacks ? *kinds[kind].callbacks : no_callbacks;
 }
 
 defn_kind_override::defn_kind_override(uint32_t kind, const defn_kind_callbacks& cb)

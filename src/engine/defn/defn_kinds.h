@@ -1,11 +1,15 @@
-// The ten definition kinds: display names, the table names a locale file may
-// embed them under, what the common part does differently per kind, and the
-// one table of callbacks through which each kind's unit plugs its own part in.
+// The ten definition kinds, one row each: display name, the table names a
+// locale file may embed them under, what the common part does differently
+// per kind, the load flag and the reading and writing order, the session's
+// work area of the kind's run, and the callbacks through which the kind's
+// unit plugs its own part in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/sess.h"
 #include "engine/defn/defn.h"
 
 struct zx_session_info_;
@@ -13,18 +17,22 @@ struct zx_xml_file;
 
 namespace zx {
 
-enum defn_kind : uint32_t {
-  DK_CASE = 1,
-  DK_GENDER = 2,
-  DK_IDENT = 3,
-  DK_MATCH = 4,
-  DK_PARSE = 5,
-  DK_PATTERN = 6,
-  DK_STDZN = 7,
-  DK_EXTRACT = 8,
-  DK_GUESS = 9,
-  DK_LANG = 10,
-};
+// The kinds by number, with the prefix of their exports (zx_<prefix>_defn_*).
+#define ZX_DEFN_KINDS(X)                                                          \
+  X(DK_CASE, 1, case)                                                             \
+  X(DK_GENDER, 2, gender)                                                         \
+  X(DK_IDENT, 3, identification)                                                  \
+  X(DK_MATCH, 4, match)                                                           \
+  X(DK_PARSE, 5, parse)                                                           \
+  X(DK_PATTERN, 6, patrn)                                                         \
+  X(DK_STDZN, 7, stdzn)                                                           \
+  X(DK_EXTRACT, 8, extraction)                                                    \
+  X(DK_GUESS, 9, guess)                                                           \
+  X(DK_LANG, 10, lang)
+
+#define ZX_DEFN_KIND_ENUM_ROW_(name, number, prefix) name = (number),
+enum defn_kind : uint32_t { ZX_DEFN_KINDS(ZX_DEFN_KIND_ENUM_ROW_) };
+#undef ZX_DEFN_KIND_ENUM_ROW_
 
 // When reading the common part wants at least one vocabulary.
 enum class vocab_rule { never, always, when_use_parser };
@@ -49,7 +57,41 @@ struct defn_kind_callbacks {
   int (*token_part_free)(zx_session_info_& s, defn_token& t, bool keep_uses);
 };
 
+// What sets a kind apart, named where its row is written.
+enum defn_kind_trait : uint32_t {
+  KT_PARSED_INPUT = 0x1,      // writes "Allow Parsed Input"
+  KT_AFTER_COPY = 0x2,        // a copy runs the kind's after_copy
+  KT_DEFAULT_DATATYPE = 0x4,  // a new definition may take the kind's default datatype
+  KT_POST_LOAD_CHECK = 0x8,   // a read definition runs the kind's post_load_check
+  KT_TOKEN_PART = 0x10,       // each token carries a kind part
+  KT_BARE_FORWARDS = 0x20,    // its generic exports add no entry checks of their own
+};
+
 struct defn_kind_info {
+  defn_kind_info(defn_kind kind, const char* display_name, const char* table_name, const char* table_name_2,
+                 unsigned prefix_len, const char* datatype_property, vocab_rule vocabulary, uint32_t traits,
+                 uint32_t load_flag, int load_rank, int write_rank, session_part_id work_area,
+                 const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr)
+      : kind(kind),
+        display_name(display_name),
+        table_names{table_name, table_name_2},
+        prefix_len(prefix_len),
+        datatype_property(datatype_property),
+        writes_allow_parsed_input(traits & KT_PARSED_INPUT),
+        vocabulary(vocabulary),
+        has_after_copy(traits & KT_AFTER_COPY),
+        has_default_datatype(traits & KT_DEFAULT_DATATYPE),
+        has_post_load_check(traits & KT_POST_LOAD_CHECK),
+        has_token_part(traits & KT_TOKEN_PART),
+        bare_forwards(traits & KT_BARE_FORWARDS),
+        load_flag(load_flag),
+        load_rank(load_rank),
+        write_rank(write_rank),
+        work_area(work_area),
+        work_area_part{work_area_name, nullptr, nullptr},
+        callbacks(callbacks) {}
+
+  uint32_t kind;
   const char* display_name;
   // Definition table names accepted when reading; with prefix_len > 0 any
   // name whose first prefix_len bytes equal table_names[0] is accepted.
@@ -62,10 +104,23 @@ struct defn_kind_info {
   bool has_default_datatype;
   bool has_post_load_check;
   bool has_token_part;
+  bool bare_forwards;
+  uint32_t load_flag;       // the ZX_LOAD_* bit that selects the kind
+  int load_rank;            // place in the reading order (0 first): a kind may name kinds read before it
+  int write_rank;           // place in the order a locale file embeds the kinds
+  session_part_id work_area;  // the session's slot of the kind's run; SP_COUNT for none
+  // The slot's name and create and free hooks (null until the kind's run is
+  // written; a run kind declares its hooks here and defines them in its unit).
+  session_part work_area_part;
+  // The kind unit's callbacks; null until that unit is written.
+  const defn_kind_callbacks* callbacks;
 };
 
 // The row of a kind, null outside 1..10.
 const defn_kind_info* defn_kind_info_get(uint32_t kind);
+// The kinds in reading order and in writing order.
+const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_load_order();
+const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_write_order();
 // Display name of a kind; "" for 0 and anything outside 1..10.
 const char* defn_type_name(uint32_t kind);
 // The callbacks of a kind (all null until the kind's unit is written).

@@ -283,8 +283,8 @@ int defn_name_get_by_index(zx_session_info_* s, uint32_t kind, int32_t index, in
   defn_record* r = nullptr;
   if (int rc = defn_record_get(s, kind, index, &r)) return rc;
   if (!findable(*s, *r, flags)) {
-    ZX_REPORT(s, -1108, 173, index);
-    return -1108;
+    ZX_REPORT(s, E_DEFN_NOT_SURFACED, 173, index);
+    return E_DEFN_NOT_SURFACED;
   }
   return api_text_out(s, r->name.c_str(), out, DEFN_NAME_MAX, flags & NAME_CONVERT);
 }
@@ -371,9 +371,7 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   std::string src_name, dst_name;
   int warn = convert_name(s, source, flags, src_name);
   if (warn < 0) return warn;
-  int warn2 = convert_name(s, dest, flags, dst_name);
-  if (warn2 < 0) return warn2;
-  if (!warn) warn = warn2;
+  if (int rc = warning_keep(convert_name(s, dest, flags, dst_name), warn)) return rc;
   if (src_name.empty() || dst_name.empty()) {
     ZX_REPORT(s, E_ARG, 180);
     return E_ARG;

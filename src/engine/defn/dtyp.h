@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 struct zx_xml_file;
 
 namespace zx {
 
-constexpr size_t DATATYPE_NAME_MAX = 320;
+constexpr size_t DATATYPE_NAME_MAX = ZX_DATATYPE_NAME_SIZE - 1;
 constexpr size_t DATATYPE_EXAMPLE_MAX = 1024;
 constexpr size_t DATATYPE_TOKEN_NAME_MAX = 1024;
 constexpr size_t DATATYPE_TOKENS_MAX = 32;

@@ -14,29 +14,29 @@ using namespace zx;
 namespace {
 
 // Host text in, internal text out; negative conversion codes pass up.
-int text_in(zx_session_info_* s, const char* src, size_t limit, std::string& out) {
+int text_in(zx_session_info_& s, const char* src, size_t limit, std::string& out) {
   std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, src, &buf[0], limit, 1);
+  int rc = api_text_in(&s, src, &buf[0], limit, 1);
   if (rc < 0) return rc;
   out.assign(buf.c_str());
   return rc;
 }
 
-int current_datatype(zx_session_info_* s, int index, datatype_record** d, locale_record** owner = nullptr) {
+int current_datatype(zx_session_info_& s, int index, datatype_record** d, locale_record** owner = nullptr) {
   locale_record* l = nullptr;
-  if (int rc = locale_current_record_get(s, &l)) return rc;
-  return datatype_resolve(*s, *l, index, d, owner);
+  if (int rc = locale_current_record_get(&s, &l)) return rc;
+  return datatype_resolve(s, *l, index, d, owner);
 }
 
 // Adds a datatype under a host name to the current locale.
-int add_by_host_name(zx_session_info_* s, const char* name, int* index) {
+int add_by_host_name(zx_session_info_& s, const char* name, int* index) {
   std::string text;
   int warn = text_in(s, name, DATATYPE_NAME_MAX, text);
   if (warn < 0) return warn;
   locale_record* l = nullptr;
-  if (int rc = locale_current_record_get(s, &l)) return rc;
+  if (int rc = locale_current_record_get(&s, &l)) return rc;
   int32_t at = -1;
-  if (int rc = datatype_table_add(*s, locale_defs_of(*l).datatypes, text.c_str(), &at)) return rc;
+  if (int rc = datatype_table_add(s, locale_defs_of(*l).datatypes, text.c_str(), &at)) return rc;
   *index = at;
   return warn;
 }
@@ -64,7 +64,7 @@ ZX_EXPORT int zx_datatype_name_get_by_index(zx_session_info_* session, int index
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
   name[0] = 0;
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   return api_text_out(session, d->name.c_str(), name, DATATYPE_NAME_MAX, 1);
 }
 
@@ -73,7 +73,7 @@ ZX_EXPORT int zx_datatype_index_get_by_name(zx_session_info_* session, const cha
   *index = -1;
   return boundary([&] {
     std::string text;
-    int warn = text_in(session, name, 1024, text);
+    int warn = text_in(*session, name, 1024, text);
     if (warn < 0) return warn;
     int32_t at = -1;
     if (int rc = datatype_index_get_by_name(session, text.c_str(), &at)) return rc;
@@ -86,14 +86,14 @@ ZX_EXPORT int zx_datatype_example_get(zx_session_info_* session, int index, char
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(example));
   example[0] = 0;
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   return api_text_out_1028(session, d->example.c_str(), example, 1);
 }
 
 ZX_EXPORT int zx_datatype_editable_flag_get(zx_session_info_* session, int index, int* flag) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   *flag = static_cast<int>(d->editable);
   return 0;
 }
@@ -101,7 +101,7 @@ ZX_EXPORT int zx_datatype_editable_flag_get(zx_session_info_* session, int index
 ZX_EXPORT int zx_datatype_token_count_get(zx_session_info_* session, int index, int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   *count = static_cast<int>(d->tokens.size());
   return 0;
 }
@@ -110,7 +110,7 @@ ZX_EXPORT int zx_datatype_token_value_get(zx_session_info_* session, int index, 
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(value));
   value[0] = 0;
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   if (token_index < 0 || static_cast<size_t>(token_index) >= d->tokens.size()) {
     ZX_REPORT(session, E_INDEX, 163, d->name.c_str(), token_index);
     return E_INDEX;
@@ -125,7 +125,7 @@ ZX_EXPORT int zx_aaaabt(zx_session_info_* session, const char* name, int* index)
     ZX_REPORT(session, E_ARG, 165);
     return E_ARG;
   }
-  return boundary([&] { return add_by_host_name(session, name, index); });
+  return boundary([&] { return add_by_host_name(*session, name, index); });
 }
 
 /* Renames a datatype. */
@@ -134,9 +134,9 @@ ZX_EXPORT int zx_aaaabl(zx_session_info_* session, int index, const char* name) 
   return boundary([&] {
     datatype_record* d = nullptr;
     locale_record* owner = nullptr;
-    if (int rc = current_datatype(session, index, &d, &owner)) return rc;
+    if (int rc = current_datatype(*session, index, &d, &owner)) return rc;
     std::string text;
-    int warn = text_in(session, name, DATATYPE_NAME_MAX, text);
+    int warn = text_in(*session, name, DATATYPE_NAME_MAX, text);
     if (warn < 0) return warn;
     // unique where the datatype lives
     if (int rc = datatype_name_apply(*session, locale_defs_of(*owner).datatypes, *d, text.c_str())) return rc;
@@ -149,9 +149,9 @@ ZX_EXPORT int zx_aaaabn(zx_session_info_* session, int index, const char* exampl
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(example));
   return boundary([&] {
     datatype_record* d = nullptr;
-    if (int rc = current_datatype(session, index, &d)) return rc;
+    if (int rc = current_datatype(*session, index, &d)) return rc;
     std::string text;
-    int warn = text_in(session, example, DATATYPE_EXAMPLE_MAX, text);
+    int warn = text_in(*session, example, DATATYPE_EXAMPLE_MAX, text);
     if (warn < 0) return warn;
     d->example = std::move(text);
     return warn;
@@ -163,9 +163,9 @@ ZX_EXPORT int zx_aaaabq(zx_session_info_* session, int index, int token_index, c
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(value));
   return boundary([&] {
     datatype_record* d = nullptr;
-    if (int rc = current_datatype(session, index, &d)) return rc;
+    if (int rc = current_datatype(*session, index, &d)) return rc;
     std::string text;
-    int warn = text_in(session, value, DATATYPE_TOKEN_NAME_MAX, text);
+    int warn = text_in(*session, value, DATATYPE_TOKEN_NAME_MAX, text);
     if (warn < 0) return warn;
     if (int rc = datatype_token_name_set(*session, *d, token_index, text.c_str())) return rc;
     return warn;
@@ -178,7 +178,7 @@ ZX_EXPORT int zx_aaaabr(zx_session_info_* session, int index, int* token_index) 
   *token_index = -1;
   return boundary([&] {
     datatype_record* d = nullptr;
-    if (int rc = current_datatype(session, index, &d)) return rc;
+    if (int rc = current_datatype(*session, index, &d)) return rc;
     int32_t at = -1;
     int rc = datatype_token_append(*session, *d, &at);
     *token_index = at;
@@ -191,7 +191,7 @@ ZX_EXPORT int zx_aaaabs(zx_session_info_* session, int index, int token_index) {
   ZX_ENTRY(session, edit_rule::needed);
   return boundary([&] {
     datatype_record* d = nullptr;
-    if (int rc = current_datatype(session, index, &d)) return rc;
+    if (int rc = current_datatype(*session, index, &d)) return rc;
     if (int rc = datatype_token_remove(*session, *d, token_index)) return rc;
     datatype_token_keys_refresh(*session, *d);
     return 0;
@@ -208,12 +208,10 @@ ZX_EXPORT int zx_aaaapc(zx_session_info_* session, const char* source, const cha
   }
   return boundary([&] {
     std::string src_name;
-    int warn = text_in(session, source, DATATYPE_NAME_MAX, src_name);
+    int warn = text_in(*session, source, DATATYPE_NAME_MAX, src_name);
     if (warn < 0) return warn;
     int32_t at = -1;
-    int rc = add_by_host_name(session, dest, &at);
-    if (rc < 0) return rc;
-    if (!warn) warn = rc;
+    if (int rc = warning_keep(add_by_host_name(*session, dest, &at), warn)) return rc;
     locale_record* l = nullptr;
     locale_current_record_get(session, &l);
     datatype_table& own = locale_defs_of(*l).datatypes;
@@ -226,12 +224,11 @@ ZX_EXPORT int zx_aaaapc(zx_session_info_* session, const char* source, const cha
           break;
         }
     }
-    if (!src) {
+    int rc = E_NAME;
+    if (!src)
       ZX_REPORT(session, E_NAME, 170, src_name.c_str());
-      rc = E_NAME;
-    } else {
+    else
       rc = datatype_copy_contents(*src, own.records[at]);
-    }
     if (rc < 0) {
       datatype_table_drop_last(own);
       return rc;
@@ -245,7 +242,7 @@ ZX_EXPORT int zx_aaaapc(zx_session_info_* session, const char* source, const cha
 ZX_EXPORT int zx_aaaapi(zx_session_info_* session, int index) {
   ZX_ENTRY(session, edit_rule::any);
   datatype_record* d = nullptr;
-  if (int rc = current_datatype(session, index, &d)) return rc;
+  if (int rc = current_datatype(*session, index, &d)) return rc;
   datatype_unload(*d);
   return 0;
 }

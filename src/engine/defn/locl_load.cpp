@@ -27,9 +27,6 @@ constexpr const char* LOCALE_FILE_TYPE = "Locale Settings";
 constexpr const char* LOCALE_FILE_VERSION = "7.0";
 constexpr size_t PARENT_NAME_MAX = 16384;
 
-// The kinds in the order the writer embeds them (after the datatypes).
-constexpr uint32_t WRITE_KIND_ORDER[10] = {5, 3, 2, 4, 7, 1, 6, 10, 9, 8};
-
 using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 
 // The locales whose files are being loaded, innermost first: a parent chain
@@ -49,19 +46,19 @@ int32_t index_of_code(const zx_session_info_& s, int32_t code) {
 }
 
 // Reads a locale file in the enciphered form, with the lock when one is given.
-int locale_container_read(zx_session_info_* s, const std::string& file, zx_lock* lock, xml_ptr& out) {
+int locale_container_read(zx_session_info_& s, const std::string& file, zx_lock* lock, xml_ptr& out) {
   zx_xml_file* f = nullptr;
-  int rc = lock ? xml_file_read_locked(s, file.c_str(), ZX_XML_ENCIPHERED, lock, &f)
-                : xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED, &f);
+  int rc = lock ? xml_file_read_locked(&s, file.c_str(), ZX_XML_ENCIPHERED, lock, &f)
+                : xml_file_read(&s, file.c_str(), ZX_XML_ENCIPHERED, &f);
   out.reset(f);
   return rc;
 }
 
 // Adds a loaded locale's file to the lock (".zem", else ".tvd").
-int lock_locale_file(zx_session_info_* s, const locale_record& r, zx_lock* lock) {
+int lock_locale_file(zx_session_info_& s, const locale_record& r, zx_lock* lock) {
   char name[64];
-  locale_file_name_from_iso(s, r.iso, name, sizeof name);
-  return lock_acquire_any(s, name, {FT_ZEM, FT_TVD}, lock, nullptr);
+  locale_file_name_from_iso(&s, r.iso, name, sizeof name);
+  return lock_acquire_any(&s, name, {FT_ZEM, FT_TVD}, lock, nullptr);
 }
 
 // Clears a kind's inherited list (0: the datatypes) and builds it again.
@@ -76,108 +73,105 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
                          int* last_status) {
   auto note = [&](int rc) {
     if (rc != 0) *last_status = rc;
-    return zx_error_is_critical(rc) ? rc : 0;
+    return status_critical(rc) ? rc : 0;
   };
   const int32_t code = l.code;
   if (all || (flags & LOAD_DATATYPES)) {
     if (int rc = note(datatype_read_all(&s, code, &c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, 0))) return rc;
   }
-  for (uint32_t kind : LOAD_KIND_ORDER) {
-    if (!all && !(flags & LOAD_KIND_FLAG[kind])) continue;
+  for (uint32_t kind : defn_kinds_load_order()) {
+    if (!all && !(flags & defn_kind_info_get(kind)->load_flag)) continue;
     if (int rc = note(locale_defn_read_all(s, code, kind, c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, kind))) return rc;
   }
   return 0;
 }
 
-int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
+int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain);
 
-int parent_load_chain(zx_session_info_* s, int32_t code, const zx_xml_file& container, uint32_t flags, zx_lock* lock,
+int parent_load_chain(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags, zx_lock* lock,
                 int32_t* out_index, const load_chain* chain) {
   *out_index = -1;
   std::string file;
-  const char* named = xml_property_get(s, container, "Parent Locale");
+  const char* named = xml_property_get(&s, container, "Parent Locale");
   if (named && *named) {
     file.assign(named, strnlen(named, PARENT_NAME_MAX));
     // A name read from a file: a bare name, looked up along the search path.
-    if (int rc = kb_name_check(s, file.c_str())) return rc;
+    if (int rc = kb_name_check(&s, file.c_str())) return rc;
   } else {
     const locale_table_row* row = locale_table_row_by_code(code);
     const locale_table_row* up = row && row->parent != -1 ? locale_table_row_by_code(row->parent) : nullptr;
     if (!up) return 0;
     char buf[64];
-    locale_file_name_from_iso(s, up->iso, buf, sizeof buf);
+    locale_file_name_from_iso(&s, up->iso, buf, sizeof buf);
     file = buf;
   }
   int32_t parent_code = -1;
   int rc = load_file(s, file.c_str(), flags, lock, true, &parent_code, chain);
   if (rc < 0) return rc;
-  *out_index = index_of_code(*s, parent_code);
+  *out_index = index_of_code(s, parent_code);
   if (*out_index < 0) {
-    ZX_REPORT(s, E_LOCALE_LOAD, 57, ("The parent locale " + file + " was loaded but cannot be found.").c_str());
+    ZX_REPORT(&s, E_LOCALE_LOAD, 57, ("The parent locale " + file + " was loaded but cannot be found.").c_str());
     return E_LOCALE_LOAD;
   }
   return rc;
 }
 
-int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
+int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(out_code));
-  if (!name) return check_not_null(s, ZX_UNIT, __LINE__, "name", name);
-
   // A locale asked for by ISO code that is loaded already: nothing to do.
   // A parent is named by its file name, which is no ISO code: the probe
   // records nothing.
   if (const locale_table_row* asked = locale_table_row_by_iso(name)) {
-    if (index_of_code(*s, asked->code) >= 0) {
+    if (index_of_code(s, asked->code) >= 0) {
       *out_code = asked->code;
       return 0;
     }
   }
   *out_code = -1;
-  if (!parent_load) errors_clear(*s);
+  if (!parent_load) errors_clear(s);
 
   char file[FILE_NAME_MAX + 1];
-  locale_file_name_from_iso(s, name, file, sizeof file);
+  locale_file_name_from_iso(&s, name, file, sizeof file);
   const lock_mark mark(lock);
   xml_ptr c;
   if (int rc = locale_container_read(s, file, lock, c)) {
-    if (!parent_load) mark.undo(s);
+    if (!parent_load) mark.undo(&s);
     return rc < 0 ? rc : E_LOCALE_LOAD;
   }
-  const int32_t saved_current = s->current_locale;
+  const int32_t saved_current = s.current_locale;
   int32_t created = -1;
   int32_t parent_index = -1;
   auto fail = [&](int rc) {
     if (created >= 0)
-      locale_record_release(s, created);
+      locale_record_release(&s, created);
     else if (parent_index >= 0)
-      locale_record_release(s, parent_index);
-    s->current_locale = saved_current;
-    if (!parent_load) mark.undo(s);
+      locale_record_release(&s, parent_index);
+    s.current_locale = saved_current;
+    if (!parent_load) mark.undo(&s);
     return rc;
   };
 
   if (!c) return fail(E_LOCALE_LOAD);
-  const char* found_description = xml_property_get(s, *c, "Locale Description");
+  const char* found_description = xml_property_get(&s, *c, "Locale Description");
   const std::string description(found_description ? found_description : "");
   int32_t code = -1;
   if (locale_table_code_by_description(description.c_str(), &code) != 0) {
-    ZX_REPORT(s, -1102, 140, file, description.c_str());
-    return fail(-1102);
+    ZX_REPORT(&s, E_LOCALE_ISO, 140, file, description.c_str());
+    return fail(E_LOCALE_ISO);
   }
 
-  if (int32_t at = index_of_code(*s, code); at >= 0) {
-    locale_record* r = locale_record_at(*s, at);
+  if (int32_t at = index_of_code(s, code); at >= 0) {
+    locale_record* r = locale_record_at(s, at);
     if (parent_load) {
       ++r->uses;
       // An edit load holds the files of the whole chain.  Only the record
       // gains a use: each record already holds its own parent.
       if (lock) {
-        for (const locale_record* up = locale_record_at(*s, r->parent); up && up->code != -1;
-             up = up->parent == -1 ? nullptr : locale_record_at(*s, up->parent)) {
+        for (const locale_record* up = locale_record_at(s, r->parent); up && up->code != -1;
+             up = up->parent == -1 ? nullptr : locale_record_at(s, up->parent)) {
           if (int rc = lock_locale_file(s, *up, lock); rc < 0) {
             --r->uses;
             return fail(rc);
@@ -189,7 +183,7 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
         r->explicit_hold = 1;
         ++r->uses;
       }
-      s->current_locale = at;
+      s.current_locale = at;
     }
     *out_code = code;
     return 0;
@@ -197,7 +191,7 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
 
   const load_chain link{chain, code};
   if ((chain && chain->holds(code)) || link.depth() > LOCALE_CHAIN_MAX) {
-    ZX_REPORT(s, E_LOCALE_LOAD, 57,
+    ZX_REPORT(&s, E_LOCALE_LOAD, 57,
               (std::string("The parent chain of locale file ") + file +
                (chain && chain->holds(code) ? " leads back to a locale being loaded." : " is too long."))
                   .c_str());
@@ -209,56 +203,56 @@ int load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lo
   if (prc < 0) return fail(prc);
   if (prc != 0) status = prc;
 
-  if (int rc = locale_record_new(*s, &created)) return fail(rc);
-  locale_record* r = locale_record_at(*s, created);
-  if (parent_index >= locale_record_count(*s)) return fail(E_LOCALE_LOAD);
+  if (int rc = locale_record_new(s, &created)) return fail(rc);
+  locale_record* r = locale_record_at(s, created);
+  if (parent_index >= locale_record_count(s)) return fail(E_LOCALE_LOAD);
   r->parent = parent_index;
   parent_index = -1;  // the record holds it now
   r->code = code;
-  if (!is_edit(*s))
-    if (int rc = defn_inherited_table_create(*s, *r)) return fail(rc);
+  if (!is_edit(s))
+    if (int rc = defn_inherited_table_create(s, *r)) return fail(rc);
   const locale_table_row* row = locale_table_row_by_code(code);
   str_copy_bounded(r->description, description.c_str(), sizeof r->description);
   str_copy_bounded(r->iso, row->iso, sizeof r->iso);
   r->encoding = row->encoding;
   // One explicit hold per locale, however it was first loaded.
   r->explicit_hold = parent_load ? 0 : 1;
-  s->current_locale = created;
+  s.current_locale = created;
 
   int last = 0;
-  if (int rc = locale_contents_read(*s, *r, *c, flags, false, &last)) return fail(rc);
+  if (int rc = locale_contents_read(s, *r, *c, flags, false, &last)) return fail(rc);
   if (last != 0) status = last;
   *out_code = code;
   return status != 0 ? W_LOCALE_LOAD : 0;
 }
 
 // The "Locale Settings" container of a locale with its header properties.
-int locale_container_create(zx_session_info_* s, const char* iso, const char* description, int32_t code,
+int locale_container_create(zx_session_info_& s, const char* iso, const char* description, int32_t code,
                             const char* parent_iso, int32_t encoding, xml_ptr& out) {
   zx_xml_file* f = nullptr;
-  if (int rc = xml_file_create(s, LOCALE_FILE_TYPE, LOCALE_FILE_VERSION, &f)) return rc;
+  if (int rc = xml_file_create(&s, LOCALE_FILE_TYPE, LOCALE_FILE_VERSION, &f)) return rc;
   out.reset(f);
-  if (int rc = xml_property_add(s, *f, "Locale ISO Code", iso)) return rc;
-  if (int rc = xml_property_add(s, *f, "Locale Description", description)) return rc;
-  if (int rc = xml_property_add(s, *f, "Locale Code", std::to_string(code).c_str())) return rc;
+  if (int rc = xml_property_add(&s, *f, "Locale ISO Code", iso)) return rc;
+  if (int rc = xml_property_add(&s, *f, "Locale Description", description)) return rc;
+  if (int rc = xml_property_add(&s, *f, "Locale Code", std::to_string(code).c_str())) return rc;
   if (parent_iso && *parent_iso) {
     char name[64];
-    locale_file_name_from_iso(s, parent_iso, name, sizeof name);
-    if (int rc = xml_property_add(s, *f, "Parent Locale", name)) return rc;
+    locale_file_name_from_iso(&s, parent_iso, name, sizeof name);
+    if (int rc = xml_property_add(&s, *f, "Parent Locale", name)) return rc;
   }
   char encoding_name[LOCALE_DESCRIPTION_MAX + 1];
   encoding_name_get_by_id(encoding, encoding_name);
-  return xml_property_add(s, *f, "Encoding", encoding_name);
+  return xml_property_add(&s, *f, "Encoding", encoding_name);
 }
 
 }  // namespace
 
-int locale_load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
+int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
                      int32_t* out_code) {
   return load_file(s, name, flags, lock, parent_load, out_code, nullptr);
 }
 
-int locale_parent_load(zx_session_info_* s, int32_t code, const zx_xml_file& container, uint32_t flags,
+int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,
                        zx_lock* lock, int32_t* out_index) {
   return parent_load_chain(s, code, container, flags, lock, out_index, nullptr);
 }
@@ -276,22 +270,21 @@ int locale_record_release(zx_session_info_* s, int32_t index, zx_lock* lock) {
   return rc;
 }
 
-int locale_write(zx_session_info_* s, int32_t code, const char* full_path) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(full_path));
-  const int32_t at = index_of_code(*s, code);
+int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
+  const int32_t at = index_of_code(s, code);
   if (at < 0) return -1;
-  locale_record& l = *locale_record_at(*s, at);
+  locale_record& l = *locale_record_at(s, at);
   // The writers resolve indices from the current locale; the caller's
   // current locale is current again afterwards.
-  const int32_t saved_current = s->current_locale;
-  s->current_locale = at;
+  const int32_t saved_current = s.current_locale;
+  s.current_locale = at;
   struct restore {
-    zx_session_info_* s;
+    zx_session_info_& s;
     int32_t at;
-    ~restore() { s->current_locale = at; }
+    ~restore() { s.current_locale = at; }
   } restore_current{s, saved_current};
 
-  const locale_record* parent = l.parent >= 0 ? locale_record_at(*s, l.parent) : nullptr;
+  const locale_record* parent = l.parent >= 0 ? locale_record_at(s, l.parent) : nullptr;
   xml_ptr c;
   if (int rc = locale_container_create(s, l.iso, l.description, l.code, parent ? parent->iso : nullptr,
                                        l.encoding, c))
@@ -299,22 +292,23 @@ int locale_write(zx_session_info_* s, int32_t code, const char* full_path) {
   locale_defs& d = locale_defs_of(l);
   for (const datatype_record& dt : d.datatypes.records) {
     if (dt.name.empty()) continue;
-    if (int rc = datatype_write(*s, *c, dt)) return rc;
+    if (int rc = datatype_write(s, *c, dt)) return rc;
   }
-  for (uint32_t kind : WRITE_KIND_ORDER) {
+  // The kinds after the datatypes, in the order of their rows' write ranks.
+  for (uint32_t kind : defn_kinds_write_order()) {
     for (const defn_record& r : d.tables[kind].records) {
       if (r.name.empty()) continue;
-      if (int rc = locale_defn_write(*s, *c, r)) return rc;
+      if (int rc = locale_defn_write(s, *c, r)) return rc;
     }
   }
-  return xml_file_write(s, 0, full_path, ZX_XML_ENCIPHERED, *c);
+  return xml_file_write(&s, 0, full_path, ZX_XML_ENCIPHERED, *c);
 }
 
-int locale_import_all(zx_session_info_* s, zx_xml_file& container) {
+int locale_import_all(zx_session_info_& s, zx_xml_file& container) {
   locale_record* l = nullptr;
-  if (int rc = locale_current_record_get(s, &l)) return rc;
+  if (int rc = locale_current_record_get(&s, &l)) return rc;
   int last = 0;
-  if (int rc = locale_contents_read(*s, *l, container, 0, true, &last)) return rc;
+  if (int rc = locale_contents_read(s, *l, container, 0, true, &last)) return rc;
   return last;
 }
 
@@ -327,7 +321,7 @@ namespace {
 // The ISO code of a code of the built-in table; -1101 when unknown.
 int iso_of(int32_t code, char* iso) {
   const locale_table_row* row = locale_table_row_by_code(code);
-  if (!row) return -1101;
+  if (!row) return E_LOCALE_CODE;
   str_copy_bounded(iso, row->iso, LOCALE_ISO_MAX + 1);
   return 0;
 }
@@ -340,7 +334,7 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       return rc;
     }
     int32_t loaded = -1;
-    return locale_load_file(s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
+    return locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
   });
 }
 
@@ -388,10 +382,10 @@ ZX_EXPORT int zx_locale_file_xml_create(zx_session_info_* session, zx_xml_file**
     locale_record* l = nullptr;
     if (int rc = locale_current_record_get(session, &l)) return rc;
     const locale_table_row* row = locale_table_row_by_code(l->code);
-    if (!row) return -1101;
+    if (!row) return E_LOCALE_CODE;
     const locale_table_row* up = row->parent != -1 ? locale_table_row_by_code(row->parent) : nullptr;
     xml_ptr c;
-    if (int rc = locale_container_create(session, row->iso, row->description, row->code, up ? up->iso : nullptr,
+    if (int rc = locale_container_create(*session, row->iso, row->description, row->code, up ? up->iso : nullptr,
                                          row->encoding, c))
       return rc;
     *container = c.release();
@@ -436,7 +430,7 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
           return E_LOCK_NOT_HELD;
         }
       }
-      return locale_write(session, code, target.c_str());
+      return locale_write(*session, code, target.c_str());
     }
     return last;
   });
@@ -445,7 +439,7 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
 ZX_EXPORT int zx_locale_import(zx_session_info_* session, zx_xml_file* container) {
   if (!session) return E_NO_SESSION;
   if (int rc = check_not_null(session, ZX_UNIT, __LINE__, "container", container)) return rc;
-  return boundary([&] { return locale_import_all(session, *container); });
+  return boundary([&] { return locale_import_all(*session, *container); });
 }
 
 ZX_EXPORT int zx_parent_locale_nonloaded_get_from_file(zx_session_info_* session, const char* iso,
@@ -460,12 +454,12 @@ ZX_EXPORT int zx_parent_locale_nonloaded_get_from_file(zx_session_info_* session
     char file[64];
     locale_file_name_from_iso(session, code, file, sizeof file);
     xml_ptr c;
-    if (int rc = locale_container_read(session, file, nullptr, c)) return rc;
+    if (int rc = locale_container_read(*session, file, nullptr, c)) return rc;
     const char* named = c ? xml_property_get(session, *c, "Parent Locale") : nullptr;
     if (!named || !*named) return -1;
     char parent[LOCALE_ISO_MAX + 1];
     locale_iso_from_file_name(named, parent, sizeof parent);
     int rc = api_text_out(session, parent, parent_iso, LOCALE_ISO_MAX, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }

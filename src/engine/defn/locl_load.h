@@ -17,31 +17,24 @@ struct zx_xml_file;
 
 namespace zx {
 
-// Load flags: which parts of a locale file are read.
-constexpr uint32_t LOAD_DATATYPES = 0x2;
-// The bit of each definition kind (index: kind 1..10; [0] unused).
-constexpr uint32_t LOAD_KIND_FLAG[11] = {0, 0x80, 0x20, 0x8, 0x40, 0x4, 0x200, 0x10, 0x400, 0x100, 0x800};
-// Kinds are read in this order: a kind's definitions may name definitions of
-// the kinds read before it.
-constexpr uint32_t LOAD_KIND_ORDER[10] = {6, 1, 5, 3, 7, 2, 4, 10, 9, 8};
+// Load flags: which parts of a locale file are read (the datatypes; each
+// definition kind's flag and reading order are in its row, defn_kinds.h).
+constexpr uint32_t LOAD_DATATYPES = ZX_LOAD_DATATYPES;
 
 // The longest parent chain a locale file may bring (the built-in chains are
 // at most 4 deep).
 constexpr int LOCALE_CHAIN_MAX = 8;
-constexpr int E_LOCALE_LOAD = -400;
-constexpr int W_LOCALE_LOAD = 500;
-constexpr int E_LOCK_NOT_HELD = -6005;
 
 // Loads one locale and its parents.  name is an ISO code or a locale file
 // name; lock may be null (with a lock every file read is added to it);
 // parent_load is set when a child loads its parent.  *out_code gets the
 // locale's code.  0, 500 (loaded, some part reported a problem), or the
 // failure (the previous current locale is then current again).
-int locale_load_file(zx_session_info_* s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
+int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
                      int32_t* out_code);
 // Loads the parent that the locale container names ("Parent Locale", else the
 // built-in table's parent of code).  *out_index -1 when there is none.
-int locale_parent_load(zx_session_info_* s, int32_t code, const zx_xml_file& container, uint32_t flags,
+int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,
                        zx_lock* lock, int32_t* out_index);
 // Drops one hold of the loaded locale with that record index (see
 // locale_record_release in locl.h); when the record goes and a lock is given,
@@ -49,10 +42,10 @@ int locale_parent_load(zx_session_info_* s, int32_t code, const zx_xml_file& con
 int locale_record_release(zx_session_info_* s, int32_t index, zx_lock* lock);
 // Writes the loaded locale into full_path (enciphered form).  -1 when the
 // code is not loaded.
-int locale_write(zx_session_info_* s, int32_t code, const char* full_path);
+int locale_write(zx_session_info_& s, int32_t code, const char* full_path);
 // Reads the datatypes and every definition kind of a container into the
 // current locale.  -601 without one; else the last non-zero status.
-int locale_import_all(zx_session_info_* s, zx_xml_file& container);
+int locale_import_all(zx_session_info_& s, zx_xml_file& container);
 
 // ---- definitions (the definition reader and writer) ----
 // Reads every definition of the kind from a locale container into the loaded

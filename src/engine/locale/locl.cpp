@@ -34,7 +34,7 @@ bool row_is_reserved(const locale_table_row& r) {
 }
 
 int report_not_loaded(zx_session_info_* s, int32_t code) {
-  int rc = locale_table_code_known(code) ? E_LOCALE_NOT_LOADED : -1101;
+  int rc = locale_table_code_known(code) ? E_LOCALE_NOT_LOADED : E_LOCALE_CODE;
   ZX_REPORT(s, rc, 144, code);
   return rc;
 }
@@ -63,7 +63,7 @@ int locale_table_code_known(int32_t code) { return locale_table_row_by_code(code
 int locale_table_iso_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   str_copy_bounded(out, r->iso, LOCALE_ISO_MAX + 1);
   return 0;
 }
@@ -71,7 +71,7 @@ int locale_table_iso_get(int32_t code, char* out) {
 int locale_table_description_get(int32_t code, char* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   str_copy_bounded(out, r->description, LOCALE_DESCRIPTION_MAX + 1);
   return 0;
 }
@@ -80,15 +80,15 @@ int locale_table_encoding_get(int32_t code, int32_t* out) {
   if (!out) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   *out = r ? r->encoding : -1;
-  return r ? 0 : -1101;
+  return r ? 0 : E_LOCALE_CODE;
 }
 
 int locale_table_code_by_iso(zx_session_info_* s, const char* iso, int32_t* out) {
   *out = -1;
   const locale_table_row* r = locale_table_row_by_iso(iso);
   if (!r) {
-    ZX_REPORT(s, -1102, 1461, iso ? iso : "");
-    return -1102;
+    ZX_REPORT(s, E_LOCALE_ISO, 1461, iso ? iso : "");
+    return E_LOCALE_ISO;
   }
   *out = r->code;
   return 0;
@@ -96,14 +96,14 @@ int locale_table_code_by_iso(zx_session_info_* s, const char* iso, int32_t* out)
 
 int locale_table_code_by_description(const char* description, int32_t* out) {
   *out = -1;
-  if (!description) return -1103;
+  if (!description) return E_LOCALE_DESCRIPTION;
   for (const locale_table_row& r : locale_table) {
     if (std::strcmp(r.description, description) == 0) {
       *out = r.code;
       return 0;
     }
   }
-  return -1103;
+  return E_LOCALE_DESCRIPTION;
 }
 
 void locale_file_name_from_iso(zx_session_info_* s, const char* iso, char* out, size_t size) {
@@ -273,16 +273,6 @@ struct zx_available_locale_iterator {
 
 using namespace zx;
 
-namespace {
-
-int text_out(zx_session_info_* s, const char* text, char* out, size_t limit, int& first_warning) {
-  int rc = api_text_out(s, text, out, limit, 1);
-  if (rc > 0 && first_warning == 0) first_warning = rc;
-  return rc;
-}
-
-}  // namespace
-
 ZX_EXPORT int zx_supported_locale_count_get(int* count) {
   if (!count) return E_ARG;
   *count = LOCALE_SUPPORTED_COUNT;
@@ -303,7 +293,7 @@ ZX_EXPORT int zx_aaaavb(int code, int* parent) {
   if (!parent) return E_ARG;
   const locale_table_row* r = locale_table_row_by_code(code);
   *parent = r ? r->parent : -1;
-  return r ? 0 : -1101;
+  return r ? 0 : E_LOCALE_CODE;
 }
 
 ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* description, int* code) {
@@ -315,8 +305,9 @@ ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* d
   if (index < 0 || index > LOCALE_SUPPORTED_COUNT) return E_INDEX;
   const locale_table_row& r = locale_table[index + 1];
   int warn = 0;
-  if (int rc = text_out(session, r.iso, iso, LOCALE_ISO_MAX, warn); rc < 0) return rc;
-  if (int rc = text_out(session, r.description, description, LOCALE_DESCRIPTION_MAX, warn); rc < 0) return rc;
+  if (int rc = warning_keep(api_text_out(session, r.iso, iso, LOCALE_ISO_MAX, 1), warn)) return rc;
+  if (int rc = warning_keep(api_text_out(session, r.description, description, LOCALE_DESCRIPTION_MAX, 1), warn))
+    return rc;
   *code = r.code;
   return warn;
 }
@@ -324,14 +315,14 @@ ZX_EXPORT int zx_aaaavp(zx_session_info_* session, int index, char* iso, char* d
 ZX_EXPORT int zx_locale_iso_name_get_by_code(zx_session_info_* session, int code, char* iso) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso));
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   return api_text_out(session, r->iso, iso, LOCALE_ISO_MAX, 1);
 }
 
 ZX_EXPORT int zx_locale_description_get_by_code(zx_session_info_* session, int code, char* description) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(description));
   const locale_table_row* r = locale_table_row_by_code(code);
-  if (!r) return -1101;
+  if (!r) return E_LOCALE_CODE;
   return api_text_out(session, r->description, description, LOCALE_DESCRIPTION_MAX, 1);
 }
 
@@ -376,7 +367,7 @@ ZX_EXPORT int zx_locale_get_iso_name_from_filename(zx_session_info_* session, co
     std::vector<char> code(4097);
     locale_iso_from_file_name(name.data(), code.data(), code.size());
     int rc = api_text_out(session, code.data(), iso, LOCALE_ISO_MAX, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }
 
@@ -389,7 +380,7 @@ ZX_EXPORT int zx_locale_get_file_name(zx_session_info_* session, const char* iso
     std::vector<char> name(4097);
     locale_file_name_from_iso(session, code, name.data(), name.size());
     int rc = api_text_out(session, name.data(), file_name, 4096, 1);
-    return rc != 0 ? rc : conv;
+    return status_join(conv, rc);
   });
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 
 namespace zx {
@@ -23,9 +25,9 @@ constexpr int LOCALE_TABLE_ROWS = 511;
 // The count the supported-locale export answers (the table minus the rows
 // from "UR" on; the positional export still reaches every row).
 constexpr int LOCALE_SUPPORTED_COUNT = 485;
-constexpr size_t LOCALE_ISO_MAX = 20;
-constexpr size_t LOCALE_DESCRIPTION_MAX = 320;
-constexpr int32_t LOCALE_ENUSA = 29840;
+constexpr size_t LOCALE_ISO_MAX = ZX_LOCALE_ISO_SIZE - 1;
+constexpr size_t LOCALE_DESCRIPTION_MAX = ZX_LOCALE_DESCRIPTION_SIZE - 1;
+constexpr int32_t LOCALE_ENUSA = ZX_LOCALE_ENUSA;
 constexpr int DEFN_KIND_SLOTS = 11;  // definition kinds 1..10, index 0 unused
 
 struct locale_table_row {

@@ -30,21 +30,21 @@ bool parse_code(const char* text, int32_t* out) {
 int locale_header_from_properties(zx_session_info_* s, const char* code_text, const char* iso,
                                   const char* description, locale_header& out) {
   if (empty(code_text)) {
-    ZX_REPORT(s, -1101, 142);
-    return -1101;
+    ZX_REPORT(s, E_LOCALE_CODE, 142);
+    return E_LOCALE_CODE;
   }
   int32_t code = -1;
   if (!parse_code(code_text, &code) || !locale_table_code_known(code)) {
-    ZX_REPORT(s, -1101, 144, code_text);
-    return -1101;
+    ZX_REPORT(s, E_LOCALE_CODE, 144, code_text);
+    return E_LOCALE_CODE;
   }
   if (empty(iso)) {
-    ZX_REPORT(s, -1102, 143);
-    return -1102;
+    ZX_REPORT(s, E_LOCALE_ISO, 143);
+    return E_LOCALE_ISO;
   }
   if (empty(description)) {
-    ZX_REPORT(s, -1103, 145);
-    return -1103;
+    ZX_REPORT(s, E_LOCALE_DESCRIPTION, 145);
+    return E_LOCALE_DESCRIPTION;
   }
   out.code = code;
   str_copy_bounded(out.iso, iso, sizeof out.iso);
@@ -53,7 +53,7 @@ int locale_header_from_properties(zx_session_info_* s, const char* code_text, co
 }
 
 int locale_header_read(zx_session_info_* s, const zx_xml_file* xml, locale_header* props) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(xml), ZX_ARG(props));
+  ZX_CHECK_ARGS(s, ZX_ARG(xml), ZX_ARG(props));
   return locale_header_from_properties(s, xml_property_get(s, *xml, "Locale Code"),
                                        xml_property_get(s, *xml, "Locale ISO Code"),
                                        xml_property_get(s, *xml, "Locale Description"), *props);

@@ -114,7 +114,7 @@ int fio_status_to_code(int status) {
     case 3: case 4: case 5: case 6: case 8: case 11: return E_FILE_NOT_FOUND;
     case 7: return E_FILE_LOCKED;
     case 9: return E_ARG;
-    case 10: return -1002;
+    case 10: return E_TOO_MANY_FILES;
     case 12: return E_WRITE;
     case 13: return E_READ;
     default: return -1;

@@ -64,8 +64,6 @@ enum open_flag : int {
 
 constexpr size_t FILE_NAME_MAX = 16384;  // working buffers for names and paths
 constexpr int E_BAD_NAME = -1;
-constexpr int E_WRITE = -6003;
-constexpr int E_READ = -6004;
 
 // Message numbers of this unit.
 constexpr int MSG_NOT_BARE_NAME = 800;

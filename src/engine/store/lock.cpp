@@ -234,7 +234,7 @@ void lock_registry_free(zx_session_info_& s) {
 }
 
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(fname), ZX_ARG(lock));
+  ZX_CHECK_ARGS(s, ZX_ARG(fname), ZX_ARG(lock));
   return boundary([&] { return acquire(*s, fname, type, *lock, full_path); });
 }
 
@@ -261,7 +261,7 @@ int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_li
 }
 
 int lock_release(zx_session_info_* s, zx_lock* lock) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
+  ZX_CHECK_ARGS(s, ZX_ARG(lock));
   if (lock->owner != s) return E_LOCK_OTHER_SESSION;
   if (!lock->active) return E_LOCK_INACTIVE;
   for (int i = lock->secondary_count - 1; i >= 0; --i) {
@@ -276,7 +276,7 @@ int lock_release(zx_session_info_* s, zx_lock* lock) {
 }
 
 int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock), ZX_ARG(name));
+  ZX_CHECK_ARGS(s, ZX_ARG(lock), ZX_ARG(name));
   if (lock->owner != s) return E_LOCK_OTHER_SESSION;
   if (!lock->active || !lock->primary) return E_LOCK_INACTIVE;
   return boundary([&] {
@@ -287,7 +287,7 @@ int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name) {
 
 int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* lock, int* held,
                     std::string* full_path) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(fname), ZX_ARG(lock), ZX_ARG(held));
+  ZX_CHECK_ARGS(s, ZX_ARG(fname), ZX_ARG(lock), ZX_ARG(held));
   *held = 0;
   if (full_path) full_path->clear();
   if (lock->owner != s) return E_LOCK_OTHER_SESSION;
@@ -303,7 +303,7 @@ int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* l
 }
 
 int lock_release_last(zx_session_info_* s, zx_lock* lock) {
-  ZX_ENTRY(s, edit_rule::any, ZX_ARG(lock));
+  ZX_CHECK_ARGS(s, ZX_ARG(lock));
   if (lock->owner != s) return E_LOCK_OTHER_SESSION;
   if (!lock->active) return E_LOCK_INACTIVE;
   if (lock->secondary_count == 0) return lock_release(s, lock);

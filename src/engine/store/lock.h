@@ -26,13 +26,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "tarvex82.h"
+
 struct zx_session_info_;
 
 namespace zx {
 struct file_handle;
 }
 
-constexpr int LOCK_PATH_SIZE = 16388;
+constexpr int LOCK_PATH_SIZE = ZX_PATH_SIZE;
 constexpr int LOCK_MAX_SECONDARY = 10;
 
 // One locked file of a session (a block of the session's lock pool).
@@ -51,10 +53,6 @@ struct zx_lock {
 };
 
 namespace zx {
-
-constexpr int E_LOCK_INACTIVE = -10000;
-constexpr int E_LOCK_OTHER_SESSION = -10001;
-constexpr int W_LOCK_TAKEN_OVER = 802;
 
 // The registry table; its entry pool comes with the first lock.
 int lock_registry_create(zx_session_info_& s);

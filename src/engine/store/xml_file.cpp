@@ -136,25 +136,18 @@ bool contains(const zx_xml_file* f, const zx_xml_file* needle, int depth) {
   return false;
 }
 
-// Host text taken in through the converter; conv keeps the first positive status.
-struct host_text {
-  char buf[IN_MAX + 1] = {0};
-  int take(zx_session_info_* s, const char* src, int& conv) {
-    int rc = api_text_in_1024(s, src, buf, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-};
+// Host text taken in through the converter; conv keeps the first warning.
+using host_text = host_text_in<IN_MAX>;
 
 // Two host texts taken in, then op on them: op's failure, else the first
 // conversion warning.
 template <class Op>
-int with_two_texts(zx_session_info_* s, const char* a, const char* b, Op&& op) {
+int with_two_texts(zx_session_info_& s, const char* a, const char* b, Op&& op) {
   return boundary([&] {
     int conv = 0;
     host_text ta, tb;
-    if (int rc = ta.take(s, a, conv)) return rc;
-    if (int rc = tb.take(s, b, conv)) return rc;
+    if (int rc = ta.take(&s, a, conv)) return rc;
+    if (int rc = tb.take(&s, b, conv)) return rc;
     int rc = op(ta.buf, tb.buf);
     return rc < 0 ? rc : conv;
   });
@@ -189,13 +182,13 @@ ZX_EXPORT int zx_aaaaxd(zx_session_info_* session, int32_t word, const char* fil
 ZX_EXPORT int zx_aaaaxe(zx_session_info_* session, const char* type, const char* version, zx_xml_file** container) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(type), ZX_ARG(version), ZX_ARG(container));
   *container = nullptr;
-  return with_two_texts(session, type, version,
+  return with_two_texts(*session, type, version,
                         [&](const char* t, const char* v) { return xml_file_create(session, t, v, container); });
 }
 
 ZX_EXPORT int zx_aaaaxf(zx_session_info_* session, zx_xml_file* container, const char* name, const char* value) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(name), ZX_ARG(value));
-  return with_two_texts(session, name, value,
+  return with_two_texts(*session, name, value,
                         [&](const char* n, const char* v) { return xml_property_add(session, *container, n, v); });
 }
 
@@ -232,7 +225,7 @@ ZX_EXPORT int zx_aaaaxh(zx_session_info_* session, zx_xml_file* container, const
 
 ZX_EXPORT int zx_aaaaxi(zx_session_info_* session, zx_xml_file* container, const char* name, const char* value) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(name), ZX_ARG(value));
-  return with_two_texts(session, name, value,
+  return with_two_texts(*session, name, value,
                         [&](const char* n, const char* v) { return xml_property_set(session, *container, n, v); });
 }
 

@@ -1,7 +1,5 @@
 // The plain text form of a container: the writer, byte for byte, and the
-// reader on expat under the element-order rules.
-#include <expat.h>
-
+// reader on the XML parser adapter under the element-order rules.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
 #include "engine/store/xml.h"
+#include "platform/expat_adapter.h"
 
 namespace zx {
 
@@ -322,7 +321,7 @@ struct frame {
 
 struct reader {
   zx_session_info_* s;
-  XML_Parser parser = nullptr;
+  sax::parser* parser = nullptr;
   const char* name;
   int flags;
   const xml_read_chain* chain;
@@ -356,7 +355,7 @@ std::string clean(const char* t, size_t n) {
 }
 std::string clean(const std::string& t) { return clean(t.data(), t.size()); }
 
-const char* attr_get(const XML_Char** atts, const char* name) {
+const char* attr_get(const char** atts, const char* name) {
   for (int i = 0; atts[i]; i += 2)
     if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
   return nullptr;
@@ -398,9 +397,9 @@ void fail(reader& r, int code, const char* detail) {
   if (r.status) return;
   r.status = code;
   r.detail = detail;
-  r.line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
-  r.byte_index = static_cast<long long>(XML_GetCurrentByteIndex(r.parser));
-  XML_StopParser(r.parser, XML_FALSE);
+  r.line = r.parser->line();
+  r.byte_index = r.parser->byte_index();
+  r.parser->stop();
 }
 
 frame* nearest(reader& r, elem e) {
@@ -421,7 +420,7 @@ int read_reference(reader& r, frame& inc) {
   return 0;
 }
 
-void XMLCALL on_start(void* ud, const XML_Char* tag, const XML_Char** atts) {
+void on_start(void* ud, const char* tag, const char** atts) {
   reader& r = *static_cast<reader*>(ud);
   if (r.status) return;
   r.text.clear();
@@ -513,7 +512,7 @@ void XMLCALL on_start(void* ud, const XML_Char* tag, const XML_Char** atts) {
   r.stack.push_back(std::move(f));
 }
 
-void XMLCALL on_end(void* ud, const XML_Char*) {
+void on_end(void* ud, const char*) {
   reader& r = *static_cast<reader*>(ud);
   if (r.status) return;
   frame f = std::move(r.stack.back());
@@ -611,27 +610,19 @@ void XMLCALL on_end(void* ud, const XML_Char*) {
   }
 }
 
-void XMLCALL on_text(void* ud, const XML_Char* t, int len) {
+void on_text(void* ud, const char* t, size_t len) {
   reader& r = *static_cast<reader*>(ud);
   if (r.status) return;
-  r.text.append(t, size_t(len));
+  r.text.append(t, len);
 }
 
-// Files carry no entity declarations; refusing them keeps expansion bounded.
-void XMLCALL on_entity_decl(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                            const XML_Char*, const XML_Char*, const XML_Char*) {
+// Files carry no entity declarations; the parser refuses them (and
+// undefined entities), which keeps expansion bounded.
+void on_refused(void* ud, sax::refusal why) {
   reader& r = *static_cast<reader*>(ud);
-  fail(r, E_XML_NOT_WELL_FORMED, "entity declarations are not allowed");
+  fail(r, E_XML_NOT_WELL_FORMED,
+       why == sax::refusal::entity_declaration ? "entity declarations are not allowed" : "undefined entity");
 }
-
-void XMLCALL on_skipped_entity(void* ud, const XML_Char*, int) {
-  reader& r = *static_cast<reader*>(ud);
-  fail(r, E_XML_NOT_WELL_FORMED, "undefined entity");
-}
-
-struct parser_deleter {
-  void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
-};
 
 int report(zx_session_info_* s, int code, long line, const char* name, const char* detail) {
   ZX_REPORT(s, code, XML_MSG_READ, line, name ? name : "", detail);
@@ -640,7 +631,7 @@ int report(zx_session_info_* s, int code, long line, const char* name, const cha
 
 // Feeds one piece; false when parsing stopped.
 bool feed(reader& r, const char* data, size_t len, bool final) {
-  return XML_Parse(r.parser, data, static_cast<int>(len), final ? 1 : 0) == XML_STATUS_OK;
+  return r.parser->feed(data, len, final);
 }
 
 }  // namespace
@@ -653,24 +644,18 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
   long line = 0;
   std::string detail;
   try {
-    std::unique_ptr<XML_ParserStruct, parser_deleter> parser(XML_ParserCreate(nullptr));
-    if (!parser) return report(s, -1, 0, name, "parser not created");
     reader r;
+    std::unique_ptr<sax::parser> parser = sax::parser::create({&r, on_start, on_end, on_text, on_refused});
+    if (!parser) return report(s, -1, 0, name, "parser not created");
     r.s = s;
     r.parser = parser.get();
     r.name = name;
     r.flags = flags;
     r.chain = chain;
     r.text.reserve(256);
-    XML_SetUserData(r.parser, &r);
-    XML_SetElementHandler(r.parser, on_start, on_end);
-    XML_SetCharacterDataHandler(r.parser, on_text);
-    XML_SetEntityDeclHandler(r.parser, on_entity_decl);
-    XML_SetSkippedEntityHandler(r.parser, on_skipped_entity);
-    XML_SetParamEntityParsing(r.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // Text goes to expat in large pieces: the enciphered lines are decoded
-    // into a batch first, since feeding expat 54 bytes at a time costs more
+    // Text goes to the parser in large pieces: the enciphered lines are decoded
+    // into a batch first, since feeding it 54 bytes at a time costs more
     // than everything else.
     constexpr size_t FEED = 1 << 16;
     data_line_codec codec;
@@ -709,7 +694,7 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     }
     if (parsed && !damaged && filled > 0) parsed = feed(r, batch.data(), filled, false);
     if (parsed && !damaged) parsed = feed(r, "", 0, true);
-    long long at_byte = r.status ? r.byte_index : static_cast<long long>(XML_GetCurrentByteIndex(r.parser));
+    long long at_byte = r.status ? r.byte_index : r.parser->byte_index();
 
     if (r.status) {
       status = r.status;
@@ -718,16 +703,18 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     } else if (damaged) {
       status = E_XML_NOT_WELL_FORMED;
       detail = "file damaged";
-      line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
+      line = r.parser->line();
     } else if (!parsed) {
-      XML_Error err = XML_GetErrorCode(r.parser);
-      status = err == XML_ERROR_NO_MEMORY ? E_NO_MEMORY : err == XML_ERROR_UNEXPECTED_STATE ? -1 : E_XML_NOT_WELL_FORMED;
-      detail = XML_ErrorString(err) ? XML_ErrorString(err) : "not well formed";
-      line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
+      const sax::stop_reason why = r.parser->reason();
+      status = why == sax::stop_reason::no_memory          ? E_NO_MEMORY
+               : why == sax::stop_reason::unexpected_state ? -1
+                                                           : E_XML_NOT_WELL_FORMED;
+      detail = r.parser->reason_text();
+      line = r.parser->line();
     } else if (!r.result) {
       status = E_XML_NO_CONTAINER;
       detail = "no container";
-      line = static_cast<long>(XML_GetCurrentLineNumber(r.parser));
+      line = r.parser->line();
     }
     // An enciphered file reports the line of the file (54 text bytes a
     // line), not of the hidden text.

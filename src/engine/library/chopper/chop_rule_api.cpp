@@ -12,14 +12,7 @@ using namespace zx;
 
 namespace {
 
-struct host_text {
-  char buf[1025] = {0};
-  int take(zx_session_info_* s, const char* src, int& conv) {
-    int rc = api_text_in_1024(s, src, buf, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-};
+using host_text = host_text_in<1024>;
 
 // Host text that may be null (an absent optional argument).
 struct optional_text : host_text {

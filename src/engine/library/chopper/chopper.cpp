@@ -299,14 +299,7 @@ using namespace zx;
 namespace {
 
 // Host text through the 1024-byte converter; conv keeps the first warning.
-struct host_text {
-  char buf[1025] = {0};
-  int take(zx_session_info_* s, const char* src, int& conv, size_t limit = 1024) {
-    int rc = api_text_in(s, src, buf, limit, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-};
+using host_text = host_text_in<1024>;
 
 int load_export(zx_session_info_* s, const char* name, zx_lock* lock, int* index) {
   *index = -1;
@@ -341,9 +334,7 @@ ZX_EXPORT int zx_chopper_edit_new(zx_session_info_* session, const char* path, c
     std::string folder;
     if (path) {
       folder.assign(16385, '\0');
-      int rc = api_text_in_16384(session, path, &folder[0], 1);
-      if (rc < 0) return rc;
-      if (rc > 0) conv = rc;
+      if (int rc = warning_keep(api_text_in_16384(session, path, &folder[0], 1), conv)) return rc;
       folder.resize(std::strlen(folder.c_str()));
     }
     host_text n;
@@ -427,9 +418,7 @@ ZX_EXPORT int zx_chopper_locale_info_get(zx_session_info_* session, int index, c
   if (int rc = chopper_resolve(session, index, &c)) return rc;
   int conv = api_text_out(session, c->locale_iso, iso, 20, 1);
   if (conv < 0) return conv;
-  int rc = api_text_out(session, c->locale_description, desc, 320, 1);
-  if (rc < 0) return rc;
-  if (conv == 0) conv = rc;
+  if (int rc = warning_keep(api_text_out(session, c->locale_description, desc, 320, 1), conv)) return rc;
   *code = c->locale_code;
   *reserved = 0;
   return conv;

@@ -101,11 +101,7 @@ namespace {
 struct conversions {
   int warning = 0;
   // Returns a negative status to end the call with, else 0.
-  int take(int rc) {
-    if (rc < 0) return rc;
-    if (rc > 0 && warning == 0) warning = rc;
-    return 0;
-  }
+  int take(int rc) { return warning_keep(rc, warning); }
 };
 
 // The grammar at a slot index; a slot that holds none counts as out of range.

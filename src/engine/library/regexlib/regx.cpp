@@ -482,9 +482,7 @@ ZX_EXPORT int zx_aaaald(zx_session_info_* session, zx_regexlib* record, int inde
     int warn = 0;
     auto take = [&](const char* text, char* buf) {
       if (!text) return 0;
-      int rc = api_text_in_4096(session, text, buf, 1);
-      if (rc > 0 && !warn) warn = rc;
-      return rc < 0 ? rc : 0;
+      return warning_keep(api_text_in_4096(session, text, buf, 1), warn);
     };
     if (int rc = take(expression, expr.data())) return rc;
     if (int rc = take(substitution, subst.data())) return rc;
@@ -520,9 +518,7 @@ ZX_EXPORT int zx_regexlib_element_info_get(zx_session_info_* session, const zx_r
   int warn = 0;
   for (auto [text, buf] : {std::pair{&e.expression, expression}, std::pair{&e.substitution, substitution},
                            std::pair{&e.notes, notes}}) {
-    int rc = api_text_out_4096(session, text->c_str(), buf, 1);
-    if (rc < 0) return rc;
-    if (rc > 0 && !warn) warn = rc;
+    if (int rc = warning_keep(api_text_out_4096(session, text->c_str(), buf, 1), warn)) return rc;
   }
   return warn;
 }

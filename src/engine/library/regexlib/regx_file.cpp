@@ -329,9 +329,7 @@ int load_export(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* i
 // Takes a host text in (at most max bytes) as a std::string.
 int take_text(zx_session_info_* s, const char* text, size_t max, std::string& out, int& warn) {
   std::vector<char> buf(max + 1);
-  int rc = api_text_in(s, text, buf.data(), max, 1);
-  if (rc < 0) return rc;
-  if (rc > 0 && !warn) warn = rc;
+  if (int rc = warning_keep(api_text_in(s, text, buf.data(), max, 1), warn)) return rc;
   out = buf.data();
   return 0;
 }
@@ -447,9 +445,7 @@ ZX_EXPORT int zx_aaaalk(zx_session_info_* session, int32_t index, char* iso, cha
   int warn = 0;
   for (auto [text, buf, max] : {std::tuple{r->header.iso, iso, LOCALE_ISO_MAX},
                                 std::tuple{r->header.description, description, LOCALE_DESCRIPTION_MAX}}) {
-    int rc = api_text_out(session, text, buf, max, 1);
-    if (rc < 0) return rc;
-    if (rc > 0 && !warn) warn = rc;
+    if (int rc = warning_keep(api_text_out(session, text, buf, max, 1), warn)) return rc;
   }
   return warn;
 }

@@ -19,20 +19,12 @@ namespace {
 
 // Host text taken in through the converter; conv keeps the first warning.
 template <size_t Limit>
-struct host_text {
-  std::string buf = std::string(Limit + 1, '\0');
-  int take(zx_session_info_* s, const char* src, int& conv) {
-    int rc = api_text_in(s, src, &buf[0], Limit, 1);
-    if (rc > 0 && conv == 0) conv = rc;
-    return rc < 0 ? rc : 0;
-  }
-  const char* c_str() const { return buf.c_str(); }
-};
+using host_text = host_text_in<Limit>;
 
 using text_1024 = host_text<SCHEME_TEXT_MAX>;
 using text_4096 = host_text<SCHEME_NAME_MAX>;
 
-int result(int rc, int conv) { return rc < 0 ? rc : (rc > 0 ? rc : conv); }
+int result(int rc, int conv) { return status_join(conv, rc); }
 
 // An editable scheme and its name, or the failure.
 struct editable {
@@ -283,11 +275,11 @@ ZX_EXPORT int zx_aaaame(zx_session_info_* session, int index, char* iso, char* d
     editable e;
     if (int rc = e.get(session, index)) return rc;
     *code = e.r->locale.code;
-    int w = api_text_out(session, e.r->locale.iso, iso, LOCALE_ISO_MAX, 1);
-    if (w < 0) return w;
-    int w2 = api_text_out(session, e.r->locale.description, description, LOCALE_DESCRIPTION_MAX, 1);
-    if (w2 < 0) return w2;
-    return w ? w : w2;
+    int w = 0;
+    if (int rc = warning_keep(api_text_out(session, e.r->locale.iso, iso, LOCALE_ISO_MAX, 1), w)) return rc;
+    if (int rc = warning_keep(api_text_out(session, e.r->locale.description, description, LOCALE_DESCRIPTION_MAX, 1), w))
+      return rc;
+    return w;
   });
 }
 

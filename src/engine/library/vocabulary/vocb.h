@@ -19,7 +19,6 @@ namespace zx {
 
 enum vocab_status : int {
   E_VOCAB_FILE = -305,      // bad vocabulary file (messages 83, 84, 85)
-  E_VAULT_TRAILER = -105,   // a vault trailer field before the encoding is missing
   E_VOCAB_LIST_NAME = -320, // empty name in a vocabulary list
   E_VOCAB_NOT_LOADABLE = -1131,
   I_VOCAB_LOADED = 102,     // internal load of a loaded vocabulary: one more use

@@ -147,8 +147,6 @@ struct text_in {
   const char* c_str() const { return buf.c_str(); }
 };
 
-int keep(int warn, int rc) { return rc ? rc : warn; }
-
 }  // namespace
 
 #define ZX_VOCAB(s, index, v)                                \
@@ -161,7 +159,7 @@ ZX_EXPORT int zx_aaaaqw(zx_session_info_* session, const char* name, int* index)
     *index = -1;
     text_in n(session, name, 4096);
     if (n.status < 0) return n.status;
-    return keep(n.status, vocab_index_get_or_load(session, n.c_str(), index));
+    return status_join(n.status, vocab_index_get_or_load(session, n.c_str(), index));
   });
 }
 
@@ -194,7 +192,7 @@ ZX_EXPORT int zx_aaaaod(zx_session_info_* session, int index, char* iso, char* d
   *locale_code = v->locale_code;
   int w = api_text_out(session, v->locale_iso, iso, 20, 1);
   if (w < 0) return w;
-  return keep(w, api_text_out(session, v->locale_description, description, 320, 1));
+  return status_join(w, api_text_out(session, v->locale_description, description, 320, 1));
 }
 
 ZX_EXPORT int zx_aaaaoe(zx_session_info_* session, int index, const char* iso, const char* description,
@@ -202,14 +200,13 @@ ZX_EXPORT int zx_aaaaoe(zx_session_info_* session, int index, const char* iso, c
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description));
   ZX_VOCAB(session, index, v);
   char i[21], d[321];
-  int w = api_text_in(session, iso, i, 20, 1);
-  if (w < 0) return w;
-  int w2 = api_text_in(session, description, d, 320, 1);
-  if (w2 < 0) return w2;
+  int w = 0;
+  if (int rc = warning_keep(api_text_in(session, iso, i, 20, 1), w)) return rc;
+  if (int rc = warning_keep(api_text_in(session, description, d, 320, 1), w)) return rc;
   std::memcpy(v->locale_iso, i, sizeof i);
   std::memcpy(v->locale_description, d, sizeof d);
   v->locale_code = locale_code;
-  return w ? w : w2;
+  return w;
 }
 
 ZX_EXPORT int zx_aaabag(zx_session_info_* session, int index, const char* vault_object_name, const char* description) {
@@ -301,7 +298,7 @@ ZX_EXPORT int zx_aaaaom(zx_session_info_* session, int index, int category_index
   const category_record& c = v->categories[category_index];
   int w = api_text_out(session, c.description, description, ZX_VOCAB_CATEGORY_DESC_SIZE - 1, 1);
   if (w < 0) return w;
-  return keep(w, api_text_out(session, c.name, name, ZX_VOCAB_CATEGORY_SIZE - 1, 1));
+  return status_join(w, api_text_out(session, c.name, name, ZX_VOCAB_CATEGORY_SIZE - 1, 1));
 }
 
 ZX_EXPORT int zx_aaaaon(zx_session_info_* session, int index, int count) {
@@ -331,7 +328,7 @@ ZX_EXPORT int zx_aaaaop(zx_session_info_* session, int index, int category_index
     text_in d(session, description, VOCAB_TEXT_MAX);
     if (d.status < 0) return d.status;
     int rc = vocab_category_fill(session, *v, static_cast<size_t>(category_index), n.c_str(), d.c_str());
-    return keep(n.status ? n.status : d.status, rc);
+    return status_join(n.status ? n.status : d.status, rc);
   });
 }
 
@@ -345,7 +342,7 @@ ZX_EXPORT int zx_aaaaoq(zx_session_info_* session, int index, int word_index, co
   return boundary([&] {
     text_in w(session, word, VOCAB_TEXT_MAX);
     if (w.status < 0) return w.status;
-    return keep(w.status, vocab_word_fill(*v, static_cast<size_t>(word_index), w.c_str(), category_count));
+    return status_join(w.status, vocab_word_fill(*v, static_cast<size_t>(word_index), w.c_str(), category_count));
   });
 }
 
@@ -360,7 +357,7 @@ ZX_EXPORT int zx_aaaaor(zx_session_info_* session, int index, int word_index, in
   return boundary([&] {
     text_in c(session, category, CAT_NAME_MAX);
     if (c.status < 0) return c.status;
-    return keep(c.status, vocab_entry_fill(*v, static_cast<size_t>(word_index), static_cast<size_t>(entry_index),
+    return status_join(c.status, vocab_entry_fill(*v, static_cast<size_t>(word_index), static_cast<size_t>(entry_index),
                                            c.c_str(), likelihood));
   });
 }

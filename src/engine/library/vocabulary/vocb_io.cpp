@@ -176,7 +176,7 @@ int vault_read(zx_session_info_* s, const char* name, int flags, vocab_file& out
 
 namespace {
 // A failed write is -6001, as for every other knowledge-base file.
-int written(int rc) { return rc == E_WRITE ? E_XML_WRITE : rc; }
+int written(int rc) { return rc == E_WRITE ? E_WRITE_FAILED : rc; }
 }  // namespace
 
 int vault_write(zx_session_info_* s, const vocab_file& f, const char* name, int flags) {

@@ -95,7 +95,7 @@ inline size_t next_start(const chop_workspace& ws, size_t pos, size_t len) {
 
 // ---- table pass ---------------------------------------------------------
 
-int table_pass(zx_session_info_* s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
                chop_source* src) {
   const chop_matrix& matrix = *c.table.matrix;
   const bool implicit = c.table.implicit_separation != 0;
@@ -106,7 +106,7 @@ int table_pass(zx_session_info_* s, const chopper& c, const unsigned char* text,
     int n = 1;
     const int32_t cp = decode(text + i, n);
     int32_t cl = 0, op = 0;
-    if (int rc = chop_table_char_lookup(s, &c, cp, &cl, &op)) return rc;
+    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
     if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
@@ -145,8 +145,8 @@ int table_pass(zx_session_info_* s, const chopper& c, const unsigned char* text,
 // upper-cased text but measures what it recognised in the original, so that
 // under Turkish rules ("i" becomes two-byte "İ") a boundary never falls
 // inside a character.
-void upper_text(zx_session_info_* s, chop_workspace& ws, const char* text, size_t len) {
-  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+void upper_text(zx_session_info_& s, chop_workspace& ws, const char* text, size_t len) {
+  const char* tag = case_locale_lang_tag_get(current_locale_code(&s));
   // Turkish and Azeri map "i" to "İ"; every other ASCII letter maps plainly.
   const bool dotted_i = tag && (tag[0] == 't' || tag[0] == 'a');
   size_t u = 0;
@@ -188,12 +188,12 @@ bool hit_has(const vocab_hit& hit, const category_record* want) {
 
 // The longest upper-cased prefix from pos that is a word of the rule's
 // vocabulary (of its category, when it has one), measured in original bytes.
-int vocab_rule_match(zx_session_info_* s, chop_workspace& ws, const chop_rule& rule, const char* text, size_t len,
+int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& rule, const char* text, size_t len,
                      size_t pos, int32_t* out) {
   *out = 0;
   if (rule.vocab < 0) return 0;
   vocabulary* v = nullptr;
-  if (int rc = vocab_get_by_index(s, rule.vocab, &v)) return rc;
+  if (int rc = vocab_get_by_index(&s, rule.vocab, &v)) return rc;
   const category_record* want = nullptr;
   if (rule.category >= 0) {
     if (static_cast<size_t>(rule.category) >= v->categories.size()) return 0;
@@ -217,7 +217,7 @@ int vocab_rule_match(zx_session_info_* s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
-int rules_pass(zx_session_info_* s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
+int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
                uint8_t* marks, chop_source* src) {
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
@@ -236,7 +236,7 @@ int rules_pass(zx_session_info_* s, const chopper& c, chop_workspace& ws, const 
       if (!applicable) continue;
       if (r.method == 0) {
         if (!r.element) continue;
-        if (!regexlib_element_exec(s, *r.element, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps))
+        if (!regexlib_element_exec(&s, *r.element, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps))
           continue;
         const size_t b = ws.caps.start0(), e = ws.caps.end0();
         length = e > b ? e - b : 0;
@@ -334,12 +334,12 @@ void sources_clear(chop_source* src, size_t len) {
   for (size_t i = 0; i <= len; ++i) src[i] = chop_source{};
 }
 
-int chop_run_steps(zx_session_info_* s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
+int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
   chopper* c = nullptr;
-  if (int rc = chopper_resolve(s, index, &c)) return rc;
+  if (int rc = chopper_resolve(&s, index, &c)) return rc;
   if (!text) return E_ARG;
   const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
-  if (int rc = word_list_init(s, out, len)) return rc;
+  if (int rc = word_list_init(&s, out, len)) return rc;
   if (info) {
     info->word_count = 0;
     info->table_marks = nullptr;
@@ -349,14 +349,14 @@ int chop_run_steps(zx_session_info_* s, int32_t index, const char* text, word_li
   const bool use_rules = c->rules.enabled != 0;
   if (!use_table && !use_rules) return 0;
   if (len > CHOP_TEXT_MAX) {
-    ZX_REPORT(s, E_CHOP_TOO_LONG, MSG_CHOP_TOO_LONG, static_cast<int>(CHOP_TEXT_MAX));
+    ZX_REPORT(&s, E_CHOP_TOO_LONG, MSG_CHOP_TOO_LONG, static_cast<int>(CHOP_TEXT_MAX));
     return E_CHOP_TOO_LONG;
   }
-  chop_workspace* ws = chop_workspace_of(s);
+  chop_workspace* ws = chop_workspace_of(&s);
   if (!ws) return E_CHOP_RECORD;
   const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
   if (bad != NO_FAULT) {
-    ZX_REPORT(s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
+    ZX_REPORT(&s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
     return E_CHOP_RUN_DECODE;
   }
   if (info) {
@@ -499,7 +499,7 @@ int chop_run(zx_session_info_* s, int32_t index, const char* text, word_list& ou
   out.suppressed = ptr_vector{};
   if (!s) return E_NO_SESSION;
   try {
-    return chop_run_steps(s, index, text, out, info);
+    return chop_run_steps(*s, index, text, out, info);
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
@@ -525,31 +525,35 @@ struct word_list_guard {
   ~word_list_guard() { word_list_release(list); }
 };
 
-int chop_string_export(zx_session_info_* session, int index, const char* text, char (*words)[ZX_CHOP_WORD_SIZE],
+int chop_string_export(zx_session_info_& session, int index, const char* text, char (*words)[ZX_CHOP_WORD_SIZE],
                        int* count, zx_chop_info* info) {
-  if (int rc = check_false(session, ZX_UNIT, __LINE__, "count > 0", *count <= 0)) return rc;
+  if (int rc = check_false(&session, ZX_UNIT, __LINE__, "count > 0", *count <= 0)) return rc;
   const int room = *count;
   *count = 0;
   return boundary([&] {
     char in[CHOP_TEXT_MAX + 1];
-    int conv = api_text_in_1024(session, text, in, 1);
+    int conv = api_text_in_1024(&session, text, in, 1);
     if (conv < 0) return conv;
+    // A word buffer holds the word and the session encoding's terminator
+    // (two bytes in UCS-2).
+    int term = 1;
+    if (int rc = encoding_char_size_min(session, session.encoding, &term)) return rc;
+    const size_t limit = ZX_CHOP_WORD_SIZE - static_cast<size_t>(term);
     word_list_guard g;
-    if (int rc = chop_run(session, index, in, g.list, info)) return rc;
+    if (int rc = chop_run(&session, index, in, g.list, info)) return rc;
     const int n = std::min(room, static_cast<int>(word_list_count(g.list)));
     for (int i = 0; i < n; ++i) {
-      int rc = api_text_out_1028(session, word_list_word(g.list, i)->text, words[i], 1);
-      if (rc < 0) return rc;
-      if (rc > 0 && conv == 0) conv = rc;
+      if (int rc = warning_keep(api_text_out(&session, word_list_word(g.list, i)->text, words[i], limit, 1), conv))
+        return rc;
       *count = i + 1;
     }
     return conv;
   });
 }
 
-int info_word_check(zx_session_info_* session, const zx_chop_info* info, int word) {
+int info_word_check(zx_session_info_& session, const zx_chop_info* info, int word) {
   if (word >= 0 && word < info->word_count) return 0;
-  ZX_REPORT(session, E_INDEX, MSG_CHOP_WORD_INDEX, word, static_cast<int>(info->word_count));
+  ZX_REPORT(&session, E_INDEX, MSG_CHOP_WORD_INDEX, word, static_cast<int>(info->word_count));
   return E_INDEX;
 }
 
@@ -558,13 +562,13 @@ int info_word_check(zx_session_info_* session, const zx_chop_info* info, int wor
 ZX_EXPORT int zx_chop_string_with_info(zx_session_info_* session, int index, const char* text,
                                        char (*words)[ZX_CHOP_WORD_SIZE], int* count, zx_chop_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(words), ZX_ARG(count));
-  return chop_string_export(session, index, text, words, count, info);
+  return chop_string_export(*session, index, text, words, count, info);
 }
 
 ZX_EXPORT int zx_aaaaxb(zx_session_info_* session, int index, const char* text, char (*words)[ZX_CHOP_WORD_SIZE],
                         int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(words), ZX_ARG(count));
-  return chop_string_export(session, index, text, words, count, nullptr);
+  return chop_string_export(*session, index, text, words, count, nullptr);
 }
 
 ZX_EXPORT int zx_chop_info_init(zx_session_info_* session, zx_chop_info** info) {
@@ -583,14 +587,14 @@ ZX_EXPORT int zx_chop_info_free(zx_session_info_* session, zx_chop_info* info) {
 
 ZX_EXPORT int zx_chop_info_source_type_get(zx_session_info_* session, zx_chop_info* info, int word, int* type) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(type));
-  if (int rc = info_word_check(session, info, word)) return rc;
+  if (int rc = info_word_check(*session, info, word)) return rc;
   *type = info->word_sources[word].type;
   return 0;
 }
 
 ZX_EXPORT int zx_chop_info_source_data_get(zx_session_info_* session, zx_chop_info* info, int word, int* data) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(data));
-  if (int rc = info_word_check(session, info, word)) return rc;
+  if (int rc = info_word_check(*session, info, word)) return rc;
   *data = info->word_sources[word].data;
   return 0;
 }
