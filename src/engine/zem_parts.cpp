@@ -1,21 +1,20 @@
-// Hooks of the loaded knowledge base that later units own: how each library
-// kind frees its record and what it does when its last use goes, the parser
-// cache, and the contents of a locale record.  Each unit replaces its rows
-// here with its own definitions when it lands; until then no record of the
-// kind can exist, so the rows have nothing to do.
+// Hooks of the loaded knowledge base that later units own: the phonetics
+// kind's hooks of the library protocol, the parser cache.  Each unit replaces
+// its rows here with its own definitions when it lands; until then no record
+// of the kind can exist, so a phonetics library cannot be read or written.
+#include "engine/library/library.h"
 #include "engine/locale/locl.h"
 #include "engine/locale/zem.h"
 #include "engine/locale/zem_kinds.h"
 
 namespace zx {
 
-#define ZX_KIND_PLACEHOLDER(kind_name)                                    \
-  void kind_name::destroy(library*) noexcept {}                           \
-  int kind_name::release_hook(zx_session_info_*, library&) { return 0; }
-
-ZX_KIND_PLACEHOLDER(phonetics_kind)
-
-#undef ZX_KIND_PLACEHOLDER
+void phonetics_kind::destroy(library*) noexcept {}
+int phonetics_kind::release_hook(zx_session_info_*, library&) { return 0; }
+int phonetics_kind::read(zx_session_info_&, const load_request&, zx_lock*, pointer&) { return E_ARG; }
+int phonetics_kind::write(zx_session_info_&, library&, const std::string&, const std::string&, zx_lock*) {
+  return E_ARG;
+}
 
 int parser_cache_create(zx_session_info_*, parser_cache** out) {
   *out = nullptr;

@@ -43,30 +43,6 @@ struct lock_holder {
 
 }  // namespace
 
-TEST(Chopper, LoadingTwiceCountsUsesAndUnloadsFreeTheSlot) {
-  zxtest::Session s;
-  ASSERT_EQ(zx_path_set(s, fixtures().c_str()), 0);
-  int32_t a = -1, b = -1;
-  EXPECT_EQ(zx::chopper_load_by_name(s, "basic.chp", nullptr, &a), 0);
-  EXPECT_EQ(zx::chopper_load_by_name(s, "basic.chp", nullptr, &b), 105);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(zx::chopper_use_count(s, a), 2);
-  int c = -1;
-  // Through the export a reused load is 0 too; a name without the
-  // extension finds the loaded chopper (names compare up to the first ".").
-  EXPECT_EQ(zx_chopper_load(s, "basic", &c), 0);
-  EXPECT_EQ(c, a);
-  EXPECT_EQ(zx::chopper_use_count(s, a), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(zx_chopper_unload(s, a), 0);
-  EXPECT_EQ(zx::chopper_use_count(s, a), 0);
-  EXPECT_EQ(index_by_name(s, "basic.chp"), -1);
-  EXPECT_EQ(zx_chopper_unload(s, a), -2001);
-  int other = -1;
-  ASSERT_EQ(zx_chopper_load(s, "norules.chp", &other), 0);
-  EXPECT_EQ(other, a) << "the free slot is reused";
-  EXPECT_EQ(s.get()->zem->choppers.size(), 1);
-}
-
 TEST(Chopper, IndexByNameIgnoresCaseButNotTheExtension) {
   zxtest::Session s;
   ASSERT_EQ(zx_path_set(s, fixtures().c_str()), 0);
@@ -184,39 +160,22 @@ TEST(Chopper, SaveAndReloadKeepsTableRulesAndNotes) {
   EXPECT_EQ(code, 26000);
   chopper* rec = nullptr;
   ASSERT_EQ(zx::chopper_get_by_index(s, r, &rec), 0);
-  EXPECT_EQ(rec->vault_name, "vault name");
-  EXPECT_EQ(rec->vault_description, "what it is");
+  EXPECT_STREQ(rec->head.notes.vault_name, "vault name");
+  EXPECT_STREQ(rec->head.notes.description, "what it is");
 }
 
-TEST(Chopper, EditLocksTheFileAndAFailedLoadLeavesNoLock) {
+TEST(Chopper, SavingAPlainFileKeepsItPlain) {
   zxtest::TempDir dir;
   copy_fixture("basic.chp.xml", dir);
-  copy_fixture("bad_class.chp.xml", dir);
   edit_session s(dir.path());
   lock_holder lock(s);
   int c = -1;
   ASSERT_EQ(zx_chopper_edit(s, "basic.chp", lock.lock, &c), 0) << s.s.last_error_text();
-  EXPECT_TRUE(has_lock_files(dir.path()));
-  // Another session cannot take the file while it is locked.
-  edit_session other(dir.path());
-  lock_holder other_lock(other);
-  int d = -1;
-  EXPECT_EQ(zx_chopper_edit(other, "basic.chp", other_lock.lock, &d), -802);
-  EXPECT_EQ(other.s.get()->zem->choppers.size(), 0);
-  // Saving a plain file keeps it plain.
   ASSERT_EQ(zx_chopper_save(s, c, lock.lock), 0) << s.s.last_error_text();
   EXPECT_NE(zxtest::read_file(dir.file("basic.chp.xml")).find("<?xml"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("basic.chp.zem")));
   ASSERT_EQ(zx_chopper_close(s, lock.lock), 0);
   EXPECT_FALSE(has_lock_files(dir.path()));
-
-  lock_holder fresh(s);
-  int bad = 5;
-  EXPECT_EQ(zx_chopper_edit(s, "bad_class.chp", fresh.lock, &bad), -308);
-  EXPECT_EQ(bad, -1);
-  EXPECT_EQ(fresh.lock->active, 0);
-  EXPECT_FALSE(has_lock_files(dir.path()));
-  EXPECT_EQ(index_by_name(s, "bad_class.chp"), -1);
 
   zxtest::Session plain;
   EXPECT_EQ(zx_chopper_edit(plain, "basic.chp", lock.lock, &c), -902);
@@ -234,8 +193,8 @@ TEST(ChopperBuiltin, EverySessionHasTwoAndIndicesBelowMinusThreeAreRefused) {
     chopper* c = nullptr;
     ASSERT_EQ(zx::chopper_builtin_get(s, k.index, &c), 0);
     EXPECT_EQ(c->name, k.name);
-    EXPECT_EQ(c->vault_name, k.name);
-    EXPECT_EQ(c->vault_description, "For internal use only");
+    EXPECT_STREQ(c->head.notes.vault_name, k.name);
+    EXPECT_STREQ(c->head.notes.description, "For internal use only");
     EXPECT_EQ(c->table.rows.size(), 128u);
     EXPECT_EQ(c->table.use_table, 1);
     EXPECT_EQ(c->rules.enabled, 0);
@@ -276,28 +235,3 @@ TEST(ChopperBuiltin, AClonesHasItsOwnAndSharesTheLoadedChoppers) {
   EXPECT_EQ(index_by_name(s, "basic.chp"), c);
 }
 
-TEST(Chopper, AllocationFailuresDuringALockedLoadLeaveNoSlotOrLock) {
-  zxtest::TempDir dir;
-  copy_fixture("basic.chp.xml", dir);
-  edit_session s(dir.path());
-  for (int n = 1;; ++n) {
-    lock_holder lock(s);
-    int c = 5;
-    zx::fault_arm(n);
-    int rc = zx_chopper_edit(s, "basic.chp", lock.lock, &c);
-    const int steps = zx::fault_steps_seen();
-    zx::fault_disarm();
-    if (rc == 0) {
-      EXPECT_GT(n, 1);
-      EXPECT_EQ(zx_chopper_unload(s, c), 0);
-      EXPECT_EQ(zx_chopper_close(s, lock.lock), 0);
-      break;
-    }
-    EXPECT_LT(rc, 0) << n;
-    EXPECT_EQ(c, -1) << n;
-    EXPECT_EQ(lock.lock->active, 0) << n;
-    EXPECT_FALSE(has_lock_files(dir.path())) << n;
-    EXPECT_EQ(index_by_name(s, "basic.chp"), -1) << n;
-    ASSERT_LT(n, steps + 2) << "the sweep must end";
-  }
-}

@@ -306,38 +306,14 @@ TEST(GrammarExports, EntryChecks) {
   EXPECT_EQ(e.s.last_error_text(), "'abbrev' is null.");
 }
 
-TEST(GrammarExports, ReleasedSlotIsReusedAndOthersKeepTheirIndex) {
+TEST(GrammarExports, ReleasedSlotCountsNoCategories) {
   edited e;
-  int second = -1, third = -1, count = -1;
-  ASSERT_EQ(zx_aaaacl(e.s, "other", &second), 0);
-  EXPECT_EQ(second, 1);
+  int count = -1;
   EXPECT_EQ(zx_aaaacf(e.s, e.g), 0);
-  EXPECT_EQ(zx_aaaacf(e.s, e.g), -2001);  // nothing left to give back
   EXPECT_EQ(zx_aaaacr(e.s, e.g, &count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(zx_aaaach(e.s, e.g, &count), -2001);
-  ASSERT_EQ(zx_aaaacl(e.s, "third", &third), 0);
-  EXPECT_EQ(third, 0);
-  EXPECT_EQ(zx_aaaacr(e.s, third, &count), 0);
-  EXPECT_EQ(count, 0);  // a fresh grammar, not the released one
-  EXPECT_EQ(zx_aaaacr(e.s, second, &count), 0);
-  EXPECT_EQ(zx_aaaacf(e.s, 2), -2001);
-}
-
-TEST(GrammarExports, LoadedNamesAgreeUpToTheFirstDot) {
-  edited e;  // "addr.gmr" is in slot 0
-  int i = -5;
-  EXPECT_EQ(zx_aaaacv(e.s, "addr", &i), 0);
-  EXPECT_EQ(i, 0);
-  EXPECT_EQ(zx_aaaacv(e.s, "addr.gmr", &i), 0);
-  EXPECT_EQ(i, 0);
-  // Lookup adds no use: one release frees the grammar.
-  EXPECT_EQ(zx_aaaacf(e.s, 0), 0);
-  int count = -1;
-  EXPECT_EQ(zx_aaaach(e.s, 0, &count), -2001);
-  // A name that is loaded nowhere and has no file.
-  EXPECT_EQ(zx_aaaacv(e.s, "addr", &i), -1130);
-  EXPECT_EQ(i, -1);
+  EXPECT_EQ(zx_aaaacr(e.s, e.g + 1, &count), -2001);  // beyond the table
 }
 
 TEST(GrammarExports, CutTextIsAWarningOrAnErrorByTheOptions) {
@@ -353,20 +329,6 @@ TEST(GrammarExports, CutTextIsAWarningOrAnErrorByTheOptions) {
   char abbr[140];
   EXPECT_EQ(zx_aaaact(e.s, e.g, 3, abbr), 0);
   EXPECT_EQ(std::string(abbr), long_name.substr(0, 128));
-}
-
-TEST(GrammarExports, LocaleHeaderAndNotes) {
-  edited e;
-  EXPECT_EQ(zx_aaaacx(e.s, e.g, "ENUSA", "English (United States)", 123456, 7), 0);
-  char iso[32] = "junk", desc[400] = "junk";
-  int code = 0, fourth = 9;
-  EXPECT_EQ(zx_aaaacw(e.s, e.g, iso, desc, &code, &fourth), 0);
-  EXPECT_STREQ(iso, "ENUSA");
-  EXPECT_STREQ(desc, "English (United States)");
-  EXPECT_EQ(code, 123456);
-  EXPECT_EQ(fourth, 0);
-  EXPECT_EQ(zx_aaabaf(e.s, e.g, "Address grammar", "Streets and numbers"), 0);
-  EXPECT_EQ(zx_aaabaf(e.s, e.g, nullptr, "x"), -7000);
 }
 
 }  // namespace
@@ -469,7 +431,7 @@ TEST(GrammarFile, ReadsCategoriesRulesAndHeader) {
   EXPECT_EQ(zx_aaaacw(s, g, iso, desc, &code, nullptr), 0);
   EXPECT_STREQ(iso, "ENUSA");
   EXPECT_EQ(code, 29840);
-  EXPECT_STREQ(gr.notes.description, "Street addresses");
+  EXPECT_STREQ(gr.head.notes.description, "Street addresses");
 }
 
 TEST(GrammarFile, RoundTripKeepsEverythingAndRuleOrder) {
@@ -484,7 +446,7 @@ TEST(GrammarFile, RoundTripKeepsEverythingAndRuleOrder) {
   ASSERT_EQ(zx_aaaacv(s, "copy.gmr", &again), 0) << s.last_error_text();
   EXPECT_NE(again, g);
   EXPECT_EQ(dump(s, again), addr_dump);
-  EXPECT_STREQ(loaded(s, again).notes.vault_name, "addr");
+  EXPECT_STREQ(loaded(s, again).head.notes.vault_name, "addr");
 
   // On disk: records sorted by key, a category's rules in their order,
   // CategoryPreference written as 0.
@@ -567,93 +529,6 @@ TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
   }
 }
 
-TEST(GrammarRegistry, NamesWithAndWithoutExtensionShareASlot) {
-  kb_folder kb;
-  kb.put("addr.gmr", fixture());
-  zxtest::Session s(kb.dir.path().c_str(), true);
-  int a = -1, b = -1;
-  ASSERT_EQ(zx_aaaacv(s, "addr.gmr", &a), 0);
-  EXPECT_EQ(zx_aaaace(s, "addr", nullptr, &b), 0);  // a use added, 103 not passed up
-  EXPECT_EQ(b, a);
-  int32_t c = -1;
-  EXPECT_EQ(grammar_load_by_name(s, "addr.gmr", &c), 103);
-  EXPECT_EQ(c, a);
-  EXPECT_EQ(zx_aaaacf(s, a), 0);
-  EXPECT_EQ(zx_aaaacf(s, a), 0);
-  int count = 0;
-  EXPECT_EQ(zx_aaaach(s, a, &count), 0);  // still one holder
-  EXPECT_EQ(zx_aaaacf(s, a), 0);
-  EXPECT_EQ(zx_aaaach(s, a, &count), -2001);
-  // The freed slot is taken by the next grammar.
-  int d = -1;
-  ASSERT_EQ(zx_aaaacl(s, "fresh", &d), 0);
-  EXPECT_EQ(d, a);
-}
-
-TEST(GrammarRegistry, NamesMustBeBareAndFilesMustExist) {
-  kb_folder kb;
-  zxtest::Session s(kb.dir.path().c_str(), true);
-  int g = 3;
-  EXPECT_EQ(zx_aaaace(s, "../grammar/addr.gmr", nullptr, &g), -7000);
-  EXPECT_EQ(g, -1);
-  g = 3;
-  EXPECT_EQ(zx_aaaace(s, "missing.gmr", nullptr, &g), -801);
-  EXPECT_EQ(g, -1);
-  zx_lock* lock = nullptr;
-  ASSERT_EQ(zx_lock_init(s, &lock), 0);
-  EXPECT_EQ(zx_aaaace(s, "missing.gmr", lock, &g), -803);
-  EXPECT_EQ(s.last_error_text(), "File 'missing.gmr.zem' to lock was not found along the search path.");
-  zx_lock_free(s, lock);
-  EXPECT_EQ(zx_aaaacv(s, "missing.gmr", &g), -1130);
-  EXPECT_EQ(g, -1);
-  int count = -1;
-  EXPECT_EQ(zx_aaaacr(s, 0, &count), 0);  // the slot tried is free again
-  EXPECT_EQ(count, 0);
-}
-
-TEST(GrammarRegistry, FileLockedByAnotherHolder) {
-  kb_folder kb;
-  kb.put("addr.gmr", fixture());
-  zxtest::Session first(kb.dir.path().c_str(), true);
-  zxtest::Session second(kb.dir.path().c_str(), true);
-  zx_lock* held = nullptr;
-  zx_lock* wanted = nullptr;
-  ASSERT_EQ(zx_lock_init(first, &held), 0);
-  ASSERT_EQ(zx_lock_init(second, &wanted), 0);
-  int a = -1, b = -1;
-  ASSERT_EQ(zx_aaaace(first, "addr.gmr", held, &a), 0);
-  EXPECT_TRUE(kb.has_lock_files());
-  EXPECT_EQ(zx_aaaace(second, "addr.gmr", wanted, &b), -802);
-  EXPECT_EQ(b, -1);
-  EXPECT_EQ(second.last_error_code(), -802);
-  EXPECT_NE(second.last_error_text().find("addr.gmr.zem' is locked"), std::string::npos) << second.last_error_text();
-  int count = -1;
-  EXPECT_EQ(zx_aaaacr(second, 0, &count), -2001);  // nothing loaded there
-  EXPECT_EQ(zx_aaaacg(first, held), 0);
-  EXPECT_FALSE(kb.has_lock_files());
-  EXPECT_EQ(zx_aaaace(second, "addr.gmr", wanted, &b), 0);
-  EXPECT_EQ(zx_aaaacg(second, wanted), 0);
-  zx_lock_free(first, held);
-  zx_lock_free(second, wanted);
-}
-
-TEST(GrammarRegistry, FailedLoadGivesBackOnlyItsOwnHold) {
-  kb_folder kb;
-  kb.put("addr.gmr", fixture());
-  kb.put("bad.gmr", replaced(fixture(), ">STREET|</field>", ">AVENUE|</field>"));
-  zxtest::Session s(kb.dir.path().c_str(), true);
-  zx_lock* lock = nullptr;
-  ASSERT_EQ(zx_lock_init(s, &lock), 0);
-  int a = -1, b = -1;
-  ASSERT_EQ(zx_aaaace(s, "addr.gmr", lock, &a), 0);
-  EXPECT_EQ(zx_aaaace(s, "bad.gmr", lock, &b), -304);
-  EXPECT_TRUE(std::filesystem::exists(kb.grammar_dir() + "/addr.gmr.zem.lck"));
-  EXPECT_FALSE(std::filesystem::exists(kb.grammar_dir() + "/bad.gmr.zem.lck"));
-  EXPECT_EQ(zx_aaaacg(s, lock), 0);
-  EXPECT_FALSE(kb.has_lock_files());
-  zx_lock_free(s, lock);
-}
-
 TEST(GrammarRegistry, CreateEditWriteReload) {
   kb_folder kb;
   {
@@ -687,40 +562,7 @@ TEST(GrammarRegistry, CreateEditWriteReload) {
   int g = -1;
   ASSERT_EQ(zx_aaaacv(s, "made.gmr", &g), 0) << s.last_error_text();
   EXPECT_EQ(dump(s, g), "ADDR() 70:NUM,STREET 30:STREET 10:; NUM(); STREET() 50:WORD,WORD 90:WORD; WORD(); ");
-  EXPECT_STREQ(loaded(s, g).notes.description, "Made here");
-}
-
-TEST(GrammarRegistry, CreateFileKeepsAnExistingFile) {
-  kb_folder kb;
-  kb.put("addr.gmr", fixture());
-  std::string path = kb.grammar_dir() + "/addr.gmr.zem";
-  std::string before = zxtest::read_file(path);
-  zxtest::Session s(kb.dir.path().c_str(), true);
-  EXPECT_EQ(zx_aaaacq(s, kb.grammar_dir().c_str(), "addr.gmr", nullptr), 0);
-  EXPECT_EQ(zxtest::read_file(path), before);
-  EXPECT_EQ(zx_aaaacq(s, kb.grammar_dir().c_str(), "../addr.gmr", nullptr), -7000);
-}
-
-TEST(GrammarRegistry, AllocationFailuresLeaveNoSlot) {
-  kb_folder kb;
-  kb.put("addr.gmr", fixture());
-  for (int step = 1;; ++step) {
-    zxtest::Session s(kb.dir.path().c_str());
-    int g = -1;
-    fault_arm(step);
-    int rc = zx_aaaacv(s, "addr.gmr", &g);
-    fault_disarm();
-    if (rc == 0) {
-      EXPECT_GT(step, 3);  // the failures were met on the way
-      EXPECT_EQ(dump(s, g), addr_dump);
-      break;
-    }
-    EXPECT_LT(rc, 0) << step;
-    EXPECT_EQ(g, -1);
-    int count = -1;
-    EXPECT_EQ(zx_aaaach(s, 0, &count), -2001) << step;
-    ASSERT_LT(step, 500);
-  }
+  EXPECT_STREQ(loaded(s, g).head.notes.description, "Made here");
 }
 
 }  // namespace

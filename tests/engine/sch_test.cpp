@@ -187,30 +187,6 @@ TEST_F(SchemeTest, LoadUnderMemoryFailuresKeepsNothing) {
   EXPECT_EQ(zx_transf_scheme_load(s, "caseless", 0, -1, 0, &index), 0);
 }
 
-TEST_F(SchemeTest, FailedEditLoadGivesItsLockBack) {
-  install("badtrim");
-  zx_lock* lock = nullptr;
-  ASSERT_EQ(zx_lock_init(s, &lock), 0);
-  int index = 5;
-  EXPECT_EQ(zx_scheme_load_edit(s, "badtrim", lock, &index), -1);
-  EXPECT_EQ(index, -1);
-  EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
-  EXPECT_EQ(lock->active, 0);
-
-  // A lock that already holds another file keeps it; only this load's hold goes.
-  install("streets");
-  int other = -1;
-  ASSERT_EQ(zx_scheme_load_edit(s, "streets", lock, &other), 0);
-  ASSERT_EQ(lock->active, 1);
-  const int32_t held = lock->secondary_count;
-  EXPECT_EQ(zx_scheme_load_edit(s, "badtrim", lock, &index), -1);
-  EXPECT_FALSE(fs::exists(dir.path() + "/scheme/badtrim.sch.zem.lck"));
-  EXPECT_TRUE(fs::exists(dir.path() + "/scheme/streets.sch.zem.lck"));
-  EXPECT_EQ(lock->active, 1);
-  EXPECT_EQ(lock->secondary_count, held);
-  zx_lock_free(s, lock);
-}
-
 // ---- settings and preparation ----
 
 TEST_F(SchemeTest, KeysAreTrimmedSortedAndRunsMarkedByDefault) {
@@ -495,8 +471,8 @@ TEST_F(SchemeTest, LocaleHeaderAndNotes) {
   EXPECT_EQ(zx_aaaame(s, a, iso, desc, &code, nullptr), 0);
   EXPECT_STREQ(desc, "US");
   EXPECT_EQ(zx_aaabaj(s, a, "vault", "notes"), 0);
-  EXPECT_STREQ(record(a)->vault_object_name, "vault");
-  EXPECT_STREQ(record(a)->description, "notes");
+  EXPECT_STREQ(record(a)->head.notes.vault_name, "vault");
+  EXPECT_STREQ(record(a)->head.notes.description, "notes");
 }
 
 TEST_F(SchemeTest, WriteAndReloadGiveTheSameScheme) {
@@ -525,8 +501,8 @@ TEST_F(SchemeTest, WriteAndReloadGiveTheSameScheme) {
   int m = 0, sens = 0;
   EXPECT_EQ(zx_transf_scheme_options_get(s, b, &flags, &m, &sens), 0);
   EXPECT_EQ(flags, zx::SCH_EDITABLE | zx::SCH_ELEMENT | zx::SCH_CASELESS | zx::SCH_NO_TRIM);
-  EXPECT_STREQ(record(b)->vault_object_name, "vault");
-  EXPECT_EQ(record(b)->locale.code, ENUSA);
+  EXPECT_STREQ(record(b)->head.notes.vault_name, "vault");
+  EXPECT_EQ(record(b)->head.locale.code, ENUSA);
 
   // A second editor of the file is refused while the lock is held.
   Session other(dir.path().c_str());

@@ -300,7 +300,7 @@ TEST(VaultFiles, OldVaultWithoutTrailerLoads) {
   ASSERT_EQ(vocab_get_by_index(k.s, v, &rec), 0);
   ASSERT_EQ(rec->words.size(), 3u);
   EXPECT_STREQ(rec->words[0].text, "CAF\xC3\x89");
-  EXPECT_STREQ(rec->notes.vault_name, "");
+  EXPECT_STREQ(rec->head.notes.vault_name, "");
 }
 
 TEST(VaultFiles, RenameThroughHandleKeepsBodyBytes) {

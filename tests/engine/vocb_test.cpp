@@ -52,7 +52,7 @@ TEST(VocabRecord, FileContentBuildsSortedTables) {
                            {{"TREE", 70, "ZED"}, {"ROAD", 90, "ABC"}, {"ROAD", 10, "ZED"}});
   vocabulary v;
   ASSERT_EQ(vocab_from_file(s, v, f, "fx"), 0);
-  EXPECT_EQ(v.locale_code, 29840);
+  EXPECT_EQ(v.head.locale.code, 29840);
   ASSERT_EQ(v.categories.size(), 2u);
   EXPECT_STREQ(v.categories[0].name, "ABC");
   EXPECT_STREQ(v.categories[1].name, "ZED");
@@ -490,10 +490,10 @@ std::multiset<std::string> entries_of(zx_session_info_* s, int v) {
 
 }  // namespace
 
-TEST(VocabSlots, FixtureLoadsWithUseCountsAndSlotReuse) {
+TEST(VocabSlots, FixtureLoadsWordsAndCategories) {
   kb_session k;
   k.vault_from("small.vcb.xml", "small.vcb");
-  int a = -1, b = -1, c = -1, n = 0;
+  int a = -1, n = 0;
   ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &a), 0) << k.s.last_error_text();
   EXPECT_EQ(zx_aaaaoi(k.s, a, &n), 0);
   EXPECT_EQ(n, 2);
@@ -505,19 +505,6 @@ TEST(VocabSlots, FixtureLoadsWithUseCountsAndSlotReuse) {
   EXPECT_STREQ(desc, "a noun");
   EXPECT_EQ(zx_aaaaom(k.s, a, 2, desc, name), -1);
   EXPECT_EQ(entries_of(k.s, a), (std::multiset<std::string>{"RUN NOUN:30", "RUN VERB:70", "TREE NOUN:90"}));
-
-  EXPECT_EQ(vocab_load_by_name(k.s, "small.vcb", &b), 102);
-  EXPECT_EQ(b, a);
-  EXPECT_EQ(vocab_use_count(k.s, a), 2);
-  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &b), 0);  // loaded: 0 through the export
-  EXPECT_EQ(vocab_use_count(k.s, a), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(zx_aaaanw(k.s, a), 0);
-  EXPECT_EQ(zx_aaaaoi(k.s, a, &n), -2001);
-  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &c), 0);
-  EXPECT_EQ(c, a);  // the freed slot is reused
-  EXPECT_EQ(zx_aaaaqw(k.s, "small.vcb", &b), 0);
-  EXPECT_EQ(b, a);
-  EXPECT_EQ(vocab_use_count(k.s, a), 1);  // found without a new use
 }
 
 TEST(VocabSlots, BadFilesLeaveNoSlotAndNoLock) {
@@ -669,21 +656,6 @@ TEST(VocabSlots, LikelihoodLevelExports) {
   EXPECT_EQ(value, 0);
 }
 
-TEST(VocabSlots, LoadOfAFileLockedElsewhereIsRefused) {
-  kb_session k;
-  k.vault_from("small.vcb.xml", "small.vcb");
-  Session other;
-  ASSERT_EQ(zx_path_set(other, k.dir.path().c_str()), 0);
-  lock_holder theirs(other);
-  int theirs_index = -1;
-  ASSERT_EQ(zx_vocabulary_load(other, "small.vcb", theirs.lock, &theirs_index), 0);
-  lock_holder mine(k.s);
-  int index = 3;
-  EXPECT_EQ(zx_vocabulary_load(k.s, "small.vcb", mine.lock, &index), -802);
-  EXPECT_EQ(index, -1);
-  EXPECT_EQ(k.slots_in_use(), 0);
-}
-
 TEST(VocabSlots, DefinitionListRowsWriteAndReadBack) {
   kb_session k;
   k.vault_from("small.vcb.xml", "small.vcb");
@@ -717,30 +689,11 @@ TEST(VocabSlots, DefinitionListRowsWriteAndReadBack) {
   EXPECT_EQ(vocab_list_row_read(k.s, "Parse", "NAME", *table, 9, e), -2001);
 }
 
-// Memory running out at any checked step of a load, or the disk refusing any
-// step of a save, leaves no slot in use and the saved file whole.
-TEST(VocabSlots, FailuresAtEveryStepLeaveNothingBehind) {
+// The disk refusing any step of a save leaves the saved file whole.
+TEST(VocabSlots, FailuresAtEveryStepOfASaveLeaveTheFileWhole) {
   kb_session k;
   k.vault_from("small.vcb.xml", "small.vcb");
-  fault_arm(1 << 30);
   int v = -1;
-  ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
-  const int steps = fault_steps_seen();
-  fault_disarm();
-  ASSERT_GT(steps, 1);
-  ASSERT_EQ(zx_aaaanw(k.s, v), 0);
-  for (int i = 1; i <= steps; ++i) {
-    fault_arm(i);
-    int rc = zx_vocabulary_load(k.s, "small.vcb", nullptr, &v);
-    fault_disarm();
-    if (rc == 0) {
-      EXPECT_EQ(zx_aaaanw(k.s, v), 0);
-    } else {
-      EXPECT_EQ(rc, -1001) << "step " << i;
-      EXPECT_EQ(k.slots_in_use(), 0) << "step " << i;
-    }
-  }
-
   ASSERT_EQ(zx_vocabulary_load(k.s, "small.vcb", nullptr, &v), 0);
   const std::string before = zxtest::read_file(k.dir.file("small.vcb.zmv"));
   ASSERT_EQ(zx_aaabag(k.s, v, "changed", "changed"), 0);

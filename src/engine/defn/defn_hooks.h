@@ -9,21 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/locale/zem_kinds.h"
+
 struct zx_session_info_;
 struct zx_xml_file;
 struct default_category;
 
 namespace zx {
 
-enum class lib_kind { regexlib, chopper, vocabulary, scheme };
+// The library kinds (zem_kinds.h) by the name the definition units use.
+using lib_kind = library_kind;
 
 // Takes one more use of a loaded library; -1 names nothing and takes nothing.
 int library_use_add(zx_session_info_& s, lib_kind kind, int32_t index);
 // Releases one use; -1 names nothing.
 int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index);
 
-// Loads a regexlib, chopper or vocabulary named by a host or by file content
-// (schemes load through scheme_load, which takes their settings).  The name
+// Loads a library named by a host or by file content, with the settings of a
+// plain load (schemes that need others load through scheme_load).  The name
 // comes in through a buffer of limit bytes, converted when convert is set,
 // and must be a bare name (-7000, message 800).  A library already loaded
 // gains a use.  Returns 0 or the conversion's positive warning; *index is -1

@@ -7,7 +7,11 @@
 // definitions and hosts keep, so slots are never removed or moved while the
 // table lives.
 //
-// Each kind supplies a traits type:
+// Names are kept as given and compared here byte for byte; the library
+// kinds look their libraries up by the one rule of library names
+// (library/library.h).
+//
+// Each kind supplies a traits type (the library kinds: zem_kinds.h):
 //   using library = <its record>;
 //   static constexpr int already_loaded;        // positive code of a reused load
 //   static void destroy(library*) noexcept;     // frees the record
@@ -75,7 +79,11 @@ class slot_table {
   // Puts a new library with one use into the first free slot, else into a
   // slot appended to the table.  -1001 when the table cannot grow (the
   // library is then freed).
-  int insert(const std::string& name, library_ptr<Kind> lib, int32_t* index) {
+  int insert(const std::string& name, library_ptr<Kind> lib, int32_t* index) { return adopt(name, lib, index); }
+
+  // The same, but a library the table could not take stays with the caller
+  // (whose kind may have to give back what it holds before it is freed).
+  int adopt(const std::string& name, library_ptr<Kind>& lib, int32_t* index) {
     *index = -1;
     try {
       if (fault_hit()) throw std::bad_alloc();

@@ -56,12 +56,8 @@ int zem_resources_free(zx_session_info_* s, zem_resources* z) {
   for (auto& rec : z->locales)
     if (rec && rec->code != -1) keep(locale_record_contents_free(owner, *rec));
   z->locales.clear();
-  keep(z->schemes.release_all(owner));
-  keep(z->regexlibs.release_all(owner));
-  keep(z->grammars.release_all(owner));
-  keep(z->phonetics.release_all(owner));
-  keep(z->vocabularies.release_all(owner));
-  keep(z->choppers.release_all(owner));
+  for_each_library_kind([&](auto kind) { keep(z->slots<decltype(kind)>().release_all(owner)); },
+                        library_teardown_order{});
   keep(parser_cache_free(owner, z->parsers));
   z->parsers = nullptr;
   category_registry_free(owner, z->categories);
@@ -89,21 +85,22 @@ bool ext_is(const char* p, const char* ext) {
   return true;
 }
 
-int inner_kind(const char* ext, bool with_vocabulary) {
-  static const char* const names[] = {"chp", "gmr", "phx", "rgx", "sch", "vcb", "loc"};
-  for (int k = 0; k < 7; ++k) {
-    if (k == ZK_VOCABULARY && !with_vocabulary) continue;
-    if (ext_is(ext, names[k])) return k;
+// The storage form's extension outside a kind's extension.
+enum class outer { none, container, vault };
+
+// The kind a three-character extension names inside that storage form: a
+// container holds no vault kind, a vault nothing else.
+int inner_kind(const char* ext, outer form) {
+  for (int k = 0; k < LIBRARY_KIND_COUNT; ++k) {
+    const bool vault = library_rows[k].form == library_form::vault;
+    if ((form == outer::container && vault) || (form == outer::vault && !vault)) continue;
+    if (ext_is(ext, library_rows[k].extension)) return k;
   }
-  return ZK_NONE;
+  return form != outer::vault && ext_is(ext, "loc") ? ZK_LOCALE : ZK_NONE;
 }
 
-template <class Table>
-int slot_named(const Table& t, const char* name) {
-  return t.find_if([&](const typename Table::slot& sl) { return name_compare_to_dot(sl.name.c_str(), name) == 0; }) >= 0
-             ? 0
-             : -1;
-}
+// The extensions of a container file's forms: enciphered, older enciphered, plain.
+bool container_ext(const char* ext) { return ext_is(ext, "zem") || ext_is(ext, "tvd") || ext_is(ext, "xml"); }
 
 }  // namespace
 
@@ -112,43 +109,36 @@ int zem_file_kind_get(const char* name) {
   size_t n = std::strlen(name);
   if (n < 5 || name[n - 4] != '.') return ZK_NONE;
   const char* ext = name + n - 3;
-  // The storage forms of a container file (enciphered, older enciphered,
-  // plain) name the kind by the extension before them.
-  if (ext_is(ext, "zem") || ext_is(ext, "tvd") || ext_is(ext, "xml")) {
-    if (n < 8 || name[n - 8] != '.') return ZK_NONE;
-    return inner_kind(name + n - 7, false);
-  }
-  if (ext_is(ext, "zmv") || ext_is(ext, "tvv")) {
-    if (n < 8 || name[n - 8] != '.') return ZK_NONE;
-    return ext_is(name + n - 7, "vcb") ? ZK_VOCABULARY : ZK_NONE;
-  }
-  return inner_kind(ext, true);
+  const outer form = container_ext(ext)                        ? outer::container
+                     : (ext_is(ext, "zmv") || ext_is(ext, "tvv")) ? outer::vault
+                                                                  : outer::none;
+  if (form == outer::none) return inner_kind(ext, form);
+  if (n < 8 || name[n - 8] != '.') return ZK_NONE;
+  return inner_kind(name + n - 7, form);
 }
 
 int zem_file_is_loaded(zx_session_info_* s, const char* name) {
   if (!s || !s->zem || !name) return -1;
-  const zem_resources& z = *s->zem;
-  switch (zem_file_kind_get(name)) {
-    case ZK_CHOPPER: return slot_named(z.choppers, name);
-    case ZK_GRAMMAR: return slot_named(z.grammars, name);
-    case ZK_PHONETICS: return slot_named(z.phonetics, name);
-    case ZK_REGEXLIB: return slot_named(z.regexlibs, name);
-    case ZK_SCHEME: return slot_named(z.schemes, name);
-    case ZK_VOCABULARY: return slot_named(z.vocabularies, name);
-    case ZK_LOCALE: {
-      // The storage-form extension goes first: enusa.loc.zem names ENUSA.
-      std::string file(name);
-      size_t n = file.size();
-      if (n > 4 && file[n - 4] == '.' &&
-          (ext_is(&file[n - 3], "zem") || ext_is(&file[n - 3], "tvd") || ext_is(&file[n - 3], "xml")))
-        file.resize(n - 4);
-      char iso[LOCALE_ISO_MAX + 1];
-      locale_iso_from_file_name(file.c_str(), iso, sizeof iso);
-      const locale_table_row* row = locale_table_row_by_iso(iso);
-      return row && locale_is_loaded(s, row->code) ? 0 : -1;
-    }
-    default: return -1;
-  }
+  zem_resources& z = *s->zem;
+  const int kind = zem_file_kind_get(name);
+  if (kind < LIBRARY_KIND_COUNT)
+    return with_library_kind(static_cast<library_kind>(kind), -1, [&](auto k) {
+      using Kind = decltype(k);
+      return z.slots<Kind>().find_if([&](const typename slot_table<Kind>::slot& sl) {
+               return library_names_agree(sl.name, name);
+             }) >= 0
+                 ? 0
+                 : -1;
+    });
+  if (kind != ZK_LOCALE) return -1;
+  // The storage-form extension goes first: enusa.loc.zem names ENUSA.
+  std::string file(name);
+  size_t n = file.size();
+  if (n > 4 && file[n - 4] == '.' && container_ext(&file[n - 3])) file.resize(n - 4);
+  char iso[LOCALE_ISO_MAX + 1];
+  locale_iso_from_file_name(file.c_str(), iso, sizeof iso);
+  const locale_table_row* row = locale_table_row_by_iso(iso);
+  return row && locale_is_loaded(s, row->code) ? 0 : -1;
 }
 
 namespace {

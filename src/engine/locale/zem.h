@@ -15,29 +15,31 @@ struct parser_cache;
 
 struct zem_resources {
   std::vector<std::unique_ptr<zx::locale_record>> locales;
-  zx::slot_table<zx::scheme_kind> schemes;
-  zx::slot_table<zx::regexlib_kind> regexlibs;
-  zx::slot_table<zx::vocabulary_kind> vocabularies;
-  zx::slot_table<zx::grammar_kind> grammars;
-  zx::slot_table<zx::phonetics_kind> phonetics;
-  zx::slot_table<zx::chopper_kind> choppers;
+#define ZX_KIND_SLOTS(kind, record, member) zx::slot_table<zx::kind##_kind> member;
+  ZX_LIBRARY_KINDS(ZX_KIND_SLOTS)
+#undef ZX_KIND_SLOTS
   zx::category_registry categories;
   parser_cache* parsers = nullptr;
   int32_t refs = 1;
+
+  // The slot table of a library kind.
+  template <class Kind>
+  zx::slot_table<Kind>& slots();
 };
+
+#define ZX_KIND_SLOTS(kind, record, member)                                                              \
+  template <>                                                                                           \
+  inline zx::slot_table<zx::kind##_kind>& zem_resources::slots<zx::kind##_kind>() { return member; }
+ZX_LIBRARY_KINDS(ZX_KIND_SLOTS)
+#undef ZX_KIND_SLOTS
 
 namespace zx {
 
-// Knowledge-base file kinds by extension.
+// Knowledge-base file kinds by extension: the library kinds by their numbers
+// (library_kind, 0 to 5), then locale files, then none.
 enum zem_file_kind : int {
-  ZK_CHOPPER = 0,
-  ZK_GRAMMAR = 1,
-  ZK_PHONETICS = 2,
-  ZK_REGEXLIB = 3,
-  ZK_SCHEME = 4,
-  ZK_VOCABULARY = 5,
-  ZK_LOCALE = 6,
-  ZK_NONE = 7,
+  ZK_LOCALE = LIBRARY_KIND_COUNT,
+  ZK_NONE = LIBRARY_KIND_COUNT + 1,
 };
 
 int zem_resources_create(zem_resources** out);

@@ -249,14 +249,14 @@ void report_not_found(zx_session_info_* s, const char* fname, int type, int rc) 
 }
 }  // namespace
 
-int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, size_t count, zx_lock* lock,
                      std::string* full_path) {
   int rc = E_BAD_NAME;
-  for (int type : types) {
-    rc = lock_acquire(s, fname, type, lock, full_path);
+  for (size_t i = 0; i < count; ++i) {
+    rc = lock_acquire(s, fname, types[i], lock, full_path);
     if (!not_found(rc)) return rc;
   }
-  if (types.size()) report_not_found(s, fname, *types.begin(), rc);
+  if (count) report_not_found(s, fname, types[0], rc);
   return rc;
 }
 

@@ -22,6 +22,7 @@
 // active; lock_release releases every file and makes it inactive again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -72,8 +73,12 @@ int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock
 // lock_acquire with each file type in turn while the file is not found (a
 // library's current storage form, then its older ones): the first that finds
 // it decides.  A file found in no form is recorded, naming it.
-int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, size_t count, zx_lock* lock,
                      std::string* full_path);
+inline int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+                            std::string* full_path) {
+  return lock_acquire_any(s, fname, types.begin(), types.size(), lock, full_path);
+}
 // Releases every file of the lock (secondary ones last to first, then the
 // primary).  0, -10000 inactive, -10001 another session's lock.
 int lock_release(zx_session_info_* s, zx_lock* lock);

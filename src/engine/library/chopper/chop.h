@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/library/head.h"
 #include "tarvex82.h"
 #include "tarvex82_xml.h"
 
@@ -149,11 +150,7 @@ struct chop_rules {
 // keeps its name and use count); the two built-in ones in the session.
 struct chopper {
   std::string name;  // loaded choppers: also the slot's name
-  int32_t locale_code = -1;
-  char locale_iso[21] = {0};
-  char locale_description[321] = {0};
-  std::string vault_name;
-  std::string vault_description;
+  zx::library_head head;
   int32_t table_edit = 0;
   int32_t builtin_uses = 0;  // built-in choppers only
   zx::chop_table table;
@@ -240,12 +237,11 @@ int chopper_builtin_get(zx_session_info_* s, int32_t index, chopper** out);
 // Negative indices through chopper_builtin_get, others chopper_get_by_index.
 int chopper_resolve(zx_session_info_* s, int32_t index, chopper** out);
 // 0 loaded, 105 found loaded (one more use), or a failure with no slot and
-// no lock left behind.  Callers passing a name taken from knowledge-base
-// content check it with kb_name_check first.
+// no lock left behind (the library protocol's load).  Callers passing a name
+// taken from knowledge-base content check it with kb_name_check first.
 int chopper_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index);
 int chopper_release(zx_session_info_* s, int32_t index);
 int chopper_use_count(zx_session_info_* s, int32_t index);
-int chopper_save_file(zx_session_info_* s, const chopper& c, zx_lock* lock);
 // The session's built-in choppers (rows of the session's part table).
 int chopper_builtin_create_2(zx_session_info_& s, void** slot);
 int chopper_builtin_create_3(zx_session_info_& s, void** slot);

@@ -357,7 +357,7 @@ int chop_table_read(zx_session_info_* s, chopper& c, const zx_xml_file& f) {
   if (!enc_name || encoding_id_get_by_name(enc_name, &encoding) != 0) encoding = -1;
   if (encoding != ENCODING_UTF8) {
     int32_t dflt = ENCODING_UTF8;
-    if (locale_table_encoding_get(c.locale_code, &dflt) != 0) dflt = ENCODING_UTF8;
+    if (locale_table_encoding_get(c.head.locale.code, &dflt) != 0) dflt = ENCODING_UTF8;
     encoding = dflt;
   }
 

@@ -8,9 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/library/head.h"
 #include "engine/locale/cat.h"
-#include "engine/library/notes.h"
-#include "engine/locale/locl_hdr.h"
 
 struct zx_session_info_;
 struct zx_xml_file;
@@ -49,8 +48,7 @@ struct grammar {
   // records are separately owned so element pointers stay valid as it grows.
   std::vector<std::unique_ptr<zx::grammar_category>> categories;
   std::unordered_map<std::string, int32_t> name_index;  // ASCII-folded name -> index
-  locale_header header;
-  zx::notes_block notes;
+  zx::library_head head;
   int32_t next_rule_id = 0;
 };
 

@@ -119,11 +119,7 @@ int containers_build(zx_session_info_* s, const grammar& g, xml_ptr& out) {
   if (int rc = xml_file_create(s, "Grammar", "1.0", &raw)) return rc;
   xml_ptr gram(raw);
 
-  char code[16];
-  std::snprintf(code, sizeof code, "%d", g.header.code);
-  if (int rc = xml_property_add(s, *gram, "Locale ISO Code", g.header.iso)) return rc;
-  if (int rc = xml_property_add(s, *gram, "Locale Description", g.header.description)) return rc;
-  if (int rc = xml_property_add(s, *gram, "Locale Code", code)) return rc;
+  if (int rc = locale_header_write(*s, *gram, g.head.locale)) return rc;
 
   if (int rc = xml_column_add(s, *cats, "CategoryPreference", ZX_XML_TYPE_INT)) return rc;
   if (int rc = xml_column_add(s, *cats, "CategoryName", ZX_XML_TYPE_TEXT)) return rc;
@@ -158,7 +154,7 @@ int containers_build(zx_session_info_* s, const grammar& g, xml_ptr& out) {
   if (int rc = xml_records_sort(s, *gram)) return rc;
   if (int rc = xml_include_add(s, *gram, "Category", ZX_XML_INCLUDE_EMBEDDED, cats.get())) return rc;
   cats.release();
-  if (int rc = notes_block_write(s, *gram, g.notes)) return rc;
+  if (int rc = notes_block_write(s, *gram, g.head.notes)) return rc;
   out = std::move(gram);
   return 0;
 }
@@ -166,15 +162,15 @@ int containers_build(zx_session_info_* s, const grammar& g, xml_ptr& out) {
 }  // namespace
 
 int grammar_container_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char* file_name) {
+  if (!s) return E_NO_SESSION;
   return boundary([&]() -> int {
-    int rc = locale_header_read(s, &f, &g.header);
+    int rc = library_head_read(*s, f, g.head);
     if (rc) {
       ZX_REPORT(s, rc, 158, file_name);
       return rc;
     }
     if ((rc = categories_read(s, g, f, file_name))) return rc;
-    if ((rc = rules_read(s, g, f, file_name))) return rc;
-    return notes_block_read(s, f, g.notes);
+    return rules_read(s, g, f, file_name);
   });
 }
 
@@ -187,6 +183,7 @@ int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name) {
 
 int grammar_container_build(zx_session_info_* s, const grammar& g, zx_xml_file** out) {
   *out = nullptr;
+  if (!s) return E_NO_SESSION;
   return boundary([&]() -> int {
     xml_ptr gram;
     if (int rc = containers_build(s, g, gram)) return rc;

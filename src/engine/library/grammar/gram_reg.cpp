@@ -1,5 +1,6 @@
-// Grammars in the loaded knowledge base: slots with use counts, load by
-// name, release, and the exports that list, edit, create and write them.
+// Grammars in the loaded knowledge base: the kind's hooks of the library
+// protocol, grammar slots, and the exports that list, edit, create and write
+// grammars.
 #include "engine/library/grammar/gram_reg.h"
 
 #include <cstdio>
@@ -8,13 +9,14 @@
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
+#include "engine/core/strutil.h"
+#include "engine/core/text.h"
+#include "engine/library/library.h"
+#include "engine/locale/zem.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
-#include "engine/core/strutil.h"
 #include "engine/store/xml.h"
-#include "engine/locale/zem.h"
-#include "engine/core/sess.h"
-#include "engine/core/text.h"
 
 namespace zx {
 
@@ -22,18 +24,35 @@ namespace {
 
 constexpr size_t GRAMMAR_NAME_MAX = 4096;
 
-int report_no_memory(zx_session_info_* s, const char* name) {
-  char detail[GRAMMAR_NAME_MAX + 64];
-  std::snprintf(detail, sizeof detail, "Allocating memory for grammar '%s'.", name);
-  ZX_REPORT(s, E_NO_MEMORY, 29, detail);
-  return E_NO_MEMORY;
-}
-
 }  // namespace
 
-void grammar_kind::destroy(library* lib) noexcept { delete lib; }
+// ---- the kind's hooks ----
 
+void grammar_kind::destroy(library* lib) noexcept { delete lib; }
 int grammar_kind::release_hook(zx_session_info_*, library&) { return 0; }
+
+int grammar_kind::read(zx_session_info_& s, const load_request& request, zx_lock*, pointer& out) {
+  pointer g;
+  if (!fault_hit()) g.reset(new (std::nothrow) grammar());
+  if (!g) return library_no_memory(s, row(), request.name);
+  // A load under a lock has locked the file already: it is read as it is.
+  int rc = grammar_file_read(&s, *g, request.name);
+  if (rc < 0) {
+    ZX_REPORT(&s, rc, 157, request.name);
+    return rc;
+  }
+  out = std::move(g);
+  return 0;
+}
+
+int grammar_kind::write(zx_session_info_& s, library& g, const std::string&, const std::string& path, zx_lock* lock) {
+  zx_xml_file* raw = nullptr;
+  if (int rc = grammar_container_build(&s, g, &raw)) return rc;
+  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+  return library_container_write(s, *f, path, lock);
+}
+
+// ---- grammar slots ----
 
 int grammar_slot_get(zx_session_info_* s, int32_t index, grammar_slot** out) {
   if (!out) return E_ARG;
@@ -59,36 +78,25 @@ int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index) {
   if (!s || !s->zem) return E_NO_SESSION;
   if (!name) return E_ARG;
   std::string kept(name, strnlen(name, GRAMMAR_NAME_MAX));
-  library_ptr<grammar_kind> g;
+  grammar_kind::pointer g;
   if (!fault_hit()) g.reset(new (std::nothrow) grammar());
-  if (!g) return report_no_memory(s, name);
-  if (s->zem->grammars.insert(kept, std::move(g), index)) return report_no_memory(s, name);
-  return 0;
+  if (!g) return library_no_memory(*s, grammar_kind::row(), kept.c_str());
+  int32_t at = -1;
+  int rc = library_insert<grammar_kind>(*s, kept.c_str(), g, at);
+  *index = at;
+  return rc;
 }
 
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index) {
   *index = -1;
   if (!s || !s->zem) return E_NO_SESSION;
   if (!name) return E_ARG;
-  auto& table = s->zem->grammars;
-  int32_t hit = table.find_if([&](const grammar_slot& sl) { return name_same_stem(sl.name.c_str(), name); });
-  if (hit >= 0) {
-    table.hold(hit);
-    *index = hit;
-    return W_GRAMMAR_LOADED;
-  }
-  // Grammar names come from definitions: bare names along the search path.
-  if (int rc = kb_name_check(s, name)) return rc;
+  load_request request;
+  request.name = name;
   int32_t at = -1;
-  if (int rc = grammar_slot_create(s, name, &at)) return rc;
-  int rc = grammar_file_read(s, *table.at(at)->lib, name);
-  if (rc < 0) {
-    table.release(s, at);
-    ZX_REPORT(s, rc, 157, name);
-    return rc;
-  }
+  int rc = boundary([&] { return library_load<grammar_kind>(*s, request, at); });
   *index = at;
-  return 0;
+  return rc;
 }
 
 }  // namespace zx
@@ -105,13 +113,7 @@ struct conversions {
 };
 
 // The grammar at a slot index; a slot that holds none counts as out of range.
-int grammar_at(zx_session_info_* s, int index, grammar** out) {
-  grammar_slot* slot = nullptr;
-  if (int rc = grammar_slot_get(s, index, &slot)) return rc;
-  if (!slot->in_use()) return E_INDEX;
-  *out = slot->lib.get();
-  return 0;
-}
+int grammar_at(zx_session_info_& s, int index, grammar** out) { return library_at<grammar_kind>(s, index, *out); }
 
 int category_at(grammar& g, int index, grammar_category** out) {
   if (static_cast<uint32_t>(index) >= g.categories.size()) return E_INDEX;
@@ -133,47 +135,12 @@ int out_text(zx_session_info_* s, const char* text, char* out, size_t limit) {
 
 ZX_EXPORT int zx_aaaace(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
-  *index = -1;
-  return boundary([&]() -> int {
-    char text[GRAMMAR_NAME_MAX + 1];
-    conversions conv;
-    if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
-    // A lock that already holds other files (a locale being edited) keeps
-    // them when the load fails: only the hold this call added is given back.
-    const lock_mark mark(lock);
-    if (lock) {
-      int rc = lock_acquire_any(session, text, {FT_ZEM, FT_TVD}, lock, nullptr);
-      if (rc < 0) return rc;
-    }
-    int32_t at = -1;
-    int rc = grammar_load_by_name(session, text, &at);
-    if (rc < 0) {
-      mark.undo(session);
-      return rc;
-    }
-    *index = at;
-    return conv.warning;
-  });
+  return library_load_export<grammar_kind>(*session, name, lock, load_request{}, index);
 }
 
 ZX_EXPORT int zx_aaaacv(zx_session_info_* session, const char* name, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  *index = -1;
-  return boundary([&]() -> int {
-    char text[GRAMMAR_NAME_MAX + 1];
-    conversions conv;
-    if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
-    int32_t hit = session->zem->grammars.find_if(
-        [&](const grammar_slot& sl) { return name_same_stem(sl.name.c_str(), text); });
-    if (hit >= 0) {
-      *index = hit;
-      return conv.warning;
-    }
-    int32_t at = -1;
-    if (grammar_load_by_name(session, text, &at) < 0) return E_GRAMMAR_NOT_LOADED;
-    *index = at;
-    return conv.warning;
-  });
+  return library_index_get<grammar_kind>(*session, name, index);
 }
 
 ZX_EXPORT int zx_aaaacl(zx_session_info_* session, const char* name, int* index) {
@@ -191,11 +158,8 @@ ZX_EXPORT int zx_aaaacl(zx_session_info_* session, const char* name, int* index)
 
 ZX_EXPORT int zx_aaaacf(zx_session_info_* session, int index) {
   ZX_ENTRY(session, edit_rule::any);
-  grammar_slot* slot = nullptr;
-  if (int rc = grammar_slot_get(session, index, &slot)) return rc;
-  if (!slot->in_use()) return E_INDEX;  // released already: nothing to give back
-  grammar_slot_release(session, slot);
-  return 0;
+  int rc = library_unload<grammar_kind>(*session, index);
+  return rc < 0 ? rc : 0;
 }
 
 ZX_EXPORT int zx_aaaacg(zx_session_info_* session, zx_lock* lock) {
@@ -206,34 +170,18 @@ ZX_EXPORT int zx_aaaacg(zx_session_info_* session, zx_lock* lock) {
 
 ZX_EXPORT int zx_aaaacq(zx_session_info_* session, const char* path, const char* name, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(path), ZX_ARG(name));
-  return boundary([&]() -> int {
-    conversions conv;
-    std::unique_ptr<char[]> folder(new char[16384 + 1]);
-    char file[1024 + 1];
-    if (int rc = conv.take(api_text_in_1024(session, name, file, 1))) return rc;
-    if (int rc = conv.take(api_text_in_16384(session, path, folder.get(), 1))) return rc;
-    // The folder is given apart: the name may not lead out of it.
-    if (int rc = kb_name_check(session, file)) return rc;
-    int rc = file_create_locked(session, folder.get(), file, ZX_XML_ENCIPHERED, lock);
-    return rc ? rc : conv.warning;
-  });
+  return library_file_create<grammar_kind>(*session, path, name, lock);
 }
 
 ZX_EXPORT int zx_aaaacp(zx_session_info_* session, int index, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(lock));
-  grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
-  return boundary([&]() -> int {
-    std::string file;
-    if (int rc = lock_file_name_get(session, lock, &file)) return rc;
-    return grammar_file_write(session, *g, file.c_str());
-  });
+  return library_save_at<grammar_kind>(*session, index, lock);
 }
 
 ZX_EXPORT int zx_aaaach(zx_session_info_* session, int index, int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   *count = static_cast<int>(g->categories.size());
   return 0;
 }
@@ -253,7 +201,7 @@ ZX_EXPORT int zx_aaaaci(zx_session_info_* session, int index, int category, char
   name[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   conversions conv;
   if (int rc = conv.take(out_text(session, c->record.name, abbrev, 1028))) return rc;
@@ -267,7 +215,7 @@ ZX_EXPORT int zx_aaaacs(zx_session_info_* session, int index, int category, char
   abbr[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   int rc = out_text(session, c->record.name, abbr, 128);
   if (rc < 0) return rc;
@@ -280,7 +228,7 @@ ZX_EXPORT int zx_aaaact(zx_session_info_* session, int index, int category, char
   abbr[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   return out_text(session, c->record.name, abbr, 128);
 }
@@ -290,7 +238,7 @@ ZX_EXPORT int zx_aaaacu(zx_session_info_* session, int index, int category, char
   desc[0] = 0;
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   return out_text(session, c->record.description, desc, 256);
 }
@@ -301,7 +249,7 @@ ZX_EXPORT int zx_aaaacj(zx_session_info_* session, int index, int category, int 
   grammar* g = nullptr;
   grammar_category* c = nullptr;
   grammar_rule* r = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   if (int rc = rule_at(*c, rule, &r)) return rc;
   *priority = r->priority;
@@ -316,7 +264,7 @@ ZX_EXPORT int zx_aaaack(zx_session_info_* session, int index, int category, int 
   grammar* g = nullptr;
   grammar_category* c = nullptr;
   grammar_rule* r = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (int rc = category_at(*g, category, &c)) return rc;
   if (int rc = rule_at(*c, rule, &r)) return rc;
   if (static_cast<uint32_t>(element) >= r->elements.size()) return E_INDEX;
@@ -326,7 +274,7 @@ ZX_EXPORT int zx_aaaack(zx_session_info_* session, int index, int category, int 
 ZX_EXPORT int zx_aaaacm(zx_session_info_* session, int index, const char* abbrev, const char* name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(abbrev), ZX_ARG(name));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   return boundary([&]() -> int {
     char abbr[128 + 1];
     char desc[256 + 1];
@@ -344,7 +292,7 @@ ZX_EXPORT int zx_aaaacn(zx_session_info_* session, int index, int category, int 
   ZX_ENTRY(session, edit_rule::needed);
   grammar* g = nullptr;
   grammar_category* c = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   if (priority < 10 || priority > 90) {
     char detail[96];
     std::snprintf(detail, sizeof detail, "Priority %d is outside 10 to 90.", priority);
@@ -360,7 +308,7 @@ ZX_EXPORT int zx_aaaacn(zx_session_info_* session, int index, int category, int 
 ZX_EXPORT int zx_aaaaco(zx_session_info_* session, int index, int category, int rule, const char* abbrev) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(abbrev));
   grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
+  if (int rc = grammar_at(*session, index, &g)) return rc;
   return boundary([&]() -> int {
     char abbr[1024 + 1];
     conversions conv;
@@ -372,44 +320,15 @@ ZX_EXPORT int zx_aaaaco(zx_session_info_* session, int index, int category, int 
 
 ZX_EXPORT int zx_aaaacw(zx_session_info_* session, int index, char* iso, char* desc, int* code, int* fourth) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(desc), ZX_ARG(code));
-  iso[0] = 0;
-  desc[0] = 0;
-  grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
-  *code = g->header.code;
-  if (fourth) *fourth = 0;
-  conversions conv;
-  if (int rc = conv.take(out_text(session, g->header.iso, iso, 20))) return rc;
-  if (int rc = conv.take(out_text(session, g->header.description, desc, 320))) return rc;
-  return conv.warning;
+  return library_locale_info_get<grammar_kind>(*session, index, iso, desc, code, fourth);
 }
 
-ZX_EXPORT int zx_aaaacx(zx_session_info_* session, int index, const char* iso, const char* desc, int code,
-                        int fourth) {
-  (void)fourth;
+ZX_EXPORT int zx_aaaacx(zx_session_info_* session, int index, const char* iso, const char* desc, int code, int) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(iso), ZX_ARG(desc));
-  grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
-  char iso_in[20 + 1];
-  char desc_in[320 + 1];
-  conversions conv;
-  if (int rc = conv.take(api_text_in(session, iso, iso_in, 20, 1))) return rc;
-  if (int rc = conv.take(api_text_in(session, desc, desc_in, 320, 1))) return rc;
-  str_copy_bounded(g->header.iso, iso_in, sizeof g->header.iso);
-  str_copy_bounded(g->header.description, desc_in, sizeof g->header.description);
-  g->header.code = code;
-  return conv.warning;
+  return library_locale_info_set<grammar_kind>(*session, index, iso, desc, code);
 }
 
 ZX_EXPORT int zx_aaabaf(zx_session_info_* session, int index, const char* name, const char* desc) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(desc));
-  grammar* g = nullptr;
-  if (int rc = grammar_at(session, index, &g)) return rc;
-  char name_in[1024 + 1];
-  char desc_in[1024 + 1];
-  conversions conv;
-  if (int rc = conv.take(api_text_in_1024(session, name, name_in, 1))) return rc;
-  if (int rc = conv.take(api_text_in_1024(session, desc, desc_in, 1))) return rc;
-  notes_block_set(g->notes, name_in, desc_in);
-  return conv.warning;
+  return library_notes_set_at<grammar_kind>(*session, index, name, desc);
 }

@@ -13,9 +13,9 @@ struct zx_lock;
 namespace zx {
 
 // Returned by grammar_load_by_name when the grammar was loaded already.
-constexpr int W_GRAMMAR_LOADED = 103;
+constexpr int W_GRAMMAR_LOADED = grammar_kind::already_loaded;
 // A grammar that could not be found or loaded by name.
-constexpr int E_GRAMMAR_NOT_LOADED = -1130;
+constexpr int E_GRAMMAR_NOT_LOADED = library_rows[static_cast<int>(library_kind::grammar)].not_loaded;
 
 using grammar_slot = slot_table<grammar_kind>::slot;
 
@@ -26,8 +26,8 @@ int grammar_slot_get(zx_session_info_* s, int32_t index, grammar_slot** out);
 void grammar_slot_release(zx_session_info_* s, grammar_slot* slot);
 // A new empty grammar named name in the first free slot (or a new one), use count 1.
 int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index);
-// The loaded grammar of that name (names agree up to their first ".") with
-// one more use and 103, or the grammar read from the file: 0, or the
+// The loaded grammar of that name (library_names_agree) with one more use
+// and 103, or the grammar read from the file (a bare name): 0, or the
 // reading's failure with no slot kept and index -1.
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index);
 

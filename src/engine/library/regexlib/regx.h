@@ -11,7 +11,7 @@
 
 #include "tarvex82.h"
 #include "engine/core/errs.h"
-#include "engine/locale/locl_hdr.h"
+#include "engine/library/head.h"
 #include "platform/pcre_adapter.h"
 #include "engine/store/xml.h"
 
@@ -50,9 +50,7 @@ struct regexlib_element {
 // A regexlib; the interface's handle type.  Its name and use count live in
 // its slot of the loaded knowledge base.
 struct zx_regexlib {
-  std::string vault_name;   // notes block
-  std::string description;
-  locale_header header;
+  zx::library_head head;
   std::vector<zx::regexlib_element> elements;
 };
 
@@ -118,24 +116,22 @@ int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* 
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
                          int* covered, int* length);
 
-// ---- regexlibs in the loaded knowledge base (regx_file.cpp) ----
+// ---- regexlibs in the loaded knowledge base (regx_file.cpp); loading,
+// lookups, files and the header and notes go through the library protocol
+// (library/library.h) ----
 
 // The library in slot index.  -7000 without out, -101 without session,
 // -2001 for an index outside the table or a free slot (nothing recorded).
 int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
 // The slot index of a library handle, or -1.
 int regexlib_index_of(zx_session_info_* s, const regexlib* r);
-// Loads the library file name (internal text) into a slot, compiling every
-// element when compile is set; a library loaded under that name (compared up
-// to the first ".") gains a use instead and the result is 101.  Through a
-// lock object when one is given (also for a library already loaded).  On
-// failure no slot is kept, a lock this call took is released, *index is -1.
-int regexlib_file_load(zx_lock* lock, zx_session_info_* s, const char* name, int32_t* index, bool compile);
-// The same for a name in the caller's encoding (convert bit 1): 0 (or the
-// conversion warning) for a new load, 101 for a reused one, or the failure.
+// Loads the library of name (in the caller's encoding when convert has bit 1)
+// through the library protocol, compiling every element when compile is set:
+// 0 or the conversion's warning, also for a library loaded already (it gains
+// a use), or the failure with *index -1.
 int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, int convert,
                           bool compile = true);
-// A new empty library in a slot of its own (one use).
+// A new empty library in a slot of its own (one use), found by no name.
 int regexlib_new(zx_session_info_* s, int32_t* index);
 // Drops one use; the last one frees the library and its slot.
 int regexlib_release(zx_session_info_* s, int32_t index);
@@ -146,9 +142,6 @@ int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_
 // The regexlib container of a library ("Regexlib" 7.0, "Substitution V7").
 int regexlib_container_build(zx_session_info_* s, const regexlib& r,
                              std::unique_ptr<zx_xml_file, xml_file_deleter>& out);
-// Writes the library to the file the lock object holds (its form by the
-// file's extension).  -10000 when the lock holds nothing.
-int regexlib_write(zx_session_info_* s, const regexlib& r, zx_lock* lock);
 
 // Byte length of text and the byte length it has once every character that
 // is not upper case is upper-cased by the rules of tag ("tr", "az", "lt" or

@@ -14,6 +14,7 @@
 #include "engine/core/casemap.h"
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
+#include "engine/library/library.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/locale/locl.h"
@@ -26,10 +27,6 @@
 #include "platform/uchar.h"
 
 namespace zx {
-
-// The slot table's hooks for this kind.
-void scheme_kind::destroy(library* lib) noexcept { delete lib; }
-int scheme_kind::release_hook(zx_session_info_*, library&) { return 0; }
 
 namespace {
 
@@ -64,7 +61,7 @@ bool parse_int(const char* text, int32_t* out) {
   return true;
 }
 
-bool reusable(zx_session_info_* s, const scheme& r, uint32_t flags, int32_t match_defn, int32_t sensitivity) {
+bool same_settings(zx_session_info_* s, const scheme& r, uint32_t flags, int32_t match_defn, int32_t sensitivity) {
   if (scheme_editable(r) || r.flags != flags) return false;
   if (!(flags & SCH_MATCH_CODE)) return true;
   return r.match_defn == match_defn && r.match_locale == current_locale_code(s) && r.sensitivity == sensitivity;
@@ -83,9 +80,7 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
   scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
   scheme_record_init(*r);
-  if (int hrc = locale_header_read(s, f.get(), &r->locale)) return hrc;
-  str_copy_bounded(r->vault_object_name, xml_property_get(s, *f, "Vault Object Name"), SCHEME_NOTE_MAX + 1);
-  str_copy_bounded(r->description, xml_property_get(s, *f, "Description"), SCHEME_NOTE_MAX + 1);
+  if (int hrc = library_head_read(*s, *f, r->head)) return hrc;
 
   if (flags & (SCH_FROM_FILE | SCH_EDITABLE)) {
     // The file decides its own bits; the request's other bits stay.
@@ -108,14 +103,49 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
 
 }  // namespace
 
+// ---- the kind's hooks (writing and new files: sch_edit.cpp) ----
+
+void scheme_kind::destroy(library* lib) noexcept { delete lib; }
+int scheme_kind::release_hook(zx_session_info_*, library&) { return 0; }
+
+int scheme_kind::read(zx_session_info_& s, const load_request& request, zx_lock* lock, pointer& out) {
+  int rc = E_NO_MEMORY;
+  try {
+    rc = scheme_build(&s, request.name, request.flags, request.match_defn, request.sensitivity, lock, out);
+  } catch (const std::bad_alloc&) {
+  }
+  if (rc == E_NO_MEMORY) library_no_memory(s, row(), request.name);
+  return rc;
+}
+
+// Records that differ by settings are different schemes; loads that ask for
+// the file's settings or for editing always read the file anew.
+bool scheme_kind::reusable(zx_session_info_& s, const library& r, const load_request& request) {
+  if (request.flags & (SCH_FROM_FILE | SCH_EDITABLE)) return false;
+  return same_settings(&s, r, request.flags, request.match_defn, request.sensitivity);
+}
+
+// The header, notes and save exports address editable schemes only.
+int scheme_kind::at(zx_session_info_& s, int32_t index, library_access, library*& out) {
+  return scheme_get_editable(&s, index, &out);
+}
+
+// A header the file could not be read back with is refused.
+int scheme_kind::head_check(zx_session_info_& s, int32_t code, const char* iso, const char* description) {
+  if (!locale_table_code_known(code)) {
+    ZX_REPORT(&s, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
+    return static_cast<int>(E_LOCALE_CODE_UNKNOWN);
+  }
+  if (int rc = check_not_empty(&s, ZX_UNIT, __LINE__, "iso", iso)) return rc;
+  return check_not_empty(&s, ZX_UNIT, __LINE__, "description", description);
+}
+
 void scheme_alloc_check() {
   if (fault_hit()) throw std::bad_alloc();
 }
 
 void scheme_record_init(scheme& r) {
-  r.vault_object_name[0] = 0;
-  r.description[0] = 0;
-  r.locale = locale_header{};
+  r.head = library_head{};
   r.sorted = 0;
   r.sorted_by = scheme_key::data;
   r.flags = 0;
@@ -127,13 +157,9 @@ void scheme_record_init(scheme& r) {
 
 int scheme_get_by_index(zx_session_info_* s, int32_t index, scheme** out, const std::string** name) {
   *out = nullptr;
-  auto* sl = s && s->zem ? s->zem->schemes.at(index) : nullptr;
-  if (!sl || !sl->in_use()) {
-    ZX_REPORT(s, E_INDEX, MSG_SCH_INDEX, index);
-    return E_INDEX;
-  }
-  *out = sl->lib.get();
-  if (name) *name = &sl->name;
+  if (!s) return E_INDEX;
+  if (int rc = library_at<scheme_kind>(*s, index, *out)) return rc;
+  if (name) *name = &library_name<scheme_kind>(*s, index);
   return 0;
 }
 
@@ -365,32 +391,16 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
   std::string buf(SCHEME_NAME_MAX + 1, '\0');
   int conv = api_text_in_4096(s, name_in, &buf[0], convert ? 1 : 0);
   if (conv < 0) return conv;
-  std::string name(buf.c_str());
-  if (int rc = kb_name_check(s, name.c_str())) return rc;
-  if (name.empty()) return E_ARG;
-
-  auto same = [&](const slot_table<scheme_kind>::slot& sl) {
-    if (flags & (SCH_FROM_FILE | SCH_EDITABLE)) return false;
-    return name_same_stem(sl.name.c_str(), name.c_str()) &&
-           reusable(s, *sl.lib, flags, match_defn, sensitivity);
-  };
-  auto make = [&](library_ptr<scheme_kind>& out) {
-    return scheme_build(s, name, flags, match_defn, sensitivity, lock, out);
-  };
-  const lock_mark mark(lock);
-  int rc;
-  try {
-    rc = s->zem->schemes.load(name, make, same, index);
-  } catch (const std::bad_alloc&) {
-    rc = E_NO_MEMORY;
-  }
-  if (rc < 0) {
-    mark.undo(s);  // the hold this load took goes with the failed load
-    if (rc == E_NO_MEMORY) ZX_REPORT(s, rc, 57, "Out of memory while loading a scheme.");
-    *index = -1;
-    return rc;
-  }
-  if (rc == W_SCHEME_REUSED) return rc;
+  load_request request;
+  request.name = buf.c_str();
+  request.lock = lock;
+  request.flags = flags;
+  request.match_defn = match_defn;
+  request.sensitivity = sensitivity;
+  int32_t at = -1;
+  int rc = library_load<scheme_kind>(*s, request, at);
+  *index = at;
+  if (rc < 0 || rc == W_SCHEME_REUSED) return rc;
   return conv > 0 ? conv : rc;
 }
 

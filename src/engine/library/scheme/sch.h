@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/locale/locl_hdr.h"
+#include "engine/library/head.h"
 #include "engine/locale/zem_kinds.h"
 
 struct zx_session_info_;
@@ -38,7 +38,7 @@ enum scheme_flag : uint32_t {
 };
 
 enum scheme_status : int {
-  W_SCHEME_REUSED = 100,
+  W_SCHEME_REUSED = scheme_kind::already_loaded,
   W_SCHEME_DEDUPED = 7004,
   E_SCHEME_EXISTS = -7004,
   E_SCHEME_EDITABLE = -7009,      // applying an editable scheme
@@ -83,9 +83,7 @@ struct scheme_entry {
 };
 
 struct scheme {
-  char vault_object_name[zx::SCHEME_NOTE_MAX + 1] = {0};
-  char description[zx::SCHEME_NOTE_MAX + 1] = {0};
-  locale_header locale;
+  zx::library_head head;
   int32_t sorted = 0;
   zx::scheme_key sorted_by = zx::scheme_key::data;
   uint32_t flags = 0;
@@ -113,7 +111,7 @@ int scheme_get_by_index(zx_session_info_* s, int32_t index, scheme** out, const 
 int scheme_get_editable(zx_session_info_* s, int32_t index, scheme** out);
 
 // Loads the scheme file "name.sch" (name a bare name, internal text unless
-// convert) or reuses a loaded record with the same name up to its first "."
+// convert) or reuses a loaded record of the same name (library_names_agree)
 // and the same settings: usable records only, never with SCH_FROM_FILE or
 // SCH_EDITABLE in flags.  A reuse adds one use and gives 100.  With a lock the
 // file is read under it.  *index is -1 after a failure, and nothing is kept.
@@ -163,8 +161,6 @@ void scheme_text_upper(zx_session_info_* s, std::string& text);
 
 // The "scheme" container of a record.
 int scheme_container_build(zx_session_info_* s, const scheme& r, const char* name, zx_xml_file** out);
-// Writes an editable scheme to the file held by the lock.
-int scheme_write(zx_session_info_* s, int32_t index, zx_lock* lock);
 
 // File name of a scheme: ".sch" added unless the name ends in ".sch" or has
 // ".sch" before a four-character storage extension.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/errs.h"
+#include "engine/library/library.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/library/scheme/sch.h"
@@ -69,20 +70,23 @@ int with_entry_text(zx_session_info_* session, int index, const char* data, cons
 ZX_EXPORT int zx_transf_scheme_load(zx_session_info_* session, const char* name, uint32_t flags, int match_defn,
                                     int sensitivity, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary(
-      [&] { return scheme_load(session, name, flags | SCH_HOST, match_defn, sensitivity, nullptr, 1, index); });
+  load_request request;
+  request.flags = flags | SCH_HOST;
+  request.match_defn = match_defn;
+  request.sensitivity = sensitivity;
+  return library_load_export<scheme_kind>(*session, name, nullptr, request, index);
 }
 
 ZX_EXPORT int zx_scheme_load_edit(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return scheme_load(session, name, SCH_EDITABLE, -1, 0, lock, 1, index); });
+  load_request request;
+  request.flags = SCH_EDITABLE;
+  return library_load_export<scheme_kind>(*session, name, lock, request, index);
 }
 
 ZX_EXPORT int zx_transf_scheme_unload(zx_session_info_* session, int index) {
   ZX_ENTRY(session, edit_rule::any);
-  scheme* r = nullptr;
-  if (int rc = scheme_get_by_index(session, index, &r)) return rc;
-  return scheme_release(session, index);
+  return library_unload<scheme_kind>(*session, index);
 }
 
 ZX_EXPORT int zx_scheme_unload_edit(zx_session_info_* session, int index, zx_lock* lock) {
@@ -126,8 +130,7 @@ ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, cons
     if (int rc = kb_name_check(session, name.c_str())) return rc;
     int32_t made = -1;
     if (int rc = scheme_create_in_memory(session, name.c_str(), flags, &made)) return rc;
-    std::string file = scheme_file_name(name.c_str());
-    int rc = file_create_locked(session, path ? folder.c_str() : nullptr, file.c_str(), ZX_XML_ENCIPHERED, lock);
+    int rc = scheme_kind::create_file(*session, path ? folder.c_str() : nullptr, name.c_str(), lock);
     if (rc < 0) {
       // No file, no scheme: the host has no index to free it by.
       scheme_release(session, made);
@@ -140,7 +143,7 @@ ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, cons
 
 ZX_EXPORT int zx_scheme_write(zx_session_info_* session, int index, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(lock));
-  return boundary([&] { return scheme_write(session, index, lock); });
+  return boundary([&] { return library_save_at<scheme_kind>(*session, index, lock); });
 }
 
 ZX_EXPORT int zx_scheme_finalize_in_memory(zx_session_info_* session, int index) {
@@ -267,62 +270,19 @@ ZX_EXPORT int zx_scheme_locale_set(zx_session_info_* session, int index, int cod
 ZX_EXPORT int zx_aaaame(zx_session_info_* session, int index, char* iso, char* description, int* code,
                         int* reserved) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description), ZX_ARG(code));
-  iso[0] = 0;
-  description[0] = 0;
-  *code = 0;
-  if (reserved) *reserved = 0;
-  return boundary([&] {
-    editable e;
-    if (int rc = e.get(session, index)) return rc;
-    *code = e.r->locale.code;
-    int w = 0;
-    if (int rc = warning_keep(api_text_out(session, e.r->locale.iso, iso, LOCALE_ISO_MAX, 1), w)) return rc;
-    if (int rc = warning_keep(api_text_out(session, e.r->locale.description, description, LOCALE_DESCRIPTION_MAX, 1), w))
-      return rc;
-    return w;
-  });
+  return library_locale_info_get<scheme_kind>(*session, index, iso, description, code, reserved);
 }
 
 ZX_EXPORT int zx_aaaamf(zx_session_info_* session, int index, const char* iso, const char* description, int code,
-                        int reserved) {
-  (void)reserved;
+                        int) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description));
-  return boundary([&] {
-    editable e;
-    if (int rc = e.get(session, index)) return rc;
-    int conv = 0;
-    host_text<LOCALE_ISO_MAX> i;
-    host_text<LOCALE_DESCRIPTION_MAX> d;
-    if (int rc = i.take(session, iso, conv)) return rc;
-    if (int rc = d.take(session, description, conv)) return rc;
-    // A header the file could not be read back with is refused here.
-    if (!locale_table_code_known(code)) {
-      ZX_REPORT(session, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
-      return static_cast<int>(E_LOCALE_CODE_UNKNOWN);
-    }
-    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "iso", i.c_str())) return rc;
-    if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "description", d.c_str())) return rc;
-    e.r->locale.code = code;
-    std::strcpy(e.r->locale.iso, i.c_str());
-    std::strcpy(e.r->locale.description, d.c_str());
-    return conv;
-  });
+  return library_locale_info_set<scheme_kind>(*session, index, iso, description, code);
 }
 
 ZX_EXPORT int zx_aaabaj(zx_session_info_* session, int index, const char* vault_object_name,
                         const char* description) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(vault_object_name), ZX_ARG(description));
-  return boundary([&] {
-    editable e;
-    if (int rc = e.get(session, index)) return rc;
-    int conv = 0;
-    text_1024 v, d;
-    if (int rc = v.take(session, vault_object_name, conv)) return rc;
-    if (int rc = d.take(session, description, conv)) return rc;
-    std::strcpy(e.r->vault_object_name, v.c_str());
-    std::strcpy(e.r->description, d.c_str());
-    return conv;
-  });
+  return library_notes_set_at<scheme_kind>(*session, index, vault_object_name, description);
 }
 
 ZX_EXPORT int zx_aaaamc(zx_session_info_* session, int index, char* name) {

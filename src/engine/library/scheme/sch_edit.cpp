@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/errs.h"
+#include "engine/library/library.h"
 #include "engine/store/lock.h"
 #include "engine/locale/locl.h"
 #include "engine/library/scheme/sch_match.h"
@@ -46,9 +47,7 @@ int scheme_create_in_memory(zx_session_info_* s, const char* name, uint32_t flag
   scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
   scheme_record_init(*r);
-  r->locale.code = l->code;
-  str_copy_bounded(r->locale.iso, l->iso, sizeof r->locale.iso);
-  str_copy_bounded(r->locale.description, l->description, sizeof r->locale.description);
+  locale_header_set(r->head.locale, l->code, l->iso, l->description);
   r->flags = flags | SCH_EDITABLE;
   r->entries.reserve(SCHEME_INITIAL_CAPACITY);
   return s->zem->schemes.insert(name, std::move(r), index);
@@ -158,9 +157,7 @@ int scheme_locale_set(zx_session_info_* s, scheme& r, int32_t code) {
     ZX_REPORT(s, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
     return E_LOCALE_CODE_UNKNOWN;
   }
-  r.locale.code = code;
-  str_copy_bounded(r.locale.iso, row->iso, sizeof r.locale.iso);
-  str_copy_bounded(r.locale.description, row->description, sizeof r.locale.description);
+  locale_header_set(r.head.locale, code, row->iso, row->description);
   return 0;
 }
 
@@ -177,14 +174,12 @@ int scheme_container_build(zx_session_info_* s, const scheme& r, const char* nam
       return rc;
     }
   }
+  if (int rc = locale_header_write(*s, *f, r.head.locale)) return rc;
   struct prop {
     const char* name;
     std::string value;
   };
   std::vector<prop> props = {
-      {"Locale ISO Code", r.locale.iso},
-      {"Locale Description", r.locale.description},
-      {"Locale Code", int_to_text(r.locale.code, number)},
       {"std_type", (r.flags & SCH_ELEMENT) ? "element" : "phrase"},
       {"Case Insensitive", (r.flags & SCH_CASELESS) ? "Yes" : "No"},
       {"Trim Whitespace", (r.flags & SCH_NO_TRIM) ? "No" : "Yes"},
@@ -193,10 +188,9 @@ int scheme_container_build(zx_session_info_* s, const scheme& r, const char* nam
     props.push_back({"Match Definition", defn});
     props.push_back({"Sensitivity", int_to_text(r.sensitivity, number)});
   }
-  props.push_back({"Vault Object Name", r.vault_object_name});
-  props.push_back({"Description", r.description});
   for (const prop& p : props)
     if (int rc = xml_property_add(s, *f, p.name, p.value.c_str())) return rc;
+  if (int rc = notes_block_write(s, *f, r.head.notes)) return rc;
   for (const scheme_entry& e : r.entries) {
     int rc = xml_record_add(s, *f, e.data.c_str(), e.standard.c_str(), nullptr);
     if (rc < 0) return rc;
@@ -205,23 +199,25 @@ int scheme_container_build(zx_session_info_* s, const scheme& r, const char* nam
   return 0;
 }
 
-int scheme_write(zx_session_info_* s, int32_t index, zx_lock* lock) {
-  scheme* r = nullptr;
-  if (int rc = scheme_get_editable(s, index, &r)) return rc;
-  const std::string& name = s->zem->schemes.at(index)->name;
-  std::string path;
-  if (int rc = lock_file_name_get(s, lock, &path)) return rc;
+// ---- the kind's hooks: the locked save and new files ----
+
+int scheme_kind::write(zx_session_info_& s, library& r, const std::string& name, const std::string& path,
+                       zx_lock* lock) {
   // The lock must hold this scheme's file: writing a scheme over the primary
   // file of another lock (a locale's, say) would destroy that file.
   std::string base = path.substr(path.find_last_of('/') + 1);
   if (without_storage_ext(base) != without_storage_ext(scheme_file_name(name))) {
-    ZX_REPORT(s, E_ARG, MSG_SCH_WRONG_FILE, name.c_str(), path.c_str());
+    ZX_REPORT(&s, E_ARG, MSG_SCH_WRONG_FILE, name.c_str(), path.c_str());
     return E_ARG;
   }
   zx_xml_file* raw = nullptr;
-  if (int rc = scheme_container_build(s, *r, name.c_str(), &raw)) return rc;
+  if (int rc = scheme_container_build(&s, r, name.c_str(), &raw)) return rc;
   std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
-  return xml_file_write_locked(s, ZX_XML_ENCIPHERED, 0, lock, *f);
+  return library_container_write(s, *f, path, lock);
+}
+
+int scheme_kind::create_file(zx_session_info_& s, const char* folder, const char* name, zx_lock* lock) {
+  return library_container_create(s, folder, scheme_file_name(name).c_str(), lock);
 }
 
 }  // namespace zx

@@ -28,13 +28,6 @@ int likelihood_value(const char* name) {
   return 0;
 }
 
-static void copy_cut(char* dst, const char* src, size_t limit) {
-  if (!src) src = "";
-  size_t n = vocb_cut_at_char(src, std::strlen(src), limit);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
-
 // ---- chunk store ----
 
 void* chunk_store::take(size_t bytes) {
@@ -85,10 +78,8 @@ int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count) {
 
 void vocab_clear(vocabulary& v) {
   v.similar.reset();
-  v.locale_code = 0;
-  v.locale_iso[0] = 0;
-  v.locale_description[0] = 0;
-  notes_block_clear(v.notes);
+  v.head = library_head{};
+  v.head.locale.code = 0;
   v.texts.clear();
   v.entries.clear();
   std::vector<vocab_word>().swap(v.words);
@@ -185,6 +176,7 @@ int vocab_entry_fill(vocabulary& v, size_t word, size_t entry, const char* categ
 // ---- file content ----
 
 int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const char* file_name) {
+  if (!s) return E_NO_SESSION;
   if (!file_name) file_name = "";
   auto by_word = [](const vocab_file_word& a, const vocab_file_word& b) { return a.word < b.word; };
   // Runs of equal words make one word each; the file order of a word's
@@ -201,13 +193,9 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
     vocab_clear(v);
     return code;
   };
-  int32_t code = 0;
-  if ((rc = vocb_locale_header_read(s, f.locale_code, f.locale_iso, f.locale_description, code)) != 0)
+  if ((rc = library_head_from_texts(*s, f.locale_code.c_str(), f.locale_iso.c_str(), f.locale_description.c_str(),
+                                    f.vault_object_name.c_str(), f.description.c_str(), v.head)) != 0)
     return fail(rc);
-  v.locale_code = code;
-  copy_cut(v.locale_iso, f.locale_iso.c_str(), 20);
-  copy_cut(v.locale_description, f.locale_description.c_str(), 320);
-  notes_block_set(v.notes, f.vault_object_name.c_str(), f.description.c_str());
 
   for (size_t i = 0; i < f.categories.size(); ++i)
     if ((rc = category_register(s, v.categories[i], f.categories[i].name.c_str(),
@@ -248,11 +236,11 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
 
 int vocab_to_file(const vocabulary& v, vocab_file& f) {
   f = vocab_file{};
-  f.locale_code = std::to_string(v.locale_code);
-  f.locale_iso = v.locale_iso;
-  f.locale_description = v.locale_description;
-  f.vault_object_name = v.notes.vault_name;
-  f.description = v.notes.description;
+  f.locale_code = std::to_string(v.head.locale.code);
+  f.locale_iso = v.head.locale.iso;
+  f.locale_description = v.head.locale.description;
+  f.vault_object_name = v.head.notes.vault_name;
+  f.description = v.head.notes.description;
   f.categories.reserve(v.categories.size());
   for (const auto& c : v.categories) f.categories.push_back({c.name, c.description});
   std::stable_sort(f.categories.begin(), f.categories.end(),

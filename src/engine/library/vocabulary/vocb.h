@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/library/notes.h"
+#include "engine/library/head.h"
 #include "tarvex82.h"
 #include "engine/library/vocabulary/vocb_util.h"
 
@@ -90,10 +90,7 @@ using vocab_similar_index_ptr = std::unique_ptr<vocab_similar_index, vocab_simil
 // A vocabulary in a slot of the loaded knowledge base (the slot keeps its
 // name and use count).  Word texts and entries live in the two stores.
 struct vocabulary {
-  int32_t locale_code = 0;
-  char locale_iso[21] = {0};
-  char locale_description[321] = {0};
-  zx::notes_block notes;
+  zx::library_head head{locale_header{0}, {}};  // a new vocabulary has locale code 0
   zx::chunk_store texts;
   zx::chunk_store entries;
   std::vector<zx::vocab_word> words;

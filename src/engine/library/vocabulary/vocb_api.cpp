@@ -1,6 +1,6 @@
-// Vocabularies in the loaded knowledge base: load by name with use counts,
-// release, locked save, conversion between the storage forms, and the
-// vocabulary exports (reading, building and the likelihood levels).
+// Vocabularies in the loaded knowledge base: the kind's hooks of the library
+// protocol, load by name with use counts, release, and the vocabulary
+// exports (reading, building and the likelihood levels).
 #include "engine/library/vocabulary/vocb_api.h"
 
 
@@ -12,29 +12,35 @@
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
+#include "engine/library/library.h"
 #include "engine/library/vocabulary/vocb_io.h"
 #include "engine/store/xml.h"
 #include "engine/locale/zem.h"
 
 namespace zx {
 
+// ---- the kind's hooks (writing and new files: vocb_save.cpp) ----
+
 void vocabulary_kind::destroy(library* lib) noexcept { delete lib; }
 int vocabulary_kind::release_hook(zx_session_info_*, library&) { return 0; }
 
-static slot_table<vocabulary_kind>& slots(zx_session_info_& s) { return s.zem->vocabularies; }
-
-static bool same_name(const std::string& slot_name, const char* name) {
-  return name_compare_to_dot(slot_name.c_str(), name) == 0;
+// A vault has no locked reader: a load under a lock has locked it already.
+int vocabulary_kind::read(zx_session_info_& s, const load_request& request, zx_lock*, pointer& out) {
+  pointer v(new vocabulary());
+  if (int rc = vocab_file_read(&s, *v, request.name, VOCAB_FORM_VAULT); rc < 0) return rc;
+  out = std::move(v);
+  return 0;
 }
+
+// ---- vocabularies in the loaded knowledge base ----
+
+static slot_table<vocabulary_kind>& slots(zx_session_info_& s) { return s.zem->vocabularies; }
 
 int vocab_get_by_index(zx_session_info_* s, int index, vocabulary** out) {
   if (!out) return E_ARG;
   *out = nullptr;
   if (!s) return E_NO_SESSION;
-  auto* sl = slots(*s).at(index);
-  if (!sl || !sl->in_use()) return E_INDEX;  // a free slot holds nothing to read
-  *out = sl->lib.get();
-  return 0;
+  return library_at<vocabulary_kind>(*s, index, *out);
 }
 
 int vocab_use_count(zx_session_info_* s, int index) {
@@ -45,47 +51,26 @@ int vocab_use_count(zx_session_info_* s, int index) {
 int vocab_load_by_name(zx_session_info_* s, const char* name, int* index) {
   *index = -1;
   std::string kept(name, vocb_cut_at_char(name, std::strlen(name), 4096));
-  auto make = [&](library_ptr<vocabulary_kind>& lib) {
-    library_ptr<vocabulary_kind> v(new vocabulary());
-    int rc = vocab_file_read(s, *v, kept.c_str(), VOCAB_FORM_VAULT);
-    if (rc < 0) return rc;
-    lib = std::move(v);
-    return 0;
-  };
+  load_request request;
+  request.name = kept.c_str();
   int32_t at = -1;
-  int rc = slots(*s).load(kept, make, [&](const auto& sl) { return same_name(sl.name, kept.c_str()); }, &at);
+  int rc = library_load<vocabulary_kind>(*s, request, at);
   *index = at;
   return rc;
 }
 
-int vocab_index_get_or_load(zx_session_info_* s, const char* name, int* index) {
-  int32_t at = slots(*s).find_if([&](const auto& sl) { return same_name(sl.name, name); });
-  if (at >= 0) {
-    *index = at;
-    return 0;
-  }
-  int rc = vocab_load_by_name(s, name, index);
-  if (rc < 0) {
-    ZX_REPORT(s, E_VOCAB_NOT_LOADABLE, MSG_VOCAB_NOT_LOADABLE, name);
-    return E_VOCAB_NOT_LOADABLE;
-  }
-  return 0;
-}
-
-int vocab_use_add(zx_session_info_* s, int index) { return slots(*s).hold(index); }
-
 int vocab_release(zx_session_info_* s, int index) { return slots(*s).release(s, index); }
 
 int vocab_new(zx_session_info_* s, int* index) {
+  vocabulary_kind::pointer v(new vocabulary());
   int32_t at = -1;
-  int rc = slots(*s).insert("", library_ptr<vocabulary_kind>(new vocabulary()), &at);
+  int rc = library_insert<vocabulary_kind>(*s, "", v, at);
   *index = at;
   return rc;
 }
 
 const char* vocab_name_get(zx_session_info_* s, int index) {
-  auto* sl = s ? slots(*s).at(index) : nullptr;
-  return sl && sl->in_use() ? sl->name.c_str() : "";
+  return s ? library_name<vocabulary_kind>(*s, index).c_str() : "";
 }
 
 int vocab_list_columns_add(zx_session_info_* s, zx_xml_file& f, std::vector<int32_t>& field_types, int* added) {
@@ -155,12 +140,7 @@ struct text_in {
 
 ZX_EXPORT int zx_aaaaqw(zx_session_info_* session, const char* name, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] {
-    *index = -1;
-    text_in n(session, name, 4096);
-    if (n.status < 0) return n.status;
-    return status_join(n.status, vocab_index_get_or_load(session, n.c_str(), index));
-  });
+  return library_index_get<vocabulary_kind>(*session, name, index);
 }
 
 ZX_EXPORT int zx_aaaany(zx_session_info_* session, int* index) {
@@ -170,9 +150,7 @@ ZX_EXPORT int zx_aaaany(zx_session_info_* session, int* index) {
 
 ZX_EXPORT int zx_aaaanw(zx_session_info_* session, int index) {
   ZX_ENTRY(session, edit_rule::any);
-  ZX_VOCAB(session, index, v);
-  (void)v;
-  return vocab_release(session, index);
+  return library_unload<vocabulary_kind>(*session, index);
 }
 
 ZX_EXPORT int zx_aaaaos(zx_session_info_* session, int index) {
@@ -187,39 +165,18 @@ ZX_EXPORT int zx_aaaaos(zx_session_info_* session, int index) {
 ZX_EXPORT int zx_aaaaod(zx_session_info_* session, int index, char* iso, char* description, int* locale_code,
                         int* reserved) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description), ZX_ARG(locale_code));
-  ZX_VOCAB(session, index, v);
-  if (reserved) *reserved = 0;
-  *locale_code = v->locale_code;
-  int w = api_text_out(session, v->locale_iso, iso, 20, 1);
-  if (w < 0) return w;
-  return status_join(w, api_text_out(session, v->locale_description, description, 320, 1));
+  return library_locale_info_get<vocabulary_kind>(*session, index, iso, description, locale_code, reserved);
 }
 
 ZX_EXPORT int zx_aaaaoe(zx_session_info_* session, int index, const char* iso, const char* description,
                         int locale_code, int) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(description));
-  ZX_VOCAB(session, index, v);
-  char i[21], d[321];
-  int w = 0;
-  if (int rc = warning_keep(api_text_in(session, iso, i, 20, 1), w)) return rc;
-  if (int rc = warning_keep(api_text_in(session, description, d, 320, 1), w)) return rc;
-  std::memcpy(v->locale_iso, i, sizeof i);
-  std::memcpy(v->locale_description, d, sizeof d);
-  v->locale_code = locale_code;
-  return w;
+  return library_locale_info_set<vocabulary_kind>(*session, index, iso, description, locale_code);
 }
 
 ZX_EXPORT int zx_aaabag(zx_session_info_* session, int index, const char* vault_object_name, const char* description) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(vault_object_name), ZX_ARG(description));
-  ZX_VOCAB(session, index, v);
-  return boundary([&] {
-    text_in n(session, vault_object_name, NOTE_TEXT_MAX);
-    if (n.status < 0) return n.status;
-    text_in d(session, description, NOTE_TEXT_MAX);
-    if (d.status < 0) return d.status;
-    notes_block_set(v->notes, n.c_str(), d.c_str());
-    return n.status ? n.status : d.status;
-  });
+  return library_notes_set_at<vocabulary_kind>(*session, index, vault_object_name, description);
 }
 
 ZX_EXPORT int zx_aaaanz(zx_session_info_* session, int* count) {

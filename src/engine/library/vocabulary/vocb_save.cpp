@@ -14,6 +14,7 @@
 #include "engine/core/path.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
+#include "engine/library/library.h"
 #include "engine/library/vocabulary/vocb_io.h"
 #include "engine/store/xml.h"
 
@@ -44,15 +45,6 @@ std::string text_in(zx_session_info_* s, const char* text, size_t limit, int& st
   std::string buf(limit + 1, '\0');
   status = api_text_in(s, text, &buf[0], limit, 1);
   return std::string(buf.c_str());
-}
-
-// Locks a vault file for lock: the current kind, else (unless it is locked
-// elsewhere) the older one.  took is set when this made the lock active.
-int lock_vault(zx_session_info_* s, const char* name, zx_lock* lock, bool& took) {
-  const bool was_active = lock->active != 0;
-  int rc = lock_acquire_any(s, name, {FT_ZMV, FT_TVV}, lock, nullptr);
-  took = rc == 0 && !was_active && lock->active;
-  return rc;
 }
 
 // Where a write of name with the file type goes (see vault_target_path).
@@ -91,27 +83,41 @@ int write_locked(zx_session_info_* s, const vocabulary& v, const char* name, int
 
 }  // namespace
 
+// ---- the kind's hooks: the locked save and new files ----
+
+int vocabulary_kind::write(zx_session_info_& s, library& v, const std::string&, const std::string& path, zx_lock*) {
+  vocab_sort(v);
+  return vocab_file_write(&s, v, path.c_str(), VOCAB_FORM_VAULT);
+}
+
+// An empty vault of that name in the folder (the first search-path folder
+// when none is given), locked for the lock; a vault there stays whole until
+// a save replaces it.
+int vocabulary_kind::create_file(zx_session_info_& s, const char* folder, const char* name, zx_lock* lock) {
+  std::string dir;
+  if (folder)
+    dir = folder;
+  else if (s.path && !s.path->folders.empty())
+    dir = s.path->folders.front();
+  std::string file;
+  if (file_name_with_ext(name, file_type_ext(FT_ZMV), file)) return -1;
+  std::string path = dir.empty() ? file : path_join(dir, file);
+  const bool existed = path_exists(path);
+  if (!existed)
+    if (int rc = file_write_all(&s, path.c_str(), "", 0)) return rc;
+  if (!lock) return 0;
+  int rc = lock_acquire(&s, path.c_str(), FT_ZMV, lock, nullptr);
+  if (rc != 0 && !existed) file_delete(path.c_str());
+  return rc;
+}
+
 }  // namespace zx
 
 using namespace zx;
 
 ZX_EXPORT int zx_vocabulary_load(zx_session_info_* session, const char* name, zx_lock* lock, int* index) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] {
-    *index = -1;
-    int warn = 0;
-    std::string n = text_in(session, name, 4096, warn);
-    if (warn < 0) return warn;
-    bool took = false;
-    if (lock)
-      if (int rc = lock_vault(session, n.c_str(), lock, took)) return rc;
-    int rc = vocab_load_by_name(session, n.c_str(), index);
-    if (rc < 0) {
-      if (took) lock_release(session, lock);  // a failed load keeps no lock
-      return rc;
-    }
-    return warn;
-  });
+  return library_load_export<vocabulary_kind>(*session, name, lock, load_request{}, index);
 }
 
 ZX_EXPORT int zx_aaaanx(zx_session_info_* session, zx_lock* lock) {
@@ -121,44 +127,12 @@ ZX_EXPORT int zx_aaaanx(zx_session_info_* session, zx_lock* lock) {
 
 ZX_EXPORT int zx_aaabal(zx_session_info_* session, const char* folder, const char* name, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(lock));
-  return boundary([&] {
-    int w1 = 0, w2 = 0;
-    std::string n = text_in(session, name, 4096, w1);
-    if (w1 < 0) return w1;
-    std::string dir;
-    if (folder) {
-      dir = text_in(session, folder, 4096, w2);
-      if (w2 < 0) return w2;
-    } else if (session->path && !session->path->folders.empty()) {
-      dir = session->path->folders.front();
-    }
-    std::string file;
-    if (file_name_with_ext(n, file_type_ext(FT_ZMV), file)) return -1;
-    std::string path = dir.empty() ? file : path_join(dir, file);
-    const bool existed = path_exists(path);
-    if (!existed)
-      if (int rc = file_write_all(session, path.c_str(), "", 0)) return rc;
-    if (int rc = lock_acquire(session, path.c_str(), FT_ZMV, lock, nullptr)) {
-      if (!existed) file_delete(path.c_str());
-      return rc;
-    }
-    // Emptied only once it is ours.
-    if (existed)
-      if (int rc = file_write_all(session, path.c_str(), "", 0)) return rc;
-    return w1 ? w1 : w2;
-  });
+  return library_file_create<vocabulary_kind>(*session, folder, name, lock);
 }
 
 ZX_EXPORT int zx_vocab_save(zx_session_info_* session, int index, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(lock));
-  vocabulary* v = nullptr;
-  if (int rc = vocab_get_by_index(session, index, &v)) return rc;
-  return boundary([&] {
-    std::string path;
-    if (int rc = lock_file_name_get(session, lock, &path)) return rc;
-    vocab_sort(*v);
-    return vocab_file_write(session, *v, path.c_str(), VOCAB_FORM_VAULT);
-  });
+  return library_save_at<vocabulary_kind>(*session, index, lock);
 }
 
 ZX_EXPORT int zx_aaaaof(zx_session_info_* session, int form, const char* source, const char* target) {
@@ -194,8 +168,7 @@ int handle_open(zx_session_info_* s, const char* file_name, int kind, bool edit,
   h->lock.owner = s;
   if (kind == 8) {
     if (edit) {
-      bool took = false;
-      if (int rc = lock_vault(s, name.c_str(), &h->lock, took)) return rc;
+      if (int rc = library_file_lock(*s, vocabulary_kind::row(), name.c_str(), &h->lock)) return rc;
       h->lock_taken = 1;
     }
     if (int rc = vault_object_read(s, name.c_str(), h->vault)) return rc;  // the handle releases the lock

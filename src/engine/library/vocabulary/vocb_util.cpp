@@ -5,7 +5,6 @@
 
 #include "engine/core/errs.h"
 #include "engine/locale/locl.h"
-#include "engine/locale/locl_hdr.h"
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
@@ -37,14 +36,6 @@ int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_
   if (rc < 0 && rc != E_TRUNCATED) return rc;  // a cut at the limit keeps whole characters
   out.assign(buf.c_str());
   return 0;
-}
-
-int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
-                            const std::string& description, int32_t& code_out) {
-  locale_header h;
-  int rc = locale_header_from_properties(s, code.c_str(), iso.c_str(), description.c_str(), h);
-  if (rc == 0) code_out = h.code;
-  return rc;
 }
 
 int vocb_locale_default_encoding(int32_t code) {

@@ -22,11 +22,6 @@ size_t vocb_cut_at_char(const char* text, size_t len, size_t limit);
 // bytes.  0, or a negative code when the encoding cannot be converted.
 int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_t len, std::string& out, size_t limit);
 
-// The locale header of a vocabulary file: -1101 (empty or unknown code),
-// -1102 (empty ISO code), -1103 (empty description), each reported.
-int vocb_locale_header_read(zx_session_info_* s, const std::string& code, const std::string& iso,
-                            const std::string& description, int32_t& code_out);
-
 // The default encoding of a locale code, 13 when the code is unknown.
 int vocb_locale_default_encoding(int32_t code);
 // The built-in description of a locale code; empty when unknown.
