@@ -106,6 +106,7 @@ ZX_API int zx_version_get(char *version);
   X(-1101, E_LOCALE_CODE, 0, 144)        /* unknown or empty locale code */           \
   X(-1102, E_LOCALE_ISO, 1, 1461)        /* unknown or empty ISO code */              \
   X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
+  X(-1104, E_LOCALE_CODE_UNKNOWN, 0, 1704) /* a locale code the table does not know */ \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
@@ -399,7 +400,8 @@ ZX_API int zx_aaaaos(zx_session_info_ *session, int index);
 /* Locale header of a vocabulary (reserved receives 0). */
 ZX_API int zx_aaaaod(zx_session_info_ *session, int index, char *iso, char *description, int *locale_code,
                      int *reserved);
-/* Sets the locale header (reserved is not used). */
+/* Sets the locale header (reserved is not used); -1104 for a code the locale
+ * table does not know, and nothing changes. */
 ZX_API int zx_aaaaoe(zx_session_info_ *session, int index, const char *iso, const char *description,
                      int locale_code, int reserved);
 /* Sets the vault object name and description. */
@@ -482,7 +484,8 @@ ZX_API int zx_aaaakz(zx_session_info_ *session, zx_regexlib *record, zx_lock *lo
  * bytes, description: ZX_LOCALE_DESCRIPTION_SIZE bytes); unused receives 0. */
 ZX_API int zx_aaaalk(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
                      int32_t *unused);
-/* Sets the locale header of the regexlib at index; the last argument is not used. */
+/* Sets the locale header of the regexlib at index; the last argument is not
+ * used; -1104 for a code the locale table does not know (nothing changes). */
 ZX_API int zx_aaaall(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
                      int32_t code, int32_t unused);
 /* Sets the vault object name and description of the regexlib at index. */
@@ -568,7 +571,8 @@ ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int pri
 ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
 /* The grammar's locale header: ISO code, description, code; *fourth gets 0. */
 ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
-/* Edit: sets the grammar's locale header (fourth is not used). */
+/* Edit: sets the grammar's locale header (fourth is not used); -1104 for a
+ * code the locale table does not know (nothing changes). */
 ZX_API int zx_aaaacx(zx_session_info_ *session, int index, const char *iso, const char *desc, int code,
                      int fourth);
 /* Edit: sets the grammar's vault object name and description (1024 each). */
@@ -707,6 +711,7 @@ ZX_API int zx_chopper_index_get_by_name(zx_session_info_ *session, const char *n
  * reserved receives 0. */
 ZX_API int zx_chopper_locale_info_get(zx_session_info_ *session, int index, char *iso, char *desc, int *code,
                                       int *reserved);
+/* -1104 for a code the locale table does not know (nothing changes). */
 ZX_API int zx_chopper_locale_info_set(zx_session_info_ *session, int index, const char *iso, const char *desc,
                                       int code, int reserved);
 ZX_API int zx_chopper_vault_info_set(zx_session_info_ *session, int index, const char *name, const char *desc);
@@ -781,7 +786,8 @@ ZX_API int zx_scheme_locale_set(zx_session_info_ *session, int index, int code);
 /* The locale header: ISO code (ZX_LOCALE_ISO_SIZE bytes), description
  * (ZX_LOCALE_DESCRIPTION_SIZE bytes), code; reserved (may be null) receives 0. */
 ZX_API int zx_aaaame(zx_session_info_ *session, int index, char *iso, char *description, int *code, int *reserved);
-/* Sets the locale header (a known code, non-empty texts); reserved is ignored. */
+/* Sets the locale header (a known code, else -1104; non-empty texts);
+ * reserved is ignored. */
 ZX_API int zx_aaaamf(zx_session_info_ *session, int index, const char *iso, const char *description, int code,
                      int reserved);
 /* Sets the notes block ("Vault Object Name", "Description"). */

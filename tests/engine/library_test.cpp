@@ -9,6 +9,7 @@
 // difference from these.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -464,6 +465,29 @@ TYPED_TEST(LibraryKind, HeaderAndNotesSurviveTheLockedSave) {
   ASSERT_EQ(zx::library_at<typename TypeParam::kind>(*reader->get(), b, lib), 0);
   EXPECT_STREQ(lib->head.notes.vault_name, "vault name");
   EXPECT_STREQ(lib->head.notes.description, "what it is");
+}
+
+// A code the locale table does not know would be saved and then refused by
+// every load: the setter refuses it and nothing changes.
+TYPED_TEST(LibraryKind, AnUnknownLocaleCodeIsRefusedAndChangesNothing) {
+  const kind_case& k = TypeParam::c;
+  auto* s = this->s;
+  lock_ptr lock = new_lock(s);
+  const int a = this->loaded(s, lock.get());
+  char before_iso[32], before_desc[400];
+  int before_code = 0, fourth = 0;
+  ASSERT_EQ(k.head_get(s, a, before_iso, before_desc, &before_code, &fourth), 0);
+  for (int code : {-1, INT_MIN, 1 << 20}) {
+    EXPECT_EQ(k.head_set(s, a, "FRFRA", "French (France)", code, 0), -1104) << code;
+    EXPECT_EQ(this->owner->last_error_code(), -1104);
+    EXPECT_NE(this->last_error().find(std::to_string(code)), std::string::npos) << this->last_error();
+    char iso[32], desc[400];
+    int now = 0;
+    ASSERT_EQ(k.head_get(s, a, iso, desc, &now, &fourth), 0);
+    EXPECT_STREQ(iso, before_iso);
+    EXPECT_STREQ(desc, before_desc);
+    EXPECT_EQ(now, before_code);
+  }
 }
 
 TYPED_TEST(LibraryKind, HeaderAndNotesExportsRefuseABadIndexAndCutLongTexts) {

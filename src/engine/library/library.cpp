@@ -7,6 +7,7 @@
 
 #include "engine/core/path.h"
 #include "engine/core/text.h"
+#include "engine/locale/locl.h"
 #include "engine/store/xml.h"
 
 namespace zx {
@@ -34,6 +35,12 @@ int library_file_lock(zx_session_info_& s, const library_row& row, const char* n
     count = 2;
   }
   return lock_acquire_any(&s, name, types, count, lock, nullptr);
+}
+
+int library_locale_code_check(zx_session_info_& s, int32_t code) {
+  if (locale_table_code_known(code)) return 0;
+  ZX_REPORT(&s, E_LOCALE_CODE_UNKNOWN, status_message_default(E_LOCALE_CODE_UNKNOWN), code);
+  return E_LOCALE_CODE_UNKNOWN;
 }
 
 int library_lock_path(zx_session_info_& s, zx_lock* lock, std::string& path) {

@@ -298,9 +298,14 @@ int library_locale_info_get(zx_session_info_& s, int32_t index, char* iso, char*
   });
 }
 
+// A locale code the built-in table knows: 0, else -1104 (reported).  A
+// header with another code would be saved and then refused by every load.
+int library_locale_code_check(zx_session_info_& s, int32_t code);
+
 // Sets the locale header of the library at index: ISO code and description
-// taken in (20 and 320 bytes), then the kind's check of the header, then
-// the three values.  The one place a header is set through the interface.
+// taken in (20 and 320 bytes), the code checked, then the kind's check of
+// the header, then the three values.  The one place a header is set through
+// the interface; a refused header changes nothing.
 template <class Kind>
 int library_locale_info_set(zx_session_info_& s, int32_t index, const char* iso, const char* description,
                             int32_t code) {
@@ -311,6 +316,7 @@ int library_locale_info_set(zx_session_info_& s, int32_t index, const char* iso,
     std::string i, d;
     if (int rc = library_text_in(s, iso, LOCALE_ISO_MAX, i, conv)) return rc;
     if (int rc = library_text_in(s, description, LOCALE_DESCRIPTION_MAX, d, conv)) return rc;
+    if (int rc = library_locale_code_check(s, code)) return rc;
     if (int rc = Kind::head_check(s, code, i.c_str(), d.c_str())) return rc;
     locale_header_set(lib->head.locale, code, i.c_str(), d.c_str());
     return conv;
