@@ -48,6 +48,12 @@ class TVPP_API Locale {
   virtual const ExceptionMultiple& LoadErrors() const = 0;
   virtual bool& Dirty() = 0;
 
+  // The built-in locale catalogue, looked up by whole, case-sensitive text;
+  // an unknown argument throws ExceptionInvalidInput "Locale not supported"
+  // naming it.  Usable before ObtainZem.
+  static std::string DescriptionFromISO(const std::string& iso);
+  static std::string ISOFromDescription(const std::string& description);
+
  protected:
   ~Locale() = default;
 };

@@ -24,15 +24,34 @@ class TVPP_API Zem {
   Zem(const Zem&) = default;
   Zem& operator=(const Zem&) = default;
 
-  // Sets the knowledge-base root; every locale object is destroyed.
+  // Sets the knowledge-base root, an existing folder (else
+  // ExceptionInvalidInput naming it, and nothing changes), and lists the
+  // locales whose files it holds.  Every locale object is destroyed first,
+  // saved or not: pointers handed out before are dead afterwards.
   virtual void Path(const std::string& root) = 0;
+  // The locale loaded for editing (read-only when another holder has its
+  // lock), with its parents; the same object while it stays active.
   virtual Locale* ActivateLocale(const std::string& iso) = 0;
+  // The active locales, by ISO code.
   virtual void LoadedLocales(std::vector<Locale*>& out) const = 0;
+  // The root's locales by ISO code, with their descriptions and lock state;
+  // countryOnly leaves out catalogue roots and language locales.  Each lock
+  // state comes from a probe (below).
   virtual void AvailableLocales(std::vector<LocaleDescription>& out, bool countryOnly) const = 0;
   virtual bool MustConvertOnSave() const = 0;
   virtual void Save() = 0;
+  // Whether another holder (another process, or another session) has the
+  // lock of the locale's file under root.  The probe takes the lock and
+  // drops it at once: for that moment another process asking for it is
+  // refused.  When locked, code is the engine's status (-802 for a live
+  // holder; a missing file reads as locked with its not-found status) and
+  // message "TV error <code>: <engine text>".  A lock held by this object's
+  // own locales reads as free.  The object's root is put back afterwards,
+  // also when the call throws; with no root yet, root stays set.
   virtual bool LocaleLockedByOther(const std::string& root, const std::string& iso, int& code,
                                    std::string& message) const = 0;
+  // AvailableLocales for the locales under another root, with the root put
+  // back as LocaleLockedByOther does; the object's own locales stay as they are.
   virtual void AvailableLocalesFromPath(const std::string& root, std::vector<LocaleDescription>& out,
                                         bool countryOnly) const = 0;
   // Writes datatypes and definitions with everything they use into folder;
@@ -49,9 +68,11 @@ class TVPP_API Zem {
                       const std::vector<std::string>& targets, const std::string& prefix,
                       const std::string& suffix, std::map<std::string, std::string>& renames,
                       std::vector<ImportLogLocale>& log) = 0;
+  // Who uses a library file, in the locale and the locales below it.
   virtual void UsageOfLibrary(const std::string& file, const std::string& iso, bool flag,
                               std::vector<UserOfFileLoaded>& loaded,
                               std::vector<UserOfFileNotLoaded>& notLoaded) = 0;
+  // Whether the engine has a library or locale of that file name loaded.
   virtual bool LibraryIsLoaded(const std::string& file) const = 0;
 
  protected:

@@ -64,6 +64,7 @@ inline constexpr char MSG_CANNOT_ADD_NODE[] = "Cannot add node";
 inline constexpr char MSG_CANNOT_REMOVE_NODE[] = "Cannot remove node";
 inline constexpr char MSG_CANNOT_MOVE_NODE[] = "Cannot move node";
 inline constexpr char MSG_PARSE_INPUT_NOT_ALLOWED[] = "Parse input not allowed";
+inline constexpr char MSG_NOT_AVAILABLE[] = "Not available yet";  // + ": " + what
 
 // ExceptionSingle.
 inline constexpr char MSG_LOCALE_NOT_VALID[] = "At least one locale is not valid";

@@ -1,0 +1,25 @@
+// Our stand-ins for the outside file and character libraries the object
+// model was written against: paths on std::filesystem, and the engine's own
+// rule for comparing names without regard to case.
+#pragma once
+
+#include <string>
+
+namespace TVPP {
+
+// 0 when the path exists (file or folder), else nonzero.
+int FileStat(const std::string& path);
+// True when the path names an existing folder.
+bool FolderExists(const std::string& path);
+// The folder and the file name joined with one separator.
+std::string FileJoin(const std::string& folder, const std::string& name);
+// The folder part (empty when there is none) and the file name of a path.
+void FileSplit(const std::string& path, std::string& folder, std::string& name);
+// 0 when the file was removed, else nonzero (a missing file too).
+int FileDelete(const std::string& path);
+
+// Whether two UTF-8 texts are equal ignoring case, by full case folding
+// ("Straße" equals "STRASSE"); ill-formed text compares byte for byte.
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace TVPP
