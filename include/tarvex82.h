@@ -114,7 +114,7 @@ ZX_API int zx_version_get(char *version);
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
   X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
-  X(-6003, E_WRITE, 0, 801)              /* writing a file failed */                  \
+  X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
   X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
   X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
   X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
@@ -206,10 +206,10 @@ ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
 /* Locks the file (fname in the session encoding) for the lock: the first file
  * becomes the primary, later ones further files.  full_path (may be null,
  * else ZX_PATH_SIZE bytes) receives the locked file's full path.  0; -802
- * locked elsewhere, the lock file cannot be made (a read-only or full
- * folder) or an eleventh further file; -801/-803 not found; each recorded
- * naming the file; -10000 adding to an inactive lock; -10001 another
- * session's lock. */
+ * locked elsewhere or an eleventh further file; -6003 the lock file cannot
+ * be created (a read-only or full folder, too many open files); -801/-803
+ * not found; each recorded naming the file; -10000 adding to an inactive
+ * lock; -10001 another session's lock. */
 ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
                           char *full_path);
 /* Releases what the lock holds and frees it; a null lock gives 0; -10001 for

@@ -367,7 +367,7 @@ TEST(Lock, AKilledHoldersLockIsTakenOverAndItsTemporaryFileRemoved) {
 }
 
 // A lock file that nothing holds is taken over; one whose folder cannot be
-// written gives -802 naming the file and saying why; a missing file is
+// written gives -6003 naming the file and saying why; a missing file is
 // "not found", not "locked".
 TEST(Lock, StatusesSayWhatHappened) {
   Kb kb;
@@ -386,13 +386,13 @@ TEST(Lock, StatusesSayWhatHappened) {
     zx_session_info_* s = nullptr;
     zx_lock* l = nullptr;
     if (zx_aaaavg(&s, nullptr) < 0 || zx_path_set(s, folder.c_str()) != 0 || zx_lock_init(s, &l) != 0) return 1;
-    if (zx_lock_create(s, "enusa.loc", 7, l, nullptr) != -802) return 2;
+    if (zx_lock_create(s, "enusa.loc", 7, l, nullptr) != -6003) return 2;
     int errors = 0, code = 0;
     char text[4200] = {0};
     zx_error_count_get(s, &errors);
     zx_error_info_get(s, &code, text);
     const std::string t = text;
-    if (errors != 1 || code != -802) return 3;
+    if (errors != 1 || code != -6003) return 3;
     if (t.find("could not be created") == std::string::npos || t.find(file) == std::string::npos) return 4;
     if (zx::lock_release(s, l) != -10000) return 5;
     zx_lock_free(s, l);

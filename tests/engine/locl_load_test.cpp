@@ -266,7 +266,7 @@ TEST(LocaleEdit, AnEditLoadLocksTheChainAndUnloadReleasesIt) {
 }
 
 // A knowledge base the editor may not write: the edit load is refused as a
-// lock (-802, saying why), not "not found".
+// lock file that cannot be created (-6003, naming the file), not "not found".
 TEST(LocaleEdit, AReadOnlyKnowledgeBaseRefusesTheLock) {
   Kb kb({"l1", "en", "enusa"});
   ASSERT_EQ(::chmod(kb.root(), 0755), 0);
@@ -276,8 +276,8 @@ TEST(LocaleEdit, AReadOnlyKnowledgeBaseRefusesTheLock) {
     zx_session_info_* s = nullptr;
     zx_lock* l = nullptr;
     if (zx_aaaavg(&s, root.c_str()) < 0 || zx_lock_init(s, &l) != 0) return 1;
-    if (zx_zem_locale_load_edit(s, ENUSA, 0x2, l) != -802) return 2;
-    if (!error_listed(s, -802, file)) return 3;
+    if (zx_zem_locale_load_edit(s, ENUSA, 0x2, l) != -6003) return 2;
+    if (!error_listed(s, -6003, file)) return 3;
     if (l->active || loaded(s, ENUSA)) return 4;
     if (zx_zem_locale_load(s, ENUSA, 0x2) != 0) return 5;  // reading needs no lock
     zx_lock_free(s, l);

@@ -61,16 +61,17 @@ int locked_elsewhere(zx_session_info_& s, const std::string& path) {
   return E_FILE_LOCKED;
 }
 
-// A lock file that cannot be made is a refused lock too (-802), with a
-// message that says why.
+// A lock file that cannot be made (a read-only or full folder, too many open
+// files) is -6003, not "locked": nobody else holds the file.  The message
+// says why.
 int not_created(zx_session_info_& s, const std::string& path, const std::string& lck, int rc) {
   if (rc == E_NO_MEMORY) return rc;
   const char* why = rc == E_WRITE             ? "the file system is read-only or full"
                     : rc == E_FILE_NOT_FOUND ? "its folder is missing or may not be written"
                     : rc == -1002            ? "too many files are open"
                                              : "the file system refused it";
-  ZX_REPORT(&s, E_FILE_LOCKED, MSG_LOCK_NOT_CREATED, path.c_str(), lck.c_str(), why);
-  return E_FILE_LOCKED;
+  ZX_REPORT(&s, E_WRITE, MSG_LOCK_NOT_CREATED, path.c_str(), lck.c_str(), why);
+  return E_WRITE;
 }
 
 constexpr int LOST_RACE = 1;
@@ -94,8 +95,8 @@ int lock_file_make(const std::string& lck, file_handle** out) {
 
 // Creates the lock file of an entry not yet held.  A lock file whose kernel
 // lock nobody holds was left by a process that ended: it is made anew, with
-// a warning.  0, -802 (locked elsewhere, or the lock file cannot be made),
-// -1001; each failure is recorded.
+// a warning.  0, -802 locked elsewhere, -6003 the lock file cannot be made,
+// -1001; each failure but the last is recorded.
 int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   const std::string lck = lock_file_path(path.c_str());
   file_handle* h = nullptr;
@@ -238,8 +239,9 @@ int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock
   return boundary([&] { return acquire(*s, fname, type, *lock, full_path); });
 }
 
+bool lock_not_found(int rc) { return rc == E_FILE_NOT_FOUND || rc == E_FILE_STATUS || rc == E_BAD_NAME; }
+
 namespace {
-bool not_found(int rc) { return rc == E_FILE_NOT_FOUND || rc == E_FILE_STATUS || rc == E_BAD_NAME; }
 
 void report_not_found(zx_session_info_* s, const char* fname, int type, int rc) {
   std::string shown = fname ? fname : "", with_ext;
@@ -254,7 +256,7 @@ int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, s
   int rc = E_BAD_NAME;
   for (size_t i = 0; i < count; ++i) {
     rc = lock_acquire(s, fname, types[i], lock, full_path);
-    if (!not_found(rc)) return rc;
+    if (!lock_not_found(rc)) return rc;
   }
   if (count) report_not_found(s, fname, types[0], rc);
   return rc;

@@ -13,9 +13,9 @@
 // only with the last hold.  Lock files hold no data.
 //
 // Every refusal is recorded, naming the file: -802 when another holder lives,
-// and also when the lock file cannot be made (a read-only or full folder), the
-// message saying which.  A file that is not there is left to the caller to
-// report (it may try another form of the name).
+// -6003 when the lock file cannot be made (a read-only or full folder, too
+// many open files), the message saying why.  A file that is not there is left
+// to the caller to report (it may try another form of the name).
 //
 // A zx_lock holds one primary file and up to ten secondary ones (a locale and
 // the libraries edited with it).  The first successful lock_acquire makes it
@@ -65,11 +65,14 @@ void lock_registry_free(zx_session_info_& s);
 // the lock: the first file becomes the primary, later ones secondary.  With
 // locking switched off (options 0x10000) nothing happens and the result is 0.
 // 0 and the full path in *full_path (may be null), also after taking over a
-// dead holder's lock file (warning 802 recorded); -802 locked elsewhere, the
-// lock file not made, or an eleventh secondary file (recorded);
-// -801/-803/-1 not found (not recorded); -10001 another session's lock;
-// -10000 adding to an inactive lock; -1001.
+// dead holder's lock file (warning 802 recorded); -802 locked elsewhere or an
+// eleventh secondary file, -6003 the lock file cannot be made (recorded);
+// -801/-803/-1 not found (not recorded, see lock_not_found); -10001 another
+// session's lock; -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// Whether a lock_acquire status means the file was not found (the caller may
+// try another form of its name).
+bool lock_not_found(int rc);
 // lock_acquire with each file type in turn while the file is not found (a
 // library's current storage form, then its older ones): the first that finds
 // it decides.  A file found in no form is recorded, naming it.
