@@ -245,6 +245,9 @@ ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const ch
 ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
 /* Frees a container and everything it owns. */
 ZX_API int zx_aaaaxj(zx_session_info_ *session, zx_xml_file *container);
+/* Removes the include at index and frees the container it embeds; later
+   includes move down by one.  -2001 for an index outside the includes. */
+ZX_API int zx_xml_include_delete(zx_session_info_ *session, zx_xml_file *container, int index);
 /* Adds a record; key, value and text fields are internal UTF-8 text, taken unconverted. */
 ZX_API int zx_xml_addrec(zx_session_info_ *session, zx_xml_file *container, const char *key, const char *value,
                          const zx_xml_field *fields);
@@ -931,5 +934,153 @@ ZX_API int zx_solution_rule_cat_abbr_get(zx_session_info_ *session, zx_solution_
 ZX_API int zx_solution_rule_child_rule_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
 ZX_API int zx_solution_rule_child_rule_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k,
                                            zx_solution_rule **child);
+
+/* ------------------------------------------------------------------ */
+/* N-gram profiles                                                     */
+/* ------------------------------------------------------------------ */
+
+/* (n-grams) */
+
+/* A counted set of character n-grams: every run of window consecutive code
+ * points of the texts added, with how often it was added.  Options: 0x1 keep
+ * case (else texts are upper-cased by the current locale first), 0x2 start
+ * marker U+0002 before and end marker U+0003 after each text, 0x4 each run
+ * of white space becomes one blank; 6 for a new profile.  At most the first
+ * 256 code points of a text are cut.  The window is 3 for a new profile.
+ * A profile belongs to the host that created it: free it before the session. */
+typedef struct zx_ngram_profile zx_ngram_profile;
+/* A walk over a profile's n-grams, in no meaningful order; the host owns the
+ * record.  A walk ends when the profile gains or loses n-grams. */
+typedef struct zx_ngram_iterator {
+  zx_ngram_profile *profile;
+  const void *current; /* the n-gram the next call hands out; null at the end */
+  uint32_t changes;    /* the profile's change count when the walk began */
+} zx_ngram_iterator;
+/* N-gram texts go out through buffers of ZX_NGRAM_TEXT_SIZE bytes; values
+ * through ZX_NGRAM_VALUE_SIZE bytes: a uint32_t count, or a double once the
+ * engine finalised the profile into log values. */
+#define ZX_NGRAM_TEXT_SIZE 1029
+#define ZX_NGRAM_VALUE_SIZE 8
+#define ZX_NGRAM_WINDOW_MAX 256
+
+ZX_API int zx_ngram_profile_create(zx_session_info_ *session, zx_ngram_profile **profile);
+ZX_API int zx_ngram_profile_free(zx_session_info_ *session, zx_ngram_profile *profile);
+/* Removes every n-gram (total 0); options and window stay. */
+ZX_API int zx_ngram_profile_clear(zx_session_info_ *session, zx_ngram_profile *profile);
+/* Additions since the last clear (one per n-gram added, whatever its weight). */
+ZX_API int zx_ngram_profile_total_count_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *count);
+/* Number of distinct n-grams. */
+ZX_API int zx_ngram_profile_unique_count_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *count);
+ZX_API int zx_ngram_profile_options_set(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t options);
+ZX_API int zx_ngram_profile_options_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *options);
+/* 1 to ZX_NGRAM_WINDOW_MAX code points, else -7000.  N-grams added under
+ * another window stay but are no longer found. */
+ZX_API int zx_ngram_profile_window_size_set(zx_session_info_ *session, zx_ngram_profile *profile, int size);
+/* Cuts the text (session encoding, at most 1024 bytes) into n-grams and adds
+ * each with weight; -9002 for text the engine cannot read (nothing added). */
+ZX_API int zx_ngram_profile_update(zx_session_info_ *session, zx_ngram_profile *profile, const char *data,
+                                   uint32_t weight);
+ZX_API int zx_ngram_iterator_init(zx_session_info_ *session, zx_ngram_profile *profile, zx_ngram_iterator *iter);
+/* The next n-gram's text and value (see above); -1 at the end, or (recorded)
+ * when the profile changed since the walk began. */
+ZX_API int zx_ngram_iterator_next(zx_session_info_ *session, zx_ngram_iterator *iter, char *ngram, void *value);
+/* done: 1 when the next call would give -1, else 0. */
+ZX_API int zx_ngram_iterator_done(zx_session_info_ *session, zx_ngram_iterator *iter, int *done);
+
+/* ------------------------------------------------------------------ */
+/* Language-guess definitions                                          */
+/* ------------------------------------------------------------------ */
+
+/* (language guessing) */
+
+/* A language-guess definition scores how much a text looks like one
+ * language: by character n-grams trained from training schemes (each entry's
+ * data an n-gram, its standard how often it occurs, 1 when not a number
+ * above 0) and by known-pattern regexlibs with a likelihood each.  Outside an
+ * edit session only the trained profile stays after loading: the training
+ * schemes are released and the getters report none.
+ *
+ * Definitions are addressed by index in the current locale (as datatypes
+ * are).  Names cross in the session encoding: definition names through
+ * buffers of ZX_DEFN_NAME_SIZE bytes, scheme and regexlib names through
+ * ZX_LANG_LIBRARY_NAME_SIZE bytes.  Setters need an edit session (-902)
+ * except zx_lang_defn_datatype_index_set, zx_lang_defn_layouts_set and
+ * zx_lang_defn_unload.  An element index out of range gives -2001. */
+#define ZX_DEFN_NAME_SIZE 321
+#define ZX_LANG_LIBRARY_NAME_SIZE 4097
+/* Options: "Case Sensitive" (training schemes are then loaded case-sensitive
+ * and texts are not upper-cased), "Use Bookends" (start and end markers),
+ * "Squash Whitespace". */
+#define ZX_LANG_CASE_SENSITIVE 0x1
+#define ZX_LANG_USE_BOOKENDS 0x2
+#define ZX_LANG_SQUASH_WHITESPACE 0x4
+/* Scoring bias: 0 "Scheme Only", 1 "Scheme Most", 2 "Scheme Slight",
+ * 3 "Equal" (a new definition's), 4 "Regex Slight", 5 "Regex Most",
+ * 6 "Regex Only".  Known-pattern likelihoods: 0 "Very High", 1 "High",
+ * 2 "Medium", 3 "Low", 4 "Very Low", 5 "Never".  Both are stored as given;
+ * other values are saved as "Equal" and "Medium". */
+
+ZX_API int zx_lang_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_lang_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_lang_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_lang_defn_name_set(zx_session_info_ *session, int index, const char *name);
+/* A new empty definition (window 3, bias "Equal", no options, untrained). */
+ZX_API int zx_lang_defn_add(zx_session_info_ *session, const char *name, int *index);
+/* A copy under a new name; it is untrained until zx_lang_defn_train. */
+ZX_API int zx_lang_defn_copy(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Empties the definition in place: every index stays valid. */
+ZX_API int zx_lang_defn_unload(zx_session_info_ *session, int index);
+/* The comments and layouts blocks stay the definition's; setting frees the
+ * old block and keeps one with at least one include (else it stays the
+ * caller's). */
+ZX_API int zx_lang_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_lang_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_lang_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_lang_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+ZX_API int zx_lang_defn_valid_get(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_lang_defn_valid_set(zx_session_info_ *session, int index, int valid);
+/* Bit 0: a problem was met while reading the definition. */
+ZX_API int zx_lang_defn_valid_flag_info_get(zx_session_info_ *session, int index, unsigned *valid_info);
+ZX_API int zx_lang_defn_valid_flag_info_set(zx_session_info_ *session, int index, unsigned valid_info);
+ZX_API int zx_lang_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+ZX_API int zx_lang_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_lang_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_lang_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index, int i,
+                                                                 char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index, int i,
+                                                                 const char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+
+ZX_API int zx_lang_defn_training_scheme_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_training_scheme_info_get(zx_session_info_ *session, int index, int i, char *sch_name);
+/* Replaces training scheme i (a failed load keeps the old one). */
+ZX_API int zx_lang_defn_training_scheme_info_set(zx_session_info_ *session, int index, int i, const char *sch_name);
+ZX_API int zx_lang_defn_training_scheme_add(zx_session_info_ *session, int index, const char *sch_name);
+ZX_API int zx_lang_defn_training_schemes_delete_all(zx_session_info_ *session, int index);
+/* Builds the profile from the training schemes, window and options. */
+ZX_API int zx_lang_defn_train(zx_session_info_ *session, int index);
+ZX_API int zx_lang_defn_known_ptrn_rgx_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_known_ptrn_rgx_info_get(zx_session_info_ *session, int index, int i, int *likelihood,
+                                                char *rlib_name);
+ZX_API int zx_lang_defn_known_ptrn_rgx_delete(zx_session_info_ *session, int index, int i);
+ZX_API int zx_lang_defn_known_ptrn_rgx_delete_all(zx_session_info_ *session, int index);
+/* Replaces entry i (a failed load keeps the old regexlib and likelihood). */
+ZX_API int zx_lang_defn_known_ptrn_rgx_info_set(zx_session_info_ *session, int index, int i, int likelihood,
+                                                const char *rlib_name);
+ZX_API int zx_lang_defn_known_ptrn_rgx_add(zx_session_info_ *session, int index, int likelihood,
+                                           const char *rlib_name);
+ZX_API int zx_lang_defn_window_size_get(zx_session_info_ *session, int index, int *size);
+/* 2 to 4 code points, else -7000. */
+ZX_API int zx_lang_defn_window_size_set(zx_session_info_ *session, int index, int size);
+ZX_API int zx_lang_defn_scoring_bias_get(zx_session_info_ *session, int index, int *bias);
+ZX_API int zx_lang_defn_scoring_bias_set(zx_session_info_ *session, int index, int bias);
+ZX_API int zx_lang_defn_options_get(zx_session_info_ *session, int index, int *options);
+/* A change of ZX_LANG_CASE_SENSITIVE reloads every training scheme. */
+ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int options);
+/* Adds the definition to a locale container as an embedded "Rerovadove"
+ * include; -2110 for a definition that is not valid. */
+ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
 
 #endif /* TARVEX82_H */

@@ -57,6 +57,10 @@ struct defn_kind_callbacks {
   int (*token_part_free)(zx_session_info_& s, defn_token& t, bool keep_uses);
 };
 
+// The callbacks of the kinds whose units are written; each is defined in its
+// kind's unit.
+extern const defn_kind_callbacks lang_defn_callbacks;
+
 // What sets a kind apart, named where its row is written.
 enum defn_kind_trait : uint32_t {
   KT_PARSED_INPUT = 0x1,      // writes "Allow Parsed Input"
