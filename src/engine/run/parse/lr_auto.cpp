@@ -41,18 +41,47 @@ bool rule_length(const grammar_category& owner, const grammar_rule& r, int32_t* 
   return true;
 }
 
+// Chunks of items grow from 64 to 4096: small grammars stay small.
+constexpr size_t ITEM_CHUNK_FIRST = 64;
+constexpr size_t ITEM_CHUNK_MAX = 4096;
+
 struct item_sets_builder {
   lr_automaton& a;
-  // Kernel states by rule and dot: one state per rule position.
-  std::unordered_map<const grammar_rule*, std::vector<lr_state*>> kernels;
-  // The state (number + 1) in which a category was last predicted.
-  std::unordered_map<const grammar_category*, int32_t> predicted_in;
+  // By rule id (the start rule apart): the states registered under the
+  // rule, and its kernel states by dot (one state per rule position).
+  struct rule_work {
+    std::vector<lr_state*>* states = nullptr;
+    std::vector<lr_state*> kernels;
+  };
+  std::vector<rule_work> rules;
+  rule_work start_rule;
+  // By category id: the state (number + 1) in which it was last predicted.
+  std::vector<int32_t> predicted_in;
 
-  explicit item_sets_builder(lr_automaton& automaton) : a(automaton) {}
+  item_sets_builder(lr_automaton& automaton, const grammar& g) : a(automaton) {
+    rules.resize(static_cast<size_t>(g.next_rule_id > 0 ? g.next_rule_id : 0));
+    int32_t top = 0;
+    for (const auto& c : g.categories) top = std::max(top, c->record.id + 1);
+    predicted_in.assign(static_cast<size_t>(top), 0);
+  }
+
+  rule_work& work_of(const grammar_rule* rule) {
+    const int32_t id = rule->id;
+    return id >= 0 && static_cast<size_t>(id) < rules.size() ? rules[static_cast<size_t>(id)] : start_rule;
+  }
+
+  lr_item* item_new() {
+    if (a.chunk_used == a.chunk_size) {
+      const size_t size = a.chunk_size ? std::min(a.chunk_size * 2, ITEM_CHUNK_MAX) : ITEM_CHUNK_FIRST;
+      a.item_chunks.emplace_back(new lr_item[size]);
+      a.chunk_size = size;
+      a.chunk_used = 0;
+    }
+    return &a.item_chunks.back()[a.chunk_used++];
+  }
 
   lr_item* item_add(lr_state& st, const grammar_category* category, const grammar_rule* rule, int32_t dot) {
-    a.item_store.emplace_back();
-    lr_item& it = a.item_store.back();
+    lr_item& it = *item_new();
     it.category = category;
     it.rule = rule;
     it.dot = dot;
@@ -63,7 +92,11 @@ struct item_sets_builder {
     return &it;
   }
 
-  void rule_register(lr_state& st, const grammar_rule* rule) { a.rule_states[rule].push_back(&st); }
+  void rule_register(lr_state& st, const grammar_rule* rule) {
+    rule_work& w = work_of(rule);
+    if (!w.states) w.states = &a.rule_states[rule];
+    w.states->push_back(&st);
+  }
 
   // A new state whose kernel item is {category, rule, dot}.
   int state_add(const grammar_category* category, const grammar_rule* rule, int32_t dot, lr_state** out) {
@@ -84,7 +117,9 @@ struct item_sets_builder {
     for (size_t i = 0; i < st.items.size(); ++i) {  // grows while walked
       const grammar_category* x = st.items[i]->next();
       if (!x || !grammar_category_has_rules(*x)) continue;
-      int32_t& seen = predicted_in[x];
+      const int32_t id = x->record.id;
+      if (id < 0 || static_cast<size_t>(id) >= predicted_in.size()) continue;
+      int32_t& seen = predicted_in[static_cast<size_t>(id)];
       if (seen == mark) continue;
       seen = mark;
       for (const auto& r : *x->rules) {
@@ -102,7 +137,7 @@ struct item_sets_builder {
     for (lr_item* it : st.items) {
       if (it->completed()) continue;
       const size_t dot = static_cast<size_t>(it->dot) + 1;
-      std::vector<lr_state*>& at = kernels[it->rule];
+      std::vector<lr_state*>& at = work_of(it->rule).kernels;
       if (at.size() <= dot) at.resize(dot + 1, nullptr);
       lr_state* target = at[dot];
       if (!target) {
@@ -121,22 +156,35 @@ struct item_sets_builder {
   }
 };
 
-void state_finish(lr_state& st, int32_t index_size) {
+// Groups the indexed transitions by id; slots (one per indexed id, all 0)
+// is scratch shared by every state and left as it was found.
+void state_finish(lr_state& st, int32_t index_size, std::vector<int32_t>& slots) {
   for (lr_item* it : st.items)
     if (it->completed()) st.completed.push_back(it);
   st.index_size = index_size;
-  std::vector<const lr_transition*> indexed;
-  indexed.reserve(st.transitions.size());
+  int32_t indexed = 0;
   for (const lr_transition& t : st.transitions) {
     const int32_t id = t.category->record.id;
-    if (id >= 0 && id < index_size) indexed.push_back(&t);
+    if (id < 0 || id >= index_size) continue;
+    if (slots[static_cast<size_t>(id)]++ == 0) st.index_keys.push_back({id, 0, 0});
+    ++indexed;
   }
-  std::stable_sort(indexed.begin(), indexed.end(), [](const lr_transition* x, const lr_transition* y) {
-    return x->category->record.id < y->category->record.id;
-  });
-  st.index_transitions = std::move(indexed);
-  st.index_ids.reserve(st.index_transitions.size());
-  for (const lr_transition* t : st.index_transitions) st.index_ids.push_back(t->category->record.id);
+  std::sort(st.index_keys.begin(), st.index_keys.end(),
+            [](const lr_state::index_key& x, const lr_state::index_key& y) { return x.id < y.id; });
+  int32_t first = 0;
+  for (lr_state::index_key& k : st.index_keys) {
+    k.first = first;
+    k.count = slots[static_cast<size_t>(k.id)];
+    first += k.count;
+    slots[static_cast<size_t>(k.id)] = k.first;  // now the next free place of the group
+  }
+  st.index_transitions.assign(static_cast<size_t>(indexed), nullptr);
+  for (const lr_transition& t : st.transitions) {
+    const int32_t id = t.category->record.id;
+    if (id < 0 || id >= index_size) continue;
+    st.index_transitions[static_cast<size_t>(slots[static_cast<size_t>(id)]++)] = &t;
+  }
+  for (const lr_state::index_key& k : st.index_keys) slots[static_cast<size_t>(k.id)] = 0;
 }
 
 void remaining_lengths_set(lr_state& st) {
@@ -154,7 +202,9 @@ void lr_automaton_init(lr_automaton& a) { lr_automaton_free(a); }
 void lr_automaton_free(lr_automaton& a) {
   a.states.clear();
   a.rule_states.clear();
-  a.item_store.clear();
+  a.item_chunks.clear();
+  a.chunk_size = 0;
+  a.chunk_used = 0;
   a.start.reset();
   a.grammar = -1;
   a.edits = 0;
@@ -202,7 +252,6 @@ void lr_min_lengths_compute(grammar& g) {
 }
 
 int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a) {
-  (void)g;
   if (fault_hit()) return E_NO_MEMORY;
   auto start = std::make_unique<grammar_category>();
   std::strcpy(start->record.name, LR_START_NAME);
@@ -219,7 +268,7 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
   start->rules->push_back(std::move(start_rule));
   a.start = std::move(start);
 
-  item_sets_builder b(a);
+  item_sets_builder b(a, g);
   lr_state* first = nullptr;
   if (int rc = b.state_add(a.start.get(), rule, 0, &first)) return rc;
   if (grammar_category_has_rules(root)) {
@@ -230,8 +279,9 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
     }
   }
   const int32_t index_size = s.zem ? category_registry_count(s.zem->categories) : 0;
+  std::vector<int32_t> slots(static_cast<size_t>(index_size), 0);
   for (auto& st : a.states) {
-    state_finish(*st, index_size);
+    state_finish(*st, index_size, slots);
     remaining_lengths_set(*st);
   }
   return 0;
@@ -254,10 +304,11 @@ int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, c
 lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
   lr_transition_range r;
   if (id < 0 || id >= st.index_size) return r;
-  auto lo = std::lower_bound(st.index_ids.begin(), st.index_ids.end(), id);
-  auto hi = std::upper_bound(lo, st.index_ids.end(), id);
-  r.first = st.index_transitions.data() + (lo - st.index_ids.begin());
-  r.count = static_cast<size_t>(hi - lo);
+  auto k = std::lower_bound(st.index_keys.begin(), st.index_keys.end(), id,
+                            [](const lr_state::index_key& key, int32_t v) { return key.id < v; });
+  if (k == st.index_keys.end() || k->id != id) return r;
+  r.first = st.index_transitions.data() + k->first;
+  r.count = static_cast<size_t>(k->count);
   return r;
 }
 

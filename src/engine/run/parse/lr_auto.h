@@ -26,7 +26,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -48,13 +47,13 @@ struct lr_state;
 struct lr_item {
   const grammar_category* category = nullptr;  // the category the rule produces
   const grammar_rule* rule = nullptr;
-  int32_t dot = 0;     // elements before the dot
-  int32_t kernel = 0;  // 1 for the state's first item
-  int32_t index = 0;   // in its state's items
   lr_state* state = nullptr;
   // The kernel item of the state reached by moving the dot on; none for a
   // completed item.
   lr_item* goto_item = nullptr;
+  int32_t dot = 0;     // elements before the dot
+  int32_t kernel = 0;  // 1 for the state's first item
+  int32_t index = 0;   // in its state's items
   // Least number of words the elements after the dot need.
   int32_t remaining = 0;
 
@@ -82,10 +81,15 @@ struct lr_state {
   std::vector<lr_item*> items;      // kernel first, then predictions in order
   std::vector<lr_item*> completed;  // items whose dot is at the end
   std::vector<lr_transition> transitions;  // one per item not completed, in item order
-  // Transition index, sparse: the transitions sorted by category id (item
-  // order within an id).  Only ids below index_size (the category
-  // registry's count at build time) are indexed.
-  std::vector<int32_t> index_ids;
+  // Transition index, sparse: the transitions grouped by category id (item
+  // order within an id), and per id present its group.  Only ids below
+  // index_size (the category registry's count at build time) are indexed.
+  struct index_key {
+    int32_t id;
+    int32_t first;  // in index_transitions
+    int32_t count;
+  };
+  std::vector<index_key> index_keys;  // by id
   std::vector<const lr_transition*> index_transitions;
   int32_t index_size = 0;
 };
@@ -98,7 +102,10 @@ struct lr_automaton {
   std::unordered_map<const grammar_rule*, std::vector<lr_state*>> rule_states;
   // The augmented start category "|" with its one rule "|" -> root.
   std::unique_ptr<grammar_category> start;
-  std::deque<lr_item> item_store;  // stable addresses for every state's items
+  // Every state's items, in chunks that never move.
+  std::vector<std::unique_ptr<lr_item[]>> item_chunks;
+  size_t chunk_size = 0;
+  size_t chunk_used = 0;
   uint32_t edits = 0;              // the grammar's edit count it was built for
 };
 

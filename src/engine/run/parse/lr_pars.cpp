@@ -119,7 +119,11 @@ int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
   if (fault_hit()) return E_NO_MEMORY;
   std::unique_ptr<lr_parse_table, table_deleter> t(new (std::nothrow) lr_parse_table());
   if (!t) return E_NO_MEMORY;
-  if (int rc = arena_init(t->memory, LR_TABLE_ARENA_KB)) return rc;
+  // One block holds it all: the node, and per item its entry, its
+  // derivation and the derivation list's first piece.
+  const size_t items = a.states.empty() ? 0 : a.states[0]->items.size();
+  const size_t bytes = 1024 + items * (sizeof(lr_entry) + sizeof(lr_derivation) + 4 * sizeof(void*) + 24);
+  if (int rc = arena_init(t->memory, (bytes + 1023) / 1024)) return rc;
   arena_enable(&t->memory, 1);
   arena& m = t->memory;
   int status = 0;

@@ -28,7 +28,6 @@ struct cat_like;
 
 namespace zx {
 
-constexpr size_t LR_TABLE_ARENA_KB = 16;
 constexpr int32_t LR_QUEUE_START = 256;
 
 // A list of pointers whose storage comes from an arena: growing takes a
