@@ -93,8 +93,10 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
   X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
   X(-802, E_FILE_LOCKED, 0, 0)           /* locked elsewhere, or exists */            \
@@ -108,6 +110,7 @@ ZX_API int zx_version_get(char *version);
   X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
@@ -773,6 +776,24 @@ ZX_API int zx_aaabaj(zx_session_info_ *session, int index, const char *vault_obj
 #define ZX_SCHEME_NAME_SIZE 4097
 ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
 
+/* Applying a usable scheme.  A phrase scheme looks the whole text up; an
+ * element scheme looks up runs of its words (split at white space, the
+ * longest run first, only the first 64 words) and joins what it finds.
+ * Out texts hold size bytes, terminator included; a longer output is cut at
+ * a character boundary.  A text that matches nothing comes back unchanged.
+ * Standards "%" leave the text unchanged, "//Remove" remove it.  Applying a
+ * scheme being edited gives -7009. */
+#define ZX_SCHEME_OUTPUTS_MAX 32
+/* found: 1 when the phrase was found, for an element scheme the number of
+ * runs of words found. */
+ZX_API int zx_transf_scheme_apply(zx_session_info_ *session, int index, const char *input, char *output, int size,
+                                  int *found);
+/* Up to count outputs (at most ZX_SCHEME_OUTPUTS_MAX) into outputs[0..count),
+ * size bytes each, from a scheme that keeps duplicate keys (else -7011);
+ * produced gets the number written. */
+ZX_API int zx_transf_scheme_apply_mult_out(zx_session_info_ *session, int index, const char *input, int count,
+                                           int size, char **outputs, int *produced);
+
 /* ------------------------------------------------------------------ */
 /* Definitions and datatypes                                           */
 /* ------------------------------------------------------------------ */
@@ -825,6 +846,9 @@ ZX_API int zx_parse_defn_optimization_params_get(zx_session_info_ *session, cons
                                                  int *levels, int *limit);
 ZX_API int zx_parse_defn_optimization_params_set(zx_session_info_ *session, const char *name, int levels, int limit);
 ZX_API int zx_parse_defn_optimization_params_remove(zx_session_info_ *session, const char *name);
+
+/* Definition names go out through buffers of ZX_DEFN_NAME_SIZE bytes. */
+#define ZX_DEFN_NAME_SIZE 321
 
 /* The number of definitions of a kind that a loaded locale owns itself (its
  * parents' not counted).  -601 or -1101 for a locale that is not loaded or
@@ -979,7 +1003,6 @@ ZX_API int zx_ngram_iterator_done(zx_session_info_ *session, zx_ngram_iterator *
  * ZX_LANG_LIBRARY_NAME_SIZE bytes.  Setters need an edit session (-902)
  * except zx_lang_defn_datatype_index_set, zx_lang_defn_layouts_set and
  * zx_lang_defn_unload.  An element index out of range gives -2001. */
-#define ZX_DEFN_NAME_SIZE 321
 #define ZX_LANG_LIBRARY_NAME_SIZE 4097
 /* Options: "Case Sensitive" (training schemes are then loaded case-sensitive
  * and texts are not upper-cased), "Use Bookends" (start and end markers),
@@ -1055,5 +1078,95 @@ ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int op
 /* Adds the definition to a locale container as an embedded "Rerovadove"
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
+/* Pattern analysis                                                    */
+/* ------------------------------------------------------------------ */
+
+/* (pattern analysis) */
+
+/* A pattern-analysis definition turns a text into its shape by running it
+ * through one regexlib, whose result is the pattern (a regexlib that maps
+ * upper-case letters to "A", lower-case ones to "a" and digits to "9" turns
+ * "(217) 555-0123" into "(999) 999-9999").  Definitions are addressed by
+ * index of the current locale, as datatypes are; names cross in the session
+ * encoding; setters need an edit session (-902).  A definition read from a
+ * locale file without "Regexlib" is not valid (-318); one whose regexlib
+ * cannot be loaded is not valid with the load's status. */
+#define ZX_PATRN_REGEXLIB_NAME_SIZE 4097
+/* The pattern: at most 1024 bytes of the engine's text (cut at a character
+ * boundary), at most 1028 bytes in the session encoding, and a terminator. */
+#define ZX_PATTERN_SIZE 1029
+
+ZX_API int zx_patrn_defn_count_get(zx_session_info_ *session, int *count);
+/* Surfaced definitions only. */
+ZX_API int zx_patrn_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* name: ZX_DEFN_NAME_SIZE bytes. */
+ZX_API int zx_patrn_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_patrn_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+/* The comments and layouts blocks: a getter hands out the definition's own
+ * block (null when none; it stays the definition's).  A setter frees the
+ * old block and keeps the new one, owned by the definition from then on,
+ * only when it holds at least one include; otherwise the block stays the
+ * caller's and the definition has none. */
+ZX_API int zx_patrn_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_patrn_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_patrn_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_patrn_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+/* Appends the definition to a locale container as the embedded include
+ * "Pattern Analysis Def" (edit session); -2110 for a definition not valid. */
+ZX_API int zx_patrn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+/* The valid flag: a run refuses a definition that is not valid (-415). */
+ZX_API int zx_aaaavk(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag (edit session). */
+ZX_API int zx_aaaavt(zx_session_info_ *session, int index, int valid);
+/* The valid-info word: bit 0 set when reading the definition met a problem. */
+ZX_API int zx_aaaaww(zx_session_info_ *session, int index, uint32_t *valid_info);
+/* Sets the valid-info word (edit session). */
+ZX_API int zx_aaaawx(zx_session_info_ *session, int index, uint32_t valid_info);
+/* The editable flag. */
+ZX_API int zx_aaaavw(zx_session_info_ *session, int index, int *flag);
+/* Sets the datatype, an index of the current locale (edit session). */
+ZX_API int zx_aaaavv(zx_session_info_ *session, int index, int datatype);
+/* Renames the definition (edit session). */
+ZX_API int zx_aaaavs(zx_session_info_ *session, int index, const char *name);
+/* Adds an editable definition without regexlib, not valid yet (edit session). */
+ZX_API int zx_aaaavz(zx_session_info_ *session, const char *name, int *index);
+/* Copies the definition of the source name, as the current locale sees it,
+ * into a new one of the current locale (edit session). */
+ZX_API int zx_aaaawa(zx_session_info_ *session, const char *source, const char *dest, int *index);
+/* Unloads the definition in place: it keeps its index (now with an empty
+ * name) and every other index stays valid. */
+ZX_API int zx_aaaawb(zx_session_info_ *session, int index);
+/* The regexlib's name (ZX_PATRN_REGEXLIB_NAME_SIZE bytes); empty when none. */
+ZX_API int zx_aaaavx(zx_session_info_ *session, int index, char *name);
+/* Sets the regexlib by name (edit session): the named one is loaded first
+ * and replaces the old one only when it loaded, so a failed set keeps the
+ * old regexlib.  The load's status. */
+ZX_API int zx_aaaavy(zx_session_info_ *session, int index, const char *name);
+
+/* The result record of a pattern analysis, read directly. */
+typedef struct zx_patrn_info {
+  uint32_t matched; /* 1 when the definition's regexlib matched the input */
+} zx_patrn_info;
+/* A new record holding 0 (no session needed); -1001 and *info null when
+ * memory runs out. */
+ZX_API int zx_patrn_info_init(zx_patrn_info **info);
+/* Frees a record; null is allowed. */
+ZX_API int zx_patrn_info_free(zx_patrn_info *info);
+
+/* The pattern of input (at most 1024 bytes are analysed) into pattern
+ * (ZX_PATTERN_SIZE bytes).  A definition without regexlib gives an empty
+ * pattern; a regexlib that matches nothing gives the input itself.  -1122
+ * when there is no pattern-analysis definition at the index, -415 when it
+ * is not valid; on any failure the pattern buffer is left as it was.  An
+ * input or pattern cut to fit is cut text: 9002 with ZX_OPT_TRUNCATE_WARNING,
+ * -9002 with ZX_OPT_TRUNCATE_ERROR. */
+ZX_API int zx_pattern_analyze_by_index(zx_session_info_ *session, int index, const char *input, char *pattern);
+/* The same, and info (may be null) says whether the regexlib matched; it is
+ * left alone for a definition without regexlib. */
+ZX_API int zx_pattern_analyze_by_index_with_info(zx_session_info_ *session, int index, const char *input,
+                                                 char *pattern, zx_patrn_info *info);
+/* The same for the surfaced definition of that name: a name no surfaced
+ * definition has gives the lookup's status. */
+ZX_API int zx_pattern_analyze(zx_session_info_ *session, const char *name, const char *input, char *pattern);
 
 #endif /* TARVEX82_H */

@@ -64,6 +64,7 @@ const msg_template msg_catalogue[] = {
     {193, "Parse definition '{1}' of a {2} definition not found."},
     {194, "Token {3} is out of range in {1} definition '{2}'."},
     {200, "Key \"{1}\" of {2} is missing or holds a bad value in the {3} definition '{4}'."},
+    {201, "Unable to load regexlib '{1}' for {2} definition '{3}'."},
     {204, "Chopper '{1}' could not be locked for editing."},
     {205, "Chopper '{1}' could not be read."},
     {206, "No record could be set up for chopper '{1}'."},
@@ -73,6 +74,7 @@ const msg_template msg_catalogue[] = {
     {210, "Chopper '{1}': the character value {2} is not a character of the file's encoding."},
     {211, "'{1}' is not a character classification (chopper '{2}', record {3})."},
     {212, "'{1}' is not a character operation (chopper '{2}', record {3})."},
+    {213, "Pattern Analysis definition '{1}' names no regexlib."},
     {230, "A text of more than {1} bytes cannot be chopped."},
     {231, "The text to chop is not valid UTF-8 (byte {1})."},
     {232, "Word index {1} is out of range: the chop info holds {2} words."},
@@ -107,6 +109,8 @@ const msg_template msg_catalogue[] = {
     {1704, "Locale code {1} is not in the locale table."},
     {1705, "Scheme '{1}' cannot be written to '{2}': the lock holds another file."},
     {1706, "Scheme '{1}': \"Trim Whitespace\" is '{2}', neither Yes nor No."},
+    {1707, "Scheme '{1}' is being edited and cannot be applied."},
+    {1708, "Scheme '{1}' keeps no duplicate keys, so it gives one output only."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);
