@@ -78,7 +78,7 @@ struct zx_session_info_ {
   int32_t edit = 0;
   int32_t encoding = 0;
   // 3. errors
-  std::vector<zx::error_entry>* errors = nullptr;
+  zx::error_list* errors = nullptr;
   zx::error_entry last_error{};
   int32_t pending_line = 0;
   const char* pending_unit = "";

@@ -645,8 +645,9 @@ int defn_tokens_read(zx_session_info_& s, const zx_xml_file& container, defn_rec
   }
   int rc = defn_post_load_check_by_type(s, r);
   if (rc < 0) return rc;
-  // A token that marked the definition invalid shows in the reading's result.
-  return holder ? W_DEFN_PROBLEMS : 0;
+  // The first problem of a token goes up too, so the reader counts it as a
+  // problem of the definition (520) and the load as one of the locale (500).
+  return holder;
 }
 
 }  // namespace zx

@@ -6,6 +6,5 @@
 namespace zx {
 
 const parser_kind chart_parser_kind = {"chart"};
-const parser_kind lr_parser_kind = {"LR"};
 
 }  // namespace zx
