@@ -76,7 +76,7 @@ inline constexpr char MSG_OUT_OF_MEMORY[] = "Out of memory";
 inline constexpr char MSG_FILE_EXISTS[] = "File already exists";
 inline constexpr char MSG_NO_EXPORTED_FILE[] = "No exported file for this locale";
 
-// Import log text.
+// Import log text; ExceptionConstraintViolated + ": " + ISO code for an edit of such a locale.
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
 
 // Texts that are not messages.
