@@ -418,6 +418,13 @@ TEST(Datatype, UnloadEmptiesTheEngineDatatypeInPlace) {
   EXPECT_EQ(world.EngineName(0), "");
   EXPECT_EQ(world.EngineName(1), "Phone");
   EXPECT_EQ(world.DatatypeCount(), 2);
+  // As the locale removes one: unloaded, then destroyed with its tokens.
+  DatatypeImp* address = DatatypeImp::PoolNew(world.session(), "Address", &world.locale());
+  address->AddToken()->Name("Street");
+  address->Unload();
+  address->Destroy();
+  EXPECT_EQ(world.EngineName(2), "");
+  EXPECT_EQ(world.DatatypeCount(), 3);
 }
 
 TEST(Datatype, RemovalAsksTheLocale) {
