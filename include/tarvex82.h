@@ -108,6 +108,7 @@ ZX_API int zx_version_get(char *version);
   X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
@@ -875,5 +876,33 @@ ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml
  * on owned by the datatype; an empty one leaves the datatype without a block
  * and stays the caller's. */
 ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+
+/* ------------------------------------------------------------------ */
+/* Parse solutions                                                     */
+/* ------------------------------------------------------------------ */
+
+/* A handle on one rule of a parse solution's rule tree.  Handles come from the
+ * result records of the runs and from zx_solution_rule_child_rule_get; each
+ * belongs to the caller, who frees it with zx_solution_rule_free, and is valid
+ * as long as the record that holds its solution.  A single-word solution has
+ * one rule: parent "(None)", priority 50, its category as the one element and
+ * no child rules.  Names go out into buffers of ZX_SOLUTION_RULE_TEXT_SIZE
+ * bytes; an index not below its count gives -2001. */
+typedef struct zx_solution_rule zx_solution_rule;
+#define ZX_SOLUTION_RULE_TEXT_SIZE 1029
+
+/* Frees a handle; a null handle gives 0. */
+ZX_API int zx_solution_rule_free(zx_session_info_ *session, zx_solution_rule *rule);
+/* The category the rule produces. */
+ZX_API int zx_solution_rule_parent_abbr_get(zx_session_info_ *session, zx_solution_rule *rule, char *abbr);
+ZX_API int zx_solution_rule_priority_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *priority);
+/* The categories of the rule's right-hand side: their number and the k-th. */
+ZX_API int zx_solution_rule_cat_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
+ZX_API int zx_solution_rule_cat_abbr_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k, char *abbr);
+/* The parts of the rule that are rules themselves: their number, and a new
+ * handle on the k-th (-1 for a single-word rule). */
+ZX_API int zx_solution_rule_child_rule_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
+ZX_API int zx_solution_rule_child_rule_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k,
+                                           zx_solution_rule **child);
 
 #endif /* TARVEX82_H */

@@ -10,6 +10,7 @@
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph.h"
+#include "engine/run/parse/pars.h"
 
 namespace zx {
 
@@ -21,9 +22,9 @@ struct part_row {
 // The parts that are no definition kind's work area.
 const part_row parts[] = {
     {SP_MORPH_WS, {"word-analysis work area", morph_workspace_create, morph_workspace_free}},
-    {SP_ARENA_0, {"parser arena 0", nullptr, nullptr}},
-    {SP_ARENA_1, {"parser arena 1", nullptr, nullptr}},
-    {SP_ARENA_2, {"parser arena 2", nullptr, nullptr}},
+    {SP_ARENA_0, {"parser arena 0", parse_arena_part_create<PARSER_CHART>, parse_arena_part_free}},
+    {SP_ARENA_1, {"parser arena 1", parse_arena_part_create<PARSER_LR>, parse_arena_part_free}},
+    {SP_ARENA_2, {"parser arena 2", parse_arena_part_create<PARSER_SINGLE_WORD>, parse_arena_part_free}},
     {SP_SCHEME_WS, {"scheme work area", nullptr, nullptr}},
     {SP_CHOP_WS, {"chop work area", chop_workspace_create, chop_workspace_free}},
     {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},

@@ -1,7 +1,8 @@
 // Hooks of the loaded knowledge base that later units own: the phonetics
-// kind's hooks of the library protocol, the parser cache.  Each unit replaces
-// its rows here with its own definitions when it lands; until then no record
-// of the kind can exist, so a phonetics library cannot be read or written.
+// kind's hooks of the library protocol.  The unit replaces its rows here with
+// its own definitions when it lands; until then no record of the kind can
+// exist, so a phonetics library cannot be read or written.  The parser cache
+// is defined by the parse unit (run/parse/pars.cpp).
 #include "engine/library/library.h"
 #include "engine/locale/locl.h"
 #include "engine/locale/zem.h"
@@ -15,12 +16,5 @@ int phonetics_kind::read(zx_session_info_&, const load_request&, zx_lock*, point
 int phonetics_kind::write(zx_session_info_&, library&, const std::string&, const std::string&, zx_lock*) {
   return E_ARG;
 }
-
-int parser_cache_create(zx_session_info_*, parser_cache** out) {
-  *out = nullptr;
-  return 0;
-}
-
-int parser_cache_free(zx_session_info_*, parser_cache*) { return 0; }
 
 }  // namespace zx

@@ -117,6 +117,7 @@ int session_init(zx_session_info_& s, const char* root) {
   s.opt_levels_set = s.opt_limit_set = s.opt_length_set = 0;
   if (int rc = create_parts(s)) return fail(rc);
   s.arena_kind = 0;
+  s.arena = static_cast<parse_arena*>(s.parts[SP_ARENA_0]);
   if (int rc = session_zem_create(s)) return fail(rc);
   return kept;
 }
@@ -194,6 +195,7 @@ ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
   c->cipher_key_len = source->cipher_key_len;
   c->current_locale = source->current_locale;
   c->arena_kind = 0;
+  c->arena = static_cast<parse_arena*>(c->parts[SP_ARENA_0]);
   session_zem_share(*c, *source);
   *result = c;
   return 0;

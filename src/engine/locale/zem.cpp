@@ -56,10 +56,12 @@ int zem_resources_free(zx_session_info_* s, zem_resources* z) {
   for (auto& rec : z->locales)
     if (rec && rec->code != -1) keep(locale_record_contents_free(owner, *rec));
   z->locales.clear();
-  for_each_library_kind([&](auto kind) { keep(z->slots<decltype(kind)>().release_all(owner)); },
-                        library_teardown_order{});
+  // Parsers hold uses of their grammars and name their categories: they go
+  // before the libraries.
   keep(parser_cache_free(owner, z->parsers));
   z->parsers = nullptr;
+  for_each_library_kind([&](auto kind) { keep(z->slots<decltype(kind)>().release_all(owner)); },
+                        library_teardown_order{});
   category_registry_free(owner, z->categories);
   if (owner == s) {
     s->zem = previous == z ? nullptr : previous;

@@ -54,7 +54,8 @@ int zem_file_kind_get(const char* name);
 // 0 when a loaded item of the file's kind has the file's name, else -1.
 int zem_file_is_loaded(zx_session_info_* s, const char* name);
 
-// Hooks of later units (zem_parts.cpp): the parser cache.
+// The parser cache, defined by the parse unit (run/parse/pars.cpp).  Freeing
+// it comes before the libraries: its parsers hold uses of their grammars.
 int parser_cache_create(zx_session_info_* s, parser_cache** out);
 int parser_cache_free(zx_session_info_* s, parser_cache* cache);
 

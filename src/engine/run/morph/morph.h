@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/pool.h"
+#include "engine/core/status.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_cats.h"
 #include "engine/defn/optp.h"
@@ -33,7 +34,7 @@ struct zx_morph_analyzer_info;
 
 namespace zx {
 
-enum morph_status : int { E_MORPH_NOT_SET = -1200 };
+constexpr int E_MORPH_NOT_SET = E_NOT_SET;
 enum morph_msg : int { MSG_MORPH_NOT_SET = 235 };
 
 // Analysis flag: keep each word's normalized text with its category list.

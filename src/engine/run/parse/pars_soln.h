@@ -1,0 +1,139 @@
+// Parse solutions: one complete derivation of the root category over a
+// range of words, with its score; the choice of the best; the single-word
+// parser; standalone copies; and the zx_solution_rule handle through which
+// callers walk a solution's rules.  Every operation dispatches on the kind
+// of the parser that made the solution (pars_kind.h).
+//
+// Lifetimes:
+// - A solution made by a run lives in the session's parse arena of its
+//   kind until the next run of that kind rewinds it; solution_release gives
+//   back what it holds outside the arena.
+// - solution_detach_copy makes a standalone copy on the heap with its own
+//   arena (20 KB blocks) and block pool (80-byte blocks).  It never points
+//   into a session's arena, holds one reference on its parser object (so
+//   the grammar it names stays loaded) and is freed, without a session, by
+//   solution_copy_free.
+// - A zx_solution_rule handle belongs to the caller and is valid as long
+//   as its solution.
+//
+// Scores: the parsers add 10 x likelihood per word; the level term below
+// adds the per-level rule priorities.  Only the first L level pairs are
+// used (L the levels to score, at most the ten a solution has room for).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/pool.h"
+#include "engine/run/parse/pars_kind.h"
+
+struct zx_session_info_;
+struct word_list;
+struct parser_object;
+struct parse_arena;
+
+namespace zx {
+
+struct word_categories;
+
+constexpr int32_t SOLUTION_LEVELS_MAX = 10;
+constexpr size_t SOLUTION_CATEGORY_ROOM = 132;  // a 128-byte name and its terminator
+constexpr size_t SOLUTION_COPY_ARENA_KB = 20;
+constexpr size_t SOLUTION_COPY_POOL_BLOCK = 80;
+constexpr int32_t SINGLE_WORD_SCORE = 500;
+constexpr int32_t SINGLE_WORD_PRIORITY = 50;
+constexpr char SINGLE_WORD_PARENT[] = "(None)";
+
+struct level_pair {
+  int32_t priority_sum = 0;
+  int32_t rule_count = 0;
+};
+
+}  // namespace zx
+
+struct parse_solution {
+  zx::level_pair levels[zx::SOLUTION_LEVELS_MAX];
+  int32_t score = 0;
+  parser_object* parser = nullptr;  // its type selects every operation
+  // That type, kept so that releasing needs nothing else: a run's solutions
+  // may be released after the parser that made them.
+  uint32_t kind = 0;
+  parse_arena* arena = nullptr;     // of the run that made it; none for a copy
+  int32_t first_word = 0;
+  int32_t last_word = 0;  // inclusive
+  uint32_t copied = 0;
+  zx::arena* own_arena = nullptr;  // a copy's
+  block_pool* own_pool = nullptr;  // a copy's
+  // kind part
+  void* tree = nullptr;  // kind 0: the top tree node; kind 1: the root derivation
+  char category[zx::SOLUTION_CATEGORY_ROOM] = {0};  // kind 2
+  int32_t priority = 0;                             // kind 2
+};
+
+// A caller's handle on one rule of a solution (the node is the kind's own;
+// none for a single word).
+struct zx_solution_rule {
+  parse_solution* solution = nullptr;
+  const void* node = nullptr;
+};
+
+namespace zx {
+
+// A new solution in the arena's block arena: score 0, level pairs cleared,
+// not copied, with the kind's part made.  -1 for a parser that is not of
+// kind 0, 1 or 2; the arena's status when it cannot allocate.
+int solution_create(zx_session_info_& s, parser_object& parser, parse_arena& arena, int32_t first, int32_t last,
+                    parse_solution** out);
+// Memory that lives as long as the solution: its own arena for a copy,
+// else its run's arena.  Null with *status on failure.
+void* solution_memory(parse_solution& sol, size_t bytes, int* status);
+
+// The level term: with n = levels (at most 10) and for level i its priority
+// sum a and rule count b, s_i = 10a / b (500 when b is 0), W = sum of
+// (n - i) s_i, D = n(n - 1) / 2; the score grows by (W / D) x 1.5, cut
+// toward zero; nothing when D is 0.
+void solution_score_add(parse_solution& sol, int32_t levels);
+int32_t solution_level_term(const parse_solution& sol, int32_t levels);
+
+bool solution_list_nonempty(const ptr_vector& solutions);
+// The first solution of the highest score above 0; null when none scores
+// above 0.
+parse_solution* solution_list_best(const ptr_vector& solutions);
+// Releases every solution (copies are freed) and gives the vector's
+// storage back.
+void solution_list_release(ptr_vector& solutions);
+
+// Where the category named abbr (byte for byte) first shows in the
+// solution.  -1 for a kind that cannot answer.
+int solution_category_span_get(zx_session_info_& s, const parse_solution& sol, const char* abbr,
+                               solution_span& out);
+// The text of the solution's words with the separators between them, cut to
+// size.  -2001 when the words are not in the list.
+int solution_span_string_get(const parse_solution& sol, const word_list& words, char* buffer, size_t size);
+
+// A standalone copy (see the top of this file).  -1 for a kind that cannot
+// copy, -1001; *out is null on failure.
+int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_solution** out);
+// Gives back what the solution holds (a copy: its arena, pool and parser
+// reference); the record itself stays.
+void solution_release(parse_solution& sol);
+// Releases and frees a standalone copy (null is ignored).
+void solution_copy_free(parse_solution* copy);
+
+// A new handle on the solution's top rule.  -1 for a kind that cannot
+// answer, -1001.
+int solution_rule_get(zx_session_info_& s, parse_solution& sol, zx_solution_rule** out);
+void solution_rule_free(zx_solution_rule* h);
+// The text of the words the rule covers, with the separators between them.
+int solution_rule_string_get(zx_session_info_& s, const zx_solution_rule& h, const word_list& words, char* buffer,
+                             size_t size);
+
+// The single-word parser: when a word of first..last (last cut to the last
+// word) has the root category, one solution over first..last scoring 500,
+// level pair 0 {0, 1}, category the root's name, priority 50; no level term.
+// A range with no word of the root gives none.  0, -7000 for a negative
+// first word, or a failure.
+int single_word_parse(zx_session_info_& s, parser_object& parser, parse_arena& arena, ptr_vector& solutions,
+                      const word_categories& words, int32_t first, int32_t last);
+
+}  // namespace zx
