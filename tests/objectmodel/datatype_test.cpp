@@ -28,12 +28,13 @@ using Strings = std::vector<std::string>;
 
 constexpr int L2_CODE = 800001;
 
-// The fixture locale L2 loaded for editing in an edit session, and one
-// datatype object per engine datatype: "Name" (Given Name, Middle Name,
-// Family Name; example and a two-line comment) and "Phone" (not editable).
+// The fixture locale L2 of tests/kb/dtyp loaded for editing in an edit
+// session, and one datatype object per engine datatype: "Name" (Given Name,
+// Middle Name, Family Name; example and a two-line comment) and "Phone"
+// (not editable).
 class EditedLocale {
  public:
-  EditedLocale() : kb_({{"l2"}}) {
+  EditedLocale() : kb_({{"l2", tvpptest::Form::Zem, "dtyp"}}) {
     EXPECT_EQ(zx_aaaavg(&session_, nullptr), 0);
     EXPECT_EQ(zx_session_encoding_set(session_, 13), 0);
     EXPECT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
