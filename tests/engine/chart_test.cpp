@@ -672,16 +672,20 @@ TEST_F(fixture_session, AnItemSharedByTwoNodesIsCopiedOnce) {
 }
 
 TEST_F(fixture_session, SolutionsAndCopiesAreReleasedCleanlyAfterARewind) {
-  analysed w(s, *gr.g, main_st);
+  analysed a(s, *gr.g, main_st);
+  analysed b(s, *gr.g, jump);
   parse_solution* copy = nullptr;
   solutions first;
-  ASSERT_EQ(p.run(w, first), 0);
+  ASSERT_EQ(p.run(a, first), 0);
   ASSERT_EQ(solution_detach_copy(s, *first.at(0), &copy), 0);
   solutions second;
-  ASSERT_EQ(p.run(w, second), 0);  // rewinds under first's solutions
+  ASSERT_EQ(p.run(b, second), 0);
+  // What the rewound arena handed out again may lie over first's solutions.
+  for (int32_t i = 0; i < first.count(); ++i)
+    std::memset(static_cast<void*>(first.at(i)), 0xA5, sizeof(parse_solution));
   solution_list_release(first.v);  // and again at scope end: a no-op
   solution_copy_free(copy);
-  EXPECT_EQ(second.count(), 2);
+  EXPECT_EQ(second.count(), 1);
 }
 
 // ---------------------------------------------------------------------------
