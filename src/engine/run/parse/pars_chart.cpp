@@ -197,6 +197,8 @@ struct chart_run {
     return 0;
   }
 
+  static_assert(MORPH_WORDS_MAX < 256, "a column number fits the low byte of a prediction mark");
+
   int predict(const grammar_category& x, int32_t e) {
     const grammar_rule_list& rules = *x.rules;
     // Once a category is predicted at a column, every rule of it that fits
