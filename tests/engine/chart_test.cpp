@@ -706,13 +706,32 @@ TEST(ChartFailures, EveryFailedAllocationOfAColdParseLeavesASessionThatParsesRig
       rc = p.run(w, out);
       more = fault_steps_seen() >= n;
       fault_disarm();
-    }
-    if (rc) {
-      EXPECT_EQ(rc, -1001) << n;
+      if (rc) {
+        EXPECT_EQ(rc, -1001) << n;
+        EXPECT_EQ(out.count(), 0) << n;
+      }
     }
     solutions out;
     ASSERT_EQ(p.run(w, out), 0) << n;
     EXPECT_EQ(out.scores(), (std::vector<int32_t>{3430, 3919})) << n;
+    if (!more) break;
+  }
+}
+
+TEST(ChartFailures, AFailureWhileCollectingLeavesNoSolutions) {
+  // 1430 solutions: their vector outgrows its pool block.
+  for (int n = 1;; ++n) {
+    zxtest::Session session;
+    zx_session_info_& s = *session.get();
+    built_grammar gr(s, "ambiguous", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
+    chart_parser p(s, gr.index, gr.at("S"), 6, 50000);
+    analysed w(s, *gr.g, word_spec(9, {{"X", 50}}));
+    solutions out;
+    fault_arm(n);
+    const int rc = p.run(w, out);
+    const bool more = fault_steps_seen() >= n;
+    fault_disarm();
+    EXPECT_EQ(out.count(), rc ? 0 : 1430) << n;
     if (!more) break;
   }
 }

@@ -430,7 +430,12 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
     if (int rc = run.predict(*run.root, first)) return rc;
   for (int32_t c = first; c <= last_column; ++c)
     if (int rc = run.process(c)) return rc;
-  return collect(run, solutions, first, last_column, levels);
+  const int32_t before = ptr_vector_count(&solutions);
+  const int rc = collect(run, solutions, first, last_column, levels);
+  // A failed collection leaves none of its solutions, as an abandoned parse.
+  while (rc && ptr_vector_count(&solutions) > before)
+    ptr_vector_remove(&solutions, ptr_vector_get(&solutions, ptr_vector_count(&solutions) - 1));
+  return rc;
 }
 
 // ---------------------------------------------------------------------------
@@ -458,7 +463,7 @@ int chart_solution_init(zx_session_info_&, parse_solution& sol) {
 int chart_span(zx_session_info_& s, const parse_solution& sol, const char* abbr, solution_span& out) {
   parse_arena* a = parse_arena_of(s, PARSER_CHART);
   chart_state* c = a ? chart_state_of(*a) : nullptr;
-  if (!c || !sol.tree) return E_PARSER;
+  if (!c || !sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
   queue_clear(*c);
   if (int rc = queue_push(*c, sol.tree)) return rc;
   while (auto* node = static_cast<const chart_node*>(queue_pop(*c))) {
