@@ -1,13 +1,15 @@
 /* The demonstration host: opens a session on the demonstration knowledge
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
- * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), and
- * chops sample names, addresses, phone numbers and e-mail addresses. */
+ * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), chops
+ * sample names, addresses, phone numbers and e-mail addresses, and shows
+ * the shape of each with the pattern-analysis definition "Shape". */
 #include <stdio.h>
 
 #include "tarvex82.h"
 
-static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx"};
+static const char *const regexlibs[] = {"blanks.rgx", "name_norm.rgx", "phone_digits.rgx", "email_norm.rgx",
+                                        "shape.rgx"};
 static const char *const schemes[] = {"street_types"};
 static const char *const choppers[] = {"names.chp"};
 static const char *const grammars[] = {"names.gmr"};
@@ -109,6 +111,18 @@ static int chop_samples(zx_session_info_ *s, int chopper) {
   return 0;
 }
 
+/* The shape of each sample: letters to "A" or "a", digits to "9". */
+static int shape_samples(zx_session_info_ *s) {
+  printf("sample shapes by the pattern-analysis definition Shape:\n");
+  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i) {
+    char shape[ZX_PATTERN_SIZE] = {0};
+    int rc = zx_pattern_analyze(s, "Shape", samples[i].text, shape);
+    if (rc < 0) return report(s, samples[i].text, rc), rc;
+    printf("  %-8s \"%s\"\n           \"%s\"\n", samples[i].datatype, samples[i].text, shape);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   char version[65];
@@ -131,7 +145,7 @@ int main(int argc, char **argv) {
   if (rc > 0) printf("ENUSA loaded with warnings (%d)\n", rc);
   int chopper = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper) < 0 ||
-               chop_samples(session, chopper) < 0;
+               chop_samples(session, chopper) < 0 || shape_samples(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -93,8 +93,10 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
   X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
   X(-802, E_FILE_LOCKED, 0, 0)           /* locked elsewhere, or exists */            \
@@ -108,6 +110,7 @@ ZX_API int zx_version_get(char *version);
   X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
@@ -232,6 +235,9 @@ ZX_API int zx_aaaaxh(zx_session_info_ *session, zx_xml_file *container, const ch
 ZX_API int zx_aaaaxi(zx_session_info_ *session, zx_xml_file *container, const char *name, const char *value);
 /* Frees a container and everything it owns. */
 ZX_API int zx_aaaaxj(zx_session_info_ *session, zx_xml_file *container);
+/* Removes the include at index and frees the container it embeds; later
+   includes move down by one.  -2001 for an index outside the includes. */
+ZX_API int zx_xml_include_delete(zx_session_info_ *session, zx_xml_file *container, int index);
 /* Adds a record; key, value and text fields are internal UTF-8 text, taken unconverted. */
 ZX_API int zx_xml_addrec(zx_session_info_ *session, zx_xml_file *container, const char *key, const char *value,
                          const zx_xml_field *fields);
@@ -823,6 +829,9 @@ ZX_API int zx_parse_defn_optimization_params_get(zx_session_info_ *session, cons
 ZX_API int zx_parse_defn_optimization_params_set(zx_session_info_ *session, const char *name, int levels, int limit);
 ZX_API int zx_parse_defn_optimization_params_remove(zx_session_info_ *session, const char *name);
 
+/* Definition names go out through buffers of ZX_DEFN_NAME_SIZE bytes. */
+#define ZX_DEFN_NAME_SIZE 321
+
 /* The number of definitions of a kind that a loaded locale owns itself (its
  * parents' not counted).  -601 or -1101 for a locale that is not loaded or
  * not known. */
@@ -904,5 +913,242 @@ ZX_API int zx_solution_rule_cat_abbr_get(zx_session_info_ *session, zx_solution_
 ZX_API int zx_solution_rule_child_rule_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
 ZX_API int zx_solution_rule_child_rule_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k,
                                            zx_solution_rule **child);
+
+/* ------------------------------------------------------------------ */
+/* N-gram profiles                                                     */
+/* ------------------------------------------------------------------ */
+
+/* (n-grams) */
+
+/* A counted set of character n-grams: every run of window consecutive code
+ * points of the texts added, with how often it was added.  Options: 0x1 keep
+ * case (else texts are upper-cased by the current locale first), 0x2 start
+ * marker U+0002 before and end marker U+0003 after each text, 0x4 each run
+ * of white space becomes one blank; 6 for a new profile.  At most the first
+ * 256 code points of a text are cut.  The window is 3 for a new profile.
+ * A profile belongs to the host that created it: free it before the session. */
+typedef struct zx_ngram_profile zx_ngram_profile;
+/* A walk over a profile's n-grams, in no meaningful order; the host owns the
+ * record.  A walk ends when the profile gains or loses n-grams. */
+typedef struct zx_ngram_iterator {
+  zx_ngram_profile *profile;
+  const void *current; /* the n-gram the next call hands out; null at the end */
+  uint32_t changes;    /* the profile's change count when the walk began */
+} zx_ngram_iterator;
+/* N-gram texts go out through buffers of ZX_NGRAM_TEXT_SIZE bytes; values
+ * through ZX_NGRAM_VALUE_SIZE bytes: a uint32_t count, or a double once the
+ * engine finalised the profile into log values. */
+#define ZX_NGRAM_TEXT_SIZE 1029
+#define ZX_NGRAM_VALUE_SIZE 8
+#define ZX_NGRAM_WINDOW_MAX 256
+
+ZX_API int zx_ngram_profile_create(zx_session_info_ *session, zx_ngram_profile **profile);
+ZX_API int zx_ngram_profile_free(zx_session_info_ *session, zx_ngram_profile *profile);
+/* Removes every n-gram (total 0); options and window stay. */
+ZX_API int zx_ngram_profile_clear(zx_session_info_ *session, zx_ngram_profile *profile);
+/* Additions since the last clear (one per n-gram added, whatever its weight). */
+ZX_API int zx_ngram_profile_total_count_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *count);
+/* Number of distinct n-grams. */
+ZX_API int zx_ngram_profile_unique_count_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *count);
+ZX_API int zx_ngram_profile_options_set(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t options);
+ZX_API int zx_ngram_profile_options_get(zx_session_info_ *session, zx_ngram_profile *profile, uint32_t *options);
+/* 1 to ZX_NGRAM_WINDOW_MAX code points, else -7000.  N-grams added under
+ * another window stay but are no longer found. */
+ZX_API int zx_ngram_profile_window_size_set(zx_session_info_ *session, zx_ngram_profile *profile, int size);
+/* Cuts the text (session encoding, at most 1024 bytes) into n-grams and adds
+ * each with weight; -9002 for text the engine cannot read (nothing added). */
+ZX_API int zx_ngram_profile_update(zx_session_info_ *session, zx_ngram_profile *profile, const char *data,
+                                   uint32_t weight);
+ZX_API int zx_ngram_iterator_init(zx_session_info_ *session, zx_ngram_profile *profile, zx_ngram_iterator *iter);
+/* The next n-gram's text and value (see above); -1 at the end, or (recorded)
+ * when the profile changed since the walk began. */
+ZX_API int zx_ngram_iterator_next(zx_session_info_ *session, zx_ngram_iterator *iter, char *ngram, void *value);
+/* done: 1 when the next call would give -1, else 0. */
+ZX_API int zx_ngram_iterator_done(zx_session_info_ *session, zx_ngram_iterator *iter, int *done);
+
+/* ------------------------------------------------------------------ */
+/* Language-guess definitions                                          */
+/* ------------------------------------------------------------------ */
+
+/* (language guessing) */
+
+/* A language-guess definition scores how much a text looks like one
+ * language: by character n-grams trained from training schemes (each entry's
+ * data an n-gram, its standard how often it occurs, 1 when not a number
+ * above 0) and by known-pattern regexlibs with a likelihood each.  Outside an
+ * edit session only the trained profile stays after loading: the training
+ * schemes are released and the getters report none.
+ *
+ * Definitions are addressed by index in the current locale (as datatypes
+ * are).  Names cross in the session encoding: definition names through
+ * buffers of ZX_DEFN_NAME_SIZE bytes, scheme and regexlib names through
+ * ZX_LANG_LIBRARY_NAME_SIZE bytes.  Setters need an edit session (-902)
+ * except zx_lang_defn_datatype_index_set, zx_lang_defn_layouts_set and
+ * zx_lang_defn_unload.  An element index out of range gives -2001. */
+#define ZX_LANG_LIBRARY_NAME_SIZE 4097
+/* Options: "Case Sensitive" (training schemes are then loaded case-sensitive
+ * and texts are not upper-cased), "Use Bookends" (start and end markers),
+ * "Squash Whitespace". */
+#define ZX_LANG_CASE_SENSITIVE 0x1
+#define ZX_LANG_USE_BOOKENDS 0x2
+#define ZX_LANG_SQUASH_WHITESPACE 0x4
+/* Scoring bias: 0 "Scheme Only", 1 "Scheme Most", 2 "Scheme Slight",
+ * 3 "Equal" (a new definition's), 4 "Regex Slight", 5 "Regex Most",
+ * 6 "Regex Only".  Known-pattern likelihoods: 0 "Very High", 1 "High",
+ * 2 "Medium", 3 "Low", 4 "Very Low", 5 "Never".  Both are stored as given;
+ * other values are saved as "Equal" and "Medium". */
+
+ZX_API int zx_lang_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_lang_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_lang_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_lang_defn_name_set(zx_session_info_ *session, int index, const char *name);
+/* A new empty definition (window 3, bias "Equal", no options, untrained). */
+ZX_API int zx_lang_defn_add(zx_session_info_ *session, const char *name, int *index);
+/* A copy under a new name; it is untrained until zx_lang_defn_train. */
+ZX_API int zx_lang_defn_copy(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Empties the definition in place: every index stays valid. */
+ZX_API int zx_lang_defn_unload(zx_session_info_ *session, int index);
+/* The comments and layouts blocks stay the definition's; setting frees the
+ * old block and keeps one with at least one include (else it stays the
+ * caller's). */
+ZX_API int zx_lang_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_lang_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_lang_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_lang_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+ZX_API int zx_lang_defn_valid_get(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_lang_defn_valid_set(zx_session_info_ *session, int index, int valid);
+/* Bit 0: a problem was met while reading the definition. */
+ZX_API int zx_lang_defn_valid_flag_info_get(zx_session_info_ *session, int index, unsigned *valid_info);
+ZX_API int zx_lang_defn_valid_flag_info_set(zx_session_info_ *session, int index, unsigned valid_info);
+ZX_API int zx_lang_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+ZX_API int zx_lang_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_lang_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_lang_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index, int i,
+                                                                 char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index, int i,
+                                                                 const char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_lang_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+
+ZX_API int zx_lang_defn_training_scheme_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_training_scheme_info_get(zx_session_info_ *session, int index, int i, char *sch_name);
+/* Replaces training scheme i (a failed load keeps the old one). */
+ZX_API int zx_lang_defn_training_scheme_info_set(zx_session_info_ *session, int index, int i, const char *sch_name);
+ZX_API int zx_lang_defn_training_scheme_add(zx_session_info_ *session, int index, const char *sch_name);
+ZX_API int zx_lang_defn_training_schemes_delete_all(zx_session_info_ *session, int index);
+/* Builds the profile from the training schemes, window and options. */
+ZX_API int zx_lang_defn_train(zx_session_info_ *session, int index);
+ZX_API int zx_lang_defn_known_ptrn_rgx_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_lang_defn_known_ptrn_rgx_info_get(zx_session_info_ *session, int index, int i, int *likelihood,
+                                                char *rlib_name);
+ZX_API int zx_lang_defn_known_ptrn_rgx_delete(zx_session_info_ *session, int index, int i);
+ZX_API int zx_lang_defn_known_ptrn_rgx_delete_all(zx_session_info_ *session, int index);
+/* Replaces entry i (a failed load keeps the old regexlib and likelihood). */
+ZX_API int zx_lang_defn_known_ptrn_rgx_info_set(zx_session_info_ *session, int index, int i, int likelihood,
+                                                const char *rlib_name);
+ZX_API int zx_lang_defn_known_ptrn_rgx_add(zx_session_info_ *session, int index, int likelihood,
+                                           const char *rlib_name);
+ZX_API int zx_lang_defn_window_size_get(zx_session_info_ *session, int index, int *size);
+/* 2 to 4 code points, else -7000. */
+ZX_API int zx_lang_defn_window_size_set(zx_session_info_ *session, int index, int size);
+ZX_API int zx_lang_defn_scoring_bias_get(zx_session_info_ *session, int index, int *bias);
+ZX_API int zx_lang_defn_scoring_bias_set(zx_session_info_ *session, int index, int bias);
+ZX_API int zx_lang_defn_options_get(zx_session_info_ *session, int index, int *options);
+/* A change of ZX_LANG_CASE_SENSITIVE reloads every training scheme. */
+ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int options);
+/* Adds the definition to a locale container as an embedded "Rerovadove"
+ * include; -2110 for a definition that is not valid. */
+ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
+/* Pattern analysis                                                    */
+/* ------------------------------------------------------------------ */
+
+/* (pattern analysis) */
+
+/* A pattern-analysis definition turns a text into its shape by running it
+ * through one regexlib, whose result is the pattern (a regexlib that maps
+ * upper-case letters to "A", lower-case ones to "a" and digits to "9" turns
+ * "(217) 555-0123" into "(999) 999-9999").  Definitions are addressed by
+ * index of the current locale, as datatypes are; names cross in the session
+ * encoding; setters need an edit session (-902).  A definition read from a
+ * locale file without "Regexlib" is not valid (-318); one whose regexlib
+ * cannot be loaded is not valid with the load's status. */
+#define ZX_PATRN_REGEXLIB_NAME_SIZE 4097
+/* The pattern: at most 1024 bytes of the engine's text (cut at a character
+ * boundary), at most 1028 bytes in the session encoding, and a terminator. */
+#define ZX_PATTERN_SIZE 1029
+
+ZX_API int zx_patrn_defn_count_get(zx_session_info_ *session, int *count);
+/* Surfaced definitions only. */
+ZX_API int zx_patrn_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* name: ZX_DEFN_NAME_SIZE bytes. */
+ZX_API int zx_patrn_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_patrn_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+/* The comments and layouts blocks: a getter hands out the definition's own
+ * block (null when none; it stays the definition's).  A setter frees the
+ * old block and keeps the new one, owned by the definition from then on,
+ * only when it holds at least one include; otherwise the block stays the
+ * caller's and the definition has none. */
+ZX_API int zx_patrn_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_patrn_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_patrn_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_patrn_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+/* Appends the definition to a locale container as the embedded include
+ * "Pattern Analysis Def" (edit session); -2110 for a definition not valid. */
+ZX_API int zx_patrn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+/* The valid flag: a run refuses a definition that is not valid (-415). */
+ZX_API int zx_aaaavk(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag (edit session). */
+ZX_API int zx_aaaavt(zx_session_info_ *session, int index, int valid);
+/* The valid-info word: bit 0 set when reading the definition met a problem. */
+ZX_API int zx_aaaaww(zx_session_info_ *session, int index, uint32_t *valid_info);
+/* Sets the valid-info word (edit session). */
+ZX_API int zx_aaaawx(zx_session_info_ *session, int index, uint32_t valid_info);
+/* The editable flag. */
+ZX_API int zx_aaaavw(zx_session_info_ *session, int index, int *flag);
+/* Sets the datatype, an index of the current locale (edit session). */
+ZX_API int zx_aaaavv(zx_session_info_ *session, int index, int datatype);
+/* Renames the definition (edit session). */
+ZX_API int zx_aaaavs(zx_session_info_ *session, int index, const char *name);
+/* Adds an editable definition without regexlib, not valid yet (edit session). */
+ZX_API int zx_aaaavz(zx_session_info_ *session, const char *name, int *index);
+/* Copies the definition of the source name, as the current locale sees it,
+ * into a new one of the current locale (edit session). */
+ZX_API int zx_aaaawa(zx_session_info_ *session, const char *source, const char *dest, int *index);
+/* Unloads the definition in place: it keeps its index (now with an empty
+ * name) and every other index stays valid. */
+ZX_API int zx_aaaawb(zx_session_info_ *session, int index);
+/* The regexlib's name (ZX_PATRN_REGEXLIB_NAME_SIZE bytes); empty when none. */
+ZX_API int zx_aaaavx(zx_session_info_ *session, int index, char *name);
+/* Sets the regexlib by name (edit session): the named one is loaded first
+ * and replaces the old one only when it loaded, so a failed set keeps the
+ * old regexlib.  The load's status. */
+ZX_API int zx_aaaavy(zx_session_info_ *session, int index, const char *name);
+
+/* The result record of a pattern analysis, read directly. */
+typedef struct zx_patrn_info {
+  uint32_t matched; /* 1 when the definition's regexlib matched the input */
+} zx_patrn_info;
+/* A new record holding 0 (no session needed); -1001 and *info null when
+ * memory runs out. */
+ZX_API int zx_patrn_info_init(zx_patrn_info **info);
+/* Frees a record; null is allowed. */
+ZX_API int zx_patrn_info_free(zx_patrn_info *info);
+
+/* The pattern of input (at most 1024 bytes are analysed) into pattern
+ * (ZX_PATTERN_SIZE bytes).  A definition without regexlib gives an empty
+ * pattern; a regexlib that matches nothing gives the input itself.  -1122
+ * when there is no pattern-analysis definition at the index, -415 when it
+ * is not valid; on any failure the pattern buffer is left as it was.  An
+ * input or pattern cut to fit is cut text: 9002 with ZX_OPT_TRUNCATE_WARNING,
+ * -9002 with ZX_OPT_TRUNCATE_ERROR. */
+ZX_API int zx_pattern_analyze_by_index(zx_session_info_ *session, int index, const char *input, char *pattern);
+/* The same, and info (may be null) says whether the regexlib matched; it is
+ * left alone for a definition without regexlib. */
+ZX_API int zx_pattern_analyze_by_index_with_info(zx_session_info_ *session, int index, const char *input,
+                                                 char *pattern, zx_patrn_info *info);
+/* The same for the surfaced definition of that name: a name no surfaced
+ * definition has gives the lookup's status. */
+ZX_API int zx_pattern_analyze(zx_session_info_ *session, const char *name, const char *input, char *pattern);
 
 #endif /* TARVEX82_H */

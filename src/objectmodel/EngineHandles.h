@@ -30,6 +30,12 @@ class XmlDocument {
   zx_xml_file* get() const { return document_; }
   // For the engine call that makes the document.
   zx_xml_file** Out() { return &document_; }
+  // Hands the document over (to an including container or a new owner).
+  zx_xml_file* Release() {
+    zx_xml_file* document = document_;
+    document_ = nullptr;
+    return document;
+  }
 
  private:
   zx_session_info_* session_;

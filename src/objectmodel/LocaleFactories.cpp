@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ImplementException.h"
+#include "ImplementLocaleShallow.h"
 #include "ImplementZem.h"
 #include "Messages.h"
 
@@ -17,12 +18,12 @@ LocaleImp* NoDeepLocale(zx_session_info_*, const std::string&, zx_lock*, ZemImp*
   throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, "deep locale"));
 }
 
-LocaleImp* NoShallowLocale(zx_session_info_*, const std::string&, ZemImp*) {
-  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, "shallow locale"));
+LocaleImp* ShallowLocale(zx_session_info_* session, const std::string& iso, ZemImp* owner) {
+  return LocaleShallowImp::PoolNew(session, iso, owner);
 }
 
 LocaleFactories& InUse() {
-  static LocaleFactories factories{NoDeepLocale, NoShallowLocale};
+  static LocaleFactories factories{NoDeepLocale, ShallowLocale};
   return factories;
 }
 

@@ -75,6 +75,8 @@ inline constexpr char MSG_COPY_FAILED[] = "Failed to copy file";  // + ": " + ta
 inline constexpr char MSG_OUT_OF_MEMORY[] = "Out of memory";
 inline constexpr char MSG_FILE_EXISTS[] = "File already exists";
 inline constexpr char MSG_NO_EXPORTED_FILE[] = "No exported file for this locale";
+// + ": " + file name; a save that got no locked path writes nothing.
+inline constexpr char MSG_LOCALE_FILE_NOT_LOCKED[] = "Locale file could not be locked";
 
 // Import log text.
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";

@@ -42,6 +42,14 @@ int FileDelete(const std::string& path) {
   return fs::remove(fs::path(path), ec) ? 0 : -1;
 }
 
+bool IsBareFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string::npos) return false;
+  const char first = name[0];
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  return !(letter && name.size() > 1 && name[1] == ':');
+}
+
 // The engine compares names with the same unit of the character layer.
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return zx::uchar_icomp(a.c_str(), b.c_str()) == 0;

@@ -17,6 +17,10 @@ std::string FileJoin(const std::string& folder, const std::string& name);
 void FileSplit(const std::string& path, std::string& folder, std::string& name);
 // 0 when the file was removed, else nonzero (a missing file too).
 int FileDelete(const std::string& path);
+// True for a name without any folder part: not empty, no separator ("/" or
+// "\\"), no drive ("C:"), not "." or "..".  Names read from knowledge-base
+// content are followed only when bare.
+bool IsBareFileName(const std::string& name);
 
 // Whether two UTF-8 texts are equal ignoring case, by full case folding
 // ("Straße" equals "STRASSE"); ill-formed text compares byte for byte.

@@ -51,6 +51,8 @@ struct ReadCase {
 
 TEST(DefnReadCommon, FixturesFromTheEdgeCases) {
   const std::string name_dt = p("Datatype", "Name");
+  // A pattern-analysis definition needs its regexlib to be valid.
+  const std::string with_rx = p("Regexlib", "names.rgx");
   const std::vector<ReadCase> cases = {
       {"bad Surface", DK_PATTERN, "Pattern Analysis Def", p("Name", "A") + p("Surface", "Maybe") + name_dt,
        520, 0,
@@ -72,7 +74,7 @@ TEST(DefnReadCommon, FixturesFromTheEdgeCases) {
       {"unknown datatype", DK_MATCH, "Rirarerodod", p("Name", "M") + p("Datatype", "Address"), 520, 0,
        [](SettingsKb&, const defn_record& r) { EXPECT_EQ(r.datatype, -1); }},
       {"table wins over property", DK_PATTERN, "Pattern Analysis Def",
-       p("Name", "A") + name_dt + p("Preprocessing Regexlib", "missing.rgx") +
+       p("Name", "A") + name_dt + with_rx + p("Preprocessing Regexlib", "missing.rgx") +
            key_table("Preprocessing Regexlibs", {"names.rgx"}),
        0, 1,
        [](SettingsKb& kb, const defn_record& r) {
@@ -82,16 +84,16 @@ TEST(DefnReadCommon, FixturesFromTheEdgeCases) {
       {"gender needs a vocabulary", DK_GENDER, "Devoredeva", p("Name", "G") + name_dt, 520, 0,
        [](SettingsKb& kb, const defn_record&) { EXPECT_TRUE(errors_mention(kb.session(), "at least one vocabulary")); }},
       {"parse needs a vocabulary", DK_PARSE, "Zivivuruvu", p("Name", "P") + name_dt, 520, 0, nullptr},
-      {"pattern does not", DK_PATTERN, "Pattern Analysis Def", p("Name", "A") + name_dt, 0, 1, nullptr},
+      {"pattern does not", DK_PATTERN, "Pattern Analysis Def", p("Name", "A") + name_dt + with_rx, 0, 1, nullptr},
       {"folder part refused", DK_PATTERN, "Pattern Analysis Def",
-       p("Name", "A") + name_dt + p("Postprocessing Regexlib", "../regexlib/names.rgx"), 520, 0,
+       p("Name", "A") + name_dt + with_rx + p("Postprocessing Regexlib", "../regexlib/names.rgx"), 520, 0,
        [](SettingsKb& kb, const defn_record& r) {
          EXPECT_EQ(r.postproc_regexlib, -1);
          EXPECT_EQ(kb.session().last_error_code(), -7000);
          EXPECT_TRUE(errors_mention(kb.session(), "../regexlib/names.rgx"));
        }},
       {"auto uppercase kept with normalization", DK_PATTERN, "Pattern Analysis Def",
-       p("Name", "A") + name_dt + p("Automatic Uppercasing", "No") +
+       p("Name", "A") + name_dt + with_rx + p("Automatic Uppercasing", "No") +
            key_table("Normalization Regexlibs", {"names.rgx"}),
        0, 1,
        [](SettingsKb&, const defn_record& r) {

@@ -170,6 +170,8 @@ TEST(DefnKinds, HeaderCheckAcceptsTheKindsTableNames) {
       {"Zivivuruvu -- Vertical", 5},
       {"Zivivuruvu V8", 99},
       {"Pattern Analysis Def -- Vertical", 6},
+      {"Pattern Analysis Def -- Vertica", 6},  // that name as a container holds it
+      {"Pattern Analysis Def -- Vertic", 99},
       {"Reraverezad", 7},
       {"Zererazivovur -- Vertical", 8},
       {"Guessorithm V8", 9},

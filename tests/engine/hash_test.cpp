@@ -154,6 +154,29 @@ TEST(Hash, ClearRewindsTheNodePool) {
   }
 }
 
+// A reset empties the table but keeps its buckets, so refilling it to the
+// same size rebuilds nothing; both with and without a node pool.
+TEST(Hash, ResetKeepsTheBucketsForRefilling) {
+  for (int pool = 0; pool <= 1; ++pool) {
+    Table t(4, 1, pool);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 100; ++i) {
+        std::string k = "key" + std::to_string(i);
+        ASSERT_EQ(zx::hash_table_insert(&t.t, k.data(), static_cast<intptr_t>(k.size()), 1), 0);
+      }
+      const hash_bucket* buckets = t.t.buckets;
+      const uint32_t bucket_count = t.t.bucket_count;
+      zx::hash_table_reset(&t.t);
+      EXPECT_EQ(t.t.count, 0);
+      EXPECT_EQ(t.t.first, nullptr);
+      EXPECT_EQ(t.t.buckets, buckets);
+      EXPECT_EQ(t.t.bucket_count, bucket_count);
+      for (uint32_t b = 0; b < bucket_count; ++b) EXPECT_EQ(t.t.buckets[b].count, 0) << b;
+      EXPECT_EQ(zx::hash_table_lookup(&t.t, "key1", 4), 0u);
+    }
+  }
+}
+
 TEST(Hash, OutOfMemoryNeverReportsReplaced) {
   for (int pool = 0; pool <= 1; ++pool) {
     Table t(3, 1, pool);

@@ -381,6 +381,32 @@ TEST(XmlExports, EntryChecksAndProperties) {
   EXPECT_EQ(zx_aaaaxj(s, nullptr), 0);
 }
 
+TEST(XmlExports, DeletingAnIncludeFreesItAndMovesTheLaterOnesDown) {
+  Session s;
+  Owned c;
+  ASSERT_EQ(zx_aaaaxe(s, "T", "1", &c.f), 0);
+  for (const char* type : {"A", "B", "C"}) {
+    zx_xml_file* sub = nullptr;
+    ASSERT_EQ(zx_aaaaxe(s, type, "1", &sub), 0);
+    ASSERT_EQ(zx_aaaaxf(s, sub, "p", type), 0);
+    ASSERT_EQ(zx_aaaaxg(s, c.f, type, ZX_XML_INCLUDE_EMBEDDED, sub), 0);
+  }
+  ASSERT_EQ(zx_aaaaxg(s, c.f, "R", ZX_XML_INCLUDE_REFERENCE, const_cast<char*>("ref")), 0);
+  EXPECT_EQ(zx_xml_include_delete(nullptr, c.f, 0), -101);
+  EXPECT_EQ(zx_xml_include_delete(s, nullptr, 0), -7000);
+  for (int bad : {-1, 4}) {
+    EXPECT_EQ(zx_xml_include_delete(s, c.f, bad), -2001) << bad;
+    EXPECT_NE(s.last_error_text().find("outside"), std::string::npos) << s.last_error_text();
+  }
+  EXPECT_EQ(zx_xml_include_delete(s, c.f, 1), 0);
+  ASSERT_EQ(c->include_count, 3);
+  EXPECT_STREQ(c->includes[0].name, "A");
+  EXPECT_STREQ(c->includes[1].name, "C");
+  EXPECT_STREQ(c->includes[1].file->type, "C");
+  EXPECT_EQ(zx_xml_include_delete(s, c.f, 2), 0);  // a reference: nothing embedded to free
+  EXPECT_EQ(c->include_count, 2);
+}
+
 TEST(XmlExports, RecordsThroughTheExports) {
   Session s;
   Owned c;

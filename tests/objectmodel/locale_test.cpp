@@ -112,6 +112,9 @@ TEST(StandIns, Paths) {
     EXPECT_EQ(folder, f) << path;
     EXPECT_EQ(name, n) << path;
   }
+  for (const char* bare : {"names.chp", "a..b", ".hidden", "C"}) EXPECT_TRUE(IsBareFileName(bare)) << bare;
+  for (const char* other : {"", ".", "..", "../names.chp", "sub/names.chp", "sub\\names.chp", "/names.chp", "C:names.chp"})
+    EXPECT_FALSE(IsBareFileName(other)) << other;
   EXPECT_EQ(FileDelete(kb.Locale("en.loc.zem")), 0);
   EXPECT_NE(FileStat(kb.Locale("en.loc.zem")), 0);
   EXPECT_NE(FileDelete(kb.Locale("en.loc.zem")), 0);

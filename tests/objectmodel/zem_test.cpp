@@ -409,8 +409,6 @@ TEST_F(ZemTest, UntilTheLocaleKindsExistAskingForOneSaysSo) {
   zem_->Path(kb.root());
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->ActivateLocale("ENUSA"); }),
             "Error: Not available yet: deep locale");
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->LoadLocaleShallow("ENUSA"); }),
-            "Error: Not available yet: shallow locale");
   EXPECT_EQ(zem_->LocaleIfLoaded("ENUSA"), nullptr);
   EXPECT_FALSE(zem_->MustConvertOnSave());
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->Save(); }), "Error: Not available yet: Save");

@@ -278,8 +278,9 @@ uintptr_t hash_table_remove(hash_table* t, const void* key, intptr_t len) {
   return word;
 }
 
-void hash_table_clear(hash_table* t) {
-  if (!t) return;
+namespace {
+
+void drop_entries(hash_table* t) {
   if (t->pool) {
     arena_reset(t->pool);
   } else {
@@ -290,11 +291,24 @@ void hash_table_clear(hash_table* t) {
       e = next;
     }
   }
+  t->count = 0;
+  t->first = nullptr;
+}
+
+}  // namespace
+
+void hash_table_clear(hash_table* t) {
+  if (!t) return;
+  drop_entries(t);
   std::free(t->buckets);
   t->buckets = nullptr;
   t->bucket_count = 0;
-  t->count = 0;
-  t->first = nullptr;
+}
+
+void hash_table_reset(hash_table* t) {
+  if (!t) return;
+  drop_entries(t);
+  if (t->buckets) std::memset(t->buckets, 0, sizeof(hash_bucket) * t->bucket_count);
 }
 
 void hash_table_free(hash_table* t) {

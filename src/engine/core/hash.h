@@ -81,6 +81,9 @@ int hash_table_get_pair(const hash_table* t, const void* key, intptr_t len, hash
 uintptr_t hash_table_remove(hash_table* t, const void* key, intptr_t len);
 // Removes every entry (a pooled table rewinds its pool).
 void hash_table_clear(hash_table* t);
+// Removes every entry as clear does, but keeps the bucket array (emptied):
+// a pooled table refilled to its former size then takes no heap memory.
+void hash_table_reset(hash_table* t);
 // Clears and frees the pool (the record itself belongs to its owner).
 void hash_table_free(hash_table* t);
 

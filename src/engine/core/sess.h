@@ -36,6 +36,7 @@ enum session_part_id {
   SP_EXTRACT_WS,
   SP_GUESS_WS,
   SP_LANG_WS,
+  SP_PATRN_WS,
   SP_MORPH_WS,
   SP_ARENA_0,
   SP_ARENA_1,

@@ -30,7 +30,8 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
     {DK_PARSE, "Parse", "Zivivuruvu", "Zivivuruvu -- Vertical", 0, "Datatype", vocab_rule::always,
      KT_POST_LOAD_CHECK | KT_TOKEN_PART, ZX_LOAD_PARSE, 2, 0, SP_PARSE_WS, "parse work area"},
     {DK_PATTERN, "Pattern Analysis", "Pattern Analysis Def", "Pattern Analysis Def -- Vertical", 0, "Datatype",
-     vocab_rule::never, 0, ZX_LOAD_PATTERN_ANALYSIS, 0, 6, SP_COUNT, ""},
+     vocab_rule::never, 0, ZX_LOAD_PATTERN_ANALYSIS, 0, 6, SP_PATRN_WS, "pattern-analysis work area",
+     &patrn_defn_callbacks, patrn_workspace_create, patrn_workspace_free},
     {DK_STDZN, "Standardization", "Reraverezad", "Reraverezad -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_AFTER_COPY | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_STANDARDIZATION, 4, 4,
      SP_STDZN_WS, "standardization work area"},
@@ -40,7 +41,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
     {DK_GUESS, "Locale Guess", "Guessorithm", nullptr, 11, "Datatype", vocab_rule::never,
      KT_AFTER_COPY | KT_DEFAULT_DATATYPE, ZX_LOAD_LOCALE_GUESS, 8, 8, SP_GUESS_WS, "locale-guess work area"},
     {DK_LANG, "Language Guess", "Rerovadove", "Rerovadove -- Vertical", 0, "Datatype", vocab_rule::never, 0,
-     ZX_LOAD_LANGUAGE_GUESS, 7, 7, SP_LANG_WS, "language-guess work profile"},
+     ZX_LOAD_LANGUAGE_GUESS, 7, 7, SP_LANG_WS, "language-guess work profile", &lang_defn_callbacks},
 };
 
 const defn_kind_callbacks no_callbacks{};
@@ -60,6 +61,14 @@ thread_local const defn_kind_callbacks* overrides[DEFN_KIND_LAST + 1] = {};
 int unknown_kind(zx_session_info_* s, uint32_t kind) {
   ZX_REPORT(s, E_ARG, 171, static_cast<long long>(kind));
   return E_ARG;
+}
+
+// A container keeps at most XML_NAME_MAX bytes of an include's name, so a
+// longer table name ("Pattern Analysis Def -- Vertical") is met cut there.
+bool is_table_name(const char* include_name, const char* name) {
+  if (std::strcmp(include_name, name) == 0) return true;
+  return std::strlen(name) > XML_NAME_MAX && std::strlen(include_name) == XML_NAME_MAX &&
+         std::strncmp(include_name, name, XML_NAME_MAX) == 0;
 }
 
 // The row of a kind that has a token part, null otherwise.
@@ -104,7 +113,7 @@ int defn_header_check_by_type(zx_session_info_*, uint32_t kind, const char* incl
   if (!info || !include_name) return 0;
   if (info->prefix_len) return std::strncmp(include_name, info->table_names[0], info->prefix_len) == 0;
   for (const char* name : info->table_names)
-    if (name && std::strcmp(include_name, name) == 0) return 1;
+    if (name && is_table_name(include_name, name)) return 1;
   return 0;
 }
 

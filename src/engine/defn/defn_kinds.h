@@ -57,6 +57,10 @@ struct defn_kind_callbacks {
   int (*token_part_free)(zx_session_info_& s, defn_token& t, bool keep_uses);
 };
 
+// The callbacks of the kinds whose units are written; each is defined in its
+// kind's unit.
+extern const defn_kind_callbacks lang_defn_callbacks;
+
 // What sets a kind apart, named where its row is written.
 enum defn_kind_trait : uint32_t {
   KT_PARSED_INPUT = 0x1,      // writes "Allow Parsed Input"
@@ -71,7 +75,9 @@ struct defn_kind_info {
   defn_kind_info(defn_kind kind, const char* display_name, const char* table_name, const char* table_name_2,
                  unsigned prefix_len, const char* datatype_property, vocab_rule vocabulary, uint32_t traits,
                  uint32_t load_flag, int load_rank, int write_rank, session_part_id work_area,
-                 const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr)
+                 const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr,
+                 int (*work_area_create)(zx_session_info_&, void**) = nullptr,
+                 void (*work_area_free)(zx_session_info_&, void*) = nullptr)
       : kind(kind),
         display_name(display_name),
         table_names{table_name, table_name_2},
@@ -88,7 +94,7 @@ struct defn_kind_info {
         load_rank(load_rank),
         write_rank(write_rank),
         work_area(work_area),
-        work_area_part{work_area_name, nullptr, nullptr},
+        work_area_part{work_area_name, work_area_create, work_area_free},
         callbacks(callbacks) {}
 
   uint32_t kind;
@@ -115,6 +121,12 @@ struct defn_kind_info {
   // The kind unit's callbacks; null until that unit is written.
   const defn_kind_callbacks* callbacks;
 };
+
+// The kinds' own parts (run/<kind>/), declared here for their rows.
+// Pattern analysis (run/patrn): its callbacks and its work area's hooks.
+extern const defn_kind_callbacks patrn_defn_callbacks;
+int patrn_workspace_create(zx_session_info_& s, void** slot);
+void patrn_workspace_free(zx_session_info_& s, void* slot);
 
 // The row of a kind, null outside 1..10.
 const defn_kind_info* defn_kind_info_get(uint32_t kind);

@@ -235,6 +235,18 @@ ZX_EXPORT int zx_aaaaxj(zx_session_info_* session, zx_xml_file* container) {
   return xml_file_free(session, container);
 }
 
+ZX_EXPORT int zx_xml_include_delete(zx_session_info_* session, zx_xml_file* container, int index) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(container));
+  if (index < 0 || index >= container->include_count) {
+    ZX_REPORT(session, E_INDEX, 57,
+              ("Include " + std::to_string(index) + " is outside the container's " +
+               std::to_string(container->include_count) + " includes.")
+                  .c_str());
+    return E_INDEX;
+  }
+  return xml_file_free(session, xml_include_remove(session, *container, index));
+}
+
 ZX_EXPORT int zx_xml_addrec(zx_session_info_* session, zx_xml_file* container, const char* key, const char* value,
                             const zx_xml_field* fields) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(key));

@@ -336,6 +336,7 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view
 }
 
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w) {
+  w.cut = false;
   if (!input || !out) return E_ARG;
   try {
     // The text moves between the two buffers, each result into the other.
@@ -355,6 +356,7 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
     }
     std::memcpy(out, w.text[cur], len);
     out[len] = 0;
+    w.cut = cut;
     if (cut) report_truncation(s);
     return any ? 1 : 0;
   } catch (const std::bad_alloc&) {

@@ -82,6 +82,7 @@ struct regexlib_work {
   char text[2][substitution_max + 4];      // results; past the limit by a character's bytes
   char pending[4 * substitution_max];      // template text between case escapes (more cannot reach the result)
   char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
+  bool cut = false;                          // the last apply cut its result at the limit
 };
 
 // Replaces every match of e in subject by its expanded substitution.  1 when
@@ -100,7 +101,8 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view
 // The same over internal text in the caller's buffers: the input's first
 // 1024 bytes (cut at a character boundary) in, the result into out (1025
 // bytes; it may be the input's buffer).  1 or 0 as above, -1001 when the
-// capture vector cannot be had, -7000 without input or out.
+// capture vector cannot be had, -7000 without input or out; w.cut tells
+// whether the result was cut at the limit.
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w);
 // The same for callers holding interface buffers: input is taken in (1024
 // bytes) and output handed out (1028-byte buffer) through the converters when

@@ -1,0 +1,222 @@
+// N-gram profiles: cutting texts, counting, lookups and finalising.
+#include "engine/run/lang/ngram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/core/casemap.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/strutil.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+namespace {
+
+constexpr size_t KEY_BYTES_MAX = NGRAM_WINDOW_MAX * 4;
+
+static_assert(sizeof(hash_pair) >= sizeof(double), "a value pair holds a double");
+
+bool window_ok(uint32_t window) { return window >= 1 && window <= NGRAM_WINDOW_MAX; }
+
+// The key of window code points: 4 little-endian bytes each.
+size_t key_make(const int32_t* cps, uint32_t window, unsigned char* key) {
+  for (uint32_t i = 0; i < window; ++i) {
+    uint32_t c = static_cast<uint32_t>(cps[i]);
+    key[4 * i] = static_cast<unsigned char>(c);
+    key[4 * i + 1] = static_cast<unsigned char>(c >> 8);
+    key[4 * i + 2] = static_cast<unsigned char>(c >> 16);
+    key[4 * i + 3] = static_cast<unsigned char>(c >> 24);
+  }
+  return static_cast<size_t>(window) * 4;
+}
+
+uint32_t count_of(const hash_pair& v) { return static_cast<uint32_t>(v.word1); }
+
+double log_of(const hash_pair& v) {
+  double d = 0.0;
+  std::memcpy(&d, &v, sizeof d);
+  return d;
+}
+
+void log_set(hash_pair& v, double d) {
+  v = hash_pair{0, 0};
+  std::memcpy(&v, &d, sizeof d);
+}
+
+struct hash_table_releaser {
+  void operator()(hash_table* t) const {
+    hash_table_free(t);
+    delete t;
+  }
+};
+
+}  // namespace
+
+int ngram_profile_create(ngram_profile** out) {
+  *out = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  std::unique_ptr<ngram_profile> p(new (std::nothrow) ngram_profile());
+  if (!p) return E_NO_MEMORY;
+  if (int rc = hash_table_init(&p->ngrams, HASH_KEY_BYTES, 1, 1)) return rc < 0 ? rc : E_NO_MEMORY;
+  *out = p.release();
+  return 0;
+}
+
+void ngram_profile_free(ngram_profile* p) {
+  if (!p) return;
+  hash_table_free(&p->ngrams);
+  delete p;
+}
+
+void ngram_profile_clear(ngram_profile& p) {
+  hash_table_reset(&p.ngrams);
+  p.total = 0;
+  p.value_kind = NGRAM_COUNTS;
+  ++p.changes;
+}
+
+int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
+  if (p.value_kind != NGRAM_COUNTS || !window_ok(p.window)) return E_NGRAM;
+  unsigned char key[KEY_BYTES_MAX];
+  size_t len = key_make(cps, p.window, key);
+  const int32_t before = p.ngrams.count;
+  hash_pair* v = hash_table_find_or_add(&p.ngrams, key, static_cast<intptr_t>(len), 0, 0);
+  if (!v) return E_NGRAM;
+  if (p.ngrams.count != before) ++p.changes;
+  uint32_t c = count_of(*v);
+  v->word1 = weight > UINT32_MAX - c ? UINT32_MAX : c + weight;
+  if (p.total < UINT32_MAX) ++p.total;
+  return 0;
+}
+
+int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value* out) {
+  *out = ngram_value{};
+  if (p.value_kind != NGRAM_COUNTS && p.value_kind != NGRAM_LOGS) return E_NGRAM;
+  if (!window_ok(p.window)) return 0;
+  unsigned char key[KEY_BYTES_MAX];
+  size_t len = key_make(cps, p.window, key);
+  const hash_pair* v = hash_table_find(&p.ngrams, key, static_cast<intptr_t>(len));
+  if (!v) return 0;
+  out->found = true;
+  if (p.value_kind == NGRAM_COUNTS)
+    out->count = count_of(*v);
+  else
+    out->log = log_of(*v);
+  return 0;
+}
+
+int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight) {
+  if (!window_ok(p.window)) return E_NGRAM;
+  char cased[NGRAM_TEXT_MAX + 1];
+  const char* cursor = text;
+  if (!(p.options & NGRAM_KEEP_CASE)) {
+    uchar_bufcopy(text, cased, sizeof cased);
+    locale_uppercase(s, cased, sizeof cased);
+    cursor = cased;
+  }
+  const bool markers = (p.options & NGRAM_MARKERS) != 0;
+  const bool squash = (p.options & NGRAM_SQUASH) != 0;
+  int32_t seq[NGRAM_CODEPOINTS_MAX + 2];
+  size_t n = 0;
+  if (markers) seq[n++] = NGRAM_START;
+  size_t kept = 0;
+  bool after_space = false;
+  while (*cursor && kept < NGRAM_CODEPOINTS_MAX) {
+    int32_t cp = 0;
+    if (int rc = codepoint_next(&cursor, &cp); rc < 0) return rc;
+    const bool space = uchar_isspace(cp) != 0;
+    if (squash && space) {
+      if (after_space) continue;  // a run of white space gives one blank
+      cp = ' ';
+    }
+    after_space = space;
+    seq[n++] = cp;
+    ++kept;
+  }
+  if (markers) seq[n++] = NGRAM_END;
+  if (n < p.window) return 0;
+  for (size_t at = 0; at + p.window <= n; ++at)
+    if (int rc = ngram_profile_count_add(p, seq + at, weight)) return rc;
+  return 0;
+}
+
+int ngram_profile_finalise(ngram_profile& p) {
+  if (p.value_kind == NGRAM_LOGS) return 0;
+  const size_t prefix_bytes = static_cast<size_t>(p.window / 2) * 4;
+  const size_t keep = std::max<size_t>(1, static_cast<size_t>(ngram_profile_unique(p) * 0.001));
+
+  // Everything that can fail comes first, so a failure leaves the counts.
+  std::vector<double> top;
+  std::unique_ptr<hash_table, hash_table_releaser> prefixes;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    top.assign(keep, NGRAM_BEST_NONE);
+    if (fault_hit()) throw std::bad_alloc();
+    prefixes.reset(new hash_table());
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  if (hash_table_init(prefixes.get(), HASH_KEY_BYTES, 0, 1) < 0) return E_NO_MEMORY;
+  // How many distinct n-grams share each prefix (the keys stay in the
+  // profile, which outlives this table).
+  for (const hash_entry* e = p.ngrams.first; e; e = e->next) {
+    intptr_t len = std::min<intptr_t>(static_cast<intptr_t>(prefix_bytes), e->key_len);
+    hash_pair* c = hash_table_find_or_add(prefixes.get(), e->key, len, 0, 0);
+    if (!c) return E_NO_MEMORY;
+    ++c->word1;
+  }
+
+  // The top values in a min-heap: a value enters only when it beats the
+  // smallest kept one.
+  std::greater<double> min_first;
+  std::make_heap(top.begin(), top.end(), min_first);
+  p.value_kind = NGRAM_LOGS;
+  for (hash_entry* e = p.ngrams.first; e; e = e->next) {
+    intptr_t len = std::min<intptr_t>(static_cast<intptr_t>(prefix_bytes), e->key_len);
+    const hash_pair* c = hash_table_find(prefixes.get(), e->key, len);
+    const double sharers = c ? static_cast<double>(c->word1) : 1.0;
+    const double value = std::log((static_cast<double>(count_of(e->value)) + 1.0) / (sharers + 256.0));
+    log_set(e->value, value);
+    if (value > top.front()) {
+      std::pop_heap(top.begin(), top.end(), min_first);
+      top.back() = value;
+      std::push_heap(top.begin(), top.end(), min_first);
+    }
+  }
+  // Summed largest first, as a sorted list would be.
+  std::sort(top.begin(), top.end(), std::greater<double>());
+  double sum = 0.0;
+  for (double v : top) sum += v;
+  p.best = sum / static_cast<double>(keep);
+  return 0;
+}
+
+size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps) {
+  const unsigned char* k = static_cast<const unsigned char*>(e.key);
+  size_t n = static_cast<size_t>(e.key_len > 0 ? e.key_len : 0) / 4;
+  if (n > NGRAM_WINDOW_MAX) n = NGRAM_WINDOW_MAX;
+  for (size_t i = 0; i < n; ++i)
+    cps[i] = static_cast<int32_t>(static_cast<uint32_t>(k[4 * i]) | static_cast<uint32_t>(k[4 * i + 1]) << 8 |
+                                  static_cast<uint32_t>(k[4 * i + 2]) << 16 |
+                                  static_cast<uint32_t>(k[4 * i + 3]) << 24);
+  return n;
+}
+
+ngram_value ngram_entry_value(const ngram_profile& p, const hash_entry& e) {
+  ngram_value v;
+  v.found = true;
+  if (p.value_kind == NGRAM_COUNTS)
+    v.count = count_of(e.value);
+  else
+    v.log = log_of(e.value);
+  return v;
+}
+
+}  // namespace zx

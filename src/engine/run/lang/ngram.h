@@ -1,0 +1,104 @@
+// N-gram profiles: counted character n-grams of texts, turned once into
+// smoothed log values (finalising) against which language guessing scores.
+//
+// A profile's key is an n-gram: window code points, each as 4 little-endian
+// bytes, copied into the profile's own pooled memory.  Keys compare by
+// length first, so a window changed after adding never reads past a key; it
+// only stops the old keys from being found.
+//
+// Values: a 32-bit count while the value kind is NGRAM_COUNTS, a double once
+// finalised (NGRAM_LOGS).  Callers that read a value (lookup, iterator) give
+// room for a double.
+//
+// Cost: cutting a text into a warm profile (cleared, not freed) takes no heap
+// memory: entries come back from the node pool and the bucket array is kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/hash.h"
+#include "tarvex82.h"
+
+struct zx_session_info_;
+
+// The profile record (zx_ngram_profile in the public header).
+struct zx_ngram_profile {
+  hash_table ngrams;          // byte-block keys, copied, node pool on
+  uint32_t total = 0;         // additions since the last clear, one per addition
+  uint32_t options = 6;       // NGRAM_KEEP_CASE | NGRAM_MARKERS | NGRAM_SQUASH
+  uint32_t window = 3;        // n-gram length in code points
+  double best = -9999999.0;   // mean of the top values after finalising
+  uint32_t value_kind = 0;    // NGRAM_COUNTS or NGRAM_LOGS
+  uint32_t changes = 0;       // bumped whenever entries come or go (iterators check it)
+};
+
+namespace zx {
+
+using ngram_profile = zx_ngram_profile;
+
+enum ngram_option : uint32_t {
+  NGRAM_KEEP_CASE = 0x1,  // else the text is upper-cased by the current locale first
+  NGRAM_MARKERS = 0x2,    // start marker 2 before the text, end marker 3 after it
+  NGRAM_SQUASH = 0x4,     // white space becomes one blank per run
+};
+
+enum ngram_value_kind : uint32_t { NGRAM_COUNTS = 0, NGRAM_LOGS = 1 };
+
+constexpr uint32_t NGRAM_OPTIONS_DEFAULT = NGRAM_MARKERS | NGRAM_SQUASH;
+constexpr uint32_t NGRAM_WINDOW_DEFAULT = 3;
+constexpr uint32_t NGRAM_WINDOW_MAX = 256;       // longer keys would not fit the key size
+constexpr size_t NGRAM_CODEPOINTS_MAX = 256;     // code points of a text that are cut
+constexpr size_t NGRAM_TEXT_MAX = 1024;          // bytes of a text that are cased and cut
+constexpr double NGRAM_BEST_NONE = -9999999.0;
+constexpr int32_t NGRAM_START = 2;
+constexpr int32_t NGRAM_END = 3;
+
+// Statuses of this unit.
+enum ngram_status : int {
+  E_NGRAM = -1,  // an entry could not be made; the iterator is past its end or its profile changed
+};
+
+// A new empty profile with the defaults; -1001 when memory runs out.
+int ngram_profile_create(ngram_profile** out);
+// Frees a profile (null is ignored).
+void ngram_profile_free(ngram_profile* p);
+// Removes every n-gram: total 0, value kind back to counts.  Options,
+// window and best stay; memory is kept for refilling.
+void ngram_profile_clear(ngram_profile& p);
+
+// Adds weight to the n-gram of cps (the profile's window of them) and 1 to
+// the total; a new n-gram starts at 0 and counts saturate.  -1 when the
+// entry cannot be made or the profile is finalised (nothing changes then).
+int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight);
+
+// The stored value of the n-gram of cps (the profile's window of them).
+struct ngram_value {
+  bool found = false;
+  uint32_t count = 0;   // value kind NGRAM_COUNTS
+  double log = 0.0;     // value kind NGRAM_LOGS
+};
+// 0 and the value; -1 for an unknown value kind.
+int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value* out);
+
+// Cuts internal UTF-8 text into n-grams by the profile's options and window
+// and adds each with weight.  -9002 for an ill-formed sequence before the
+// cut ends (nothing is added); -1 when an entry cannot be made (what was
+// added stays).
+int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight);
+
+// Turns the counts into log((count + 1) / (prefix sharers + 256)) once; best
+// becomes the mean of the top max(1, unique / 1000) values.  -1001 when
+// memory runs out: the counts and value kind 0 stay.
+int ngram_profile_finalise(ngram_profile& p);
+
+// Number of distinct n-grams.
+inline uint32_t ngram_profile_unique(const ngram_profile& p) { return static_cast<uint32_t>(p.ngrams.count); }
+
+// The code points of an entry's key (at most NGRAM_WINDOW_MAX into cps);
+// their number.
+size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps);
+// An entry's value as a count or a log value by the profile's value kind.
+ngram_value ngram_entry_value(const ngram_profile& p, const hash_entry& e);
+
+}  // namespace zx

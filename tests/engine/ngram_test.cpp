@@ -1,0 +1,326 @@
+// N-gram profiles: cutting texts by the options and window, counting,
+// finalising into log values, the iterator and the entry checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "defn_fixture.h"
+#include "engine/core/fault.h"
+#include "engine/run/lang/ngram.h"
+#include "support/test_support.h"
+#include "tarvex82.h"
+
+namespace {
+
+using zxtest::Session;
+
+const std::string S = "\x02";  // start marker
+const std::string E = "\x03";  // end marker
+constexpr double TOLERANCE = 1e-12;
+
+// A profile of the session, freed at scope end.
+struct Profile {
+  zx_session_info_* s;
+  zx_ngram_profile* p = nullptr;
+  explicit Profile(zx_session_info_* session, uint32_t options = 6, int window = 3) : s(session) {
+    EXPECT_EQ(zx_ngram_profile_create(s, &p), 0);
+    EXPECT_EQ(zx_ngram_profile_options_set(s, p, options), 0);
+    EXPECT_EQ(zx_ngram_profile_window_size_set(s, p, window), 0);
+  }
+  ~Profile() { zx_ngram_profile_free(s, p); }
+  uint32_t total() const {
+    uint32_t n = 0;
+    EXPECT_EQ(zx_ngram_profile_total_count_get(s, p, &n), 0);
+    return n;
+  }
+  uint32_t unique() const {
+    uint32_t n = 0;
+    EXPECT_EQ(zx_ngram_profile_unique_count_get(s, p, &n), 0);
+    return n;
+  }
+  // Every n-gram with its count, walked through the iterator.
+  std::map<std::string, uint32_t> counts() const {
+    std::map<std::string, uint32_t> out;
+    zx_ngram_iterator it;
+    EXPECT_EQ(zx_ngram_iterator_init(s, p, &it), 0);
+    int done = 0;
+    while (zx_ngram_iterator_done(s, &it, &done) == 0 && !done) {
+      char text[ZX_NGRAM_TEXT_SIZE] = {0};
+      unsigned char value[ZX_NGRAM_VALUE_SIZE] = {0};
+      EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, value), 0);
+      uint32_t count = 0;
+      std::memcpy(&count, value, sizeof count);
+      out[text] = count;
+    }
+    return out;
+  }
+  std::map<std::string, double> logs() const {
+    std::map<std::string, double> out;
+    zx_ngram_iterator it;
+    EXPECT_EQ(zx_ngram_iterator_init(s, p, &it), 0);
+    char text[ZX_NGRAM_TEXT_SIZE];
+    double value = 0;
+    while (zx_ngram_iterator_next(s, &it, text, &value) == 0) out[text] = value;
+    return out;
+  }
+};
+
+class NgramTest : public ::testing::Test {
+ protected:
+  Session owner;
+  zx_session_info_* s = owner.get();
+  void SetUp() override { ASSERT_EQ(zx_session_encoding_set(s, 13), 0); }
+};
+
+// The n-gram of text (at most the profile's window of code points) for the
+// internal functions.
+std::vector<int32_t> cps(const std::u32string& text) { return std::vector<int32_t>(text.begin(), text.end()); }
+
+void add(zx_ngram_profile& p, const std::u32string& ngram, uint32_t weight) {
+  ASSERT_EQ(zx::ngram_profile_count_add(p, cps(ngram).data(), weight), 0);
+}
+
+}  // namespace
+
+TEST_F(NgramTest, TextsAreCutByOptionsAndWindow) {
+  struct Case {
+    const char* text;
+    uint32_t options;
+    int window;
+    std::map<std::string, uint32_t> ngrams;
+    uint32_t total;
+  };
+  const Case cases[] = {
+      {"ab  c", 6, 3, {{S + "AB", 1}, {"AB ", 1}, {"B C", 1}, {" C" + E, 1}}, 4},
+      {"a", 6, 3, {{S + "A" + E, 1}}, 1},
+      {"a", 4, 3, {}, 0},
+      {"a\tb", 4, 3, {{"A B", 1}}, 1},
+      {"a\tb", 0, 3, {{"A\tB", 1}}, 1},
+      {"aBc", 1, 2, {{"aB", 1}, {"Bc", 1}}, 2},
+      {" \t a ", 6, 2, {{S + " ", 1}, {" A", 1}, {"A ", 1}, {" " + E, 1}}, 4},
+      {"abab", 4, 2, {{"AB", 2}, {"BA", 1}}, 3},
+      {"", 6, 2, {{S + E, 1}}, 1},
+      {"", 6, 3, {}, 0},
+      {"straße", 4, 7, {{"STRASSE", 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    Profile p(s, c.options, c.window);
+    EXPECT_EQ(zx_ngram_profile_update(s, p.p, c.text, 1), 0) << c.text;
+    EXPECT_EQ(p.counts(), c.ngrams) << c.text << " options " << c.options;
+    EXPECT_EQ(p.total(), c.total) << c.text;
+    EXPECT_EQ(p.unique(), c.ngrams.size()) << c.text;
+  }
+}
+
+TEST_F(NgramTest, OnlyTheFirst256CodePointsAreCut) {
+  Profile p(s, 4, 3);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, (std::string(256, 'a') + std::string(44, 'b')).c_str(), 1), 0);
+  EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"AAA", 254}}));
+  // Dropped white space does not count towards the 256.
+  Profile q(s, 4, 3);
+  ASSERT_EQ(zx_ngram_profile_update(s, q.p, (std::string(254, 'a') + "    b" + std::string(44, 'c')).c_str(), 1), 0);
+  EXPECT_EQ(q.total(), 254u);
+  EXPECT_EQ(q.counts().count("A B"), 1u);
+  EXPECT_EQ(q.counts().count(" BC"), 0u);
+}
+
+TEST_F(NgramTest, WeightsAddUpAndEachAdditionCountsOnce) {
+  Profile p(s, 4, 3);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abc", 5), 0);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abc", 1), 0);
+  EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"ABC", 6}}));
+  EXPECT_EQ(p.total(), 2u);
+  // Counts saturate instead of wrapping round to small numbers.
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abc", UINT32_MAX), 0);
+  EXPECT_EQ(p.counts()["ABC"], UINT32_MAX);
+}
+
+TEST_F(NgramTest, IllFormedTextAddsNothing) {
+  Profile p(s, 4, 2);
+  EXPECT_EQ(zx::ngram_profile_text_add(s, *p.p, "ab\xFF" "cd", 1), -9002);
+  EXPECT_EQ(zx::ngram_profile_text_add(s, *p.p, "ab\xC3", 1), -9002);
+  EXPECT_EQ(p.total(), 0u);
+  EXPECT_EQ(p.unique(), 0u);
+  // Through the export the converter decides first: with cut text an error,
+  // nothing is added either.
+  zx_options_set(s, ZX_OPT_TRUNCATE_ERROR);
+  EXPECT_EQ(zx_ngram_profile_update(s, p.p, "ab\xFF" "cd", 1), -9002);
+  EXPECT_EQ(p.unique(), 0u);
+}
+
+TEST(Ngram, UpperCasingFollowsTheCurrentLocale) {
+  zxtest::LocaleChain chain;
+  zx_session_info_* s = chain.session();
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
+  chain.add_locale(29840);
+  {
+    Profile p(s, 4, 1);
+    ASSERT_EQ(zx_ngram_profile_update(s, p.p, "i", 1), 0);
+    EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"I", 1}}));
+  }
+  chain.add_locale(123792);  // Turkish (Turkey)
+  Profile p(s, 4, 1);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "i", 1), 0);
+  EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"\xC4\xB0", 1}}));  // İ
+}
+
+TEST_F(NgramTest, FinalisingGivesSmoothedLogsAndTheMeanOfTheTopValues) {
+  Profile p(s);
+  add(*p.p, U"ABC", 5);
+  add(*p.p, U"ABD", 1);
+  add(*p.p, U"XYZ", 2);
+  ASSERT_EQ(zx::ngram_profile_finalise(*p.p), 0);
+  EXPECT_EQ(p.p->value_kind, 1u);
+  std::map<std::string, double> logs = p.logs();
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_NEAR(logs["ABC"], std::log(6.0 / 258.0), TOLERANCE);
+  EXPECT_NEAR(logs["ABD"], std::log(2.0 / 258.0), TOLERANCE);
+  EXPECT_NEAR(logs["XYZ"], std::log(3.0 / 257.0), TOLERANCE);
+  EXPECT_NEAR(p.p->best, std::log(6.0 / 258.0), TOLERANCE);
+  zx::ngram_value v;
+  ASSERT_EQ(zx::ngram_profile_lookup(*p.p, cps(U"ABD").data(), &v), 0);
+  EXPECT_TRUE(v.found);
+  EXPECT_NEAR(v.log, std::log(2.0 / 258.0), TOLERANCE);
+
+  // Finalising again changes nothing.
+  ASSERT_EQ(zx::ngram_profile_finalise(*p.p), 0);
+  EXPECT_EQ(p.logs(), logs);
+  EXPECT_NEAR(p.p->best, std::log(6.0 / 258.0), TOLERANCE);
+  // A finalised profile takes no more counts.
+  EXPECT_EQ(zx::ngram_profile_count_add(*p.p, cps(U"QQQ").data(), 1), -1);
+  EXPECT_EQ(p.unique(), 3u);
+}
+
+TEST_F(NgramTest, TheBestValueAveragesOneTopValuePerThousandNgrams) {
+  // Every n-gram has a prefix of its own, so each value is log((count + 1) / 257).
+  for (int distinct : {2500, 999, 0}) {
+    Profile p(s);
+    for (int i = 0; i < distinct; ++i)
+      add(*p.p, {static_cast<char32_t>(0x4E00 + i), U'A', U'B'}, i == 0 ? 9 : i == 1 ? 4 : 1);
+    ASSERT_EQ(zx::ngram_profile_finalise(*p.p), 0);
+    double expected = distinct == 2500  ? (std::log(10.0 / 257.0) + std::log(5.0 / 257.0)) / 2
+                      : distinct == 999 ? std::log(10.0 / 257.0)
+                                        : -9999999.0;
+    EXPECT_NEAR(p.p->best, expected, TOLERANCE) << distinct;
+  }
+}
+
+TEST_F(NgramTest, FinalisingOutOfMemoryKeepsTheCounts) {
+  // Each allocation step of finalising fails in turn, until none is left.
+  for (int n = 1;; ++n) {
+    Profile q(s);
+    add(*q.p, U"ABC", 5);
+    add(*q.p, U"XYZ", 2);
+    zx::fault_arm(n);
+    int rc = zx::ngram_profile_finalise(*q.p);
+    zx::fault_disarm();
+    if (rc == 0) {
+      EXPECT_GT(n, 3);
+      break;
+    }
+    EXPECT_EQ(rc, -1001) << n;
+    EXPECT_EQ(q.p->value_kind, 0u) << n;
+    EXPECT_EQ(q.counts(), (std::map<std::string, uint32_t>{{"ABC", 5}, {"XYZ", 2}})) << n;
+    EXPECT_EQ(q.p->best, -9999999.0) << n;
+  }
+}
+
+TEST_F(NgramTest, ClearingKeepsOptionsWindowAndBest) {
+  Profile p(s, 5, 2);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abc", 1), 0);
+  ASSERT_EQ(zx::ngram_profile_finalise(*p.p), 0);
+  const double best = p.p->best;
+  ASSERT_EQ(zx_ngram_profile_clear(s, p.p), 0);
+  EXPECT_EQ(p.total(), 0u);
+  EXPECT_EQ(p.unique(), 0u);
+  EXPECT_EQ(p.p->value_kind, 0u);
+  EXPECT_EQ(p.p->window, 2u);
+  EXPECT_EQ(p.p->best, best);
+  uint32_t options = 0;
+  ASSERT_EQ(zx_ngram_profile_options_get(s, p.p, &options), 0);
+  EXPECT_EQ(options, 5u);
+  // A cleared profile counts again.
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "ab", 1), 0);
+  EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"ab", 1}}));
+}
+
+TEST_F(NgramTest, WindowsOutsideOneTo256AreRefused) {
+  Profile p(s);
+  for (int size : {0, -1, 257}) {
+    EXPECT_EQ(zx_ngram_profile_window_size_set(s, p.p, size), -7000) << size;
+    EXPECT_EQ(p.p->window, 3u);
+  }
+  EXPECT_EQ(zx_ngram_profile_window_size_set(s, p.p, 256), 0);
+  EXPECT_EQ(zx_ngram_profile_window_size_set(s, p.p, 1), 0);
+}
+
+TEST_F(NgramTest, AChangedWindowNeverReadsPastAKey) {
+  Profile p(s, 4, 4);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abcd", 1), 0);
+  ASSERT_EQ(zx_ngram_profile_window_size_set(s, p.p, 2), 0);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "ab", 1), 0);
+  zx::ngram_value v;
+  ASSERT_EQ(zx::ngram_profile_lookup(*p.p, cps(U"AB").data(), &v), 0);
+  EXPECT_EQ(v.count, 1u);  // not the 4-character key that begins the same
+  EXPECT_EQ(p.counts(), (std::map<std::string, uint32_t>{{"ABCD", 1}, {"AB", 1}}));
+  ASSERT_EQ(zx_ngram_profile_window_size_set(s, p.p, 8), 0);
+  EXPECT_EQ(zx::ngram_profile_finalise(*p.p), 0);
+}
+
+TEST_F(NgramTest, TheIteratorStopsAtTheEndAndWhenTheProfileChanges) {
+  Profile p(s, 4, 2);
+  ASSERT_EQ(zx_ngram_profile_update(s, p.p, "abc", 1), 0);
+  zx_ngram_iterator it;
+  ASSERT_EQ(zx_ngram_iterator_init(s, p.p, &it), 0);
+  char text[ZX_NGRAM_TEXT_SIZE];
+  double value = 0;
+  EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, &value), 0);
+  EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, &value), 0);
+  int done = 0;
+  EXPECT_EQ(zx_ngram_iterator_done(s, &it, &done), 0);
+  EXPECT_EQ(done, 1);
+  const int errors = owner.error_count();
+  EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, &value), -1);
+  EXPECT_EQ(owner.error_count(), errors);  // the end is no error
+
+  // A walk over a profile that was cleared (or grew) ends instead of
+  // following entries that are gone.
+  for (bool grow : {false, true}) {
+    ASSERT_EQ(zx_ngram_iterator_init(s, p.p, &it), 0);
+    if (grow)
+      ASSERT_EQ(zx_ngram_profile_update(s, p.p, "xyz", 1), 0);
+    else
+      ASSERT_EQ(zx_ngram_profile_clear(s, p.p), 0);
+    EXPECT_EQ(zx_ngram_iterator_done(s, &it, &done), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, &value), -1);
+    EXPECT_EQ(owner.last_error_code(), -1);
+  }
+}
+
+TEST_F(NgramTest, EntryChecksComeFirst) {
+  Profile p(s);
+  zx_ngram_profile* made = nullptr;
+  uint32_t n = 0;
+  zx_ngram_iterator it{};
+  char text[ZX_NGRAM_TEXT_SIZE];
+  double value;
+  int done;
+  EXPECT_EQ(zx_ngram_profile_create(nullptr, &made), -101);
+  EXPECT_EQ(zx_ngram_profile_create(s, nullptr), -7000);
+  EXPECT_EQ(zx_ngram_profile_free(s, nullptr), -7000);
+  EXPECT_EQ(zx_ngram_profile_clear(nullptr, p.p), -101);
+  EXPECT_EQ(zx_ngram_profile_total_count_get(s, p.p, nullptr), -7000);
+  EXPECT_EQ(owner.last_error_text(), "'count' is null.");
+  EXPECT_EQ(zx_ngram_profile_unique_count_get(s, nullptr, &n), -7000);
+  EXPECT_EQ(owner.last_error_text(), "'profile' is null.");
+  EXPECT_EQ(zx_ngram_profile_update(s, p.p, nullptr, 1), -7000);
+  EXPECT_EQ(zx_ngram_iterator_init(s, p.p, nullptr), -7000);
+  EXPECT_EQ(zx_ngram_iterator_next(s, &it, nullptr, &value), -7000);
+  EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, nullptr), -7000);
+  EXPECT_EQ(zx_ngram_iterator_done(nullptr, &it, &done), -101);
+}
