@@ -1,5 +1,7 @@
 // Schemes: load-and-prepare time of a 50,000-entry scheme file (case-
-// sensitive and case-insensitive), and lookups per second.
+// sensitive and case-insensitive), lookups per second, phrase applications
+// per second, and element applications per second on 10-word texts (beside
+// the same scheme with one 10-word key, where no run length can be skipped).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -43,12 +45,18 @@ struct bench_kb {
     std::strcpy(l->description, "English (United States)");
     s->current_locale = li;
 
+    make("big", nullptr);
+    make("biglong", "one two three four five six seven eight nine ten");
+  }
+  // A scheme file of ENTRIES entries, and one more key when given.
+  void make(const char* name, const char* extra) {
     zx_lock* lock = nullptr;
     zx_lock_init(s, &lock);
     int index = -1;
-    zx_scheme_create(s, (root + "/scheme").c_str(), "big", 0, lock, &index);
+    zx_scheme_create(s, (root + "/scheme").c_str(), name, 0, lock, &index);
     zx_scheme_import_begin(s, index);
     for (int i = 0; i < ENTRIES; ++i) zx_scheme_import_record(s, index, key_of(i).c_str(), "Standard form");
+    if (extra) zx_scheme_import_record(s, index, extra, "Ten");
     zx_scheme_import_end(s, index);
     zx_scheme_write(s, index, lock);
     zx_scheme_unload_edit(s, index, lock);
@@ -115,5 +123,65 @@ void BM_SchemeEntryFind(benchmark::State& state) {
   zx_transf_scheme_unload(s, index);
 }
 BENCHMARK(BM_SchemeEntryFind)->Arg(0)->Arg(ZX_SCHEME_CASELESS);
+
+// Half of the texts are keys, half are not, as in BM_SchemeEntryFind.
+void BM_SchemePhraseApply(benchmark::State& state) {
+  zx_session_info_* s = kb().s;
+  int index = -1;
+  if (zx_transf_scheme_load(s, "big", static_cast<uint32_t>(state.range(0)), -1, 0, &index) < 0) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1024; ++i) texts.push_back(i % 2 ? key_of(i * 37) : "No such " + key_of(i));
+  size_t i = 0, found = 0;
+  char out[1029];
+  for (auto _ : state) {
+    int f = 0;
+    zx_transf_scheme_apply(s, index, texts[i++ & 1023].c_str(), out, sizeof out, &f);
+    found += static_cast<size_t>(f);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  zx_transf_scheme_unload(s, index);
+}
+BENCHMARK(BM_SchemePhraseApply)->Arg(0)->Arg(ZX_SCHEME_CASELESS);
+
+// Ten words each, two of them keys of three words.
+std::vector<std::string> element_texts() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 256; ++i)
+    texts.push_back("at " + key_of(i * 13) + " and north " + key_of(i * 101) + " now");
+  return texts;
+}
+
+void element_apply(benchmark::State& state, const char* name) {
+  zx_session_info_* s = kb().s;
+  int index = -1;
+  const uint32_t flags = ZX_SCHEME_ELEMENT | static_cast<uint32_t>(state.range(0));
+  if (zx_transf_scheme_load(s, name, flags, -1, 0, &index) < 0) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  const std::vector<std::string> texts = element_texts();
+  size_t i = 0, found = 0;
+  char out[1029];
+  for (auto _ : state) {
+    int f = 0;
+    zx_transf_scheme_apply(s, index, texts[i++ & 255].c_str(), out, sizeof out, &f);
+    found += static_cast<size_t>(f);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["runs found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  zx_transf_scheme_unload(s, index);
+}
+// Keys of at most three words: runs of four to ten words are never looked up.
+void BM_SchemeElementApply(benchmark::State& state) { element_apply(state, "big"); }
+BENCHMARK(BM_SchemeElementApply)->Arg(0)->Arg(ZX_SCHEME_CASELESS);
+// One ten-word key: every run is looked up.
+void BM_SchemeElementApplyLongKey(benchmark::State& state) { element_apply(state, "biglong"); }
+BENCHMARK(BM_SchemeElementApplyLongKey)->Arg(0)->Arg(ZX_SCHEME_CASELESS);
 
 }  // namespace

@@ -2,9 +2,11 @@
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
  * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), chops
- * sample names, addresses, phone numbers and e-mail addresses, and shows
- * the shape of each with the pattern-analysis definition "Shape". */
+ * sample names, addresses, phone numbers and e-mail addresses, applies
+ * the street-type scheme to the addresses, and shows the shape of each
+ * sample with the pattern-analysis definition "Shape". */
 #include <stdio.h>
+#include <string.h>
 
 #include "tarvex82.h"
 
@@ -56,9 +58,9 @@ static int list_datatypes(zx_session_info_ *s) {
   return 0;
 }
 
-/* Loads every library of the demonstration knowledge base; *chopper gets
- * the index of the (last) chopper. */
-static int load_libraries(zx_session_info_ *s, int *chopper) {
+/* Loads every library of the demonstration knowledge base; *chopper and
+ * *scheme get the indices of the (last) chopper and scheme. */
+static int load_libraries(zx_session_info_ *s, int *chopper, int *scheme) {
   printf("libraries:\n");
   for (size_t i = 0; i < sizeof regexlibs / sizeof *regexlibs; ++i) {
     int32_t index = -1, elements = 0;
@@ -88,8 +90,8 @@ static int load_libraries(zx_session_info_ *s, int *chopper) {
     printf("  chopper %s: loaded\n", choppers[i]);
   }
   for (size_t i = 0; i < sizeof schemes / sizeof *schemes; ++i) {
-    int index = -1;
-    int rc = zx_transf_scheme_load(s, schemes[i], 0, -1, 0, &index);
+    /* The settings (element, case-insensitive) come from the file. */
+    int rc = zx_transf_scheme_load(s, schemes[i], ZX_SCHEME_FROM_FILE, -1, 0, scheme);
     if (rc < 0) return report(s, schemes[i], rc), rc;
     printf("  scheme %s: loaded\n", schemes[i]);
   }
@@ -107,6 +109,20 @@ static int chop_samples(zx_session_info_ *s, int chopper) {
     printf("  %-8s \"%s\"\n          ", samples[i].datatype, samples[i].text);
     for (int w = 0; w < count; ++w) printf(" [%s]", words[w]);
     printf("\n");
+  }
+  return 0;
+}
+
+/* Applies the street-type scheme to the sample addresses. */
+static int apply_scheme(zx_session_info_ *s, int scheme) {
+  printf("addresses standardized by %s:\n", schemes[0]);
+  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i) {
+    if (strcmp(samples[i].datatype, "Address") != 0) continue;
+    char out[ZX_SCHEME_TEXT_SIZE];
+    int found = 0;
+    int rc = zx_transf_scheme_apply(s, scheme, samples[i].text, out, (int)sizeof out, &found);
+    if (rc < 0) return report(s, samples[i].text, rc), rc;
+    printf("  \"%s\" -> \"%s\" (%d found)\n", samples[i].text, out, found);
   }
   return 0;
 }
@@ -143,9 +159,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (rc > 0) printf("ENUSA loaded with warnings (%d)\n", rc);
-  int chopper = -1;
-  int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper) < 0 ||
-               chop_samples(session, chopper) < 0 || shape_samples(session) < 0;
+  int chopper = -1, scheme = -1;
+  int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
+               chop_samples(session, chopper) < 0 || apply_scheme(session, scheme) < 0 ||
+               shape_samples(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -776,6 +776,24 @@ ZX_API int zx_aaabaj(zx_session_info_ *session, int index, const char *vault_obj
 #define ZX_SCHEME_NAME_SIZE 4097
 ZX_API int zx_aaaamc(zx_session_info_ *session, int index, char *name);
 
+/* Applying a usable scheme.  A phrase scheme looks the whole text up; an
+ * element scheme looks up runs of its words (split at white space, the
+ * longest run first, only the first 64 words) and joins what it finds.
+ * Out texts hold size bytes, terminator included; a longer output is cut at
+ * a character boundary.  A text that matches nothing comes back unchanged.
+ * Standards "%" leave the text unchanged, "//Remove" remove it.  Applying a
+ * scheme being edited gives -7009. */
+#define ZX_SCHEME_OUTPUTS_MAX 32
+/* found: 1 when the phrase was found, for an element scheme the number of
+ * runs of words found. */
+ZX_API int zx_transf_scheme_apply(zx_session_info_ *session, int index, const char *input, char *output, int size,
+                                  int *found);
+/* Up to count outputs (at most ZX_SCHEME_OUTPUTS_MAX) into outputs[0..count),
+ * size bytes each, from a scheme that keeps duplicate keys (else -7011);
+ * produced gets the number written. */
+ZX_API int zx_transf_scheme_apply_mult_out(zx_session_info_ *session, int index, const char *input, int count,
+                                           int size, char **outputs, int *produced);
+
 /* ------------------------------------------------------------------ */
 /* Definitions and datatypes                                           */
 /* ------------------------------------------------------------------ */

@@ -48,9 +48,21 @@ int scheme_match_defn_check(zx_session_info_* s, int32_t index) {
   return 0;
 }
 
-int scheme_matchcode_compute(zx_session_info_*, int32_t, int32_t, const char*, char* out, size_t size) {
+namespace {
+thread_local scheme_matchcode_fn matchcode_override = nullptr;
+}  // namespace
+
+int scheme_matchcode_compute(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
+                             char* out, size_t size) {
+  if (matchcode_override) return matchcode_override(s, match_defn, sensitivity, text, out, size);
   if (out && size) out[0] = 0;
   return E_MATCH_CODE_UNAVAILABLE;
 }
+
+scheme_matchcode_override::scheme_matchcode_override(scheme_matchcode_fn compute) : previous_(matchcode_override) {
+  matchcode_override = compute;
+}
+
+scheme_matchcode_override::~scheme_matchcode_override() { matchcode_override = previous_; }
 
 }  // namespace zx

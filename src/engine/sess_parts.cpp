@@ -11,6 +11,7 @@
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph.h"
 #include "engine/run/parse/pars.h"
+#include "engine/run/scheme/sch_apply.h"
 
 namespace zx {
 
@@ -25,7 +26,7 @@ const part_row parts[] = {
     {SP_ARENA_0, {"parser arena 0", parse_arena_part_create<PARSER_CHART>, parse_arena_part_free}},
     {SP_ARENA_1, {"parser arena 1", parse_arena_part_create<PARSER_LR>, parse_arena_part_free}},
     {SP_ARENA_2, {"parser arena 2", parse_arena_part_create<PARSER_SINGLE_WORD>, parse_arena_part_free}},
-    {SP_SCHEME_WS, {"scheme work area", nullptr, nullptr}},
+    {SP_SCHEME_WS, {"scheme work area", scheme_workspace_create, scheme_workspace_free}},
     {SP_CHOP_WS, {"chop work area", chop_workspace_create, chop_workspace_free}},
     {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},
     {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},

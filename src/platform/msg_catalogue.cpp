@@ -109,6 +109,8 @@ const msg_template msg_catalogue[] = {
     {1704, "Locale code {1} is not in the locale table."},
     {1705, "Scheme '{1}' cannot be written to '{2}': the lock holds another file."},
     {1706, "Scheme '{1}': \"Trim Whitespace\" is '{2}', neither Yes nor No."},
+    {1707, "Scheme '{1}' is being edited and cannot be applied."},
+    {1708, "Scheme '{1}' keeps no duplicate keys, so it gives one output only."},
 };
 
 const size_t msg_catalogue_size = sizeof(msg_catalogue) / sizeof(msg_catalogue[0]);

@@ -204,24 +204,38 @@ TEST_F(SchemeTest, KeysAreTrimmedSortedAndRunsMarkedByDefault) {
   EXPECT_STREQ(name, "streets");
 }
 
-TEST_F(SchemeTest, CaselessKeysAreUpperCasedByTheLocaleRules) {
+TEST_F(SchemeTest, CaselessKeysAreUpperCasedByTheSchemesOwnLocale) {
   install("caseless");
   int a = -1;
   ASSERT_EQ(zx_transf_scheme_load(s, "caseless", zx::SCH_FROM_FILE, -1, 0, &a), 0);
   EXPECT_EQ(record(a)->flags, zx::SCH_HOST | zx::SCH_ELEMENT | zx::SCH_CASELESS | zx::SCH_NO_TRIM);
   EXPECT_EQ(keys(a), (strings{" MT", "AVE", "ISTANBUL", "ST", "ST"}));
   EXPECT_EQ(marks(a), (std::vector<int32_t>{0, 0, 0, 1, 1}));
-  std::string standard;
-  EXPECT_EQ(zx::scheme_entry_find(s, *record(a), "ave", &standard), 1);
-  EXPECT_EQ(standard, "Avenue");
 
-  // Under Turkish rules "i" grows to the two bytes of U+0130: kept whole.
+  // A Turkish scheme: made while a Turkish locale is current, so its header
+  // is Turkish, and "i" becomes the two bytes of U+0130 in its keys.
   make_current(TRTUR);
   int t = -1;
-  ASSERT_EQ(zx_transf_scheme_load(s, "caseless", zx::SCH_FROM_FILE, -1, 0, &t), 0);
-  EXPECT_EQ(keys(t), (strings{" MT", "AVE", "ST", "ST", "\xC4\xB0STANBUL"}));
-  EXPECT_EQ(zx::scheme_entry_find(s, *record(t), "istanbul", &standard), 1);
-  EXPECT_EQ(standard, "Istanbul");
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "turkish", zx::SCH_CASELESS, &t), 0);
+  ASSERT_EQ(zx_scheme_entry_add(s, t, "istanbul", "Istanbul"), 0);
+  ASSERT_EQ(zx_scheme_finalize_in_memory(s, t), 0);
+  EXPECT_EQ(keys(t), (strings{"\xC4\xB0STANBUL"}));
+
+  // Keys and lookups follow the scheme's locale, whichever is current.
+  struct row {
+    int32_t current;
+    int scheme;
+    const char* text;
+    int found;
+  } rows[] = {
+      {TRTUR, a, "istanbul", 1}, {TRTUR, a, "ave", 1},      {ENUSA, a, "istanbul", 1},
+      {ENUSA, t, "istanbul", 1}, {ENUSA, t, "ISTANBUL", 0}, {TRTUR, t, "istanbul", 1},
+  };
+  for (const row& r : rows) {
+    make_current(r.current);
+    std::string standard;
+    EXPECT_EQ(zx::scheme_entry_find(s, *record(r.scheme), r.text, &standard), r.found) << r.current << r.text;
+  }
 }
 
 TEST_F(SchemeTest, BadSettingsFailCleanly) {
@@ -371,6 +385,9 @@ TEST_F(SchemeTest, ImportAddDeleteAndGetters) {
 
   EXPECT_EQ(zx_scheme_entry_add(s, a, " St", "Street"), -7004);
   EXPECT_EQ(s->last_error.code, -7004);
+  // Case counts in a case-sensitive scheme only.
+  EXPECT_EQ(zx_scheme_entry_add(s, a, "ST", "Street"), 0);
+  EXPECT_EQ(zx_scheme_entry_delete(s, a, "ST"), 0);
   EXPECT_EQ(zx_scheme_entry_add(s, a, "", "x"), 0);
   EXPECT_EQ(zx_scheme_entry_add(s, a, "Blvd", "Boulevard"), 0);
   EXPECT_EQ(zx_scheme_entry_delete(s, a, "Rd "), 0);
@@ -393,6 +410,17 @@ TEST_F(SchemeTest, ImportAddDeleteAndGetters) {
   EXPECT_EQ(listed(a), strings{});
   EXPECT_EQ(zx_transf_scheme_options_get(s, a, &flags, &m, &sens), 0);
   EXPECT_EQ(flags, zx::SCH_EDITABLE);
+}
+
+// Adding "ave" beside "AVE" would become a second key AVE once prepared.
+TEST_F(SchemeTest, CaselessAddComparesUpperCasedData) {
+  int a = -1;
+  ASSERT_EQ(zx_scheme_create_in_memory(s, "caseless", zx::SCH_CASELESS, &a), 0);
+  ASSERT_EQ(zx_scheme_entry_add(s, a, "AVE", "Avenue"), 0);
+  for (const char* same : {"ave", " Ave ", "AVE"}) EXPECT_EQ(zx_scheme_entry_add(s, a, same, "x"), -7004) << same;
+  EXPECT_NE(last_error().find("already holds"), std::string::npos) << last_error();
+  EXPECT_EQ(zx_scheme_entry_add(s, a, "avenue", "Avenue"), 0);
+  EXPECT_EQ(listed(a), (strings{"AVE=Avenue", "avenue=Avenue"}));
 }
 
 TEST_F(SchemeTest, ImportKeepsDuplicatesWhenAsked) {

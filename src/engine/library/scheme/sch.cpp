@@ -242,9 +242,9 @@ void scheme_entries_build(scheme& r, const zx_xml_file& f) {
   r.sorted = 0;
 }
 
-void scheme_text_upper(zx_session_info_* s, std::string& text) {
+void scheme_text_upper(const scheme& r, std::string& text) {
   if (text.empty()) return;
-  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  const char* tag = case_locale_lang_tag_get(r.head.locale.code);
   // Full case mappings grow a character to at most three times its bytes.
   size_t cap = text.size() * 3 + 1;
   std::string out;
@@ -340,14 +340,22 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
     }
     scheme_entries_dedup(r, scheme_key::match_code);
     scheme_runs_mark(r, scheme_key::match_code);
+    r.key_words_max = 0;  // codes say nothing of the words of a phrase
     return 0;
   }
   if (r.flags & SCH_CASELESS)
-    for (scheme_entry& e : r.entries) scheme_text_upper(s, e.data);
+    for (scheme_entry& e : r.entries) scheme_text_upper(r, e.data);
   // Equal keys always form a marked run, so a lookup among them is decided
   // by the run, never by where a binary search happens to land.
   scheme_entries_sort(r, scheme_key::data);
   scheme_runs_mark(r, scheme_key::data);
+  // A phrase of w words joined by single blanks holds w - 1 blanks, and so
+  // does any key equal to it.
+  // (No phrase of at most 1024 bytes has more words than that.)
+  size_t words_max = 0;
+  for (const scheme_entry& e : r.entries)
+    words_max = std::max(words_max, 1 + static_cast<size_t>(std::count(e.data.begin(), e.data.end(), ' ')));
+  r.key_words_max = static_cast<int32_t>(std::min(words_max, SCHEME_TEXT_MAX));
   return 0;
 }
 
@@ -363,25 +371,91 @@ int32_t scheme_entry_exact_find(scheme& r, const std::string& data) {
   return static_cast<int32_t>(it - r.entries.begin());
 }
 
+namespace {
+
+// Upper-cases a lookup key in place by the rules of tag.  Plain ASCII, the
+// common case, is cased here: only Turkish and Azeri rules treat an ASCII
+// letter ("i") otherwise.
+void key_upper(const char* tag, char* key, size_t size) {
+  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  size_t n = 0;
+  for (; key[n]; ++n) {
+    const unsigned char c = static_cast<unsigned char>(key[n]);
+    if (c >= 0x80 || (dotted_i && c == 'i')) {
+      uchar_upper_cs(tag, key, key, size);
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
+}
+
+// Makes the locale of code current while alive and the caller's current
+// locale current again at its end, whatever way the scope is left.
+class locale_switch {
+ public:
+  explicit locale_switch(zx_session_info_* s) : s_(s), saved_(s->current_locale) {}
+  ~locale_switch() { s_->current_locale = saved_; }
+  locale_switch(const locale_switch&) = delete;
+  locale_switch& operator=(const locale_switch&) = delete;
+  int to(int32_t code) { return current_locale_code(s_) == code ? 0 : locale_current_set(s_, code); }
+
+ private:
+  zx_session_info_* s_;
+  int32_t saved_;
+};
+
+}  // namespace
+
+int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* text, char* key, size_t key_size,
+                            int32_t* at) {
+  *at = -1;
+  if (key_size == 0) return E_ARG;
+  key[0] = 0;
+  if (!text) return 0;
+  const scheme_key by = r.sorted_by;
+  if (by == scheme_key::match_code) {
+    char copy[SCHEME_TEXT_MAX + 1];
+    text_buffer_copy(copy, text, sizeof copy);
+    int rc = 0;
+    {
+      locale_switch current(s);
+      rc = current.to(r.match_locale);
+      if (rc == 0) rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, copy, key, key_size);
+    }
+    if (rc < 0) {
+      key[0] = 0;
+      ZX_REPORT(s, rc, MSG_SCH_MATCH_CODE, scheme_name_of(s, r), copy);
+      return rc;
+    }
+  } else {
+    text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
+    if ((r.flags & SCH_CASELESS) && !scheme_editable(r))
+      key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
+  }
+  const std::string_view k(key);
+  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), k, [by](const scheme_entry& e, std::string_view x) {
+    return std::string_view(key_of(e, by)) < x;
+  });
+  if (it != r.entries.end() && std::string_view(key_of(*it, by)) == k) *at = static_cast<int32_t>(it - r.entries.begin());
+  return 0;
+}
+
 int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, std::string* standard) {
   if (standard) standard->clear();
   if (!text) return 0;
-  std::string key;
-  key.resize(SCHEME_TEXT_MAX + 1);
-  key.resize(text_buffer_copy(&key[0], text, key.size()));
-  if ((r.flags & SCH_CASELESS) && !scheme_editable(r)) scheme_text_upper(s, key);
-  if (r.sorted_by == scheme_key::match_code) {
-    char code[SCHEME_MATCH_CODE_MAX + 1];
-    int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, key.c_str(), code, sizeof code);
-    if (rc < 0) return rc;
-    key = code;
-  }
-  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), key, [&r](const scheme_entry& e, const std::string& k) {
-    return key_of(e, r.sorted_by) < k;
-  });
-  if (it == r.entries.end() || key_of(*it, r.sorted_by) != key) return 0;
-  if (standard) *standard = it->standard;
+  char key[SCHEME_KEY_SIZE];
+  int32_t at = -1;
+  if (int rc = scheme_entry_key_search(s, r, text, key, sizeof key, &at)) return rc;
+  if (at < 0) return 0;
+  if (standard) *standard = r.entries[static_cast<size_t>(at)].standard;
   return 1;
+}
+
+const char* scheme_name_of(zx_session_info_* s, const scheme& r) {
+  if (!s || !s->zem) return "";
+  int32_t i = s->zem->schemes.find_if([&r](const auto& slot) { return slot.lib.get() == &r; });
+  return i < 0 ? "" : s->zem->schemes.at(i)->name.c_str();
 }
 
 int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_t match_defn, int32_t sensitivity,

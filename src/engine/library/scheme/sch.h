@@ -60,12 +60,17 @@ enum scheme_message : int {
   MSG_SCH_LOCALE_CODE = 1704,
   MSG_SCH_WRONG_FILE = 1705,
   MSG_SCH_TRIM = 1706,
+  MSG_SCH_APPLY_EDITABLE = 1707,
+  MSG_SCH_ONE_OUTPUT = 1708,
 };
 
 constexpr size_t SCHEME_NAME_MAX = 4096;
 constexpr size_t SCHEME_TEXT_MAX = 1024;
 constexpr size_t SCHEME_NOTE_MAX = 1024;
 constexpr size_t SCHEME_MATCH_CODE_MAX = 1024;
+// A lookup key: a text of at most 1024 bytes upper-cased (full case mappings
+// can triple its bytes), or a match code, and the terminator.
+constexpr size_t SCHEME_KEY_SIZE = 3 * SCHEME_TEXT_MAX + 1;
 constexpr size_t SCHEME_INITIAL_CAPACITY = 128;
 constexpr const char* SCHEME_FILE_TYPE = "scheme";
 constexpr const char* SCHEME_FILE_VERSION = "7.0";
@@ -90,6 +95,9 @@ struct scheme {
   int32_t match_defn = -1;    // match definition (kind 4) of the current locale
   int32_t match_locale = -1;  // locale code current when the codes were computed
   int32_t sensitivity = 0;
+  // Most words of a key (blank-separated) in a usable scheme keyed by data:
+  // an element application never looks up a longer phrase.
+  int32_t key_words_max = 0;
   std::vector<scheme_entry> entries;
 };
 
@@ -149,15 +157,30 @@ std::string scheme_data_text(const scheme& r, const char* text);
 // by data first when it is not), or -1.
 int32_t scheme_entry_exact_find(scheme& r, const std::string& data);
 
-// Lookup in a usable scheme by the key its entries are sorted by: the text is upper-cased first
-// in a case-insensitive scheme, and turned into its match code when the
-// table is sorted by match code.  1 and the standard when found, 0 when not,
+// The one key search of every lookup.  The key of text (its first 1024
+// bytes) goes into key (key_size bytes, SCHEME_KEY_SIZE for any text): in a
+// scheme sorted by match codes the text's match code, computed with the
+// scheme's match-code locale current (the caller's current locale is made
+// current again on every exit); otherwise the text, upper-cased by the rules
+// of the scheme's own locale in a usable case-insensitive scheme.  *at is the
+// first entry with that key, or -1.  0, or the failure of switching locale or
+// computing the code (recorded with the scheme's name).
+int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* text, char* key, size_t key_size,
+                            int32_t* at);
+
+// Lookup in a usable scheme through scheme_entry_key_search: 1 and the
+// standard of the first entry with the text's key, 0 when there is none,
 // negative when the key could not be made.
 int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, std::string* standard);
 
-// Upper-cases text by the current locale's rules; the result may be longer
-// than the text and is never cut.
-void scheme_text_upper(zx_session_info_* s, std::string& text);
+// Upper-cases text by the rules of the scheme's own locale (its locale
+// header), so that keys and lookups agree whatever locale is current; the
+// result may be longer than the text and is never cut.
+void scheme_text_upper(const scheme& r, std::string& text);
+
+// The name a loaded record is kept under, for messages ("" when it is no
+// loaded scheme).
+const char* scheme_name_of(zx_session_info_* s, const scheme& r);
 
 // The "scheme" container of a record.
 int scheme_container_build(zx_session_info_* s, const scheme& r, const char* name, zx_xml_file** out);

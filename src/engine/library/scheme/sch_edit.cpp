@@ -29,6 +29,20 @@ std::string without_storage_ext(const std::string& name) {
   return name;
 }
 
+// True when an entry's data equals key once both are upper-cased by the
+// scheme's own rules, as preparation will turn them into equal keys.
+bool caseless_holds(const scheme& r, const std::string& key) {
+  std::string upper = key;
+  scheme_text_upper(r, upper);
+  std::string data;
+  for (const scheme_entry& e : r.entries) {
+    data = e.data;
+    scheme_text_upper(r, data);
+    if (data == upper) return true;
+  }
+  return false;
+}
+
 void entries_clear(scheme& r) {
   std::vector<scheme_entry> none;
   none.reserve(SCHEME_INITIAL_CAPACITY);
@@ -77,7 +91,7 @@ int scheme_import_end(scheme& r) {
 int scheme_entry_add(zx_session_info_* s, scheme& r, const char* name, const char* data, const char* standard) {
   std::string key = scheme_data_text(r, data);
   if (key.empty()) return 0;
-  if (scheme_entry_exact_find(r, key) >= 0) {
+  if (scheme_entry_exact_find(r, key) >= 0 || ((r.flags & SCH_CASELESS) && caseless_holds(r, key))) {
     ZX_REPORT(s, E_SCHEME_EXISTS, MSG_SCH_EXISTS, key.c_str(), name);
     return E_SCHEME_EXISTS;
   }

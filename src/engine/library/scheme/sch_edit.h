@@ -17,7 +17,8 @@ void scheme_import_begin(scheme& r);
 int scheme_import_record(scheme& r, const char* data, const char* standard);
 // Sorts; unless 0x10 drops duplicates (7004 when any were dropped).
 int scheme_import_end(scheme& r);
-// -7004 when an entry has exactly that data; otherwise inserted in order.
+// -7004 when an entry has exactly that data (in a case-insensitive scheme:
+// the same data once both are upper-cased); otherwise inserted in order.
 int scheme_entry_add(zx_session_info_* s, scheme& r, const char* name, const char* data, const char* standard);
 // Removes the first entry whose data is exactly that (nothing when none).
 int scheme_entry_delete(scheme& r, const char* data);

@@ -28,4 +28,20 @@ int scheme_match_defn_check(zx_session_info_* s, int32_t index);
 int scheme_matchcode_compute(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
                              char* out, size_t size);
 
+// Tests only: while alive, scheme_matchcode_compute answers through compute
+// on this thread, so that schemes keyed by match codes can be loaded and
+// looked up before the match-code run exists.  Not for engine code.
+using scheme_matchcode_fn = int (*)(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
+                                    char* out, size_t size);
+class scheme_matchcode_override {
+ public:
+  explicit scheme_matchcode_override(scheme_matchcode_fn compute);
+  ~scheme_matchcode_override();
+  scheme_matchcode_override(const scheme_matchcode_override&) = delete;
+  scheme_matchcode_override& operator=(const scheme_matchcode_override&) = delete;
+
+ private:
+  scheme_matchcode_fn previous_;
+};
+
 }  // namespace zx

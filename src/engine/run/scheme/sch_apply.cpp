@@ -1,0 +1,386 @@
+// Scheme application: phrase lookups with the best pick among equal keys,
+// element application over runs of words, and output casing.
+#include "engine/run/scheme/sch_apply.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/casemap.h"
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/sess.h"
+#include "engine/core/strutil.h"
+#include "engine/core/text.h"
+#include "engine/run/chop/chop_run.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+namespace {
+
+// Takes the next frame of the work area for one application and gives it
+// back at scope end.
+class frame_hold {
+ public:
+  explicit frame_hold(scheme_workspace& ws) : ws_(ws) {}
+  ~frame_hold() {
+    if (frame) --ws_.depth;
+  }
+  frame_hold(const frame_hold&) = delete;
+  frame_hold& operator=(const frame_hold&) = delete;
+
+  int take() {
+    if (ws_.depth == static_cast<int32_t>(ws_.frames.size())) {
+      if (fault_hit()) return E_NO_MEMORY;
+      std::unique_ptr<scheme_frame> f(new (std::nothrow) scheme_frame);
+      if (!f) return E_NO_MEMORY;
+      try {
+        ws_.frames.push_back(std::move(f));
+      } catch (const std::bad_alloc&) {
+        return E_NO_MEMORY;
+      }
+    }
+    frame = ws_.frames[static_cast<size_t>(ws_.depth++)].get();
+    return 0;
+  }
+
+  scheme_frame* frame = nullptr;
+
+ private:
+  scheme_workspace& ws_;
+};
+
+// Takes an array of a stack and gives it back at scope end.
+class array_hold {
+ public:
+  explicit array_hold(scheme_output_stack& stack) : stack_(stack) {}
+  ~array_hold() {
+    if (array) scheme_output_stack_pop(stack_);
+  }
+  array_hold(const array_hold&) = delete;
+  array_hold& operator=(const array_hold&) = delete;
+
+  int take() {
+    if (int rc = scheme_output_stack_push(stack_, &array)) return rc;
+    array->slots[0][0] = 0;
+    return 0;
+  }
+
+  scheme_output_array* array = nullptr;
+
+ private:
+  scheme_output_stack& stack_;
+};
+
+struct word_list_hold {
+  word_list list;
+  ~word_list_hold() { word_list_release(list); }
+};
+
+bool is_no_output(const std::string& standard) { return standard == "%"; }
+bool is_removal(const std::string& standard) { return standard == "//Remove" || standard == "//remove"; }
+
+void output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
+  if (flags & SCH_OUT_PROPER)
+    scheme_output_proper(s, text, size);
+  else if (flags & SCH_OUT_LOWER)
+    scheme_output_lower(s, text, size);
+  else if (flags & SCH_OUT_UPPER)
+    scheme_output_upper(s, text, size);
+}
+
+// Combines the accumulated outputs (*acc of them in results) with the new
+// outputs news[0..t): output k * acc + c is output c, a blank and new output
+// k (new output k alone when output c is empty, output c alone when new
+// output k is empty or the two do not fit in cap - 1 bytes); at most 32.
+// Written from the last down, so every accumulated output is read before
+// its slot is reused.
+int combine(scheme_output_array& results, int32_t* acc, const char* const* news, int32_t t, size_t cap) {
+  const int32_t s = *acc;
+  const int32_t total = std::min(s * t, SCHEME_OUTPUTS_MAX);
+  for (int32_t idx = total - 1; idx >= 0; --idx) {
+    const int32_t k = idx / s, c = idx % s;
+    char* dst = scheme_output_slot(results, idx);
+    if (!dst) return E_NO_MEMORY;
+    const char* old = results.slots[c].get();
+    const char* add = news[k];
+    if (old[0] == 0) {
+      text_buffer_copy(dst, add, cap);
+      continue;
+    }
+    const size_t old_len = std::strlen(old), add_len = std::strlen(add);
+    if (dst != old) std::memcpy(dst, old, old_len + 1);
+    if (add_len == 0 || old_len + 1 + add_len > cap - 1) continue;
+    dst[old_len] = ' ';
+    std::memcpy(dst + old_len + 1, add, add_len + 1);
+  }
+  *acc = total;
+  return 0;
+}
+
+}  // namespace
+
+// ---- output casing ----
+
+void scheme_output_upper(zx_session_info_* s, char* text, size_t size) { locale_uppercase(s, text, size); }
+
+void scheme_output_lower(zx_session_info_* s, char* text, size_t size) { locale_lowercase(s, text, size); }
+
+void scheme_output_proper(zx_session_info_* s, char* text, size_t size) {
+  if (!text || size == 0) return;
+  locale_lowercase(s, text, size);
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  char src[LOCALE_CASE_MAX + 1];
+  uchar_bufcopy(text, src, sizeof src);
+  char* w = text;
+  size_t space = size - 1;
+  bool word_start = true;
+  for (const char* p = src; *p;) {
+    int len = 0;
+    const int32_t cp = uchar_toint(p, &len);
+    if (len <= 0) break;
+    // A character's full upper case is at most a few characters.
+    char piece[64];
+    size_t n = static_cast<size_t>(len);
+    if (word_start && cp > 0) {
+      char one[8] = {0};
+      std::memcpy(one, p, std::min<size_t>(n, sizeof one - 1));
+      n = uchar_upper_cs(tag, one, piece, sizeof piece);
+    } else {
+      std::memcpy(piece, p, n);
+    }
+    if (n > space) break;
+    std::memcpy(w, piece, n);
+    w += n;
+    space -= n;
+    word_start = cp > 0 && codepoint_is_space(cp);
+    p += len;
+  }
+  *w = 0;
+}
+
+// ---- runs of equal keys ----
+
+void scheme_run_bounds(const scheme& r, int32_t i, int32_t* first, int32_t* last) {
+  *first = *last = i;
+  const int32_t mark = r.entries[static_cast<size_t>(i)].run_mark;
+  if (mark == 0) return;
+  const int32_t n = static_cast<int32_t>(r.entries.size());
+  while (*first > 0 && r.entries[static_cast<size_t>(*first - 1)].run_mark == mark) --*first;
+  while (*last + 1 < n && r.entries[static_cast<size_t>(*last + 1)].run_mark == mark) ++*last;
+}
+
+int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, const char* text) {
+  int32_t first = i, last = i;
+  scheme_run_bounds(r, i, &first, &last);
+  auto entry = [&r](int32_t e) -> const scheme_entry& { return r.entries[static_cast<size_t>(e)]; };
+  for (int32_t e = first; e <= last; ++e)
+    if (entry(e).data == text) return e;
+  int32_t best = -1;
+  double best_similarity = -1.0;
+  for (int32_t e = first; e <= last; ++e) {
+    if (uchar_icomp(entry(e).data.c_str(), text) != 0) continue;
+    const double sim = text_similarity(s, 0, entry(e).data.c_str(), text);
+    if (sim > best_similarity) {
+      best = e;
+      best_similarity = sim;
+    }
+  }
+  if (best >= 0) return best;
+  best = i;
+  best_similarity = 0.0;
+  for (int32_t e = first; e <= last; ++e) {
+    const double sim = text_similarity(s, 1, entry(e).standard.c_str(), text);
+    if (sim > best_similarity) {
+      best = e;
+      best_similarity = sim;
+    }
+  }
+  return best;
+}
+
+// ---- phrase lookup ----
+
+int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, scheme_frame& frame,
+                         const char* text, bool no_trim, int32_t m, size_t size, scheme_output_array& slots,
+                         int32_t* count, int32_t* found) {
+  *count = 0;
+  *found = 0;
+  const size_t cap = std::min(size, SCHEME_OUTPUT_SIZE);
+  const char* what = text;
+  if (r.sorted_by != scheme_key::match_code && !no_trim) {
+    text_buffer_copy(frame.trimmed, text, sizeof frame.trimmed);
+    text_trim(frame.trimmed);
+    what = frame.trimmed;
+  }
+  int32_t e = -1;
+  if (int rc = scheme_entry_key_search(s, r, what, frame.key, sizeof frame.key, &e)) return rc;
+  int32_t made = 0;
+  if (e >= 0) {
+    int32_t first = e, last = e;
+    if (r.entries[static_cast<size_t>(e)].run_mark != 0) {
+      if (r.flags & SCH_DUPLICATES)
+        scheme_run_bounds(r, e, &first, &last);
+      else
+        first = last = scheme_run_best_pick(s, r, e, text);
+    }
+    for (int32_t i = first; i <= last && made < m; ++i) {
+      const std::string& standard = r.entries[static_cast<size_t>(i)].standard;
+      if (is_no_output(standard)) continue;
+      char* out = scheme_output_slot(slots, made);
+      if (!out) return E_NO_MEMORY;
+      if (is_removal(standard))
+        out[0] = 0;
+      else
+        text_buffer_copy(out, standard.c_str(), cap);
+      ++made;
+    }
+  }
+  if (made == 0) {
+    text_buffer_copy(slots.slots[0].get(), text, cap);
+    return 0;
+  }
+  for (int32_t k = 0; k < made; ++k) {
+    char* out = slots.slots[k].get();
+    text_trim(out);
+    output_case(s, flags, out, cap);
+  }
+  *count = made;
+  *found = 1;
+  return 0;
+}
+
+// ---- element application ----
+
+int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, scheme_frame& frame,
+                         const char* input, int32_t m, size_t size, scheme_output_array& results, int32_t* count,
+                         int32_t* found) {
+  *count = 0;
+  *found = 0;
+  scheme_workspace* ws = scheme_workspace_of(s);
+  if (!ws) return E_ARG;
+  const size_t cap = std::min(size, SCHEME_OUTPUT_SIZE);
+  array_hold lookup(ws->lookups);
+  if (int rc = lookup.take()) return rc;
+  results.slots[0][0] = 0;
+  int32_t acc = 1;
+  int32_t runs = 0;
+
+  word_list_hold words;
+  if (int rc = chop_text(s, SCHEME_WHITESPACE_CHOPPER, input, words.list)) return rc;
+  const int32_t n = word_list_count(words.list);
+  const int32_t applied = std::min(n, SCHEME_ELEMENT_WORDS);
+  // A scheme keyed by data holds no key longer than its longest; codes say
+  // nothing of length.
+  const int32_t span = r.sorted_by == scheme_key::match_code ? applied : r.key_words_max;
+
+  for (int32_t i = 0; i < n;) {
+    bool hit = false;
+    if (i < applied && span > 0) {
+      const int32_t last = std::min(applied - 1, i + span - 1);
+      // The phrase of words i..last, joined by single blanks, once; each
+      // shorter run ends it early.
+      size_t len = 0;
+      for (int32_t w = i; w <= last; ++w) {
+        const char* t = word_list_word(words.list, w)->text;
+        const size_t tl = std::strlen(t);
+        const size_t blank = w > i ? 1 : 0;
+        if (len + blank + tl <= SCHEME_TEXT_MAX) {
+          if (blank) frame.phrase[len++] = ' ';
+          std::memcpy(frame.phrase + len, t, tl);
+          len += tl;
+        }
+        frame.word_end[w - i] = static_cast<int32_t>(len);
+      }
+      frame.phrase[len] = 0;
+      for (int32_t j = last; j >= i; --j) {
+        char& end = frame.phrase[frame.word_end[j - i]];
+        const char kept = end;
+        end = 0;
+        int32_t t = 0, f = 0;
+        int rc = scheme_phrase_lookup(s, r, flags, frame, frame.phrase, true, m, size, *lookup.array, &t, &f);
+        end = kept;
+        if (rc < 0) return rc;
+        if (f == 0) continue;
+        const char* news[SCHEME_OUTPUTS_MAX];
+        for (int32_t k = 0; k < t; ++k) news[k] = lookup.array->slots[k].get();
+        if (int crc = combine(results, &acc, news, t, cap)) return crc;
+        ++runs;
+        i = j + 1;
+        hit = true;
+        break;
+      }
+    }
+    if (!hit) {
+      const char* word = word_list_word(words.list, i)->text;
+      if (int crc = combine(results, &acc, &word, 1, cap)) return crc;
+      ++i;
+    }
+  }
+
+  if (runs > 0) {
+    for (int32_t k = 0; k < acc; ++k) text_trim(results.slots[k].get());
+  } else {
+    text_buffer_copy(results.slots[0].get(), input, cap);
+    acc = 1;
+  }
+  *count = acc;
+  *found = runs;
+  return 0;
+}
+
+// ---- application ----
+
+int scheme_apply(zx_session_info_* s, const scheme& r, uint32_t flags, const char* input, int32_t n, size_t size,
+                 int convert, char* const* outputs, int32_t* count, int32_t* found) {
+  *count = 0;
+  *found = 0;
+  n = std::max(0, std::min(n, SCHEME_OUTPUTS_MAX));
+  int char_size = 1;
+  if (convert) {
+    if (int rc = encoding_char_size_min(*s, s->encoding, &char_size)) return rc;
+  }
+  if (size < static_cast<size_t>(char_size)) {
+    ZX_REPORT(s, E_ARG, 57, "'size' is smaller than one character.");
+    return E_ARG;
+  }
+  for (int32_t k = 0; k < n; ++k) std::memset(outputs[k], 0, static_cast<size_t>(char_size));
+  if (scheme_editable(r)) {
+    ZX_REPORT(s, E_SCHEME_EDITABLE, MSG_SCH_APPLY_EDITABLE, scheme_name_of(s, r));
+    return static_cast<int>(E_SCHEME_EDITABLE);
+  }
+  if (!input) return 0;
+  scheme_workspace* ws = scheme_workspace_of(s);
+  if (!ws) return E_ARG;
+
+  frame_hold frame(*ws);
+  if (int rc = frame.take()) return rc;
+  scheme_frame& f = *frame.frame;
+  const int in_status = api_text_in(s, input, f.input, SCHEME_TEXT_MAX, convert ? 1 : 0);
+  if (in_status < 0) return in_status;
+
+  array_hold results(ws->results);
+  if (int rc = results.take()) return rc;
+  const uint32_t applied = (r.flags & ~SCHEME_APPLY_BITS) | (flags & SCHEME_APPLY_BITS);
+  int32_t made = 0, hits = 0;
+  int rc = (applied & SCH_ELEMENT)
+               ? scheme_element_apply(s, r, applied, f, f.input, n, size, *results.array, &made, &hits)
+               : scheme_phrase_lookup(s, r, applied, f, f.input, false, n, size, *results.array, &made, &hits);
+  if (rc < 0) return rc;
+
+  // A text that matched nothing comes back unchanged, as one output.
+  const int32_t produced = std::min(std::max(made, 1), n);
+  const size_t limit = size - static_cast<size_t>(char_size);
+  int out_status = 0;
+  for (int32_t k = 0; k < produced; ++k) {
+    int orc = api_text_out(s, results.array->slots[k].get(), outputs[k], limit, convert ? 1 : 0);
+    if (orc < 0) return orc;
+    if (orc > 0) out_status = orc;
+  }
+  *count = produced;
+  *found = hits;
+  return in_status > 0 ? in_status : out_status;
+}
+
+}  // namespace zx
