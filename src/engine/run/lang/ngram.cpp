@@ -112,18 +112,17 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
   return 0;
 }
 
-int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight) {
-  if (!window_ok(p.window)) return E_NGRAM;
+int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count) {
+  *count = 0;
   char cased[NGRAM_TEXT_MAX + 1];
   const char* cursor = text;
-  if (!(p.options & NGRAM_KEEP_CASE)) {
+  if (!(options & NGRAM_KEEP_CASE)) {
     uchar_bufcopy(text, cased, sizeof cased);
     locale_uppercase(s, cased, sizeof cased);
     cursor = cased;
   }
-  const bool markers = (p.options & NGRAM_MARKERS) != 0;
-  const bool squash = (p.options & NGRAM_SQUASH) != 0;
-  int32_t seq[NGRAM_CODEPOINTS_MAX + 2];
+  const bool markers = (options & NGRAM_MARKERS) != 0;
+  const bool squash = (options & NGRAM_SQUASH) != 0;
   size_t n = 0;
   if (markers) seq[n++] = NGRAM_START;
   size_t kept = 0;
@@ -141,10 +140,31 @@ int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* te
     ++kept;
   }
   if (markers) seq[n++] = NGRAM_END;
+  *count = n;
+  return 0;
+}
+
+int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight) {
+  if (!window_ok(p.window)) return E_NGRAM;
+  int32_t seq[NGRAM_SEQUENCE_MAX];
+  size_t n = 0;
+  if (int rc = ngram_text_cut(s, p.options, text, seq, &n)) return rc;
+  return ngram_profile_sequence_add(p, seq, n, weight);
+}
+
+int ngram_profile_sequence_add(ngram_profile& p, const int32_t* seq, size_t n, uint32_t weight) {
+  if (!window_ok(p.window)) return E_NGRAM;
   if (n < p.window) return 0;
   for (size_t at = 0; at + p.window <= n; ++at)
     if (int rc = ngram_profile_count_add(p, seq + at, weight)) return rc;
   return 0;
+}
+
+hash_pair* ngram_profile_pair(ngram_profile& p, const int32_t* cps) {
+  if (!window_ok(p.window)) return nullptr;
+  unsigned char key[KEY_BYTES_MAX];
+  size_t len = key_make(cps, p.window, key);
+  return hash_table_find(&p.ngrams, key, static_cast<intptr_t>(len));
 }
 
 int ngram_profile_finalise(ngram_profile& p) {

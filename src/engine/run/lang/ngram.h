@@ -50,6 +50,7 @@ constexpr uint32_t NGRAM_WINDOW_DEFAULT = 3;
 constexpr uint32_t NGRAM_WINDOW_MAX = 256;       // longer keys would not fit the key size
 constexpr size_t NGRAM_CODEPOINTS_MAX = 256;     // code points of a text that are cut
 constexpr size_t NGRAM_TEXT_MAX = 1024;          // bytes of a text that are cased and cut
+constexpr size_t NGRAM_SEQUENCE_MAX = NGRAM_CODEPOINTS_MAX + 2;  // the cut code points and both markers
 constexpr double NGRAM_BEST_NONE = -9999999.0;
 constexpr int32_t NGRAM_START = 2;
 constexpr int32_t NGRAM_END = 3;
@@ -86,6 +87,16 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
 // cut ends (nothing is added); -1 when an entry cannot be made (what was
 // added stays).
 int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight);
+// The cutting alone: the code points text is cut into by options (at most
+// NGRAM_SEQUENCE_MAX into seq, their number in *count); -9002 for an
+// ill-formed sequence.
+int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count);
+// Adds every window of a cut sequence with weight, in order (nothing when
+// it is shorter than the window); -1 when an entry cannot be made.
+int ngram_profile_sequence_add(ngram_profile& p, const int32_t* seq, size_t n, uint32_t weight);
+// The value pair of the n-gram of cps, or null.  Word 2 of a counted entry
+// is free for its owner's marks.
+hash_pair* ngram_profile_pair(ngram_profile& p, const int32_t* cps);
 
 // Turns the counts into log((count + 1) / (prefix sharers + 256)) once; best
 // becomes the mean of the top max(1, unique / 1000) values.  -1001 when
