@@ -73,10 +73,13 @@ int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& 
   return 0;
 }
 
+bool same_rules(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
 // Cuts ws.cased into the work profile unless the profile holds that cut.
 int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options, uint32_t window) {
-  const int32_t locale = current_locale_code(&s);
-  if (ws.cut_kept && ws.cut_window == window && ws.cut_options == options && ws.cut_locale == locale &&
+  // Locales that case alike cut alike: the case rules, not the locale, count.
+  const char* rules = case_locale_lang_tag_get(current_locale_code(&s));
+  if (ws.cut_kept && ws.cut_window == window && ws.cut_options == options && same_rules(ws.cut_rules, rules) &&
       std::strcmp(ws.cut_text, ws.cased) == 0)
     return 0;
   ws.cut_kept = false;
@@ -89,7 +92,7 @@ int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options,
   std::memcpy(ws.cut_text, ws.cased, sizeof ws.cut_text);
   ws.cut_window = window;
   ws.cut_options = options;
-  ws.cut_locale = locale;
+  ws.cut_rules = rules;
   ws.cut_kept = true;
   return 0;
 }

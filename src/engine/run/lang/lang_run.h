@@ -69,7 +69,7 @@ struct lang_workspace {
   char cut_text[LANG_TEXT_MAX + 1] = {0};
   uint32_t cut_window = 0;
   uint32_t cut_options = 0;
-  int32_t cut_locale = 0;
+  const char* cut_rules = nullptr;           // the case rules' language tag (null: general)
   uintptr_t stamp = 0;                      // marks the n-grams a run has met
 };
 
