@@ -89,6 +89,17 @@ int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options,
   work.window = window;
   if (int rc = ngram_text_cut(&s, options, ws.cased, ws.seq, &ws.seq_count)) return rc;
   if (int rc = ngram_profile_sequence_add(work, ws.seq, ws.seq_count, 1)) return rc;
+  // Each distinct n-gram once, where the text first yields it.
+  const uintptr_t stamp = ++ws.stamp;
+  ws.distinct = 0;
+  for (size_t at = 0; at + window <= ws.seq_count; ++at) {
+    hash_pair* counted = ngram_profile_pair(work, ws.seq + at);
+    if (!counted || counted->word2 == stamp) continue;
+    counted->word2 = stamp;
+    ws.distinct_at[ws.distinct] = static_cast<uint32_t>(at);
+    ws.distinct_count[ws.distinct] = static_cast<uint32_t>(counted->word1);
+    ++ws.distinct;
+  }
   std::memcpy(ws.cut_text, ws.cased, sizeof ws.cut_text);
   ws.cut_window = window;
   ws.cut_options = options;
@@ -122,15 +133,10 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
     if (fault_hit()) return E_NO_MEMORY;
     info->ngrams.reserve(ngram_profile_unique(work));
   }
-  // Each distinct n-gram once, where the text first yields it.
-  const uintptr_t stamp = ++ws.stamp;
   double sum = 0.0;
-  for (size_t at = 0; at + window <= ws.seq_count; ++at) {
-    const int32_t* cps = ws.seq + at;
-    hash_pair* counted = ngram_profile_pair(work, cps);
-    if (!counted || counted->word2 == stamp) continue;
-    counted->word2 = stamp;
-    const uint32_t f = static_cast<uint32_t>(counted->word1);
+  for (size_t k = 0; k < ws.distinct; ++k) {
+    const int32_t* cps = ws.seq + ws.distinct_at[k];
+    const uint32_t f = ws.distinct_count[k];
     ngram_value v;
     if (int rc = ngram_profile_lookup(trained, cps, &v)) return rc;
     sum += (v.found ? v.log : fl) * static_cast<double>(f);

@@ -70,7 +70,12 @@ struct lang_workspace {
   uint32_t cut_window = 0;
   uint32_t cut_options = 0;
   const char* cut_rules = nullptr;           // the case rules' language tag (null: general)
-  uintptr_t stamp = 0;                      // marks the n-grams a run has met
+  // The cut's distinct n-grams where the text first yields them, in order,
+  // with their counts.
+  uint32_t distinct_at[NGRAM_SEQUENCE_MAX] = {0};
+  uint32_t distinct_count[NGRAM_SEQUENCE_MAX] = {0};
+  size_t distinct = 0;
+  uintptr_t stamp = 0;                      // marks the n-grams a cut has met
 };
 
 int lang_workspace_create(zx_session_info_& s, void** slot);
