@@ -3,9 +3,10 @@
 language-guess definitions ("Language" in EN, DE, ES, FR, IT, NL and PT).
 
 The text of each language is taken from the Unicode CLDR data that Debian's
-unicode-cldr-core ships (licence Unicode-DFS-2016): the spoken names of the
-annotations and the localized names of languages, territories, the months of
-the Gregorian calendar and units.  Each distinct phrase counts once; the
+unicode-cldr-core ships (licence Unicode-DFS-2016): the spoken names and
+keywords of the annotations and the localized names of languages,
+territories, the months of the Gregorian calendar, units, currencies and
+calendar fields.  Each distinct phrase counts once; the
 phrases are taken in an order fixed by their hash until every language has
 the same amount of text (the shortest language's, capped by --chars).  The
 schemes are written by the n-gram scheme generator of examples/
@@ -54,6 +55,10 @@ def phrases_of(lang):
     for a in ann.iter("annotation"):
         if a.get("type") == "tts":
             add(a.text)
+    for a in ann.iter("annotation"):
+        if a.get("type") != "tts":
+            for keyword in (a.text or "").split("|"):
+                add(keyword)
     main = ET.parse(os.path.join(CLDR, "main", lang + ".xml")).getroot()
     for path in ("localeDisplayNames/languages/language", "localeDisplayNames/territories/territory"):
         for e in main.findall(path):
@@ -66,13 +71,8 @@ def phrases_of(lang):
                 if width.get("type") == "wide":
                     for m in width.iter("month"):
                         add(m.text)
-    for length in main.iter("unitLength"):
-        if length.get("type") != "long":
-            continue
-        for unit in length.iter("unit"):
-            name = unit.find("displayName")
-            if name is not None:
-                add(name.text)
+    for name in main.iter("displayName"):
+        add(name.text)
     return out
 
 
@@ -94,7 +94,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--chars", type=int, default=0, help="characters per language (0: the shortest language's)")
-    ap.add_argument("--window", type=int, default=3)
+    ap.add_argument("--window", type=int, default=4)
+    ap.add_argument("--min", type=int, default=1, help="leave out n-grams met fewer times")
     args = ap.parse_args()
     if not os.path.isdir(CLDR):
         sys.exit("lang_training: unicode-cldr-core is not installed (apt-get install unicode-cldr-core)")
@@ -112,7 +113,7 @@ def main():
                 f.write("\n".join(chosen) + "\n")
             target = os.path.join(root, "kb", "scheme", "lang_" + lang + ".sch.xml")
             print("%s: %d phrases, %d characters" % (lang, len(chosen), sum(len(p) for p in chosen)))
-            subprocess.run([tool, "-w", str(args.window), "-L", iso, code, description, target, source], check=True)
+            subprocess.run([tool, "-w", str(args.window), "-m", str(args.min), "-L", iso, code, description, target, source], check=True)
 
 
 if __name__ == "__main__":

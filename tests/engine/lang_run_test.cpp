@@ -360,6 +360,31 @@ TEST(LangRunRecord, ChecksAndBounds) {
 }
 
 TEST(LangRunDemo, EachLanguageScoresItsOwnSentencesHighest) {
-  // Filled in with the demonstration knowledge base.
-  GTEST_SKIP();
+  struct Row {
+    int locale;
+    const char* sentences[2];
+  } rows[] = {
+      {29000, {"The weather is lovely this morning", "Where is the nearest train station?"}},
+      {39000, {"Das Wetter ist heute wunderschön", "Wo ist der nächste Bahnhof?"}},
+      {109000, {"El tiempo es muy agradable hoy", "¿Dónde está la estación de tren?"}},
+      {35000, {"Il fait très beau ce matin", "Où se trouve la gare la plus proche ?"}},
+      {55000, {"Oggi il tempo è bellissimo", "Dove si trova la stazione più vicina?"}},
+      {28000, {"Het weer is vandaag prachtig", "Waar is het dichtstbijzijnde treinstation?"}},
+      {88000, {"Não sei onde estão as minhas chaves", "Onde fica a estação de comboios?"}},
+  };
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
+  for (const Row& r : rows) ASSERT_GE(zx_zem_locale_load(s, r.locale, FLAGS), 0) << r.locale;
+  auto score = [&](int locale, const char* text) {
+    EXPECT_EQ(zx_locale_set(s, locale), 0);
+    int value = -1;
+    EXPECT_EQ(zx_language_guess_score(s, "Language", text, &value), 0) << locale;
+    return value;
+  };
+  for (const Row& own : rows)
+    for (const char* text : own.sentences) {
+      const int mine = score(own.locale, text);
+      for (const Row& other : rows)
+        if (other.locale != own.locale) EXPECT_GT(mine, score(other.locale, text)) << text << " " << other.locale;
+    }
 }

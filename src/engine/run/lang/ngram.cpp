@@ -51,16 +51,18 @@ void log_set(hash_pair& v, double d) {
 }
 
 // The finalised profile's index (see ngram.h).
-constexpr uint32_t INDEX_WINDOW_MAX = 3;
+constexpr uint32_t INDEX_WINDOW_MAX = 4;
 constexpr uint64_t FREE = ~0ull;
 
-// The code points packed 21 bits each; false for a value that is no code
-// point (such a key is left to the table).
+// The code points packed 21 bits each (16 for a window of 4, below U+FFFF);
+// false for one that does not fit (such a key is left to the table).
 bool pack(const int32_t* cps, uint32_t window, uint64_t* key) {
+  const int bits = window > 3 ? 16 : 21;
+  const int32_t top = window > 3 ? 0xFFFE : 0x10FFFF;
   uint64_t k = 0;
   for (uint32_t i = 0; i < window; ++i) {
-    if (cps[i] < 0 || cps[i] > 0x10FFFF) return false;
-    k = (k << 21) | static_cast<uint64_t>(cps[i]);
+    if (cps[i] < 0 || cps[i] > top) return false;
+    k = (k << bits) | static_cast<uint64_t>(cps[i]);
   }
   *key = k;
   return true;
@@ -90,7 +92,7 @@ void index_build(ngram_profile& p) {
     ngram_key_codepoints(*e, cps);
     uint64_t key = 0;
     if (!pack(cps, p.window, &key)) {
-      p.index.clear();
+      p.index.clear();  // the table answers every lookup
       return;
     }
     size_t at = key_mix(key) & (slots - 1);

@@ -32,13 +32,13 @@ struct zx_ngram_profile {
   double best = -9999999.0;   // mean of the top values after finalising
   uint32_t value_kind = 0;    // NGRAM_COUNTS or NGRAM_LOGS
   uint32_t changes = 0;       // bumped whenever entries come or go (iterators check it)
-  // A finalised profile is only read: for windows up to 3 its values are
+  // A finalised profile is only read: for windows up to 4 its values are
   // also held in this open-addressed index under the code points packed
-  // into one word, found in one probe or two by a well-mixed hash (the
+  // into one word (when they fit), found in one probe or two by a well-mixed hash (the
   // table's own hash spreads code-point keys poorly, and its entries are
   // scattered).  Empty when it could not be had.
   struct slot {
-    uint64_t key;  // 21 bits per code point; all ones when free
+    uint64_t key;  // 21 bits per code point (16 for a window of 4); all ones when free
     double value;
   };
   std::vector<slot> index;
