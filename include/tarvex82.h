@@ -502,6 +502,70 @@ ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const
 ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
 
 /* ------------------------------------------------------------------ */
+/* Phonetics libraries                                                 */
+/* ------------------------------------------------------------------ */
+
+/* (phonetics) */
+
+/* Phonetics libraries (".phx" files in the "sonvex" folder) rewrite words
+ * into a sound-alike form with prioritised search-and-replace rules.  A
+ * library is named by its index in the loaded knowledge base (-2001 when it
+ * names none).  Rules: search and replacement of at most 256 characters
+ * (search syntax: "^" word start, "$" word end, "." any character, "[...]" and
+ * "[^...]" sets, "/" ends the replaced part, "\" a literal), priority 10..90
+ * (higher wins), flags 1 (what follows starts a new word), 2 REWIND (the
+ * replacement is scanned again) and 4 IGNORE (the match is kept as it is and
+ * shields its text).  Statuses of the rule engine: -8001 bad or duplicate
+ * rule, 8002 rewinding stopped as circular, 8003 output cut at the limit, -1
+ * bad state (rules added after prepare, a second prepare, applying rules not
+ * prepared).  Out texts go into buffers of ZX_PHONETICS_TEXT_SIZE bytes. */
+#define ZX_PHONETICS_TEXT_SIZE 1029
+/* A new, empty library in memory under the name, in a slot of its own. */
+ZX_API int zx_aaaaim(zx_session_info_ *session, const char *name, int32_t *index);
+/* Adds a rule to a library not yet prepared; rule_index gets its position
+ * (-1 on failure); a priority outside 10..90 gives -7000. */
+ZX_API int zx_aaaain(zx_session_info_ *session, int32_t index, const char *search, const char *replacement,
+                     int32_t priority, int32_t flags, int32_t *rule_index);
+/* Prepares the library's rules (once) so that it can be applied. */
+ZX_API int zx_aaaaio(zx_session_info_ *session, int32_t index);
+/* Applies the library to text; result gets at most limit bytes (clamped to
+ * 0..1024), also with warning 8002 or 8003. */
+ZX_API int zx_aaaaiq(zx_session_info_ *session, int32_t index, const char *text, char *result, int32_t limit);
+/* Releases one use of the library; the last frees it and its slot. */
+ZX_API int zx_aaaaik(zx_session_info_ *session, int32_t index);
+/* The library's locale header (ISO code: ZX_LOCALE_ISO_SIZE bytes,
+ * description: ZX_LOCALE_DESCRIPTION_SIZE bytes); fourth (may be null) gets 0. */
+ZX_API int zx_aaaair(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
+                     int32_t *fourth);
+/* Sets the library's locale header; the last argument is not used. */
+ZX_API int zx_aaaais(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
+                     int32_t code, int32_t fourth);
+/* Sets the library's vault object name and description (1024 bytes each). */
+ZX_API int zx_aaabah(zx_session_info_ *session, int32_t index, const char *vault_name, const char *description);
+/* Writes the library to the file the lock object holds ("sonvex" 7.0). */
+ZX_API int zx_aaaaip(zx_session_info_ *session, int32_t index, zx_lock *lock);
+/* Creates the phonetics file name in folder (null: the first search-path
+ * folder) when it does not exist, locked for the lock object when given. */
+ZX_API int zx_aaaaij(zx_session_info_ *session, const char *folder, const char *name, zx_lock *lock);
+/* Releases what a lock object holds (null: nothing); -10001 for another
+ * session's lock. */
+ZX_API int zx_aaaail(zx_session_info_ *session, zx_lock *lock);
+/* The same function as zx_aaaail, for the lock of a regexlib file. */
+ZX_API int zx_aaaalb(zx_session_info_ *session, zx_lock *lock);
+/* Reads a phonetics file into the session's edit copy (its rules as text,
+ * apart from the loaded libraries), locking it for the lock when given. */
+ZX_API int zx_aaaaid(zx_session_info_ *session, const char *name, zx_lock *lock);
+/* The number of rules of the edit copy. */
+ZX_API int zx_aaaaif(zx_session_info_ *session, int32_t *count);
+/* Rule i of the edit copy; -2001 (and "", "", 50, 0) when there is none. */
+ZX_API int zx_aaaaig(zx_session_info_ *session, int32_t i, char *search, char *replacement, int32_t *priority,
+                     int32_t *flags);
+/* The edit copy's locale header; fourth (may be null) gets 0. */
+ZX_API int zx_aaaaih(zx_session_info_ *session, char *iso, char *description, int32_t *code, int32_t *fourth);
+/* Empties the edit copy (zx_close frees it too). */
+ZX_API int zx_aaaaii(zx_session_info_ *session);
+
+/* ------------------------------------------------------------------ */
 /* Grammars                                                            */
 /* ------------------------------------------------------------------ */
 

@@ -18,6 +18,7 @@
 #include "engine/core/sess.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/library/grammar/gram.h"
+#include "engine/library/phonetics/phx.h"
 #include "engine/library/library.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/library/scheme/sch.h"
@@ -113,6 +114,15 @@ int regexlib_save(zx_session_info_* s, int index, zx_lock* lock) {
   return zx_aaaakz(s, r, lock);
 }
 int vocabulary_make(zx_session_info_* s, const char*, int* index) { return zx_aaaany(s, index); }
+// Phonetics libraries have no load export: match definitions load them by
+// name, and editors through the protocol under a lock.
+int phonetics_load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
+  if (lock) return zx::library_load_export<zx::phonetics_kind>(*s, n, lock, zx::load_request{}, index);
+  int32_t at = -1;
+  int rc = zx::sonvex_lib_load_by_name(*s, n, at);
+  *index = at;
+  return rc;
+}
 
 // Schemes: loads with a lock are loads for editing, which read the file anew;
 // host loads without one share a record.  Choppers: their lookup by name is
@@ -124,6 +134,7 @@ constexpr kind_case cases[] = {
   {"scheme", "sch", "scheme/streets.sch.xml", false, "streets", "streets.sch", ".sch.zem", 100, 100, true, false, 0, zx::SCH_HOST, scheme_load, zx_transf_scheme_unload, nullptr, scheme_make, scheme_create_file, zx_scheme_write, zx_aaaame, zx_aaaamf, zx_aaabaj},
   {"vocab", "vcb", "vocab/small.vcb.xml", true, "small.vcb", "small", ".zmv", 102, 0, false, false, -1131, 0, zx_vocabulary_load, zx_aaaanw, zx_aaaaqw, vocabulary_make, zx_aaabal, zx_vocab_save, zx_aaaaod, zx_aaaaoe, zx_aaabag},
   {"chopinfo", "chp", "chopinfo/basic.chp.xml", false, "basic.chp", "basic", ".zem", 105, 0, false, false, 0, 0, chopper_load, zx_chopper_unload, nullptr, zx_chopper_create, zx_chopper_edit_new, zx_chopper_save, zx_chopper_locale_info_get, zx_chopper_locale_info_set, zx_chopper_vault_info_set},
+  {"sonvex", "phx", "sonvex/names.phx.xml", false, "names.phx", "names", ".zem", 104, 104, false, false, 0, 0, phonetics_load, zx_aaaaik, nullptr, zx_aaaaim, zx_aaaaij, zx_aaaaip, zx_aaaair, zx_aaaais, zx_aaabah},
 };
 // clang-format on
 
@@ -156,7 +167,7 @@ class LibraryKind : public ::testing::Test {
   zx_session_info_* s = nullptr;
 
   void SetUp() override {
-    for (const char* f : {"chopinfo", "grammar", "regexlib", "scheme", "vocab"}) fs::create_directories(folder(f));
+    for (const char* f : {"chopinfo", "grammar", "regexlib", "scheme", "sonvex", "vocab"}) fs::create_directories(folder(f));
     owner = open();
     s = owner->get();
     install(s, k, folder(k.folder), k.name, false);
@@ -226,7 +237,8 @@ lock_ptr new_lock(zx_session_info_* s) {
 }
 
 using Kinds = ::testing::Types<case_of<zx::grammar_kind, 0>, case_of<zx::regexlib_kind, 1>, case_of<zx::scheme_kind, 2>,
-                               case_of<zx::vocabulary_kind, 3>, case_of<zx::chopper_kind, 4>>;
+                               case_of<zx::vocabulary_kind, 3>, case_of<zx::chopper_kind, 4>,
+                               case_of<zx::phonetics_kind, 5>>;
 class KindNames {
  public:
   template <class T>
