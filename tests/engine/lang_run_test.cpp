@@ -385,6 +385,8 @@ TEST(LangRunDemo, EachLanguageScoresItsOwnSentencesHighest) {
     for (const char* text : own.sentences) {
       const int mine = score(own.locale, text);
       for (const Row& other : rows)
-        if (other.locale != own.locale) EXPECT_GT(mine, score(other.locale, text)) << text << " " << other.locale;
+        if (other.locale != own.locale) {
+          EXPECT_GT(mine, score(other.locale, text)) << text << " " << other.locale;
+        }
     }
 }
