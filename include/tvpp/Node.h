@@ -69,6 +69,19 @@ class TVPP_API Group : public virtual Node {
   ~Group() = default;
 };
 
+// A box kind of the interface that no diagram builds: there is no
+// implementation behind it.  Its own operations are not part of this
+// interface.
+class TVPP_API NodeTokenSeparator : public virtual Node {
+ public:
+  NodeTokenSeparator() = default;
+  NodeTokenSeparator(const NodeTokenSeparator&) = default;
+  NodeTokenSeparator& operator=(const NodeTokenSeparator&) = default;
+
+ protected:
+  ~NodeTokenSeparator() = default;
+};
+
 }  // namespace TVPP
 
 #endif

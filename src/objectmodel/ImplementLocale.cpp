@@ -37,6 +37,10 @@ unsigned LocaleImp::Level() const { return LocaleCatalog::Level(CatalogRow()); }
 
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 
+void LocaleImp::RequireEditable(const char* source) const {
+  if (readOnly_) throw ExceptionConstraintViolatedImp(source, WithArgument(MSG_LOCALE_READ_ONLY, iso_));
+}
+
 void LocaleImp::ChildLocalesForUpdate() {
   languageChildIsoCodes_.clear();
   for (const LocaleCatalogRow& row : LocaleCatalog::Get().Rows()) {

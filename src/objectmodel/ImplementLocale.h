@@ -94,6 +94,11 @@ class LocaleImp {
   void ChildLocalesForUpdate();
   // 0 catalogue root, 1 language locale, 2 country locale (3 never occurs).
   unsigned Level() const;
+  // Whether edits of this locale and of its items are refused (a locale
+  // loaded read-only); RequireEditable throws ExceptionConstraintViolated
+  // "Locale loaded read-only: <ISO>" from source when they are.
+  bool IsReadOnly() const { return readOnly_; }
+  void RequireEditable(const char* source) const;
 
   const std::string& ISO() const { return iso_; }
   zx_session_info_* Session() const { return session_; }
@@ -123,6 +128,7 @@ class LocaleImp {
   std::vector<std::string> languageChildIsoCodes_;
   int32_t code_ = -1;
   int catalogRow_ = -1;
+  bool readOnly_ = false;
 };
 
 }  // namespace TVPP

@@ -78,7 +78,7 @@ inline constexpr char MSG_NO_EXPORTED_FILE[] = "No exported file for this locale
 // + ": " + file name; a save that got no locked path writes nothing.
 inline constexpr char MSG_LOCALE_FILE_NOT_LOCKED[] = "Locale file could not be locked";
 
-// Import log text.
+// Import log text; ExceptionConstraintViolated + ": " + ISO code for an edit of such a locale.
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
 
 // Texts that are not messages.

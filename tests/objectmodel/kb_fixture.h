@@ -1,7 +1,8 @@
 // Knowledge bases for the object model's suites: a temporary root whose
-// locale files are the plain fixtures of tests/kb/locale, written by the
-// engine in the stored form a test asks for; and a second engine session
-// that plays another process holding locks.
+// locale files are the plain fixtures of tests/kb/locale (or of another
+// fixture folder), written by the engine in the stored form a test asks
+// for; and a second engine session that plays another process holding
+// locks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ enum class Form { Zem, Tvd, Plain };
 struct LocaleFile {
   const char* file;  // fixture base name, "enusa" for tests/kb/locale/enusa.loc.xml
   Form form = Form::Zem;
+  const char* folder = "locale";  // the fixture folder under tests/kb
 };
 
 class Kb {
@@ -36,7 +38,7 @@ class Kb {
     EXPECT_NE(mkdtemp(&pattern[0]), nullptr);
     root_ = pattern;
     fs::create_directories(root_ + "/locale");
-    for (const LocaleFile& f : files) Add(f.file, f.form);
+    for (const LocaleFile& f : files) Add(f.file, f.form, f.folder);
   }
   ~Kb() {
     std::error_code ec;
@@ -45,9 +47,9 @@ class Kb {
   Kb(const Kb&) = delete;
   Kb& operator=(const Kb&) = delete;
 
-  // Writes tests/kb/locale/<file>.loc.xml into the root's locale folder.
-  void Add(const std::string& file, Form form) {
-    const std::string source = std::string(TVPP_TEST_KB) + "/locale/" + file + ".loc.xml";
+  // Writes tests/kb/<folder>/<file>.loc.xml into the root's locale folder.
+  void Add(const std::string& file, Form form, const std::string& folder = "locale") {
+    const std::string source = std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".loc.xml";
     if (form == Form::Plain) {
       fs::copy_file(source, Locale(file + ".loc.xml"), fs::copy_options::overwrite_existing);
       return;
