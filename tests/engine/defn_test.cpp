@@ -74,6 +74,7 @@ const defn_kind_callbacks recording_kind = {
       note("token_free " + t.name);
       return 0;
     },
+    nullptr,
 };
 
 struct Recorder {

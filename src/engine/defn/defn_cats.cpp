@@ -116,6 +116,7 @@ int defn_default_category_add(zx_session_info_* s, uint32_t kind, int32_t index,
     return E_NO_MEMORY;
   }
   *out_index = static_cast<int32_t>(r->default_cats->size() - 1);
+  defn_binding_stale(*s, *r);
   return 0;
 }
 
@@ -125,6 +126,7 @@ int defn_default_category_delete(zx_session_info_* s, uint32_t kind, int32_t ind
   if (int rc = entry_index_check(s, *r, entry)) return rc;
   default_category_free((*r->default_cats)[static_cast<size_t>(entry)]);
   r->default_cats->erase(r->default_cats->begin() + entry);
+  defn_binding_stale(*s, *r);
   return 0;
 }
 
@@ -132,6 +134,7 @@ int defn_default_categories_clear(zx_session_info_* s, uint32_t kind, int32_t in
   defn_record* r = nullptr;
   if (int rc = record_of(s, kind, index, &r)) return rc;
   default_categories_release(*s, *r->default_cats, false);
+  defn_binding_stale(*s, *r);
   return 0;
 }
 
@@ -163,6 +166,7 @@ int defn_default_category_info_set(zx_session_info_* s, uint32_t kind, int32_t i
   default_category*& slot = (*r->default_cats)[static_cast<size_t>(entry)];
   default_category_free(slot);
   slot = made;
+  defn_binding_stale(*s, *r);
   return conv > 0 ? conv : 0;
 }
 

@@ -89,6 +89,12 @@ int append_lib(zx_session_info_& s, std::vector<int32_t>& list, const char* inte
   return 0;
 }
 
+// A setter's successful result after changing what a binding uses.
+int changed(zx_session_info_& s, defn_record& r, int rc) {
+  if (rc >= 0) defn_binding_stale(s, r);
+  return rc;
+}
+
 int append_vocab(zx_session_info_& s, defn_record& r, const char* internal, uint32_t stop) {
   int32_t index = -1;
   if (int rc = vocab_load(s, r, internal, &index); rc < 0) return rc;
@@ -160,7 +166,6 @@ ZX_FLAG_GET(defn_parse_defn_index_get, parse_defn, record_of)
 ZX_FLAG_SET(defn_parse_defn_index_set, parse_defn, record_of, int32_t)
 ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, defn_record_get_marked)
 ZX_FLAG_SET(defn_parsed_input_flag_set, allow_parsed_input, defn_record_get_marked, int32_t)
-ZX_FLAG_SET(defn_auto_uppercase_set, auto_uppercase, defn_record_get_marked, int32_t)
 ZX_FLAG_SET(defn_valid_info_set, valid_info, record_of, uint32_t)
 
 #undef ZX_FLAG_GET
@@ -171,6 +176,13 @@ int defn_valid_info_get(zx_session_info_* s, uint32_t kind, int32_t index, uint3
   if (int rc = given_record(s, kind, index, word, &r)) return rc;
   *word = r->valid_info;
   return 0;
+}
+
+int defn_auto_uppercase_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t flag) {
+  defn_record* r = nullptr;
+  if (int rc = defn_record_get_marked(s, kind, index, &r)) return rc;
+  r->auto_uppercase = static_cast<uint32_t>(flag);
+  return changed(*s, *r, 0);
 }
 
 int defn_auto_uppercase_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* flag) {
@@ -218,17 +230,17 @@ int defn_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, regexli
   if (conv < 0) return conv;
   if (which == regexlib_list::norm && internal.empty()) {
     clear_regexlibs(*s, *r, which);
-    return conv;
+    return changed(*s, *r, conv);
   }
   if (int rc = append_lib(*s, list_of(*r, which), internal.c_str())) return rc;
-  return conv;
+  return changed(*s, *r, conv);
 }
 
 int defn_regexlibs_clear(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which) {
   defn_record* r = nullptr;
   if (int rc = record_of(s, kind, index, &r)) return rc;
   clear_regexlibs(*s, *r, which);
-  return 0;
+  return changed(*s, *r, 0);
 }
 
 int defn_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t index, regexlib_list which, int32_t position,
@@ -251,12 +263,12 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_regexlibs(*s, *r, which);
-    return conv;
+    return changed(*s, *r, conv);
   }
   int32_t& slot = list[static_cast<size_t>(position)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
   if (int rc = defn_library_replace(*s, lib_kind::regexlib, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
-  return conv;
+  return changed(*s, *r, conv);
 }
 
 int defn_preproc_regexlib_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
@@ -283,7 +295,7 @@ int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t
     if (list.size() > 1) clear_regexlibs(*s, *r, regexlib_list::preproc);
     rc = append_lib(*s, list, internal.c_str());
   }
-  return rc < 0 ? rc : conv;
+  return rc < 0 ? rc : changed(*s, *r, conv);
 }
 
 namespace {
@@ -296,7 +308,7 @@ int single_get(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
 }
 
 int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, int32_t defn_record::*field,
-               const char* name, int flags, size_t limit) {
+               const char* name, int flags, size_t limit, bool binding_uses) {
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
@@ -307,10 +319,10 @@ int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
   if (internal.empty()) {
     library_use_release(*s, lk, slot);
     slot = -1;
-    return conv;
+  } else if (int rc = defn_library_replace(*s, lk, slot, internal.c_str(), LIB_NAME_WIDE)) {
+    return rc;
   }
-  if (int rc = defn_library_replace(*s, lk, slot, internal.c_str(), LIB_NAME_WIDE)) return rc;
-  return conv;
+  return binding_uses ? changed(*s, *r, conv) : conv;
 }
 
 }  // namespace
@@ -319,13 +331,14 @@ int defn_postproc_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t 
   return single_get(s, kind, index, lib_kind::regexlib, &defn_record::postproc_regexlib, flags, name, LIB_NAME_MAX);
 }
 int defn_postproc_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  return single_set(s, kind, index, lib_kind::regexlib, &defn_record::postproc_regexlib, name, flags, LIB_NAME_MAX);
+  return single_set(s, kind, index, lib_kind::regexlib, &defn_record::postproc_regexlib, name, flags, LIB_NAME_MAX,
+                    false);
 }
 int defn_chopper_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
   return single_get(s, kind, index, lib_kind::chopper, &defn_record::chopper, flags, name, LIB_NAME_MAX);
 }
 int defn_chopper_name_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags) {
-  return single_set(s, kind, index, lib_kind::chopper, &defn_record::chopper, name, flags, LIB_NAME_WIDE);
+  return single_set(s, kind, index, lib_kind::chopper, &defn_record::chopper, name, flags, LIB_NAME_WIDE, true);
 }
 
 // ---- vocabularies ----
@@ -344,14 +357,14 @@ int defn_vocab_add(zx_session_info_* s, uint32_t kind, int32_t index, const char
   int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (int rc = append_vocab(*s, *r, internal.c_str(), static_cast<uint32_t>(stop))) return rc;
-  return conv;
+  return changed(*s, *r, conv);
 }
 
 int defn_vocabs_clear(zx_session_info_* s, uint32_t kind, int32_t index) {
   defn_record* r = nullptr;
   if (int rc = record_of(s, kind, index, &r)) return rc;
   clear_vocabs(*s, *r);
-  return 0;
+  return changed(*s, *r, 0);
 }
 
 int defn_vocab_info_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int flags, char* name,
@@ -377,7 +390,7 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_vocabs(*s, *r);
-    return conv;
+    return changed(*s, *r, conv);
   }
   vocab_ref& v = r->vocabs[static_cast<size_t>(position)];
   if (library_name(*s, lib_kind::vocabulary, v.index) != internal) {
@@ -387,7 +400,7 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
     v.index = made;
   }
   v.stop = static_cast<uint32_t>(stop);
-  return conv;
+  return changed(*s, *r, conv);
 }
 
 int defn_vocab_single_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name) {
@@ -421,7 +434,7 @@ int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, con
     if (r->vocabs.size() > 1) clear_vocabs(*s, *r);
     rc = append_vocab(*s, *r, internal.c_str(), 0);
   }
-  return rc < 0 ? rc : conv;
+  return rc < 0 ? rc : changed(*s, *r, conv);
 }
 
 // ---- blocks ----

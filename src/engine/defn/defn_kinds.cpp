@@ -28,7 +28,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
     {DK_MATCH, "Match", "Rirarerodod", "Rirarerodod -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_MATCH, 6, 3, SP_MATCH_WS, "match work area"},
     {DK_PARSE, "Parse", "Zivivuruvu", "Zivivuruvu -- Vertical", 0, "Datatype", vocab_rule::always,
-     KT_POST_LOAD_CHECK | KT_TOKEN_PART, ZX_LOAD_PARSE, 2, 0, SP_PARSE_WS, "parse work area"},
+     KT_POST_LOAD_CHECK | KT_TOKEN_PART, ZX_LOAD_PARSE, 2, 0, SP_PARSE_WS, "parse work area", &parse_defn_callbacks},
     {DK_PATTERN, "Pattern Analysis", "Pattern Analysis Def", "Pattern Analysis Def -- Vertical", 0, "Datatype",
      vocab_rule::never, 0, ZX_LOAD_PATTERN_ANALYSIS, 0, 6, SP_PATRN_WS, "pattern-analysis work area",
      &patrn_defn_callbacks, patrn_workspace_create, patrn_workspace_free},
@@ -201,6 +201,11 @@ int defn_token_part_copy_by_type(zx_session_info_& s, defn_token& dst, const def
 int defn_token_part_free_by_type(zx_session_info_& s, defn_token& t, bool keep_uses) {
   const defn_kind_callbacks* cb = token_callbacks(t.kind);
   return (cb && cb->token_part_free) ? cb->token_part_free(s, t, keep_uses) : 0;
+}
+
+void defn_binding_stale(zx_session_info_& s, defn_record& r) {
+  if (!defn_kind_valid(r.kind)) return;
+  if (auto f = defn_kind_callbacks_get(r.kind).binding_stale) f(s, r);
 }
 
 }  // namespace zx

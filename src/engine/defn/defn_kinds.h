@@ -55,11 +55,16 @@ struct defn_kind_callbacks {
   int (*token_part_write)(zx_session_info_& s, zx_xml_file& container, const defn_token& t);
   int (*token_part_copy)(zx_session_info_& s, defn_token& dst, const defn_token& src, bool keep_uses);
   int (*token_part_free)(zx_session_info_& s, defn_token& t, bool keep_uses);
+  // A setter changed something a run's binding is made from (chopper,
+  // regexlib lists, vocabularies, automatic uppercasing, default
+  // categories): the kind binds afresh before its next run.
+  void (*binding_stale)(zx_session_info_& s, defn_record& r);
 };
 
 // The callbacks of the kinds whose units are written; each is defined in its
-// kind's unit.
+// kind's unit, above this layer.
 extern const defn_kind_callbacks lang_defn_callbacks;
+extern const defn_kind_callbacks parse_defn_callbacks;
 
 // What sets a kind apart, named where its row is written.
 enum defn_kind_trait : uint32_t {
@@ -158,6 +163,8 @@ int defn_token_part_read_by_type(zx_session_info_* s, const defn_record& r, zx_x
 int defn_token_part_write_by_type(zx_session_info_& s, zx_xml_file& container, const defn_token& t);
 int defn_token_part_copy_by_type(zx_session_info_& s, defn_token& dst, const defn_token& src, bool keep_uses);
 int defn_token_part_free_by_type(zx_session_info_& s, defn_token& t, bool keep_uses);
+// After a successful change of what a binding uses; no-op for kinds without one.
+void defn_binding_stale(zx_session_info_& s, defn_record& r);
 
 // Positions of the includes of a locale container that hold definitions of
 // the kind (their names pass the kind's header check), in order.

@@ -24,6 +24,7 @@ const defn_kind_callbacks lang_defn_callbacks = {
     lang_defn_part_init, lang_defn_part_read, lang_defn_part_write, lang_defn_part_copy, lang_defn_part_free,
     nullptr,             nullptr,             nullptr,              nullptr,             nullptr,
     nullptr,             nullptr,             nullptr,
+    nullptr,  // binding_stale: no binding
 };
 
 namespace {

@@ -42,6 +42,7 @@ const defn_kind_callbacks patrn_defn_callbacks = {
     patrn_defn_part_init, patrn_defn_part_read, patrn_defn_part_write, patrn_defn_part_copy, patrn_defn_part_free,
     nullptr,              nullptr,              nullptr,               nullptr,              nullptr,
     nullptr,              nullptr,              nullptr,
+    nullptr,  // binding_stale: no binding
 };
 
 patrn_defn_part* patrn_part_of(const defn_record& r) {
