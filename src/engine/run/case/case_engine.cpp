@@ -318,13 +318,12 @@ int case_engine_run(zx_session_info_* s, const defn_record* d, case_workspace* w
   if (!w) return E_NO_MEMORY;
   const size_t cap = max_len + 1;
   const char* tag = case_locale_lang_tag_get(current_locale_code(s));
-  const size_t work_cap = std::min(max_len, CASE_WORK_MAX) + 1;
-  char work[CASE_WORK_MAX + 1];
+  char work[CASE_TEXT_MAX + 1];
 
   // Upper and lower case without words to look up: the whole text at once,
   // which equals casing it word by word after a white-space chop.
   if (!d && !info && mode != CASE_PROPER) {
-    text_buffer_copy(work, input, work_cap);
+    text_buffer_copy(work, input, std::min(cap, sizeof work));
     if (mode == CASE_UPPER)
       uchar_upper_cs(tag, work, output, cap);
     else if (mode == CASE_LOWER)
@@ -334,6 +333,8 @@ int case_engine_run(zx_session_info_* s, const defn_record* d, case_workspace* w
     return 0;
   }
 
+  // Words are chopped from at most CASE_WORK_MAX bytes.
+  const size_t work_cap = std::min(max_len, CASE_WORK_MAX) + 1;
   const case_defn_part* part = d ? case_part_of(*d) : nullptr;
   const regexlib* pre = d && !d->preproc_regexlibs.empty() ? regexlib_of(s, d->preproc_regexlibs[0]) : nullptr;
   int pre_matched = 0;
