@@ -1332,11 +1332,13 @@ ZX_API int zx_aaaaty(zx_session_info_ *session, zx_case_info *info, char *text);
 ZX_CASE_INFO_ALIASES_(ZX_CASE_INFO_ALIAS_DECL_)
 #undef ZX_CASE_INFO_ALIAS_DECL_
 
-/* Casing.  The text (at most 1024 bytes are cased) goes to out, at most
- * max_len bytes (negative or above 1028 for upper, 1024 for lower and proper
- * case: that limit; 0: -7000).  Without a definition (a null or empty name,
- * index -1) the text is cased by the rules of the current locale, proper case
- * word by word (first character upper case, the rest lower case).  With one
+/* Casing.  The text goes to out, at most max_len bytes (negative or above
+ * 1028 for upper, 1024 for lower and proper case: that limit; 0: -7000).
+ * Without a definition (a null or empty name, index -1) the text is cased by
+ * the rules of the current locale, proper case word by word (words split at
+ * white space; first character upper case, the rest lower case).  Words are
+ * taken from the first 1024 bytes of the text; upper and lower case without
+ * a definition case the whole text.  With one
  * it must be valid (-412) and have the run's target case (-313); an empty
  * input gives 0 before the definition is looked at.  Text cut at the
  * interface gives 9002 or -9002 as the options word says.  By name only

@@ -9,9 +9,11 @@
 // (convert 0) and, outside a case definition, no definition and no record.
 // Match codes, when they land, upper-case their exact codes the same way.
 //
-// Sizes: the engine cases at most CASE_WORK_MAX bytes of a text and gives at
-// most the run's limit (1028 upper, 1024 lower and proper).  Words and runs
-// of words are cased in buffers of 1024 bytes and a terminator.
+// Sizes: a run takes and gives at most its limit (1028 upper, 1024 lower and
+// proper); words are chopped from the first CASE_WORK_MAX bytes of the text
+// and cased, alone or as runs, in buffers of 1024 bytes and a terminator.
+// Without a definition and a record, upper and lower case take the whole
+// text.
 //
 // Cost: without a definition and without a record, upper and lower case are
 // one whole-text locale casing (the same result as casing word by word after
