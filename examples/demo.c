@@ -3,8 +3,11 @@
  * datatypes it sees with their tokens, loads the libraries the knowledge base
  * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), chops
  * sample names, addresses, phone numbers and e-mail addresses, applies
- * the street-type scheme to the addresses, and shows the shape of each
- * sample with the pattern-analysis definition "Shape". */
+ * the street-type scheme to the addresses, shows the shape of each
+ * sample with the pattern-analysis definition "Shape", and prints the
+ * sound-alike forms of family names: the rules of the phonetics file
+ * names.phx are read into the edit copy, built into a library in memory and
+ * applied. */
 #include <stdio.h>
 #include <string.h>
 
@@ -28,6 +31,12 @@ static const struct {
     {"Address", "12B Elm Street #5"},
     {"Phone", "+1 (217) 555-0123 ext. 45"},
     {"E-mail", " Mary.Jones@Example.COM "},
+};
+
+/* Pairs that sound alike, and a double-barrelled name. */
+static const char *const family_names[] = {
+    "SMITH",    "SMYTHE",   "KNIGHT",  "NIGHT",   "PHILLIPS", "FILIPS",  "JACKSON", "JAXON",        "MACDONALD",
+    "MCDONALD", "SCHMIDT",  "SCHMITT", "STEPHENS", "STEVENS", "WRIGHT",  "RIGHT",   "SMYTHE-KNIGHT",
 };
 
 static void report(zx_session_info_ *s, const char *what, int rc) {
@@ -139,6 +148,38 @@ static int shape_samples(zx_session_info_ *s) {
   return 0;
 }
 
+/* Reads the rules of names.phx into the session's edit copy, builds a
+ * library in memory from them and prints each family name's phonetic form. */
+static int phonetic_forms(zx_session_info_ *s) {
+  int32_t count = 0, index = -1;
+  int rc = zx_aaaaid(s, "names.phx", NULL);
+  if (rc < 0) return report(s, "names.phx", rc), rc;
+  zx_aaaaif(s, &count);
+  if ((rc = zx_aaaaim(s, "names", &index)) < 0) return report(s, "a phonetics library", rc), rc;
+  for (int32_t i = 0; i < count && rc >= 0; ++i) {
+    char search[ZX_PHONETICS_TEXT_SIZE], replacement[ZX_PHONETICS_TEXT_SIZE];
+    int32_t priority = 0, flags = 0, rule = -1;
+    rc = zx_aaaaig(s, i, search, replacement, &priority, &flags);
+    if (rc >= 0) rc = zx_aaaain(s, index, search, replacement, priority, flags, &rule);
+  }
+  if (rc >= 0) rc = zx_aaaaio(s, index);
+  zx_aaaaii(s);
+  if (rc < 0) {
+    report(s, "names.phx rules", rc);
+    zx_aaaaik(s, index);
+    return rc;
+  }
+  printf("phonetic forms by names.phx (%d rules):\n", (int)count);
+  for (size_t i = 0; i < sizeof family_names / sizeof *family_names && rc >= 0; ++i) {
+    char form[ZX_PHONETICS_TEXT_SIZE];
+    rc = zx_aaaaiq(s, index, family_names[i], form, ZX_PHONETICS_TEXT_SIZE - 5);
+    if (rc < 0) report(s, family_names[i], rc);
+    else printf("  %-14s %s\n", family_names[i], form);
+  }
+  zx_aaaaik(s, index);
+  return rc < 0 ? rc : 0;
+}
+
 /* Proper case of the sample names, by the case definition Proper Name (its
  * known words and Roman numerals) and by plain locale rules. */
 static int case_samples(zx_session_info_ *s) {
@@ -178,7 +219,7 @@ int main(int argc, char **argv) {
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || apply_scheme(session, scheme) < 0 ||
-               shape_samples(session) < 0 || case_samples(session) < 0;
+               shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

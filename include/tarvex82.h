@@ -110,6 +110,7 @@ ZX_API int zx_version_get(char *version);
   X(-1101, E_LOCALE_CODE, 0, 144)        /* unknown or empty locale code */           \
   X(-1102, E_LOCALE_ISO, 1, 1461)        /* unknown or empty ISO code */              \
   X(-1103, E_LOCALE_DESCRIPTION, 0, 145) /* unknown or empty locale description */    \
+  X(-1104, E_LOCALE_CODE_UNKNOWN, 0, 1704) /* a locale code the table does not know */ \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
   X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
@@ -117,7 +118,8 @@ ZX_API int zx_version_get(char *version);
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
-  X(-6003, E_WRITE, 0, 801)              /* writing a file failed */                  \
+  X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
+  X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
   X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
   X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
   X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
@@ -127,6 +129,7 @@ ZX_API int zx_version_get(char *version);
   X(-10001, E_LOCK_OTHER_SESSION, 0, 0)  /* another session's lock */                 \
   X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
   X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
+  X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
   X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
   X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
   X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
@@ -138,6 +141,10 @@ enum zx_status { ZX_STATUS_TABLE(ZX_STATUS_ENUM_ROW_) };
 /* A buffer that holds any error text: 4096 bytes and a terminator, in any
  * session encoding. */
 #define ZX_ERROR_TEXT_SIZE 4100
+/* The error list keeps at most this many entries: when it is full, a new
+ * failure drops the oldest entry.  zx_error_info_get always answers the
+ * last error. */
+#define ZX_ERROR_LIST_MAX 1000
 
 ZX_API int zx_error_info_get(zx_session_info_ *session, int *error_code, char *error_string);
 ZX_API int zx_error_info_get_by_index(zx_session_info_ *session, unsigned index, int *error_code,
@@ -177,9 +184,13 @@ ZX_API int zx_aaaasy(zx_session_info_ *session, void *out);
 /*
  * Lock files.  Locking a file creates "<full path>.lck" beside it; another
  * process (or session) trying to lock the same file gets -802 until it is
- * released.  A lock object holds one primary file and up to ten further
- * files; within a session several lock objects may hold one file.  zx_close
- * deletes every lock file the session still holds.  With the option
+ * released.  While held, the lock file also carries the kernel's advisory
+ * lock: a lock file left by a process that ended is taken over by the next
+ * session that asks, which records warning 802 naming it (between processes
+ * of one machine; edit a knowledge base on a network file system from one
+ * machine at a time).  A lock object holds one primary file and up to ten
+ * further files; within a session several lock objects may hold one file.
+ * zx_close deletes every lock file the session still holds.  With the option
  * ZX_OPT_LOCKING_OFF nothing is locked.
  *
  * File types: 3 plain container ("xml"), 4 enciphered, older ("tvd"),
@@ -200,8 +211,10 @@ ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
 /* Locks the file (fname in the session encoding) for the lock: the first file
  * becomes the primary, later ones further files.  full_path (may be null,
  * else ZX_PATH_SIZE bytes) receives the locked file's full path.  0; -802
- * locked elsewhere or an eleventh further file; -801/-803 not found; -10000
- * adding to an inactive lock; -10001 another session's lock. */
+ * locked elsewhere or an eleventh further file; -6003 the lock file cannot
+ * be created (a read-only or full folder, too many open files); -801/-803
+ * not found; each recorded naming the file; -10000 adding to an inactive
+ * lock; -10001 another session's lock. */
 ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
                           char *full_path);
 /* Releases what the lock holds and frees it; a null lock gives 0; -10001 for
@@ -365,6 +378,12 @@ ZX_API int zx_zem_product_code_get_by_abbrev(zx_session_info_ *session, const ch
 #define ZX_VOCAB_WORD_SIZE 1025
 #define ZX_VOCAB_NOTE_SIZE 1025         /* vault object name, description */
 #define ZX_VOCAB_LEVEL_NAME_SIZE 16
+/* Largest tables the builder makes (-7000 above them): categories of a
+ * vocabulary (zx_aaaaon), words (zx_aaaaoo) and categories of one word
+ * (zx_aaaaoq). */
+#define ZX_VOCAB_CATEGORIES_MAX 100000
+#define ZX_VOCAB_WORDS_MAX 10000000
+#define ZX_VOCAB_WORD_CATEGORIES_MAX 255
 
 struct zx_lock;
 typedef struct zem_vlt_file zem_vlt_file;
@@ -390,7 +409,8 @@ ZX_API int zx_aaaaos(zx_session_info_ *session, int index);
 /* Locale header of a vocabulary (reserved receives 0). */
 ZX_API int zx_aaaaod(zx_session_info_ *session, int index, char *iso, char *description, int *locale_code,
                      int *reserved);
-/* Sets the locale header (reserved is not used). */
+/* Sets the locale header (reserved is not used); -1104 for a code the locale
+ * table does not know, and nothing changes. */
 ZX_API int zx_aaaaoe(zx_session_info_ *session, int index, const char *iso, const char *description,
                      int locale_code, int reserved);
 /* Sets the vault object name and description. */
@@ -473,7 +493,8 @@ ZX_API int zx_aaaakz(zx_session_info_ *session, zx_regexlib *record, zx_lock *lo
  * bytes, description: ZX_LOCALE_DESCRIPTION_SIZE bytes); unused receives 0. */
 ZX_API int zx_aaaalk(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
                      int32_t *unused);
-/* Sets the locale header of the regexlib at index; the last argument is not used. */
+/* Sets the locale header of the regexlib at index; the last argument is not
+ * used; -1104 for a code the locale table does not know (nothing changes). */
 ZX_API int zx_aaaall(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
                      int32_t code, int32_t unused);
 /* Sets the vault object name and description of the regexlib at index. */
@@ -486,7 +507,10 @@ ZX_API int zx_aaabak(zx_session_info_ *session, zx_regexlib *record, const char 
  * zx_aaaali. */
 #define ZX_REGEXLIB_TEXT_SIZE 4097
 #define ZX_REGEXLIB_OUTPUT_SIZE 1029
-/* Frees every element of the regexlib and makes count new empty ones. */
+/* Frees every element of the regexlib and makes count new empty ones;
+ * count is at most ZX_REGEXLIB_ELEMENTS_MAX (-7000 above it, nothing
+ * changes). */
+#define ZX_REGEXLIB_ELEMENTS_MAX 100000
 ZX_API int zx_aaaalc(zx_session_info_ *session, zx_regexlib *record, int count);
 /* Sets an element's expression, substitution and notes, and compiles it. */
 ZX_API int zx_aaaald(zx_session_info_ *session, zx_regexlib *record, int index, const char *expression,
@@ -501,6 +525,70 @@ ZX_API int zx_aaaalh(zx_session_info_ *session, const zx_regexlib *record, const
 ZX_API int zx_aaaali(zx_session_info_ *session, const zx_regexlib *record, const char *text, char *out_text);
 /* Converts a text into the engine's internal form (ZX_REGEXLIB_TEXT_SIZE bytes). */
 ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char *text);
+
+/* ------------------------------------------------------------------ */
+/* Phonetics libraries                                                 */
+/* ------------------------------------------------------------------ */
+
+/* (phonetics) */
+
+/* Phonetics libraries (".phx" files in the "sonvex" folder) rewrite words
+ * into a sound-alike form with prioritised search-and-replace rules.  A
+ * library is named by its index in the loaded knowledge base (-2001 when it
+ * names none).  Rules: search and replacement of at most 256 characters
+ * (search syntax: "^" word start, "$" word end, "." any character, "[...]" and
+ * "[^...]" sets, "/" ends the replaced part, "\" a literal), priority 10..90
+ * (higher wins), flags 1 (what follows starts a new word), 2 REWIND (the
+ * replacement is scanned again) and 4 IGNORE (the match is kept as it is and
+ * shields its text).  Statuses of the rule engine: -8001 bad or duplicate
+ * rule, 8002 rewinding stopped as circular, 8003 output cut at the limit, -1
+ * bad state (rules added after prepare, a second prepare, applying rules not
+ * prepared).  Out texts go into buffers of ZX_PHONETICS_TEXT_SIZE bytes. */
+#define ZX_PHONETICS_TEXT_SIZE 1029
+/* A new, empty library in memory under the name, in a slot of its own. */
+ZX_API int zx_aaaaim(zx_session_info_ *session, const char *name, int32_t *index);
+/* Adds a rule to a library not yet prepared; rule_index gets its position
+ * (-1 on failure); a priority outside 10..90 gives -7000. */
+ZX_API int zx_aaaain(zx_session_info_ *session, int32_t index, const char *search, const char *replacement,
+                     int32_t priority, int32_t flags, int32_t *rule_index);
+/* Prepares the library's rules (once) so that it can be applied. */
+ZX_API int zx_aaaaio(zx_session_info_ *session, int32_t index);
+/* Applies the library to text; result gets at most limit bytes (clamped to
+ * 0..1024), also with warning 8002 or 8003. */
+ZX_API int zx_aaaaiq(zx_session_info_ *session, int32_t index, const char *text, char *result, int32_t limit);
+/* Releases one use of the library; the last frees it and its slot. */
+ZX_API int zx_aaaaik(zx_session_info_ *session, int32_t index);
+/* The library's locale header (ISO code: ZX_LOCALE_ISO_SIZE bytes,
+ * description: ZX_LOCALE_DESCRIPTION_SIZE bytes); fourth (may be null) gets 0. */
+ZX_API int zx_aaaair(zx_session_info_ *session, int32_t index, char *iso, char *description, int32_t *code,
+                     int32_t *fourth);
+/* Sets the library's locale header; the last argument is not used. */
+ZX_API int zx_aaaais(zx_session_info_ *session, int32_t index, const char *iso, const char *description,
+                     int32_t code, int32_t fourth);
+/* Sets the library's vault object name and description (1024 bytes each). */
+ZX_API int zx_aaabah(zx_session_info_ *session, int32_t index, const char *vault_name, const char *description);
+/* Writes the library to the file the lock object holds ("sonvex" 7.0). */
+ZX_API int zx_aaaaip(zx_session_info_ *session, int32_t index, zx_lock *lock);
+/* Creates the phonetics file name in folder (null: the first search-path
+ * folder) when it does not exist, locked for the lock object when given. */
+ZX_API int zx_aaaaij(zx_session_info_ *session, const char *folder, const char *name, zx_lock *lock);
+/* Releases what a lock object holds (null: nothing); -10001 for another
+ * session's lock. */
+ZX_API int zx_aaaail(zx_session_info_ *session, zx_lock *lock);
+/* The same function as zx_aaaail, for the lock of a regexlib file. */
+ZX_API int zx_aaaalb(zx_session_info_ *session, zx_lock *lock);
+/* Reads a phonetics file into the session's edit copy (its rules as text,
+ * apart from the loaded libraries), locking it for the lock when given. */
+ZX_API int zx_aaaaid(zx_session_info_ *session, const char *name, zx_lock *lock);
+/* The number of rules of the edit copy. */
+ZX_API int zx_aaaaif(zx_session_info_ *session, int32_t *count);
+/* Rule i of the edit copy; -2001 (and "", "", 50, 0) when there is none. */
+ZX_API int zx_aaaaig(zx_session_info_ *session, int32_t i, char *search, char *replacement, int32_t *priority,
+                     int32_t *flags);
+/* The edit copy's locale header; fourth (may be null) gets 0. */
+ZX_API int zx_aaaaih(zx_session_info_ *session, char *iso, char *description, int32_t *code, int32_t *fourth);
+/* Empties the edit copy (zx_close frees it too). */
+ZX_API int zx_aaaaii(zx_session_info_ *session);
 
 /* ------------------------------------------------------------------ */
 /* Grammars                                                            */
@@ -556,7 +644,8 @@ ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int pri
 ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
 /* The grammar's locale header: ISO code, description, code; *fourth gets 0. */
 ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
-/* Edit: sets the grammar's locale header (fourth is not used). */
+/* Edit: sets the grammar's locale header (fourth is not used); -1104 for a
+ * code the locale table does not know (nothing changes). */
 ZX_API int zx_aaaacx(zx_session_info_ *session, int index, const char *iso, const char *desc, int code,
                      int fourth);
 /* Edit: sets the grammar's vault object name and description (1024 each). */
@@ -695,6 +784,7 @@ ZX_API int zx_chopper_index_get_by_name(zx_session_info_ *session, const char *n
  * reserved receives 0. */
 ZX_API int zx_chopper_locale_info_get(zx_session_info_ *session, int index, char *iso, char *desc, int *code,
                                       int *reserved);
+/* -1104 for a code the locale table does not know (nothing changes). */
 ZX_API int zx_chopper_locale_info_set(zx_session_info_ *session, int index, const char *iso, const char *desc,
                                       int code, int reserved);
 ZX_API int zx_chopper_vault_info_set(zx_session_info_ *session, int index, const char *name, const char *desc);
@@ -769,7 +859,8 @@ ZX_API int zx_scheme_locale_set(zx_session_info_ *session, int index, int code);
 /* The locale header: ISO code (ZX_LOCALE_ISO_SIZE bytes), description
  * (ZX_LOCALE_DESCRIPTION_SIZE bytes), code; reserved (may be null) receives 0. */
 ZX_API int zx_aaaame(zx_session_info_ *session, int index, char *iso, char *description, int *code, int *reserved);
-/* Sets the locale header (a known code, non-empty texts); reserved is ignored. */
+/* Sets the locale header (a known code, else -1104; non-empty texts);
+ * reserved is ignored. */
 ZX_API int zx_aaaamf(zx_session_info_ *session, int index, const char *iso, const char *description, int code,
                      int reserved);
 /* Sets the notes block ("Vault Object Name", "Description"). */

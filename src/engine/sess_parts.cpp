@@ -6,6 +6,7 @@
 
 #include "engine/defn/defn_kinds.h"
 #include "engine/library/chopper/chop.h"
+#include "engine/library/phonetics/phx.h"
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
 #include "engine/run/chop/chop_run.h"
@@ -30,6 +31,7 @@ const part_row parts[] = {
     {SP_CHOP_WS, {"chop work area", chop_workspace_create, chop_workspace_free}},
     {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},
     {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},
+    {SP_PHONETICS_WS, {"phonetics work area", phonetics_workspace_create, phonetics_workspace_free}},
 };
 const session_part no_part{"", nullptr, nullptr};
 }  // namespace

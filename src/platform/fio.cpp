@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,6 +298,29 @@ int fio_sync_folder(const char* folder) {
   ::close(fd);
   return rc == 0 || errno == EINVAL ? 0 : -1;
 }
+
+int fio_lock_try(fio_file* f) {
+  if (!f) return FIO_BAD_ARGUMENT;
+  int rc;
+  do {
+    rc = ::flock(f->fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return FIO_OK;
+  return errno == EWOULDBLOCK ? FIO_EXISTS : FIO_OPEN_FAILED;
+}
+
+bool fio_is_at(fio_file* f, const char* path) {
+  struct stat open_sb, path_sb;
+  if (!f || !path || ::fstat(f->fd, &open_sb) != 0 || ::stat(path, &path_sb) != 0) return false;
+  return open_sb.st_dev == path_sb.st_dev && open_sb.st_ino == path_sb.st_ino;
+}
+
+bool fio_process_gone(long pid) {
+  if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+long fio_process_id() { return static_cast<long>(::getpid()); }
 
 void fio_split(const std::string& path, std::string& folder, std::string& name) {
   size_t cut = path.find_last_of("/\\");

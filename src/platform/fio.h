@@ -94,6 +94,19 @@ int fio_chmod(fio_file* f, int mode_bits);
 // Flushes the folder's entry table to disk (after a rename); 0, or -1.
 int fio_sync_folder(const char* folder);
 
+// Takes the kernel's advisory lock (flock) of the open file without waiting:
+// FIO_OK, FIO_EXISTS when another open file holds it (a live holder), or
+// FIO_OPEN_FAILED when the file system offers no such lock.  The lock goes
+// with the file's last descriptor, so a process that ends gives it back.
+int fio_lock_try(fio_file* f);
+// Whether the open file is the file at path now (not one removed or
+// replaced since it was opened).
+bool fio_is_at(fio_file* f, const char* path);
+// Whether no process of that id exists any more on this machine.
+bool fio_process_gone(long pid);
+// This process's id.
+long fio_process_id();
+
 // Splits path at its last separator ("/" or "\"): folder (without the
 // separator; "/" for a file in the root, "" for a bare name) and name.
 void fio_split(const std::string& path, std::string& folder, std::string& name);

@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -174,6 +175,10 @@ int uchar_chsize_min(int mode) {
 }
 
 int uchar_encode(int mode, const char* text, char* dst, size_t capacity) {
+  return uchar_encode_n(mode, text, SIZE_MAX, dst, capacity);
+}
+
+int uchar_encode_n(int mode, const char* text, size_t len, char* dst, size_t capacity) {
   const sbcs_table* t;
   set_kind k = kind_of(mode, &t);
   if (capacity == 0) return k == set_kind::unknown ? UCHAR_UNKNOWN : UCHAR_CUT;
@@ -194,7 +199,7 @@ int uchar_encode(int mode, const char* text, char* dst, size_t capacity) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
   switch (k) {
     case set_kind::sbcs:
-      for (; *s && rc == UCHAR_OK; ++s) {
+      for (const uint8_t* end = s + strnlen(text, len); s < end && rc == UCHAR_OK; ++s) {
         if (*s < 0x80 && t->to_u[*s] == *s && w < room) {
           dst[w++] = static_cast<char>(*s);  // ASCII-compatible byte: the common case
           continue;
@@ -205,7 +210,11 @@ int uchar_encode(int mode, const char* text, char* dst, size_t capacity) {
       break;
     case set_kind::ucs2_be:
     case set_kind::ucs2_le:
-      for (;; s += 2) {
+      for (size_t left = len;; s += 2, left -= 2) {
+        if (left < 2) {
+          rc = left ? UCHAR_INVALID : UCHAR_OK;  // half a unit at the end is no character
+          break;
+        }
         uint32_t unit = k == set_kind::ucs2_be ? (s[0] << 8 | s[1]) : (s[1] << 8 | s[0]);
         if (unit == 0) break;
         // UCS-2 has no surrogates: such a unit is not a character.
@@ -214,10 +223,11 @@ int uchar_encode(int mode, const char* text, char* dst, size_t capacity) {
       }
       break;
     case set_kind::utf8: {
-      int32_t len = length_of(text), i = 0;
-      while (i < len) {
+      size_t n = strnlen(text, len);
+      int32_t end = n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n), i = 0;
+      while (i < end) {
         int32_t start = i;
-        UChar32 c = utf8_next(s, i, len);
+        UChar32 c = utf8_next(s, i, end);
         if (c < 0) {
           rc = UCHAR_INVALID;
           break;

@@ -55,6 +55,9 @@ int uchar_chsize_min(int mode);
 // Text in the character set of mode into internal text.  UCS-2 sources end
 // with a 16-bit zero unit and are read as 16-bit units (no surrogates).
 int uchar_encode(int mode, const char* text, char* dst, size_t capacity);
+// The same for the len bytes of text (ending earlier at a terminator): no
+// byte past them is read.  Half a UCS-2 unit at the end is UCHAR_INVALID.
+int uchar_encode_n(int mode, const char* text, size_t len, char* dst, size_t capacity);
 // Internal text into the character set of mode, terminated by a zero of the
 // set's character size.  A character the set cannot hold (for UCS-2 anything
 // above U+FFFF) stops the conversion with UCHAR_INVALID.

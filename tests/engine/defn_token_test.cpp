@@ -215,7 +215,7 @@ TEST(DefnTokenFile, ReadingColumnsDefaultsAndFailingRows) {
   defn_record& r = kb.defn(DK_MATCH, d);
   r.valid = 1;
   r.valid_info = 0;
-  EXPECT_EQ(defn_tokens_read(*kb.s(), *c, r), 0);
+  EXPECT_NE(defn_tokens_read(*kb.s(), *c, r), 0) << "a failing row is a problem the caller notes";
   ASSERT_EQ(r.tokens.size(), 3u);
   const defn_token& t = r.tokens[0];
   EXPECT_EQ(t.auto_uppercase, 0u);

@@ -56,6 +56,34 @@ TEST(Errors, MessagesOffRecordNothing) {
   EXPECT_EQ(allow, 7);
 }
 
+// A host that never clears the list: it keeps the newest ZX_ERROR_LIST_MAX
+// entries, oldest first, and a clone copies them.
+TEST(Errors, ListKeepsTheNewestEntriesUpToItsCap) {
+  Session s;
+  const int calls = 5000;
+  for (int i = 0; i < calls; ++i) ASSERT_EQ(zx_locale_set(s, 1000000 + i), -1101);
+  ASSERT_EQ(s.error_count(), ZX_ERROR_LIST_MAX);
+  auto text_at = [](zx_session_info_* session, unsigned index) {
+    int code = 0;
+    char text[4200] = {0};
+    EXPECT_EQ(zx_error_info_get_by_index(session, index, &code, text), 0);
+    EXPECT_EQ(code, -1101);
+    return std::string(text);
+  };
+  EXPECT_NE(text_at(s, 0).find(std::to_string(1000000 + calls - ZX_ERROR_LIST_MAX)), std::string::npos);
+  const std::string newest = text_at(s, ZX_ERROR_LIST_MAX - 1);
+  EXPECT_NE(newest.find(std::to_string(1000000 + calls - 1)), std::string::npos) << newest;
+  EXPECT_EQ(s.last_error_text(), newest);
+
+  zx_session_info_* clone = nullptr;
+  ASSERT_EQ(zx_clone(s, &clone), 0);
+  int count = 0;
+  EXPECT_EQ(zx_error_count_get(clone, &count), 0);
+  EXPECT_EQ(count, ZX_ERROR_LIST_MAX);
+  EXPECT_EQ(text_at(clone, ZX_ERROR_LIST_MAX - 1), newest);
+  zx_close(clone);
+}
+
 TEST(Errors, ClearEmptiesTheListAndTheLastError) {
   Session s;
   EXPECT_EQ(zx_errors_clear(s), 0);  // empty list
@@ -104,7 +132,7 @@ TEST(Errors, LongMessageArgumentIsCutWithoutOverrun) {
   EXPECT_EQ(zx::error_report(s, -5, 57, {big.c_str()}), 0);
   const zx_session_info_* raw = s.get();
   EXPECT_EQ(std::string(raw->last_error.text).size(), 4098u);  // cut before the split character
-  EXPECT_EQ(raw->errors->back().code, -5);
+  EXPECT_EQ(raw->errors->items.back().code, -5);
 }
 
 TEST(Errors, UnknownMessageNumberGetsAGenericText) {

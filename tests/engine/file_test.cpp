@@ -1,6 +1,8 @@
 // File access: extensions, the search path, bare names, the file layer and
 // the atomic writer.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -345,4 +347,24 @@ TEST(AtomicWrite, DiscardedOrImpossibleWritesChangeNothing) {
   zx::atomic_writer w;
   EXPECT_EQ(w.write("x", 1), -6003);  // not begun
   EXPECT_EQ(w.commit(), -6003);
+}
+
+// Temporary files of writers that ended (killed mid-write) go with the next
+// write into their folder; those of live processes, and anything else, stay.
+TEST(AtomicWrite, TheNextWriteRemovesDeadWritersTemporaryFiles) {
+  Session s;
+  TempDir dir;
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".v.xml." + std::to_string(gone) + ".3.tmp";
+  const std::string alive = ".v.xml." + std::to_string(getppid()) + ".0.tmp";
+  const std::string mine = ".w.xml." + std::to_string(getpid()) + ".9.tmp";
+  for (const std::string& n : {dead, alive, mine, std::string(".v.xml.x.1.tmp"), std::string("v.1.2.tmp")})
+    write_file(dir.file(n), "half");
+  ASSERT_EQ(zx::file_write_all(s.get(), dir.file("other.xml").c_str(), "new", 3), 0);
+  std::vector<std::string> want = {".v.xml.x.1.tmp", alive, mine, "other.xml", "v.1.2.tmp"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(entries(dir.path()), want);
 }

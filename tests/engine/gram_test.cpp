@@ -512,7 +512,7 @@ TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
     ASSERT_EQ(zx_lock_init(s, &lock), 0);
     int g = 7;
     EXPECT_EQ(zx_aaaace(s, "bad.gmr", lock, &g), c.rc);
-    EXPECT_EQ(g, 7);  // untouched on failure
+    EXPECT_EQ(g, -1);  // set to -1 first, as zx_aaaacv does
     int count = -1;
     EXPECT_EQ(zx_aaaach(s, 0, &count), -2001);  // no grammar kept
     EXPECT_FALSE(kb.has_lock_files());

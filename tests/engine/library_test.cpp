@@ -9,6 +9,7 @@
 // difference from these.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/core/sess.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/library/grammar/gram.h"
+#include "engine/library/phonetics/phx.h"
 #include "engine/library/library.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/library/scheme/sch.h"
@@ -80,7 +82,6 @@ struct kind_case {
   int reused;              // status of a load that found the library loaded
   int reuse_through_export;
   bool bare_names;         // host names must be bare
-  bool index_kept;         // a failed load leaves the caller's index alone
   int not_found;           // the lookup by name that finds none (0: no such lookup)
   uint32_t host_flags;     // the settings of the kind's plain host load
   int (*load)(zx_session_info_*, const char*, zx_lock*, int*);  // with a lock: for editing
@@ -113,17 +114,27 @@ int regexlib_save(zx_session_info_* s, int index, zx_lock* lock) {
   return zx_aaaakz(s, r, lock);
 }
 int vocabulary_make(zx_session_info_* s, const char*, int* index) { return zx_aaaany(s, index); }
+// Phonetics libraries have no load export: match definitions load them by
+// name, and editors through the protocol under a lock.
+int phonetics_load(zx_session_info_* s, const char* n, zx_lock* lock, int* index) {
+  if (lock) return zx::library_load_export<zx::phonetics_kind>(*s, n, lock, zx::load_request{}, index);
+  int32_t at = -1;
+  int rc = zx::sonvex_lib_load_by_name(*s, n, at);
+  *index = at;
+  return rc;
+}
 
 // Schemes: loads with a lock are loads for editing, which read the file anew;
 // host loads without one share a record.  Choppers: their lookup by name is
 // their own (chopper_test).
 // clang-format off
 constexpr kind_case cases[] = {
-  {"grammar", "gmr", "grammar/addr.gmr.xml", false, "addr.gmr", "addr", ".zem", 103, 0, true, true, -1130, 0, zx_aaaace, zx_aaaacf, zx_aaaacv, zx_aaaacl, zx_aaaacq, zx_aaaacp, zx_aaaacw, zx_aaaacx, zx_aaabaf},
-  {"regexlib", "rgx", "regexlib/names.rgx.xml", false, "names.rgx", "names", ".zem", 101, 0, false, false, -1132, 0, zx_aaaakv, zx_aaaala, zx_aaaalj, regexlib_make, zx_aaaaky, regexlib_save, zx_aaaalk, zx_aaaall, zx_aaabai},
-  {"scheme", "sch", "scheme/streets.sch.xml", false, "streets", "streets.sch", ".sch.zem", 100, 100, true, false, 0, zx::SCH_HOST, scheme_load, zx_transf_scheme_unload, nullptr, scheme_make, scheme_create_file, zx_scheme_write, zx_aaaame, zx_aaaamf, zx_aaabaj},
-  {"vocab", "vcb", "vocab/small.vcb.xml", true, "small.vcb", "small", ".zmv", 102, 0, false, false, -1131, 0, zx_vocabulary_load, zx_aaaanw, zx_aaaaqw, vocabulary_make, zx_aaabal, zx_vocab_save, zx_aaaaod, zx_aaaaoe, zx_aaabag},
-  {"chopinfo", "chp", "chopinfo/basic.chp.xml", false, "basic.chp", "basic", ".zem", 105, 0, false, false, 0, 0, chopper_load, zx_chopper_unload, nullptr, zx_chopper_create, zx_chopper_edit_new, zx_chopper_save, zx_chopper_locale_info_get, zx_chopper_locale_info_set, zx_chopper_vault_info_set},
+  {"grammar", "gmr", "grammar/addr.gmr.xml", false, "addr.gmr", "addr", ".zem", 103, 0, true, -1130, 0, zx_aaaace, zx_aaaacf, zx_aaaacv, zx_aaaacl, zx_aaaacq, zx_aaaacp, zx_aaaacw, zx_aaaacx, zx_aaabaf},
+  {"regexlib", "rgx", "regexlib/names.rgx.xml", false, "names.rgx", "names", ".zem", 101, 0, false, -1132, 0, zx_aaaakv, zx_aaaala, zx_aaaalj, regexlib_make, zx_aaaaky, regexlib_save, zx_aaaalk, zx_aaaall, zx_aaabai},
+  {"scheme", "sch", "scheme/streets.sch.xml", false, "streets", "streets.sch", ".sch.zem", 100, 100, true, 0, zx::SCH_HOST, scheme_load, zx_transf_scheme_unload, nullptr, scheme_make, scheme_create_file, zx_scheme_write, zx_aaaame, zx_aaaamf, zx_aaabaj},
+  {"vocab", "vcb", "vocab/small.vcb.xml", true, "small.vcb", "small", ".zmv", 102, 0, false, -1131, 0, zx_vocabulary_load, zx_aaaanw, zx_aaaaqw, vocabulary_make, zx_aaabal, zx_vocab_save, zx_aaaaod, zx_aaaaoe, zx_aaabag},
+  {"chopinfo", "chp", "chopinfo/basic.chp.xml", false, "basic.chp", "basic", ".zem", 105, 0, false, 0, 0, chopper_load, zx_chopper_unload, nullptr, zx_chopper_create, zx_chopper_edit_new, zx_chopper_save, zx_chopper_locale_info_get, zx_chopper_locale_info_set, zx_chopper_vault_info_set},
+  {"sonvex", "phx", "sonvex/names.phx.xml", false, "names.phx", "names", ".zem", 104, 104, false, 0, 0, phonetics_load, zx_aaaaik, nullptr, zx_aaaaim, zx_aaaaij, zx_aaaaip, zx_aaaair, zx_aaaais, zx_aaabah},
 };
 // clang-format on
 
@@ -156,7 +167,7 @@ class LibraryKind : public ::testing::Test {
   zx_session_info_* s = nullptr;
 
   void SetUp() override {
-    for (const char* f : {"chopinfo", "grammar", "regexlib", "scheme", "vocab"}) fs::create_directories(folder(f));
+    for (const char* f : {"chopinfo", "grammar", "regexlib", "scheme", "sonvex", "vocab"}) fs::create_directories(folder(f));
     owner = open();
     s = owner->get();
     install(s, k, folder(k.folder), k.name, false);
@@ -226,7 +237,8 @@ lock_ptr new_lock(zx_session_info_* s) {
 }
 
 using Kinds = ::testing::Types<case_of<zx::grammar_kind, 0>, case_of<zx::regexlib_kind, 1>, case_of<zx::scheme_kind, 2>,
-                               case_of<zx::vocabulary_kind, 3>, case_of<zx::chopper_kind, 4>>;
+                               case_of<zx::vocabulary_kind, 3>, case_of<zx::chopper_kind, 4>,
+                               case_of<zx::phonetics_kind, 5>>;
 class KindNames {
  public:
   template <class T>
@@ -313,7 +325,7 @@ TYPED_TEST(LibraryKind, MissingOrNonBareNamesKeepNothing) {
     if (n == climbing && k.bare_names) {
       EXPECT_EQ(rc, -7000);
     }
-    EXPECT_EQ(index, k.index_kept ? 7 : -1) << n;
+    EXPECT_EQ(index, -1) << n;  // -1 first: a failure leaves no stale index
     EXPECT_EQ(this->in_use(s), 0) << n;
     EXPECT_EQ(lock->active, 0) << n;
     EXPECT_TRUE(this->lock_files().empty()) << n;
@@ -326,7 +338,7 @@ TYPED_TEST(LibraryKind, BadFileUnderALockKeepsNoSlotAndNoLock) {
   lock_ptr lock = new_lock(s);
   int index = 7;
   EXPECT_EQ(k.load(s, this->bad_name().c_str(), lock.get(), &index), -1102);  // no ISO code
-  EXPECT_EQ(index, k.index_kept ? 7 : -1);
+  EXPECT_EQ(index, -1);
   EXPECT_EQ(this->in_use(s), 0);
   EXPECT_EQ(lock->active, 0);
   EXPECT_TRUE(this->lock_files().empty());
@@ -355,7 +367,18 @@ TYPED_TEST(LibraryKind, FileLockedElsewhereIsRefused) {
   ASSERT_EQ(k.load(s, k.name, mine.get(), &a), 0) << this->last_error();
   EXPECT_EQ(this->lock_files().size(), 1u);
   EXPECT_EQ(k.load(*other, k.name, theirs.get(), &b), -802);
-  EXPECT_EQ(b, k.index_kept ? 3 : -1);
+  EXPECT_EQ(b, -1);
+  // The refusal is on the error list, naming the file.
+  bool named = false;
+  int count = 0;
+  zx_error_count_get(*other, &count);
+  for (int i = 0; i < count; ++i) {
+    int code = 0;
+    char text[ZX_ERROR_TEXT_SIZE] = {0};
+    zx_error_info_get_by_index(*other, static_cast<unsigned>(i), &code, text);
+    if (code == -802 && std::string(text).find(this->stored(k.name) + "' is locked") != std::string::npos) named = true;
+  }
+  EXPECT_TRUE(named) << last_error_of(*other);
   EXPECT_EQ(this->in_use(*other), 0);
   EXPECT_EQ(theirs->active, 0);
   ASSERT_EQ(zx::lock_release(s, mine.get()), 0);
@@ -454,6 +477,29 @@ TYPED_TEST(LibraryKind, HeaderAndNotesSurviveTheLockedSave) {
   ASSERT_EQ(zx::library_at<typename TypeParam::kind>(*reader->get(), b, lib), 0);
   EXPECT_STREQ(lib->head.notes.vault_name, "vault name");
   EXPECT_STREQ(lib->head.notes.description, "what it is");
+}
+
+// A code the locale table does not know would be saved and then refused by
+// every load: the setter refuses it and nothing changes.
+TYPED_TEST(LibraryKind, AnUnknownLocaleCodeIsRefusedAndChangesNothing) {
+  const kind_case& k = TypeParam::c;
+  auto* s = this->s;
+  lock_ptr lock = new_lock(s);
+  const int a = this->loaded(s, lock.get());
+  char before_iso[32], before_desc[400];
+  int before_code = 0, fourth = 0;
+  ASSERT_EQ(k.head_get(s, a, before_iso, before_desc, &before_code, &fourth), 0);
+  for (int code : {-1, INT_MIN, 1 << 20}) {
+    EXPECT_EQ(k.head_set(s, a, "FRFRA", "French (France)", code, 0), -1104) << code;
+    EXPECT_EQ(this->owner->last_error_code(), -1104);
+    EXPECT_NE(this->last_error().find(std::to_string(code)), std::string::npos) << this->last_error();
+    char iso[32], desc[400];
+    int now = 0;
+    ASSERT_EQ(k.head_get(s, a, iso, desc, &now, &fourth), 0);
+    EXPECT_STREQ(iso, before_iso);
+    EXPECT_STREQ(desc, before_desc);
+    EXPECT_EQ(now, before_code);
+  }
 }
 
 TYPED_TEST(LibraryKind, HeaderAndNotesExportsRefuseABadIndexAndCutLongTexts) {

@@ -1,12 +1,18 @@
 // Lock files: holds within a session, other holders, secondary files, owner
 // and state checks, locking off, and cleanup at session end.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/fault.h"
+#include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "support/test_support.h"
 
@@ -27,6 +33,17 @@ struct Kb {
     for (const char* n : {"enusa.loc.zem", "frfra.loc.zem", "ENUSA.xml", "enusa.xml"}) write_file(dir.file(n), "x");
   }
   std::string lck(const std::string& n) const { return dir.file(n) + ".lck"; }
+};
+
+// A lock file held the way a live holder in another process holds it: the
+// file, and the kernel lock on it.
+struct LiveHolder {
+  int fd;
+  explicit LiveHolder(const std::string& lck) : fd(::open(lck.c_str(), O_CREAT | O_WRONLY, 0666)) {
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~LiveHolder() { ::close(fd); }
 };
 
 struct Lock {
@@ -76,18 +93,23 @@ TEST(Lock, PathsDifferingInCaseAreTwoFiles) {
   EXPECT_TRUE(exists(kb.lck("enusa.xml")));
 }
 
-TEST(Lock, APreExistingLockFileRefusesAndLeavesTheLockInactive) {
+TEST(Lock, ALiveHoldersLockFileRefusesAndLeavesTheLockInactive) {
   Kb kb;
-  write_file(kb.lck("enusa.loc.zem"), "");
-  Lock a(kb.s);
-  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);
-  EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
-  std::string name;
-  EXPECT_EQ(zx::lock_file_name_get(kb.s, a, &name), -10000);
-  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));  // someone else's: never removed
-  EXPECT_EQ(zx_lock_free(kb.s, a.l), 0);
-  a.l = nullptr;
-  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  {
+    LiveHolder holder(kb.lck("enusa.loc.zem"));
+    Lock a(kb.s);
+    EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);
+    EXPECT_EQ(kb.s.last_error_code(), -802);
+    EXPECT_NE(kb.s.last_error_text().find(kb.dir.file("enusa.loc.zem") + "' is locked"), std::string::npos)
+        << kb.s.last_error_text();
+    EXPECT_EQ(zx::lock_release(kb.s, a), -10000);
+    std::string name;
+    EXPECT_EQ(zx::lock_file_name_get(kb.s, a, &name), -10000);
+    EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));  // someone else's: never removed
+    EXPECT_EQ(zx_lock_free(kb.s, a.l), 0);
+    a.l = nullptr;
+    EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  }
   // Another session of the same process is another holder too.
   std::filesystem::remove(kb.lck("enusa.loc.zem"));
   Session other;
@@ -149,6 +171,7 @@ TEST(Lock, SecondaryFiles) {
   }
   EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), -802);  // an eleventh further file
   EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+  EXPECT_NE(kb.s.last_error_text().find("at most 10 further files"), std::string::npos) << kb.s.last_error_text();
 
   int held = -1;
   std::string full;
@@ -167,9 +190,11 @@ TEST(Lock, SecondaryFiles) {
   // A secondary file locked elsewhere: the lock keeps what it had.
   Lock b(kb.s);
   ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, b, nullptr), 0);
-  write_file(kb.lck("frfra.loc.zem"), "");
-  EXPECT_EQ(zx_lock_create(kb.s, "frfra.loc", 7, b, nullptr), -802);
-  EXPECT_EQ(b.l->secondary_count, 0);
+  {
+    LiveHolder holder(kb.lck("frfra.loc.zem"));
+    EXPECT_EQ(zx_lock_create(kb.s, "frfra.loc", 7, b, nullptr), -802);
+    EXPECT_EQ(b.l->secondary_count, 0);
+  }
   EXPECT_EQ(zx::lock_acquire(kb.s, "nosuch", 7, b, nullptr), -803);
   EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
 }
@@ -193,6 +218,7 @@ TEST(Lock, OwnerStateAndArgumentChecks) {
   EXPECT_EQ(zx_lock_create(kb.s, nullptr, 7, a, nullptr), -7000);
   EXPECT_EQ(kb.s.last_error_text(), "'fname' is null.");
   EXPECT_EQ(zx_lock_create(kb.s, "nosuch", 7, a, nullptr), -803);
+  EXPECT_EQ(kb.s.last_error_text(), "File 'nosuch.zem' to lock was not found along the search path.");
   EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 9, a, nullptr), -1);
   EXPECT_EQ(zx_lock_free(kb.s, nullptr), 0);
   EXPECT_EQ(zx_lock_free(nullptr, a), -101);
@@ -232,7 +258,7 @@ TEST(Lock, CloseDeletesTheLockFilesStillHeld) {
   ASSERT_EQ(zx::lock_release(s, b), 0);  // frfra goes; enusa is still held by a
   EXPECT_FALSE(std::filesystem::exists(dir.file("frfra.loc.zem.lck")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("enusa.loc.zem.lck")));
-  write_file(dir.file("frfra.loc.zem.lck"), "");  // now another holder's: must survive
+  LiveHolder other(dir.file("frfra.loc.zem.lck"));  // now another holder's: must survive
   EXPECT_EQ(zx_close(s), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("enusa.loc.zem.lck")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("grammar.zem.lck")));
@@ -263,4 +289,116 @@ TEST(Lock, OutOfMemoryLeavesNoLockFileAndAnInactiveLock) {
     EXPECT_EQ(attempt(i, nullptr), -1001) << "step " << i;
     EXPECT_FALSE(exists(kb.lck("enusa.loc.zem"))) << "step " << i;
   }
+}
+
+namespace {
+
+// A child process: opens an edit session on folder, locks "enusa.loc", starts
+// writing the locked file without finishing, says so on the pipe and waits
+// to be killed.
+pid_t crashing_writer(const std::string& folder, int ready) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  zx_session_info_* s = nullptr;
+  int rc = zx_aaaavg(&s, nullptr);
+  zx_lock* l = nullptr;
+  if (rc >= 0) rc = zx_path_set(s, folder.c_str());
+  if (rc >= 0) rc = zx_lock_init(s, &l);
+  if (rc >= 0) rc = zx_lock_create(s, "enusa.loc", 7, l, nullptr);
+  zx::atomic_writer w;
+  if (rc >= 0) rc = w.begin(s, (folder + "/enusa.loc.zem").c_str());
+  if (rc >= 0) rc = w.puts("half of it");
+  char c = rc == 0 ? 'y' : 'n';
+  (void)!write(ready, &c, 1);
+  for (;;) pause();
+}
+
+std::vector<std::string> temp_files(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A writer killed while it holds a lock and is half-way through a save: the
+// next session takes its lock over with a warning, and the next write into
+// the folder removes its temporary file.
+TEST(Lock, AKilledHoldersLockIsTakenOverAndItsTemporaryFileRemoved) {
+  Kb kb;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = crashing_writer(kb.dir.path(), ready[1]);
+  ASSERT_GE(child, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  Lock live(kb.s);
+  EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, live, nullptr), -802) << "the holder still lives";
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  ASSERT_EQ(temp_files(kb.dir.path()).size(), 1u);
+
+  Lock a(kb.s);
+  ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), 0);
+  EXPECT_EQ(kb.s.last_error_code(), 802);
+  EXPECT_NE(kb.s.last_error_text().find(kb.lck("enusa.loc.zem")), std::string::npos) << kb.s.last_error_text();
+  EXPECT_TRUE(exists(kb.lck("enusa.loc.zem")));
+
+  // Taken over, the lock refuses others as any live lock does.
+  Session other(nullptr, true);
+  ASSERT_EQ(zx_path_set(other, kb.dir.path().c_str()), 0);
+  Lock theirs(other);
+  EXPECT_EQ(zx_lock_create(other, "enusa.loc", 7, theirs, nullptr), -802);
+
+  std::string target;
+  ASSERT_EQ(zx::lock_file_name_get(kb.s, a, &target), 0);
+  ASSERT_EQ(zx::file_write_all(kb.s, target.c_str(), "whole", 5), 0);
+  EXPECT_EQ(zxtest::read_file(target), "whole");
+  EXPECT_TRUE(temp_files(kb.dir.path()).empty());
+  EXPECT_EQ(zx::lock_release(kb.s, a), 0);
+  EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+}
+
+// A lock file that nothing holds is taken over; one whose folder cannot be
+// written gives -6003 naming the file and saying why; a missing file is
+// "not found", not "locked".
+TEST(Lock, StatusesSayWhatHappened) {
+  Kb kb;
+  write_file(kb.lck("frfra.loc.zem"), "");  // left by a holder long gone
+  Lock a(kb.s);
+  ASSERT_EQ(zx_lock_create(kb.s, "frfra.loc", 7, a, nullptr), 0);
+  EXPECT_EQ(kb.s.last_error_code(), 802);
+  EXPECT_EQ(zx::lock_release(kb.s, a), 0);
+  EXPECT_FALSE(exists(kb.lck("frfra.loc.zem")));
+
+  // In a child without root's right to write anywhere: the folder is
+  // read-only to it.
+  ASSERT_EQ(::chmod(kb.dir.path().c_str(), 0555), 0);
+  const std::string folder = kb.dir.path(), file = kb.dir.file("enusa.loc.zem");
+  int failed = zxtest::run_unprivileged([&] {
+    zx_session_info_* s = nullptr;
+    zx_lock* l = nullptr;
+    if (zx_aaaavg(&s, nullptr) < 0 || zx_path_set(s, folder.c_str()) != 0 || zx_lock_init(s, &l) != 0) return 1;
+    if (zx_lock_create(s, "enusa.loc", 7, l, nullptr) != -6003) return 2;
+    int errors = 0, code = 0;
+    char text[4200] = {0};
+    zx_error_count_get(s, &errors);
+    zx_error_info_get(s, &code, text);
+    const std::string t = text;
+    if (errors != 1 || code != -6003) return 3;
+    if (t.find("could not be created") == std::string::npos || t.find(file) == std::string::npos) return 4;
+    if (zx::lock_release(s, l) != -10000) return 5;
+    zx_lock_free(s, l);
+    zx_close(s);
+    return 0;
+  });
+  ::chmod(kb.dir.path().c_str(), 0700);
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
 }

@@ -1,12 +1,14 @@
 // Loading locale files with their parents, releasing them, edit loads under
 // locks, writing a locale back and importing a container.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/defn/defn_common.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/core/fault.h"
 #include "engine/store/lock.h"
@@ -96,10 +98,25 @@ TEST(LocaleLoad, ParentsLoadFirstAndTheChildIsCurrent) {
   EXPECT_TRUE(loaded(s, L1));
   EXPECT_EQ(uses(s, EN), 1);
   EXPECT_EQ(uses(s, L1), 1);
-  // The parent's file name is no ISO code: its lookup leaves that entry.
-  EXPECT_TRUE(error_listed(s, -1102, "en.loc"));
+  // A clean load leaves no entry (the parents' file names are no ISO codes,
+  // and probing them records nothing).
+  int errors = -1;
+  EXPECT_EQ(zx_error_count_get(s, &errors), 0);
+  EXPECT_EQ(errors, 0);
   // Own datatypes first, then the inherited ones, nearest parent first.
   EXPECT_EQ(datatype_names(s), "Phone,Name,Text");
+}
+
+// A definition whose token cannot be read is invalid, and the load says so.
+TEST(LocaleLoad, ABrokenTokenMakesTheLoadReportProblems) {
+  Kb kb({"l1", "en", "engbr"});
+  Session s(kb.root());
+  EXPECT_EQ(zx_zem_locale_load(s, 29826, 0x2 | 0x40), 500);
+  EXPECT_EQ(current(s), 29826);
+  int32_t index = -1, valid = -1;
+  ASSERT_EQ(zx::defn_index_get_by_name(s, 4, "Broken Token", zx::NAME_NONSURFACED, &index), 0);
+  ASSERT_EQ(zx::defn_valid_get(s, 4, index, &valid), 0);
+  EXPECT_EQ(valid, 0);
 }
 
 TEST(LocaleLoad, LoadingAgainChangesNothingAndOneUnloadFreesTheChain) {
@@ -235,6 +252,7 @@ TEST(LocaleEdit, AnEditLoadLocksTheChainAndUnloadReleasesIt) {
     EXPECT_TRUE(fs::exists(kb.file(f))) << f;
 
   EXPECT_EQ(zx_zem_locale_load_edit(b, ENUSA, 0x2, lb), -802);
+  EXPECT_TRUE(error_listed(b, -802, kb.file("enusa.loc.zem") + "' is locked"));
   EXPECT_FALSE(loaded(b, ENUSA));
   EXPECT_FALSE(loaded(b, EN));
   EXPECT_EQ(lb->active, 0);
@@ -245,6 +263,29 @@ TEST(LocaleEdit, AnEditLoadLocksTheChainAndUnloadReleasesIt) {
   EXPECT_EQ(zx_zem_locale_load_edit(b, ENUSA, 0x2, lb), 0);
   zx_lock_free(a, la);
   zx_lock_free(b, lb);
+}
+
+// A knowledge base the editor may not write: the edit load is refused as a
+// lock file that cannot be created (-6003, naming the file), not "not found".
+TEST(LocaleEdit, AReadOnlyKnowledgeBaseRefusesTheLock) {
+  Kb kb({"l1", "en", "enusa"});
+  ASSERT_EQ(::chmod(kb.root(), 0755), 0);
+  ASSERT_EQ(::chmod(kb.file("").c_str(), 0555), 0);
+  const std::string root = kb.root(), file = kb.file("enusa.loc.zem");
+  int failed = zxtest::run_unprivileged([&] {
+    zx_session_info_* s = nullptr;
+    zx_lock* l = nullptr;
+    if (zx_aaaavg(&s, root.c_str()) < 0 || zx_lock_init(s, &l) != 0) return 1;
+    if (zx_zem_locale_load_edit(s, ENUSA, 0x2, l) != -6003) return 2;
+    if (!error_listed(s, -6003, file)) return 3;
+    if (l->active || loaded(s, ENUSA)) return 4;
+    if (zx_zem_locale_load(s, ENUSA, 0x2) != 0) return 5;  // reading needs no lock
+    zx_lock_free(s, l);
+    zx_close(s);
+    return 0;
+  });
+  ::chmod(kb.file("").c_str(), 0755);
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
 }
 
 TEST(LocaleEdit, AChildLoadedUnderALockAlsoLocksItsLoadedAncestors) {

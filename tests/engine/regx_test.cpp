@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -275,6 +276,9 @@ TEST(RegexElements, EditAndReadBack) {
       {-7000, zx_aaaald(s, &lib, 0, "", "", "")},
       {-1, zx_aaaalc(s, nullptr, 1)},
       {-7000, zx_aaaalc(s, &lib, -1)},
+      {-7000, zx_aaaalc(s, &lib, ZX_REGEXLIB_ELEMENTS_MAX + 1)},
+      {-7000, zx_aaaalc(s, &lib, 50000000)},
+      {-7000, zx_aaaalc(s, &lib, INT_MAX)},
       {-2001, zx_regexlib_element_info_get(s, &lib, 2, expr, subst, notes)},
       {-7000, zx_regexlib_element_info_get(s, &lib, 0, expr, nullptr, notes)},
       {-1, zx_aaaali(s, nullptr, "a", expr)},
@@ -286,6 +290,9 @@ TEST(RegexElements, EditAndReadBack) {
   EXPECT_EQ(zx_aaaalf(s, expr, "plain"), 0);
   EXPECT_STREQ(expr, "plain");
 
+  EXPECT_EQ(lib.elements.size(), 2u) << "a refused count changes nothing";
+  ASSERT_EQ(zx_aaaalc(s, &lib, ZX_REGEXLIB_ELEMENTS_MAX), 0);
+  EXPECT_EQ(lib.elements.size(), static_cast<size_t>(ZX_REGEXLIB_ELEMENTS_MAX));
   ASSERT_EQ(zx_aaaalc(s, &lib, 0), 0);
   EXPECT_TRUE(lib.elements.empty());
 }

@@ -1,7 +1,10 @@
 // Session lifecycle, path, options and version.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
@@ -190,4 +193,31 @@ TEST(Session, PathGetIsBoundedByTheCallersMaximumInUcs2) {
     ASSERT_EQ(zx_path_get(s, tiny, 1), 0);
     EXPECT_EQ(std::string(tiny, 2), std::string("\0Z", 2));
   }
+}
+
+namespace {
+
+// Resident bytes of this process.
+long long resident_bytes() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident < 0 ? -1 : static_cast<long long>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+// An idle session keeps little resident: its pools are address space until
+// blocks are handed out, and its lock pool comes with its first lock.
+TEST(Session, TwoHundredIdleSessionsStayWellUnderAHundredMegabytes) {
+  const long long before = resident_bytes();
+  ASSERT_GT(before, 0);
+  std::vector<zx_session_info_*> sessions(200, nullptr);
+  for (auto& s : sessions) ASSERT_GE(zx_init(&s, "/kb"), 0);
+  const long long grown = resident_bytes() - before;
+  EXPECT_EQ(sessions[0]->lock_pool, nullptr);
+  for (auto* s : sessions) zx_close(s);
+  EXPECT_LT(grown, 100LL << 20) << grown / 200 << " bytes per session";
 }

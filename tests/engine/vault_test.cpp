@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_util.h"
 #include "engine/library/vocabulary/vocb_vault.h"
 #include "support/test_support.h"
 
@@ -107,6 +109,32 @@ TEST(VaultForm, OldVaultWithoutTrailerUsesLocaleEncoding) {
   EXPECT_EQ(back.description, "");
   EXPECT_EQ(back.words.size(), 3u);
   EXPECT_EQ(back.locale_iso, "ENUSA");
+}
+
+// Texts of a vault in UCS-2 (encodings 14 and 15) are converted by their
+// length: an odd one ends in half a unit and nothing after it is read (the
+// sanitizer build reads each from an exact-size heap copy).
+TEST(VaultForm, Ucs2TextsAreReadByTheirLength) {
+  Session s;
+  for (int enc : {14, 15}) {
+    const std::string odd(17, 'A');
+    std::vector<char> exact(odd.begin(), odd.end());
+    std::string internal;
+    EXPECT_EQ(vocb_text_from_encoding(s, enc, exact.data(), exact.size(), internal, 1024), 0) << enc;
+    EXPECT_EQ(internal.size(), 8u * 3) << enc;  // 8 whole units of U+4141, three bytes each
+
+    vocab_file f = sample();
+    f.words[2].word = odd;
+    std::string bytes;
+    ASSERT_EQ(vault_format(f, 0, bytes), 0);
+    const size_t enc_field = bytes.size() - 2048 - 8;
+    bytes.replace(enc_field, 8, enc == 14 ? "0000000E" : "0000000F");
+    vocab_file back;
+    int read_enc = -1;
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+    EXPECT_EQ(vault_parse(s, copy.data(), copy.size(), 0, back, read_enc), 0) << enc;
+    EXPECT_EQ(read_enc, enc);
+  }
 }
 
 // Damaged vaults: every one refused with its code, never read past its end
@@ -299,6 +327,10 @@ TEST(VaultFiles, RenameThroughHandleKeepsBodyBytes) {
   EXPECT_TRUE(k.has_lock_files());
   ASSERT_EQ(zx_zem_vlt_file_obj_name_set(h, "Renamed"), 0);
   ASSERT_EQ(zx_zem_vlt_file_desc_set(h, "New words"), 0);
+  zx::io_fault_arm(1);
+  EXPECT_EQ(zx_zem_vlt_file_write(h), -6001);  // a failed write, as for every writer
+  zx::io_fault_disarm();
+  EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before);
   ASSERT_EQ(zx_zem_vlt_file_write(h), 0);
   EXPECT_EQ(zx_zem_vlt_file_close(h), 0);
   EXPECT_FALSE(k.has_lock_files());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <set>
 #include <string>
@@ -615,7 +616,11 @@ TEST(VocabSlots, BadArgumentsWriteNothing) {
       {"category 1 of 1", zx_aaaaop(k.s, v, 1, "B", ""), -2001},
       {"category -1", zx_aaaaop(k.s, v, -1, "B", ""), -2001},
       {"word -1", zx_aaaaoq(k.s, v, -1, "X", 1), -2001},
-      {"256 categories", zx_aaaaoq(k.s, v, 0, "X", 256), -7000},
+      {"256 categories", zx_aaaaoq(k.s, v, 0, "X", ZX_VOCAB_WORD_CATEGORIES_MAX + 1), -7000},
+      {"category table above its maximum", zx_aaaaon(k.s, v, ZX_VOCAB_CATEGORIES_MAX + 1), -7000},
+      {"category table of INT_MAX", zx_aaaaon(k.s, v, INT_MAX), -7000},
+      {"word table above its maximum", zx_aaaaoo(k.s, v, ZX_VOCAB_WORDS_MAX + 1), -7000},
+      {"word table of INT_MAX", zx_aaaaoo(k.s, v, INT_MAX), -7000},
       {"vocabulary 99", zx_aaaaoi(k.s, 99, &n), -2001},
       {"vocabulary -1", zx_aaaaoj(k.s, -1, &n), -2001},
       {"null session", zx_aaaaoi(nullptr, v, &n), -101},
@@ -705,7 +710,7 @@ TEST(VocabSlots, FailuresAtEveryStepOfASaveLeaveTheFileWhole) {
     io_fault_arm(i);
     int rc = zx_vocab_save(k.s, v, lock.lock);
     io_fault_disarm();
-    EXPECT_EQ(rc, -1) << "step " << i;
+    EXPECT_EQ(rc, -6001) << "step " << i;  // as every writer of the knowledge base
     EXPECT_EQ(zxtest::read_file(k.dir.file("small.vcb.zmv")), before) << "step " << i;
   }
   EXPECT_NE(saved, before);

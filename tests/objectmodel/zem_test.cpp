@@ -30,10 +30,6 @@ constexpr int FILE_NOT_FOUND = ZX_E_FILE_NOT_FOUND;
 constexpr int FILE_LOCKED = ZX_E_FILE_LOCKED;
 constexpr int FILE_STATUS = ZX_E_FILE_STATUS;
 
-// Whether branch reliab (lock failures recorded, stale locks taken over) has
-// landed; the tests that need it wait for it.
-constexpr bool LOCK_FAILURES_RECORDED = false;
-
 template <class E, class F>
 std::string WhatOf(F&& call) {
   try {
@@ -298,10 +294,9 @@ TEST_F(ZemTest, ProbeThatThrowsWithNoOwnRootKeepsTheGivenOne) {
   EXPECT_TRUE(Keys().empty());
 }
 
-// Lock failures once branch reliab has landed: an entry naming the file, a
-// dead holder's lock taken over, a lock file that cannot be made.
+// Lock failures: an entry naming the file, a dead holder's lock taken over,
+// a lock file that cannot be made (-6003).
 TEST_F(ZemTest, ProbeMessageNamesTheLockedFile) {
-  if (!LOCK_FAILURES_RECORDED) GTEST_SKIP() << "waits for lock failures recorded in the error list (issue 19)";
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
   OtherHolder other(kb.root());
@@ -315,7 +310,6 @@ TEST_F(ZemTest, ProbeMessageNamesTheLockedFile) {
 }
 
 TEST_F(ZemTest, ProbeTakesOverADeadHoldersLock) {
-  if (!LOCK_FAILURES_RECORDED) GTEST_SKIP() << "waits for stale lock takeover (issue 19)";
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
   // A lock file nobody holds, as a killed process leaves it.
@@ -329,7 +323,6 @@ TEST_F(ZemTest, ProbeTakesOverADeadHoldersLock) {
 }
 
 TEST_F(ZemTest, ALockFileThatCannotBeMadeIsReportedNamingTheFile) {
-  if (!LOCK_FAILURES_RECORDED) GTEST_SKIP() << "waits for lock failures recorded in the error list (issue 19)";
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
   namespace fs = tvpptest::fs;
@@ -341,7 +334,7 @@ TEST_F(ZemTest, ALockFileThatCannotBeMadeIsReportedNamingTheFile) {
     int code = 0;
     std::string message;
     if (!zem_->LocaleLockedByOther("ENUSA", code, message)) return 1;
-    if (code >= 0 || message.rfind("TV error " + std::to_string(code) + ": ", 0) != 0) return 2;
+    if (code != ZX_E_WRITE || message.rfind("TV error " + std::to_string(code) + ": ", 0) != 0) return 2;
     return message.find(file) == std::string::npos ? 3 : 0;
   });
   for (const std::string& folder : {kb.root(), kb.root() + "/locale"}) fs::permissions(folder, fs::perms::owner_all);

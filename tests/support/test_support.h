@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tarvex82.h"
@@ -37,6 +38,12 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Runs check in a child process that, when this one is root, drops to the
+// user "nobody" first, so that a folder's permission bits bind it.  The
+// child's exit status: check's result (0 for success), or 100 and above when
+// the child could not be set up.
+int run_unprivileged(const std::function<int()>& check);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -31,18 +31,24 @@ int error_report(zx_session_info_* s, int code, int msgno, std::initializer_list
   s->pending_unit = "";
   s->pending_line = 0;
   if (!s->messages_allowed) return W_MESSAGES_OFF;
+  char text[sizeof s->last_error.text];
+  int rc = msg_format(unit, line, s->message_locale, "Tarvex", msgno, text, args);
+  if (rc < 0) text[0] = 0;
+  size_t len = strnlen(text, sizeof text - 1);
   try {
     if (fault_hit()) throw std::bad_alloc();
-    if (!s->errors) s->errors = new std::vector<error_entry>();
-    s->errors->emplace_back();
+    if (!s->errors) s->errors = new error_list();
+    error_list& l = *s->errors;
+    // A host that never clears the list keeps its newest entries.
+    if (l.items.size() >= ZX_ERROR_LIST_MAX) l.items.pop_front();
+    l.items.push_back(error_list::item{code, std::string(text, len)});
+    ++l.recorded;
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
-  error_entry& e = s->errors->back();
-  e.code = code;
-  int rc = msg_format(unit, line, s->message_locale, "Tarvex", msgno, e.text, args);
-  if (rc < 0) e.text[0] = 0;
-  s->last_error = e;
+  s->last_error.code = code;
+  std::memcpy(s->last_error.text, text, len);
+  s->last_error.text[len] = 0;
   return rc < 0 ? W_NOT_FORMATTED : 0;
 }
 
@@ -53,11 +59,24 @@ void errors_clear(zx_session_info_& s) {
   s.last_error.text[0] = 0;
 }
 
+size_t errors_count(const zx_session_info_& s) { return s.errors ? s.errors->items.size() : 0; }
+
+uint64_t errors_mark(const zx_session_info_& s) { return s.errors ? s.errors->recorded : 0; }
+
+void errors_drop_since(zx_session_info_& s, uint64_t mark) {
+  if (!s.errors) return;
+  error_list& l = *s.errors;
+  while (l.recorded > mark && !l.items.empty()) {
+    l.items.pop_back();
+    --l.recorded;
+  }
+}
+
 int errors_copy(zx_session_info_& dst, const zx_session_info_& src) {
-  if (src.errors && !src.errors->empty()) {
+  if (src.errors && !src.errors->items.empty()) {
     if (fault_hit()) return E_NO_MEMORY;
     try {
-      dst.errors = new std::vector<error_entry>(*src.errors);
+      dst.errors = new error_list(*src.errors);
     } catch (const std::bad_alloc&) {
       return E_NO_MEMORY;
     }
@@ -137,18 +156,17 @@ ZX_EXPORT int zx_error_info_get_by_index(zx_session_info_* session, unsigned ind
   *error_code = 0;
   error_string[0] = 0;
   if (!session) return E_NO_SESSION;
-  size_t count = session->errors ? session->errors->size() : 0;
-  if (index >= count) return E_INDEX;
-  const error_entry& e = (*session->errors)[index];
+  if (index >= errors_count(*session)) return E_INDEX;
+  const error_list::item& e = session->errors->items[index];
   *error_code = e.code;
-  return api_text_out(session, e.text, error_string, 4096, 1);
+  return api_text_out(session, e.text.c_str(), error_string, 4096, 1);
 }
 
 ZX_EXPORT int zx_error_count_get(zx_session_info_* session, int* count) {
   if (!count) return E_ARG;
   *count = 0;
   if (!session) return E_NO_SESSION;
-  *count = session->errors ? static_cast<int>(session->errors->size()) : 0;
+  *count = static_cast<int>(errors_count(*session));
   return 0;
 }
 

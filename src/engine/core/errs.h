@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "engine/core/status.h"
 #include "engine/core/text.h"
@@ -17,9 +19,21 @@ struct zx_session_info_;
 
 namespace zx {
 
+// The session's last error, held by value.
 struct error_entry {
   int32_t code = 0;
   char text[4100] = {0};
+};
+
+// The session's error list: each text at its length, at most
+// ZX_ERROR_LIST_MAX entries (the oldest goes when a new one comes).
+struct error_list {
+  struct item {
+    int32_t code;
+    std::string text;
+  };
+  std::deque<item> items;
+  uint64_t recorded = 0;  // entries appended since the list was made
 };
 
 // Records a failure in the session's error list with the catalogue text of
@@ -32,6 +46,11 @@ const char* unit_name(const char* file);
 
 void errors_clear(zx_session_info_& s);
 int errors_copy(zx_session_info_& dst, const zx_session_info_& src);
+size_t errors_count(const zx_session_info_& s);
+// A mark of the entries recorded so far, and the removal of every entry
+// still in the list that was recorded after it (the last error is kept).
+uint64_t errors_mark(const zx_session_info_& s);
+void errors_drop_since(zx_session_info_& s, uint64_t mark);
 
 // Entry checks, in the order every export applies them: session, edit mode,
 // required pointers (by parameter name), then values.

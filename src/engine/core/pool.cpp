@@ -18,7 +18,8 @@ struct block_header {
 static_assert(sizeof(block_header) % 8 == 0, "payload stays 8-aligned");
 
 struct pool_chunk {
-  char* blocks;  // 128 blocks in one zeroed piece
+  char* blocks;   // 128 blocks in one piece, handed out in array order
+  size_t handed;  // blocks handed out so far
   pool_chunk* next;
 };
 
@@ -29,7 +30,7 @@ struct block_pool {
   pool_chunk* first_chunk = nullptr;
   pool_chunk* last_chunk = nullptr;
   size_t chunk_count = 0;
-  block_header* free_list = nullptr;
+  block_header* free_list = nullptr;  // only blocks given back
   block_header* used_list = nullptr;
 };
 
@@ -39,22 +40,17 @@ namespace {
 
 size_t stride(const block_pool* p) { return sizeof(block_header) + p->block_size; }
 
+// A chunk is not touched when it is made: its pages become resident only as
+// blocks are handed out, so an idle pool costs address space, not memory.
 bool add_chunk(block_pool* p) {
   if (fault_hit()) return false;
-  pool_chunk* c = new (std::nothrow) pool_chunk{nullptr, nullptr};
+  pool_chunk* c = new (std::nothrow) pool_chunk{nullptr, 0, nullptr};
   if (!c) return false;
-  c->blocks = static_cast<char*>(std::calloc(POOL_CHUNK_BLOCKS, stride(p)));
+  c->blocks = static_cast<char*>(std::malloc(POOL_CHUNK_BLOCKS * stride(p)));
   if (!c->blocks) {
     delete c;
     return false;
   }
-  // Linked in array order; the chain becomes the free list.
-  for (size_t i = 0; i < POOL_CHUNK_BLOCKS; ++i) {
-    block_header* b = reinterpret_cast<block_header*>(c->blocks + i * stride(p));
-    b->prev = i ? reinterpret_cast<block_header*>(c->blocks + (i - 1) * stride(p)) : nullptr;
-    b->next = i + 1 < POOL_CHUNK_BLOCKS ? reinterpret_cast<block_header*>(c->blocks + (i + 1) * stride(p)) : nullptr;
-  }
-  p->free_list = reinterpret_cast<block_header*>(c->blocks);
   if (p->last_chunk)
     p->last_chunk->next = c;
   else
@@ -62,6 +58,15 @@ bool add_chunk(block_pool* p) {
   p->last_chunk = c;
   ++p->chunk_count;
   return true;
+}
+
+// The next block never handed out, zeroed; null when the last chunk is used up.
+block_header* bump(block_pool* p) {
+  pool_chunk* c = p->last_chunk;
+  if (!c || c->handed == POOL_CHUNK_BLOCKS) return nullptr;
+  block_header* b = reinterpret_cast<block_header*>(c->blocks + c->handed++ * stride(p));
+  std::memset(b, 0, stride(p));
+  return b;
 }
 
 }  // namespace
@@ -85,10 +90,17 @@ int block_pool_create(block_pool** out, size_t payload_size) {
 
 void* block_pool_alloc(block_pool* p) {
   if (!p) return nullptr;
-  if (!p->free_list && !add_chunk(p)) return nullptr;
   block_header* b = p->free_list;
-  p->free_list = b->next;
-  if (p->free_list) p->free_list->prev = nullptr;
+  if (b) {
+    p->free_list = b->next;
+    if (p->free_list) p->free_list->prev = nullptr;
+  } else {
+    b = bump(p);
+    if (!b) {
+      if (!add_chunk(p)) return nullptr;
+      b = bump(p);
+    }
+  }
   b->prev = nullptr;
   b->next = p->used_list;
   if (p->used_list) p->used_list->prev = b;

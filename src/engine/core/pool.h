@@ -15,9 +15,9 @@ namespace zx {
 
 // ---------------------------------------------------------------------------
 // Block pool: blocks of one payload size (rounded up to a multiple of 8),
-// taken from chunks of 128 blocks allocated zeroed in one piece.  Blocks go
-// back to the pool's free list, never to the heap, until the pool is
-// destroyed.
+// taken from chunks of 128 blocks allocated in one piece and handed out in
+// order, each zeroed when it is first handed out.  Blocks go back to the
+// pool's free list, never to the heap, until the pool is destroyed.
 
 constexpr size_t POOL_CHUNK_BLOCKS = 128;
 
@@ -25,9 +25,10 @@ constexpr size_t POOL_CHUNK_BLOCKS = 128;
 int block_pool_create(block_pool** out, size_t payload_size);
 // The same, null when memory runs out.
 block_pool* block_pool_create(size_t payload_size);
-// A block's payload (payload_size bytes, 8-aligned); a new chunk of 128 is
-// added when the free list is empty; null when memory runs out.  A block
-// reused from the free list keeps the bytes its last user left.
+// A block's payload (payload_size bytes, 8-aligned): a block given back
+// first, else the next fresh (zeroed) one; a new chunk of 128 is added when
+// the last is used up; null when memory runs out.  A block reused from the
+// free list keeps the bytes its last user left.
 void* block_pool_alloc(block_pool* pool);
 // Gives the block (its payload pointer) back to the head of the free list;
 // returns it.  Null is ignored.

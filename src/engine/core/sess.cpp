@@ -24,11 +24,12 @@ constexpr int PATH_TEXT_MAX = 16384;
 const session_part_id start_order[] = {
     SP_PARSE_WS,   SP_CASE_WS,   SP_STDZN_WS, SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
     SP_EXTRACT_WS, SP_GUESS_WS,  SP_LANG_WS,  SP_PATRN_WS,  SP_MORPH_WS,  SP_ARENA_0,
-    SP_ARENA_1,    SP_ARENA_2,   SP_SCHEME_WS, SP_CHOP_WS,  SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3,
+    SP_ARENA_1,    SP_ARENA_2,   SP_SCHEME_WS, SP_PHONETICS_WS, SP_CHOP_WS,
+    SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3,
 };
 // ... and their teardown order.
 const session_part_id teardown_order[] = {
-    SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3, SP_SCHEME_WS, SP_CHOP_WS,   SP_PARSE_WS,
+    SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3, SP_SCHEME_WS, SP_PHONETICS_WS, SP_CHOP_WS, SP_PARSE_WS,
     SP_CASE_WS,           SP_STDZN_WS,          SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
     SP_GUESS_WS,          SP_EXTRACT_WS,        SP_LANG_WS,   SP_PATRN_WS,  SP_MORPH_WS,
     SP_ARENA_0,           SP_ARENA_1,           SP_ARENA_2,
@@ -134,6 +135,7 @@ int session_teardown(zx_session_info_* s) {
   free_parts(*s);
   session_locks_free(*s);
   session_pools_free(*s);
+  // Everything the session owns by value (the phonetics edit copy) goes here.
   *s = zx_session_info_{};
   std::memset(s->cipher_key, 0, sizeof s->cipher_key);
   s->cipher_key_len = 0;

@@ -45,12 +45,29 @@ enum session_part_id {
   SP_CHOP_WS,
   SP_CHOPPER_BUILTIN_2,  // answers for -1 too
   SP_CHOPPER_BUILTIN_3,
+  SP_PHONETICS_WS,
   SP_COUNT
 };
 
-// A phonetics rule of the session's phonetics edit copy (filled by the
-// phonetics editing exports only).
-struct phonetics_rule;
+namespace zx {
+
+// The session's phonetics edit copy: the rules of one phonetics file as
+// text, for an editor to list; apart from every loaded library.  Empty in a
+// new session; the session owns it and frees it with itself.
+struct phonetics_edit_rule {
+  std::string search;
+  std::string replacement;
+  int32_t priority = 50;
+  int32_t flags = 0;
+};
+struct phonetics_edit_copy {
+  int32_t locale_code = 0;
+  char iso[21] = {0};
+  char description[321] = {0};
+  std::vector<phonetics_edit_rule> rules;
+};
+
+}  // namespace zx
 
 struct zx_session_info_ {
   // 1. knowledge-base location
@@ -61,7 +78,7 @@ struct zx_session_info_ {
   int32_t edit = 0;
   int32_t encoding = 0;
   // 3. errors
-  std::vector<zx::error_entry>* errors = nullptr;
+  zx::error_list* errors = nullptr;
   zx::error_entry last_error{};
   int32_t pending_line = 0;
   const char* pending_unit = "";
@@ -88,11 +105,7 @@ struct zx_session_info_ {
   // 9. work areas, arenas and built-in choppers
   void* parts[SP_COUNT] = {};
   // 10. phonetics edit copy
-  int32_t phx_locale_code = 0;
-  char phx_iso[21] = {0};
-  char phx_description[321] = {0};
-  phonetics_rule* phx_rules = nullptr;
-  int32_t phx_rule_count = 0;
+  zx::phonetics_edit_copy phx;
   // the key of the enciphered storage form (a setting, copied by clones)
   uint8_t cipher_key[16] = {0x5A, 0x17, 0xC9, 0x02};
   int32_t cipher_key_len = 4;

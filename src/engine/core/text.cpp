@@ -2,6 +2,7 @@
 // across the interface through api_text_in / api_text_out.
 #include "engine/core/text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/errs.h"
@@ -98,12 +99,17 @@ int encoding_char_size_min(const zx_session_info_&, int32_t id, int* size) {
 }
 
 int encoding_text_to_internal(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit) {
+  return encoding_bytes_to_internal(s, id, text, SIZE_MAX, out, limit);
+}
+
+int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char* text, size_t len, char* out,
+                               size_t limit) {
   const encoding_row* row = row_of(id);
   if (!row) {
     out[0] = 0;
     return E_ENCODING;
   }
-  int rc = uchar_encode(interface_mode(s, *row), text, out, limit + 1);
+  int rc = uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
   if (rc == UCHAR_UNKNOWN) return E_ENCODING;
   return rc == UCHAR_OK ? 0 : E_TRUNCATED;
 }

@@ -35,6 +35,10 @@ int encoding_char_size_min(const zx_session_info_& s, int32_t id, int* size);
 // 0, -9001 (unknown id) or -9002 (cut or not convertible; out keeps a
 // terminated prefix of whole characters).
 int encoding_text_to_internal(const zx_session_info_& s, int32_t id, const char* text, char* out, size_t limit);
+// The same for the len bytes of text (ending earlier at a terminator): no
+// byte past them is read, whatever the encoding.
+int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char* text, size_t len, char* out,
+                               size_t limit);
 // Internal text into encoding id; out holds limit plus the encoding's
 // minimum character size (its terminator).  0, -9001, or for a cut or failed
 // conversion -9002 / 9002 / 0 as the options word says.

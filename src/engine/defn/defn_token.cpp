@@ -644,7 +644,10 @@ int defn_tokens_read(zx_session_info_& s, const zx_xml_file& container, defn_rec
     if (int stop = defn_load_status_note(&s, &r, rc, &holder)) return stop;
   }
   int rc = defn_post_load_check_by_type(s, r);
-  return rc < 0 ? rc : 0;
+  if (rc < 0) return rc;
+  // The first problem of a token goes up too, so the reader counts it as a
+  // problem of the definition (520) and the load as one of the locale (500).
+  return holder;
 }
 
 }  // namespace zx

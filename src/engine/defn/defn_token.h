@@ -89,7 +89,9 @@ int defn_token_name_apply(zx_session_info_& s, defn_record& r, defn_token& t, co
 // Every token of r as an embedded include named "Token".
 int defn_tokens_write(zx_session_info_& s, zx_xml_file& container, const defn_record& r);
 // Every include "Token" / "Parse Substring" of the container into a new
-// token of r, each status noted on r; then the kind's post-load check.
+// token of r, each status noted on r; then the kind's post-load check.  The
+// first token's problem (non-zero) when the check passes, so that the caller
+// notes it too.
 int defn_tokens_read(zx_session_info_& s, const zx_xml_file& container, defn_record& r);
 int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& token_container, defn_token& t);
 

@@ -58,9 +58,7 @@ int locale_container_read(zx_session_info_& s, const std::string& file, zx_lock*
 int lock_locale_file(zx_session_info_& s, const locale_record& r, zx_lock* lock) {
   char name[64];
   locale_file_name_from_iso(&s, r.iso, name, sizeof name);
-  int rc = lock_acquire(&s, name, FT_ZEM, lock, nullptr);
-  if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(&s, name, FT_TVD, lock, nullptr);
-  return rc;
+  return lock_acquire_any(&s, name, {FT_ZEM, FT_TVD}, lock, nullptr);
 }
 
 // Clears a kind's inherited list (0: the datatypes) and builds it again.
@@ -124,11 +122,11 @@ int parent_load_chain(zx_session_info_& s, int32_t code, const zx_xml_file& cont
 int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain) {
   // A locale asked for by ISO code that is loaded already: nothing to do.
-  int32_t asked = -1;
-  if (locale_table_code_by_iso(&s, name, &asked) == 0) {
-    int32_t found = -1;
-    if (locale_record_index_by_code(&s, asked, &found) == 0) {
-      *out_code = asked;
+  // A parent is named by its file name, which is no ISO code: the probe
+  // records nothing.
+  if (const locale_table_row* asked = locale_table_row_by_iso(name)) {
+    if (index_of_code(s, asked->code) >= 0) {
+      *out_code = asked->code;
       return 0;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "engine/core/path.h"
 #include "engine/core/text.h"
+#include "engine/locale/locl.h"
 #include "engine/store/xml.h"
 
 namespace zx {
@@ -33,12 +34,13 @@ int library_file_lock(zx_session_info_& s, const library_row& row, const char* n
     types = vault;
     count = 2;
   }
-  int rc = 0;
-  for (size_t i = 0; i < count; ++i) {
-    rc = lock_acquire(&s, name, types[i], lock, nullptr);
-    if (rc == 0 || rc == E_FILE_LOCKED) break;
-  }
-  return rc;
+  return lock_acquire_any(&s, name, types, count, lock, nullptr);
+}
+
+int library_locale_code_check(zx_session_info_& s, int32_t code) {
+  if (locale_table_code_known(code)) return 0;
+  ZX_REPORT(&s, E_LOCALE_CODE_UNKNOWN, status_message_default(E_LOCALE_CODE_UNKNOWN), code);
+  return E_LOCALE_CODE_UNKNOWN;
 }
 
 int library_lock_path(zx_session_info_& s, zx_lock* lock, std::string& path) {

@@ -36,7 +36,8 @@ namespace zx {
 // slot (name: the library's); returns -1001.
 int library_no_memory(zx_session_info_& s, const library_row& row, const char* name);
 // Locks the file of a library for the lock, trying the file types of the
-// kind's storage form in turn until one is locked or is locked elsewhere.
+// kind's storage form in turn while the file is not found (lock_acquire_any:
+// every failure is recorded, naming the file).
 int library_file_lock(zx_session_info_& s, const library_row& row, const char* name, zx_lock* lock);
 // The path of the file the lock holds; a lock that holds none, or another
 // session's, is refused and reported as the locked writer refuses it.
@@ -174,12 +175,12 @@ int library_load(zx_session_info_& s, const load_request& request, int32_t& inde
 
 // The load export: the host's name taken in, the library loaded (under the
 // lock when one is given).  0 or the conversion's warning; the kind's reuse
-// status when its row passes it up; *index is -1 on failure unless the row
-// keeps it.
+// status when its row passes it up; *index is -1 first, so a failure leaves
+// no stale index.
 template <class Kind>
 int library_load_export(zx_session_info_& s, const char* name, zx_lock* lock, load_request request, int* index) {
   const library_row& row = Kind::row();
-  if (!(row.flags & LIB_INDEX_KEPT)) *index = -1;
+  *index = -1;
   return boundary([&] {
     int conv = 0;
     std::string text;
@@ -297,9 +298,14 @@ int library_locale_info_get(zx_session_info_& s, int32_t index, char* iso, char*
   });
 }
 
+// A locale code the built-in table knows: 0, else -1104 (reported).  A
+// header with another code would be saved and then refused by every load.
+int library_locale_code_check(zx_session_info_& s, int32_t code);
+
 // Sets the locale header of the library at index: ISO code and description
-// taken in (20 and 320 bytes), then the kind's check of the header, then
-// the three values.  The one place a header is set through the interface.
+// taken in (20 and 320 bytes), the code checked, then the kind's check of
+// the header, then the three values.  The one place a header is set through
+// the interface; a refused header changes nothing.
 template <class Kind>
 int library_locale_info_set(zx_session_info_& s, int32_t index, const char* iso, const char* description,
                             int32_t code) {
@@ -310,6 +316,7 @@ int library_locale_info_set(zx_session_info_& s, int32_t index, const char* iso,
     std::string i, d;
     if (int rc = library_text_in(s, iso, LOCALE_ISO_MAX, i, conv)) return rc;
     if (int rc = library_text_in(s, description, LOCALE_DESCRIPTION_MAX, d, conv)) return rc;
+    if (int rc = library_locale_code_check(s, code)) return rc;
     if (int rc = Kind::head_check(s, code, i.c_str(), d.c_str())) return rc;
     locale_header_set(lib->head.locale, code, i.c_str(), d.c_str());
     return conv;

@@ -58,7 +58,6 @@ enum library_flag : unsigned {
   LIB_BARE_NAMES = 0x1,         // a host's name must be a bare name too
   LIB_LOCK_BEFORE_READ = 0x2,   // a load under a lock locks the file, then reads it as it is
   LIB_REUSE_REPORTED = 0x4,     // the load export passes the reuse status up
-  LIB_INDEX_KEPT = 0x8,         // a failed load export leaves the caller's index alone
   LIB_LOOKUP_LOADS = 0x10,      // the lookup by name loads what it does not find
   LIB_NEW_IN_OWN_FOLDER = 0x20, // a new file without a folder goes to the kind's folder
 };
@@ -87,8 +86,8 @@ inline constexpr library_row library_rows[LIBRARY_KIND_COUNT] = {
   // name, folder, extension, form, flags, reused, name_in, lock message, index message,
   // not loaded and its message, no-memory message and text, new file: folder_in, name_in
   {"chopper", "chopinfo", "chp", library_form::container, 0, 105, 1024, 204, 208, 0, 0, 0, "", 16384, 1024},
-  {"grammar", "grammar", "gmr", library_form::enciphered, LIB_BARE_NAMES | LIB_LOCK_BEFORE_READ | LIB_INDEX_KEPT | LIB_LOOKUP_LOADS, 103, 4096, 0, 0, -1130, 0, 29, "Allocating memory for grammar '%s'.", 16384, 1024},
-  {"phonetics library", "sonvex", "phx", library_form::container, 0, 104, 4096, 0, 0, 0, 0, 0, "", 16384, 4096},
+  {"grammar", "grammar", "gmr", library_form::enciphered, LIB_BARE_NAMES | LIB_LOCK_BEFORE_READ | LIB_LOOKUP_LOADS, 103, 4096, 0, 0, -1130, 0, 29, "Allocating memory for grammar '%s'.", 16384, 1024},
+  {"phonetics library", "sonvex", "phx", library_form::container, 0, 104, 4096, 0, 0, 0, 0, 29, "Allocating memory for phonetics library '%s'.", 16384, 4096},
   {"regexlib", "regexlib", "rgx", library_form::container, LIB_NEW_IN_OWN_FOLDER, 101, 16384, 0, 0, -1132, 0, 29, "Unable to allocate memory for regex library.", 16384, 4096},
   {"scheme", "scheme", "sch", library_form::enciphered, LIB_BARE_NAMES | LIB_REUSE_REPORTED, 100, 4096, 0, 1703, 0, 0, 57, "Out of memory while loading a scheme.", 16384, 4096},
   {"vocabulary", "vocab", "vcb", library_form::vault, LIB_LOCK_BEFORE_READ | LIB_LOOKUP_LOADS, 102, 4096, 0, 0, -1131, 1404, 0, "", 4096, 4096},

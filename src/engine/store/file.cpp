@@ -74,6 +74,35 @@ bool copy_out(const std::string& text, char* out, size_t size) {
 
 std::atomic<unsigned> temp_counter{0};
 
+// The process id in the name of a temporary file of atomic_writer
+// (".NAME.<pid>.<n>.tmp"), or 0 when the name is not one.
+long temp_file_pid(const std::string& name) {
+  const std::string tail = ".tmp";
+  if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return 0;
+  size_t end = name.size() - tail.size();
+  auto digits_before = [&](size_t stop, size_t& start) {
+    start = stop;
+    while (start > 1 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+    return start < stop && start > 1 && name[start - 1] == '.' && stop - start <= 18;
+  };
+  size_t n_start, pid_start;
+  if (!digits_before(end, n_start) || !digits_before(n_start - 1, pid_start) || pid_start < 3) return 0;
+  return std::stol(name.substr(pid_start, n_start - 1 - pid_start));
+}
+
+// Removes the temporary files that writers which have ended left in folder.
+void dead_temp_files_remove(const std::string& folder) {
+  std::vector<std::string> names;
+  if (fio_list_folder(folder.empty() ? "." : folder.c_str(), names) != FIO_OK) return;
+  const long self = fio_process_id();
+  for (const std::string& n : names) {
+    long pid = temp_file_pid(n);
+    if (pid <= 0 || pid == self || !fio_process_gone(pid)) continue;
+    std::string full = path_join(folder, n);
+    if (fio_stat(full.c_str()) == FIO_OK) fio_unlink(full.c_str());
+  }
+}
+
 }  // namespace
 
 const char* file_type_ext(int type) { return (type >= 0 && type <= FILE_TYPE_MAX) ? type_ext[type] : nullptr; }
@@ -129,6 +158,14 @@ long file_write_bytes(file_handle* h, const void* buf, size_t count) {
 }
 
 int file_truncate(file_handle* h) { return (h && fio_trunc(h->f) == 0) ? 0 : E_FILE_NOT_FOUND; }
+
+int file_lock_try(file_handle* h) {
+  if (!h) return E_BAD_NAME;
+  int st = fio_lock_try(h->f);
+  return st == FIO_OK ? 0 : st == FIO_EXISTS ? E_FILE_LOCKED : E_BAD_NAME;
+}
+
+bool file_is_at(file_handle* h, const char* path) { return h && fio_is_at(h->f, path); }
 
 int file_delete(const char* path) { return fio_unlink(path) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
 
@@ -364,6 +401,7 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
       failed_ = true;
       return E_BAD_NAME;
     }
+    dead_temp_files_remove(folder);
     // Hidden, unique per process and attempt; exclusive create never reuses
     // a name that is already there.
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -103,6 +103,11 @@ long file_puts(file_handle* h, const char* text);
 long file_write_bytes(file_handle* h, const void* buf, size_t count);
 // Cuts the file at the current position.  0, or -801.
 int file_truncate(file_handle* h);
+// The kernel's advisory lock of an open file, taken without waiting: 0, -802
+// when another open file holds it, -1 when the file system has none.
+int file_lock_try(file_handle* h);
+// Whether the open file is still the file at path.
+bool file_is_at(file_handle* h, const char* path);
 // 0, or -801.
 int file_delete(const char* path);
 // 0 and path copied to out when a file (not a folder) exists there; -803 when
@@ -154,7 +159,10 @@ int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, fil
 // and renames it over the target.  Any failure removes the temporary file,
 // leaves the target whole and gives -6003 (recorded with message 801 and the
 // target's name when a session was given).  An existing target's permission
-// bits are kept.  Destroying an uncommitted writer discards it.
+// bits are kept.  Destroying an uncommitted writer discards it.  begin also
+// removes the temporary files that writers of processes which have ended
+// (killed mid-write) left in the folder; a process on another machine
+// sharing the folder cannot be told apart from one that ended.
 class atomic_writer {
  public:
   atomic_writer() = default;

@@ -19,15 +19,25 @@ constexpr uint32_t OPT_LOCKING_OFF = 0x10000u;
 
 bool locking_off(const zx_session_info_& s) { return (s.options & OPT_LOCKING_OFF) != 0; }
 
+constexpr int MSG_LOCKED = 802;
+constexpr int MSG_LOCK_NOT_CREATED = 803;
+constexpr int MSG_LOCK_NOT_FOUND = 804;
+constexpr int MSG_LOCK_TAKEN_OVER = 805;
+constexpr int MSG_LOCK_FULL = 806;
+
 // The registry entry of a full path, created and registered when absent.
+// The entry pool comes with the first lock: a session that never edits
+// never needs it.
 int entry_get(zx_session_info_& s, const std::string& path, lock_entry** out) {
   *out = nullptr;
-  if (!s.locks || !s.lock_pool) return E_NO_MEMORY;
+  if (!s.locks) return E_NO_MEMORY;
   intptr_t key_len = static_cast<intptr_t>(path.size() + 1);
   if (hash_pair* p = hash_table_find(s.locks, path.c_str(), key_len)) {
     *out = reinterpret_cast<lock_entry*>(p->word1);
     return 0;
   }
+  if (!s.lock_pool)
+    if (int rc = block_pool_create(&s.lock_pool, sizeof(lock_entry))) return rc;
   void* block = block_pool_alloc(s.lock_pool);
   if (!block) return E_NO_MEMORY;
   lock_entry* e = static_cast<lock_entry*>(block);
@@ -46,23 +56,93 @@ std::string lock_file_path(const char* path) {
   return out;
 }
 
-// Creates the lock file of an entry not yet held.  0, or the open's code.
-int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
+int locked_elsewhere(zx_session_info_& s, const std::string& path) {
+  ZX_REPORT(&s, E_FILE_LOCKED, MSG_LOCKED, path.c_str());
+  return E_FILE_LOCKED;
+}
+
+// A lock file that cannot be made (a read-only or full folder, too many open
+// files) is -6003, not "locked": nobody else holds the file.  The message
+// says why.
+int not_created(zx_session_info_& s, const std::string& path, const std::string& lck, int rc) {
+  if (rc == E_NO_MEMORY) return rc;
+  const char* why = rc == E_WRITE             ? "the file system is read-only or full"
+                    : rc == E_FILE_NOT_FOUND ? "its folder is missing or may not be written"
+                    : rc == -1002            ? "too many files are open"
+                                             : "the file system refused it";
+  ZX_REPORT(&s, E_WRITE, MSG_LOCK_NOT_CREATED, path.c_str(), lck.c_str(), why);
+  return E_WRITE;
+}
+
+constexpr int LOST_RACE = 1;
+
+// Creates the lock file exclusively and takes its kernel lock, which tells
+// other sessions that its holder lives.  0, LOST_RACE when another session
+// took the new file over before its lock was had, or the open's code (-802:
+// the file exists).  A file system without kernel locks keeps the bare
+// file-exists protocol.
+int lock_file_make(const std::string& lck, file_handle** out) {
+  *out = nullptr;
   file_handle* h = nullptr;
-  int rc = file_open(&s, path.c_str(), FT_LCK, OF_LOCK_FILE, &h);
-  if (rc != 0) return rc;
+  if (int rc = file_open_path(lck.c_str(), OF_LOCK_FILE, &h)) return rc;
+  if (file_lock_try(h) == E_FILE_LOCKED || !file_is_at(h, lck.c_str())) {
+    file_close(h);
+    return LOST_RACE;
+  }
+  *out = h;
+  return 0;
+}
+
+// Creates the lock file of an entry not yet held.  A lock file whose kernel
+// lock nobody holds was left by a process that ended: it is made anew, with
+// a warning.  0, -802 locked elsewhere, -6003 the lock file cannot be made,
+// -1001; each failure but the last is recorded.
+int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
+  const std::string lck = lock_file_path(path.c_str());
+  file_handle* h = nullptr;
+  bool taken_over = false;
+  for (int attempt = 0; attempt < 3 && !h; ++attempt) {
+    int rc = lock_file_make(lck, &h);
+    if (rc == LOST_RACE) return locked_elsewhere(s, path);
+    if (rc == 0) break;
+    if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
+    file_handle* old = nullptr;
+    rc = file_open_path(lck.c_str(), OF_READ, &old);
+    if (rc == E_FILE_NOT_FOUND) continue;  // released in the meantime
+    if (rc != 0) return locked_elsewhere(s, path);
+    if (file_lock_try(old) != 0) {
+      file_close(old);
+      return locked_elsewhere(s, path);
+    }
+    if (!file_is_at(old, lck.c_str())) {
+      file_close(old);
+      continue;
+    }
+    // Holding the old file's kernel lock keeps any other session from taking
+    // it over too while it is made anew.
+    rc = file_delete(lck.c_str());
+    if (rc == 0) rc = lock_file_make(lck, &h);
+    file_close(old);
+    if (rc == LOST_RACE || rc == E_FILE_LOCKED) return locked_elsewhere(s, path);
+    if (rc != 0) return not_created(s, path, lck, rc);
+    taken_over = true;
+  }
+  if (!h) return locked_elsewhere(s, path);
   std::memcpy(e.path, path.c_str(), path.size() + 1);
   e.handle = h;
   e.use_count = 1;
+  if (taken_over) ZX_REPORT(&s, W_LOCK_TAKEN_OVER, MSG_LOCK_TAKEN_OVER, lck.c_str());
   return 0;
 }
 
 void entry_release(lock_entry* e) {
   if (!e || e->use_count <= 0) return;
   if (--e->use_count > 0) return;
+  // Deleted before it is closed: while the name is there, its kernel lock
+  // says that it is held.
+  file_delete(lock_file_path(e->path).c_str());
   file_close(e->handle);
   e->handle = nullptr;
-  file_delete(lock_file_path(e->path).c_str());
   e->path[0] = 0;
 }
 
@@ -77,7 +157,10 @@ bool lock_holds(const zx_lock& lock, const std::string& path) {
 int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std::string* full_path) {
   if (locking_off(s)) return 0;
   if (!lock.active) return E_LOCK_INACTIVE;
-  if (lock.secondary_count >= LOCK_MAX_SECONDARY) return E_FILE_LOCKED;
+  if (lock.secondary_count >= LOCK_MAX_SECONDARY) {
+    ZX_REPORT(&s, E_FILE_LOCKED, MSG_LOCK_FULL, LOCK_MAX_SECONDARY, fname);
+    return E_FILE_LOCKED;
+  }
   std::string path;
   if (int rc = file_find(&s, fname, type, path)) return rc;
   if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
@@ -109,7 +192,7 @@ int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std
   if (e->use_count != 0) {
     ++e->use_count;
   } else if (int rc = entry_take(s, *e, path)) {
-    return rc == E_FILE_NOT_FOUND ? E_FILE_LOCKED : rc;
+    return rc;
   }
   lock.primary = e;
   lock.active = 1;
@@ -120,7 +203,6 @@ int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std
 }  // namespace
 
 int lock_registry_create(zx_session_info_& s) {
-  if (int rc = block_pool_create(&s.lock_pool, sizeof(lock_entry))) return rc;
   if (fault_hit()) return E_NO_MEMORY;
   hash_table* t = new (std::nothrow) hash_table();
   if (!t) return E_NO_MEMORY;
@@ -139,8 +221,8 @@ void lock_registry_free(zx_session_info_& s) {
       lock_entry* e = reinterpret_cast<lock_entry*>(he->value.word1);
       if (!e) continue;
       if (e->use_count > 0) {
-        file_close(e->handle);
         file_delete(lock_file_path(e->path).c_str());
+        file_close(e->handle);
       }
       if (s.lock_pool) block_pool_free(s.lock_pool, e);
     }
@@ -155,6 +237,29 @@ void lock_registry_free(zx_session_info_& s) {
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path) {
   ZX_CHECK_ARGS(s, ZX_ARG(fname), ZX_ARG(lock));
   return boundary([&] { return acquire(*s, fname, type, *lock, full_path); });
+}
+
+bool lock_not_found(int rc) { return rc == E_FILE_NOT_FOUND || rc == E_FILE_STATUS || rc == E_BAD_NAME; }
+
+namespace {
+
+void report_not_found(zx_session_info_* s, const char* fname, int type, int rc) {
+  std::string shown = fname ? fname : "", with_ext;
+  const char* ext = file_type_ext(type);
+  if (ext && file_name_with_ext(shown, ext, with_ext) == 0) shown = with_ext;
+  ZX_REPORT(s, rc, MSG_LOCK_NOT_FOUND, shown.c_str());
+}
+}  // namespace
+
+int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, size_t count, zx_lock* lock,
+                     std::string* full_path) {
+  int rc = E_BAD_NAME;
+  for (size_t i = 0; i < count; ++i) {
+    rc = lock_acquire(s, fname, types[i], lock, full_path);
+    if (!lock_not_found(rc)) return rc;
+  }
+  if (count) report_not_found(s, fname, types[0], rc);
+  return rc;
 }
 
 int lock_release(zx_session_info_* s, zx_lock* lock) {
@@ -257,7 +362,7 @@ ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int f
       name = name_in.c_str();
     }
     std::string path;
-    int rc = lock_acquire(session, name, file_type, lock, &path);
+    int rc = lock_acquire_any(session, name, {file_type}, lock, &path);
     if (rc != 0) return rc;
     if (full_path && !path.empty()) {
       int out = api_text_out_16384(session, path.c_str(), full_path, 1);

@@ -2,19 +2,29 @@
 // them.
 //
 // Locking a file creates "<full path>.lck" next to it with an exclusive
-// create, so a second process (or session) trying the same gets -802.  Within
-// one session the registry counts the holds of each full path (compared byte
-// for byte: on Linux two names differing in case are two files), so several
-// lock objects may hold one file and the lock file goes only with the last
-// hold.  Lock files hold no data; a lock file left behind by a process that
-// died is not broken automatically.
+// create, so a second process (or session) trying the same gets -802.  While
+// it is held, the open lock file also carries the kernel's advisory lock
+// (flock), which the kernel gives back when the holding process ends: a lock
+// file found without it was left by a process that died, and is taken over
+// (made anew, with warning 802 naming it).  This works between processes of
+// one machine.  Within one session the registry counts the holds of each full
+// path (compared byte for byte: on Linux two names differing in case are two
+// files), so several lock objects may hold one file and the lock file goes
+// only with the last hold.  Lock files hold no data.
+//
+// Every refusal is recorded, naming the file: -802 when another holder lives,
+// -6003 when the lock file cannot be made (a read-only or full folder, too
+// many open files), the message saying why.  A file that is not there is left
+// to the caller to report (it may try another form of the name).
 //
 // A zx_lock holds one primary file and up to ten secondary ones (a locale and
 // the libraries edited with it).  The first successful lock_acquire makes it
 // active; lock_release releases every file and makes it inactive again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "tarvex82.h"
@@ -45,6 +55,7 @@ struct zx_lock {
 
 namespace zx {
 
+// The registry table; its entry pool comes with the first lock.
 int lock_registry_create(zx_session_info_& s);
 // Closes and deletes every lock file the session still holds, then frees the
 // registry.
@@ -53,10 +64,24 @@ void lock_registry_free(zx_session_info_& s);
 // Locks the file (found along the search path with the type's extension) for
 // the lock: the first file becomes the primary, later ones secondary.  With
 // locking switched off (options 0x10000) nothing happens and the result is 0.
-// 0 and the full path in *full_path (may be null); -802 locked elsewhere (or
-// an eleventh secondary file); -801/-803/-1 not found; -10001 another
+// 0 and the full path in *full_path (may be null), also after taking over a
+// dead holder's lock file (warning 802 recorded); -802 locked elsewhere or an
+// eleventh secondary file, -6003 the lock file cannot be made (recorded);
+// -801/-803/-1 not found (not recorded, see lock_not_found); -10001 another
 // session's lock; -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// Whether a lock_acquire status means the file was not found (the caller may
+// try another form of its name).
+bool lock_not_found(int rc);
+// lock_acquire with each file type in turn while the file is not found (a
+// library's current storage form, then its older ones): the first that finds
+// it decides.  A file found in no form is recorded, naming it.
+int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, size_t count, zx_lock* lock,
+                     std::string* full_path);
+inline int lock_acquire_any(zx_session_info_* s, const char* fname, std::initializer_list<int> types, zx_lock* lock,
+                            std::string* full_path) {
+  return lock_acquire_any(s, fname, types.begin(), types.size(), lock, full_path);
+}
 // Releases every file of the lock (secondary ones last to first, then the
 // primary).  0, -10000 inactive, -10001 another session's lock.
 int lock_release(zx_session_info_* s, zx_lock* lock);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/status.h"
 #include "tarvex82.h"
 #include "tarvex82_xml.h"
 
@@ -28,7 +29,7 @@ enum xml_status : int {
   E_XML_FIELD_COLUMN = -5011,
   E_XML_NOT_SORTED = -5012,
   E_XML_ENCIPHERED = -300,
-  E_XML_WRITE = -6001,
+  E_XML_WRITE = E_WRITE_FAILED,  // -6001, as every writer of a knowledge-base file
   W_XML_DEDUPED = 7000,
 };
 

@@ -76,14 +76,14 @@ int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lo
   int rc;
   if (flags & ZX_XML_ENCIPHERED) {
     rc = lock_acquire(s, name, TYPE_ZEM, lock, &full);
-    if (rc < 0 && rc != E_FILE_LOCKED) rc = lock_acquire(s, name, TYPE_TVD, lock, &full);
+    if (lock_not_found(rc)) rc = lock_acquire(s, name, TYPE_TVD, lock, &full);
   } else {
     rc = lock_acquire(s, name, TYPE_PLAIN, lock, &full);
   }
+  // Locked elsewhere, a lock file not made, no memory: recorded by the lock.
+  if (rc < 0 && !lock_not_found(rc) && rc != E_LOCK_OTHER_SESSION) return rc;
   if (rc < 0) {
-    const char* why = rc == E_FILE_LOCKED          ? "file locked"
-                      : rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session"
-                                                   : "file not found";
+    const char* why = rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session" : "file not found";
     return read_failure(s, rc, name, why);
   }
   rc = xml_file_read(s, full.c_str(), flags | ZX_XML_NAME_AS_IS, out);

@@ -543,12 +543,12 @@ void on_end(void* ud, const char*) {
       frame& inc = r.stack.back();
       inc.kind = ZX_XML_INCLUDE_REFERENCE;
       inc.reference = text;
-      size_t recorded = r.s && r.s->errors ? r.s->errors->size() : 0;
+      const uint64_t recorded = r.s ? errors_mark(*r.s) : 0;
       if (int rc = read_reference(r, inc)) {
         // The reference's own failure becomes the detail of this one, so that
         // a failed read leaves one entry in the error list.
         std::string why = r.s && r.s->last_error.text[0] ? r.s->last_error.text : "reference not read";
-        if (r.s && r.s->errors && r.s->errors->size() > recorded) r.s->errors->resize(recorded);
+        if (r.s) errors_drop_since(*r.s, recorded);
         return fail(r, rc, why.c_str());
       }
       break;

@@ -460,6 +460,10 @@ ZX_EXPORT int zx_aaaalc(zx_session_info_* session, zx_regexlib* record, int coun
     ZX_REPORT(session, E_ARG, 57, "'count' is negative.");
     return E_ARG;
   }
+  if (count > ZX_REGEXLIB_ELEMENTS_MAX) {
+    ZX_REPORT(session, E_ARG, 57, ("'count' is above " + std::to_string(ZX_REGEXLIB_ELEMENTS_MAX) + ".").c_str());
+    return E_ARG;
+  }
   return boundary([&] {
     if (fault_hit()) throw std::bad_alloc();
     std::vector<regexlib_element> fresh(static_cast<size_t>(count));

@@ -130,12 +130,9 @@ int scheme_kind::at(zx_session_info_& s, int32_t index, library_access, library*
   return scheme_get_editable(&s, index, &out);
 }
 
-// A header the file could not be read back with is refused.
-int scheme_kind::head_check(zx_session_info_& s, int32_t code, const char* iso, const char* description) {
-  if (!locale_table_code_known(code)) {
-    ZX_REPORT(&s, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
-    return static_cast<int>(E_LOCALE_CODE_UNKNOWN);
-  }
+// A header the file could not be read back with is refused (the code is
+// checked for every kind, library_locale_info_set).
+int scheme_kind::head_check(zx_session_info_& s, int32_t, const char* iso, const char* description) {
   if (int rc = check_not_empty(&s, ZX_UNIT, __LINE__, "iso", iso)) return rc;
   return check_not_empty(&s, ZX_UNIT, __LINE__, "description", description);
 }

@@ -45,7 +45,6 @@ enum scheme_status : int {
   E_SCHEME_NOT_EDITABLE = -7010,  // editing a usable scheme
   E_SCHEME_OPTIONS = -7011,
   E_SCHEME_NO_SENSITIVITY = -303,
-  E_LOCALE_CODE_UNKNOWN = -1104,
 };
 
 // Messages of this unit.
@@ -57,7 +56,6 @@ enum scheme_message : int {
   MSG_SCH_EXISTS = 1701,
   MSG_SCH_MATCH_CODE = 1702,    // match codes cannot be computed
   MSG_SCH_INDEX = 1703,
-  MSG_SCH_LOCALE_CODE = 1704,
   MSG_SCH_WRONG_FILE = 1705,
   MSG_SCH_TRIM = 1706,
   MSG_SCH_APPLY_EDITABLE = 1707,

@@ -166,11 +166,8 @@ int scheme_finalize(zx_session_info_* s, scheme& r, const char* name) {
 }
 
 int scheme_locale_set(zx_session_info_* s, scheme& r, int32_t code) {
+  if (int rc = library_locale_code_check(*s, code)) return rc;
   const locale_table_row* row = locale_table_row_by_code(code);
-  if (!row) {
-    ZX_REPORT(s, E_LOCALE_CODE_UNKNOWN, MSG_SCH_LOCALE_CODE, code);
-    return E_LOCALE_CODE_UNKNOWN;
-  }
   locale_header_set(r.head.locale, code, row->iso, row->description);
   return 0;
 }

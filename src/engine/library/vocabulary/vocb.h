@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/library/head.h"
+#include "tarvex82.h"
 #include "engine/library/vocabulary/vocb_util.h"
 
 struct zx_session_info_;
@@ -35,7 +36,7 @@ enum vocab_msg : int {
   MSG_VOCAB_NOT_LOADABLE = 1404,
 };
 
-constexpr int VOCAB_MAX_WORD_CATS = 255;
+constexpr int VOCAB_MAX_WORD_CATS = ZX_VOCAB_WORD_CATEGORIES_MAX;
 constexpr size_t CAT_NAME_MAX = 128;
 constexpr size_t CAT_DESC_MAX = 256;
 constexpr size_t VOCAB_TEXT_MAX = 1024;  // words and descriptions in vault files

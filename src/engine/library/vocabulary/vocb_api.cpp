@@ -261,14 +261,16 @@ ZX_EXPORT int zx_aaaaom(zx_session_info_* session, int index, int category_index
 ZX_EXPORT int zx_aaaaon(zx_session_info_* session, int index, int count) {
   ZX_ENTRY(session, edit_rule::any);
   ZX_VOCAB(session, index, v);
-  if (int rc = check_false(session, ZX_UNIT, __LINE__, "count >= 0", count < 0)) return rc;
+  if (int rc = check_false(session, ZX_UNIT, __LINE__, "0 <= count <= 100000", count < 0 || count > ZX_VOCAB_CATEGORIES_MAX))
+    return rc;
   return boundary([&] { return vocab_category_table_alloc(*v, static_cast<size_t>(count)); });
 }
 
 ZX_EXPORT int zx_aaaaoo(zx_session_info_* session, int index, int count) {
   ZX_ENTRY(session, edit_rule::any);
   ZX_VOCAB(session, index, v);
-  if (int rc = check_false(session, ZX_UNIT, __LINE__, "count >= 0", count < 0)) return rc;
+  if (int rc = check_false(session, ZX_UNIT, __LINE__, "0 <= count <= 10000000", count < 0 || count > ZX_VOCAB_WORDS_MAX))
+    return rc;
   return boundary([&] { return vocab_word_table_alloc(*v, static_cast<size_t>(count)); });
 }
 

@@ -174,11 +174,16 @@ int vault_read(zx_session_info_* s, const char* name, int flags, vocab_file& out
   return vault_parse(s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), flags, out, encoding);
 }
 
+namespace {
+// A failed write is -6001, as for every other knowledge-base file.
+int written(int rc) { return rc == E_WRITE ? E_WRITE_FAILED : rc; }
+}  // namespace
+
 int vault_write(zx_session_info_* s, const vocab_file& f, const char* name, int flags) {
   std::string path, bytes;
   if (int rc = vault_target_path(s, name, path)) return rc;
   if (vault_format(f, flags, bytes)) return -1;
-  return file_write_all(s, path.c_str(), bytes.data(), bytes.size()) ? -1 : 0;
+  return written(file_write_all(s, path.c_str(), bytes.data(), bytes.size()));
 }
 
 int vault_object_read(zx_session_info_* s, const char* name, std::unique_ptr<vault_object>& out) {
@@ -201,7 +206,7 @@ int vault_object_read(zx_session_info_* s, const char* name, std::unique_ptr<vau
 int vault_object_write(vault_object& obj) {
   std::string bytes;
   vault_object_format(obj, bytes);
-  return file_write_all(obj.session, obj.file_name.c_str(), bytes.data(), bytes.size()) ? -1 : 0;
+  return written(file_write_all(obj.session, obj.file_name.c_str(), bytes.data(), bytes.size()));
 }
 
 int vocab_file_read(zx_session_info_* s, vocabulary& v, const char* name, int form) {

@@ -31,9 +31,8 @@ int vocb_text_from_encoding(zx_session_info_* s, int enc, const char* src, size_
     return 0;
   }
   if (!s) return E_NO_SESSION;
-  std::string in(src, len);  // the converter reads up to a terminator
   std::string buf(limit + 1, '\0');
-  int rc = encoding_text_to_internal(*s, enc, in.c_str(), &buf[0], limit);
+  int rc = encoding_bytes_to_internal(*s, enc, src, len, &buf[0], limit);
   if (rc < 0 && rc != E_TRUNCATED) return rc;  // a cut at the limit keeps whole characters
   out.assign(buf.c_str());
   return 0;

@@ -1,0 +1,38 @@
+// Fuzzes every reader of vault files: the parse with and without decoding
+// (the public load decodes; other readers take the stored texts), the
+// vocabulary built from what was read, and the raw object, which must write
+// back what it read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_vault.h"
+#include "fuzz_support.h"
+#include "tarvex82.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zx_session_info_* s = fuzz::session();
+  zx_errors_clear(s);
+  for (int flags : {0, zx::VAULT_CODED}) {
+    zx::vocab_file f;
+    int encoding = 0;
+    if (zx::vault_parse(s, data, size, flags, f, encoding) != 0) continue;
+    vocabulary v;
+    zx::vocab_from_file(s, v, f, "fuzz");
+  }
+  zx::vault_object obj;
+  if (zx::vault_object_parse(data, size, obj) != 0) return 0;
+  std::string out;
+  zx::vault_object_format(obj, out);
+  zx::vault_object again;
+  if (zx::vault_object_parse(reinterpret_cast<const unsigned char*>(out.data()), out.size(), again) != 0)
+    __builtin_trap();
+  if (again.body != obj.body || again.category_count != obj.category_count || again.word_count != obj.word_count ||
+      again.w1 != obj.w1 || again.w2 != obj.w2 || again.locale_code != obj.locale_code ||
+      std::string(again.vault_object_name) != obj.vault_object_name ||
+      std::string(again.description) != obj.description)
+    __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,428 @@
+// The rule engine: rules, the trie a prepare compiles, the run and the
+// choice among competing matches.
+#include "engine/library/phonetics/rulesub.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "engine/core/fault.h"
+#include "engine/core/strutil.h"
+#include "platform/uchar.h"
+
+namespace zx {
+
+// Element kinds of trie nodes.
+enum node_kind : uint8_t {
+  NODE_ROOT = 0,
+  NODE_WORD_START = 1,
+  NODE_WORD_END = 2,
+  NODE_LITERAL = 3,
+  NODE_ANY = 4,
+  NODE_SET = 5,
+  NODE_NOT_SET = 6,
+};
+
+struct rulesub_node {
+  uint8_t kind = NODE_ROOT;
+  uint32_t value = 0;          // NODE_LITERAL
+  std::vector<uint32_t> set;   // NODE_SET, NODE_NOT_SET: sorted
+  int32_t rule = -1;           // the rule (sorted position) that ends here
+  std::vector<rulesub_trie> children;  // in the order compiled
+
+  bool matches(uint32_t x) const {
+    switch (kind) {
+      case NODE_WORD_START: return x == MARK_WORD_START;
+      case NODE_WORD_END: return x == MARK_WORD_END;
+      case NODE_LITERAL: return x == value;
+      case NODE_ANY: return true;
+      case NODE_SET: return std::binary_search(set.begin(), set.end(), x);
+      case NODE_NOT_SET: return !std::binary_search(set.begin(), set.end(), x);
+      default: return false;
+    }
+  }
+};
+
+void rulesub_node_free::operator()(rulesub_node* n) const noexcept { delete n; }
+
+namespace {
+
+// A pending text beyond this many elements means rewinding grows it without
+// end: rewinding stops as if the budget were used up.
+constexpr size_t INPUT_ELEMENTS_MAX = 65536;
+
+const char* const TEXT_MEMORY = "Memory allocation failed";
+
+int fail(char* error, int result, const char* text) {
+  std::snprintf(error, RULESUB_ERROR_SIZE, "%s", text);
+  return result;
+}
+
+bool is_marker(uint32_t x) { return x == MARK_WORD_START || x == MARK_WORD_END; }
+
+size_t utf8_length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// Code points of text; false when there are more than max.
+bool decode(std::string_view text, size_t max, std::vector<uint32_t>& out) {
+  out.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    int32_t cp = uchar_next(text.data(), text.size(), &pos);
+    if (out.size() == max) return false;
+    out.push_back(cp < 0 ? uint32_t('?') : static_cast<uint32_t>(cp));
+  }
+  return true;
+}
+
+bool begins_with(const std::vector<uint32_t>& cps, const char* ascii) {
+  size_t n = std::strlen(ascii);
+  if (cps.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (cps[i] != static_cast<unsigned char>(ascii[i])) return false;
+  return true;
+}
+
+// Whether the last element of a search is an unescaped "$" outside a set.
+bool ends_at_word_end(const std::vector<uint32_t>& cps) {
+  bool in_set = false, last_end = false;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    last_end = false;
+    uint32_t c = cps[i];
+    if (c == '\\') {
+      ++i;
+    } else if (in_set) {
+      if (c == ']') in_set = false;
+    } else if (c == '[') {
+      in_set = true;
+    } else if (c == '$') {
+      last_end = true;
+    }
+  }
+  return last_end && !in_set;
+}
+
+// The child of at for the element, added when at has none.
+rulesub_node* child_get(rulesub_node& at, uint8_t kind, uint32_t value, std::vector<uint32_t>& set) {
+  for (rulesub_trie& c : at.children) {
+    if (c->kind != kind) continue;
+    if (kind == NODE_LITERAL && c->value != value) continue;
+    if ((kind == NODE_SET || kind == NODE_NOT_SET) && c->set != set) continue;
+    return c.get();
+  }
+  if (fault_hit()) throw std::bad_alloc();
+  rulesub_trie n(new rulesub_node());
+  n->kind = kind;
+  n->value = value;
+  n->set.swap(set);
+  at.children.push_back(std::move(n));
+  return at.children.back().get();
+}
+
+// Walks the rule's search from the root, adding what is missing: 0 or 11
+// with the error text.
+int compile(rulesub_node& root, rulesub_rule& rule, int32_t position, char* error) {
+  const std::vector<uint32_t>& cps = rule.search;
+  const size_t n = cps.size();
+  rulesub_node* at = &root;
+  int32_t walked = 0, consumed = -1;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = cps[i];
+    uint8_t kind = NODE_LITERAL;
+    uint32_t value = c;
+    std::vector<uint32_t> set;
+    if (c == '\\') {
+      if (i + 1 < n) value = cps[++i];
+    } else if (c == '^') {
+      if (i != 0) return fail(error, RS_SYNTAX, "'^' must be first char of rule");
+      kind = NODE_WORD_START;
+    } else if (c == '$') {
+      if (i != n - 1) return fail(error, RS_SYNTAX, "'$' must be last char of rule");
+      kind = NODE_WORD_END;
+    } else if (c == '.') {
+      kind = NODE_ANY;
+    } else if (c == '[') {
+      kind = NODE_SET;
+      ++i;
+      if (i < n && cps[i] == '^') {
+        kind = NODE_NOT_SET;
+        ++i;
+      }
+      for (; i < n && cps[i] != ']'; ++i) {
+        uint32_t m = cps[i];
+        if (m == '\\' && i + 1 < n)
+          m = cps[++i];
+        else if (m == '$')
+          m = MARK_WORD_END;
+        else if (m == '^')
+          m = MARK_WORD_START;
+        set.push_back(m);
+      }
+      if (i >= n) return fail(error, RS_SYNTAX, "No closing ']' in rule");
+      std::sort(set.begin(), set.end());
+    } else if (c == '/') {
+      if (i == 0) return fail(error, RS_SYNTAX, "'/' cannot be first char of rule");
+      if (consumed >= 0) return fail(error, RS_SYNTAX, "Extraneous '/' in rule");
+      consumed = walked;
+      continue;
+    }
+    at = child_get(*at, kind, value, set);
+    ++walked;
+  }
+  if (at->rule >= 0) return fail(error, RS_SYNTAX, "Duplicate rule found");
+  at->rule = position;
+  rule.search_length = walked;
+  rule.consumed_length = consumed >= 0 ? consumed : walked;
+  return RS_OK;
+}
+
+// Index of the first match of [0, end] with the lowest rule number.
+size_t lowest(const std::vector<rulesub_rule>& rules, const int32_t* matches, size_t end) {
+  size_t best = 0;
+  for (size_t i = 1; i <= end; ++i)
+    if (rules[matches[i]].number < rules[matches[best]].number) best = i;
+  return best;
+}
+
+}  // namespace
+
+std::unique_ptr<phonetics_work> phonetics_work_create() {
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    auto w = std::make_unique<phonetics_work>();
+    // Room for the largest text: every character a word of its own, with
+    // both markers.
+    const size_t elements = 3 * RULESUB_TEXT_MAX;
+    w->input.reserve(elements);
+    w->scanned.reserve(elements);
+    w->output.reserve(elements);
+    w->matches.reserve(256);
+    w->match_ends.reserve(256);
+    w->active.reserve(256);
+    w->added.reserve(256);
+    return w;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<rulesub> rulesub_create() {
+  if (fault_hit()) return nullptr;
+  return std::unique_ptr<rulesub>(new (std::nothrow) rulesub());
+}
+
+int rulesub_rule_add(rulesub& r, std::string_view search, std::string_view replacement, int32_t priority,
+                     int32_t flags) {
+  if (r.state != RULESUB_NEW) return fail(r.error, RS_STATE, "Rules cannot be added after prepare");
+  if ((flags & RULE_REWIND) && (flags & RULE_IGNORE))
+    return fail(r.error, RS_STATE, "Can't use REWIND and IGNORE flag together");
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    rulesub_rule rule;
+    const int number = static_cast<int>(r.rules.size()) + 1;
+    if (!decode(search, RULE_TEXT_MAX, rule.search) || !decode(replacement, RULE_TEXT_MAX, rule.replacement)) {
+      char text[RULESUB_ERROR_SIZE];
+      std::snprintf(text, sizeof text, "Rule %d: a search or replacement longer than %d characters", number,
+                    static_cast<int>(RULE_TEXT_MAX));
+      return fail(r.error, RS_SYNTAX, text);
+    }
+    if (rule.search.empty()) return fail(r.error, RS_STATE, "Search or replace string not specified");
+    // A space never lies inside a word: these searches stand for one.
+    if (begins_with(rule.search, "^ $") || begins_with(rule.search, "^\\ $")) rule.search.assign(1, ' ');
+    if (rule.search.front() == '^') rule.anchored.push_back(MARK_WORD_START);
+    rule.anchored.insert(rule.anchored.end(), rule.replacement.begin(), rule.replacement.end());
+    if (ends_at_word_end(rule.search)) rule.anchored.push_back(MARK_WORD_END);
+    rule.priority = priority;
+    rule.flags = flags;
+    rule.number = number;
+    r.rules.push_back(std::move(rule));
+  } catch (const std::bad_alloc&) {
+    return fail(r.error, RS_MEMORY, TEXT_MEMORY);
+  }
+  r.error[0] = 0;
+  return RS_OK;
+}
+
+int rulesub_prepare(rulesub& r) {
+  r.error[0] = 0;
+  if (r.state != RULESUB_NEW) return fail(r.error, RS_STATE, "Invalid state for prepare");
+  // Higher priority first; equal priorities keep the order they were added in.
+  std::sort(r.rules.begin(), r.rules.end(), [](const rulesub_rule& a, const rulesub_rule& b) {
+    return a.priority != b.priority ? a.priority > b.priority : a.number < b.number;
+  });
+  for (size_t i = 0; i < r.rules.size(); ++i) r.rules[i].number = static_cast<int32_t>(i);
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    rulesub_trie root(new rulesub_node());
+    for (size_t i = 0; i < r.rules.size(); ++i)
+      if (int rc = compile(*root, r.rules[i], static_cast<int32_t>(i), r.error)) return rc;
+    r.trie = std::move(root);
+  } catch (const std::bad_alloc&) {
+    return fail(r.error, RS_MEMORY, TEXT_MEMORY);
+  }
+  r.state = RULESUB_PREPARED;
+  return RS_OK;
+}
+
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count) {
+  if (count <= 1) return 0;
+  // A match that ends before the chosen one begins goes first; the choice
+  // among those is the same selection over the matches up to it.  Each such
+  // nesting is one level of depth; coming back out of a level, the choice is
+  // the lowest rule number up to the inner answer, preferring that answer.
+  size_t depth = 0;
+  size_t k = lowest(rules, matches, count - 1);
+  for (;;) {
+    if (k > 0) {
+      const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
+      size_t j = k;
+      while (j > 0 && ends[j - 1] > begin) --j;
+      if (j > 0) {
+        ++depth;
+        k = lowest(rules, matches, j - 1);
+        continue;
+      }
+    }
+    if (depth == 0) return k;
+    --depth;
+    if (k > 0) {
+      size_t before = lowest(rules, matches, k - 1);
+      if (rules[matches[before]].number < rules[matches[k]].number) k = before;
+    }
+  }
+}
+
+int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit) {
+  w.error[0] = 0;
+  out[0] = 0;
+  if (input.empty()) return RS_OK;
+  if (r.state != RULESUB_PREPARED || !r.trie) return fail(w.error, RS_STATE, "Rules are not prepared");
+  try {
+    w.input.clear();
+    w.scanned.clear();
+    w.output.clear();
+    w.matches.clear();
+    w.match_ends.clear();
+    w.active.clear();
+    w.added.clear();
+
+    // The element stream, in text order (built in output, then turned over
+    // onto the input so that it pops in text order).
+    bool in_word = false;
+    size_t pos = 0;
+    while (pos < input.size()) {
+      int32_t decoded = uchar_next(input.data(), input.size(), &pos);
+      uint32_t cp = decoded < 0 ? uint32_t('?') : static_cast<uint32_t>(decoded);
+      if (codepoint_is_space(static_cast<int32_t>(cp))) {
+        if (in_word) w.output.push_back(MARK_WORD_END);
+        in_word = false;
+      } else if (!in_word) {
+        w.output.push_back(MARK_WORD_START);
+        in_word = true;
+      }
+      w.output.push_back(cp);
+    }
+    if (in_word) w.output.push_back(MARK_WORD_END);
+    w.input.assign(w.output.rbegin(), w.output.rend());
+    w.output.clear();
+
+    uint64_t budget = static_cast<uint64_t>(w.input.size()) * r.rules.size() * 2;
+    bool circular = false;
+    size_t out_bytes = 0;
+    auto put = [&](uint32_t x) {
+      w.output.push_back(x);
+      if (!is_marker(x)) out_bytes += utf8_length(x);
+    };
+    const rulesub_node* root = r.trie.get();
+    auto visit = [&](const rulesub_node* node, uint32_t x, int32_t p) {
+      for (const rulesub_trie& c : node->children) {
+        if (!c->matches(x)) continue;
+        if (c->rule >= 0) {
+          w.matches.push_back(c->rule);
+          w.match_ends.push_back(p);
+        }
+        if (!c->children.empty()) w.added.push_back(c.get());
+      }
+    };
+
+    while (!w.input.empty() && out_bytes <= limit) {
+      const uint32_t x = w.input.back();
+      w.input.pop_back();
+      const int32_t p = static_cast<int32_t>(w.scanned.size());
+      w.scanned.push_back(x);
+      // The root first, then the nodes the previous element reached, the
+      // latest first; nodes reached now wait for the next element.
+      w.added.clear();
+      visit(root, x, p);
+      for (size_t i = w.active.size(); i-- > 0;) visit(w.active[i], x, p);
+      w.active.swap(w.added);
+      if (w.input.empty()) w.active.clear();
+      if (!w.active.empty()) continue;
+
+      if (w.matches.empty()) {
+        for (uint32_t e : w.scanned) put(e);
+        w.scanned.clear();
+        continue;
+      }
+      const size_t k = rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size());
+      const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
+      const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
+      const size_t rest = start + static_cast<size_t>(rule.consumed_length);
+      for (size_t i = 0; i < start; ++i) put(w.scanned[i]);
+      bool consumed_text = false;
+      for (size_t i = start; i < rest; ++i) consumed_text = consumed_text || !is_marker(w.scanned[i]);
+      // What follows the replaced part is scanned again.
+      for (size_t i = w.scanned.size(); i-- > rest;) w.input.push_back(w.scanned[i]);
+      if ((rule.flags & RULE_REWIND) && budget > 0) {
+        if (--budget == 0) circular = true;
+        for (size_t i = rule.anchored.size(); i-- > 0;) w.input.push_back(rule.anchored[i]);
+        if (w.input.size() > INPUT_ELEMENTS_MAX) {
+          budget = 0;
+          circular = true;
+        }
+      } else if (rule.flags & RULE_IGNORE) {
+        for (size_t i = start; i < rest; ++i) put(w.scanned[i]);
+      } else {
+        for (uint32_t e : rule.anchored) put(e);
+      }
+      // A rule that took only markers puts none back: that would match again.
+      if ((rule.flags & RULE_NEW_WORD) && consumed_text) w.input.push_back(MARK_WORD_START);
+      w.scanned.clear();
+      w.matches.clear();
+      w.match_ends.clear();
+    }
+
+    char* cursor = out;
+    size_t space = limit;
+    bool cut = false;
+    for (uint32_t e : w.output) {
+      if (is_marker(e)) continue;
+      if (codepoint_put(static_cast<int32_t>(e), &cursor, &space) == 0) {
+        cut = true;
+        break;
+      }
+    }
+    *cursor = 0;
+    if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
+    if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");
+    return RS_OK;
+  } catch (const std::bad_alloc&) {
+    out[0] = 0;
+    return fail(w.error, RS_MEMORY, TEXT_MEMORY);
+  }
+}
+
+std::string codepoints_text(const std::vector<uint32_t>& cps) {
+  std::string out;
+  char buf[4];
+  for (uint32_t cp : cps) {
+    int n = uchar_intcopy(static_cast<int32_t>(cp), buf, sizeof buf);
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace zx

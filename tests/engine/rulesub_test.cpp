@@ -1,0 +1,312 @@
+// The search-and-replace rule engine: rule syntax and its error texts, the
+// prepare (sort, numbering, trie), the choice among competing matches, and
+// no heap use per run once the work area is warm.  Runs through the
+// phonetics exports are in phx_test.cpp.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/library/phonetics/rulesub.h"
+
+// Counts heap allocations while armed (this test program only).  malloc and
+// free are called through pointers the compiler cannot see through, so that
+// it does not pair them with new and delete in its own checks.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+void* (*volatile raw_alloc)(std::size_t) = std::malloc;
+void (*volatile raw_free)(void*) = std::free;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (counting) ++allocations;
+  if (void* p = raw_alloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (counting) ++allocations;
+  return raw_alloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { raw_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { raw_free(p); }
+void operator delete(void* p) noexcept { raw_free(p); }
+void operator delete[](void* p) noexcept { raw_free(p); }
+void operator delete(void* p, std::size_t) noexcept { raw_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { raw_free(p); }
+
+namespace {
+
+struct rule {
+  const char* search;
+  const char* replacement;
+  int priority;
+  int flags;
+};
+
+std::unique_ptr<rulesub> make(const std::vector<rule>& rules) {
+  std::unique_ptr<rulesub> r = zx::rulesub_create();
+  for (const rule& x : rules) EXPECT_EQ(zx::rulesub_rule_add(*r, x.search, x.replacement, x.priority, x.flags), 0) << x.search;
+  return r;
+}
+
+// The text of a rule's search, as stored.
+std::string search_of(const rulesub& r, size_t i) { return zx::codepoints_text(r.rules[i].search); }
+
+std::string run(const rulesub& r, const std::string& in, int* result = nullptr, size_t limit = 1024) {
+  static std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
+  char out[1025];
+  int rc = zx::rulesub_run(r, *w, in, out, limit);
+  if (result) *result = rc;
+  return out;
+}
+
+}  // namespace
+
+// ---- syntax ----
+
+TEST(RuleSyntax, EachFaultHasItsResultAndText) {
+  const struct {
+    const char* search;
+    int flags;
+    int at_add;     // result of the add
+    int at_prepare; // result of the prepare (after a good add)
+    const char* text;
+  } cases[] = {
+      {"A^B", 0, 0, 11, "'^' must be first char of rule"},
+      {"A$B", 0, 0, 11, "'$' must be last char of rule"},
+      {"$A", 0, 0, 11, "'$' must be last char of rule"},
+      {"[AB", 0, 0, 11, "No closing ']' in rule"},
+      {"A[\\]", 0, 0, 11, "No closing ']' in rule"},  // the escaped "]" closes nothing
+      {"/AB", 0, 0, 11, "'/' cannot be first char of rule"},
+      {"A/B/C", 0, 0, 11, "Extraneous '/' in rule"},
+      {"", 0, 10, 0, "Search or replace string not specified"},
+      {"AB", 6, 10, 0, "Can't use REWIND and IGNORE flag together"},
+      {"^A$", 0, 0, 0, ""},
+      {"A\\^B\\$C", 0, 0, 0, ""},  // escaped anchors are literals
+      {"A\\", 0, 0, 0, ""},        // a final "\" is itself
+      {"[^^$]/.", 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<rulesub> r = zx::rulesub_create();
+    int added = zx::rulesub_rule_add(*r, c.search, "X", 50, c.flags);
+    EXPECT_EQ(added, c.at_add) << c.search;
+    int prepared = added ? -1 : zx::rulesub_prepare(*r);
+    if (!added) {
+      EXPECT_EQ(prepared, c.at_prepare) << c.search;
+    }
+    EXPECT_STREQ(r->error, c.text) << c.search;
+    if (prepared > 0) {  // a failed prepare keeps no trie and leaves the rules addable
+      EXPECT_EQ(r->state, zx::RULESUB_NEW);
+      EXPECT_FALSE(r->trie);
+    }
+  }
+}
+
+TEST(RuleSyntax, DuplicatesAndLengthLimits) {
+  // The same search elements twice, whatever the priorities; equal sets too.
+  for (auto pair : {std::vector<rule>{{"AB", "X", 50, 0}, {"AB", "Y", 60, 0}},
+                    std::vector<rule>{{"[BA]C", "X", 50, 0}, {"[AB]C", "Y", 50, 2}},
+                    std::vector<rule>{{"^ $", "X", 50, 0}, {"^\\ $", "Y", 50, 0}}}) {
+    std::unique_ptr<rulesub> r = make(pair);
+    EXPECT_EQ(zx::rulesub_prepare(*r), 11) << pair[0].search;
+    EXPECT_STREQ(r->error, "Duplicate rule found");
+  }
+  // A set and its negation, or a literal and a set of it, are different elements.
+  std::unique_ptr<rulesub> r = make({{"[AB]", "X", 50, 0}, {"[^AB]", "Y", 50, 0}, {"A", "Z", 50, 0}, {"[A]", "W", 50, 0}});
+  EXPECT_EQ(zx::rulesub_prepare(*r), 0) << r->error;
+
+  // 256 characters are a rule; 257 are refused, never cut, with the rule named.
+  std::unique_ptr<rulesub> l = zx::rulesub_create();
+  std::string at_most(256, 'A'), over(257, 'A');
+  std::string wide;
+  for (int i = 0; i < 256; ++i) wide += "\xC3\xA9";
+  EXPECT_EQ(zx::rulesub_rule_add(*l, at_most, at_most, 50, 0), 0);
+  EXPECT_EQ(zx::rulesub_rule_add(*l, wide, "x", 50, 0), 0);
+  EXPECT_EQ(zx::rulesub_rule_add(*l, over, "B", 50, 0), 11);
+  EXPECT_STREQ(l->error, "Rule 3: a search or replacement longer than 256 characters");
+  EXPECT_EQ(zx::rulesub_rule_add(*l, "B", over, 50, 0), 11);
+  EXPECT_EQ(l->rules.size(), 2u);
+  EXPECT_EQ(zx::rulesub_rule_add(*l, "B", "C", 50, 0), 0);
+  EXPECT_STREQ(l->error, "");  // a good add clears the text
+}
+
+TEST(RuleSyntax, SpaceSearchesAreStoredAsOneSpace) {
+  std::unique_ptr<rulesub> r = make({{"^ $", "", 50, 0}, {"^\\ $X", "-", 40, 0}, {"^ A$", "B", 30, 0}});
+  EXPECT_EQ(search_of(*r, 0), " ");
+  EXPECT_EQ(search_of(*r, 1), " ");
+  EXPECT_EQ(search_of(*r, 2), "^ A$");  // only the table's texts stand for a space
+  // No markers around the space's replacement.
+  EXPECT_EQ(r->rules[0].anchored.size(), 0u);
+  EXPECT_EQ(r->rules[2].anchored.front(), zx::MARK_WORD_START);
+  EXPECT_EQ(r->rules[2].anchored.back(), zx::MARK_WORD_END);
+}
+
+// ---- prepare ----
+
+TEST(RulePrepare, SortsByPriorityThenInsertionAndRunsOnlyOnce) {
+  std::unique_ptr<rulesub> r =
+      make({{"A", "1", 50, 0}, {"B", "2", 90, 0}, {"C", "3", 50, 0}, {"D", "4", 90, 0}, {"E", "5", 10, 0}});
+  EXPECT_EQ(r->rules[2].number, 3);  // numbers count from 1 as added
+  ASSERT_EQ(zx::rulesub_prepare(*r), 0);
+  const char* order[] = {"B", "D", "A", "C", "E"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(search_of(*r, i), order[i]);
+    EXPECT_EQ(r->rules[i].number, static_cast<int>(i));
+  }
+  EXPECT_EQ(r->state, zx::RULESUB_PREPARED);
+  EXPECT_EQ(zx::rulesub_prepare(*r), 10);
+  EXPECT_STREQ(r->error, "Invalid state for prepare");
+  EXPECT_EQ(zx::rulesub_rule_add(*r, "F", "6", 50, 0), 10);
+  EXPECT_STREQ(r->error, "Rules cannot be added after prepare");
+  EXPECT_EQ(r->rules.size(), 5u);
+}
+
+TEST(RulePrepare, LengthsCountElementsAndStopAtTheSlash) {
+  std::unique_ptr<rulesub> r = make({{"^A[BC]/D$", "X", 50, 0}, {"\\/\\[.", "Y", 40, 0}});
+  ASSERT_EQ(zx::rulesub_prepare(*r), 0) << r->error;
+  EXPECT_EQ(r->rules[0].search_length, 5);
+  EXPECT_EQ(r->rules[0].consumed_length, 3);
+  EXPECT_EQ(r->rules[1].search_length, 3);
+  EXPECT_EQ(r->rules[1].consumed_length, 3);
+}
+
+// ---- the run, at the level of results and texts ----
+
+TEST(RuleRun, ResultsAndTexts) {
+  std::unique_ptr<rulesub> fresh = make({{"A", "B", 50, 0}});
+  int rc = -5;
+  EXPECT_EQ(run(*fresh, "A", &rc), "");
+  EXPECT_EQ(rc, 10);
+  EXPECT_EQ(run(*fresh, "", &rc), "");  // empty input comes first
+  EXPECT_EQ(rc, 0);
+
+  std::unique_ptr<rulesub> same = make({{"A", "A", 50, 2}});
+  ASSERT_EQ(zx::rulesub_prepare(*same), 0);
+  EXPECT_EQ(run(*same, "A", &rc), "A");
+  EXPECT_EQ(rc, 20);
+  EXPECT_EQ(run(*same, "A", &rc, 0), "");  // a cut output says so first
+  EXPECT_EQ(rc, 2);
+
+  // A rule that takes only a marker and starts a new word puts none back.
+  std::unique_ptr<rulesub> start = make({{"^", "X", 50, 1}});
+  ASSERT_EQ(zx::rulesub_prepare(*start), 0);
+  EXPECT_EQ(run(*start, "AB CD", &rc), "XAB XCD");
+  EXPECT_EQ(rc, 0);
+}
+
+TEST(RuleRun, GrowingRewindsStopBeforeTheTextRunsAway) {
+  // Each rewind gives more text to rewind, and many rules make a large
+  // budget: rewinding stops once the pending text is far past any real one.
+  std::vector<rule> rules = {{"A", "", 50, 2}};
+  std::vector<std::string> fillers;
+  for (int i = 0; i < 60; ++i) fillers.push_back("Q" + std::to_string(i));
+  for (const std::string& f : fillers) rules.push_back({f.c_str(), "", 40, 0});
+  const std::string many(256, 'A');
+  rules[0].replacement = many.c_str();
+  std::unique_ptr<rulesub> r = make(rules);
+  ASSERT_EQ(zx::rulesub_prepare(*r), 0);
+  std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
+  char out[1025];
+  EXPECT_EQ(zx::rulesub_run(*r, *w, std::string(1000, 'A'), out, 1024), 2);  // far more than fits
+  EXPECT_EQ(std::strlen(out), 1024u);
+  EXPECT_LT(w->input.capacity(), 140000u);
+}
+
+// ---- the choice among competing matches (a golden corpus) ----
+
+// Each case pins the order in which matches are found (the root first, then
+// the nodes the last element reached, the latest first) and the choice among
+// them.
+TEST(RuleMatchSelect, GoldenCorpus) {
+  const struct {
+    std::vector<rule> rules;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // The higher priority takes the overlap.
+      {{{"AB", "x", 50, 0}, {"BCD", "y", 90, 0}}, "ABCD", "Ay"},
+      {{{"ABC", "x", 50, 0}, {"B", "y", 90, 0}}, "ABC", "AyC"},
+      // A match that ends before the chosen one begins is applied first ...
+      {{{"A", "x", 10, 0}, {"BC", "y", 90, 0}}, "ABC", "xy"},
+      // ... and the choice among those is made the same way: A (ending before
+      // B begins) goes first, then B, then CDE, though CDE ranks highest.
+      {{{"ABCDF", "9", 10, 0}, {"A", "1", 20, 0}, {"B", "2", 30, 0}, {"CDE", "3", 90, 0}}, "ABCDE", "123"},
+      // AB and B end together; B outranks AB.
+      {{{"ABCDF", "9", 10, 0}, {"AB", "1", 20, 0}, {"B", "2", 30, 0}, {"CDE", "3", 90, 0}}, "ABCDE", "A23"},
+      // BC overlaps AB and outranks it; EFG comes after.
+      {{{"ABCDEFX", "9", 10, 0}, {"AB", "1", 20, 0}, {"BC", "2", 60, 0}, {"EFG", "3", 90, 0}}, "ABCDEFG", "A2D3"},
+      // The same rule at two positions: the first.
+      {{{"AA", "x", 50, 0}}, "AAA", "xA"},
+      // A node reached by an element waits for the next one.
+      {{{"AA", "x", 50, 0}}, "A", "A"},
+      // Right context: tested, not replaced, scanned again.
+      {{{"AB/D", "X", 50, 0}}, "ABD ABE", "XD ABE"},
+      {{{"C/[EIY]", "S", 60, 0}, {"C", "K", 40, 0}}, "CICA", "SIKA"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<rulesub> r = make(c.rules);
+    ASSERT_EQ(zx::rulesub_prepare(*r), 0) << r->error;
+    int rc = -1;
+    EXPECT_EQ(run(*r, c.in, &rc), c.out) << c.in << " with " << c.rules.size() << " rules";
+    EXPECT_EQ(rc, 0);
+  }
+}
+
+TEST(RuleMatchSelect, ChoiceOverMatchLists) {
+  // Rules by sorted position: 0 "EFG" (3 long), 1 "BC" (2), 2 "AB" (2), 3 "B" (1).
+  std::vector<zx::rulesub_rule> rules(4);
+  const int lengths[] = {3, 2, 2, 1};
+  for (int i = 0; i < 4; ++i) {
+    rules[i].number = i;
+    rules[i].search_length = lengths[i];
+  }
+  const struct {
+    std::vector<int32_t> matches, ends;
+    size_t chosen;
+  } cases[] = {
+      {{2}, {1}, 0},
+      {{2, 1, 0}, {1, 2, 6}, 1},     // BC: it ends before EFG and outranks the overlapping AB
+      {{3, 2, 0}, {1, 1, 6}, 1},     // AB outranks B; both end before EFG begins
+      {{0, 3}, {2, 3}, 0},           // EFG ranks highest and comes first
+      {{3, 0}, {0, 3}, 0},           // B ends at 0, before EFG (1..3) begins
+      {{1, 1, 0}, {2, 4, 7}, 0},     // the same rule twice: the first
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zx::rulesub_match_select(rules, c.matches.data(), c.ends.data(), c.matches.size()), c.chosen)
+        << c.matches.size() << " matches";
+}
+
+// ---- no heap once warm ----
+
+TEST(RuleRun, WarmWorkAreaRunsWithoutHeap) {
+  std::unique_ptr<rulesub> r = make({{"^KN", "N", 90, 0},
+                                      {"PH", "F", 80, 0},
+                                      {"C/[EIY]", "S", 60, 0},
+                                      {"C", "K", 40, 0},
+                                      {"E$", "", 40, 0},
+                                      {"AA", "A", 50, 2},
+                                      {"-", " ", 90, 1}});
+  ASSERT_EQ(zx::rulesub_prepare(*r), 0);
+  std::string longest;
+  while (longest.size() < 1000) longest += "A C ";
+  std::string rewinding(300, 'A');
+  const std::string texts[] = {"KNIGHT PHILLIPS", "CICERO-ACE", longest, rewinding};
+  std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
+  char out[1025];
+  for (const std::string& t : texts) zx::rulesub_run(*r, *w, t, out, 1024);
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 3; ++i)
+    for (const std::string& t : texts) zx::rulesub_run(*r, *w, t, out, 1024);
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(zx::rulesub_run(*r, *w, "KNIGHT", out, 1024), 0);
+  EXPECT_STREQ(out, "NIGHT");
+}
