@@ -7,7 +7,9 @@
  * sample with the pattern-analysis definition "Shape", and prints the
  * sound-alike forms of family names: the rules of the phonetics file
  * names.phx are read into the edit copy, built into a library in memory and
- * applied. */
+ * applied.  Last it loads the seven demonstration languages (EN, DE, ES,
+ * FR, IT, NL, PT) and scores sample sentences with each one's
+ * language-guess definition "Language". */
 #include <stdio.h>
 #include <string.h>
 
@@ -180,6 +182,48 @@ static int phonetic_forms(zx_session_info_ *s) {
   return rc < 0 ? rc : 0;
 }
 
+static const struct {
+  int code;
+  const char *iso;
+} languages[] = {{29000, "EN"}, {39000, "DE"}, {109000, "ES"}, {35000, "FR"},
+                 {55000, "IT"}, {28000, "NL"}, {88000, "PT"}};
+#define LANGUAGES ((int)(sizeof languages / sizeof *languages))
+
+static const char *const sentences[] = {
+    "The weather is lovely this morning", "Das Wetter ist heute wunderschön",
+    "El tiempo es muy agradable hoy",     "Il fait très beau ce matin",
+    "Oggi il tempo è bellissimo",         "Het weer is vandaag prachtig",
+    "Não sei onde estão as minhas chaves",
+};
+
+/* Scores each sentence with every language's definition (its locale made
+ * current) and names the best. */
+static int guess_languages(zx_session_info_ *s) {
+  int rc = zx_session_encoding_set(s, 13); /* the sentences are UTF-8 */
+  for (int l = 0; rc >= 0 && l < LANGUAGES; ++l)
+    rc = zx_zem_locale_load(s, languages[l].code, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS);
+  if (rc < 0) return report(s, "loading the languages", rc), rc;
+  printf("language guesses (scores 0-1000 by the definitions \"Language\"):\n ");
+  for (int l = 0; l < LANGUAGES; ++l) printf(" %5s", languages[l].iso);
+  printf("\n");
+  for (size_t i = 0; i < sizeof sentences / sizeof *sentences; ++i) {
+    int best = 0;
+    int scores[LANGUAGES];
+    for (int l = 0; l < LANGUAGES; ++l) {
+      zx_locale_set(s, languages[l].code);
+      if ((rc = zx_language_guess_score(s, "Language", sentences[i], &scores[l])) < 0)
+        return report(s, sentences[i], rc), rc;
+      if (scores[l] > scores[best]) best = l;
+    }
+    printf(" ");
+    for (int l = 0; l < LANGUAGES; ++l) printf(" %5d", scores[l]);
+    printf("  %s \"%s\"\n", languages[best].iso, sentences[i]);
+  }
+  for (int l = 0; l < LANGUAGES; ++l)
+    if (languages[l].code != 29000) /* EN stays: ENUSA is built on it */ zx_zem_locale_unload(s, languages[l].code);
+  return 0;
+}
+
 /* Proper case of the sample names, by the case definition Proper Name (its
  * known words and Roman numerals) and by plain locale rules. */
 static int case_samples(zx_session_info_ *s) {
@@ -219,7 +263,8 @@ int main(int argc, char **argv) {
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || apply_scheme(session, scheme) < 0 ||
-               shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0;
+               shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
+               guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

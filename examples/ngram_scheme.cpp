@@ -11,9 +11,10 @@
 // cutting here is this program's own, so that schemes made with it check the
 // engine's cutting rather than repeat it.
 //
-// Usage: ngram_scheme [-w WINDOW] [-k] [-n] [-S] [-t TAG] [-L ISO CODE DESCRIPTION]
+// Usage: ngram_scheme [-w WINDOW] [-m MIN] [-k] [-n] [-S] [-t TAG] [-L ISO CODE DESCRIPTION]
 //                     OUTPUT [INPUT...]
 //   -w  n-gram length in code points (default 3)
+//   -m  leave out n-grams met fewer than MIN times (default 1: none left out)
 //   -k  keep case (the scheme is then written case-sensitive)
 //   -n  no start and end markers
 //   -S  keep white space as it is
@@ -40,6 +41,7 @@ constexpr size_t CODEPOINTS_MAX = 256;
 
 struct settings {
   int window = 3;
+  unsigned long min_count = 1;
   bool keep_case = false;
   bool markers = true;
   bool squash = true;
@@ -171,7 +173,7 @@ void property(std::ostream& out, const char* name, const std::string& value) {
 
 int usage(const char* self) {
   std::fprintf(stderr,
-               "usage: %s [-w WINDOW] [-k] [-n] [-S] [-t TAG] [-L ISO CODE DESCRIPTION] OUTPUT [INPUT...]\n", self);
+               "usage: %s [-w WINDOW] [-m MIN] [-k] [-n] [-S] [-t TAG] [-L ISO CODE DESCRIPTION] OUTPUT [INPUT...]\n", self);
   return 2;
 }
 
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
     const std::string opt = argv[at];
     if (opt == "-w" && at + 1 < argc) {
       set.window = std::atoi(argv[++at]);
+    } else if (opt == "-m" && at + 1 < argc) {
+      set.min_count = std::strtoul(argv[++at], nullptr, 10);
     } else if (opt == "-k") {
       set.keep_case = true;
     } else if (opt == "-n") {
@@ -204,6 +208,7 @@ int main(int argc, char** argv) {
   const std::string output = argv[at++];
 
   std::map<std::string, unsigned long> counts;  // sorted: the file is the same for the same text
+  std::map<std::string, unsigned long> kept;
   auto take = [&](std::istream& in, const std::string& source) {
     std::string line;
     long number = 0;
@@ -231,6 +236,9 @@ int main(int argc, char** argv) {
     take(in, argv[at]);
   }
 
+  for (const auto& kv : counts)
+    if (kv.second >= set.min_count) kept.insert(kv);
+
   // Written beside the target and renamed over it once complete.
   const std::string temporary = output + ".part";
   std::ofstream out(temporary, std::ios::binary);
@@ -242,8 +250,8 @@ int main(int argc, char** argv) {
   property(out, "std_type", "phrase");
   property(out, "Case Insensitive", set.keep_case ? "No" : "Yes");
   property(out, "Trim Whitespace", "No");
-  out << "        <data length=\"" << counts.size() << "\">\n";
-  for (const auto& kv : counts)
+  out << "        <data length=\"" << kept.size() << "\">\n";
+  for (const auto& kv : kept)
     out << "            <record key=\"" << escaped(kv.first) << "\"><value>" << kv.second << "</value></record>\n";
   out << "        </data>\n    </file>\n</tvxml>\n";
   out.close();
@@ -252,6 +260,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ngram_scheme: cannot write %s\n", output.c_str());
     return 1;
   }
-  std::printf("ngram_scheme: %zu n-grams written into %s\n", counts.size(), output.c_str());
+  std::printf("ngram_scheme: %zu n-grams written into %s\n", kept.size(), output.c_str());
   return 0;
 }

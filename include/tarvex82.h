@@ -127,6 +127,7 @@ ZX_API int zx_version_get(char *version);
   X(-9002, E_TRUNCATED, 0, 0)            /* text cut (ZX_OPT_TRUNCATE_ERROR) */       \
   X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \
   X(-10001, E_LOCK_OTHER_SESSION, 0, 0)  /* another session's lock */                 \
+  X(-12000, E_LANG_UNTRAINED, 0, 0)      /* language guess untrained outside editing */ \
   X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
   X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
@@ -1171,6 +1172,78 @@ ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int op
 /* Adds the definition to a locale container as an embedded "Rerovadove"
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
+
+/* Language-guess runs score how much a text looks like the language of one
+ * definition: 0 to 1000.  The text (session encoding, at most 1024 bytes
+ * of the engine's text) goes through the preprocessing regexlibs, is
+ * upper-cased by the current locale's rules unless the definition is
+ * case-sensitive, and two scores are weighed by the scoring bias: the
+ * n-gram score N compares its n-grams (start and end markers with
+ * "Use Bookends"; white space always squashed) with the trained profile
+ * (1000 when every n-gram has the profile's best value, 0 when it knows
+ * none; N may fall outside 0..1000); the regex score R averages, over the
+ * known-pattern regexlibs, the share of the text's bytes their matches
+ * cover times the likelihood's weight (4, 2, 1, 0.5, 0.25, -4), times
+ * 1000, at most 1000.  The score is fN N + fR R (fN = (3 - b) / 6,
+ * fR = (3 + b) / 6, b = bias - 3) clamped to 0..1000 and truncated.  An
+ * untrained definition whose profile is not empty gives -12000 outside an
+ * edit session and is trained first in one.  Only negative codes are
+ * returned; the score is written only on success. */
+typedef struct zx_lang_info zx_lang_info;
+/* Text through a result record's accessors: ZX_LANG_TEXT_SIZE bytes. */
+#define ZX_LANG_TEXT_SIZE 1028
+
+/* By the name of a surfaced definition of the current locale. */
+ZX_API int zx_language_guess_score(zx_session_info_ *session, const char *name, const char *data, int *score);
+/* The same, and info (may be null) is emptied and filled with every step. */
+ZX_API int zx_language_guess_score_with_info(zx_session_info_ *session, const char *name, const char *data,
+                                             int *score, zx_lang_info *info);
+ZX_API int zx_language_guess_score_by_index(zx_session_info_ *session, int index, const char *data, int *score);
+ZX_API int zx_language_guess_score_by_index_with_info(zx_session_info_ *session, int index, const char *data,
+                                                      int *score, zx_lang_info *info);
+
+/* A result record holds one run: its preprocessing steps, the cased text,
+ * one entry per distinct n-gram of the text (in the order the text yields
+ * them), one per known-pattern regexlib, and the scores.  The caller owns
+ * it; free null is no error.  An index out of range gives -2001. */
+ZX_API int zx_language_guess_info_init(zx_session_info_ *session, zx_lang_info **info);
+ZX_API int zx_language_guess_info_free(zx_session_info_ *session, zx_lang_info *info);
+ZX_API int zx_language_guess_info_preproc_regexlibs_count_get(zx_session_info_ *session, zx_lang_info *info,
+                                                              int *count);
+/* Step i's output and whether its regexlib matched (both cleared first). */
+ZX_API int zx_language_guess_info_preproc_info_get(zx_session_info_ *session, zx_lang_info *info, int i,
+                                                   char *result, int *matched);
+ZX_API int zx_language_guess_info_any_preproc_regexlib_matched_get(zx_session_info_ *session, zx_lang_info *info,
+                                                                   int *matched);
+/* The text the n-grams were cut from. */
+ZX_API int zx_language_guess_info_cased_string_get(zx_session_info_ *session, zx_lang_info *info, char *result);
+ZX_API int zx_language_guess_info_ngram_count_get(zx_session_info_ *session, zx_lang_info *info, int *count);
+/* N-gram i: its text (markers as U+0002 and U+0003), its first position in
+ * the cased text from 1 (0 when absent; one touching only the end marker
+ * reports code points - length + 1), how often the text holds it, and in an
+ * edit session the sum of the standards it finds in the definition's
+ * training schemes (0 otherwise). */
+ZX_API int zx_language_guess_info_input_ngram_info_get(zx_session_info_ *session, zx_lang_info *info, int i,
+                                                       char *ngram, int *first_pos, int *frequency, int *weight);
+ZX_API int zx_language_guess_info_known_regexlib_count_get(zx_session_info_ *session, zx_lang_info *info,
+                                                           int *count);
+/* Regexlib i: its name, likelihood, the bytes its matches cover, and its
+ * term times 1000. */
+ZX_API int zx_language_guess_info_known_regexlib_info_get(zx_session_info_ *session, zx_lang_info *info, int i,
+                                                          char *regexlib, int *likelihood, int *num_matches,
+                                                          double *score);
+ZX_API int zx_language_guess_info_ngram_raw_score_get(zx_session_info_ *session, zx_lang_info *info, double *score);
+ZX_API int zx_language_guess_info_regex_raw_score_get(zx_session_info_ *session, zx_lang_info *info, double *score);
+ZX_API int zx_language_guess_info_ngram_weighted_score_get(zx_session_info_ *session, zx_lang_info *info,
+                                                           double *score);
+ZX_API int zx_language_guess_info_regex_weighted_score_get(zx_session_info_ *session, zx_lang_info *info,
+                                                           double *score);
+ZX_API int zx_language_guess_info_ngram_bias_get(zx_session_info_ *session, zx_lang_info *info, double *bias);
+ZX_API int zx_language_guess_info_regex_bias_get(zx_session_info_ *session, zx_lang_info *info, double *bias);
+/* The clamped score before truncation. */
+ZX_API int zx_language_guess_info_regex_final_score_get(zx_session_info_ *session, zx_lang_info *info,
+                                                        double *score);
+
 /* Pattern analysis                                                    */
 /* ------------------------------------------------------------------ */
 

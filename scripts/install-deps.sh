@@ -7,6 +7,8 @@ packages=(
   libexpat1-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  libexttextcat-dev libexttextcat-data zlib1g-dev
+  manpages manpages-de manpages-es manpages-fr manpages-it manpages-nl manpages-pt-br
 )
 missing=()
 for p in "${packages[@]}"; do

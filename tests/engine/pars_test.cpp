@@ -328,27 +328,20 @@ TEST_F(ParserTest, SessionOverridesWinOverTheParsersOwnLimitAndLevels) {
   parser_release(&s, c);
 }
 
-TEST_F(ParserTest, ChartAndLrRunsAnswerNotSetNamingTheParserUntilBuiltIn) {
-  const struct {
-    int32_t length;
-    const char* name;
-  } rows[] = {{0, "chart"}, {1, "LR"}};
+TEST_F(ParserTest, TheLrRunAnswersNotSetNamingTheParserUntilBuiltIn) {
   words w(s, {{gr.cat("GIVEN")}, {gr.cat("FAMILY")}});
-  for (const auto& r : rows) {
-    parser_object* c = composite(gr.at("NAME"), own(6, 2800, r.length));
+  parser_object* c = composite(gr.at("NAME"), own(6, 2800, 1));
+  {
     solutions out;
     EXPECT_EQ(parser_run(s, *c, *w.lists, 0, 1, out.v), -1200);
     EXPECT_EQ(out.count(), 0);
-    EXPECT_NE(session.last_error_text().find(std::string("The ") + r.name + " parser"), std::string::npos)
-        << session.last_error_text();
-    parser_release(&s, c);
+    EXPECT_NE(session.last_error_text().find("The LR parser"), std::string::npos) << session.last_error_text();
   }
-  // Their solutions have no operations yet.
-  parser_object* c = composite(gr.at("NAME"));
-  parse_arena& a = *parse_arena_of(s, PARSER_CHART);
+  // Its solutions have no operations yet.
+  parse_arena& a = *parse_arena_of(s, PARSER_LR);
   ASSERT_EQ(parse_arena_rewind(s, a), 0);
   parse_solution* sol = nullptr;
-  ASSERT_EQ(solution_create(s, *c->parts[PARSER_CHART], a, 0, 1, &sol), 0);
+  ASSERT_EQ(solution_create(s, *c->parts[PARSER_LR], a, 0, 1, &sol), 0);
   solution_span span;
   EXPECT_EQ(solution_category_span_get(s, *sol, "NAME", span), -1);
   parse_solution* copy = nullptr;
@@ -361,6 +354,19 @@ TEST_F(ParserTest, ChartAndLrRunsAnswerNotSetNamingTheParserUntilBuiltIn) {
   unsigned n = 0;
   EXPECT_EQ(zx_solution_rule_priority_get(&s, &by_hand, &n), -1);
   EXPECT_EQ(solution_create(s, *c, a, 0, 1, &sol), -1);  // a composite makes no solutions
+  parser_release(&s, c);
+}
+
+TEST_F(ParserTest, TheCompositeSendsShortInputsToTheChart) {
+  parser_object* c = composite(gr.at("NAME"));
+  words w(s, {{gr.cat("GIVEN")}, {gr.cat("FAMILY")}});
+  solutions out;
+  ASSERT_EQ(parser_run(s, *c, *w.lists, 0, 1, out.v), 0);
+  ASSERT_EQ(out.count(), 1);
+  EXPECT_EQ(out.at(0)->parser, c->parts[PARSER_CHART]);
+  EXPECT_EQ(s.arena, parse_arena_of(s, PARSER_CHART));
+  // 10 x 70 per word; levels {70 | none...}: W = 6 x 700 + 15 x 500, D 15.
+  EXPECT_EQ(out.at(0)->score, 1400 + (6 * 700 + 15 * 500) / 15 * 3 / 2);
   parser_release(&s, c);
 }
 

@@ -13,33 +13,13 @@
 
 #include "engine/library/phonetics/rulesub.h"
 
-// Counts heap allocations while armed (this test program only).  malloc and
-// free are called through pointers the compiler cannot see through, so that
-// it does not pair them with new and delete in its own checks.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-void* (*volatile raw_alloc)(std::size_t) = std::malloc;
-void (*volatile raw_free)(void*) = std::free;
-}  // namespace
+// The heap allocations counted while armed (this program's operator new).
+#include "support/alloc_count.h"
 
-void* operator new(std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = raw_alloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return raw_alloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete(void* p) noexcept { raw_free(p); }
-void operator delete[](void* p) noexcept { raw_free(p); }
-void operator delete(void* p, std::size_t) noexcept { raw_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { raw_free(p); }
+namespace {
+std::atomic<bool>& counting = zxtest::alloc_counting;
+std::atomic<long>& allocations = zxtest::alloc_count;
+}  // namespace
 
 namespace {
 

@@ -131,6 +131,9 @@ void case_workspace_free(zx_session_info_& s, void* slot);
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
+// Language guessing (run/lang): its work area's hooks.
+int lang_workspace_create(zx_session_info_& s, void** slot);
+void lang_workspace_free(zx_session_info_& s, void* slot);
 
 // The row of a kind, null outside 1..10.
 const defn_kind_info* defn_kind_info_get(uint32_t kind);

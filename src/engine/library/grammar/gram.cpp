@@ -68,8 +68,8 @@ void grammar_rule_init(grammar_rule& r, int32_t priority) {
   r.id = -1;
   r.priority = priority;
   r.elements.clear();
-  r.lr_value = -1;
-  r.lr_flag = 0;
+  r.min_length = -1;
+  r.min_attempts = 0;
 }
 
 void grammar_rule_copy(grammar_rule& target, const grammar_rule& source) {
@@ -128,6 +128,7 @@ int grammar_category_add(zx_session_info_* s, grammar& g, const grammar_category
     if (added->rules)
       for (auto& r : *added->rules) r->id = g.next_rule_id++;
     g.categories.push_back(std::move(added));
+    ++g.edits;
     return 0;
   });
 }
@@ -152,6 +153,7 @@ int grammar_rule_add(grammar& g, const grammar_category* category, const grammar
     list->push_back(std::move(copy));
     list->back()->id = g.next_rule_id++;
     if (fresh) grammar_category_rules_set(*own, std::move(fresh));
+    ++g.edits;
     return 0;
   });
 }
@@ -173,6 +175,7 @@ int grammar_rule_element_add(grammar& g, uint32_t cat_index, uint32_t rule_index
         return E_GRAMMAR;
       }
     }
+    ++g.edits;
     return 0;
   });
 }

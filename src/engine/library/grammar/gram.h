@@ -26,9 +26,10 @@ struct grammar_rule {
   int32_t id = -1;  // set when the rule joins a grammar
   int32_t priority = 50;
   std::vector<grammar_category*> elements;  // right-hand side, not owned
-  // Work fields of the LR automaton builder.
-  int32_t lr_value = -1;
-  int32_t lr_flag = 0;
+  // Work fields of the LR automaton builder: the least number of words the
+  // rule covers (-1 unknown) and the attempts made to find it.
+  int32_t min_length = -1;
+  int32_t min_attempts = 0;
 };
 
 using grammar_rule_list = std::vector<std::unique_ptr<grammar_rule>>;
@@ -50,6 +51,9 @@ struct grammar {
   std::unordered_map<std::string, int32_t> name_index;  // ASCII-folded name -> index
   zx::library_head head;
   int32_t next_rule_id = 0;
+  // Raised by every edit of categories or rules, so that what was compiled
+  // from the grammar (the LR automaton) knows when it is stale.
+  uint32_t edits = 0;
 };
 
 namespace zx {

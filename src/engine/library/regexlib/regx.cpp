@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/core/errs.h"
@@ -403,27 +404,27 @@ int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* 
   }
 }
 
-int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count, int* covered,
-                         int* length) {
+int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char* text, regexlib_work& w,
+                              int* match_count, int* covered, int* length) {
   if (match_count) *match_count = 0;
   if (covered) *covered = 0;
   if (length) *length = 0;
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  if (!r || !rx::utf8_valid(text, n)) return 0;
+  if (!rx::utf8_valid(text, n)) return 0;
   try {
-    std::vector<bool> inside(n, false);
+    if (w.inside.size() < n) w.inside.resize(n);
+    std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
-    rx::captures caps;
-    for (const regexlib_element& e : r->elements) {
+    for (const regexlib_element& e : r.elements) {
       size_t off = 0;
-      while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, caps)) {
-        size_t ms = caps.start0(), me = caps.end0();
-        if (ms < off || me < ms) break;
+      while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, w.caps)) {
+        size_t ms = w.caps.start0(), me = w.caps.end0();
+        if (ms < off || me < ms || me > n) break;
         ++count;
-        std::fill(inside.begin() + static_cast<std::ptrdiff_t>(ms), inside.begin() + static_cast<std::ptrdiff_t>(me),
-                  true);
+        std::fill(w.inside.begin() + static_cast<std::ptrdiff_t>(ms), w.inside.begin() + static_cast<std::ptrdiff_t>(me),
+                  1);
         if (me > ms)
           off = me;
         else if (ms < n)
@@ -433,10 +434,25 @@ int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* tex
       }
     }
     if (match_count) *match_count = static_cast<int>(std::min<long long>(count, INT32_MAX));
-    if (covered) *covered = static_cast<int>(std::count(inside.begin(), inside.end(), true));
+    if (covered)
+      *covered = static_cast<int>(std::count(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 1));
   } catch (const std::bad_alloc&) {
   }
   return 0;
+}
+
+int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count, int* covered,
+                         int* length) {
+  if (match_count) *match_count = 0;
+  if (covered) *covered = 0;
+  if (length) *length = text ? static_cast<int>(std::min<size_t>(std::strlen(text), INT32_MAX)) : 0;
+  if (!r || !text) return 0;
+  try {
+    auto w = std::make_unique<regexlib_work>();
+    return regexlib_match_count_text(s, *r, text, *w, match_count, covered, length);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 }  // namespace zx

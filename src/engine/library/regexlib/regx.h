@@ -83,6 +83,7 @@ struct regexlib_work {
   char pending[4 * substitution_max];      // template text between case escapes (more cannot reach the result)
   char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
   bool cut = false;                          // the last apply cut its result at the limit
+  std::vector<unsigned char> inside;         // match counting: bytes inside a match, kept for reuse
 };
 
 // Replaces every match of e in subject by its expanded substitution.  1 when
@@ -117,6 +118,9 @@ int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* 
 // one match, and the text's byte length.  Always 0.
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
                          int* covered, int* length);
+// The same in the caller's work buffers: warm, it takes nothing from the heap.
+int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char* text, regexlib_work& w,
+                              int* match_count, int* covered, int* length);
 
 // ---- regexlibs in the loaded knowledge base (regx_file.cpp); loading,
 // lookups, files and the header and notes go through the library protocol

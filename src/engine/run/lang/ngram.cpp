@@ -50,6 +50,73 @@ void log_set(hash_pair& v, double d) {
   std::memcpy(&v, &d, sizeof d);
 }
 
+// The finalised profile's index (see ngram.h).
+constexpr uint32_t INDEX_WINDOW_MAX = 4;
+constexpr uint64_t FREE = ~0ull;
+
+// The code points packed 21 bits each (16 for a window of 4, below U+FFFF);
+// false for one that does not fit (such a key is left to the table).
+bool pack(const int32_t* cps, uint32_t window, uint64_t* key) {
+  const int bits = window > 3 ? 16 : 21;
+  const int32_t top = window > 3 ? 0xFFFE : 0x10FFFF;
+  uint64_t k = 0;
+  for (uint32_t i = 0; i < window; ++i) {
+    if (cps[i] < 0 || cps[i] > top) return false;
+    k = (k << bits) | static_cast<uint64_t>(cps[i]);
+  }
+  *key = k;
+  return true;
+}
+
+size_t key_mix(uint64_t k) {
+  uint64_t h = (k ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+void index_build(ngram_profile& p) {
+  p.index.clear();
+  p.index_window = 0;
+  if (p.window < 1 || p.window > INDEX_WINDOW_MAX) return;
+  size_t slots = 16;
+  while (slots < 2 * static_cast<size_t>(p.ngrams.count)) slots *= 2;
+  try {
+    p.index.assign(slots, ngram_profile::slot{FREE, 0.0});
+  } catch (const std::bad_alloc&) {
+    p.index.clear();
+    return;  // lookups go through the table
+  }
+  int32_t cps[INDEX_WINDOW_MAX];
+  for (const hash_entry* e = p.ngrams.first; e; e = e->next) {
+    if (static_cast<size_t>(e->key_len) != p.window * 4) continue;  // cut under another window: never found
+    ngram_key_codepoints(*e, cps);
+    uint64_t key = 0;
+    if (!pack(cps, p.window, &key)) {
+      p.index.clear();  // the table answers every lookup
+      return;
+    }
+    size_t at = key_mix(key) & (slots - 1);
+    while (p.index[at].key != FREE) at = (at + 1) & (slots - 1);
+    p.index[at] = {key, log_of(e->value)};
+  }
+  p.index_window = p.window;
+}
+
+// The index's answer: 1 found (value set), 0 not there, -1 ask the table.
+int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
+  uint64_t key = 0;
+  if (p.index.empty() || p.index_window != p.window || !pack(cps, p.window, &key)) return -1;
+  const size_t mask = p.index.size() - 1;
+  for (size_t at = key_mix(key) & mask;; at = (at + 1) & mask) {
+    const ngram_profile::slot& s = p.index[at];
+    if (s.key == key) {
+      *value = s.value;
+      return 1;
+    }
+    if (s.key == FREE) return 0;
+  }
+}
+
 struct hash_table_releaser {
   void operator()(hash_table* t) const {
     hash_table_free(t);
@@ -77,6 +144,7 @@ void ngram_profile_free(ngram_profile* p) {
 
 void ngram_profile_clear(ngram_profile& p) {
   hash_table_reset(&p.ngrams);
+  p.index.clear();
   p.total = 0;
   p.value_kind = NGRAM_COUNTS;
   ++p.changes;
@@ -100,6 +168,13 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
   *out = ngram_value{};
   if (p.value_kind != NGRAM_COUNTS && p.value_kind != NGRAM_LOGS) return E_NGRAM;
   if (!window_ok(p.window)) return 0;
+  if (p.value_kind == NGRAM_LOGS) {
+    const int in_index = index_find(p, cps, &out->log);
+    if (in_index >= 0) {
+      out->found = in_index == 1;
+      return 0;
+    }
+  }
   unsigned char key[KEY_BYTES_MAX];
   size_t len = key_make(cps, p.window, key);
   const hash_pair* v = hash_table_find(&p.ngrams, key, static_cast<intptr_t>(len));
@@ -112,18 +187,17 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
   return 0;
 }
 
-int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight) {
-  if (!window_ok(p.window)) return E_NGRAM;
+int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count) {
+  *count = 0;
   char cased[NGRAM_TEXT_MAX + 1];
   const char* cursor = text;
-  if (!(p.options & NGRAM_KEEP_CASE)) {
+  if (!(options & NGRAM_KEEP_CASE)) {
     uchar_bufcopy(text, cased, sizeof cased);
     locale_uppercase(s, cased, sizeof cased);
     cursor = cased;
   }
-  const bool markers = (p.options & NGRAM_MARKERS) != 0;
-  const bool squash = (p.options & NGRAM_SQUASH) != 0;
-  int32_t seq[NGRAM_CODEPOINTS_MAX + 2];
+  const bool markers = (options & NGRAM_MARKERS) != 0;
+  const bool squash = (options & NGRAM_SQUASH) != 0;
   size_t n = 0;
   if (markers) seq[n++] = NGRAM_START;
   size_t kept = 0;
@@ -141,10 +215,31 @@ int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* te
     ++kept;
   }
   if (markers) seq[n++] = NGRAM_END;
+  *count = n;
+  return 0;
+}
+
+int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight) {
+  if (!window_ok(p.window)) return E_NGRAM;
+  int32_t seq[NGRAM_SEQUENCE_MAX];
+  size_t n = 0;
+  if (int rc = ngram_text_cut(s, p.options, text, seq, &n)) return rc;
+  return ngram_profile_sequence_add(p, seq, n, weight);
+}
+
+int ngram_profile_sequence_add(ngram_profile& p, const int32_t* seq, size_t n, uint32_t weight) {
+  if (!window_ok(p.window)) return E_NGRAM;
   if (n < p.window) return 0;
   for (size_t at = 0; at + p.window <= n; ++at)
     if (int rc = ngram_profile_count_add(p, seq + at, weight)) return rc;
   return 0;
+}
+
+hash_pair* ngram_profile_pair(ngram_profile& p, const int32_t* cps) {
+  if (!window_ok(p.window)) return nullptr;
+  unsigned char key[KEY_BYTES_MAX];
+  size_t len = key_make(cps, p.window, key);
+  return hash_table_find(&p.ngrams, key, static_cast<intptr_t>(len));
 }
 
 int ngram_profile_finalise(ngram_profile& p) {
@@ -195,6 +290,7 @@ int ngram_profile_finalise(ngram_profile& p) {
   double sum = 0.0;
   for (double v : top) sum += v;
   p.best = sum / static_cast<double>(keep);
+  index_build(p);
   return 0;
 }
 

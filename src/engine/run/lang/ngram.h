@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/hash.h"
 #include "tarvex82.h"
@@ -31,6 +32,17 @@ struct zx_ngram_profile {
   double best = -9999999.0;   // mean of the top values after finalising
   uint32_t value_kind = 0;    // NGRAM_COUNTS or NGRAM_LOGS
   uint32_t changes = 0;       // bumped whenever entries come or go (iterators check it)
+  // A finalised profile is only read: for windows up to 4 its values are
+  // also held in this open-addressed index under the code points packed
+  // into one word (when they fit), found in one probe or two by a well-mixed hash (the
+  // table's own hash spreads code-point keys poorly, and its entries are
+  // scattered).  Empty when it could not be had.
+  struct slot {
+    uint64_t key;  // 21 bits per code point (16 for a window of 4); all ones when free
+    double value;
+  };
+  std::vector<slot> index;
+  uint32_t index_window = 0;
 };
 
 namespace zx {
@@ -50,6 +62,7 @@ constexpr uint32_t NGRAM_WINDOW_DEFAULT = 3;
 constexpr uint32_t NGRAM_WINDOW_MAX = 256;       // longer keys would not fit the key size
 constexpr size_t NGRAM_CODEPOINTS_MAX = 256;     // code points of a text that are cut
 constexpr size_t NGRAM_TEXT_MAX = 1024;          // bytes of a text that are cased and cut
+constexpr size_t NGRAM_SEQUENCE_MAX = NGRAM_CODEPOINTS_MAX + 2;  // the cut code points and both markers
 constexpr double NGRAM_BEST_NONE = -9999999.0;
 constexpr int32_t NGRAM_START = 2;
 constexpr int32_t NGRAM_END = 3;
@@ -86,6 +99,16 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
 // cut ends (nothing is added); -1 when an entry cannot be made (what was
 // added stays).
 int ngram_profile_text_add(zx_session_info_* s, ngram_profile& p, const char* text, uint32_t weight);
+// The cutting alone: the code points text is cut into by options (at most
+// NGRAM_SEQUENCE_MAX into seq, their number in *count); -9002 for an
+// ill-formed sequence.
+int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count);
+// Adds every window of a cut sequence with weight, in order (nothing when
+// it is shorter than the window); -1 when an entry cannot be made.
+int ngram_profile_sequence_add(ngram_profile& p, const int32_t* seq, size_t n, uint32_t weight);
+// The value pair of the n-gram of cps, or null.  Word 2 of a counted entry
+// is free for its owner's marks.
+hash_pair* ngram_profile_pair(ngram_profile& p, const int32_t* cps);
 
 // Turns the counts into log((count + 1) / (prefix sharers + 256)) once; best
 // becomes the mean of the top max(1, unique / 1000) values.  -1001 when

@@ -251,6 +251,7 @@ int parser_run(zx_session_info_& s, parser_object& parser, const word_categories
   if (!a) return E_PARSER;
   parse_arena_select(s, chosen->type);
   if (int rc = parse_arena_rewind(s, *a)) return rc;
+  ptr_vector_tag_set(&solutions, solution_run_tag(chosen->type));
   parse_request r;
   r.parser = chosen;
   r.arena = a;

@@ -140,8 +140,8 @@ void parser_run_settings(const zx_session_info_& s, const parser_object& p, int3
 // Parses words first..last with the parser (a composite chooses first) in
 // the session's rewound arena of the chosen kind.  solutions is initialised
 // here (from the session's large vector pool; whatever it held before is not
-// looked at) and receives the solutions; give them back with
-// solution_list_release.  0, the kind's positive status (201, 202), -1200
+// looked at), tagged as the run's, and receives the solutions; give them
+// back with solution_list_release.  0, the kind's positive status (201, 202), -1200
 // when the chosen parser is not loaded or its kind is not built in, -1, or a
 // failure.
 int parser_run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,

@@ -93,8 +93,8 @@ struct parser_kind {
 };
 
 // Each kind's row lives in its unit.
-extern const parser_kind chart_parser_kind;        // pars_pending.cpp until the chart parser lands
-extern const parser_kind lr_parser_kind;           // pars_pending.cpp until the LR parser lands
+extern const parser_kind chart_parser_kind;        // pars_chart.cpp
+extern const parser_kind lr_parser_kind;           // lr_pars.cpp
 extern const parser_kind single_word_parser_kind;  // pars_soln.cpp
 
 // The row of kind 0, 1 or 2; null for any other.

@@ -105,7 +105,10 @@ parse_solution* solution_list_best(const ptr_vector& solutions) {
 }
 
 void solution_list_release(ptr_vector& solutions) {
-  for (int32_t i = 0; i < ptr_vector_count(&solutions); ++i) {
+  // A run's solutions may already lie under a later run's items.
+  const parser_kind* run = solutions.tag ? parser_kind_get(static_cast<uint32_t>(solutions.tag - 1)) : nullptr;
+  const bool untouched = run && !run->solution_release;
+  for (int32_t i = 0; i < ptr_vector_count(&solutions) && !untouched; ++i) {
     auto* sol = static_cast<parse_solution*>(ptr_vector_get(&solutions, i));
     if (!sol) continue;
     if (sol->copied)

@@ -100,8 +100,14 @@ bool solution_list_nonempty(const ptr_vector& solutions);
 // above 0.
 parse_solution* solution_list_best(const ptr_vector& solutions);
 // Releases every solution (copies are freed) and gives the vector's
-// storage back.
+// storage back.  A run's own vector (tagged by parser_run) is released
+// without reading its solutions when their kind keeps nothing outside its
+// arena, so it may be released after the next run rewound that arena.
 void solution_list_release(ptr_vector& solutions);
+// The tag parser_run gives its vector: the solutions are all the run's,
+// of that kind, in its arena.  A caller keeps its copies in a vector of
+// its own.
+constexpr uintptr_t solution_run_tag(uint32_t kind) { return uintptr_t{kind} + 1; }
 
 // Where the category named abbr (byte for byte) first shows in the
 // solution.  -1 for a kind that cannot answer.

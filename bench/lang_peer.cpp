@@ -1,0 +1,349 @@
+// Language guessing beside libexttextcat on the same short strings.
+//
+// Test strings come from the translated manual pages Debian ships (manpages
+// for English, manpages-de, -es, -fr, -it, -nl, -pt-br), read at run time
+// from the files each package lists: prose lines only, cut at word
+// boundaries into pieces of 10 to 50 characters, a fixed number per language
+// drawn with a fixed seed.  They are never stored or trained on.
+//
+// Our guess is the best of the demonstration knowledge base's seven
+// "Language" definitions, each locale made current in turn (ties to the
+// first).  The peer classifies the same pieces with a fingerprint list of
+// the same seven languages, UTF-8 aware, minimum document size lowered; its
+// first candidate counts, and UNKNOWN or SHORT count as wrong.  Printed:
+// accuracy per language and per length band for both, the peer's UNKNOWN
+// and SHORT counts, and guesses per second for both (one core, warm).
+//
+// Usage: lang_peer [KB] [PIECES_PER_LANGUAGE] [SEED]
+#include <textcat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tarvex82.h"
+
+namespace {
+
+struct language {
+  const char* name;      // as printed
+  const char* package;   // the package whose manual pages are read
+  const char* man_root;  // where its pages are
+  int locale;            // the locale of its definition
+  const char* iso;
+  const char* peer;      // the peer's fingerprint
+};
+
+const language languages[] = {
+    {"EN", "manpages", "/usr/share/man/man", 29000, "EN", "en"},
+    {"DE", "manpages-de", "/usr/share/man/de/", 39000, "DE", "de"},
+    {"ES", "manpages-es", "/usr/share/man/es/", 109000, "ES", "es"},
+    {"FR", "manpages-fr", "/usr/share/man/fr/", 35000, "FR", "fr"},
+    {"IT", "manpages-it", "/usr/share/man/it/", 55000, "IT", "it"},
+    {"NL", "manpages-nl", "/usr/share/man/nl/", 28000, "NL", "nl"},
+    {"PT", "manpages-pt-br", "/usr/share/man/pt_BR/", 88000, "PT", "pt"},
+};
+constexpr int LANGS = sizeof languages / sizeof *languages;
+constexpr const char* PEER_DATA = "/usr/share/libexttextcat/";
+
+struct band {
+  size_t lo, hi;
+} const bands[] = {{10, 19}, {20, 34}, {35, 50}};
+constexpr int BANDS = 3;
+
+struct piece {
+  std::string text;
+  int lang;
+  size_t chars;
+};
+
+size_t chars_of(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool utf8_valid(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string gunzip(const std::string& path) {
+  std::string out;
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[65536];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  gzclose(f);
+  return out;
+}
+
+// The text of a roff line with its font and character escapes taken out;
+// false when an escape this program does not know remains.
+bool unescape(const std::string& line, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= line.size()) return false;
+    char e = line[i];
+    if (e == 'f') {  // font: \fB, \f(XX, \f[XX]
+      if (i + 1 >= line.size()) return false;
+      if (line[i + 1] == '(') i += 3;
+      else if (line[i + 1] == '[') i = line.find(']', i);
+      else ++i;
+      if (i == std::string::npos) return false;
+    } else if (e == '-') {
+      out += '-';
+    } else if (e == '&' || e == 'c' || e == '%') {
+    } else if (e == ' ' || e == '~' || e == '0' || e == '|' || e == '^') {
+      out += ' ';
+    } else if (e == '(' && i + 2 < line.size()) {
+      std::string name = line.substr(i + 1, 2);
+      i += 2;
+      if (name == "aq") out += '\'';
+      else if (name == "dq") out += '"';
+      else if (name == "em" || name == "en") out += "-";
+      else return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Prose: words of letters with ordinary punctuation, no markup or code.
+bool prose(const std::string& text) {
+  if (chars_of(text) < 20 || !utf8_valid(text)) return false;
+  if (text.find_first_of("/\\=_{}[]<>|$#@*%`+~^\"0123456789") != std::string::npos) return false;
+  size_t letters = 0, words = 0;
+  bool in_word = false;
+  for (unsigned char c : text) {
+    const bool letter = std::isalpha(c) || c >= 0x80;
+    letters += letter;
+    if (letter && !in_word) ++words;
+    in_word = letter || c == '\'' || c == '-';
+  }
+  return words >= 4 && letters * 10 >= chars_of(text) * 8;
+}
+
+// Deterministic draws of 0..n-1 (the standard distributions differ between
+// libraries).
+struct draw {
+  std::mt19937 gen;
+  explicit draw(uint32_t seed) : gen(seed) {}
+  size_t operator()(size_t n) { return static_cast<size_t>(gen() % n); }
+};
+
+std::vector<std::string> man_files(const language& l) {
+  std::vector<std::string> files;
+  std::ifstream list(std::string("/var/lib/dpkg/info/") + l.package + ".list");
+  std::string path;
+  while (std::getline(list, path))
+    if (path.compare(0, std::strlen(l.man_root), l.man_root) == 0 && path.size() > 3 &&
+        path.compare(path.size() - 3, 3, ".gz") == 0)
+      files.push_back(path);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every candidate piece of one language, in file and line order.
+std::vector<std::string> candidates(const language& l, draw& rng, size_t enough) {
+  std::vector<std::string> out;
+  std::string text;
+  for (const std::string& file : man_files(l)) {
+    const std::string page = gunzip(file);
+    size_t at = 0;
+    while (at < page.size() && out.size() < enough) {
+      size_t end = page.find('\n', at);
+      if (end == std::string::npos) end = page.size();
+      const std::string line = page.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == '.' || line[0] == '\'') continue;
+      if (!unescape(line, text) || !prose(text)) continue;
+      // Words into pieces of a drawn length, never past it.
+      std::vector<std::string> words;
+      size_t w = 0;
+      while (w < text.size()) {
+        size_t s = text.find_first_not_of(' ', w);
+        if (s == std::string::npos) break;
+        size_t e = text.find(' ', s);
+        if (e == std::string::npos) e = text.size();
+        words.push_back(text.substr(s, e - s));
+        w = e;
+      }
+      size_t k = 0;
+      while (k < words.size()) {
+        const size_t target = 10 + rng(41);
+        std::string p = words[k++];
+        while (k < words.size() && chars_of(p) + 1 + chars_of(words[k]) <= target) p += " " + words[k++];
+        if (chars_of(p) >= 10 && chars_of(p) <= 50) out.push_back(p);
+      }
+    }
+    if (out.size() >= enough) break;
+  }
+  return out;
+}
+
+int band_of(size_t chars) {
+  for (int b = 0; b < BANDS; ++b)
+    if (chars >= bands[b].lo && chars <= bands[b].hi) return b;
+  return BANDS - 1;
+}
+
+struct tally {
+  int right[LANGS][BANDS] = {};
+  int total[LANGS][BANDS] = {};
+  int unknown = 0, shorter = 0;
+  double per_second = 0;
+};
+
+double percent(int a, int b) { return b ? 100.0 * a / b : 0.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
+  const size_t per_language = argc > 2 ? static_cast<size_t>(std::atoi(argv[2])) : 700;
+  const uint32_t seed = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 20240;
+
+  // The test pieces.
+  std::vector<piece> pieces;
+  draw rng(seed);
+  for (int l = 0; l < LANGS; ++l) {
+    std::vector<std::string> c = candidates(languages[l], rng, per_language * 20);
+    if (c.size() < per_language) {
+      std::fprintf(stderr, "lang_peer: only %zu pieces of %s (is %s installed?)\n", c.size(), languages[l].name,
+                   languages[l].package);
+      return 1;
+    }
+    for (size_t i = c.size() - 1; i > 0; --i) std::swap(c[i], c[rng(i + 1)]);
+    for (size_t i = 0; i < per_language; ++i) pieces.push_back({c[i], l, chars_of(c[i])});
+  }
+
+  // Ours: one session, the seven locales loaded.
+  zx_session_info_* s = nullptr;
+  if (zx_init(&s, kb) < 0 || zx_session_encoding_set(s, 13) < 0) {
+    std::fprintf(stderr, "lang_peer: no session on %s\n", kb);
+    return 1;
+  }
+  int defn[LANGS];
+  for (int l = 0; l < LANGS; ++l) {
+    int rc = zx_zem_locale_load(s, languages[l].locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS);
+    if (rc < 0 || zx_locale_set(s, languages[l].locale) < 0 ||
+        zx_lang_defn_index_get_by_name(s, "Language", &defn[l]) < 0) {
+      std::fprintf(stderr, "lang_peer: locale %s of %s unusable (%d)\n", languages[l].iso, kb, rc);
+      return 1;
+    }
+  }
+  auto ours = [&](const std::string& text) {
+    int best = -1, guess = -1;
+    for (int l = 0; l < LANGS; ++l) {
+      int score = 0;
+      zx_locale_set(s, languages[l].locale);
+      if (zx_language_guess_score_by_index(s, defn[l], text.c_str(), &score) == 0 && score > best) {
+        best = score;
+        guess = l;
+      }
+    }
+    return guess;
+  };
+
+  // The peer: a fingerprint list of the same seven languages.
+  char conf[] = "/tmp/lang_peer_XXXXXX";
+  const int fd = mkstemp(conf);
+  if (fd < 0) return 1;
+  {
+    std::string list;
+    for (const language& l : languages) list += std::string(l.peer) + ".lm " + l.peer + "\n";
+    if (write(fd, list.data(), list.size()) != static_cast<ssize_t>(list.size())) return 1;
+    close(fd);
+  }
+  void* peer = special_textcat_Init(conf, PEER_DATA);
+  std::remove(conf);
+  if (!peer) {
+    std::fprintf(stderr, "lang_peer: the peer's fingerprints are missing (libexttextcat-data)\n");
+    return 1;
+  }
+  textcat_SetProperty(peer, TCPROP_UTF8AWARE, TC_TRUE);
+  textcat_SetProperty(peer, TCPROP_MINIMUM_DOCUMENT_SIZE, 1);
+  auto theirs = [&](const std::string& text, tally& t) {
+    const char* answer = textcat_Classify(peer, text.data(), text.size());
+    if (std::strcmp(answer, TEXTCAT_RESULT_UNKNOWN_STR) == 0) return ++t.unknown, -1;
+    if (std::strcmp(answer, TEXTCAT_RESULT_SHORT_STR) == 0) return ++t.shorter, -1;
+    for (int l = 0; l < LANGS; ++l) {
+      const std::string first = std::string("[") + languages[l].peer + "]";
+      if (std::strncmp(answer, first.c_str(), first.size()) == 0) return l;
+    }
+    return -1;
+  };
+
+  tally us, them;
+  auto score = [&](tally& t, bool mine) {
+    int dummy = 0;
+    for (const piece& p : pieces) {  // warm-up, and the tally
+      const int g = mine ? ours(p.text) : theirs(p.text, t);
+      const int b = band_of(p.chars);
+      ++t.total[p.lang][b];
+      t.right[p.lang][b] += g == p.lang;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    size_t runs = 0;
+    tally scratch;
+    do {
+      for (const piece& p : pieces) dummy += mine ? ours(p.text) : theirs(p.text, scratch);
+      runs += pieces.size();
+    } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.per_second = runs / secs;
+    return dummy;
+  };
+  score(us, true);
+  score(them, false);
+
+  std::printf("%zu pieces per language (seed %u), %zu in all\n", per_language, seed, pieces.size());
+  std::printf("%-10s %10s %10s\n", "accuracy", "tarvex82", "exttextcat");
+  auto row = [&](const char* name, auto pick) {
+    int ur = 0, ut = 0, tr = 0, tt = 0;
+    for (int l = 0; l < LANGS; ++l)
+      for (int b = 0; b < BANDS; ++b)
+        if (pick(l, b)) {
+          ur += us.right[l][b], ut += us.total[l][b];
+          tr += them.right[l][b], tt += them.total[l][b];
+        }
+    std::printf("%-10s %9.1f%% %9.1f%%   (%d pieces)\n", name, percent(ur, ut), percent(tr, tt), ut);
+  };
+  for (int l = 0; l < LANGS; ++l) row(languages[l].name, [&](int x, int) { return x == l; });
+  const char* band_names[] = {"10-19", "20-34", "35-50"};
+  for (int b = 0; b < BANDS; ++b) row(band_names[b], [&](int, int y) { return y == b; });
+  row("all", [](int, int) { return true; });
+  std::printf("peer UNKNOWN %d, SHORT %d\n", them.unknown, them.shorter);
+  std::printf("guesses per second (one core, warm): tarvex82 %.0f, exttextcat %.0f\n", us.per_second,
+              them.per_second);
+
+  textcat_Done(peer);
+  zx_close(s);
+  return 0;
+}

@@ -1,0 +1,137 @@
+// Language-guess runs: how much a text looks like the language of one
+// language-guess definition, a whole number from 0 to 1000, and the result
+// record that keeps every step of a run.
+//
+// A run preprocesses the text through the definition's preprocessing
+// regexlibs, upper-cases it by the current locale's rules (unless the
+// definition is case-sensitive), and weighs two scores by the scoring bias:
+//   N, the n-gram score: the text's n-grams (cut into the session's work
+//     profile, white space always squashed) against the trained profile,
+//     1000 x (S - fl T) / (best T - fl T), where S sums each distinct
+//     n-gram's log value (fl = ln(0.5 / trained total) for an unknown one)
+//     times its count, T counts the n-grams and best is the trained
+//     profile's best value.  S is summed in the order the text yields its
+//     distinct n-grams, so a score never depends on the work table's
+//     history; the n-gram records follow the same order.  N is 0 for an
+//     empty trained profile, for a text without n-grams and when best and
+//     fl coincide (no division by zero reaches the score).
+//   R, the regex score: per known-pattern regexlib the bytes its matches
+//     cover over the text's length, times the likelihood's weight (4, 2, 1,
+//     0.5, 0.25, -4), averaged, times 1000, at most 1000.
+// The score is fN N + fR R clamped to 0..1000 and truncated.  A bias or
+// likelihood outside its table counts as "Equal" or "Medium", as the
+// definition is written.  The stored "Squash Whitespace" bit does not change
+// a run.  A record's first positions keep the classic rule for n-grams that
+// touch the end marker (count - length + 1), which is diagnostic only.
+//
+// An untrained definition whose profile is not empty fails with -12000
+// outside an edit session; in an edit session it is trained first.
+//
+// Cost: a run without a record takes nothing from the heap once the
+// session's work area is warm.  The work area keeps its last cut (the same
+// cased text, window, options and case rules), so one text scored against
+// several definitions is cut once.  Runs of one session must not overlap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/defn/defn.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/run/lang/ngram.h"
+
+struct zx_session_info_;
+
+namespace zx {
+
+constexpr size_t LANG_TEXT_MAX = 1024;       // internal bytes of a run's text
+constexpr size_t LANG_RECORD_CODEPOINTS = 256;
+
+// Scoring-bias factors and known-pattern weights, by stored value (outside
+// the tables: "Equal", "Medium").
+double lang_bias_ngram_factor(uint32_t bias);
+double lang_bias_regex_factor(uint32_t bias);
+double lang_likelihood_weight(uint32_t likelihood);
+// fN N + fR R clamped to 0..1000 (a NaN gives 0); the score is it truncated.
+double lang_score_total(uint32_t bias, double n, double r);
+
+// The session's work area of language-guess runs.
+struct lang_workspace {
+  ngram_profile* profile = nullptr;         // owned; options 6, window 3 when made
+  char pre[LANG_TEXT_MAX + 1] = {0};        // the preprocessed text
+  char cased[LANG_TEXT_MAX + 1] = {0};      // the text n-grams are cut from
+  regexlib_work rx;
+  int32_t seq[NGRAM_SEQUENCE_MAX] = {0};    // the last cut
+  size_t seq_count = 0;
+  bool cut_kept = false;                    // the profile holds the cut of the fields below
+  char cut_text[LANG_TEXT_MAX + 1] = {0};
+  uint32_t cut_window = 0;
+  uint32_t cut_options = 0;
+  const char* cut_rules = nullptr;           // the case rules' language tag (null: general)
+  // The cut's distinct n-grams where the text first yields them, in order,
+  // with their counts.
+  uint32_t distinct_at[NGRAM_SEQUENCE_MAX] = {0};
+  uint32_t distinct_count[NGRAM_SEQUENCE_MAX] = {0};
+  size_t distinct = 0;
+  uintptr_t stamp = 0;                      // marks the n-grams a cut has met
+};
+
+int lang_workspace_create(zx_session_info_& s, void** slot);
+void lang_workspace_free(zx_session_info_& s, void* slot);
+
+}  // namespace zx
+
+// The result record (zx_lang_info in the public header).
+struct zx_lang_info {
+  struct preproc_step {
+    std::string text;
+    uint32_t matched = 0;
+  };
+  struct input_ngram {
+    std::string text;
+    std::vector<int32_t> cps;  // length = the definition's window
+    uint32_t frequency = 0;
+  };
+  struct known_result {
+    std::string regexlib;
+    uint32_t likelihood = 0;
+    uint32_t covered = 0;
+    double score = 0.0;        // the term times 1000
+  };
+
+  uint32_t defn_index = 0;
+  std::vector<preproc_step> steps;
+  uint32_t any_matched = 0;
+  char cased[zx::LANG_TEXT_MAX + 1] = {0};
+  int32_t cps[zx::LANG_RECORD_CODEPOINTS] = {0};
+  uint32_t cp_count = 0;
+  std::vector<input_ngram> ngrams;
+  std::vector<known_result> known;
+  double ngram_raw = 0.0;
+  double regex_raw = 0.0;
+  double ngram_bias = 0.0;
+  double regex_bias = 0.0;
+  double ngram_weighted = 0.0;
+  double regex_weighted = 0.0;
+  double final_score = 0.0;    // clamped, not truncated
+};
+
+namespace zx {
+
+// The run of definition r (kind 10, at index of the current locale) over
+// internal text (at most LANG_TEXT_MAX bytes): *score 0..1000, written only
+// on success.  A record given is emptied first, then filled.  Negative
+// codes only; -1001 when a record's arrays cannot be had.
+int lang_guess_run(zx_session_info_& s, defn_record& r, int32_t index, const char* text, int32_t* score,
+                   zx_lang_info* info);
+
+// First position of record n-gram i (1-based; 0 or count - length + 1 when
+// the cased text does not hold it, as the header comment says).
+int32_t lang_info_first_position(const zx_lang_info& info, size_t i);
+// Training weight of record n-gram i: in an edit session the sum of the
+// standards its text finds in the definition's training schemes; else 0.
+int32_t lang_info_training_weight(zx_session_info_& s, const zx_lang_info& info, size_t i);
+
+}  // namespace zx

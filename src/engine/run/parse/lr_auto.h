@@ -1,0 +1,137 @@
+// The LR automaton of a grammar and root category: item sets compiled once
+// and shared by every LR run of every session that shares the knowledge
+// base (the parser cache keeps it inside the LR parser object).
+//
+// Shape: every state has exactly one kernel item (state 0: the augmented
+// start rule "|" -> root, dot 0; any other state: one rule with the dot past
+// at least one element) followed by its predicted items, each category
+// predicted once per state.  Every item whose dot is not at the end has one
+// transition, to the state whose kernel is that item with the dot moved on,
+// so there is one state per rule position.
+//
+// Minimum lengths: the least number of words a category or rule covers,
+// kept in the grammar record's work fields (gram.h) and recomputed from
+// scratch at every build.  An element without rules counts one word; an
+// element that is the rule's own category counts one; rules that cannot be
+// resolved within 256 passes (mutual recursion without a base rule) get 0.
+// Limitation: a category that derives no words (empty rules) and refers to
+// itself is over-estimated, so a parse through it may be pruned; the chart
+// parser shares it.
+//
+// Ownership: the automaton owns its states, items and transitions and the
+// start category; it points into the grammar (categories, rules), which
+// must outlive it (the parser object holds a use of its grammar slot).
+// After an edit of the grammar (grammar::edits) it must be built again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/library/grammar/gram.h"
+
+struct zx_session_info_;
+
+namespace zx {
+
+// Attempts per rule before an unresolved minimum length is taken as 0.
+constexpr int32_t LR_MIN_LENGTH_ATTEMPTS = 256;
+constexpr char LR_START_NAME[] = "|";
+constexpr char LR_START_DESCRIPTION[] = "LRE START";
+constexpr int32_t LR_START_PRIORITY = 50;
+
+struct lr_state;
+
+struct lr_item {
+  const grammar_category* category = nullptr;  // the category the rule produces
+  const grammar_rule* rule = nullptr;
+  lr_state* state = nullptr;
+  // The kernel item of the state reached by moving the dot on; none for a
+  // completed item.
+  lr_item* goto_item = nullptr;
+  int32_t dot = 0;     // elements before the dot
+  int32_t kernel = 0;  // 1 for the state's first item
+  int32_t index = 0;   // in its state's items
+  // Least number of words the elements after the dot need.
+  int32_t remaining = 0;
+
+  bool completed() const { return static_cast<size_t>(dot) >= rule->elements.size(); }
+  // The element after the dot; none for a completed item.
+  const grammar_category* next() const { return completed() ? nullptr : rule->elements[static_cast<size_t>(dot)]; }
+};
+
+struct lr_transition {
+  const grammar_category* category = nullptr;  // moved over
+  lr_state* target = nullptr;
+  lr_item* item = nullptr;  // the one item that moves
+};
+
+// The transitions of a state on one category id, in item order.
+struct lr_transition_range {
+  const lr_transition* const* first = nullptr;
+  size_t count = 0;
+  const lr_transition* const* begin() const { return first; }
+  const lr_transition* const* end() const { return first + count; }
+};
+
+struct lr_state {
+  int32_t number = 0;  // its position in the automaton's states
+  std::vector<lr_item*> items;      // kernel first, then predictions in order
+  std::vector<lr_item*> completed;  // items whose dot is at the end
+  std::vector<lr_transition> transitions;  // one per item not completed, in item order
+  // Transition index, sparse: the transitions grouped by category id (item
+  // order within an id), and per id present its group.  Only ids below
+  // index_size (the category registry's count at build time) are indexed.
+  struct index_key {
+    int32_t id;
+    int32_t first;  // in index_transitions
+    int32_t count;
+  };
+  std::vector<index_key> index_keys;  // by id
+  std::vector<const lr_transition*> index_transitions;
+  int32_t index_size = 0;
+};
+
+struct lr_automaton {
+  std::vector<std::unique_ptr<lr_state>> states;  // state 0 is the start state
+  int32_t grammar = -1;                           // grammar slot index
+  // Rule -> the states holding an item of it (kernel or prediction), in the
+  // order they were registered, each once.
+  std::unordered_map<const grammar_rule*, std::vector<lr_state*>> rule_states;
+  // The augmented start category "|" with its one rule "|" -> root.
+  std::unique_ptr<grammar_category> start;
+  // Every state's items, in chunks that never move.
+  std::vector<std::unique_ptr<lr_item[]>> item_chunks;
+  size_t chunk_size = 0;
+  size_t chunk_used = 0;
+  uint32_t edits = 0;              // the grammar's edit count it was built for
+};
+
+// Empty: no states, grammar -1, no start category.
+void lr_automaton_init(lr_automaton& a);
+void lr_automaton_free(lr_automaton& a);
+
+// Builds the automaton of grammar g (slot index grammar_index) for the root
+// category, which must belong to g: minimum lengths, then item sets.  The
+// session supplies the category registry's count.  0 or -1001; on failure
+// the automaton is left empty.
+int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, const grammar_category& root,
+                       lr_automaton& a);
+
+// Resets every category's and rule's minimum length and attempt count, then
+// computes them (see the top of this file).
+void lr_min_lengths_compute(grammar& g);
+
+// The item sets for the root (minimum lengths computed already).  0 or
+// -1001.
+int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a);
+
+// The transitions of state st on category id; empty for an id that is not
+// indexed.
+lr_transition_range lr_transitions_on(const lr_state& st, int32_t id);
+// The states registered under a rule; none when it has none.
+const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);
+
+}  // namespace zx

@@ -1,0 +1,205 @@
+// The LR parser's row: its part of a parser object, the initial frontier,
+// its parse-arena state.  The parse itself is not part of the engine yet:
+// a run builds what it needs and then answers -1200.
+#include "engine/run/parse/lr_pars.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/run/parse/pars.h"
+#include "engine/run/parse/pars_kind.h"
+
+namespace zx {
+
+namespace {
+
+template <class T>
+T* arena_new(arena& a, int* status) {
+  void* p = arena_alloc(&a, sizeof(T), status);
+  return p ? new (p) T() : nullptr;
+}
+
+struct table_deleter {
+  void operator()(lr_parse_table* t) const { lr_parse_table_free(t); }
+};
+
+int lr_parser_load(zx_session_info_&, parser_object& p) {
+  if (!p.kind_state)
+    if (int rc = lr_parser_init(p)) return rc;
+  lr_parser_grammar_set(p, p.grammar);
+  return 0;
+}
+
+int lr_run(zx_session_info_& s, const parse_request& r) {
+  if (int rc = lr_parser_prepare(s, *r.parser)) return rc;
+  ZX_REPORT(&s, E_PARSER_NOT_SET, MSG_PARSER_KIND_MISSING, lr_parser_kind.name);
+  return E_PARSER_NOT_SET;
+}
+
+}  // namespace
+
+const parser_kind lr_parser_kind = {
+    "LR",
+    lr_parse_arena_init,
+    lr_parse_arena_reset,
+    lr_parse_arena_free,
+    lr_parser_init,
+    lr_parser_load,
+    lr_parser_clear,
+    lr_run,
+};
+
+int lr_list_grow(arena& a, void*** items, int32_t* capacity, int32_t count) {
+  const int32_t grown = *capacity < 4 ? 4 : *capacity * 2;
+  int status = 0;
+  void* p = arena_alloc(&a, sizeof(void*) * static_cast<size_t>(grown), &status);
+  if (!p) return status;
+  void** fresh = static_cast<void**>(p);
+  if (count > 0) std::memcpy(fresh, *items, sizeof(void*) * static_cast<size_t>(count));
+  *items = fresh;
+  *capacity = grown;
+  return 0;
+}
+
+lr_parser* lr_parser_of(const parser_object& p) {
+  return p.type == PARSER_LR ? static_cast<lr_parser*>(p.kind_state) : nullptr;
+}
+
+int lr_parser_init(parser_object& p) {
+  lr_parser_clear(p);
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* lp = new (std::nothrow) lr_parser();
+  if (!lp) return E_NO_MEMORY;
+  lr_automaton_init(lp->automaton);
+  p.kind_state = lp;
+  return 0;
+}
+
+void lr_parser_grammar_set(parser_object& p, int32_t grammar_index) {
+  lr_parser* lp = lr_parser_of(p);
+  if (!lp) return;
+  lp->grammar = grammar_index;
+  lp->rebuild = 1;
+}
+
+void lr_parser_clear(parser_object& p) {
+  lr_parser* lp = lr_parser_of(p);
+  if (!lp) return;
+  lr_parse_table_free(lp->table);
+  lr_automaton_free(lp->automaton);
+  delete lp;
+  p.kind_state = nullptr;
+}
+
+int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
+  lr_parser* lp = lr_parser_of(p);
+  grammar* g = lp ? parser_grammar(p) : nullptr;
+  const grammar_category* root = g ? grammar_category_get(*g, p.root_index) : nullptr;
+  if (!root) return E_PARSER_NOT_SET;
+  if (!lp->rebuild && lp->table && lp->automaton.edits == g->edits) return 0;
+  lp->rebuild = 1;
+  lr_parse_table_free(lp->table);
+  lp->table = nullptr;
+  if (int rc = lr_automaton_build(s, *g, lp->grammar, *root, lp->automaton)) return rc;
+  if (int rc = lr_parse_table_build(lp->automaton, &lp->table)) {
+    lr_automaton_free(lp->automaton);
+    return rc;
+  }
+  lp->rebuild = 0;
+  return 0;
+}
+
+int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
+  lr_parse_table_free(*table);
+  *table = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  std::unique_ptr<lr_parse_table, table_deleter> t(new (std::nothrow) lr_parse_table());
+  if (!t) return E_NO_MEMORY;
+  // One block holds it all: the node, and per item its entry, its
+  // derivation and the derivation list's first piece.
+  const size_t items = a.states.empty() ? 0 : a.states[0]->items.size();
+  const size_t bytes = 1024 + items * (sizeof(lr_entry) + sizeof(lr_derivation) + 4 * sizeof(void*) + 24);
+  if (int rc = arena_init(t->memory, (bytes + 1023) / 1024)) return rc;
+  arena_enable(&t->memory, 1);
+  arena& m = t->memory;
+  int status = 0;
+  lr_frontier* f = arena_new<lr_frontier>(m, &status);
+  if (!f) return status;
+  t->frontier = f;
+  if (a.states.empty()) {
+    *table = t.release();
+    return 0;
+  }
+  const lr_state& first = *a.states[0];
+  lr_node* n = arena_new<lr_node>(m, &status);
+  if (!n) return status;
+  n->state = &first;
+  n->entry_count = static_cast<int32_t>(first.items.size());
+  void* raw = arena_alloc(&m, sizeof(lr_entry) * first.items.size(), &status);
+  if (!raw) return status;
+  n->entries = static_cast<lr_entry*>(raw);
+  for (int32_t k = 0; k < n->entry_count; ++k) {
+    lr_entry* e = new (&n->entries[k]) lr_entry();
+    e->item = first.items[static_cast<size_t>(k)];
+    e->live = 1;
+    e->completed = e->item->completed() ? 1 : 0;
+    lr_derivation* d = arena_new<lr_derivation>(m, &status);
+    if (!d) return status;
+    d->owner = e;
+    if (int rc = lr_list_push(m, e->derivations, d)) return rc;
+  }
+  if (int rc = lr_list_push(m, f->nodes, n)) return rc;
+  *table = t.release();
+  return 0;
+}
+
+void lr_parse_table_free(lr_parse_table* table) {
+  if (!table) return;
+  arena_free(&table->memory);
+  delete table;
+}
+
+int lr_parse_arena_init(zx_session_info_&, parse_arena& a) {
+  if (fault_hit()) return E_NO_MEMORY;
+  std::unique_ptr<lr_arena_state> st(new (std::nothrow) lr_arena_state());
+  if (!st) return E_NO_MEMORY;
+  st->queue = static_cast<void**>(std::calloc(LR_QUEUE_START, sizeof(void*)));
+  if (!st->queue) return E_NO_MEMORY;
+  st->queue_capacity = LR_QUEUE_START;
+  a.state = st.release();
+  return 0;
+}
+
+void lr_parse_arena_reset(parse_arena& a) {
+  // The lists lived in the block arena, which was rewound before this.
+  if (auto* st = static_cast<lr_arena_state*>(a.state)) st->frontiers = lr_list<lr_frontier>();
+}
+
+void lr_parse_arena_free(parse_arena& a) {
+  auto* st = static_cast<lr_arena_state*>(a.state);
+  if (!st) return;
+  std::free(st->queue);
+  delete st;
+  a.state = nullptr;
+}
+
+void* lr_hash_get_or_alloc(arena& a, hash_table& t, uintptr_t key, size_t size, int* created, int* status) {
+  *created = 0;
+  const void* k = reinterpret_cast<const void*>(key);
+  if (hash_pair* hit = hash_table_find(&t, k, 0)) return reinterpret_cast<void*>(hit->word1);
+  void* block = arena_alloc(&a, size, status);
+  if (!block) return nullptr;
+  std::memset(block, 0, size);
+  if (hash_table_insert(&t, k, 0, reinterpret_cast<uintptr_t>(block)) < 0) {
+    *status = E_NO_MEMORY;
+    return nullptr;
+  }
+  *created = 1;
+  return block;
+}
+
+}  // namespace zx

@@ -1,0 +1,146 @@
+// The LR parser (parser kind 1): its part of a parser object (the automaton
+// and the initial frontier, built at the first run and rebuilt after the
+// grammar changes), its state in the session's kind-1 parse arena, and the
+// parse forest's records.
+//
+// Sharing: an LR parser object lives in the parser cache and serves every
+// session and clone that shares the knowledge base, any of which may close
+// first.  So everything it owns is on the heap (the initial frontier has its
+// own small arena); a run only reads it and builds its frontiers, nodes and
+// derivations in the session's arena.
+//
+// Rebuilds: lr_parser_prepare builds when the parser was given a grammar
+// since its last build (lr_parser_grammar_set) or when the grammar's edit
+// count moved on, since a grammar edited in place keeps its parsers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/hash.h"
+#include "engine/core/pool.h"
+#include "engine/run/parse/lr_auto.h"
+
+struct zx_session_info_;
+struct parser_object;
+struct parse_arena;
+struct cat_like;
+
+namespace zx {
+
+constexpr int32_t LR_QUEUE_START = 256;
+
+// A list of pointers whose storage comes from an arena: growing takes a
+// larger piece and leaves the old one to the arena's next rewind.
+template <class T>
+struct lr_list {
+  T** items = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  T* at(int32_t i) const { return items[i]; }
+};
+
+// Appends p, growing the list from the arena.  0 or the arena's status.
+int lr_list_grow(arena& a, void*** items, int32_t* capacity, int32_t count);
+template <class T>
+int lr_list_push(arena& a, lr_list<T>& l, T* p) {
+  if (l.count == l.capacity) {
+    void** raw = reinterpret_cast<void**>(l.items);
+    if (int rc = lr_list_grow(a, &raw, &l.capacity, l.count)) return rc;
+    l.items = reinterpret_cast<T**>(raw);
+  }
+  l.items[l.count++] = p;
+  return 0;
+}
+
+struct lr_entry;
+
+// A node of the parse forest.  Positions and words are relative to the
+// first word of the parsed range; end_word is exclusive.
+struct lr_derivation {
+  lr_entry* owner = nullptr;
+  int32_t index = 0;  // among the owner's derivations
+  int32_t start = 0;  // the frontier in which the owner's item was predicted
+  lr_list<lr_derivation> children;  // derivations or word leaves, in rule order
+  lr_list<lr_derivation> parents;   // derivations built on it by reductions
+  int32_t first_word = 0;
+  int32_t end_word = 0;
+  int32_t expanded = 0;            // its reduction is done
+  const cat_like* leaf = nullptr;  // a word leaf's category entry
+};
+
+// One item of a node's state.
+struct lr_entry {
+  const lr_item* item = nullptr;
+  uint8_t completed = 0;
+  uint8_t live = 0;
+  uint8_t changed = 0;
+  lr_list<lr_derivation> derivations;
+};
+
+struct lr_node {
+  const lr_state* state = nullptr;
+  lr_entry* entries = nullptr;  // one per item of the state, in item order
+  int32_t entry_count = 0;
+  uint8_t fresh = 0;    // just entered its frontier
+  uint8_t changed = 0;  // an entry gained derivations
+};
+
+// The nodes after position words of the range, at most one per state.
+struct lr_frontier {
+  int32_t position = 0;
+  lr_list<lr_node> nodes;
+};
+
+// The initial frontier: position 0, one node of state 0 with every item
+// live, each with one derivation that starts at 0 and spans no word.
+struct lr_parse_table {
+  arena memory;
+  lr_frontier* frontier = nullptr;
+};
+
+// The type part of an LR parser object (parser_object::kind_state).
+struct lr_parser {
+  lr_automaton automaton;
+  lr_parse_table* table = nullptr;  // owned
+  int32_t rebuild = 1;
+  int32_t grammar = -1;
+};
+
+// The state of the session's kind-1 parse arena.
+struct lr_arena_state {
+  lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
+  void** queue = nullptr;          // for breadth-first walks of a solution
+  int32_t queue_capacity = 0;
+};
+
+// The parser object's part: made empty (rebuild flagged), given the
+// grammar, given back.
+int lr_parser_init(parser_object& p);
+void lr_parser_grammar_set(parser_object& p, int32_t grammar_index);
+void lr_parser_clear(parser_object& p);
+// Rebuilds the automaton and the initial frontier when flagged or when the
+// grammar was edited since: 0, -1200 for a parser without its grammar, or
+// -1001 (the parser is then left without an automaton, flagged to build
+// again).
+int lr_parser_prepare(zx_session_info_& s, parser_object& p);
+// The LR part of a loaded parser object, or null.
+lr_parser* lr_parser_of(const parser_object& p);
+
+// The initial frontier of an automaton, replacing *table.  0 or -1001.
+int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table);
+void lr_parse_table_free(lr_parse_table* table);
+
+// The kind-1 parse arena's state: made with the arena (-1001), emptied
+// before each run, freed with the arena.
+int lr_parse_arena_init(zx_session_info_& s, parse_arena& a);
+void lr_parse_arena_reset(parse_arena& a);
+void lr_parse_arena_free(parse_arena& a);
+
+// The block stored under key in table t (integer key held in the key
+// pointer), or a new zero-filled block of size bytes from the arena stored
+// under it (*created 1).  Null with *status on failure (the arena's status,
+// or -1001 when the table cannot grow).
+void* lr_hash_get_or_alloc(arena& a, hash_table& t, uintptr_t key, size_t size, int* created, int* status);
+
+}  // namespace zx

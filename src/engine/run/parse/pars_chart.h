@@ -1,0 +1,156 @@
+// The chart parser (parser kind 0): parses the categorised words of one
+// input top-down and breadth-first with a chart of one column per word
+// boundary, and makes one solution per complete derivation of the root over
+// the requested words.  It also answers every operation on its solutions
+// (top node, category span, standalone copy, rule handles) through its row
+// of pars_kind.h.
+//
+// The order of items is part of the result: solutions come out in the order
+// their root items complete in the last column, and the first of equal
+// scores wins (solution_list_best).  So the parse keeps exactly these steps:
+// - a start item that predicts the root at the first word and is never
+//   stored in a column;
+// - predict: the rules of a category in grammar order, each once per column,
+//   only when its elements fit in the words left (one word per element);
+// - scan: one item per word category a column's word matches, once;
+// - complete: over the items the origin column held when the step began, in
+//   column order; items are never merged, so each way of reaching a state is
+//   an item of its own;
+// - after each prediction and completion, a column holding more items than
+//   the resource limit ends the parse with 202 and no solutions.
+// Prediction remembers, per column, the categories it has predicted, and
+// completion finds the items waiting for a category through a per-column
+// index in column order: both give the items and order of a plain rescan.
+//
+// Grammars with empty rules: an empty rule is predicted and completes in its
+// own column as above, but the fit check counts one word per element, and a
+// completion only sees the items its column held when it began; so a parse
+// that needs a category to derive nothing may be missed.  A node of an empty
+// rule is a rule of the tree (its priority counts at its level, it is a child
+// rule) although it has no children.
+//
+// Scores: 10 x likelihood for each scanned word at any depth; the priority of
+// each rule at tree level k (the root's rule at 0) goes to level k's sum when
+// k is below the levels to score (at most the ten a solution has room for);
+// then the level term of pars_soln.h.
+//
+// Memory: items (with their children, fixed when an item is made), tree
+// nodes and solutions come from the session's kind-0 parse arena and live
+// until its next rewind; nothing of a run's solution lives outside the
+// arena, so releasing one is free and may come after the rewind.  A scanned
+// item keeps its word's category entry by value, with the grammar's own
+// category record in place of the analysis' one, so nothing refers into the
+// word analysis, whose arena the next analysis rewinds.  Columns, their item
+// vectors (the session's 80-slot pool blocks, moved to the heap when they
+// outgrow them), the rule marks, the waiting index and the breadth-first
+// queue are kept between runs and grow on demand: a warm session parses
+// without touching the heap.
+//
+// A standalone copy (solution_detach_copy) copies the rule tree into the
+// copy's own arena; an item shared by several nodes is copied once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/pool.h"
+#include "engine/library/vocabulary/vocb_find.h"
+#include "engine/run/parse/pars_kind.h"
+
+struct zx_session_info_;
+struct parser_object;
+struct parse_arena;
+struct parse_solution;
+
+namespace zx {
+
+struct grammar_category;
+struct grammar_rule;
+struct word_categories;
+
+constexpr uint32_t CHART_QUEUE_START = 256;
+constexpr uint32_t CHART_WAIT_START = 256;  // slots of the waiting index
+
+// A chart item: a rule with its dot, from column origin to column end, or
+// a scanned word (no rule) from origin to origin + 1.
+struct chart_item {
+  uint32_t complete = 0;  // a scanned word, or the dot at the rule's end
+  int32_t origin = 0;
+  int32_t end = 0;
+  int32_t dot = 0;  // elements matched, the number of children
+  const grammar_category* category = nullptr;  // what the item produces
+  const grammar_rule* rule = nullptr;          // none for a scanned word
+  cat_like entry{};                            // a scanned word's category entry
+  chart_item** children = nullptr;             // dot items, in element order
+  // Working link: the next item of the column that waits for the same
+  // category, or for a scanned word the column's previous scanned word.
+  chart_item* next = nullptr;
+};
+
+// A node of a solution's rule tree; nodes of scanned words have no children.
+struct chart_node {
+  const chart_item* item = nullptr;
+  chart_node** children = nullptr;
+  int32_t child_count = 0;
+  int32_t level = 0;  // depth below the top node
+};
+
+// The items ending at one word boundary, in the order they were made.
+struct chart_column {
+  ptr_vector items{};
+  chart_item* scanned = nullptr;  // its scanned words, newest first
+};
+
+// Where items of column `column` waiting for `category` are chained.
+struct chart_wait {
+  uint64_t run = 0;  // valid for this run only
+  int32_t column = 0;
+  const grammar_category* category = nullptr;
+  chart_item* head = nullptr;
+  chart_item* tail = nullptr;
+};
+
+// The kind part of the session's kind-0 parse arena.
+struct chart_state {
+  parse_arena* arena = nullptr;  // whose block arena items come from
+  block_pool* pool = nullptr;    // the session's, for the item vectors
+  // Ring buffer of the breadth-first searches.
+  void** queue = nullptr;
+  uint32_t queue_capacity = 0;
+  uint32_t queue_head = 0;
+  uint32_t queue_count = 0;
+  ptr_vector columns{};        // chart_column*, made on demand and kept
+  int32_t clean = 1;           // no column holds items of a past run
+  int32_t columns_in_use = -1;  // words of the last run: columns 0..it hold items
+  // Per rule id: the mark (run << 8 | column) of the last prediction of the
+  // rule's category, kept on its first rule.
+  uint64_t* rule_flags = nullptr;
+  size_t rule_flag_size = 0;
+  uint64_t run = 0;  // runs so far
+  // Open-addressed index (column, category) -> waiting items.
+  chart_wait* waits = nullptr;
+  uint32_t wait_capacity = 0;
+  uint32_t wait_used = 0;
+};
+
+// Parse-arena hooks: made with the arena (0 or -1001), reset before every
+// run (columns emptied, kept), freed with the arena.
+int chart_state_init(zx_session_info_& s, parse_arena& a);
+void chart_state_reset(parse_arena& a);
+void chart_state_free(parse_arena& a);
+chart_state* chart_state_of(parse_arena& a);
+
+// Parses words first..last (inclusive; last is cut to the last word) of the
+// analysed words with the parser's grammar and root, in the chart state's
+// arena, which the caller has rewound (parser_run does).  Appends one
+// solution per derivation.  0 (also with no solution), 202 when a column
+// outgrew the limit (no solutions then), -7000 (recorded) when first is
+// negative or beyond the last word + 1, -1200 for a parser without grammar
+// or root, -1001 or the arena's status.
+int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, ptr_vector& solutions,
+                const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels);
+
+// The column of the last run, or null beyond the columns made.
+const chart_column* chart_column_get(const chart_state& chart, int32_t c);
+
+}  // namespace zx
