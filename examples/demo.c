@@ -224,6 +224,22 @@ static int guess_languages(zx_session_info_ *s) {
   return 0;
 }
 
+/* Proper case of the sample names, by the case definition Proper Name (its
+ * known words and Roman numerals) and by plain locale rules. */
+static int case_samples(zx_session_info_ *s) {
+  static const char *names[] = {"o'neil mcdonald", "MARIA DE LA CRUZ", "henry viii", "JAN VAN DER BERG"};
+  printf("names proper-cased with and without the case definition Proper Name:\n");
+  for (size_t i = 0; i < sizeof names / sizeof *names; ++i) {
+    char with[ZX_CASE_TEXT_SIZE] = {0}, without[ZX_CASE_TEXT_SIZE] = {0};
+    int rc = zx_propercase(s, "Proper Name", names[i], with, -1);
+    if (rc < 0) return report(s, names[i], rc), rc;
+    rc = zx_propercase(s, NULL, names[i], without, -1);
+    if (rc < 0) return report(s, names[i], rc), rc;
+    printf("  \"%s\"\n           \"%s\" (plain \"%s\")\n", names[i], with, without);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   char version[65];
@@ -247,7 +263,8 @@ int main(int argc, char **argv) {
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || apply_scheme(session, scheme) < 0 ||
-               shape_samples(session) < 0 || phonetic_forms(session) < 0 || guess_languages(session) < 0;
+               shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
+               guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -93,9 +93,11 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
   X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
@@ -1332,5 +1334,208 @@ ZX_API int zx_pattern_analyze_by_index_with_info(zx_session_info_ *session, int 
 /* The same for the surfaced definition of that name: a name no surfaced
  * definition has gives the lookup's status. */
 ZX_API int zx_pattern_analyze(zx_session_info_ *session, const char *name, const char *input, char *pattern);
+
+/* ------------------------------------------------------------------ */
+/* Casing                                                              */
+/* ------------------------------------------------------------------ */
+
+/* A case definition says how to change the case of a text: the target case
+ * (ZX_CASE_*), a known-word scheme whose entries keep their own spelling
+ * ("MCDONALD" -> "McDonald", also for runs of words such as "DE LA"), a
+ * known-pattern regexlib for word shapes that keep theirs (Roman numerals),
+ * and a skip flag: when set, a word the scheme changed is not offered to the
+ * regexlib.  Besides, a case definition uses its chopper (none: words are
+ * split at white space), one preprocessing and one postprocessing regexlib.
+ * Definitions are addressed by index of the current locale; names cross in
+ * the session encoding; setters need an edit session (-902).  Reading a
+ * definition whose "Case" is unknown, whose libraries cannot be loaded, or
+ * whose scheme holds an entry with a standard of another length in
+ * characters than its key marks it not valid (-313). */
+#define ZX_CASE_NONE 0
+#define ZX_CASE_UPPER 1
+#define ZX_CASE_LOWER 2
+#define ZX_CASE_PROPER 3
+/* Scheme and regexlib names go out through buffers of this size. */
+#define ZX_CASE_LIBRARY_NAME_SIZE 4097
+
+ZX_API int zx_case_defn_count_get(zx_session_info_ *session, int *count);
+/* Surfaced definitions only (a definition that is not surfaced: -1108). */
+ZX_API int zx_case_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_case_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* The same, definitions that are not surfaced included. */
+ZX_API int zx_case_defn_name_get_by_index_ex(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_nonsurfaced_case_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* Renames the definition (edit session). */
+ZX_API int zx_aaaauo(zx_session_info_ *session, int index, const char *name);
+/* Comments and layouts blocks, as for the other kinds. */
+ZX_API int zx_case_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_case_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_case_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_case_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+/* The valid flag: the casing runs refuse a definition that is not valid (-412). */
+ZX_API int zx_aaaabh(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag (edit session). */
+ZX_API int zx_aaaasu(zx_session_info_ *session, int index, int valid);
+/* The valid-info word: bit 0 set when reading the definition met a problem. */
+ZX_API int zx_aaaawu(zx_session_info_ *session, int index, uint32_t *valid_info);
+/* Sets the valid-info word (edit session). */
+ZX_API int zx_aaaawv(zx_session_info_ *session, int index, uint32_t valid_info);
+/* The editable flag. */
+ZX_API int zx_aaaasl(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_case_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* Sets the datatype, an index of the current locale (edit session). */
+ZX_API int zx_aaaask(zx_session_info_ *session, int index, int dtype_index);
+/* The chopper (name buffer of 4096 bytes; empty: none). */
+ZX_API int zx_case_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_case_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+/* The preprocessing regexlib's name (ZX_CASE_LIBRARY_NAME_SIZE bytes). */
+ZX_API int zx_aaaasm(zx_session_info_ *session, int index, char *name);
+/* Makes the named regexlib the only preprocessing one; empty name: none (edit session). */
+ZX_API int zx_aaaasn(zx_session_info_ *session, int index, const char *name);
+/* The postprocessing regexlib's name (ZX_CASE_LIBRARY_NAME_SIZE bytes). */
+ZX_API int zx_aaaaxk(zx_session_info_ *session, int index, char *name);
+/* Sets the postprocessing regexlib by name (edit session). */
+ZX_API int zx_aaaaxl(zx_session_info_ *session, int index, const char *name);
+/* Adds an editable definition with target case None (edit session); no run
+ * accepts it until its target case is set. */
+ZX_API int zx_aaaasv(zx_session_info_ *session, const char *name, int *index);
+/* Copies definition sname into a new one named dname (edit session). */
+ZX_API int zx_aaaaui(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition in place: it keeps its index. */
+ZX_API int zx_aaaaul(zx_session_info_ *session, int index);
+/* The surfaced definitions of the current locale (or of a loaded locale),
+ * counted and named by their place among the surfaced ones; -901 in an edit
+ * session; -2001 for a place not below the surfaced count. */
+ZX_API int zx_surfaced_case_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_surfaced_case_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_surfaced_case_defn_name_get(zx_session_info_ *session, int surfaced_index, char *name);
+/* The surface flag (0 when the lookup fails); the setter stores 0 or 1. */
+ZX_API int zx_case_defn_surface_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_case_defn_surface_flag_set(zx_session_info_ *session, int index, int flag);
+/* The target case, ZX_CASE_* (0 when the lookup fails). */
+ZX_API int zx_case_defn_target_case_get(zx_session_info_ *session, int index, int *target_case);
+/* Sets the target case (edit session); -7000 for an id that is no ZX_CASE_*. */
+ZX_API int zx_aaaaup(zx_session_info_ *session, int index, int target_case);
+ZX_API int zx_case_defn_skip_regexlib_flag_get(zx_session_info_ *session, int index, int *skip_regexlib_flag);
+/* Sets the skip flag (edit session). */
+ZX_API int zx_case_defn_skip_regexlib_flag_set(zx_session_info_ *session, int index, int skip_regexlib_flag);
+/* The known-pattern regexlib (ZX_CASE_LIBRARY_NAME_SIZE bytes; empty: none). */
+ZX_API int zx_case_defn_known_patrn_rgx_name_get(zx_session_info_ *session, int index, char *name);
+/* Sets it by name (edit session); an empty name removes it.  The named one is
+ * loaded first and replaces the old one only when it loaded: -1132 keeps the
+ * old one.  101 when the regexlib was loaded already. */
+ZX_API int zx_case_defn_known_patrn_rgx_name_set(zx_session_info_ *session, int index, const char *name);
+/* The known-word scheme's name (ZX_CASE_LIBRARY_NAME_SIZE bytes; empty: none)
+ * and the flag word it is loaded with (0x2 case-insensitive; 0 when none). */
+ZX_API int zx_aaaasq(zx_session_info_ *session, int index, char *name, int *options);
+/* Sets the known-word scheme by name with a flag word (edit session), as the
+ * regexlib setter does: -1133 keeps the old one; 100 when a scheme of that
+ * name and flags was loaded already. */
+ZX_API int zx_aaaasr(zx_session_info_ *session, int index, const char *name, int options);
+/* Appends the definition to a locale container as the embedded include
+ * "Vevivevazi" (edit session); -2110 for a definition that is not valid. */
+ZX_API int zx_case_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* The result record of a casing run: the text after preprocessing, one entry
+ * per word or per run of words the known-word scheme matched as a whole (its
+ * chopped text, its text after the scheme and after the regexlib, empty when
+ * these did not change it), the joined text before postprocessing and flags.
+ * A run given a record empties it first.  Texts go out through buffers of
+ * ZX_CASE_TEXT_SIZE bytes; an entry index not below the count gives -2001;
+ * a null record gives 0 and empty texts. */
+typedef struct zx_case_info zx_case_info;
+/* Buffers of casing outputs: at most 1028 bytes and a terminator of the
+ * session encoding (up to 4 bytes). */
+#define ZX_CASE_TEXT_SIZE 1032
+
+ZX_API int zx_case_info_init(zx_case_info **info);
+ZX_API int zx_case_info_free(zx_case_info *info);
+ZX_API int zx_case_info_word_count_get(zx_case_info *info, int *count);
+ZX_API int zx_case_info_preprocessed_info_get(zx_session_info_ *session, zx_case_info *info, char *text,
+                                              int *matched);
+/* The preprocessed text alone. */
+ZX_API int zx_aaaatu(zx_session_info_ *session, zx_case_info *info, char *text);
+ZX_API int zx_case_info_concat_string_get(zx_session_info_ *session, zx_case_info *info, char *text);
+ZX_API int zx_case_info_chop_word_get(zx_session_info_ *session, zx_case_info *info, int i, char *text);
+ZX_API int zx_case_info_known_word_scheme_matched_get(zx_session_info_ *session, zx_case_info *info, int *flag);
+ZX_API int zx_case_info_known_word_scheme_word_matched_get(zx_session_info_ *session, zx_case_info *info, int i,
+                                                           int *flag);
+/* The entry's text after the scheme, or its chopped text when the scheme did not change it. */
+ZX_API int zx_case_info_known_word_scheme_word_get(zx_session_info_ *session, zx_case_info *info, int i,
+                                                   char *text);
+ZX_API int zx_case_info_known_pattern_regex_matched_get(zx_session_info_ *session, zx_case_info *info, int *flag);
+/* The entry's text after the regexlib, or its chopped text when the regexlib did not change it. */
+ZX_API int zx_case_info_known_pattern_regex_word_get(zx_session_info_ *session, zx_case_info *info, int i,
+                                                     char *text);
+/* The three texts of an entry as stored (empty ones stay empty). */
+ZX_API int zx_case_info_word_info_get(zx_session_info_ *session, zx_case_info *info, int i, char *value,
+                                      char *standard, char *regexed);
+ZX_API int zx_case_info_postprocessed_matched_get(zx_session_info_ *session, zx_case_info *info, int *flag);
+/* Further names of the same functions. */
+ZX_API int zx_aaaats(zx_case_info **info);
+ZX_API int zx_aaaatw(zx_case_info **info);
+ZX_API int zx_aaaatt(zx_case_info *info);
+ZX_API int zx_aaaatx(zx_case_info *info);
+ZX_API int zx_aaaaty(zx_session_info_ *session, zx_case_info *info, char *text);
+#define ZX_CASE_INFO_ALIASES_(X)                                                                         \
+  X(word_count_get, (zx_case_info * info, int *count))                                                   \
+  X(preprocessed_info_get, (zx_session_info_ * session, zx_case_info * info, char *text, int *matched))  \
+  X(concat_string_get, (zx_session_info_ * session, zx_case_info * info, char *text))                    \
+  X(chop_word_get, (zx_session_info_ * session, zx_case_info * info, int i, char *text))                 \
+  X(known_word_scheme_matched_get, (zx_session_info_ * session, zx_case_info * info, int *flag))         \
+  X(known_word_scheme_word_matched_get, (zx_session_info_ * session, zx_case_info * info, int i, int *flag)) \
+  X(known_word_scheme_word_get, (zx_session_info_ * session, zx_case_info * info, int i, char *text))    \
+  X(known_pattern_regex_matched_get, (zx_session_info_ * session, zx_case_info * info, int *flag))       \
+  X(known_pattern_regex_word_get, (zx_session_info_ * session, zx_case_info * info, int i, char *text))  \
+  X(word_info_get, (zx_session_info_ * session, zx_case_info * info, int i, char *value, char *standard, \
+                    char *regexed))                                                                      \
+  X(postprocessed_matched_get, (zx_session_info_ * session, zx_case_info * info, int *flag))
+#define ZX_CASE_INFO_ALIAS_DECL_(what, params) \
+  ZX_API int zx_lcase_info_##what params;      \
+  ZX_API int zx_ucase_info_##what params;
+ZX_CASE_INFO_ALIASES_(ZX_CASE_INFO_ALIAS_DECL_)
+#undef ZX_CASE_INFO_ALIAS_DECL_
+
+/* Casing.  The text goes to out, at most max_len bytes (negative or above
+ * 1028 for upper, 1024 for lower and proper case: that limit; 0: -7000).
+ * Without a definition (a null or empty name, index -1) the text is cased by
+ * the rules of the current locale, proper case word by word (words split at
+ * white space; first character upper case, the rest lower case).  Words are
+ * taken from the first 1024 bytes of the text; upper and lower case without
+ * a definition case the whole text.  With one
+ * it must be valid (-412) and have the run's target case (-313); an empty
+ * input gives 0 before the definition is looked at.  Text cut at the
+ * interface gives 9002 or -9002 as the options word says.  By name only
+ * surfaced definitions are found, except by the _nonsurfaced forms; the
+ * forms with a case info fill it (null: none). */
+ZX_API int zx_uppercase(zx_session_info_ *session, const char *name, const char *in_str, char *up_str, int max_len);
+ZX_API int zx_lowercase(zx_session_info_ *session, const char *name, const char *in_str, char *lo_str, int max_len);
+ZX_API int zx_propercase(zx_session_info_ *session, const char *name, const char *in_str, char *pr_str,
+                         int max_len);
+/* By name with a case info. */
+ZX_API int zx_aaaatv(zx_session_info_ *session, const char *name, const char *in_str, char *up_str, int max_len,
+                     zx_case_info *info);
+ZX_API int zx_aaaatz(zx_session_info_ *session, const char *name, const char *in_str, char *lo_str, int max_len,
+                     zx_case_info *info);
+ZX_API int zx_aaaauf(zx_session_info_ *session, const char *name, const char *in_str, char *pr_str, int max_len,
+                     zx_case_info *info);
+ZX_API int zx_uppercase_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str, char *up_str,
+                                    int max_len);
+ZX_API int zx_lowercase_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str, char *lo_str,
+                                    int max_len);
+ZX_API int zx_propercase_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str, char *pr_str,
+                                     int max_len);
+ZX_API int zx_uppercase_with_info_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str,
+                                              char *up_str, int max_len, zx_case_info *info);
+ZX_API int zx_lowercase_with_info_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str,
+                                              char *lo_str, int max_len, zx_case_info *info);
+ZX_API int zx_propercase_with_info_nonsurfaced(zx_session_info_ *session, const char *name, const char *in_str,
+                                               char *pr_str, int max_len, zx_case_info *info);
+ZX_API int zx_uppercase_by_index(zx_session_info_ *session, int index, const char *in_str, char *up_str,
+                                 int max_len);
+ZX_API int zx_lowercase_by_index(zx_session_info_ *session, int index, const char *in_str, char *lo_str,
+                                 int max_len);
+ZX_API int zx_propercase_by_index(zx_session_info_ *session, int index, const char *in_str, char *pr_str,
+                                  int max_len);
 
 #endif /* TARVEX82_H */

@@ -32,4 +32,9 @@ void locale_lowercase_by_code(zx_session_info_* s, char* text, int32_t locale_co
 void locale_uppercase(zx_session_info_* s, char* text, size_t size);
 void locale_lowercase(zx_session_info_* s, char* text, size_t size);
 
+// Upper-cases text in place as the engine's upper-case run does without a
+// case definition, for the layers below the runs (category names); defined
+// with the casing runs (run/case).  Without a session: locale_uppercase.
+void text_uppercase(zx_session_info_* s, char* text, size_t size);
+
 }  // namespace zx

@@ -44,9 +44,9 @@ size_t similarity_form(const char* tag, const char* text, int32_t* out) {
     out[n] = c >= 'a' && c <= 'z' ? (dotted_i && c == 'i' ? 0x130 : c - 32) : c;
   }
   if (n == SIMILARITY_CODEPOINTS || p[n] == 0) return n;
-  // Upper-cased as the casing interface's upper-case run without a case
-  // definition does (the whole-text rules of the current locale); that run
-  // replaces this call.
+  // Upper-cased as the upper-case run without a case definition does: one
+  // whole-text casing by the rules of the tag (the run's own fast path, so
+  // searches over many words keep its cost without a session at hand).
   char copy[SIMILARITY_TEXT_MAX + 1], upper[SIMILARITY_TEXT_MAX + 1];
   uchar_bufcopy(text, copy, sizeof copy);
   uchar_upper_cs(tag, copy, upper, sizeof upper);

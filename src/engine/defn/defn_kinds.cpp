@@ -20,7 +20,8 @@ namespace {
 const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
     {defn_kind(0), "", nullptr, nullptr, 0, "Datatype", vocab_rule::never, 0, 0, -1, -1, SP_COUNT, ""},
     {DK_CASE, "Case", "Vevivevazi", "Vevivevazi -- Vertical ZEM", 0, "Datatype", vocab_rule::never, 0,
-     ZX_LOAD_CASE, 1, 5, SP_CASE_WS, "case work area"},
+     ZX_LOAD_CASE, 1, 5, SP_CASE_WS, "case work area", &case_defn_callbacks, case_workspace_create,
+     case_workspace_free},
     {DK_GENDER, "Gender Analysis", "Devoredeva", "Devoredeva -- Vertical", 0, "Datatype", vocab_rule::always,
      KT_PARSED_INPUT | KT_TOKEN_PART, ZX_LOAD_GENDER, 5, 2, SP_GENDER_WS, "gender work area"},
     {DK_IDENT, "Identification Analysis", "Vuderereriz", nullptr, 11, "Datatype1", vocab_rule::always, 0,

@@ -42,7 +42,7 @@ void category_record_copy(zx_session_info_*, const category_record& src, categor
 
 int category_register(zx_session_info_* s, category_record& rec, const char* name, const char* description) {
   str_copy_bounded(rec.name, name ? name : "", sizeof rec.name);
-  locale_uppercase(s, rec.name, sizeof rec.name);
+  text_uppercase(s, rec.name, sizeof rec.name);
   str_copy_bounded(rec.description, description ? description : "", sizeof rec.description);
   rec.id = -1;
   if (!s || !s->zem) return E_ARG;

@@ -12,6 +12,7 @@
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
+#include "engine/run/case/case.h"
 #include "engine/run/chop/chop_run.h"
 #include "platform/uchar.h"
 
@@ -81,13 +82,19 @@ struct word_list_hold {
 bool is_no_output(const std::string& standard) { return standard == "%"; }
 bool is_removal(const std::string& standard) { return standard == "//Remove" || standard == "//remove"; }
 
-void output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
-  if (flags & SCH_OUT_PROPER)
-    scheme_output_proper(s, text, size);
-  else if (flags & SCH_OUT_LOWER)
-    scheme_output_lower(s, text, size);
-  else if (flags & SCH_OUT_UPPER)
-    scheme_output_upper(s, text, size);
+// An output put into the scheme's output case by the casing runs, without a
+// case definition.
+int output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
+  auto run = (flags & SCH_OUT_PROPER) ? propercase_run
+             : (flags & SCH_OUT_LOWER) ? lowercase_run
+             : (flags & SCH_OUT_UPPER) ? uppercase_run
+                                       : nullptr;
+  if (!run || !text[0] || size < 2) return 0;
+  char cased[CASE_TEXT_MAX + 1];
+  const int rc = run(s, nullptr, text, cased, static_cast<int>(std::min(size - 1, CASE_TEXT_MAX)), 0, nullptr);
+  if (rc < 0) return rc;
+  text_buffer_copy(text, cased, size);
+  return 0;
 }
 
 // Combines the accumulated outputs (*acc of them in results) with the new
@@ -120,45 +127,6 @@ int combine(scheme_output_array& results, int32_t* acc, const char* const* news,
 }
 
 }  // namespace
-
-// ---- output casing ----
-
-void scheme_output_upper(zx_session_info_* s, char* text, size_t size) { locale_uppercase(s, text, size); }
-
-void scheme_output_lower(zx_session_info_* s, char* text, size_t size) { locale_lowercase(s, text, size); }
-
-void scheme_output_proper(zx_session_info_* s, char* text, size_t size) {
-  if (!text || size == 0) return;
-  locale_lowercase(s, text, size);
-  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
-  char src[LOCALE_CASE_MAX + 1];
-  uchar_bufcopy(text, src, sizeof src);
-  char* w = text;
-  size_t space = size - 1;
-  bool word_start = true;
-  for (const char* p = src; *p;) {
-    int len = 0;
-    const int32_t cp = uchar_toint(p, &len);
-    if (len <= 0) break;
-    // A character's full upper case is at most a few characters.
-    char piece[64];
-    size_t n = static_cast<size_t>(len);
-    if (word_start && cp > 0) {
-      char one[8] = {0};
-      std::memcpy(one, p, std::min<size_t>(n, sizeof one - 1));
-      n = uchar_upper_cs(tag, one, piece, sizeof piece);
-    } else {
-      std::memcpy(piece, p, n);
-    }
-    if (n > space) break;
-    std::memcpy(w, piece, n);
-    w += n;
-    space -= n;
-    word_start = cp > 0 && codepoint_is_space(cp);
-    p += len;
-  }
-  *w = 0;
-}
 
 // ---- runs of equal keys ----
 
@@ -244,7 +212,7 @@ int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, s
   for (int32_t k = 0; k < made; ++k) {
     char* out = slots.slots[k].get();
     text_trim(out);
-    output_case(s, flags, out, cap);
+    if (int rc = output_case(s, flags, out, cap)) return rc;
   }
   *count = made;
   *found = 1;

@@ -128,12 +128,4 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
                          const char* input, int32_t m, size_t size, scheme_output_array& results, int32_t* count,
                          int32_t* found);
 
-// Output casing, one call per case, by the current locale's rules (proper:
-// each word's first character upper case, the rest lower case).  size is
-// the text's buffer, terminator included; the result is cut at a character
-// boundary to fit.  The casing runs take these over when they land.
-void scheme_output_upper(zx_session_info_* s, char* text, size_t size);
-void scheme_output_lower(zx_session_info_* s, char* text, size_t size);
-void scheme_output_proper(zx_session_info_* s, char* text, size_t size);
-
 }  // namespace zx
