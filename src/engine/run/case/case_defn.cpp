@@ -110,6 +110,7 @@ const defn_kind_callbacks case_defn_callbacks = {
     case_defn_part_init, case_defn_part_read, case_defn_part_write, case_defn_part_copy, case_defn_part_free,
     nullptr,             nullptr,             nullptr,              nullptr,             nullptr,
     nullptr,             nullptr,             nullptr,
+    nullptr,  // binding_stale: no binding
 };
 
 // ---- the case-type table ----
