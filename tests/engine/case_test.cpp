@@ -76,14 +76,8 @@ class CaseKb {
 };
 
 bool error_listed(zx_session_info_* s, int code, const std::string& text) {
-  int n = 0;
-  zx_error_count_get(s, &n);
-  for (int i = 0; i < n; ++i) {
-    int c = 0;
-    char t[ZX_ERROR_TEXT_SIZE] = {0};
-    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &c, t);
-    if (c == code && text == t) return true;
-  }
+  for (const auto& [c, t] : zxtest::listed_errors(s))
+    if (c == code && t == text) return true;
   return false;
 }
 

@@ -70,14 +70,9 @@ zx::lang_defn_part& part_of(zx_session_info_* s, int index) {
 
 // The error list entries of that code whose text holds every fragment.
 bool error_listed(zx_session_info_* s, int code, std::initializer_list<const char*> fragments) {
-  int n = 0;
-  zx_error_count_get(s, &n);
-  for (int i = 0; i < n; ++i) {
-    int c = 0;
-    char text[ZX_ERROR_TEXT_SIZE] = {0};
-    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &c, text);
+  for (const auto& [c, t] : zxtest::listed_errors(s)) {
     bool all = c == code;
-    for (const char* f : fragments) all = all && std::strstr(text, f) != nullptr;
+    for (const char* f : fragments) all = all && t.find(f) != std::string::npos;
     if (all) return true;
   }
   return false;

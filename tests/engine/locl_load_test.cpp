@@ -66,14 +66,8 @@ int uses(zx_session_info_* s, int code) {
 }
 
 bool error_listed(zx_session_info_* s, int code, const std::string& part) {
-  int n = 0;
-  zx_error_count_get(s, &n);
-  for (int i = 0; i < n; ++i) {
-    int c = 0;
-    char text[4200] = {0};
-    zx_error_info_get_by_index(s, i, &c, text);
-    if (c == code && std::string(text).find(part) != std::string::npos) return true;
-  }
+  for (const auto& [c, t] : zxtest::listed_errors(s))
+    if (c == code && t.find(part) != std::string::npos) return true;
   return false;
 }
 

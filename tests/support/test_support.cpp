@@ -76,4 +76,17 @@ void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::vector<std::pair<int, std::string>> listed_errors(zx_session_info_* s) {
+  std::vector<std::pair<int, std::string>> out;
+  int n = 0;
+  zx_error_count_get(s, &n);
+  for (int i = 0; i < n; ++i) {
+    int code = 0;
+    char text[ZX_ERROR_TEXT_SIZE] = {0};
+    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &code, text);
+    out.emplace_back(code, text);
+  }
+  return out;
+}
+
 }  // namespace zxtest

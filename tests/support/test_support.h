@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tarvex82.h"
 
@@ -26,6 +28,9 @@ class Session {
  private:
   zx_session_info_* s_ = nullptr;
 };
+
+// Every entry of the session's error list, oldest first: {code, text}.
+std::vector<std::pair<int, std::string>> listed_errors(zx_session_info_* s);
 
 // A fresh, empty folder under the test temp directory, removed at scope end.
 class TempDir {
