@@ -136,6 +136,9 @@ void case_workspace_free(zx_session_info_& s, void* slot);
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
+// Parsing (run/parse): its work area's hooks.
+int parse_workspace_create(zx_session_info_& s, void** slot);
+void parse_workspace_free(zx_session_info_& s, void* slot);
 // Language guessing (run/lang): its work area's hooks.
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);
