@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,12 +20,12 @@
 #include "engine/run/parse/pars_defn.h"
 #include "engine/run/parse/pars_run.h"
 #include "support/alloc_count.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zxtest::Session;
 using zxtest::TempDir;
 
@@ -43,41 +42,32 @@ constexpr int L2 = 800001;
 // at blanks; UTF-8 at the interface.
 class ParseKb {
  public:
-  ParseKb() {
-    const std::string src = std::string(TARVEX_TEST_KB) + "/parse/";
-    fs::create_directories(dir_.file("locale"));
-    {
-      Session writer;
-      auto encipher = [&](const std::string& from, const std::string& to) {
-        zx_xml_file* c = nullptr;
-        EXPECT_EQ(zx_xml_read(writer, (src + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
-        EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0);
-        zx_aaaaxj(writer, c);
-      };
-      encipher("l2.loc.xml", "locale/l2.loc");
-      encipher("people.gmr.xml", "people.gmr");
-      EXPECT_EQ(zx_aaaaof(writer, 0, (src + "people.vcb.xml").c_str(), dir_.file("people.vcb").c_str()), 0);
-    }
-    EXPECT_EQ(zx_path_set(s_, (dir_.file("locale") + ";" + dir_.path()).c_str()), 0);
-    EXPECT_EQ(zx_session_encoding_set(s_, 13), 0);
-    load_rc_ = zx_zem_locale_load(s_, L2, ZX_LOAD_ALL);
-  }
+  ParseKb()
+      : kb_(L2, {{"parse/l2.loc.xml", "locale/l2.loc"}, {"parse/people.gmr.xml", "people.gmr"}}, vault_.path(),
+            false) {}
 
-  zx_session_info_* s() const { return s_.get(); }
-  int load_rc() const { return load_rc_; }
+  zx_session_info_* s() const { return kb_.s(); }
+  int load_rc() const { return kb_.load_rc(); }
   zx::defn_record& defn(const char* name) {
     zx::defn_record* r = nullptr;
-    EXPECT_EQ(zx::defn_record_get_by_name(s_.get(), zx::DK_PARSE, name, zx::NAME_NONSURFACED, &r), 0) << name;
+    EXPECT_EQ(zx::defn_record_get_by_name(s(), zx::DK_PARSE, name, zx::NAME_NONSURFACED, &r), 0) << name;
     return *r;
   }
 
  private:
-  TempDir dir_;
-  Session s_;
-  int load_rc_ = 0;
+  // The vocabulary in its vault form, where the loader looks for it.
+  static bool vault_write(const TempDir& dir) {
+    Session writer;
+    const std::string src = std::string(TARVEX_TEST_KB) + "/parse/people.vcb.xml";
+    EXPECT_EQ(zx_aaaaof(writer, 0, src.c_str(), dir.file("people.vcb").c_str()), 0);
+    return true;
+  }
+
+  TempDir vault_;
+  bool vault_written_ = vault_write(vault_);  // before kb_ loads the locale
+  zxtest::LocaleKb kb_;
 };
 
-// One load for the suite; tests that change a definition put it back.
 ParseKb& kb() {
   static ParseKb k;
   return k;
