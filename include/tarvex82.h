@@ -1213,7 +1213,7 @@ ZX_API int zx_extraction_defn_copy(zx_session_info_ *session, const char *sname,
 ZX_API int zx_extraction_defn_unload(zx_session_info_ *session, int index);
 /* The names of the first 32 tokens of the named definition, each into a
  * buffer of ZX_DEFN_NAME_SIZE bytes. */
-ZX_API int zx_extraction_defn_token_names_get(zx_session_info_ *session, const char *name, char **names,
+ZX_API int zx_extraction_defn_token_names_get(zx_session_info_ *session, const char *name, char *const *names,
                                               int *num_names);
 ZX_API int zx_extraction_defn_token_name_get(zx_session_info_ *session, int index, int token, char *name);
 ZX_API int zx_extraction_defn_token_name_get_by_key(zx_session_info_ *session, int index, int token, char *name);
@@ -1231,8 +1231,8 @@ ZX_API int zx_extraction_defn_layouts_get(zx_session_info_ *session, int index, 
 ZX_API int zx_extraction_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
 ZX_API int zx_extraction_defn_valid_get(zx_session_info_ *session, int index, int *valid);
 ZX_API int zx_extraction_defn_valid_set(zx_session_info_ *session, int index, int valid);
-ZX_API int zx_extraction_defn_valid_flag_info_get(zx_session_info_ *session, int index, unsigned *valid_info);
-ZX_API int zx_extraction_defn_valid_flag_info_set(zx_session_info_ *session, int index, unsigned valid_info);
+ZX_API int zx_extraction_defn_valid_flag_info_get(zx_session_info_ *session, int index, uint32_t *valid_info);
+ZX_API int zx_extraction_defn_valid_flag_info_set(zx_session_info_ *session, int index, uint32_t valid_info);
 ZX_API int zx_extraction_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
 ZX_API int zx_extraction_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
 /* The definition's tokens become the datatype's, in order; scheme and

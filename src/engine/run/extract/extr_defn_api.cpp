@@ -12,7 +12,6 @@
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_pattern.h"
-#include "engine/defn/locl_load.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/locale/cat.h"
 #include "engine/run/extract/extr_defn.h"
@@ -56,23 +55,26 @@ int with_pattern(zx_session_info_* s, int index, int pattern, F&& body) {
   });
 }
 
-// A change the preparation does not use leaves the definition prepared:
-// the generic layer marks every change of a library list stale, and the
-// preprocessing regexlibs are not among what the preparation binds.
-struct keeps_prepared {
-  template <class F>
-  int operator()(zx_session_info_* s, int32_t index, F&& body) const {
-    return boundary([&] {
-      defn_record* r = nullptr;
-      extraction_defn_part* p = nullptr;
-      const uint64_t mark = errors_mark(*s);
-      const bool was = part_at(s, index, &r, &p) == 0 && p->prepared;
-      errors_drop_since(*s, mark);  // the call itself reports a failed lookup
-      const int rc = body();
-      if (was && rc >= 0) p->prepared = 1;
-      return rc;
-    });
+// Notes whether the definition is prepared, and after the call puts the flag
+// back: for a change the preparation does not use.
+class keeps_prepared {
+ public:
+  keeps_prepared(zx_session_info_* s, int32_t index) {
+    if (!s) return;
+    defn_record* r = nullptr;
+    const uint64_t mark = errors_mark(*s);
+    if (part_at(s, index, &r, &part_) != 0) part_ = nullptr;
+    errors_drop_since(*s, mark);  // the call itself reports a failed lookup
+    was_ = part_ && part_->prepared;
   }
+  int operator()(int rc) const {
+    if (was_ && rc >= 0) part_->prepared = 1;
+    return rc;
+  }
+
+ private:
+  extraction_defn_part* part_ = nullptr;
+  bool was_ = false;
 };
 
 int bad_value(zx_session_info_* s, const char* what) {
@@ -128,68 +130,70 @@ int opt_value_get(zx_session_info_* session, int index, int pattern, int* out, c
 
 // ---- the exports every kind has ------------------------------------------------
 
-// X(generic operation, export, edit rule, wrap).  The preprocessing
-// regexlibs keep the definition prepared; every other change the generic
-// layer makes to the word-analysis settings marks it stale through the
-// kind's binding_stale.
-#define ZX_EXTRACTION_DEFN_FORWARDS(X)                                                                    \
-  X(count_get, zx_extraction_defn_count_get, any, defn_forward_plain)                                    \
-  X(name_get_by_index, zx_extraction_defn_name_get_by_index, any, defn_forward_plain)                    \
-  X(index_get_by_name, zx_extraction_defn_index_get_by_name, any, defn_forward_plain)                    \
-  X(name_set, zx_extraction_defn_name_set, any, defn_forward_plain)                                      \
-  X(add, zx_extraction_defn_add, needed, defn_forward_plain)                                             \
-  X(copy, zx_extraction_defn_copy, needed, defn_forward_plain)                                           \
-  X(unload, zx_extraction_defn_unload, any, defn_forward_plain)                                          \
-  X(token_names_get, zx_extraction_defn_token_names_get, any, defn_forward_plain)                        \
-  X(token_name_get, zx_extraction_defn_token_name_get, any, defn_forward_plain)                          \
-  X(token_name_get, zx_extraction_defn_token_name_get_by_key, any, defn_forward_plain)                   \
-  X(token_key_get_by_name, zx_extraction_defn_token_key_get_by_name, any, defn_forward_plain)            \
-  X(token_count_get, zx_extraction_defn_token_count_get, any, defn_forward_plain)                        \
-  X(token_name_set, zx_extraction_defn_token_name_set, needed, defn_forward_plain)                       \
-  X(token_delete, zx_extraction_defn_token_delete, needed, defn_forward_plain)                           \
-  X(comments_get, zx_extraction_defn_comments_get, any, defn_forward_plain)                              \
-  X(comments_set, zx_extraction_defn_comments_set, needed, defn_forward_plain)                           \
-  X(layouts_get, zx_extraction_defn_layouts_get, any, defn_forward_plain)                                \
-  X(layouts_set, zx_extraction_defn_layouts_set, any, defn_forward_plain)                                \
-  X(valid_get, zx_extraction_defn_valid_get, any, defn_forward_plain)                                    \
-  X(valid_set, zx_extraction_defn_valid_set, any, defn_forward_plain)                                    \
-  X(valid_info_get, zx_extraction_defn_valid_flag_info_get, any, defn_forward_plain)                     \
-  X(valid_info_set, zx_extraction_defn_valid_flag_info_set, any, defn_forward_plain)                     \
-  X(editable_get, zx_extraction_defn_editable_flag_get, any, defn_forward_plain)                         \
-  X(datatype_index_get, zx_extraction_defn_datatype_index_get, any, defn_forward_plain)                  \
-  X(auto_uppercase_get, zx_extraction_defn_automatic_uppercasing_get, any, defn_forward_plain)           \
-  X(auto_uppercase_set, zx_extraction_defn_automatic_uppercasing_set, any, defn_forward_plain)           \
-  X(chopper_name_get, zx_extraction_defn_chopper_name_get, any, defn_forward_plain)                      \
-  X(chopper_name_set, zx_extraction_defn_chopper_name_set, needed, defn_forward_plain)                   \
-  X(preproc_regexlib_count_get, zx_extraction_defn_preprocessing_regexlib_count_get, any, defn_forward_plain) \
-  X(preproc_regexlib_name_get, zx_extraction_defn_preprocessing_regexlib_name_get_by_index, any,          \
-    defn_forward_plain)                                                                                   \
-  X(preproc_regexlib_name_set, zx_extraction_defn_preprocessing_regexlib_name_set_by_index, any,          \
-    keeps_prepared)                                                                                       \
-  X(preproc_regexlib_add, zx_extraction_defn_preprocessing_regexlib_add, needed, keeps_prepared)         \
-  X(preproc_regexlibs_clear, zx_extraction_defn_preprocessing_regexlib_delete_all, needed, keeps_prepared) \
-  X(norm_regexlib_count_get, zx_extraction_defn_normalization_regexlib_count_get, any, defn_forward_plain) \
-  X(norm_regexlib_name_get, zx_extraction_defn_normalization_regexlib_name_get_by_index, any,             \
-    defn_forward_plain)                                                                                   \
-  X(norm_regexlib_name_set, zx_extraction_defn_normalization_regexlib_name_set_by_index, any,             \
-    defn_forward_plain)                                                                                   \
-  X(norm_regexlib_add_nonempty, zx_extraction_defn_normalization_regexlib_add, needed, defn_forward_plain) \
-  X(norm_regexlibs_clear, zx_extraction_defn_normalization_regexlib_delete_all, needed, defn_forward_plain) \
-  X(vocab_count_get, zx_extraction_defn_vocabulary_count_get, any, defn_forward_plain)                   \
-  X(vocab_info_get, zx_extraction_defn_vocabulary_info_get_by_index, any, defn_forward_plain)            \
-  X(vocab_info_set, zx_extraction_defn_vocabulary_info_set_by_index, any, defn_forward_plain)            \
-  X(vocab_add, zx_extraction_defn_vocabulary_add, needed, defn_forward_plain)                            \
-  X(vocabs_clear, zx_extraction_defn_vocabulary_delete_all, needed, defn_forward_plain)                  \
-  X(default_category_count_get, zx_extraction_defn_default_category_count_get, any, defn_forward_plain)  \
-  X(default_category_info_get, zx_extraction_defn_default_category_info_get, any, defn_forward_plain)    \
-  X(default_category_info_set, zx_extraction_defn_default_category_info_set, needed, defn_forward_plain) \
-  X(default_category_add, zx_extraction_defn_default_category_add, needed, defn_forward_plain)           \
-  X(default_category_delete, zx_extraction_defn_default_category_delete, needed, defn_forward_plain)     \
-  X(default_categories_clear, zx_extraction_defn_default_categories_delete_all, needed, defn_forward_plain)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_count_get, count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_name_get_by_index, name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_index_get_by_name, index_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_name_set, name_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_add, add, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_copy, copy, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_unload, unload, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_write, write, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_names_get, token_names_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_name_get, token_name_get, any)
+ZX_EXPORT_ALIAS(zx_extraction_defn_token_name_get_by_key, zx_extraction_defn_token_name_get);
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_key_get_by_name, token_key_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_count_get, token_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_name_set, token_name_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_token_delete, token_delete, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_comments_get, comments_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_comments_set, comments_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_layouts_get, layouts_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_layouts_set, layouts_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_valid_get, valid_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_valid_set, valid_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_valid_flag_info_get, valid_info_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_valid_flag_info_set, valid_info_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_editable_flag_get, editable_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_datatype_index_get, datatype_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_automatic_uppercasing_get, auto_upper_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_automatic_uppercasing_set, auto_upper_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_chopper_name_get, chopper_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_chopper_name_set, chopper_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_normalization_regexlib_count_get, norm_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_normalization_regexlib_name_get_by_index, norm_name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_normalization_regexlib_name_set_by_index, norm_name_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_normalization_regexlib_delete_all, norm_clear, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_vocabulary_count_get, vocab_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_vocabulary_info_get_by_index, vocab_info_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_vocabulary_info_set_by_index, vocab_info_set, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_vocabulary_add, vocab_add, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_vocabulary_delete_all, vocab_clear, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_category_count_get, default_cat_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_category_info_get, default_cat_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_category_info_set, default_cat_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_category_add, default_cat_add, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_category_delete, default_cat_delete, needed)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_default_categories_delete_all, default_cat_clear, needed)
 
-#define ZX_EXTRACTION_FORWARD_(op, fn, rule, wrap) ZX_DEFN_FORWARD_ROW(KIND, op, fn, rule, wrap)
-ZX_EXTRACTION_DEFN_FORWARDS(ZX_EXTRACTION_FORWARD_)
-#undef ZX_EXTRACTION_FORWARD_
+// The preprocessing regexlibs are no part of what the preparation binds, yet
+// the generic layer marks every change of a library list stale: these rows
+// restore the prepared flag.  Their finish object is made before the call
+// (the callee of a call is sequenced before its argument) and so sees the
+// flag as it was.
+#define ZX_EXTRACTION_KEEPS_PREPARED_(name, op, rule) ZX_DEFN_OP_##op(KIND, name, rule, (keeps_prepared(session, index)))
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_preprocessing_regexlib_count_get, preproc_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_extraction_defn_preprocessing_regexlib_name_get_by_index, preproc_name_get, any)
+ZX_EXTRACTION_KEEPS_PREPARED_(zx_extraction_defn_preprocessing_regexlib_name_set_by_index, preproc_name_set, any)
+ZX_EXTRACTION_KEEPS_PREPARED_(zx_extraction_defn_preprocessing_regexlib_add, preproc_add, needed)
+ZX_EXTRACTION_KEEPS_PREPARED_(zx_extraction_defn_preprocessing_regexlib_delete_all, preproc_clear, needed)
+#undef ZX_EXTRACTION_KEEPS_PREPARED_
+
+// Unlike the generic add, an empty name is refused rather than clearing the list.
+ZX_EXPORT int zx_extraction_defn_normalization_regexlib_add(zx_session_info_* session, int index, const char* name) {
+  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
+  if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "name", name)) return rc;
+  return boundary([&] { return defn_norm_regexlib_add(session, KIND, index, name, NAME_CONVERT); });
+}
 
 // ---- tokens and datatype ---------------------------------------------------------
 
@@ -708,13 +712,4 @@ ZX_EXPORT int zx_extraction_defn_opt_params_scoring_levels_set(zx_session_info_*
 ZX_EXPORT int zx_extraction_defn_opt_params_input_length_set(zx_session_info_* session, int index, int pattern,
                                                             int length) {
   return opt_value_set<&opt_params::input_length>(session, index, pattern, length, opt_length_check);
-}
-
-// ---- writing -----------------------------------------------------------------------
-
-ZX_EXPORT int zx_extraction_defn_write(zx_session_info_* session, zx_xml_file* xml, int index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(xml));
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  return boundary([&] { return locale_defn_write(*session, *xml, *r); });
 }
