@@ -216,9 +216,9 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
               zx_parse_info* info) {
   if (info) return E_NOT_SET;
   parse_defn_part* p = parse_defn_part_of(d);
-  if (!d.valid || !p) return E_PARSE_DEFN_INVALID;
-  if (p->grammar < 0) return E_PARSE_DEFN_NO_GRAMMAR;
-  if (d.vocabs.empty()) return E_PARSE_DEFN_NO_VOCABULARY;
+  if (!d.valid || !p) return E_PARSE_CATEGORY;  // -408: not valid
+  if (p->grammar < 0) return E_PARSE_NO_GRAMMAR;
+  if (d.vocabs.empty()) return E_PARSE_NO_VOCABULARY;
   if (!p->parser_bound || !p->parser || !p->settings)
     if (int rc = parse_defn_parser_bind(s, d)) return rc;
   parse_workspace* ws = parse_workspace_of(s);
