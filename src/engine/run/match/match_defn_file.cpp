@@ -161,8 +161,8 @@ int read_windows(zx_session_info_& s, const defn_record& r, const zx_xml_file& t
     tp.windows[level] = match_window{static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])};
   }
   int level95_error = 0;
-  const char* start_text = xml_property_get(&s, tc, SENS_95_START);
-  const char* end_text = xml_property_get(&s, tc, SENS_95_END);
+  const char* start_text = xml_property_get(&s, *table, SENS_95_START);
+  const char* end_text = xml_property_get(&s, *table, SENS_95_END);
   if (start_text && *start_text && end_text && *end_text) {
     long long start = 0, end = 0;
     if (decimal_of(start_text, start) && decimal_of(end_text, end) && window_ok(start, end)) {
