@@ -1,5 +1,6 @@
 // The zx_match_defn_* exports: the definition functions every kind has,
-// forwarded to the generic definition layer through one table, and the
+// forwarded to the generic definition layer as rows of the shared forwarding
+// mechanism (defn_forward.h), and the
 // match part's own (preprocessing schemes, noise vocabularies, phonetics
 // libraries, windows, the code size, the embedded parse definition, write).
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/defn/defn_common.h"
+#include "engine/defn/defn_forward.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
@@ -23,154 +25,50 @@
 using namespace zx;
 
 // ---- forwards to the generic definition layer ----------------------------------
-//
-// Each generic operation is written once: its parameters after the session
-// and its call (session, kind K).  A kind's table names its export for each
-// operation it offers, and one emitter writes them all.  Match forwards are
-// bare: only the generic operation's own checks apply.
+// Bare: only the generic operation's own checks apply.  The count by locale
+// is generated for every kind with the kinds list (defn_api.cpp).
 
-#define ZX_DEFN_OP_count_get(F, K, name) F(name, (int* count), defn_count_get(session, K, count))
-#define ZX_DEFN_OP_name_get_by_index(F, K, name) \
-  F(name, (int index, char* name), defn_name_get_by_index(session, K, index, NAME_CONVERT, name))
-#define ZX_DEFN_OP_index_get_by_name(F, K, name) \
-  F(name, (const char* name, int* index), defn_index_get_by_name(session, K, name, NAME_CONVERT, index))
-#define ZX_DEFN_OP_add(F, K, name) \
-  F(name, (const char* name, int* index), defn_add(session, K, name, NAME_CONVERT, nullptr, index))
-#define ZX_DEFN_OP_copy(F, K, name)                                      \
-  F(name, (const char* sname, const char* dname, int* index), \
-    defn_copy(session, K, sname, dname, NAME_CONVERT, index))
-#define ZX_DEFN_OP_unload(F, K, name) F(name, (int index), defn_unload(session, K, index))
-#define ZX_DEFN_OP_rename(F, K, name) \
-  F(name, (int index, const char* name), defn_name_set(session, K, index, name, NAME_CONVERT))
-#define ZX_DEFN_OP_valid_get(F, K, name) F(name, (int index, int* flag), defn_valid_get(session, K, index, flag))
-#define ZX_DEFN_OP_valid_set(F, K, name) F(name, (int index, int flag), defn_valid_set(session, K, index, flag))
-#define ZX_DEFN_OP_valid_info_get(F, K, name) \
-  F(name, (int index, unsigned* word), defn_valid_info_get(session, K, index, word))
-#define ZX_DEFN_OP_valid_info_set(F, K, name) \
-  F(name, (int index, unsigned word), defn_valid_info_set(session, K, index, word))
-#define ZX_DEFN_OP_editable_get(F, K, name) \
-  F(name, (int index, int* flag), defn_editable_get(session, K, index, flag))
-#define ZX_DEFN_OP_datatype_get(F, K, name) \
-  F(name, (int index, int* datatype), defn_datatype_index_get(session, K, index, datatype))
-#define ZX_DEFN_OP_datatype_set(F, K, name) \
-  F(name, (int index, int datatype), defn_datatype_index_set(session, K, index, datatype))
-#define ZX_DEFN_OP_parse_defn_get(F, K, name) \
-  F(name, (int index, int* parse_defn), defn_parse_defn_index_get(session, K, index, parse_defn))
-#define ZX_DEFN_OP_parse_defn_set(F, K, name) \
-  F(name, (int index, int parse_defn), defn_parse_defn_index_set(session, K, index, parse_defn))
-#define ZX_DEFN_OP_parse_defn_name_get(F, K, name) \
-  F(name, (int index, char* name), defn_parse_defn_name_get(session, K, index, NAME_CONVERT, name))
-#define ZX_DEFN_OP_parsed_input_get(F, K, name) \
-  F(name, (int index, int* flag), defn_parsed_input_flag_get(session, K, index, flag))
-#define ZX_DEFN_OP_parsed_input_set(F, K, name) \
-  F(name, (int index, int flag), defn_parsed_input_flag_set(session, K, index, flag))
-#define ZX_DEFN_OP_comments_get(F, K, name) \
-  F(name, (int index, zx_xml_file** block), defn_comments_get(session, K, index, block))
-#define ZX_DEFN_OP_comments_set(F, K, name) \
-  F(name, (int index, zx_xml_file* block), defn_comments_set(session, K, index, block))
-#define ZX_DEFN_OP_layouts_get(F, K, name) \
-  F(name, (int index, zx_xml_file** block), defn_layouts_get(session, K, index, block))
-#define ZX_DEFN_OP_layouts_set(F, K, name) \
-  F(name, (int index, zx_xml_file* block), defn_layouts_set(session, K, index, block))
-#define ZX_DEFN_OP_token_count_get(F, K, name) \
-  F(name, (int index, int* count), defn_token_count_get(session, K, index, count))
-#define ZX_DEFN_OP_token_names_get(F, K, name)                       \
-  F(name, (const char* name, char* const* names, int* count), \
-    defn_token_names_get(session, K, name, NAME_CONVERT, names, count))
-#define ZX_DEFN_OP_token_name_get(F, K, name) \
-  F(name, (int index, int t, char* name), defn_token_name_get(session, K, index, t, NAME_CONVERT, name))
-#define ZX_DEFN_OP_token_key_get_by_name(F, K, name)                 \
-  F(name, (int index, const char* token, int* key), \
-    defn_token_key_get_by_name(session, K, index, token, NAME_CONVERT, key))
-#define ZX_DEFN_OP_token_add(F, K, name) F(name, (int index, int* t), defn_token_add(session, K, index, t))
-#define ZX_DEFN_OP_token_rename(F, K, name) \
-  F(name, (int index, int t, const char* name), defn_token_name_set(session, K, index, t, name, NAME_CONVERT))
-#define ZX_DEFN_OP_token_delete(F, K, name) F(name, (int index, int t), defn_token_delete(session, K, index, t))
-#define ZX_DEFN_OP_token_auto_uppercase_get(F, K, name) \
-  F(name, (int index, int t, int* flag), defn_token_auto_uppercase_get(session, K, index, t, flag))
-#define ZX_DEFN_OP_token_auto_uppercase_set(F, K, name) \
-  F(name, (int index, int t, int flag), defn_token_auto_uppercase_set(session, K, index, t, flag))
-#define ZX_DEFN_OP_token_regexlib_count_get(F, K, name) \
-  F(name, (int index, int t, int* count), defn_token_regexlib_count_get(session, K, index, t, count))
-#define ZX_DEFN_OP_token_regexlib_add(F, K, name)                                           \
-  F(name, (int index, int t, const char* name, unsigned high, unsigned low), \
-    defn_token_regexlib_add(session, K, index, t, name, high, low, NAME_CONVERT))
-#define ZX_DEFN_OP_token_regexlib_set(F, K, name)                                                  \
-  F(name, (int index, int t, int k, const char* name, unsigned high, unsigned low), \
-    defn_token_regexlib_set(session, K, index, t, k, name, high, low, NAME_CONVERT))
-#define ZX_DEFN_OP_token_regexlibs_clear(F, K, name) \
-  F(name, (int index, int t), defn_token_regexlibs_clear(session, K, index, t))
-#define ZX_DEFN_OP_token_scheme_count_get(F, K, name) \
-  F(name, (int index, int t, int* count), defn_token_scheme_count_get(session, K, index, t, count))
-#define ZX_DEFN_OP_token_scheme_add(F, K, name)                                                                   \
-  F(name, (int index, int t, const char* name, unsigned flags, unsigned stop, unsigned high, unsigned low), \
-    defn_token_scheme_add(session, K, index, t, name, flags, stop, high, low, NAME_CONVERT))
-#define ZX_DEFN_OP_token_scheme_set(F, K, name)                                                          \
-  F(name,                                                                                                \
-    (int index, int t, int k, const char* name, unsigned flags, unsigned stop, unsigned high, unsigned low), \
-    defn_token_scheme_info_set(session, K, index, t, k, name, flags, stop, high, low, NAME_CONVERT))
-#define ZX_DEFN_OP_token_schemes_clear(F, K, name) \
-  F(name, (int index, int t), defn_token_schemes_clear(session, K, index, t))
-
-// The match definition's export of each operation.  Its count by locale is
-// generated for every kind with the kinds list (defn_api.cpp).
-#define ZX_MATCH_DEFN_FORWARDS(X)                                          \
-  X(count_get, zx_match_defn_count_get)                                    \
-  X(name_get_by_index, zx_match_defn_name_get_by_index)                    \
-  X(index_get_by_name, zx_match_defn_index_get_by_name)                    \
-  X(add, zx_aaaaeo)                                                        \
-  X(copy, zx_aaaapa)                                                       \
-  X(unload, zx_aaaapk)                                                     \
-  X(rename, zx_aaaaer)                                                     \
-  X(valid_get, zx_aaaaes)                                                  \
-  X(valid_set, zx_aaaaou)                                                  \
-  X(valid_info_get, zx_aaaawo)                                             \
-  X(valid_info_set, zx_aaaawp)                                             \
-  X(editable_get, zx_aaaapg)                                               \
-  X(datatype_get, zx_match_defn_datatype_index_get)                        \
-  X(datatype_set, zx_aaaaew)                                               \
-  X(parse_defn_get, zx_aaaaex)                                             \
-  X(parse_defn_set, zx_aaaaey)                                             \
-  X(parse_defn_name_get, zx_match_defn_parse_defn_name_get)                \
-  X(parsed_input_get, zx_match_defn_parsed_input_flag_get)                 \
-  X(parsed_input_set, zx_aaaaet)                                           \
-  X(comments_get, zx_match_defn_comments_get)                              \
-  X(comments_set, zx_match_defn_comments_set)                              \
-  X(layouts_get, zx_match_defn_layouts_get)                                \
-  X(layouts_set, zx_match_defn_layouts_set)                                \
-  X(token_count_get, zx_aaaaqi)                                            \
-  X(token_names_get, zx_aaaaqc)                                            \
-  X(token_name_get, zx_aaaaqj)                                             \
-  X(token_key_get_by_name, zx_match_defn_token_key_get_by_name)            \
-  X(token_add, zx_aaaafb)                                                  \
-  X(token_rename, zx_aaaaff)                                               \
-  X(token_delete, zx_aaaafc)                                               \
-  X(token_auto_uppercase_get, zx_match_defn_automatic_uppercasing_get)     \
-  X(token_auto_uppercase_set, zx_match_defn_automatic_uppercasing_set)     \
-  X(token_regexlib_count_get, zx_aaaafk)                                   \
-  X(token_regexlib_add, zx_aaaafm)                                         \
-  X(token_regexlib_set, zx_match_defn_token_regexlib_set)                  \
-  X(token_regexlibs_clear, zx_aaaafn)                                      \
-  X(token_scheme_count_get, zx_aaaafs)                                     \
-  X(token_scheme_add, zx_aaaafu)                                           \
-  X(token_scheme_set, zx_match_defn_token_stdz_scheme_info_set)            \
-  X(token_schemes_clear, zx_aaaafv)
-
-#define ZX_DEFN_UNPAREN_(...) __VA_ARGS__
-// A bare forward: the generic operation inside the no-exception boundary.
-#define ZX_DEFN_FORWARD_BARE_(name, params, call)                                 \
-  ZX_EXPORT int name(zx_session_info_* session, ZX_DEFN_UNPAREN_ params) {       \
-    return boundary([&] { return call; });                                       \
-  }
-#define ZX_MATCH_DEFN_FORWARD_(op, name) ZX_DEFN_OP_##op(ZX_DEFN_FORWARD_BARE_, DK_MATCH, name)
-ZX_MATCH_DEFN_FORWARDS(ZX_MATCH_DEFN_FORWARD_)
-#undef ZX_MATCH_DEFN_FORWARD_
-
-// Further names of the same functions.
-#define ZX_EXPORT_ALIAS(name, target) \
-  extern "C" decltype(target) name __attribute__((visibility("default"), alias(#target)));
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_count_get, count_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_name_get_by_index, name_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_index_get_by_name, index_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaeo, add, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaapa, copy, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaapk, unload, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaer, name_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaes, valid_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaou, valid_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaawo, valid_info_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaawp, valid_info_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaapg, editable_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_datatype_index_get, datatype_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaew, datatype_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaex, parse_defn_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaey, parse_defn_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_parse_defn_name_get, parse_defn_name_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_parsed_input_flag_get, parsed_input_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaet, parsed_input_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_comments_get, comments_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_comments_set, comments_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_layouts_get, layouts_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_layouts_set, layouts_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaqi, token_count_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaqc, token_names_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaqj, token_name_get, bare)
 ZX_EXPORT_ALIAS(zx_aaaaem, zx_aaaaqj)
-#undef ZX_EXPORT_ALIAS
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_token_key_get_by_name, token_key_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafb, token_append, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaaff, token_name_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafc, token_delete, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_automatic_uppercasing_get, token_auto_upper_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_automatic_uppercasing_set, token_auto_upper_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafk, token_regexlib_count_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafm, token_regexlib_add, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_token_regexlib_set, token_regexlib_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafn, token_regexlib_clear, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafs, token_scheme_count_get, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafu, token_scheme_add, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_token_stdz_scheme_info_set, token_scheme_set, bare)
+ZX_DEFN_FORWARD(DK_MATCH, zx_aaaafv, token_scheme_clear, bare)
 
 // ---- the match part's own exports ----------------------------------------------
 
@@ -588,9 +486,4 @@ ZX_EXPORT int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_* s
 
 // ---- writing ----
 
-ZX_EXPORT int zx_match_defn_write(zx_session_info_* session, zx_xml_file* xml, int index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(xml));
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  return boundary([&] { return locale_defn_write(*session, *xml, *r); });
-}
+ZX_DEFN_FORWARD(DK_MATCH, zx_match_defn_write, write, needed)
