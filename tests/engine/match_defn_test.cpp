@@ -809,3 +809,36 @@ TEST(MatchDefnExports, EmbeddedParseDefinitionIsLookedUpInTheOwningLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demonstration definition loads valid: the given name shrinks to its
+// initial at 75 and below while the family name keeps its first letters.
+TEST(DemoKnowledgeBase, MatchDefinitionName) {
+  zxtest::Session s(TARVEX_DEMO_KB);
+  ASSERT_EQ(zx_zem_locale_load(s, 29840, ZX_LOAD_ALL), 0) << s.last_error_text();
+  int d = -1, valid = 0, t = -1;
+  ASSERT_EQ(zx_match_defn_index_get_by_name(s, "Name", &d), 0);
+  EXPECT_EQ(zx_aaaaes(s, d, &valid), 0);
+  EXPECT_EQ(valid, 1);
+  ASSERT_EQ(zx_match_defn_token_key_get_by_name(s, d, "Given Name", &t), 0);
+  int given = -1;
+  char name[ZX_DEFN_NAME_SIZE];
+  for (int i = 0; i < 2; ++i)
+    if (zx_aaaaqj(s, d, i, name) == 0 && !std::strcmp(name, "Given Name")) given = i;
+  ASSERT_GE(given, 0);
+  for (int level = 0; level < 10; ++level) {
+    const Window w = window_of(s, d, given, level);
+    EXPECT_EQ(w.end == w.start, w.level <= 75) << w.level;
+  }
+  int stop = 0, high = 0, low = 0;
+  unsigned flags = 0;
+  EXPECT_EQ(zx_aaaaft(s, d, given, 0, name, &flags, &stop, &high, &low), 0);
+  EXPECT_STREQ(name, "nicknames");
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(zx_aaaafx(s, d, 1 - given, 0, name, &high, &low), 0);
+  EXPECT_STREQ(name, "names.phx");
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 85));
+}
+
+}  // namespace
