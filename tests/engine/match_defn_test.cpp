@@ -410,6 +410,17 @@ TEST(MatchDefnFile, MissingLibrariesAreKeptByName) {
   EXPECT_GE(kb.token_part(0, 0).phonetics[0].index, 0);
 }
 
+// A token whose regexlib cannot be loaded still has its windows read: a
+// save of the definition keeps them.
+TEST(MatchDefnFile, AFailedRegexlibRowKeepsTheTokensWindows) {
+  MatchKb kb;
+  const std::string rx = include("Regexlibs", "<data length=\"1\"><record key=\"missing.rgx\"/></data>");
+  ASSERT_EQ(kb.read(locale_file(definition("M", token("Family", rx + sensitivities(nine(2, 7)))))), 520);
+  EXPECT_TRUE(reported(kb.s(), 0, "Unable to load regexlib 'missing.rgx' for token 'Family'"));
+  EXPECT_EQ(window_of(kb.s(), 0, 0, 0), (Window{95, 2, 7}));
+  EXPECT_EQ(window_of(kb.s(), 0, 0, 9), (Window{50, 2, 7}));
+}
+
 // ---- windows and the code size ----
 
 TEST(MatchDefnEdit, WindowsSetTheCodeLength) {
