@@ -1085,6 +1085,156 @@ ZX_API int zx_ngram_iterator_next(zx_session_info_ *session, zx_ngram_iterator *
 ZX_API int zx_ngram_iterator_done(zx_session_info_ *session, zx_ngram_iterator *iter, int *done);
 
 /* ------------------------------------------------------------------ */
+/* Match definitions                                                   */
+/* ------------------------------------------------------------------ */
+
+/* A match definition (kind 4) says how a text becomes a match code: its
+ * preprocessing schemes apply to the whole input, an embedded parse
+ * definition may split it into tokens, and each token's normalization
+ * regexlibs, standardization schemes (with a stop flag), noise vocabularies
+ * and phonetics libraries take part inside a sensitivity range {low, high}
+ * (0 to 100 when none is given; given and read high first).  Each token has
+ * ten windows, one per sensitivity level 95, 90, ..., 50 (level index 0 to
+ * 9), placing its value in the code: 1-based code-point positions with
+ * 0 <= start <= end <= 1024, 0 meaning not set.  The code is as long as the
+ * largest window end, at least 15 code points.
+ *
+ * Definitions are named by their index in the current locale; tokens and
+ * entries by 0-based indices (-2001 outside).  Library names cross as
+ * session-encoding text of at most 4096 bytes.  The generic functions add
+ * no checks of their own; the others check the session (-101), then their
+ * pointers (-7000, no message), except where said.  Editing needs no edit
+ * session; only writing does. */
+ZX_API int zx_match_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_match_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_match_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* Adds a new, empty definition (code length 15, no schemes, no parse definition). */
+ZX_API int zx_aaaaeo(zx_session_info_ *session, const char *name, int *index);
+/* Copies a definition under a new name. */
+ZX_API int zx_aaaapa(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition at an index (it keeps its place, emptied). */
+ZX_API int zx_aaaapk(zx_session_info_ *session, int index);
+/* Renames a definition. */
+ZX_API int zx_aaaaer(zx_session_info_ *session, int index, const char *name);
+/* Valid flag, get and set. */
+ZX_API int zx_aaaaes(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaaou(zx_session_info_ *session, int index, int flag);
+/* Valid-info word, get and set. */
+ZX_API int zx_aaaawo(zx_session_info_ *session, int index, unsigned *word);
+ZX_API int zx_aaaawp(zx_session_info_ *session, int index, unsigned word);
+/* Editable flag. */
+ZX_API int zx_aaaapg(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_match_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+/* Sets the datatype index. */
+ZX_API int zx_aaaaew(zx_session_info_ *session, int index, int datatype);
+/* Embedded parse definition index (-1 none), get and set. */
+ZX_API int zx_aaaaex(zx_session_info_ *session, int index, int *parse_defn);
+ZX_API int zx_aaaaey(zx_session_info_ *session, int index, int parse_defn);
+/* -1107 when the definition embeds none. */
+ZX_API int zx_match_defn_parse_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_match_defn_parsed_input_flag_get(zx_session_info_ *session, int index, int *flag);
+/* Sets the allow-parsed-input flag. */
+ZX_API int zx_aaaaet(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_match_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_match_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_match_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_match_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+/* Number of tokens. */
+ZX_API int zx_aaaaqi(zx_session_info_ *session, int index, int *count);
+/* Names of the first 32 tokens of the named definition (buffers of ZX_DEFN_NAME_SIZE). */
+ZX_API int zx_aaaaqc(zx_session_info_ *session, const char *name, char *const *names, int *count);
+/* Token t's name; zx_aaaaem is the same function. */
+ZX_API int zx_aaaaqj(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_aaaaem(zx_session_info_ *session, int index, int t, char *name);
+/* -1119 when no token has the name. */
+ZX_API int zx_match_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token, int *key);
+/* Appends a token. */
+ZX_API int zx_aaaafb(zx_session_info_ *session, int index, int *t);
+/* Renames token t (the name must be a token of the datatype). */
+ZX_API int zx_aaaaff(zx_session_info_ *session, int index, int t, const char *name);
+/* Deletes token t. */
+ZX_API int zx_aaaafc(zx_session_info_ *session, int index, int t);
+ZX_API int zx_match_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_match_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int t, int flag);
+/* Token t's normalization regexlibs: count, append, remove all. */
+ZX_API int zx_aaaafk(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafm(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_match_defn_token_regexlib_set(zx_session_info_ *session, int index, int t, int k, const char *name,
+                                            unsigned high, unsigned low);
+ZX_API int zx_aaaafn(zx_session_info_ *session, int index, int t);
+/* Token t's standardization schemes: count, append (flags the scheme's
+ * loading word, stop 1 ends the token's processing when it matched),
+ * remove all. */
+ZX_API int zx_aaaafs(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafu(zx_session_info_ *session, int index, int t, const char *name, unsigned flags, unsigned stop,
+                     unsigned high, unsigned low);
+ZX_API int zx_match_defn_token_stdz_scheme_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                    const char *name, unsigned flags, unsigned stop, unsigned high,
+                                                    unsigned low);
+ZX_API int zx_aaaafv(zx_session_info_ *session, int index, int t);
+
+/* Preprocessing schemes; flags 0x1 element (else phrase), 0x2
+ * case-insensitive.  Count (the pointer is checked before the session). */
+ZX_API int zx_aaaaez(zx_session_info_ *session, int index, int *count);
+/* Entry k's name and flag word. */
+ZX_API int zx_aaaadr(zx_session_info_ *session, int index, int k, char *name, unsigned *flags);
+/* Replaces entry k: the same name changes nothing (the flags neither); a
+ * new scheme is loaded before the old one is given back, and a failed load
+ * leaves the entry as it was.  100: the scheme was loaded already. */
+ZX_API int zx_match_defn_scheme_info_set(zx_session_info_ *session, int index, int k, const char *name,
+                                         unsigned flags);
+/* Appends a scheme, loaded now (100: it was loaded already). */
+ZX_API int zx_aaaadt(zx_session_info_ *session, int index, const char *name, unsigned flags);
+/* Removes every preprocessing scheme. */
+ZX_API int zx_aaaads(zx_session_info_ *session, int index);
+/* Token t's normalization regexlib k with its range. */
+ZX_API int zx_aaaafl(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+/* Token t's standardization scheme k: name, flag word, stop flag, range. */
+ZX_API int zx_aaaaft(zx_session_info_ *session, int index, int t, int k, char *name, unsigned *flags, int *stop,
+                     int *high, int *low);
+
+/* Token t's noise vocabularies and phonetics libraries, five functions
+ * each: count; entry k (an entry whose library could not be loaded gives
+ * an empty name and 100, 0); replace entry k (a new library is loaded before
+ * the old one is given back, a failed load leaves the entry as it was; the
+ * range is set also when the name stays); append; remove all. */
+/* Noise vocabularies. */
+ZX_API int zx_aaaafo(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafp(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+ZX_API int zx_match_defn_token_noise_vocab_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                    const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafq(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafr(zx_session_info_ *session, int index, int t);
+/* Phonetics libraries. */
+ZX_API int zx_aaaafw(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafx(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+ZX_API int zx_match_defn_token_sonvex_lib_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                   const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafy(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafz(zx_session_info_ *session, int index, int t);
+
+/* Window of token t at level index 0..9: the level's sensitivity, start and end. */
+ZX_API int zx_aaaaga(zx_session_info_ *session, int index, int t, int level, unsigned *sensitivity, int *start,
+                     int *end);
+/* Sets it (-7000 outside 0 <= start <= end <= 1024), then the code length
+ * becomes the largest window end, at least 15. */
+ZX_API int zx_aaaagb(zx_session_info_ *session, int index, int t, int level, int start, int end);
+/* Bytes a match code of the definition needs: 4 per code point and the
+ * session encoding's terminator (the pointer is checked before the session). */
+ZX_API int zx_match_defn_matchcode_length_get(zx_session_info_ *session, int index, unsigned *size);
+/* The embedded parse definition, looked up in the match definition's own
+ * locale: whether it is surfaced (-2200 without one; "surfaced" null is
+ * reported); its tokens' count, names and keys (-1107 without one). */
+ZX_API int zx_match_defn_parse_defn_surfaced_get(zx_session_info_ *session, int index, int *surfaced);
+ZX_API int zx_match_defn_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_match_defn_parse_defn_token_name_get(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token,
+                                                          int *key);
+/* Adds the definition to xml as the embedded container "Rirarerodod"
+ * (edit session); -2110 for a definition that is not valid. */
+ZX_API int zx_match_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ------------------------------------------------------------------ */
 /* Language-guess definitions                                          */
 /* ------------------------------------------------------------------ */
 
