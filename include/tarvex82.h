@@ -93,13 +93,22 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-302, E_BAD_FILE, 0, 0)              /* unreadable or malformed library file */ \
+  X(-304, E_GRAMMAR, 0, 0)               /* grammar file unusable */                \
   X(-309, E_PARSE_DEFN, 0, 0)            /* parse definition unusable as it stands */ \
+  X(-312, E_MATCH_CONTENT, 0, 0)         /* missing or bad match-definition content */\
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
+  X(-316, E_DATATYPE_TOKEN, 0, 0)        /* too many or duplicate datatype tokens */\
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
+  X(-319, E_EXTRACTION_TOKEN_COUNT, 0, 0)/* extraction tokens unlike the datatype's */\
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
+  X(-345, E_DATATYPE_TOKEN_NAME, 0, 0)   /* a token name with a comma */            \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-402, E_NO_FIELD, 0, 0)              /* a record lacks a field */               \
   X(-404, E_PARSE_NO_GRAMMAR, 0, 0)      /* a category to check and no grammar */     \
+  X(-406, E_PHONETICS_ENGINE, 0, 0)      /* no phonetics rule engine could be made */\
   X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
+  X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
@@ -120,15 +129,21 @@ ZX_API int zx_version_get(char *version);
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
   X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
+  X(-1124, E_EXTRACTION_NO_DEFN, 0, 0)   /* no extraction definition there */       \
+  X(-1132, E_REGEXLIB_NOT_LOADED, 0, 0)  /* regexlib not loaded */                  \
+  X(-1133, E_CASE_SCHEME_NOT_LOADED, 0, 0)/* case scheme not loaded */              \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
+  X(-2200, E_MATCH_NO_PARSE_DEFN, 0, 0)  /* match definition embeds no parse definition */\
+  X(-4100, E_COMPILE, 0, 0)              /* a regular expression does not compile */\
   X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
   X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
   X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
   X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
   X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
+  X(-8001, E_PHONETICS_RULE, 0, 0)       /* phonetics rule syntax, duplicate or bad record */\
   X(-9001, E_ENCODING, 0, 0)             /* encoding unknown or unavailable */        \
   X(-9002, E_TRUNCATED, 0, 0)            /* text cut (ZX_OPT_TRUNCATE_ERROR) */       \
   X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \

@@ -43,8 +43,6 @@ constexpr size_t MATCH_LIB_NAME_MAX = 4096;       // library names at the interf
 constexpr size_t MATCH_SCHEME_NAME_MAX = 16384;   // preprocessing scheme names read from a file
 
 // Statuses of the match part.
-constexpr int E_MATCH_CONTENT = -312;        // missing or bad content in the file part
-constexpr int E_MATCH_NO_PARSE_DEFN = -2200;  // the definition embeds no parse definition
 
 enum match_defn_message : int {
   MSG_MATCH_COLUMN_PREPROC = 131,  // column, definition name
