@@ -71,9 +71,9 @@ void ident_touch_begin(defn_record& r, ident_touch_memo& m) {
 void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m) {
   identification_defn_part* p = ident_part(r);
   if (!p) return;
-  p->compiled = 0;
   if (rc >= 0) {
     p->version = IDENT_VERSION_8;
+    p->compiled = 0;
     return;
   }
   // A failed edit changed none of the lists: the moved ones go back.

@@ -122,8 +122,8 @@ struct ident_touch_memo {
   size_t moved = 0;      // regexlibs moved to the preprocessing list
 };
 void ident_touch_begin(defn_record& r, ident_touch_memo& m);
-// After it: the compiled flag cleared and, the edit done (rc >= 0), the
-// version 8; a failed edit gets back its lists and version.
+// After it: the edit done (rc >= 0), the version 8 and the compiled flag
+// cleared; a failed edit gets back its lists and version.
 void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m);
 // The compiled flag cleared.
 void ident_clear(defn_record& r);
