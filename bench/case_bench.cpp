@@ -8,20 +8,13 @@
 #include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int L1 = 800000;
 
 std::vector<std::string> names() {
   const char* given[] = {"mary", "JOHN", "zoë", "William", "ann-marie", "ØYSTEIN", "li", "josé"};
@@ -38,60 +31,32 @@ std::vector<std::string> names() {
 class Kb {
  public:
   Kb() {
-    std::error_code ec;
-    root_ = fs::temp_directory_path(ec) / ("tarvex-case-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root_, ec);
     zx_session_info_* w = nullptr;
     zx_init(&w, nullptr);
     zx_xml_file* sch = nullptr;
     zx_xml_read(w, TARVEX_SOURCE_KB "/scheme/proper_names.sch.xml", ZX_XML_NAME_AS_IS, &sch);
-    zx_aaaaxd(w, 0, (root_ / "proper_names.sch").c_str(), ZX_XML_ENCIPHERED, sch);
+    zx_aaaaxd(w, 0, (folder_.root() / "proper_names.sch").c_str(), ZX_XML_ENCIPHERED, sch);
     zx_aaaaxj(w, sch);
-    zx_xml_file* loc = nullptr;
-    zx_xml_file* dt = nullptr;
-    zx_xml_file* d = nullptr;
-    zx_aaaaxe(w, "Locale Settings", "7.0", &loc);
-    zx_aaaaxf(w, loc, "Locale ISO Code", "L1");
-    zx_aaaaxf(w, loc, "Locale Description", "ISO-8859-1 (Latin-1)");
-    zx_aaaaxf(w, loc, "Locale Code", "800000");
-    zx_aaaaxf(w, loc, "Encoding", "UTF-8");
-    zx_aaaaxe(w, "Datatype", "7.0", &dt);
-    zx_aaaaxf(w, dt, "Name", "Text");
-    zx_aaaaxg(w, loc, "Datatype", ZX_XML_INCLUDE_EMBEDDED, dt);
-    zx_aaaaxe(w, "Vevivevazi", "7.0", &d);
-    zx_aaaaxf(w, d, "Name", "Proper Name");
-    zx_aaaaxf(w, d, "Datatype", "Text");
-    zx_aaaaxf(w, d, "Case", "Proper");
-    zx_aaaaxf(w, d, "Skip Regexlib On Scheme Xform", "Yes");
-    zx_aaaaxf(w, d, "Known Pattern Regexlib", "roman.rgx");
-    zx_aaaaxf(w, d, "Known Word Scheme", "proper_names");
-    zx_aaaaxf(w, d, "Case Insensitive", "Yes");
-    zx_aaaaxg(w, loc, "Vevivevazi", ZX_XML_INCLUDE_EMBEDDED, d);
-    zx_aaaaxd(w, 0, (root_ / "l1.loc").c_str(), ZX_XML_ENCIPHERED, loc);
-    zx_aaaaxj(w, loc);
     zx_close(w);
+    benchkb::write_l1(folder_.root(), "Vevivevazi", "Proper Name",
+                      {{"Case", "Proper"},
+                       {"Skip Regexlib On Scheme Xform", "Yes"},
+                       {"Known Pattern Regexlib", "roman.rgx"},
+                       {"Known Word Scheme", "proper_names"},
+                       {"Case Insensitive", "Yes"}});
   }
-  ~Kb() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string path() const { return root_.string() + ";" TARVEX_SOURCE_KB "/regexlib"; }
+  std::string path() const { return folder_.root().string() + ";" TARVEX_SOURCE_KB "/regexlib"; }
 
  private:
-  fs::path root_;
+  benchkb::Folder folder_{"case"};
 };
 
+// The knowledge base and a session that loaded it.
 struct Engine {
   Kb kb;
-  zx_session_info_* s = nullptr;
-  Engine() {
-    zx_init(&s, nullptr);
-    zx_path_set(s, kb.path().c_str());
-    zx_session_encoding_set(s, 13);
-    ok = zx_zem_locale_load(s, L1, ZX_LOAD_ALL) == 0;
-  }
-  ~Engine() { zx_close(s); }
-  bool ok = false;
+  benchkb::Engine loaded{kb.path()};
+  zx_session_info_* const s = loaded.s;
+  const bool ok = loaded.ok;
 };
 
 void proper_names(benchmark::State& state, int index) {

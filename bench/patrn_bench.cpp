@@ -11,21 +11,14 @@
 #include <pcre2.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int L1 = 800000;
 
 // The one table both sides run.
 const struct {
@@ -55,10 +48,7 @@ std::vector<std::string> inputs() {
 class Kb {
  public:
   Kb() {
-    std::error_code ec;
-    root_ = fs::temp_directory_path(ec) / ("tarvex-patrn-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root_, ec);
-    std::ofstream rgx(root_ / "shape.rgx.xml", std::ios::binary);
+    std::ofstream rgx(folder_.root() / "shape.rgx.xml", std::ios::binary);
     rgx << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tvxml><file type=\"Regexlib\" version=\"7.0\">"
            "<property name=\"Locale ISO Code\">L1</property>"
            "<property name=\"Locale Description\">ISO-8859-1 (Latin-1)</property>"
@@ -70,54 +60,24 @@ class Kb {
           << e.substitution << "</field><field column=\"Options\">1</field></record>";
     rgx << "</data></file></tvxml>\n";
     rgx.close();
-
-    zx_session_info_* w = nullptr;
-    zx_init(&w, nullptr);
-    zx_xml_file* loc = nullptr;
-    zx_xml_file* dt = nullptr;
-    zx_xml_file* d = nullptr;
-    zx_aaaaxe(w, "Locale Settings", "7.0", &loc);
-    zx_aaaaxf(w, loc, "Locale ISO Code", "L1");
-    zx_aaaaxf(w, loc, "Locale Description", "ISO-8859-1 (Latin-1)");
-    zx_aaaaxf(w, loc, "Locale Code", "800000");
-    zx_aaaaxf(w, loc, "Encoding", "UTF-8");
-    zx_aaaaxe(w, "Datatype", "7.0", &dt);
-    zx_aaaaxf(w, dt, "Name", "Text");
-    zx_aaaaxg(w, loc, "Datatype", ZX_XML_INCLUDE_EMBEDDED, dt);
-    zx_aaaaxe(w, "Pattern Analysis Def", "7.0", &d);
-    zx_aaaaxf(w, d, "Name", "Shape");
-    zx_aaaaxf(w, d, "Datatype", "Text");
-    zx_aaaaxf(w, d, "Regexlib", "shape.rgx");
-    zx_aaaaxg(w, loc, "Pattern Analysis Def", ZX_XML_INCLUDE_EMBEDDED, d);
-    zx_aaaaxd(w, 0, (root_ / "l1.loc").c_str(), ZX_XML_ENCIPHERED, loc);
-    zx_aaaaxj(w, loc);
-    zx_close(w);
+    benchkb::write_l1(folder_.root(), "Pattern Analysis Def", "Shape", {{"Regexlib", "shape.rgx"}});
   }
-  ~Kb() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string path() const { return root_.string(); }
+  std::string path() const { return folder_.root().string(); }
 
  private:
-  fs::path root_;
+  benchkb::Folder folder_{"patrn"};
 };
 
+// The knowledge base and a session that loaded it.
 struct Engine {
   Kb kb;
-  zx_session_info_* s = nullptr;
-  Engine() {
-    zx_init(&s, nullptr);
-    zx_path_set(s, kb.path().c_str());
-    zx_session_encoding_set(s, 13);
-    ok = zx_zem_locale_load(s, L1, ZX_LOAD_ALL) == 0;
-  }
-  ~Engine() { zx_close(s); }
+  benchkb::Engine loaded{kb.path()};
+  zx_session_info_* const s = loaded.s;
+  const bool ok = loaded.ok;
   std::string run(const std::string& in) {
     char out[ZX_PATTERN_SIZE];
     return zx_pattern_analyze_by_index(s, 0, in.c_str(), out) == 0 ? out : "(failed)";
   }
-  bool ok = false;
 };
 
 struct Direct {

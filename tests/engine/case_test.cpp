@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,13 @@
 #include "engine/locale/locl.h"
 #include "engine/run/case/case.h"
 #include "support/alloc_count.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zxtest::Session;
-using zxtest::TempDir;
 
 constexpr int L2 = 800001;
 // The fixture's definitions in file order (tests/kb/case/l2.loc.xml).
@@ -28,58 +26,19 @@ enum { NAMES, NAMES_UPPER, PLAIN, PROPER_X, BAD_CASE, YES_LOWER, SHORT, HIDDEN, 
 
 // A session on tests/kb/case: the locale L2 with the case definitions, its
 // schemes enciphered as the loader reads them; UTF-8 at the interface.
-class CaseKb {
+class CaseKb : public zxtest::LocaleKb {
  public:
-  explicit CaseKb(bool edit = false) : s_(nullptr, edit) {
-    const std::string src = std::string(TARVEX_TEST_KB) + "/case/";
-    fs::create_directories(dir_.file("locale"));
-    {
-      Session writer;
-      auto encipher = [&](const std::string& from, const std::string& to) {
-        zx_xml_file* c = nullptr;
-        EXPECT_EQ(zx_xml_read(writer, (src + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
-        EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0);
-        zx_aaaaxj(writer, c);
-      };
-      encipher("l2.loc.xml", "locale/l2.loc");
-      encipher("known.sch.xml", "known.sch");
-      encipher("short.sch.xml", "short.sch");
-    }
-    const std::string path = dir_.file("locale") + ";" + dir_.path() + ";" + src;
-    EXPECT_EQ(zx_path_set(s_, path.c_str()), 0);
-    EXPECT_EQ(zx_session_encoding_set(s_, 13), 0);
-    if (edit) {
-      EXPECT_EQ(zx_lock_init(s_, &lock_), 0);
-      load_rc_ = zx_zem_locale_load_edit(s_, L2, ZX_LOAD_ALL, lock_);
-    } else {
-      load_rc_ = zx_zem_locale_load(s_, L2, ZX_LOAD_ALL);
-    }
-  }
-  ~CaseKb() {
-    if (lock_) {
-      zx_zem_locale_unload_edit(s_, L2, lock_);
-      zx_lock_free(s_, lock_);
-    }
-  }
-
-  zx_session_info_* s() const { return s_.get(); }
-  const Session& session() const { return s_; }
-  int load_rc() const { return load_rc_; }
+  explicit CaseKb(bool edit = false)
+      : LocaleKb(L2,
+                 {{"case/l2.loc.xml", "locale/l2.loc"},
+                  {"case/known.sch.xml", "known.sch"},
+                  {"case/short.sch.xml", "short.sch"}},
+                 std::string(TARVEX_TEST_KB) + "/case/", edit) {}
   // Makes the current locale's code another, so that its case rules apply.
-  void rules_of(int32_t code) { zx::locale_record_at(*s_.get(), s_.get()->current_locale)->code = code; }
-
- private:
-  TempDir dir_;
-  Session s_;
-  zx_lock* lock_ = nullptr;
-  int load_rc_ = 0;
+  void rules_of(int32_t code) { zx::locale_record_at(*s(), s()->current_locale)->code = code; }
 };
 
-bool error_listed(zx_session_info_* s, int code, const std::string& text) {
-  for (const auto& [c, t] : zxtest::listed_errors(s))
-    if (c == code && t == text) return true;
-  return false;
-}
+using zxtest::error_listed;
 
 std::string regexlib_of(zx_session_info_* s, int index) {
   char name[ZX_CASE_LIBRARY_NAME_SIZE] = "x";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,14 +11,13 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/patrn/patrn.h"
 #include "support/alloc_count.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zxtest::Session;
-using zxtest::TempDir;
 
 constexpr int L2 = 800001;
 // The fixture's definitions in file order.
@@ -31,51 +29,13 @@ constexpr uint32_t INFO_UNTOUCHED = 77;
 // A session on a knowledge base whose locale L2 (tests/kb/locale/l2.loc.xml,
 // enciphered as the loader reads it) holds pattern-analysis definitions over
 // the fixture regexlibs; UTF-8 at the interface.
-class PatrnKb {
+class PatrnKb : public zxtest::LocaleKb {
  public:
-  explicit PatrnKb(bool edit = false) : s_(nullptr, edit) {
-    fs::create_directories(dir_.file("locale"));
-    {
-      Session writer;
-      zx_xml_file* c = nullptr;
-      const std::string src = std::string(TARVEX_TEST_KB) + "/locale/l2.loc.xml";
-      EXPECT_EQ(zx_xml_read(writer, src.c_str(), ZX_XML_NAME_AS_IS, &c), 0);
-      EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file("locale/l2.loc").c_str(), ZX_XML_ENCIPHERED, c), 0);
-      zx_aaaaxj(writer, c);
-    }
-    const std::string path = dir_.file("locale") + ";" + TARVEX_TEST_KB + "/regexlib";
-    EXPECT_EQ(zx_path_set(s_, path.c_str()), 0);
-    EXPECT_EQ(zx_session_encoding_set(s_, 13), 0);
-    if (edit) {
-      EXPECT_EQ(zx_lock_init(s_, &lock_), 0);
-      load_rc_ = zx_zem_locale_load_edit(s_, L2, ZX_LOAD_ALL, lock_);
-    } else {
-      load_rc_ = zx_zem_locale_load(s_, L2, ZX_LOAD_ALL);
-    }
-  }
-  ~PatrnKb() {
-    if (lock_) {
-      zx_zem_locale_unload_edit(s_, L2, lock_);
-      zx_lock_free(s_, lock_);
-    }
-  }
-
-  zx_session_info_* s() const { return s_.get(); }
-  const Session& session() const { return s_; }
-  int load_rc() const { return load_rc_; }
-
- private:
-  TempDir dir_;
-  Session s_;
-  zx_lock* lock_ = nullptr;
-  int load_rc_ = 0;
+  explicit PatrnKb(bool edit = false)
+      : LocaleKb(L2, {{"locale/l2.loc.xml", "locale/l2.loc"}}, std::string(TARVEX_TEST_KB) + "/regexlib", edit) {}
 };
 
-bool error_listed(zx_session_info_* s, int code, const std::string& text) {
-  for (const auto& [c, t] : zxtest::listed_errors(s))
-    if (c == code && t == text) return true;
-  return false;
-}
+using zxtest::error_listed;
 
 std::string regexlib_of(zx_session_info_* s, int index) {
   char name[ZX_PATRN_REGEXLIB_NAME_SIZE] = "x";

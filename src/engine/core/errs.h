@@ -150,3 +150,6 @@ struct host_text_in {
   (::zx::error_location_set((s), ZX_UNIT, __LINE__), ::zx::error_report((s), (code), (msgno), {__VA_ARGS__}))
 
 #define ZX_EXPORT extern "C" __attribute__((visibility("default")))
+// A further exported name of an export defined in the same unit.
+#define ZX_EXPORT_ALIAS(name, target) \
+  extern "C" decltype(target) name __attribute__((visibility("default"), alias(#target)));

@@ -1,335 +1,193 @@
-// The exports of a definition kind that only forward to the generic
-// definition operations, made from a table instead of written out one by
-// one.  A kind lists its forwarding exports as rows
+// The exports a definition kind hands straight to the generic definition
+// layer, written once.  A kind's unit lists one row per export: its name, the
+// generic operation it forwards to and its entry rule,
 //
-//   X(operation, export name, edit rule, flags)
+//   ZX_DEFN_FORWARD(DK_PARSE, zx_parse_defn_count_get, count_get, any)
+//   ZX_DEFN_FORWARD(DK_PARSE, zx_parse_defn_vocabulary_add, vocab_add, needed)
 //
-// and expands it with a row macro that names its kind and effects:
+// and each row expands into the export with the operation's C signature.
+// Rules: any, forbidden, needed (the session, edit-mode and null checks every
+// export opens with, naming the operation's pointer parameters), or bare (no
+// checks of the export's own: those of the generic operation apply).
+// ZX_DEFN_FORWARD_QUIET does the same and turns a positive status into 0.
 //
-//   #define ROW(op, fn, edit, flags) ZX_DEFN_FORWARD(op, fn, DK_x, x_effects, edit, flags)
-//   X_FORWARDS(ROW)
-//
-// The operation names one of the ZX_DEFN_FWD_<operation> shapes below (its
-// arguments, entry checks and generic call); the edit rule is `any`,
-// `needed` or `forbidden`; flags combine:
-//   FWD_TOUCH       the edit raises the kind's format version (the kind's
-//                   effects decide what that means for it);
-//   FWD_CLEAR       the edit leaves what the kind prepared for runs stale;
-//   FWD_NO_WARNING  a positive status becomes 0.
-// Each export opens with the entry checks (session, edit rule, required
-// pointers) and runs the generic operation inside the no-exception boundary.
-//
-// effects is a type with
-//   struct memo;                       what begin hands to end
-//   static void begin(zx_session_info_&, defn_record&, unsigned flags, memo&);
-//   static void end(zx_session_info_&, defn_record&, unsigned flags, int rc, memo&);
-// called around an edit whose row has FWD_TOUCH or FWD_CLEAR, when the
-// definition exists (a failed lookup is left to the generic operation,
-// which reports it).  defn_fwd_no_effects does nothing.
+// The operations (the column after the export name) and their parameters
+// after the session:
+//   count_get (int* count)                     name_get, name_get_any (int index, char* name)
+//   index_get, index_get_any (const char* name, int* index)
+//   name_set (int index, const char* name)     add (const char* name, int* index)
+//   copy (const char* sname, const char* dname, int* index)          unload (int index)
+//   write (zx_xml_file* xml, int index)        the definition into a locale container
+//   comments_get, layouts_get (int index, zx_xml_file** comments / layouts)
+//   comments_set, layouts_set (int index, zx_xml_file* comments / layouts)
+//   valid_get (int index, int* valid)          valid_set (int index, int valid)
+//   valid_info_get (int index, uint32_t* valid_info)  valid_info_set (int index, uint32_t valid_info)
+//   editable_get (int index, int* flag)
+//   datatype_get (int index, int* dtype_index) datatype_set (int index, int dtype_index)
+//   surface_get (int index, int* flag)         surface_set (int index, int flag)
+//   surfaced_count_get (int* count)            surfaced_count_get_by_locale (int locale_code, int* count)
+//   surfaced_name_get (int surfaced_index, char* name)
+//   chopper_get, postproc_get, preproc_single_get, vocab_single_get, norm_first_get (int index, char* name)
+//   chopper_set, postproc_set, preproc_single_set, vocab_single_set, norm_only_set (int index, const char* name)
+//   preproc_count_get, norm_count_get, vocab_count_get (int index, int* count)
+//   preproc_name_get, norm_name_get (int index, int i, char* name)
+//   preproc_name_set, norm_name_set (int index, int i, const char* name)
+//   preproc_add, norm_add (int index, const char* name)   preproc_clear, norm_clear, vocab_clear (int index)
+//   vocab_info_get (int index, int i, char* name, int* stop)
+//   vocab_info_set (int index, int i, const char* name, int stop)   vocab_add (int index, const char* name, int stop)
+//   auto_upper_get (int index, int* flag)      auto_upper_set (int index, int flag)
+//   default_cat_count_get (int index, int* count)
+//   default_cat_get (int index, int k, char* name, int* likelihood)
+//   default_cat_set (int index, int k, const char* name, int likelihood)
+//   default_cat_add (int index, int* new_index)   default_cat_delete (int index, int k)   default_cat_clear (int index)
+//   token_count_get (int index, int* count)    token_name_get (int index, int i, char* name)
+//   token_names_get (const char* name, char* const* names, int* count)
+//   token_key_get (int index, const char* name, int* key)
+//   token_add (int index, const char* name, int* position)    token_delete (int index, int i)
+//   token_name_set (int index, int i, const char* name)
+// Names cross in the session encoding; the _any forms also find and name
+// definitions that are not surfaced.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/errs.h"
-#include "engine/core/sess.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_cats.h"
 #include "engine/defn/defn_common.h"
 #include "engine/defn/defn_locale.h"
+#include "engine/defn/defn_token.h"
+
+struct zx_session_info_;
+struct zx_xml_file;
 
 namespace zx {
 
-enum defn_fwd_flag : unsigned {
-  FWD_NONE = 0,
-  FWD_TOUCH = 0x1,
-  FWD_CLEAR = 0x2,
-  FWD_NO_WARNING = 0x4,
-};
+enum class forward_rule { any, forbidden, needed, bare };
 
-struct defn_fwd_no_effects {
-  struct memo {};
-  static void begin(zx_session_info_&, defn_record&, unsigned, memo&) {}
-  static void end(zx_session_info_&, defn_record&, unsigned, int, memo&) {}
-};
+// The entry checks of a forwarding export; 0 when they pass (always for bare).
+int forward_checks(zx_session_info_* s, const char* unit, int line, forward_rule rule,
+                   std::initializer_list<required_arg> args);
 
-// Runs op (the generic call) for definition index of the kind, with the
-// kind's effects around it when the row asks for them.
-template <class Effects, class Op>
-int defn_fwd_run(zx_session_info_* s, uint32_t kind, int32_t index, unsigned flags, Op&& op) {
-  return boundary([&] {
-    defn_record* r = nullptr;
-    if (flags & (FWD_TOUCH | FWD_CLEAR)) {
-      // A quiet look: the generic operation reports a missing definition.
-      const uint64_t mark = errors_mark(*s);
-      if (defn_record_get(s, kind, index, &r) != 0) r = nullptr;
-      errors_drop_since(*s, mark);
-    }
-    typename Effects::memo memo{};
-    if (r) Effects::begin(*s, *r, flags, memo);
-    int rc = op();
-    if (r) Effects::end(*s, *r, flags, rc, memo);
-    if ((flags & FWD_NO_WARNING) && rc > 0) rc = 0;
-    return rc;
-  });
-}
+inline int forward_status(int rc) { return rc; }
+inline int forward_quiet(int rc) { return rc > 0 ? 0 : rc; }
 
-// The first normalization regexlib's name ("" when there is none), and the
-// list made of the named one alone (an empty name leaves it empty).
-inline int defn_norm_regexlib_first_get(zx_session_info_* s, uint32_t kind, int32_t index, char* name) {
-  int32_t count = 0;
-  if (int rc = defn_norm_regexlib_count_get(s, kind, index, &count)) return rc;
-  return count > 0 ? defn_norm_regexlib_name_get(s, kind, index, 0, NAME_CONVERT, name) : 0;
-}
-inline int defn_norm_regexlib_only_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name) {
-  if (int rc = defn_norm_regexlibs_clear(s, kind, index)) return rc;
-  return defn_norm_regexlib_add(s, kind, index, name, NAME_CONVERT);
-}
+constexpr int NAME_ANY = NAME_CONVERT | NAME_NONSURFACED;
 
-// A call that names no definition by index.
-template <class Op>
-int defn_fwd_plain(unsigned flags, Op&& op) {
-  return boundary([&] {
-    int rc = op();
-    return ((flags & FWD_NO_WARNING) && rc > 0) ? 0 : rc;
-  });
-}
+// ---- the operations the generic layer lacks as one call ----
+
+// The definition into a locale container (edit session checked by the row).
+int defn_write(zx_session_info_* s, uint32_t kind, zx_xml_file* xml, int32_t index);
+int defn_surface_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* flag);
+// Stored as 0 or 1.
+int defn_surface_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t flag);
+// Surfaced definitions of the current locale (as it sees them, inherited
+// ones included) and of one loaded locale (its own).
+int defn_surfaced_count_get(zx_session_info_* s, uint32_t kind, int32_t* count);
+int defn_surfaced_count_get_by_locale(zx_session_info_* s, uint32_t kind, int32_t code, int32_t* count);
+// The name of the surfaced_index-th surfaced definition; -2001 past them.
+int defn_surfaced_name_get(zx_session_info_* s, uint32_t kind, int32_t surfaced_index, char* name);
+// The first normalization regexlib's name, "" when there is none.
+int defn_norm_regexlib_first_get(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* name);
+// Clears the list (automatic uppercasing back to 1), then adds the named one.
+int defn_norm_regexlib_only_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags);
+// Appends a token and names it; a name the datatype lacks takes the token
+// away again (out position -1) and returns the naming's status.
+int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags,
+                         int32_t* out_position);
 
 }  // namespace zx
 
-// ---- the shapes, one per generic operation ----
-// Each takes (export name, kind, effects, edit rule, flags).
+#define ZX_DEFN_FWD_ARGS_(...) __VA_ARGS__
 
-#define ZX_DEFN_FWD_ENTRY_(edit, ...) ZX_ENTRY(session, ::zx::edit_rule::edit, __VA_ARGS__)
-#define ZX_DEFN_FWD_RUN_(K, FX, flags, call) \
-  return ::zx::defn_fwd_run<FX>(session, (K), index, (flags), [&] { return (call); })
-#define ZX_DEFN_FWD_PLAIN_(flags, call) return ::zx::defn_fwd_plain((flags), [&] { return (call); })
-
-// Names, indices, counts, editing of the definition itself.
-#define ZX_DEFN_FWD_count_get(fn, K, FX, edit, flags)                     \
-  ZX_EXPORT int fn(zx_session_info_* session, int* count) {               \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(count));                              \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_count_get(session, (K), count)); \
-  }
-#define ZX_DEFN_FWD_name_get_by_index(fn, K, FX, edit, flags)                                           \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, char* name) {                                  \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                             \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_name_get_by_index(session, (K), index, ::zx::NAME_CONVERT, name)); \
-  }
-#define ZX_DEFN_FWD_index_get_by_name(fn, K, FX, edit, flags)                                           \
-  ZX_EXPORT int fn(zx_session_info_* session, const char* name, int* index) {                           \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name), ZX_ARG(index));                                              \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_index_get_by_name(session, (K), name, ::zx::NAME_CONVERT, index)); \
-  }
-#define ZX_DEFN_FWD_add(fn, K, FX, edit, flags)                                                          \
-  ZX_EXPORT int fn(zx_session_info_* session, const char* name, int* index) {                            \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name), ZX_ARG(index));                                               \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_add(session, (K), name, ::zx::NAME_CONVERT, nullptr, index));   \
-  }
-#define ZX_DEFN_FWD_copy(fn, K, FX, edit, flags)                                                          \
-  ZX_EXPORT int fn(zx_session_info_* session, const char* sname, const char* dname, int* index) {         \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(sname), ZX_ARG(dname), ZX_ARG(index));                                \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_copy(session, (K), sname, dname, ::zx::NAME_CONVERT, index));    \
-  }
-#define ZX_DEFN_FWD_unload(fn, K, FX, edit, flags)                 \
-  ZX_EXPORT int fn(zx_session_info_* session, int index) {         \
-    ZX_DEFN_FWD_ENTRY_(edit);                                      \
-    ZX_DEFN_FWD_PLAIN_(flags, ::zx::defn_unload(session, (K), index)); \
-  }
-#define ZX_DEFN_FWD_name_set(fn, K, FX, edit, flags)                                                       \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, const char* name) {                               \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_name_set(session, (K), index, name, ::zx::NAME_CONVERT));    \
+// One export: name, parameter list after the session, rule, result mapping,
+// the pointer parameters to check (parenthesised) and the generic call.
+#define ZX_DEFN_FWD_(name, params, rule, finish, required, call)                                                  \
+  ZX_EXPORT int name(zx_session_info_* session ZX_DEFN_FWD_ARGS_ params) {                                         \
+    if (int zx_fwd_rc_ = ::zx::forward_checks(session, ZX_UNIT, __LINE__, ::zx::forward_rule::rule,              \
+                                              {ZX_DEFN_FWD_ARGS_ required}))                                       \
+      return zx_fwd_rc_;                                                                                          \
+    return finish(::zx::boundary([&]() -> int { return call; }));                                                  \
   }
 
-// Comments and layouts blocks.
-#define ZX_DEFN_FWD_BLOCK_GET_(fn, K, FX, edit, flags, generic)            \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, zx_xml_file** block) { \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(block));                                \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, block)); \
-  }
-#define ZX_DEFN_FWD_BLOCK_SET_(fn, K, FX, edit, flags, generic)            \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, zx_xml_file* block) { \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(block));                                \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, block)); \
-  }
-#define ZX_DEFN_FWD_comments_get(fn, K, FX, edit, flags) ZX_DEFN_FWD_BLOCK_GET_(fn, K, FX, edit, flags, defn_comments_get)
-#define ZX_DEFN_FWD_comments_set(fn, K, FX, edit, flags) ZX_DEFN_FWD_BLOCK_SET_(fn, K, FX, edit, flags, defn_comments_set)
-#define ZX_DEFN_FWD_layouts_get(fn, K, FX, edit, flags) ZX_DEFN_FWD_BLOCK_GET_(fn, K, FX, edit, flags, defn_layouts_get)
-#define ZX_DEFN_FWD_layouts_set(fn, K, FX, edit, flags) ZX_DEFN_FWD_BLOCK_SET_(fn, K, FX, edit, flags, defn_layouts_set)
+// clang-format off
+#define ZX_DEFN_OP_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int* count), r, f, (ZX_ARG(count)), ::zx::defn_count_get(session, k, count))
+#define ZX_DEFN_OP_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_name_get_by_index(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_name_get_any(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_name_get_by_index(session, k, index, ::zx::NAME_ANY, name))
+#define ZX_DEFN_OP_index_get(k, n, r, f) ZX_DEFN_FWD_(n, (, const char* name, int* index), r, f, (ZX_ARG(name), ZX_ARG(index)), ::zx::defn_index_get_by_name(session, k, name, ::zx::NAME_CONVERT, index))
+#define ZX_DEFN_OP_index_get_any(k, n, r, f) ZX_DEFN_FWD_(n, (, const char* name, int* index), r, f, (ZX_ARG(name), ZX_ARG(index)), ::zx::defn_index_get_by_name(session, k, name, ::zx::NAME_ANY, index))
+#define ZX_DEFN_OP_name_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_name_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_add(k, n, r, f) ZX_DEFN_FWD_(n, (, const char* name, int* index), r, f, (ZX_ARG(name), ZX_ARG(index)), ::zx::defn_add(session, k, name, ::zx::NAME_CONVERT, nullptr, index))
+#define ZX_DEFN_OP_copy(k, n, r, f) ZX_DEFN_FWD_(n, (, const char* sname, const char* dname, int* index), r, f, (ZX_ARG(sname), ZX_ARG(dname), ZX_ARG(index)), ::zx::defn_copy(session, k, sname, dname, ::zx::NAME_CONVERT, index))
+#define ZX_DEFN_OP_unload(k, n, r, f) ZX_DEFN_FWD_(n, (, int index), r, f, (), ::zx::defn_unload(session, k, index))
+#define ZX_DEFN_OP_write(k, n, r, f) ZX_DEFN_FWD_(n, (, zx_xml_file* xml, int index), r, f, (ZX_ARG(xml)), ::zx::defn_write(session, k, xml, index))
+#define ZX_DEFN_OP_comments_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, zx_xml_file** comments), r, f, (ZX_ARG(comments)), ::zx::defn_comments_get(session, k, index, comments))
+#define ZX_DEFN_OP_comments_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, zx_xml_file* comments), r, f, (ZX_ARG(comments)), ::zx::defn_comments_set(session, k, index, comments))
+#define ZX_DEFN_OP_layouts_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, zx_xml_file** layouts), r, f, (ZX_ARG(layouts)), ::zx::defn_layouts_get(session, k, index, layouts))
+#define ZX_DEFN_OP_layouts_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, zx_xml_file* layouts), r, f, (ZX_ARG(layouts)), ::zx::defn_layouts_set(session, k, index, layouts))
+#define ZX_DEFN_OP_valid_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* valid), r, f, (ZX_ARG(valid)), ::zx::defn_valid_get(session, k, index, valid))
+#define ZX_DEFN_OP_valid_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int valid), r, f, (), ::zx::defn_valid_set(session, k, index, valid))
+#define ZX_DEFN_OP_valid_info_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, uint32_t* valid_info), r, f, (ZX_ARG(valid_info)), ::zx::defn_valid_info_get(session, k, index, valid_info))
+#define ZX_DEFN_OP_valid_info_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, uint32_t valid_info), r, f, (), ::zx::defn_valid_info_set(session, k, index, valid_info))
+#define ZX_DEFN_OP_editable_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* flag), r, f, (ZX_ARG(flag)), ::zx::defn_editable_get(session, k, index, flag))
+#define ZX_DEFN_OP_datatype_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* dtype_index), r, f, (ZX_ARG(dtype_index)), ::zx::defn_datatype_index_get(session, k, index, dtype_index))
+#define ZX_DEFN_OP_datatype_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int dtype_index), r, f, (), ::zx::defn_datatype_index_set(session, k, index, dtype_index))
+#define ZX_DEFN_OP_surface_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* flag), r, f, (ZX_ARG(flag)), ::zx::defn_surface_get(session, k, index, flag))
+#define ZX_DEFN_OP_surface_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int flag), r, f, (), ::zx::defn_surface_set(session, k, index, flag))
+#define ZX_DEFN_OP_surfaced_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int* count), r, f, (ZX_ARG(count)), ::zx::defn_surfaced_count_get(session, k, count))
+#define ZX_DEFN_OP_surfaced_count_get_by_locale(k, n, r, f) ZX_DEFN_FWD_(n, (, int locale_code, int* count), r, f, (ZX_ARG(count)), ::zx::defn_surfaced_count_get_by_locale(session, k, locale_code, count))
+#define ZX_DEFN_OP_surfaced_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int surfaced_index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_surfaced_name_get(session, k, surfaced_index, name))
+#define ZX_DEFN_OP_chopper_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_chopper_name_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_chopper_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_chopper_name_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_postproc_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_postproc_regexlib_name_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_postproc_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_postproc_regexlib_name_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_preproc_single_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_preproc_regexlib_single_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_preproc_single_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_preproc_regexlib_single_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_preproc_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* count), r, f, (ZX_ARG(count)), ::zx::defn_preproc_regexlib_count_get(session, k, index, count))
+#define ZX_DEFN_OP_preproc_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, char* name), r, f, (ZX_ARG(name)), ::zx::defn_preproc_regexlib_name_get(session, k, index, i, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_preproc_name_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_preproc_regexlib_name_set(session, k, index, i, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_preproc_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_preproc_regexlib_add(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_preproc_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index), r, f, (), ::zx::defn_preproc_regexlibs_clear(session, k, index))
+#define ZX_DEFN_OP_norm_first_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_norm_regexlib_first_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_norm_only_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_norm_regexlib_only_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_norm_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* count), r, f, (ZX_ARG(count)), ::zx::defn_norm_regexlib_count_get(session, k, index, count))
+#define ZX_DEFN_OP_norm_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, char* name), r, f, (ZX_ARG(name)), ::zx::defn_norm_regexlib_name_get(session, k, index, i, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_norm_name_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_norm_regexlib_name_set(session, k, index, i, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_norm_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_norm_regexlib_add(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_norm_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index), r, f, (), ::zx::defn_norm_regexlibs_clear(session, k, index))
+#define ZX_DEFN_OP_vocab_single_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_vocab_single_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_vocab_single_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_vocab_single_set(session, k, index, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_vocab_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* count), r, f, (ZX_ARG(count)), ::zx::defn_vocab_count_get(session, k, index, count))
+#define ZX_DEFN_OP_vocab_info_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, char* name, int* stop), r, f, (ZX_ARG(name), ZX_ARG(stop)), ::zx::defn_vocab_info_get(session, k, index, i, ::zx::NAME_CONVERT, name, stop))
+#define ZX_DEFN_OP_vocab_info_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name, int stop), r, f, (ZX_ARG(name)), ::zx::defn_vocab_info_set(session, k, index, i, ::zx::NAME_CONVERT, name, stop))
+#define ZX_DEFN_OP_vocab_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name, int stop), r, f, (ZX_ARG(name)), ::zx::defn_vocab_add(session, k, index, name, stop, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_vocab_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index), r, f, (), ::zx::defn_vocabs_clear(session, k, index))
+#define ZX_DEFN_OP_auto_upper_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* flag), r, f, (ZX_ARG(flag)), ::zx::defn_auto_uppercase_get(session, k, index, flag))
+#define ZX_DEFN_OP_auto_upper_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int flag), r, f, (), ::zx::defn_auto_uppercase_set(session, k, index, flag))
+#define ZX_DEFN_OP_default_cat_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* count), r, f, (ZX_ARG(count)), ::zx::defn_default_category_count_get(session, k, index, count))
+#define ZX_DEFN_OP_default_cat_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int k_, char* name, int* likelihood), r, f, (ZX_ARG(name), ZX_ARG(likelihood)), ::zx::defn_default_category_info_get(session, k, index, k_, ::zx::NAME_CONVERT, name, likelihood))
+#define ZX_DEFN_OP_default_cat_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int k_, const char* name, int likelihood), r, f, (ZX_ARG(name)), ::zx::defn_default_category_info_set(session, k, index, k_, name, likelihood, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_default_cat_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* new_index), r, f, (ZX_ARG(new_index)), ::zx::defn_default_category_add(session, k, index, new_index))
+#define ZX_DEFN_OP_default_cat_delete(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int k_), r, f, (), ::zx::defn_default_category_delete(session, k, index, k_))
+#define ZX_DEFN_OP_default_cat_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index), r, f, (), ::zx::defn_default_categories_clear(session, k, index))
+#define ZX_DEFN_OP_token_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* count), r, f, (ZX_ARG(count)), ::zx::defn_token_count_get(session, k, index, count))
+#define ZX_DEFN_OP_token_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, char* name), r, f, (ZX_ARG(name)), ::zx::defn_token_name_get(session, k, index, i, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_token_names_get(k, n, r, f) ZX_DEFN_FWD_(n, (, const char* name, char* const* names, int* count), r, f, (ZX_ARG(name), ZX_ARG(names), ZX_ARG(count)), ::zx::defn_token_names_get(session, k, name, ::zx::NAME_CONVERT, names, count))
+#define ZX_DEFN_OP_token_key_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name, int* key), r, f, (ZX_ARG(name), ZX_ARG(key)), ::zx::defn_token_key_get_by_name(session, k, index, name, ::zx::NAME_CONVERT, key))
+#define ZX_DEFN_OP_token_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name, int* position), r, f, (ZX_ARG(name), ZX_ARG(position)), ::zx::defn_token_add_named(session, k, index, name, ::zx::NAME_CONVERT, position))
+#define ZX_DEFN_OP_token_delete(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i), r, f, (), ::zx::defn_token_delete(session, k, index, i))
+#define ZX_DEFN_OP_token_name_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_token_name_set(session, k, index, i, name, ::zx::NAME_CONVERT))
+// clang-format on
 
-// Flags and words of the record (out: int or unsigned; in: the same).
-#define ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, type, generic)           \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, type* value) {         \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(value));                                    \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, value));  \
-  }
-#define ZX_DEFN_FWD_VALUE_SET_(fn, K, FX, edit, flags, type, generic)           \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, type value) {          \
-    ZX_DEFN_FWD_ENTRY_(edit);                                                   \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, value));  \
-  }
-#define ZX_DEFN_FWD_valid_get(fn, K, FX, edit, flags) ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, int, defn_valid_get)
-#define ZX_DEFN_FWD_valid_set(fn, K, FX, edit, flags) ZX_DEFN_FWD_VALUE_SET_(fn, K, FX, edit, flags, int, defn_valid_set)
-#define ZX_DEFN_FWD_valid_info_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, unsigned, defn_valid_info_get)
-#define ZX_DEFN_FWD_valid_info_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_SET_(fn, K, FX, edit, flags, unsigned, defn_valid_info_set)
-#define ZX_DEFN_FWD_editable_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, int, defn_editable_get)
-#define ZX_DEFN_FWD_datatype_index_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, int, defn_datatype_index_get)
-#define ZX_DEFN_FWD_datatype_index_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_SET_(fn, K, FX, edit, flags, int, defn_datatype_index_set)
-#define ZX_DEFN_FWD_auto_uppercase_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_GET_(fn, K, FX, edit, flags, int, defn_auto_uppercase_get)
-#define ZX_DEFN_FWD_auto_uppercase_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_VALUE_SET_(fn, K, FX, edit, flags, int, defn_auto_uppercase_set)
-
-// One library named by the record (the chopper).
-#define ZX_DEFN_FWD_NAME_GET_(fn, K, FX, edit, flags, generic)                                      \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, char* name) {                              \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                         \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, ::zx::NAME_CONVERT, name));   \
-  }
-#define ZX_DEFN_FWD_NAME_SET_(fn, K, FX, edit, flags, generic)                                      \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, const char* name) {                        \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                         \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::generic(session, (K), index, name, ::zx::NAME_CONVERT));   \
-  }
-#define ZX_DEFN_FWD_chopper_name_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_GET_(fn, K, FX, edit, flags, defn_chopper_name_get)
-#define ZX_DEFN_FWD_chopper_name_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_SET_(fn, K, FX, edit, flags, defn_chopper_name_set)
-#define ZX_DEFN_FWD_preproc_regexlib_single_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_GET_(fn, K, FX, edit, flags, defn_preproc_regexlib_single_get)
-#define ZX_DEFN_FWD_preproc_regexlib_single_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_SET_(fn, K, FX, edit, flags, defn_preproc_regexlib_single_set)
-#define ZX_DEFN_FWD_vocab_single_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_GET_(fn, K, FX, edit, flags, defn_vocab_single_get)
-#define ZX_DEFN_FWD_vocab_single_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_NAME_SET_(fn, K, FX, edit, flags, defn_vocab_single_set)
-
-// Regexlib lists: preprocessing (preproc) and normalization (norm).
-#define ZX_DEFN_FWD_LIST_COUNT_(fn, K, FX, edit, flags, list)                                              \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int* count) {                                     \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(count));                                                               \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_regexlib_count_get(session, (K), index, ::zx::regexlib_list::list, count)); \
-  }
-#define ZX_DEFN_FWD_LIST_NAME_GET_(fn, K, FX, edit, flags, list)                                                \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int i, char* name) {                                   \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                     \
-    ZX_DEFN_FWD_RUN_(K, FX, flags,                                                                              \
-                     ::zx::defn_regexlib_name_get(session, (K), index, ::zx::regexlib_list::list, i,            \
-                                                  ::zx::NAME_CONVERT, name));                                   \
-  }
-#define ZX_DEFN_FWD_LIST_NAME_SET_(fn, K, FX, edit, flags, list)                                                \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int i, const char* name) {                             \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                     \
-    ZX_DEFN_FWD_RUN_(K, FX, flags,                                                                              \
-                     ::zx::defn_regexlib_name_set(session, (K), index, ::zx::regexlib_list::list, i,            \
-                                                  ::zx::NAME_CONVERT, name));                                   \
-  }
-#define ZX_DEFN_FWD_LIST_ADD_(fn, K, FX, edit, flags, list)                                                     \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, const char* name) {                                    \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                     \
-    ZX_DEFN_FWD_RUN_(K, FX, flags,                                                                              \
-                     ::zx::defn_regexlib_add(session, (K), index, ::zx::regexlib_list::list, name, ::zx::NAME_CONVERT)); \
-  }
-#define ZX_DEFN_FWD_LIST_CLEAR_(fn, K, FX, edit, flags, list)                                                   \
-  ZX_EXPORT int fn(zx_session_info_* session, int index) {                                                      \
-    ZX_DEFN_FWD_ENTRY_(edit);                                                                                   \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_regexlibs_clear(session, (K), index, ::zx::regexlib_list::list)); \
-  }
-#define ZX_DEFN_FWD_preproc_regexlib_count_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_COUNT_(fn, K, FX, edit, flags, preproc)
-#define ZX_DEFN_FWD_preproc_regexlib_name_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_NAME_GET_(fn, K, FX, edit, flags, preproc)
-#define ZX_DEFN_FWD_preproc_regexlib_name_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_NAME_SET_(fn, K, FX, edit, flags, preproc)
-#define ZX_DEFN_FWD_preproc_regexlib_add(fn, K, FX, edit, flags) ZX_DEFN_FWD_LIST_ADD_(fn, K, FX, edit, flags, preproc)
-#define ZX_DEFN_FWD_preproc_regexlibs_clear(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_CLEAR_(fn, K, FX, edit, flags, preproc)
-#define ZX_DEFN_FWD_norm_regexlib_count_get(fn, K, FX, edit, flags) ZX_DEFN_FWD_LIST_COUNT_(fn, K, FX, edit, flags, norm)
-#define ZX_DEFN_FWD_norm_regexlib_name_get(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_NAME_GET_(fn, K, FX, edit, flags, norm)
-#define ZX_DEFN_FWD_norm_regexlib_name_set(fn, K, FX, edit, flags) \
-  ZX_DEFN_FWD_LIST_NAME_SET_(fn, K, FX, edit, flags, norm)
-#define ZX_DEFN_FWD_norm_regexlib_add(fn, K, FX, edit, flags) ZX_DEFN_FWD_LIST_ADD_(fn, K, FX, edit, flags, norm)
-#define ZX_DEFN_FWD_norm_regexlibs_clear(fn, K, FX, edit, flags) ZX_DEFN_FWD_LIST_CLEAR_(fn, K, FX, edit, flags, norm)
-// The first normalization regexlib ("" when none), and the list made of the
-// named one alone.
-#define ZX_DEFN_FWD_norm_regexlib_first_get(fn, K, FX, edit, flags)                                           \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, char* name) {                                        \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                   \
-    name[0] = '\0';                                                                                           \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_norm_regexlib_first_get(session, (K), index, name));            \
-  }
-#define ZX_DEFN_FWD_norm_regexlib_only_set(fn, K, FX, edit, flags)                                            \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, const char* name) {                                  \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                   \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_norm_regexlib_only_set(session, (K), index, name));             \
-  }
-
-// Vocabularies with stop flags.
-#define ZX_DEFN_FWD_vocab_count_get(fn, K, FX, edit, flags)                        \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int* count) {             \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(count));                                       \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_vocab_count_get(session, (K), index, count)); \
-  }
-#define ZX_DEFN_FWD_vocab_info_get(fn, K, FX, edit, flags)                                                    \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int i, char* name, int* stop) {                      \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name), ZX_ARG(stop));                                                     \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_vocab_info_get(session, (K), index, i, ::zx::NAME_CONVERT, name, stop)); \
-  }
-#define ZX_DEFN_FWD_vocab_info_set(fn, K, FX, edit, flags)                                                    \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int i, const char* name, int stop) {                 \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                   \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_vocab_info_set(session, (K), index, i, ::zx::NAME_CONVERT, name, stop)); \
-  }
-#define ZX_DEFN_FWD_vocab_add(fn, K, FX, edit, flags)                                                         \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, const char* name, int stop) {                        \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                   \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_vocab_add(session, (K), index, name, stop, ::zx::NAME_CONVERT)); \
-  }
-#define ZX_DEFN_FWD_vocabs_clear(fn, K, FX, edit, flags)                                     \
-  ZX_EXPORT int fn(zx_session_info_* session, int index) {                                   \
-    ZX_DEFN_FWD_ENTRY_(edit);                                                                \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_vocabs_clear(session, (K), index));            \
-  }
-
-// Default categories.
-#define ZX_DEFN_FWD_default_category_count_get(fn, K, FX, edit, flags)                                 \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int* count) {                                 \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(count));                                                           \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_default_category_count_get(session, (K), index, count)); \
-  }
-#define ZX_DEFN_FWD_default_category_info_get(fn, K, FX, edit, flags)                                            \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int k, char* name, int* likelihood) {                   \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name), ZX_ARG(likelihood));                                                  \
-    ZX_DEFN_FWD_RUN_(K, FX, flags,                                                                               \
-                     ::zx::defn_default_category_info_get(session, (K), index, k, ::zx::NAME_CONVERT, name, likelihood)); \
-  }
-#define ZX_DEFN_FWD_default_category_info_set(fn, K, FX, edit, flags)                                            \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int k, const char* name, int likelihood) {              \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(name));                                                                      \
-    ZX_DEFN_FWD_RUN_(K, FX, flags,                                                                               \
-                     ::zx::defn_default_category_info_set(session, (K), index, k, name, likelihood, ::zx::NAME_CONVERT)); \
-  }
-#define ZX_DEFN_FWD_default_category_add(fn, K, FX, edit, flags)                                     \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int* k) {                                   \
-    ZX_DEFN_FWD_ENTRY_(edit, ZX_ARG(k));                                                             \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_default_category_add(session, (K), index, k));         \
-  }
-#define ZX_DEFN_FWD_default_category_delete(fn, K, FX, edit, flags)                                  \
-  ZX_EXPORT int fn(zx_session_info_* session, int index, int k) {                                    \
-    ZX_DEFN_FWD_ENTRY_(edit);                                                                        \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_default_category_delete(session, (K), index, k));      \
-  }
-#define ZX_DEFN_FWD_default_categories_clear(fn, K, FX, edit, flags)                                 \
-  ZX_EXPORT int fn(zx_session_info_* session, int index) {                                           \
-    ZX_DEFN_FWD_ENTRY_(edit);                                                                        \
-    ZX_DEFN_FWD_RUN_(K, FX, flags, ::zx::defn_default_categories_clear(session, (K), index));        \
-  }
-
-// One row of a kind's table: the export fn of shape op for kind K.
-#define ZX_DEFN_FORWARD(op, fn, K, FX, edit, flags) ZX_DEFN_FWD_##op(fn, K, FX, edit, flags)
+// One row: the kind, the export's name, the operation and the entry rule.
+#define ZX_DEFN_FORWARD(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_status)
+#define ZX_DEFN_FORWARD_QUIET(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_quiet)
+// A row whose kind acts around the edit (identification raises its format
+// version): an object Guard(session, kind, index) is made after the entry
+// checks and before the generic call (a call's function expression is
+// sequenced before its arguments), then called with the call's status,
+// which it returns.  It must not throw.  For operations on a definition
+// index only.
+#define ZX_DEFN_FORWARD_GUARDED(kind, name, op, rule, Guard) \
+  ZX_DEFN_OP_##op(kind, name, rule, (Guard(session, kind, index)))

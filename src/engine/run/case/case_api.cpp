@@ -11,6 +11,7 @@
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
 #include "engine/defn/defn_common.h"
+#include "engine/defn/defn_forward.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/locl_load.h"
@@ -41,215 +42,45 @@ int library_name_out(zx_session_info_* s, lib_kind kind, int32_t slot, char* nam
   return api_text_out_4096(s, held.c_str(), name, 1);
 }
 
-// Counts the surfaced definitions of a locale's table as the current locale
-// sees them; visit(index) is called for each.
-template <class F>
-int surfaced_each(zx_session_info_* s, F&& visit) {
-  int32_t count = 0;
-  if (int rc = defn_count_get(s, KIND, &count)) return rc;
-  for (int32_t i = 0; i < count; ++i) {
-    defn_record* r = nullptr;
-    if (defn_record_get(s, KIND, i, &r) == 0 && r->kind == KIND && defn_surfaced_effective(*s, *r))
-      if (visit(i)) break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 // ---- definitions: the generic operations ----
 
-ZX_EXPORT int zx_case_defn_count_get(zx_session_info_* session, int* count) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  return defn_count_get(session, KIND, count);
-}
-
-ZX_EXPORT int zx_case_defn_name_get_by_index(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_name_get_by_index(session, KIND, index, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_case_defn_name_get_by_index_ex(zx_session_info_* session, int index, char* name) {
-  return boundary([&] { return defn_name_get_by_index(session, KIND, index, ANY_NAME, name); });
-}
-
-ZX_EXPORT int zx_case_defn_index_get_by_name(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_index_get_by_name(session, KIND, name, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_nonsurfaced_case_defn_index_get_by_name(zx_session_info_* session, const char* name, int* index) {
-  return boundary([&] { return defn_index_get_by_name(session, KIND, name, ANY_NAME, index); });
-}
-
-ZX_EXPORT int zx_aaaauo(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_name_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_case_defn_comments_get(zx_session_info_* session, int index, zx_xml_file** comments) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(comments));
-  return defn_comments_get(session, KIND, index, comments);
-}
-
-ZX_EXPORT int zx_case_defn_comments_set(zx_session_info_* session, int index, zx_xml_file* comments) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(comments));
-  return defn_comments_set(session, KIND, index, comments);
-}
-
-ZX_EXPORT int zx_case_defn_layouts_get(zx_session_info_* session, int index, zx_xml_file** layouts) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(layouts));
-  return defn_layouts_get(session, KIND, index, layouts);
-}
-
-ZX_EXPORT int zx_case_defn_layouts_set(zx_session_info_* session, int index, zx_xml_file* layouts) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(layouts));
-  return defn_layouts_set(session, KIND, index, layouts);
-}
-
-ZX_EXPORT int zx_aaaabh(zx_session_info_* session, int index, int* valid) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid));
-  return defn_valid_get(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_aaaasu(zx_session_info_* session, int index, int valid) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_set(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_aaaawu(zx_session_info_* session, int index, uint32_t* valid_info) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid_info));
-  return defn_valid_info_get(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_aaaawv(zx_session_info_* session, int index, uint32_t valid_info) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_info_set(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_aaaasl(zx_session_info_* session, int index, int* flag) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  return defn_editable_get(session, KIND, index, flag);
-}
-
-ZX_EXPORT int zx_case_defn_datatype_index_get(zx_session_info_* session, int index, int* dtype_index) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(dtype_index));
-  return boundary([&] { return defn_datatype_index_get(session, KIND, index, dtype_index); });
-}
-
-ZX_EXPORT int zx_aaaask(zx_session_info_* session, int index, int dtype_index) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_datatype_index_set(session, KIND, index, dtype_index);
-}
-
-ZX_EXPORT int zx_case_defn_chopper_name_get(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_chopper_name_get(session, KIND, index, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_case_defn_chopper_name_set(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_chopper_name_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_aaaasm(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_preproc_regexlib_single_get(session, KIND, index, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_aaaasn(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_preproc_regexlib_single_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_aaaaxk(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_postproc_regexlib_name_get(session, KIND, index, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_aaaaxl(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_postproc_regexlib_name_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_aaaasv(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_add(session, KIND, name, NAME_CONVERT, nullptr, index); });
-}
-
-ZX_EXPORT int zx_aaaaui(zx_session_info_* session, const char* sname, const char* dname, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sname), ZX_ARG(dname), ZX_ARG(index));
-  return boundary([&] { return defn_copy(session, KIND, sname, dname, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_aaaaul(zx_session_info_* session, int index) {
-  ZX_ENTRY(session, edit_rule::any);
-  return defn_unload(session, KIND, index);
-}
-
-ZX_EXPORT int zx_case_defn_write(zx_session_info_* session, zx_xml_file* xml, int index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(xml));
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  return boundary([&] { return locale_defn_write(*session, *xml, *r); });
-}
+ZX_DEFN_FORWARD(KIND, zx_case_defn_count_get, count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_name_get_by_index, name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_name_get_by_index_ex, name_get_any, bare)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_index_get_by_name, index_get, any)
+ZX_DEFN_FORWARD(KIND, zx_nonsurfaced_case_defn_index_get_by_name, index_get_any, bare)
+ZX_DEFN_FORWARD(KIND, zx_aaaauo, name_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_comments_get, comments_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_comments_set, comments_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_layouts_get, layouts_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_layouts_set, layouts_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaabh, valid_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaasu, valid_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaawu, valid_info_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaawv, valid_info_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaasl, editable_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_datatype_index_get, datatype_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaask, datatype_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_chopper_name_get, chopper_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_chopper_name_set, chopper_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaasm, preproc_single_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaasn, preproc_single_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaaxk, postproc_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaaxl, postproc_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaasv, add, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaaui, copy, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaaul, unload, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_write, write, needed)
 
 // ---- definitions: surfaced ones ----
 
-ZX_EXPORT int zx_surfaced_case_defn_count_get(zx_session_info_* session, int* count) {
-  ZX_ENTRY(session, edit_rule::forbidden, ZX_ARG(count));
-  *count = 0;
-  return boundary([&] { return surfaced_each(session, [&](int32_t) { return ++*count, false; }); });
-}
-
-ZX_EXPORT int zx_surfaced_case_defn_count_get_by_locale(zx_session_info_* session, int locale_code, int* count) {
-  ZX_ENTRY(session, edit_rule::forbidden, ZX_ARG(count));
-  *count = 0;
-  return boundary([&] {
-    int32_t own = 0;
-    if (int rc = defn_count_get_by_locale(session, KIND, locale_code, &own)) return rc;
-    for (int32_t i = 0; i < own; ++i) {
-      defn_record* r = nullptr;
-      if (defn_record_get_by_locale(session, KIND, locale_code, i, &r) == 0 && r->kind == KIND &&
-          defn_surfaced_effective(*session, *r))
-        ++*count;
-    }
-    return 0;
-  });
-}
-
-ZX_EXPORT int zx_surfaced_case_defn_name_get(zx_session_info_* session, int surfaced_index, char* name) {
-  ZX_ENTRY(session, edit_rule::forbidden, ZX_ARG(name));
-  name[0] = 0;
-  return boundary([&] {
-    int32_t seen = 0, found = -1;
-    if (int rc = surfaced_each(session, [&](int32_t i) {
-          if (seen++ != surfaced_index) return false;
-          found = i;
-          return true;
-        }))
-      return rc;
-    if (surfaced_index < 0 || found < 0) return E_INDEX;
-    return defn_name_get_by_index(session, KIND, found, ANY_NAME, name);
-  });
-}
-
-ZX_EXPORT int zx_case_defn_surface_flag_get(zx_session_info_* session, int index, int* flag) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  *flag = 0;
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  *flag = static_cast<int>(r->surface);
-  return 0;
-}
-
-ZX_EXPORT int zx_case_defn_surface_flag_set(zx_session_info_* session, int index, int flag) {
-  if (!session) return E_NO_SESSION;
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  r->surface = flag ? 1 : 0;
-  return 0;
-}
+ZX_DEFN_FORWARD(KIND, zx_surfaced_case_defn_count_get, surfaced_count_get, forbidden)
+ZX_DEFN_FORWARD(KIND, zx_surfaced_case_defn_count_get_by_locale, surfaced_count_get_by_locale, forbidden)
+ZX_DEFN_FORWARD(KIND, zx_surfaced_case_defn_name_get, surfaced_name_get, forbidden)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_surface_flag_get, surface_get, any)
+ZX_DEFN_FORWARD(KIND, zx_case_defn_surface_flag_set, surface_set, any)
 
 // ---- definitions: the case part ----
 
@@ -453,8 +284,6 @@ ZX_EXPORT int zx_case_info_postprocessed_matched_get(zx_session_info_* session, 
 }
 
 // Further names of the same functions.
-#define ZX_EXPORT_ALIAS(name, target) \
-  extern "C" decltype(target) name __attribute__((visibility("default"), alias(#target)));
 ZX_EXPORT_ALIAS(zx_aaaats, zx_case_info_init)
 ZX_EXPORT_ALIAS(zx_aaaatw, zx_case_info_init)
 ZX_EXPORT_ALIAS(zx_aaaatt, zx_case_info_free)

@@ -52,7 +52,7 @@ void ident_clear(defn_record& r) {
   if (identification_defn_part* p = ident_part(r)) p->compiled = 0;
 }
 
-void ident_touch_begin(defn_record& r, ident_touch_memo& m) {
+void ident_touch_begin(defn_record& r, ident_touch_memo& m) noexcept {
   identification_defn_part* p = ident_part(r);
   if (!p) return;
   m.version = p->version;
@@ -60,17 +60,28 @@ void ident_touch_begin(defn_record& r, ident_touch_memo& m) {
   if (!ident_legacy_lists(p->version)) return;
   // In the older form the normalization list holds the preprocessing
   // regexlibs; the newer form keeps them where their name says.
-  std::vector<int32_t> joined = std::move(r.norm_regexlibs);
-  m.moved = joined.size();
-  joined.insert(joined.end(), r.preproc_regexlibs.begin(), r.preproc_regexlibs.end());
-  r.preproc_regexlibs = std::move(joined);
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    r.norm_regexlibs.insert(r.norm_regexlibs.end(), r.preproc_regexlibs.begin(), r.preproc_regexlibs.end());
+  } catch (const std::bad_alloc&) {
+    // Without room the definition stays in the older form: the edit is
+    // made on it as it is and the version is not raised.
+    m.failed = true;
+    return;
+  }
+  m.moved = r.norm_regexlibs.size() - r.preproc_regexlibs.size();
+  r.preproc_regexlibs.swap(r.norm_regexlibs);
   r.norm_regexlibs.clear();
   p->version = IDENT_VERSION_8;
 }
 
-void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m) {
+void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m) noexcept {
   identification_defn_part* p = ident_part(r);
   if (!p) return;
+  if (rc >= 0 && m.failed) {
+    p->compiled = 0;
+    return;
+  }
   if (rc >= 0) {
     p->version = IDENT_VERSION_8;
     p->compiled = 0;
@@ -78,8 +89,16 @@ void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m) {
   }
   // A failed edit changed none of the lists: the moved ones go back.
   if (m.moved && r.norm_regexlibs.empty() && r.preproc_regexlibs.size() >= m.moved) {
-    r.norm_regexlibs.assign(r.preproc_regexlibs.begin(), r.preproc_regexlibs.begin() + static_cast<long>(m.moved));
-    r.preproc_regexlibs.erase(r.preproc_regexlibs.begin(), r.preproc_regexlibs.begin() + static_cast<long>(m.moved));
+    // The moved ones lead the list: whatever follows them goes back after.
+    try {
+      if (fault_hit()) throw std::bad_alloc();
+      std::vector<int32_t> rest(r.preproc_regexlibs.begin() + static_cast<long>(m.moved), r.preproc_regexlibs.end());
+      r.preproc_regexlibs.resize(m.moved);
+      r.norm_regexlibs.swap(r.preproc_regexlibs);
+      r.preproc_regexlibs.swap(rest);
+    } catch (const std::bad_alloc&) {
+      return;  // the same definition in the newer form: it stays version 8
+    }
   }
   if (m.moved || p->version != m.version) p->version = m.version;
 }

@@ -120,11 +120,12 @@ const char* ident_container_type(const defn_record& r);
 struct ident_touch_memo {
   uint32_t version = 0;  // before the edit
   size_t moved = 0;      // regexlibs moved to the preprocessing list
+  bool failed = false;   // no room to move them: the older form stays
 };
-void ident_touch_begin(defn_record& r, ident_touch_memo& m);
+void ident_touch_begin(defn_record& r, ident_touch_memo& m) noexcept;
 // After it: the edit done (rc >= 0), the version 8 and the compiled flag
 // cleared; a failed edit gets back its lists and version.
-void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m);
+void ident_touch_end(defn_record& r, int rc, const ident_touch_memo& m) noexcept;
 // The compiled flag cleared.
 void ident_clear(defn_record& r);
 

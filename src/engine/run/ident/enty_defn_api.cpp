@@ -17,7 +17,6 @@
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
-#include "engine/defn/locl_load.h"
 #include "engine/defn/optp.h"
 #include "engine/library/grammar/gram_reg.h"
 #include "engine/library/scheme/sch.h"
@@ -31,19 +30,30 @@ constexpr uint32_t KIND = DK_IDENT;
 constexpr size_t LIBRARY_NAME_MAX = 4096;
 constexpr size_t REGEXLIB_NAME_MAX = 16384;
 
-// Touching and clearing around the generic operations.
-struct ident_effects {
-  using memo = ident_touch_memo;
-  static void begin(zx_session_info_&, defn_record& r, unsigned flags, memo& m) {
-    if (flags & FWD_TOUCH) ident_touch_begin(r, m);
+// What a forwarding row does around its generic edit: a touch (version 8,
+// the older lists moved first; a failed edit puts them back) or a clear.
+template <bool Touch>
+class ident_edit {
+ public:
+  ident_edit(zx_session_info_* s, uint32_t kind, int index) noexcept {
+    // A quiet look: the generic operation reports a missing definition.
+    const uint64_t mark = errors_mark(*s);
+    if (defn_record_get(s, kind, index, &r_) != 0) r_ = nullptr;
+    errors_drop_since(*s, mark);
+    if (r_ && Touch) ident_touch_begin(*r_, memo_);
   }
-  static void end(zx_session_info_&, defn_record& r, unsigned flags, int rc, memo& m) {
-    if (flags & FWD_TOUCH)
-      ident_touch_end(r, rc, m);
-    else if (rc >= 0)
-      ident_clear(r);
+  int operator()(int rc) noexcept {
+    if (r_ && Touch) ident_touch_end(*r_, rc, memo_);
+    if (r_ && !Touch && rc >= 0) ident_clear(*r_);
+    return rc;
   }
+
+ private:
+  defn_record* r_ = nullptr;
+  ident_touch_memo memo_;
 };
+using ident_touched = ident_edit<true>;
+using ident_cleared = ident_edit<false>;
 
 enum class effect { none, clear, touch };
 
@@ -153,56 +163,56 @@ int opt_value_get(zx_session_info_* s, int index, int i, int32_t (*effective)(co
 
 // ---- the operations every kind has ------------------------------------------------
 
-// Rows: operation, export, edit rule, flags.
-#define IDENT_FORWARDS(X)                                                                                       \
-  X(count_get, zx_identification_defn_count_get, any, FWD_NONE)                                                 \
-  X(name_get_by_index, zx_identification_defn_name_get_by_index, any, FWD_NONE)                                 \
-  X(index_get_by_name, zx_identification_defn_index_get_by_name, any, FWD_NONE)                                 \
-  X(add, zx_aaaarx, any, FWD_NONE)                                                                              \
-  X(copy, zx_aaaaug, any, FWD_NONE)                                                                             \
-  X(unload, zx_aaaauj, any, FWD_NONE)                                                                           \
-  X(name_set, zx_aaaaun, any, FWD_NO_WARNING)                                                                   \
-  X(comments_get, zx_identification_defn_comments_get, any, FWD_NONE)                                           \
-  X(comments_set, zx_identification_defn_comments_set, any, FWD_NONE)                                           \
-  X(layouts_get, zx_identification_defn_layouts_get, any, FWD_NONE)                                             \
-  X(layouts_set, zx_identification_defn_layouts_set, any, FWD_NONE)                                             \
-  X(valid_get, zx_aaaadp, any, FWD_NONE)                                                                        \
-  X(valid_set, zx_aaaasi, any, FWD_NONE)                                                                        \
-  X(valid_info_get, zx_aaaaws, any, FWD_NONE)                                                                   \
-  X(valid_info_set, zx_aaaawt, any, FWD_TOUCH)                                                                  \
-  X(editable_get, zx_aaaaro, any, FWD_NONE)                                                                     \
-  X(datatype_index_get, zx_identification_defn_datatype_index_get, any, FWD_NONE)                               \
-  X(datatype_index_set, zx_identification_defn_datatype_index_set, any, FWD_TOUCH)                              \
-  X(datatype_index_set, zx_identification_defn_datatype_index_set_no_upcast, any, FWD_CLEAR)                    \
-  X(auto_uppercase_get, zx_identification_defn_automatic_uppercasing_get, any, FWD_NONE)                        \
-  X(auto_uppercase_set, zx_identification_defn_automatic_uppercasing_set, any, FWD_CLEAR)                       \
-  X(chopper_name_get, zx_identification_defn_chopper_name_get, any, FWD_NONE)                                   \
-  X(chopper_name_set, zx_identification_defn_chopper_name_set, any, FWD_TOUCH)                                  \
-  X(norm_regexlib_name_set, zx_identification_defn_normalization_regexlib_name_set_by_index, any, FWD_TOUCH)    \
-  X(norm_regexlib_add, zx_identification_defn_normalization_regexlib_add, needed, FWD_TOUCH)                    \
-  X(norm_regexlibs_clear, zx_identification_defn_normalization_regexlib_delete_all, needed, FWD_TOUCH)          \
-  X(norm_regexlib_first_get, zx_aaaarp, any, FWD_NONE)                                                          \
-  X(norm_regexlib_only_set, zx_aaaasa, any, FWD_TOUCH)                                                          \
-  X(preproc_regexlib_name_set, zx_identification_defn_preprocessing_regexlib_name_set_by_index, any, FWD_TOUCH) \
-  X(preproc_regexlib_add, zx_identification_defn_preprocessing_regexlib_add, needed, FWD_TOUCH)                 \
-  X(preproc_regexlibs_clear, zx_identification_defn_preprocessing_regexlib_delete_all, needed, FWD_TOUCH)       \
-  X(vocab_count_get, zx_identification_defn_vocabulary_count_get, any, FWD_NONE)                                \
-  X(vocab_info_get, zx_identification_defn_vocabulary_info_get_by_index, any, FWD_NONE)                         \
-  X(vocab_info_set, zx_identification_defn_vocabulary_info_set_by_index, any, FWD_TOUCH)                        \
-  X(vocab_add, zx_identification_defn_vocabulary_add, needed, FWD_TOUCH)                                        \
-  X(vocabs_clear, zx_identification_defn_vocabulary_delete_all, needed, FWD_TOUCH)                              \
-  X(vocab_single_get, zx_aaaarq, any, FWD_NONE)                                                                 \
-  X(vocab_single_set, zx_aaaasb, any, FWD_TOUCH)                                                                \
-  X(default_category_count_get, zx_aaaazx, any, FWD_NONE)                                                       \
-  X(default_category_info_get, zx_aaaazp, any, FWD_NONE)                                                        \
-  X(default_category_info_set, zx_aaaazq, any, FWD_TOUCH)                                                       \
-  X(default_category_add, zx_aaaazn, any, FWD_TOUCH)                                                            \
-  X(default_category_delete, zx_aaaazo, any, FWD_TOUCH)                                                         \
-  X(default_categories_clear, zx_aaaazm, any, FWD_TOUCH)
-
-#define IDENT_FORWARD_ROW(op, fn, edit, flags) ZX_DEFN_FORWARD(op, fn, KIND, ident_effects, edit, flags)
-IDENT_FORWARDS(IDENT_FORWARD_ROW)
-#undef IDENT_FORWARD_ROW
+// Plain forwards, touching ones and clearing ones.
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_count_get, count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_name_get_by_index, name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_index_get_by_name, index_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaarx, add, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaaug, copy, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaauj, unload, any)
+ZX_DEFN_FORWARD_QUIET(KIND, zx_aaaaun, name_set, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_comments_get, comments_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_comments_set, comments_set, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_layouts_get, layouts_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_layouts_set, layouts_set, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaadp, valid_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaasi, valid_set, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaaws, valid_info_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaawt, valid_info_set, any, ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_aaaaro, editable_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_datatype_index_get, datatype_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_datatype_index_set, datatype_set, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_datatype_index_set_no_upcast, datatype_set, any, ident_cleared)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_automatic_uppercasing_get, auto_upper_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_automatic_uppercasing_set, auto_upper_set, any, ident_cleared)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_chopper_name_get, chopper_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_chopper_name_set, chopper_set, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_normalization_regexlib_name_set_by_index, norm_name_set, any,
+                        ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_normalization_regexlib_add, norm_add, needed, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_normalization_regexlib_delete_all, norm_clear, needed,
+                        ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_aaaarp, norm_first_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaasa, norm_only_set, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_preprocessing_regexlib_name_set_by_index, preproc_name_set, any,
+                        ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_preprocessing_regexlib_add, preproc_add, needed, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_preprocessing_regexlib_delete_all, preproc_clear, needed,
+                        ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_vocabulary_count_get, vocab_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_vocabulary_info_get_by_index, vocab_info_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_vocabulary_info_set_by_index, vocab_info_set, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_vocabulary_add, vocab_add, needed, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_identification_defn_vocabulary_delete_all, vocab_clear, needed, ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_aaaarq, vocab_single_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaasb, vocab_single_set, any, ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_aaaazx, default_cat_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaazp, default_cat_get, any)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaazq, default_cat_set, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaazn, default_cat_add, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaazo, default_cat_delete, any, ident_touched)
+ZX_DEFN_FORWARD_GUARDED(KIND, zx_aaaazm, default_cat_clear, any, ident_touched)
+ZX_DEFN_FORWARD(KIND, zx_identification_defn_write, write, needed)
 
 // The regexlib lists as the definition's version reads them: below 6 the
 // normalization list holds the preprocessing regexlibs (the first one
@@ -255,15 +265,6 @@ ZX_EXPORT int zx_identification_defn_normalization_regexlib_name_get_by_index(zx
                           name, LIBRARY_NAME_MAX, warning))
       return rc;
     return warning;
-  });
-}
-
-ZX_EXPORT int zx_identification_defn_write(zx_session_info_* session, zx_xml_file* xml, int index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(xml));
-  return boundary([&] {
-    defn_record* r = nullptr;
-    if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-    return locale_defn_write(*session, *xml, *r);
   });
 }
 

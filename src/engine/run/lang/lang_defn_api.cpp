@@ -7,6 +7,7 @@
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/defn/defn_common.h"
+#include "engine/defn/defn_forward.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
@@ -55,124 +56,29 @@ int name_in(zx_session_info_* s, const char* host, const char* arg, host_text_in
 
 // ---- the functions every kind has ----------------------------------------------
 
-ZX_EXPORT int zx_lang_defn_count_get(zx_session_info_* session, int* count) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  return boundary([&] { return defn_count_get(session, KIND, count); });
-}
-
-ZX_EXPORT int zx_lang_defn_name_get_by_index(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_name_get_by_index(session, KIND, index, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_lang_defn_index_get_by_name(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_index_get_by_name(session, KIND, name, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_lang_defn_name_set(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_name_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_lang_defn_add(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_add(session, KIND, name, NAME_CONVERT, nullptr, index); });
-}
-
-ZX_EXPORT int zx_lang_defn_copy(zx_session_info_* session, const char* sname, const char* dname, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sname), ZX_ARG(dname), ZX_ARG(index));
-  return boundary([&] { return defn_copy(session, KIND, sname, dname, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_lang_defn_unload(zx_session_info_* session, int index) {
-  ZX_ENTRY(session, edit_rule::any);
-  return boundary([&] { return defn_unload(session, KIND, index); });
-}
-
-ZX_EXPORT int zx_lang_defn_comments_get(zx_session_info_* session, int index, zx_xml_file** comments) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(comments));
-  return defn_comments_get(session, KIND, index, comments);
-}
-
-ZX_EXPORT int zx_lang_defn_comments_set(zx_session_info_* session, int index, zx_xml_file* comments) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(comments));
-  return defn_comments_set(session, KIND, index, comments);
-}
-
-ZX_EXPORT int zx_lang_defn_layouts_get(zx_session_info_* session, int index, zx_xml_file** layouts) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(layouts));
-  return defn_layouts_get(session, KIND, index, layouts);
-}
-
-ZX_EXPORT int zx_lang_defn_layouts_set(zx_session_info_* session, int index, zx_xml_file* layouts) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(layouts));
-  return defn_layouts_set(session, KIND, index, layouts);
-}
-
-ZX_EXPORT int zx_lang_defn_valid_get(zx_session_info_* session, int index, int* valid) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid));
-  return defn_valid_get(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_lang_defn_valid_set(zx_session_info_* session, int index, int valid) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_set(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_lang_defn_valid_flag_info_get(zx_session_info_* session, int index, unsigned* valid_info) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid_info));
-  return defn_valid_info_get(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_lang_defn_valid_flag_info_set(zx_session_info_* session, int index, unsigned valid_info) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_info_set(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_lang_defn_datatype_index_get(zx_session_info_* session, int index, int* dtype_index) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(dtype_index));
-  return boundary([&] { return defn_datatype_index_get(session, KIND, index, dtype_index); });
-}
-
-ZX_EXPORT int zx_lang_defn_datatype_index_set(zx_session_info_* session, int index, int dtype_index) {
-  ZX_ENTRY(session, edit_rule::any);
-  return defn_datatype_index_set(session, KIND, index, dtype_index);
-}
-
-ZX_EXPORT int zx_lang_defn_editable_flag_get(zx_session_info_* session, int index, int* flag) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  return defn_editable_get(session, KIND, index, flag);
-}
-
-ZX_EXPORT int zx_lang_defn_preprocessing_regexlib_count_get(zx_session_info_* session, int index, int* count) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  return defn_preproc_regexlib_count_get(session, KIND, index, count);
-}
-
-ZX_EXPORT int zx_lang_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_* session, int index, int i,
-                                                                    char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return boundary([&] { return defn_preproc_regexlib_name_get(session, KIND, index, i, NAME_CONVERT, name); });
-}
-
-ZX_EXPORT int zx_lang_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_* session, int index, int i,
-                                                                    const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary(
-      [&] { return positive_to_zero(defn_preproc_regexlib_name_set(session, KIND, index, i, NAME_CONVERT, name)); });
-}
-
-ZX_EXPORT int zx_lang_defn_preprocessing_regexlib_add(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary(
-      [&] { return positive_to_zero(defn_preproc_regexlib_add(session, KIND, index, name, NAME_CONVERT)); });
-}
-
-ZX_EXPORT int zx_lang_defn_preprocessing_regexlib_delete_all(zx_session_info_* session, int index) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return boundary([&] { return positive_to_zero(defn_preproc_regexlibs_clear(session, KIND, index)); });
-}
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_count_get, count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_name_get_by_index, name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_index_get_by_name, index_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_name_set, name_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_add, add, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_copy, copy, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_unload, unload, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_comments_get, comments_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_comments_set, comments_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_layouts_get, layouts_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_layouts_set, layouts_set, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_valid_get, valid_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_valid_set, valid_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_valid_flag_info_get, valid_info_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_valid_flag_info_set, valid_info_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_datatype_index_get, datatype_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_datatype_index_set, datatype_set, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_editable_flag_get, editable_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_preprocessing_regexlib_count_get, preproc_count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_lang_defn_preprocessing_regexlib_name_get_by_index, preproc_name_get, any)
+ZX_DEFN_FORWARD_QUIET(KIND, zx_lang_defn_preprocessing_regexlib_name_set_by_index, preproc_name_set, needed)
+ZX_DEFN_FORWARD_QUIET(KIND, zx_lang_defn_preprocessing_regexlib_add, preproc_add, needed)
+ZX_DEFN_FORWARD_QUIET(KIND, zx_lang_defn_preprocessing_regexlib_delete_all, preproc_clear, needed)
 
 // ---- training schemes ------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/defn/defn_common.h"
+#include "engine/defn/defn_forward.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/locl_load.h"
@@ -34,102 +35,25 @@ int analyze(zx_session_info_& s, int index, const char* input, char* output, zx_
 
 // ---- definitions ----
 
-ZX_EXPORT int zx_patrn_defn_count_get(zx_session_info_* session, int* count) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  return defn_count_get(session, KIND, count);
-}
-
-ZX_EXPORT int zx_patrn_defn_index_get_by_name(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_index_get_by_name(session, KIND, name, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_patrn_defn_name_get_by_index(zx_session_info_* session, int index, char* name) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
-  return defn_name_get_by_index(session, KIND, index, NAME_CONVERT, name);
-}
-
-ZX_EXPORT int zx_patrn_defn_datatype_index_get(zx_session_info_* session, int index, int* datatype) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(datatype));
-  return boundary([&] { return defn_datatype_index_get(session, KIND, index, datatype); });
-}
-
-ZX_EXPORT int zx_aaaavv(zx_session_info_* session, int index, int datatype) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_datatype_index_set(session, KIND, index, datatype);
-}
-
-ZX_EXPORT int zx_patrn_defn_comments_get(zx_session_info_* session, int index, zx_xml_file** block) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(block));
-  return defn_comments_get(session, KIND, index, block);
-}
-
-ZX_EXPORT int zx_patrn_defn_comments_set(zx_session_info_* session, int index, zx_xml_file* block) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(block));
-  return defn_comments_set(session, KIND, index, block);
-}
-
-ZX_EXPORT int zx_patrn_defn_layouts_get(zx_session_info_* session, int index, zx_xml_file** block) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(block));
-  return defn_layouts_get(session, KIND, index, block);
-}
-
-ZX_EXPORT int zx_patrn_defn_layouts_set(zx_session_info_* session, int index, zx_xml_file* block) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(block));
-  return defn_layouts_set(session, KIND, index, block);
-}
-
-ZX_EXPORT int zx_aaaavk(zx_session_info_* session, int index, int* valid) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid));
-  return defn_valid_get(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_aaaavt(zx_session_info_* session, int index, int valid) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_set(session, KIND, index, valid);
-}
-
-ZX_EXPORT int zx_aaaaww(zx_session_info_* session, int index, uint32_t* valid_info) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(valid_info));
-  return defn_valid_info_get(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_aaaawx(zx_session_info_* session, int index, uint32_t valid_info) {
-  ZX_ENTRY(session, edit_rule::needed);
-  return defn_valid_info_set(session, KIND, index, valid_info);
-}
-
-ZX_EXPORT int zx_aaaavw(zx_session_info_* session, int index, int* flag) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  return defn_editable_get(session, KIND, index, flag);
-}
-
-ZX_EXPORT int zx_aaaavs(zx_session_info_* session, int index, const char* name) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
-  return boundary([&] { return defn_name_set(session, KIND, index, name, NAME_CONVERT); });
-}
-
-ZX_EXPORT int zx_aaaavz(zx_session_info_* session, const char* name, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
-  return boundary([&] { return defn_add(session, KIND, name, NAME_CONVERT, nullptr, index); });
-}
-
-ZX_EXPORT int zx_aaaawa(zx_session_info_* session, const char* source, const char* dest, int* index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(source), ZX_ARG(dest), ZX_ARG(index));
-  return boundary([&] { return defn_copy(session, KIND, source, dest, NAME_CONVERT, index); });
-}
-
-ZX_EXPORT int zx_aaaawb(zx_session_info_* session, int index) {
-  ZX_ENTRY(session, edit_rule::any);
-  return defn_unload(session, KIND, index);
-}
-
-ZX_EXPORT int zx_patrn_defn_write(zx_session_info_* session, zx_xml_file* xml, int index) {
-  ZX_ENTRY(session, edit_rule::needed, ZX_ARG(xml));
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(session, KIND, index, &r)) return rc;
-  return locale_defn_write(*session, *xml, *r);
-}
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_count_get, count_get, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_index_get_by_name, index_get, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_name_get_by_index, name_get, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_datatype_index_get, datatype_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaavv, datatype_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_comments_get, comments_get, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_comments_set, comments_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_layouts_get, layouts_get, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_layouts_set, layouts_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaavk, valid_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaavt, valid_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaaww, valid_info_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaawx, valid_info_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaavw, editable_get, any)
+ZX_DEFN_FORWARD(KIND, zx_aaaavs, name_set, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaavz, add, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaawa, copy, needed)
+ZX_DEFN_FORWARD(KIND, zx_aaaawb, unload, any)
+ZX_DEFN_FORWARD(KIND, zx_patrn_defn_write, write, needed)
 
 // ---- the regexlib ----
 

@@ -1,0 +1,82 @@
+// The benchmarks' knowledge bases in a temporary folder: a locale L1 with the
+// datatype "Text" and one definition over it, and a session that loads it.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <unistd.h>
+
+#include "tarvex82.h"
+
+namespace benchkb {
+
+constexpr int L1 = 800000;
+
+// A fresh folder under the temp directory, removed at scope end.
+class Folder {
+ public:
+  explicit Folder(const std::string& tag) {
+    std::error_code ec;
+    root_ = std::filesystem::temp_directory_path(ec) / ("tarvex-" + tag + "-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_, ec);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Writes <folder>/l1.loc, enciphered: L1 in UTF-8 with the datatype "Text"
+// and one definition of the container type given, named name, on "Text",
+// with the properties given in order.
+inline void write_l1(const std::filesystem::path& folder, const char* type, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> properties) {
+  zx_session_info_* w = nullptr;
+  zx_init(&w, nullptr);
+  zx_xml_file* loc = nullptr;
+  zx_xml_file* dt = nullptr;
+  zx_xml_file* d = nullptr;
+  zx_aaaaxe(w, "Locale Settings", "7.0", &loc);
+  zx_aaaaxf(w, loc, "Locale ISO Code", "L1");
+  zx_aaaaxf(w, loc, "Locale Description", "ISO-8859-1 (Latin-1)");
+  zx_aaaaxf(w, loc, "Locale Code", std::to_string(L1).c_str());
+  zx_aaaaxf(w, loc, "Encoding", "UTF-8");
+  zx_aaaaxe(w, "Datatype", "7.0", &dt);
+  zx_aaaaxf(w, dt, "Name", "Text");
+  zx_aaaaxg(w, loc, "Datatype", ZX_XML_INCLUDE_EMBEDDED, dt);
+  zx_aaaaxe(w, type, "7.0", &d);
+  zx_aaaaxf(w, d, "Name", name);
+  zx_aaaaxf(w, d, "Datatype", "Text");
+  for (const auto& [key, value] : properties) zx_aaaaxf(w, d, key, value);
+  zx_aaaaxg(w, loc, type, ZX_XML_INCLUDE_EMBEDDED, d);
+  zx_aaaaxd(w, 0, (folder / "l1.loc").c_str(), ZX_XML_ENCIPHERED, loc);
+  zx_aaaaxj(w, loc);
+  zx_close(w);
+}
+
+// A session in UTF-8 on the search path given, with L1 loaded.
+struct Engine {
+  zx_session_info_* s = nullptr;
+  bool ok = false;
+  explicit Engine(const std::string& path) {
+    zx_init(&s, nullptr);
+    zx_path_set(s, path.c_str());
+    zx_session_encoding_set(s, 13);
+    ok = zx_zem_locale_load(s, L1, ZX_LOAD_ALL) == 0;
+  }
+  ~Engine() { zx_close(s); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+}  // namespace benchkb
