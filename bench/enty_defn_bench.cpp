@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -70,10 +70,7 @@ void write_locale(zx_session_info_* s, const std::string& root, const char* iso,
   put(s, plain, root + "/locale/" + lower + ".loc");
 }
 
-std::string make_kb(int count) {
-  const std::string root = (fs::temp_directory_path() / ("tarvex-ident-bench-" + std::to_string(count))).string();
-  std::error_code ec;
-  fs::remove_all(root, ec);
+void make_kb(const std::string& root, int count) {
   for (const char* sub : {"grammar", "scheme", "vocab", "regexlib", "locale"}) fs::create_directories(root + "/" + sub);
   zx_session_info_* s = nullptr;
   zx_init(&s, root.c_str());
@@ -88,12 +85,13 @@ std::string make_kb(int count) {
   write_locale(s, root, "ENUSA", "English (United States)", ENUSA, count, "en.loc");
   write_locale(s, root, "ENGBR", "English (United Kingdom)", ENGBR, count, "en.loc");
   zx_close(s);
-  return root;
 }
 
 void load_loop(benchmark::State& state, bool warm) {
   const int count = static_cast<int>(state.range(0));
-  const std::string root = make_kb(count);
+  benchkb::Folder folder("ident-" + std::to_string(count));
+  const std::string root = folder.root().string();
+  make_kb(root, count);
   zx_session_info_* s = nullptr;
   zx_init(&s, root.c_str());
   const int flags = ZX_LOAD_DATATYPES | ZX_LOAD_IDENTIFICATION;
@@ -107,8 +105,6 @@ void load_loop(benchmark::State& state, bool warm) {
   }
   zx_close(s);
   state.SetItemsProcessed(state.iterations() * count);
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 void BM_IdentLocaleLoadCold(benchmark::State& state) { load_loop(state, false); }

@@ -17,6 +17,7 @@
 #include "engine/library/grammar/gram_reg.h"
 #include "engine/run/ident/enty_defn.h"
 #include "engine/run/parse/pars.h"
+#include "support/kb_fixture.h"
 #include "xml_test_util.h"
 
 namespace {
@@ -150,13 +151,6 @@ class IdentKb : public SettingsKb {
   }
 };
 
-// A report of that status whose text holds text.
-bool reported(zx_session_info_* s, int code, const char* text) {
-  for (const auto& [c, t] : zxtest::listed_errors(s))
-    if (c == code && t.find(text) != std::string::npos) return true;
-  return false;
-}
-
 const zx_xml_file* include_named(const zx_xml_file& f, const char* name) {
   for (int i = 0; i < f.include_count; ++i)
     if (!std::strcmp(f.includes[i].name, name)) return f.includes[i].file;
@@ -285,9 +279,10 @@ TEST(IdentDefnFile, VersionsAndBrokenTables) {
        BASE + values() + patterns({{"NOWHERE", "PERSON", "50"}}), 520, 0, 0, nullptr,
        [](IdentKb& kb) { EXPECT_EQ(kb.part(0).compiled, 0u); }},
   };
+  IdentKb kb;
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    IdentKb kb;
+    kb.free_all();
     ASSERT_EQ(kb.read(locale_file(c.type, c.body)), c.status) << kb.session().last_error_text();
     ASSERT_EQ(kb.count(), 1u);
     EXPECT_EQ(kb.ident(0).valid, c.status == 0 ? 1u : 0u);
@@ -482,9 +477,10 @@ TEST(IdentDefnEdit, TouchingRaisesTheVersionClearingOnlyClearsCompiled) {
       {"the chopper", [](zx_session_info_* s) { return zx_identification_defn_chopper_name_set(s, 2, "basic.chp"); },
        true},
   };
+  IdentKb kb;
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.what);
-    IdentKb kb;
+    kb.free_all();
     ASSERT_EQ(kb.read_fixture(), 0);
     ASSERT_EQ(e.run(kb.s()), 0) << kb.session().last_error_text();
     EXPECT_EQ(kb.part(2).version, e.touches ? 8u : 5u);
@@ -518,7 +514,8 @@ TEST(IdentDefnEdit, ValuesDefaultsAndKnownIdentities) {
   zx_session_info_* s = kb.s();
   // A second default would not read back.
   EXPECT_EQ(zx_aaaasd(s, 0, "OTHER", "", 1), -7000);
-  EXPECT_TRUE(reported(s, -7000, "more than one default"));
+  EXPECT_TRUE(
+      zxtest::error_listed(s, -7000, "Identification definition 'Entity V8' has more than one default entity value."));
   EXPECT_EQ(count_of(zx_identification_defn_value_count_get, s, 0), 3);
   EXPECT_EQ(kb.part(0).version, 8u);
   EXPECT_EQ(zx_aaaasd(s, 0, "", "", 0), -7000);
@@ -563,7 +560,8 @@ TEST(IdentDefnEdit, AGrammarSwapFindsTheCategoriesByName) {
   const int32_t old_grammar = p.grammar;
   // addr.gmr has no PERSON: refused, nothing changed.
   EXPECT_EQ(zx_aaaazs(s, 0, 0, "addr.gmr"), -7000);
-  EXPECT_TRUE(reported(s, -7000, "Category 'PERSON' is not in grammar 'addr.gmr'"));
+  EXPECT_TRUE(zxtest::error_listed(
+      s, -7000, "Category 'PERSON' is not in grammar 'addr.gmr' (Identification Analysis definition 'Entity V8')."));
   EXPECT_EQ(p.grammar, old_grammar);
   EXPECT_NE(p.parser, nullptr);
   ASSERT_EQ(zx_aaaazs(s, 0, 0, "ident_copy.gmr"), 0);
@@ -677,9 +675,10 @@ TEST(IdentDefnExports, SessionEditModeAndNullArguments) {
       {"cat clear", false, nullptr, [&](S s) { return zx_aaaawg(s, 0); }},
   };
   // clang-format on
+  IdentKb kb;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    IdentKb kb;
+    kb.free_all();
     ASSERT_EQ(kb.read_fixture(), 0);
     if (row.with_null) {
       EXPECT_EQ(row.with_null(nullptr), -101);
