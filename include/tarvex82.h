@@ -1173,6 +1173,189 @@ ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int op
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
 
+/* Extraction definitions: how the tokens of a datatype are found in free
+ * text.  Known-word schemes (element schemes, case-sensitive or not) give
+ * the words they list to a token; patterns, each with its own grammar and
+ * root category, parse the remaining words and give the words under their
+ * sought categories to tokens.  Token indices of schemes and sought
+ * categories are positions of the datatype's tokens.
+ *
+ * Definitions are addressed by index in the current locale.  Names cross in
+ * the session encoding.  Out buffers: definition and token names
+ * ZX_DEFN_NAME_SIZE bytes; grammar, scheme, chopper, vocabulary and regexlib
+ * names ZX_EXTRACTION_LIBRARY_NAME_SIZE bytes, except the regexlib of a
+ * categorization entry (ZX_EXTRACTION_CAT_REGEXLIB_NAME_SIZE); category
+ * names ZX_EXTRACTION_CATEGORY_SIZE; the separator
+ * ZX_EXTRACTION_SEPARATOR_SIZE.  Setters need an edit session (-902) except
+ * name_set, valid_set, valid_flag_info_set, layouts_set, datatype_index_set,
+ * automatic_uppercasing_set, the name_set_by_index and info_set_by_index of
+ * the regexlib and vocabulary lists, fuzzy_vocab_lookup_params_set and the
+ * opt_params setters.  A pattern, scheme, sought-category, categorization
+ * entry or token index out of range gives -2001; 256 patterns, 32 sought
+ * categories per pattern and 32 tokens are the most (-1002 beyond).  Every
+ * change of what a run prepares from (normalization regexlibs,
+ * vocabularies, automatic uppercasing, chopper, categorization regexlibs,
+ * default categories, fuzzy lookup, patterns) makes the next run prepare
+ * the definition again. */
+#define ZX_EXTRACTION_LIBRARY_NAME_SIZE 4096
+#define ZX_EXTRACTION_CAT_REGEXLIB_NAME_SIZE 16385
+#define ZX_EXTRACTION_CATEGORY_SIZE 129
+#define ZX_EXTRACTION_SEPARATOR_SIZE 32
+/* Pattern modes. */
+#define ZX_EXTRACTION_ELEMENT 0
+#define ZX_EXTRACTION_PHRASE 1
+ZX_API int zx_extraction_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_extraction_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_extraction_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_extraction_defn_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_add(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_extraction_defn_copy(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+ZX_API int zx_extraction_defn_unload(zx_session_info_ *session, int index);
+/* The names of the first 32 tokens of the named definition, each into a
+ * buffer of ZX_DEFN_NAME_SIZE bytes. */
+ZX_API int zx_extraction_defn_token_names_get(zx_session_info_ *session, const char *name, char *const *names,
+                                              int *num_names);
+ZX_API int zx_extraction_defn_token_name_get(zx_session_info_ *session, int index, int token, char *name);
+ZX_API int zx_extraction_defn_token_name_get_by_key(zx_session_info_ *session, int index, int token, char *name);
+ZX_API int zx_extraction_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *name,
+                                                    int *key);
+ZX_API int zx_extraction_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_token_name_set(zx_session_info_ *session, int index, int token, const char *name);
+/* Appends a token named after a datatype token; a name the datatype lacks
+ * adds nothing. */
+ZX_API int zx_extraction_defn_token_add(zx_session_info_ *session, int index, const char *name, int *tok_idx);
+ZX_API int zx_extraction_defn_token_delete(zx_session_info_ *session, int index, int token);
+ZX_API int zx_extraction_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_extraction_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_extraction_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_extraction_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+ZX_API int zx_extraction_defn_valid_get(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_extraction_defn_valid_set(zx_session_info_ *session, int index, int valid);
+ZX_API int zx_extraction_defn_valid_flag_info_get(zx_session_info_ *session, int index, uint32_t *valid_info);
+ZX_API int zx_extraction_defn_valid_flag_info_set(zx_session_info_ *session, int index, uint32_t valid_info);
+ZX_API int zx_extraction_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* The definition's tokens become the datatype's, in order; scheme and
+ * sought-category tokens are found again by name (-1 when the datatype has
+ * none of that name). */
+ZX_API int zx_extraction_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_extraction_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_extraction_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_extraction_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                      int position, char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                      int position, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                      int position, char *name);
+ZX_API int zx_extraction_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                      int position, const char *name);
+/* An empty name gives -7000. */
+ZX_API int zx_extraction_defn_normalization_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int position,
+                                                           char *name, int *stop);
+ZX_API int zx_extraction_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int position,
+                                                           const char *name, int stop);
+ZX_API int zx_extraction_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_extraction_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_default_category_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_default_category_info_get(zx_session_info_ *session, int index, int position,
+                                                        char *category, int *likelihood);
+ZX_API int zx_extraction_defn_default_category_info_set(zx_session_info_ *session, int index, int position,
+                                                        const char *category, int likelihood);
+ZX_API int zx_extraction_defn_default_category_add(zx_session_info_ *session, int index, int *cat_index);
+ZX_API int zx_extraction_defn_default_category_delete(zx_session_info_ *session, int index, int position);
+ZX_API int zx_extraction_defn_default_categories_delete_all(zx_session_info_ *session, int index);
+/* Whether the patterns run (stored as given). */
+ZX_API int zx_extraction_defn_parser_enabled_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_parser_enabled_set(zx_session_info_ *session, int index, int flag);
+/* The text put between the words of one token (at most 31 bytes, cut at a
+ * character boundary). */
+ZX_API int zx_extraction_defn_separator_get(zx_session_info_ *session, int index, char *separator);
+ZX_API int zx_extraction_defn_separator_set(zx_session_info_ *session, int index, const char *separator);
+/* The threshold is read only while enabled; setting it enabled needs 0 to 100. */
+ZX_API int zx_extraction_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index, int *enabled,
+                                                            int *threshold);
+ZX_API int zx_extraction_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index, int enabled,
+                                                            int threshold);
+/* Known-word schemes: the token each gives its words to, the scheme's name
+ * and 1 when it is case-sensitive. */
+ZX_API int zx_extraction_defn_scheme_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_scheme_info_get(zx_session_info_ *session, int index, int k, int *tok_index,
+                                              char *sch_name, int *case_sens);
+ZX_API int zx_extraction_defn_scheme_add(zx_session_info_ *session, int index, int tok_index, const char *sch_name,
+                                         int case_sens);
+/* The same scheme and case sensitivity only move the entry to the token;
+ * otherwise the named scheme is loaded first and a failed load changes nothing. */
+ZX_API int zx_extraction_defn_scheme_info_set(zx_session_info_ *session, int index, int k, int tok_index,
+                                              const char *sch_name, int case_sens);
+ZX_API int zx_extraction_defn_schemes_delete_all(zx_session_info_ *session, int index);
+/* Categorization regexlibs: categories of their own that word analysis
+ * gives the words a regexlib matches; likelihood 10 to 90. */
+ZX_API int zx_extraction_defn_cat_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_cat_regexlib_info_get(zx_session_info_ *session, int index, int k, char *abbrev,
+                                                    int *likelihood, char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_add(zx_session_info_ *session, int index, const char *cat_abbr,
+                                               int likelihood, const char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_info_set(zx_session_info_ *session, int index, int k,
+                                                    const char *cat_abbr, int likelihood, const char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_delete(zx_session_info_ *session, int index, int k);
+ZX_API int zx_extraction_defn_cat_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Patterns.  A pattern's root category must be in its grammar (-7000);
+ * mode is ZX_EXTRACTION_ELEMENT or ZX_EXTRACTION_PHRASE and the most
+ * matches a run keeps is above 0 (2147483647: no limit), else -7000. */
+ZX_API int zx_extraction_defn_pattern_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_pattern_add(zx_session_info_ *session, int index, const char *root_cat,
+                                          const char *grammar, int mode, int weight, int max_matches, int *position);
+ZX_API int zx_extraction_defn_pattern_info_get(zx_session_info_ *session, int index, int pattern, char *root_cat,
+                                               int *mode, int *weight, int *max_matches);
+/* Another grammar or root category removes the pattern's sought categories. */
+ZX_API int zx_extraction_defn_pattern_info_set(zx_session_info_ *session, int index, int pattern,
+                                               const char *root_cat, const char *grammar, int mode, int weight,
+                                               int max_matches);
+ZX_API int zx_extraction_defn_grammar_name_get(zx_session_info_ *session, int index, int pattern, char *name);
+/* The root and sought categories are found again by name in the new
+ * grammar; one it lacks refuses the change (-7000). */
+ZX_API int zx_extraction_defn_grammar_name_set(zx_session_info_ *session, int index, int pattern, const char *name);
+ZX_API int zx_extraction_defn_pattern_sought_cat_count_get(zx_session_info_ *session, int index, int pattern,
+                                                           int *count);
+ZX_API int zx_extraction_defn_pattern_sought_cat_info_get(zx_session_info_ *session, int index, int pattern, int k,
+                                                          char *cat_abbr, int *tok_idx);
+ZX_API int zx_extraction_defn_pattern_sought_cat_add(zx_session_info_ *session, int index, int pattern,
+                                                     const char *cat_abbr, int tok_idx);
+ZX_API int zx_extraction_defn_pattern_sought_cats_clear(zx_session_info_ *session, int index, int pattern);
+/* -1124 when there is no definition at the index. */
+ZX_API int zx_extraction_defn_patterns_delete_all(zx_session_info_ *session, int index);
+/* A pattern's optimisation parameters: the getters give its own values while
+ * its override is on, else the session's; a setter switches the override on
+ * (from the session's values) and stores its value. */
+ZX_API int zx_extraction_defn_opt_params_override_get(zx_session_info_ *session, int index, int pattern,
+                                                      int *override_flag);
+ZX_API int zx_extraction_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int pattern,
+                                                            int *limit);
+ZX_API int zx_extraction_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int pattern,
+                                                            int *levels);
+ZX_API int zx_extraction_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int pattern,
+                                                          int *length);
+ZX_API int zx_extraction_defn_opt_params_override_set(zx_session_info_ *session, int index, int pattern,
+                                                      int override_flag);
+ZX_API int zx_extraction_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int pattern,
+                                                            int limit);
+ZX_API int zx_extraction_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int pattern,
+                                                            int levels);
+ZX_API int zx_extraction_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int pattern,
+                                                          int length);
+/* Adds the definition to a locale container as an embedded "Zererazivovur"
+ * include; -2110 for a definition that is not valid. */
+ZX_API int zx_extraction_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
 /* Language-guess runs score how much a text looks like the language of one
  * definition: 0 to 1000.  The text (session encoding, at most 1024 bytes
  * of the engine's text) goes through the preprocessing regexlibs, is

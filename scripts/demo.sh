@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target tarvex_demo
+cmake --build build -j "$(nproc)" --target tarvex_demo tvpp_locales
 # The demo reads kb/ as the build enciphered it into build/kb.
 build/examples/tarvex_demo "$PWD/build/kb"
+# The object model over the same knowledge base.
+build/examples/tvpp_locales "$PWD/build/kb"

@@ -9,17 +9,26 @@ namespace {
 // By DefinitionType.  The names are those the engine's locale reader accepts
 // (the vertical name of case definitions carries " ZEM").
 const DefinitionKindInfo KINDS[NUM_DEFINITION_TYPES] = {
-    {DEFINITION_CASE, EngineKind::Case, "Vevivevazi", "Vevivevazi -- Vertical ZEM", false},
-    {DEFINITION_GENDER, EngineKind::Gender, "Devoredeva", "Devoredeva -- Vertical", false},
-    {DEFINITION_EXTRACTION, EngineKind::Extraction, "Zererazivovur", "Zererazivovur -- Vertical", false},
-    {DEFINITION_IDENTIFICATION, EngineKind::Identification, "Vuderereriz", nullptr, true},
-    {DEFINITION_MATCH, EngineKind::Match, "Rirarerodod", "Rirarerodod -- Vertical", false},
-    {DEFINITION_PARSE, EngineKind::Parse, "Zivivuruvu", "Zivivuruvu -- Vertical", false},
+    {DEFINITION_CASE, EngineKind::Case, "Vevivevazi", "Vevivevazi -- Vertical ZEM", false,
+     zx_case_defn_count_get_by_locale, "Case Definition"},
+    {DEFINITION_GENDER, EngineKind::Gender, "Devoredeva", "Devoredeva -- Vertical", false,
+     zx_gender_defn_count_get_by_locale, "Gender Definition"},
+    {DEFINITION_EXTRACTION, EngineKind::Extraction, "Zererazivovur", "Zererazivovur -- Vertical", false,
+     zx_extraction_defn_count_get_by_locale, "Extraction Definition"},
+    {DEFINITION_IDENTIFICATION, EngineKind::Identification, "Vuderereriz", nullptr, true,
+     zx_identification_defn_count_get_by_locale, "Identification Definition"},
+    {DEFINITION_MATCH, EngineKind::Match, "Rirarerodod", "Rirarerodod -- Vertical", false,
+     zx_match_defn_count_get_by_locale, "Match Definition"},
+    {DEFINITION_PARSE, EngineKind::Parse, "Zivivuruvu", "Zivivuruvu -- Vertical", false,
+     zx_parse_defn_count_get_by_locale, "Parse Definition"},
     {DEFINITION_ANALYSIS, EngineKind::PatternAnalysis, "Pattern Analysis Def", "Pattern Analysis Def -- Vertical",
-     false},
-    {DEFINITION_STANDARDIZATION, EngineKind::Standardization, "Reraverezad", "Reraverezad -- Vertical", false},
-    {DEFINITION_GUESS_LANGUAGE, EngineKind::LanguageGuess, "Rerovadove", "Rerovadove -- Vertical", false},
-    {DEFINITION_GUESS_LOCALE, EngineKind::LocaleGuess, "Guessorithm", nullptr, true},
+     false, zx_patrn_defn_count_get_by_locale, "Pattern Analysis Definition"},
+    {DEFINITION_STANDARDIZATION, EngineKind::Standardization, "Reraverezad", "Reraverezad -- Vertical", false,
+     zx_stdzn_defn_count_get_by_locale, "Standardization Definition"},
+    {DEFINITION_GUESS_LANGUAGE, EngineKind::LanguageGuess, "Rerovadove", "Rerovadove -- Vertical", false,
+     zx_lang_defn_count_get_by_locale, "Language Guess Definition"},
+    {DEFINITION_GUESS_LOCALE, EngineKind::LocaleGuess, "Guessorithm", nullptr, true,
+     zx_guess_defn_count_get_by_locale, "Locale Guess Definition"},
 };
 
 bool TableIsOfKind(const DefinitionKindInfo& kind, const char* name) {
@@ -29,6 +38,13 @@ bool TableIsOfKind(const DefinitionKindInfo& kind, const char* name) {
 }
 
 }  // namespace
+
+// Pattern analysis first, then case: the other kinds may refer to both.
+const DefinitionType POPULATION_ORDER[NUM_DEFINITION_TYPES] = {
+    DEFINITION_ANALYSIS,       DEFINITION_CASE,  DEFINITION_EXTRACTION, DEFINITION_GENDER,
+    DEFINITION_IDENTIFICATION, DEFINITION_MATCH, DEFINITION_PARSE,      DEFINITION_STANDARDIZATION,
+    DEFINITION_GUESS_LANGUAGE, DEFINITION_GUESS_LOCALE,
+};
 
 const DefinitionKindInfo* DefinitionKindInfoOf(DefinitionType type) {
   const unsigned t = static_cast<unsigned>(type);

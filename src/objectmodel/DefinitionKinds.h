@@ -1,12 +1,25 @@
 // The ten definition kinds as the object model numbers them (DefinitionType,
 // 0..9) and as the engine does (EngineKind, 1..10), with the table names a
-// locale file embeds each kind's definitions under.  One table row per kind;
-// the two numberings are distinct types, so one never passes for the other.
+// locale file embeds each kind's definitions under, the engine's count of a
+// locale's own definitions of the kind, and the kind's three factories.  One
+// table row per kind; the two numberings are distinct types, so one never
+// passes for the other.
+//
+// A deep locale's population, its CreateDefinition and its copies reach the
+// kinds only through the factories here.  A kind's row stays empty (null
+// factories) until its classes exist; each kind puts its own in
+// DefinitionFactories.cpp.  Tests install rows with DefinitionFactoriesOverride.
 #pragma once
 
+#include <string>
+
+#include "tarvex82.h"
 #include "tvpp/Enums.h"
 
 namespace TVPP {
+
+class DefinitionImp;
+class LocaleImp;
 
 enum class EngineKind : int {
   None = 0,
@@ -31,6 +44,46 @@ struct DefinitionKindInfo {
   // Identification and locale guess: every name that starts with tableName
   // (versioned and vertical names alike) is one of theirs.
   bool anyNameStartingWith;
+  // The number of the kind's own definitions of a loaded locale (session,
+  // locale code, out count).
+  int (*count)(zx_session_info_* session, int localeCode, int* count);
+  // "Case Definition" and the like: the name of the kind in messages.
+  const char* displayName;
+};
+
+// A kind's factories, each returning the new object's DefinitionImp part, or
+// null when the pool gives no memory; a constructor's exception passes out.
+struct DefinitionFactories {
+  // The definition the engine holds at index in the locale (current).
+  DefinitionImp* (*fromIndex)(zx_session_info_* session, unsigned index, LocaleImp* locale);
+  // A new definition, made in the engine with the kind's default diagram.
+  DefinitionImp* (*create)(zx_session_info_* session, const std::string& name, const std::string& datatype,
+                           LocaleImp* locale);
+  // A copy of source (of this kind) under name in locale.
+  DefinitionImp* (*copy)(const DefinitionImp* source, const std::string& name, const std::string& datatype,
+                         LocaleImp* locale);
+
+  bool Empty() const { return !fromIndex && !create && !copy; }
+};
+
+// The order in which a deep locale creates its definitions, kind by kind.
+extern const DefinitionType POPULATION_ORDER[NUM_DEFINITION_TYPES];
+
+// The factories of a kind in use; an empty row for a kind without classes,
+// for DEFINITION_NONE and anything outside 0..9.
+const DefinitionFactories& FactoriesOf(DefinitionType type);
+
+// Tests only: puts a row in place of a kind's while alive.
+class DefinitionFactoriesOverride {
+ public:
+  DefinitionFactoriesOverride(DefinitionType type, const DefinitionFactories& factories);
+  ~DefinitionFactoriesOverride();
+  DefinitionFactoriesOverride(const DefinitionFactoriesOverride&) = delete;
+  DefinitionFactoriesOverride& operator=(const DefinitionFactoriesOverride&) = delete;
+
+ private:
+  DefinitionType type_;
+  DefinitionFactories previous_;
 };
 
 // The row of a kind; null for DEFINITION_NONE and anything outside 0..9.

@@ -2,6 +2,7 @@
 #include "ImplementDefinition.h"
 
 #include "ImplementException.h"
+#include "ImplementLocaleDeep.h"
 #include "Messages.h"
 
 namespace TVPP {
@@ -14,8 +15,31 @@ constexpr char SOURCE[] = "ImplementDefinition";
 
 }  // namespace
 
+DefinitionImp::DefinitionImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
+    : layoutFromFile_(true), session_(session), index_(index), locale_(locale) {}
+
+DefinitionImp::DefinitionImp(zx_session_info_* session, LocaleImp* locale) : session_(session), locale_(locale) {}
+
 DefinitionImp::~DefinitionImp() = default;
 
+LocaleDeepImp* DefinitionImp::Locale() const { return dynamic_cast<LocaleDeepImp*>(locale_); }
+
+void DefinitionImp::Touch() {}
+
+void DefinitionImp::UpdateDatatypeName(const std::string& oldName, const std::string& newName) {
+  if (datatype_ == oldName) datatype_ = newName;
+}
+
+void DefinitionImp::GetTokens(std::vector<std::string>&) const {}
+
+Node* DefinitionImp::FirstTokenGroup() const { NotApplicable(); }
+void DefinitionImp::DeepCopyRepointEmbeddedParseDefinition(const std::string&, const std::string&) {
+  NotApplicable();
+}
+void DefinitionImp::DeepCopyRepointEmbeddedCaseDefinition(const std::string&, const std::string&) { NotApplicable(); }
+void DefinitionImp::DeepCopyRepointEmbeddedLanguageDefinition(const std::string&, const std::string&) {
+  NotApplicable();
+}
 ParameterParseOptimizationImp DefinitionImp::GetParseOptimization(unsigned) { NotApplicable(); }
 void DefinitionImp::SetParseOptimization(const ParameterParseOptimization*, unsigned) const { NotApplicable(); }
 void DefinitionImp::SetDefaultCategory(unsigned, const CategoryLikelihoodImp*) const { NotApplicable(); }

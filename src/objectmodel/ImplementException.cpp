@@ -48,4 +48,9 @@ ExceptionMultipleImp::ExceptionMultipleImp(zx_session_info_* session, int count)
   zx_errors_clear(session);
 }
 
+void ExceptionMultipleImp::Add(const std::string& line) {
+  message_ = MSG_ERRORS_UPON_LOAD;
+  errors_.push_back(line);
+}
+
 }  // namespace TVPP

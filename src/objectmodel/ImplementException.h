@@ -44,6 +44,10 @@ class ExceptionMultipleImp : public ExceptionMultiple {
   // count with zx_error_count_get), then empties the list.
   ExceptionMultipleImp(zx_session_info_* session, int count);
 
+  // One more line; the message becomes "Errors encountered upon load".
+  void Add(const std::string& line);
+  bool Empty() const { return errors_.empty(); }
+
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const override { return message_; }
   const std::vector<std::string>& Errors() const override { return errors_; }

@@ -9,6 +9,7 @@
 #include "EngineHandles.h"
 #include "ImplementException.h"
 #include "ImplementLocale.h"
+#include "ImplementLocaleDeep.h"
 #include "LocaleCatalog.h"
 #include "Messages.h"
 #include "PoolFactory.h"
@@ -309,8 +310,10 @@ void ZemImp::GetChildLocaleIsoCodes(const LocaleImp* locale, std::vector<std::st
 // ---- what later work fills in ----
 
 bool ZemImp::MustConvertOnSave() const {
-  for (const auto& entry : locales_)
-    if (entry.second && !entry.second->IsShallow()) ThrowNotAvailable("MustConvertOnSave");
+  for (const auto& entry : locales_) {
+    const LocaleDeepImp* deep = dynamic_cast<const LocaleDeepImp*>(entry.second);
+    if (deep && !deep->SupersededFile().empty()) return true;
+  }
   return false;
 }
 

@@ -1,21 +1,17 @@
-// Where the knowledge-base object gets its locale objects from.  The deep
-// and the shallow locale put their factories here; until a kind exists,
-// asking for one throws ExceptionConstraintViolated naming it.
+// Where the knowledge-base object gets its locale objects from: the deep
+// and the shallow locale put their factories here.
 #include <string>
 
-#include "ImplementException.h"
+#include "ImplementLocaleDeep.h"
 #include "ImplementLocaleShallow.h"
 #include "ImplementZem.h"
-#include "Messages.h"
 
 namespace TVPP {
 
 namespace {
 
-constexpr char SOURCE[] = "ImplementZem";
-
-LocaleImp* NoDeepLocale(zx_session_info_*, const std::string&, zx_lock*, ZemImp*) {
-  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, "deep locale"));
+LocaleImp* DeepLocale(zx_session_info_* session, const std::string& iso, zx_lock* lock, ZemImp* owner) {
+  return LocaleDeepImp::PoolNew(session, iso, lock, owner);
 }
 
 LocaleImp* ShallowLocale(zx_session_info_* session, const std::string& iso, ZemImp* owner) {
@@ -23,7 +19,7 @@ LocaleImp* ShallowLocale(zx_session_info_* session, const std::string& iso, ZemI
 }
 
 LocaleFactories& InUse() {
-  static LocaleFactories factories{NoDeepLocale, ShallowLocale};
+  static LocaleFactories factories{DeepLocale, ShallowLocale};
   return factories;
 }
 

@@ -83,6 +83,9 @@ inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
 
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple
+// A load-error line after "<kind>: <count> ": a kind the object model cannot edit yet.
+inline constexpr char MSG_KIND_NOT_EDITABLE[] =
+    "definitions left out, their kind cannot be edited yet; the locale is loaded read-only";
 inline constexpr char MSG_NO_FURTHER_DETAILS[] = "No further details could be provided";
 inline constexpr char PROPERTY_CHOP_TABLE[] = "Chop Table";
 inline constexpr char LINE_SEPARATOR[] = "\n\r";  // between the lines of comments and note texts

@@ -128,6 +128,7 @@ const msg_template msg_catalogue[] = {
     {1359, "Input length {1} is outside 0 to 2."},
     {1360, "Datatype '{1}' already exists."},
     {1361, "Datatype name '{1}' contains a comma."},
+    {1403, "The {1} definition '{2}' does not have as many tokens as its datatype '{3}'."},
     {1404, "Unable to load vocabulary '{1}'."},
     {1461, "\"{1}\" is not a known locale ISO code."},
     {1464, "No locale is current."},

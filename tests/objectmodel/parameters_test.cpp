@@ -322,9 +322,7 @@ TEST(ParseOptimization, SettersCheckThenWriteThenKeep) {
 
 TEST(ParseOptimization, NotApplicableToAKindWithoutParser) {
   // A kind that leaves the base's answer.
-  struct NoParser : DefinitionImp, tvpptest::TestDefinitionBase {
-    zx_xml_file* ReadLayoutBlock() const override { return nullptr; }
-  } owner;
+  tvpptest::StubDefinition<DefinitionGender> owner;
   ParameterParseOptimizationImp settings(&owner, 0);
   try {
     settings.Levels(7);

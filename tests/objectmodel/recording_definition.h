@@ -1,28 +1,25 @@
-// A definition for the small objects definitions hand out: it answers with
-// a layout block and an entity list a test sets up, writes down every call
-// it gets (one line each) and refuses what a test tells it to.
+// A definition for the small objects definitions hand out: a stub parse
+// definition that answers with a layout block and an entity list a test sets
+// up, writes down every call it gets (one line each) and refuses what a test
+// tells it to.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "ImplementDefinition.h"
 #include "ImplementException.h"
-#include "test_definition.h"
+#include "stub_kind.h"
 
 namespace tvpptest {
 
-class RecordingDefinition : public TVPP::DefinitionImp, public TestDefinitionBase {
+class RecordingDefinition : public StubDefinition<TVPP::DefinitionParse> {
  public:
   std::vector<std::string> calls;
-  zx_xml_file* layoutBlock = nullptr;
   // The definition's entities, as its engine item would hold them.
   std::vector<TVPP::AbbrevDesc> entities;
   // Every setter throws while set; AddEntity only for this name.
   bool refuseAll = false;
   std::string refusedEntity;
-
-  zx_xml_file* ReadLayoutBlock() const override { return layoutBlock; }
 
   void SetParseOptimization(const TVPP::ParameterParseOptimization* settings, unsigned index) const override {
     Refuse();

@@ -397,12 +397,9 @@ TEST_F(ZemTest, LibraryIsLoadedAsksTheEngine) {
 
 // ---- the locale map ----
 
-TEST_F(ZemTest, UntilTheLocaleKindsExistAskingForOneSaysSo) {
+TEST_F(ZemTest, UntilSavingExistsAskingForItSaysSo) {
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->ActivateLocale("ENUSA"); }),
-            "Error: Not available yet: deep locale");
-  EXPECT_EQ(zem_->LocaleIfLoaded("ENUSA"), nullptr);
   EXPECT_FALSE(zem_->MustConvertOnSave());
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->Save(); }), "Error: Not available yet: Save");
 }

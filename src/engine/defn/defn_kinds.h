@@ -88,6 +88,7 @@ struct defn_kind_info {
                  const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr,
                  int (*work_area_create)(zx_session_info_&, void**) = nullptr,
                  void (*work_area_free)(zx_session_info_&, void*) = nullptr,
+                 void (*datatype_token_removed)(zx_session_info_&, defn_record&, int32_t) = nullptr,
                  defn_container_type_fn container_type = nullptr)
       : kind(kind),
         display_name(display_name),
@@ -107,6 +108,7 @@ struct defn_kind_info {
         work_area(work_area),
         work_area_part{work_area_name, work_area_create, work_area_free},
         callbacks(callbacks),
+        datatype_token_removed(datatype_token_removed),
         container_type(container_type) {}
 
   uint32_t kind;
@@ -132,6 +134,9 @@ struct defn_kind_info {
   session_part work_area_part;
   // The kind unit's callbacks; null until that unit is written.
   const defn_kind_callbacks* callbacks;
+  // A kind whose part names datatype tokens by position hears of a removed
+  // one (the generic token keys are refreshed by name); null for the others.
+  void (*datatype_token_removed)(zx_session_info_& s, defn_record& r, int32_t position);
   // The kind's namer of a record's container type (locale writer, the
   // kind's write export); null: table_names[0].
   defn_container_type_fn container_type;
@@ -148,6 +153,9 @@ int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
 // Identification (run/ident): the container type of a record's version.
 const char* ident_container_type(const defn_record& r);
+// Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
+extern const defn_kind_callbacks extraction_defn_callbacks;
+void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
 // Language guessing (run/lang): its work area's hooks.
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);

@@ -13,7 +13,8 @@
 #include "engine/library/grammar/gram_reg.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/run/parse/pars.h"
-#include "engine/run/parse/pars_prep.h"
+#include "engine/defn/defn_pattern.h"
+#include "engine/run/parse/pars_bind.h"
 
 namespace zx {
 
@@ -158,8 +159,8 @@ int ident_pattern_set(zx_session_info_& s, defn_record& r, int32_t i, const iden
   identification_pattern made;
   made.root.name = a.root ? a.root : "";
   made.sought.name = a.sought ? a.sought : "";
-  made.root.index = grammar_category_index_in(s, grammar, made.root.name.c_str());
-  made.sought.index = grammar_category_index_in(s, grammar, made.sought.name.c_str());
+  made.root.index = pattern_category_index(s, grammar, made.root.name.c_str());
+  made.sought.index = pattern_category_index(s, grammar, made.sought.name.c_str());
   if (made.root.index < 0 || made.sought.index < 0) return give_back(E_ARG);
   made.grammar = grammar;
   made.options = a.options;
@@ -189,8 +190,8 @@ int ident_pattern_grammar_swap(zx_session_info_& s, defn_record& r, size_t i, co
   identification_defn_part* p = ident_part(r);
   if (!p || i >= p->patterns.size()) return E_INDEX;
   identification_pattern& pattern = p->patterns[i];
-  int rc = grammar_swap_by_names(s, pattern.grammar, name, {&pattern.root, &pattern.sought}, defn_type_name(r.kind),
-                                 r.name.c_str());
+  int rc = pattern_grammar_swap(s, r, pattern.grammar, name,
+                                {{&pattern.root.name, &pattern.root.index}, {&pattern.sought.name, &pattern.sought.index}});
   if (rc < 0) return rc;
   // The parser was made from the old grammar.
   parser_release(&s, pattern.parser);
@@ -204,15 +205,24 @@ int identification_defn_compile(zx_session_info_& s, defn_record& r) {
   identification_defn_part* p = ident_part(r);
   if (!p) return E_ARG;
   p->compiled = 0;
-  // Versions below 7 hold no normalization regexlibs of their own.
-  if (int rc = analysis_settings_make(s, r, p->version >= IDENT_VERSION_7, p->cat_regexlibs, p->fuzzy, p->settings);
-      rc < 0)
-    return rc;
+  std::unique_ptr<morph_analyzer_defn> block(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
+  if (!block) return E_NO_MEMORY;
+  morph_analyzer_defn_init(&s, *block);
+  const int rc = morph_settings_fill(s, r, p->cat_regexlibs, p->fuzzy, *block);
+  // Versions below 7 hold no normalization regexlibs of their own (below 6
+  // that list holds the preprocessing regexlibs).
+  if (p->version < IDENT_VERSION_7) {
+    block->normalization_count = 0;
+    block->normalization = nullptr;
+  }
+  // The old block goes either way: it may point into lists that moved.
+  p->settings = std::move(block);
+  if (rc < 0) return rc;
   for (identification_pattern& pattern : p->patterns) {
     if (pattern.grammar < 0) continue;
-    if (int rc = parser_composite_refresh(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser);
-        rc < 0)
-      return rc;
+    if (int bound = pattern_parser_bind(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser);
+        bound < 0)
+      return bound;
   }
   p->compiled = 1;
   return 0;

@@ -32,7 +32,6 @@
 #include "engine/core/sess.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_cats.h"
-#include "engine/defn/defn_gram.h"
 #include "engine/defn/optp.h"
 #include "engine/run/morph/morph.h"
 
@@ -72,6 +71,13 @@ struct identification_value {
   int32_t score = 0;  // the running total of the current run
 };
 
+// A category of a pattern: its name as written (at most 128 bytes) and its
+// index in the pattern's grammar (-1: unknown, or no grammar).
+struct ident_category {
+  std::string name;
+  int32_t index = -1;
+};
+
 struct known_identity {
   int32_t value = -1;   // entity value index; -1: none (the run skips it)
   int32_t scheme = -1;  // scheme slot; holds one use
@@ -79,8 +85,8 @@ struct known_identity {
 };
 
 struct identification_pattern {
-  grammar_category_ref root;    // name as written (at most 128 bytes) and index in the grammar
-  grammar_category_ref sought;
+  ident_category root;
+  ident_category sought;
   int32_t grammar = -1;         // grammar slot; holds one use
   uint32_t own_index = 0;       // its position when it was made
   uint32_t options = 0;         // IDENT_PHRASE

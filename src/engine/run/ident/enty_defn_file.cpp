@@ -11,6 +11,7 @@
 #include "engine/defn/defn_common.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_pattern.h"
 #include "engine/run/ident/enty_defn.h"
 #include "engine/store/xml.h"
 
@@ -24,7 +25,6 @@ constexpr size_t GRAMMAR_NAME_MAX = 4096;
 constexpr const char* VALUES = "Entity Values";
 constexpr const char* KNOWN = "Known Entities";
 constexpr const char* PATTERNS = "Entity Categories";
-constexpr const char* CAT_REGEXLIBS = "Categorization Regexlibs";
 
 // The version a container's type names; 0 for a name this kind does not write.
 uint32_t version_of(const char* type) {
@@ -64,13 +64,6 @@ int32_t field_number(const zx_xml_record& rec, int column) {
   return (column >= 0 && rec.fields) ? xml_field_number(rec.fields[column]) : 0;
 }
 
-int no_memory(zx_session_info_& s, const char* detail, const defn_record& r) {
-  char text[DEFN_NAME_MAX + 128];
-  std::snprintf(text, sizeof text, detail, r.name.c_str());
-  ZX_REPORT(&s, E_NO_MEMORY, 29, text);
-  return E_NO_MEMORY;
-}
-
 // Grows a list by one element, or reports the kind's memory message.
 template <class T>
 int grow(zx_session_info_& s, std::vector<T>& list, const char* detail, const defn_record& r) {
@@ -78,7 +71,7 @@ int grow(zx_session_info_& s, std::vector<T>& list, const char* detail, const de
     if (fault_hit()) throw std::bad_alloc();
     list.emplace_back();
   } catch (const std::bad_alloc&) {
-    return no_memory(s, detail, r);
+    return defn_no_memory(s, r, detail);
   }
   return 0;
 }
@@ -169,10 +162,10 @@ int read_pattern(zx_session_info_& s, const zx_xml_file& t, int row, const int (
     }
   }
   pattern.root.name = field_text(rec, col[CATEGORY], IDENT_VALUE_MAX);
-  pattern.root.index = grammar_category_index_in(s, pattern.grammar, pattern.root.name.c_str());
+  pattern.root.index = pattern_category_index(s, pattern.grammar, pattern.root.name.c_str());
   if (col[SOUGHT] >= 0) {
     pattern.sought.name = field_text(rec, col[SOUGHT], IDENT_VALUE_MAX);
-    pattern.sought.index = grammar_category_index_in(s, pattern.grammar, pattern.sought.name.c_str());
+    pattern.sought.index = pattern_category_index(s, pattern.grammar, pattern.sought.name.c_str());
   } else {
     pattern.sought = pattern.root;
   }
@@ -194,11 +187,8 @@ int read_patterns(zx_session_info_& s, const zx_xml_file& c, defn_record& r, ide
                                        "Search Type", "Stop Flag", "Grammar"};
   int col[7];
   for (int k = 0; k < 7; ++k) {
-    col[k] = column_of(*t, names[k]);
-    if (k < 3 && col[k] < 0) {
-      ZX_REPORT(&s, E_CONTENT, MSG_IDENT_PATTERN_COLUMN, names[k], PATTERNS, defn_type_name(r.kind), r.name.c_str());
-      return note(E_CONTENT);
-    }
+    col[k] = k < 3 ? pattern_table_column(s, *t, r, names[k]) : column_of(*t, names[k]);
+    if (col[k] < 0 && k < 3) return note(E_CONTENT);
   }
   for (int i = 0; i < t->record_count; ++i) {
     if (!t->records[i].key) continue;
@@ -209,37 +199,6 @@ int read_patterns(zx_session_info_& s, const zx_xml_file& c, defn_record& r, ide
     if (int stop = read_pattern(s, *t, i, col, p.version, r, pattern, note)) return stop;
   }
   return 0;
-}
-
-int read_cat_regexlibs(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, identification_defn_part& p) {
-  const zx_xml_file* t = include_of_type(c, CAT_REGEXLIBS);
-  if (!t) return 0;
-  try {
-    if (fault_hit()) throw std::bad_alloc();
-    p.cat_regexlibs.reserve(static_cast<size_t>(t->record_count));
-  } catch (const std::bad_alloc&) {
-    return no_memory(s, "Allocating memory for cat regexlibs of ident defn %s.", r);
-  }
-  int step = 0;
-  for (int i = 0; i < t->record_count; ++i) {
-    if (!t->records[i].key) continue;
-    p.cat_regexlibs.emplace_back();
-    cat_regexlib& e = p.cat_regexlibs.back();
-    int rc;
-    try {
-      if (fault_hit()) throw std::bad_alloc();
-      rc = cat_regexlib_row_read(&s, *t, i, e, -1);
-    } catch (const std::bad_alloc&) {
-      rc = no_memory(s, "Alloc'ing memory for cat regexlib of ident defn %s.", r);
-    }
-    if (rc < 0) {
-      cat_regexlib_free(&s, e, false);
-      p.cat_regexlibs.pop_back();
-      if (status_critical(rc)) return rc;
-      step = rc;
-    }
-  }
-  return step;
 }
 
 // Versions 5 and 7: one grammar and one set of optimisation parameters for
@@ -262,7 +221,8 @@ int read_shared_settings(zx_session_info_& s, const zx_xml_file& c, const defn_r
       return rc;
     }
     pattern.grammar = slot;
-    grammar_category_refs_resolve(s, slot, {&pattern.root, &pattern.sought});
+    pattern.root.index = pattern_category_index(s, slot, pattern.root.name.c_str());
+    pattern.sought.index = pattern_category_index(s, slot, pattern.sought.name.c_str());
   }
   return 0;
 }
@@ -316,21 +276,6 @@ int write_shared_settings(zx_session_info_& s, zx_xml_file& c, const identificat
   for (const identification_pattern& pattern : p.patterns)
     if (pattern.opt.override_flag) return opt_params_write(s, c, pattern.opt);
   return 0;
-}
-
-int write_cat_regexlibs(zx_session_info_& s, zx_xml_file& c, const identification_defn_part& p) {
-  if (p.cat_regexlibs.empty()) return 0;
-  xml_ptr t;
-  if (int rc = table_create(s, CAT_REGEXLIBS, t)) return rc;
-  std::vector<int32_t> types;
-  if (int rc = cat_regexlib_columns_add(&s, *t, 0, types, nullptr)) return rc;
-  for (const cat_regexlib& e : p.cat_regexlibs) {
-    zx_xml_field f[3];
-    std::string lib;
-    if (int rc = cat_regexlib_row_fill(&s, e, f, 0, lib)) return rc;
-    if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
-  }
-  return add_embedded(s, c, CAT_REGEXLIBS, t);
 }
 
 int write_values(zx_session_info_& s, zx_xml_file& c, const identification_defn_part& p) {
@@ -404,7 +349,10 @@ int identification_defn_part_read(zx_session_info_& s, zx_xml_file& c, defn_reco
   if (int stop = note(read_known(s, c, r, *p))) return stop;
   if (int stop = read_patterns(s, c, r, *p, note)) return stop;
   if (int stop = note(fuzzy_params_read(s, c, p->fuzzy))) return stop;
-  if (int stop = note(read_cat_regexlibs(s, c, r, *p))) return stop;
+  if (int stop = note(cat_regexlibs_table_read(s, c, r, p->cat_regexlibs,
+                                               "Allocating memory for cat regexlibs of ident defn %s.",
+                                               "Alloc'ing memory for cat regexlib of ident defn %s.")))
+    return stop;
   if (p->version == IDENT_VERSION_5 || p->version == IDENT_VERSION_7)
     if (int stop = note(read_shared_settings(s, c, r, *p))) return stop;
   if (int stop = note(identification_defn_compile(s, r))) return stop;
@@ -417,7 +365,7 @@ int identification_defn_part_write(zx_session_info_& s, zx_xml_file& c, const de
   if (p->version < IDENT_VERSION_8)
     if (int rc = write_shared_settings(s, c, *p)) return rc;
   if (int rc = fuzzy_params_write(s, c, p->fuzzy)) return rc;
-  if (int rc = write_cat_regexlibs(s, c, *p)) return rc;
+  if (int rc = cat_regexlibs_table_write(s, c, p->cat_regexlibs)) return rc;
   if (int rc = write_values(s, c, *p)) return rc;
   if (int rc = write_known(s, c, *p)) return rc;
   return write_patterns(s, c, *p);

@@ -1,0 +1,48 @@
+// Where the deep locale finds each definition kind's factories.  A kind puts
+// its three PoolNew factories in its row when its classes exist:
+//
+//   {DefinitionCaseImp::PoolNewFromIndex, DefinitionCaseImp::PoolNew, DefinitionCaseImp::PoolNewCopy},
+//
+// Until then the row stays empty: a locale holding definitions of that kind
+// is activated read-only, and creating one is refused.
+#include "DefinitionKinds.h"
+
+namespace TVPP {
+
+namespace {
+
+DefinitionFactories& Row(DefinitionType type) {
+  // By DefinitionType; the last row stays empty for DEFINITION_NONE.
+  static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
+      {},  // case
+      {},  // gender
+      {},  // extraction
+      {},  // identification
+      {},  // match
+      {},  // parse
+      {},  // pattern analysis
+      {},  // standardization
+      {},  // language guess
+      {},  // locale guess
+      {},
+  };
+  const unsigned t = static_cast<unsigned>(type);
+  const unsigned none = NUM_DEFINITION_TYPES;
+  return rows[t < none ? t : none];
+}
+
+}  // namespace
+
+const DefinitionFactories& FactoriesOf(DefinitionType type) { return Row(type); }
+
+DefinitionFactoriesOverride::DefinitionFactoriesOverride(DefinitionType type, const DefinitionFactories& factories)
+    : type_(type), previous_(Row(type)) {
+  // The empty row of DEFINITION_NONE is never replaced.
+  if (DefinitionKindInfoOf(type)) Row(type) = factories;
+}
+
+DefinitionFactoriesOverride::~DefinitionFactoriesOverride() {
+  if (DefinitionKindInfoOf(type_)) Row(type_) = previous_;
+}
+
+}  // namespace TVPP

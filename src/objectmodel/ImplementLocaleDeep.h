@@ -1,0 +1,177 @@
+// The deep locale: a locale the engine has loaded into the session for
+// editing, with one object per datatype and per definition.  Activating a
+// locale makes one (ZemImp::LoadLocaleDeep); it brings its ancestors with it,
+// each a deep locale too, all loaded under one lock.
+//
+// Loading (Load):
+//   - The edit load takes the lock on the files of the locale and of its
+//     parents.  The locale is editable only when that load succeeded and the
+//     lock holds the locale's own file (an edit load of a locale the engine
+//     loaded before as a parent takes no lock, so the file is then added to
+//     the lock).  A refused lock (-801, -802, or the lock file cannot be
+//     made) loads the locale read-only instead; any other failure throws.
+//     A child's load never changes whether an ancestor is editable.
+//   - Datatypes in engine order, then the definitions kind by kind in
+//     POPULATION_ORDER, each made by its kind's factory (DefinitionKinds.h).
+//     An item whose constructor fails with an engine error, or that the pool
+//     cannot hold, is left out with a LoadErrors line (kind, index, message).
+//     A kind whose row is still empty leaves its definitions out too, with
+//     one LoadErrors line, and the locale read-only: edits could not reach
+//     those definitions.
+//   - The load's own errors (status 500) become LoadErrors lines when the
+//     locale made its lock (an ancestor loaded for a child records none).
+//   - A locale file in the older enciphered form (".tvd") is kept as the
+//     superseded file, removed by the next save.
+//
+// Child lists hold ISO codes, resolved through the owner's map at each use.
+// Edits of a read-only locale and of its items throw
+// ExceptionConstraintViolated "Locale loaded read-only: <ISO>".
+//
+// The locale owns its datatypes and definitions (pool objects); the lock is
+// its own only when it made it.  It lives in the owner's map until the
+// owner's Cleanup, which destroys it: the objects go, the engine unloads the
+// locale (dropping only the hold of an activation, so the order in which
+// locales are destroyed does not matter), and an own lock is freed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ImplementException.h"
+#include "ImplementLocale.h"
+#include "tvpp/Locale.h"
+
+namespace TVPP {
+
+class DatatypeImp;
+class DefinitionImp;
+
+class LocaleDeepImp : public Locale, public LocaleImp {
+ public:
+  // Null, constructing nothing, when the pool gives no memory.
+  static LocaleDeepImp* PoolNew(zx_session_info_* session, const std::string& iso, zx_lock* lock, ZemImp* owner);
+
+  // Loads the locale under lock, or under a lock of its own when lock is
+  // null.  A failure throws and leaves nothing behind (the ancestors it
+  // activated stay in the owner's map).
+  LocaleDeepImp(zx_session_info_* session, const std::string& iso, zx_lock* lock, ZemImp* owner);
+  ~LocaleDeepImp() override;
+
+  // ---- Locale ----
+  const std::vector<Datatype*>& Datatypes() const override { return datatypes_; }
+  // The definitions of type on datatype (exact name); DEFINITION_NONE gives
+  // types 0 to 8 (ask for locale-guess definitions with their own type).  A
+  // type above DEFINITION_NONE throws ExceptionInvalidInput "Invalid
+  // definition type".  The vector is reused by the next call.
+  const std::vector<Definition*>& Definitions(const std::string& datatype, DefinitionType type) override;
+  const std::string& ISO() const override { return iso_; }
+  Locale* Parent() const override;
+  // The locale, its ancestors, then its language locale and that locale's
+  // parents as their files name them; no code twice.
+  const std::vector<std::string>& IsoChain() const override { return isoChain_; }
+  unsigned Level() const override { return LocaleImp::Level(); }
+  // Through the kind's row: DEFINITION_NONE throws "Invalid definition type
+  // 'NONE'", another type outside 0..9 "Invalid definition type"; a kind
+  // without classes yet throws ExceptionConstraintViolated.  Null when the
+  // pool gives no memory.
+  Definition* CreateDefinition(DefinitionType type, const std::string& name, const std::string& datatype) override;
+  Datatype* AddDatatype(const std::string& name) override;
+  void RemoveDefinition(DefinitionType type, const std::string& name) override;
+  void RemoveDatatype(const std::string& name) override;
+  // A copy in the source's own locale, through the kind's row, named
+  // prefix + name + suffix, then with " (2)", " (3)", ... until free.
+  Definition* CopyDefinition(Definition* source, const std::string& prefix, const std::string& suffix) override;
+  Datatype* CopyDatatype(Datatype* source, const std::string& prefix, const std::string& suffix) override;
+  Datatype* DeepCopyDefinition(Datatype* datatype, const std::vector<Definition*>& definitions,
+                               const std::string& prefix, const std::string& suffix) override;
+  // Names compared ignoring case; a type above 9 throws "Invalid definition type".
+  bool DefinitionExists(const std::string& name, DefinitionType type) const override;
+  bool DatatypeExists(const std::string& name) const override;
+  bool ReadOnly() const override { return readOnly_; }
+  const ExceptionMultiple& LoadErrors() const override { return loadErrors_; }
+  bool& Dirty() override { return dirty_; }
+
+  // ---- LocaleImp ----
+  void Destroy() override;
+  void UsageOfToken(const std::string& datatype, const std::string& token, bool fromParent,
+                    std::vector<UserOfFileLoaded>& loaded, std::vector<UserOfFileNotLoaded>& notLoaded) override;
+  void AddToken(const std::string& datatype, const std::string& token, bool fromParent) override;
+  void RemoveToken(const std::string& datatype, const std::string& token, bool fromParent) override;
+  void RenameToken(const std::string& datatype, const std::string& oldToken, const std::string& newToken,
+                   bool fromParent) override;
+  void UpdateDatatypeName(const std::string& oldName, const std::string& newName, bool fromParent) override;
+  void UpdateEmbeddedDefinitionName(const std::string& oldName, const DefinitionType& type,
+                                    const std::string& newName, bool fromParent) override;
+  bool UsageOfDefinition(const std::string& name, DefinitionType type, bool fromParent,
+                         DefinitionUser& user) override;
+  bool UsageOfDatatype(const std::string& name, bool fromParent, DefinitionUser& user) override;
+  bool IsShallow() const override { return false; }
+  void ApplyChanges(std::vector<LocaleChange>& changes) override;
+  void Save() override;
+  void UsageOfLibrary(const std::string& file, bool flag, std::vector<UserOfFileLoaded>& loaded,
+                      std::vector<UserOfFileNotLoaded>& notLoaded) override;
+  // Loads and populates the locale (readOnly: without the right to edit).
+  // Runs again after an import replaced the engine's copy, once the objects
+  // are gone: the ISO chain and the child list start empty.
+  void Load(const std::string& iso, bool readOnly) override;
+  // Unloads the locale from the engine and frees an own lock; the objects
+  // stay.  The last engine call's status.
+  int Unload() override;
+  // Puts every child locale of the root into the child list (a shallow
+  // object where none is loaded); once.
+  void PopulateChildLocales() override;
+
+  // ---- look-ups ----
+  // The definition of that type and exact name here, else in the nearest
+  // ancestor that has one; null when none does.
+  DefinitionImp* FindDefinition(const std::string& name, DefinitionType type) const;
+  DatatypeImp* FindDatatype(const std::string& name) const;
+  // Appends the names of the language-guess definitions of the ancestors,
+  // farthest first, then of this locale.
+  void GetLanguageDefinitions(std::vector<std::string>& out) const;
+  // Whether every definition of every type is valid (stops at the first
+  // that is not).
+  bool AllDefinitionsValid() const;
+
+  const std::vector<DefinitionImp*>& DefinitionsOf(DefinitionType type) const;
+  LocaleDeepImp* ParentLocale() const { return parent_; }
+  // The child list: ISO codes of the child locales that have an object.
+  const std::vector<std::string>& ChildLocaleIsoCodes() const { return childLocales_; }
+  bool ChildrenPopulated() const { return childrenPopulated_; }
+  // The full path of a ".tvd" locale file to remove on the next save.
+  const std::string& SupersededFile() const { return supersededFile_; }
+  zx_lock* Lock() const { return lock_; }
+  bool OwnsLock() const { return ownsLock_; }
+
+ private:
+  // One pass of loading; false when the lock was refused (nothing made).
+  bool Populate(const std::string& iso, bool readOnly);
+  // Loads the locale in the engine; false when the lock was refused.
+  bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported);
+  void PopulateDatatypes(int32_t code);
+  void PopulateDefinitions(int32_t code);
+  void BuildIsoChain();
+  void DestroyItems();
+  // Drops the locale's hold in the engine and an own lock.
+  int ReleaseEngine();
+  std::string UniqueDefinitionName(const std::string& name, DefinitionType type, const std::string& prefix,
+                                   const std::string& suffix) const;
+
+  LocaleDeepImp* parent_ = nullptr;
+  std::vector<Datatype*> datatypes_;
+  std::vector<Definition*> definitionsResult_;
+  std::vector<DefinitionImp*> definitions_[NUM_DEFINITION_TYPES];
+  std::vector<LocaleChange> changes_;
+  std::vector<std::string> isoChain_;
+  // The child list (childIsoCodes_ of the LocaleImp part holds every child
+  // locale the root has).
+  std::vector<std::string> childLocales_;
+  zx_lock* lock_ = nullptr;
+  bool childrenPopulated_ = false;
+  bool ownsLock_ = false;
+  ExceptionMultipleImp loadErrors_;
+  bool dirty_ = false;
+  std::string supersededFile_;
+};
+
+}  // namespace TVPP
