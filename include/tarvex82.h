@@ -93,10 +93,13 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-309, E_PARSE_DEFN, 0, 0)            /* parse definition unusable as it stands */ \
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-404, E_PARSE_NO_GRAMMAR, 0, 0)      /* a category to check and no grammar */     \
+  X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
@@ -113,6 +116,9 @@ ZX_API int zx_version_get(char *version);
   X(-1104, E_LOCALE_CODE_UNKNOWN, 0, 1704) /* a locale code the table does not know */ \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-1119, E_TOKEN_KEY, 0, 0)            /* empty or unknown token name */            \
+  X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
+  X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
   X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
@@ -1173,6 +1179,189 @@ ZX_API int zx_lang_defn_options_set(zx_session_info_ *session, int index, int op
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_lang_defn_write(zx_session_info_ *session, int index, zx_xml_file *xml);
 
+/* Extraction definitions: how the tokens of a datatype are found in free
+ * text.  Known-word schemes (element schemes, case-sensitive or not) give
+ * the words they list to a token; patterns, each with its own grammar and
+ * root category, parse the remaining words and give the words under their
+ * sought categories to tokens.  Token indices of schemes and sought
+ * categories are positions of the datatype's tokens.
+ *
+ * Definitions are addressed by index in the current locale.  Names cross in
+ * the session encoding.  Out buffers: definition and token names
+ * ZX_DEFN_NAME_SIZE bytes; grammar, scheme, chopper, vocabulary and regexlib
+ * names ZX_EXTRACTION_LIBRARY_NAME_SIZE bytes, except the regexlib of a
+ * categorization entry (ZX_EXTRACTION_CAT_REGEXLIB_NAME_SIZE); category
+ * names ZX_EXTRACTION_CATEGORY_SIZE; the separator
+ * ZX_EXTRACTION_SEPARATOR_SIZE.  Setters need an edit session (-902) except
+ * name_set, valid_set, valid_flag_info_set, layouts_set, datatype_index_set,
+ * automatic_uppercasing_set, the name_set_by_index and info_set_by_index of
+ * the regexlib and vocabulary lists, fuzzy_vocab_lookup_params_set and the
+ * opt_params setters.  A pattern, scheme, sought-category, categorization
+ * entry or token index out of range gives -2001; 256 patterns, 32 sought
+ * categories per pattern and 32 tokens are the most (-1002 beyond).  Every
+ * change of what a run prepares from (normalization regexlibs,
+ * vocabularies, automatic uppercasing, chopper, categorization regexlibs,
+ * default categories, fuzzy lookup, patterns) makes the next run prepare
+ * the definition again. */
+#define ZX_EXTRACTION_LIBRARY_NAME_SIZE 4096
+#define ZX_EXTRACTION_CAT_REGEXLIB_NAME_SIZE 16385
+#define ZX_EXTRACTION_CATEGORY_SIZE 129
+#define ZX_EXTRACTION_SEPARATOR_SIZE 32
+/* Pattern modes. */
+#define ZX_EXTRACTION_ELEMENT 0
+#define ZX_EXTRACTION_PHRASE 1
+ZX_API int zx_extraction_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_extraction_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_extraction_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_extraction_defn_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_add(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_extraction_defn_copy(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+ZX_API int zx_extraction_defn_unload(zx_session_info_ *session, int index);
+/* The names of the first 32 tokens of the named definition, each into a
+ * buffer of ZX_DEFN_NAME_SIZE bytes. */
+ZX_API int zx_extraction_defn_token_names_get(zx_session_info_ *session, const char *name, char *const *names,
+                                              int *num_names);
+ZX_API int zx_extraction_defn_token_name_get(zx_session_info_ *session, int index, int token, char *name);
+ZX_API int zx_extraction_defn_token_name_get_by_key(zx_session_info_ *session, int index, int token, char *name);
+ZX_API int zx_extraction_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *name,
+                                                    int *key);
+ZX_API int zx_extraction_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_token_name_set(zx_session_info_ *session, int index, int token, const char *name);
+/* Appends a token named after a datatype token; a name the datatype lacks
+ * adds nothing. */
+ZX_API int zx_extraction_defn_token_add(zx_session_info_ *session, int index, const char *name, int *tok_idx);
+ZX_API int zx_extraction_defn_token_delete(zx_session_info_ *session, int index, int token);
+ZX_API int zx_extraction_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_extraction_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_extraction_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_extraction_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+ZX_API int zx_extraction_defn_valid_get(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_extraction_defn_valid_set(zx_session_info_ *session, int index, int valid);
+ZX_API int zx_extraction_defn_valid_flag_info_get(zx_session_info_ *session, int index, uint32_t *valid_info);
+ZX_API int zx_extraction_defn_valid_flag_info_set(zx_session_info_ *session, int index, uint32_t valid_info);
+ZX_API int zx_extraction_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* The definition's tokens become the datatype's, in order; scheme and
+ * sought-category tokens are found again by name (-1 when the datatype has
+ * none of that name). */
+ZX_API int zx_extraction_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_extraction_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_extraction_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_extraction_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                      int position, char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                      int position, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                      int position, char *name);
+ZX_API int zx_extraction_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                      int position, const char *name);
+/* An empty name gives -7000. */
+ZX_API int zx_extraction_defn_normalization_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_extraction_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int position,
+                                                           char *name, int *stop);
+ZX_API int zx_extraction_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int position,
+                                                           const char *name, int stop);
+ZX_API int zx_extraction_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_extraction_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_extraction_defn_default_category_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_default_category_info_get(zx_session_info_ *session, int index, int position,
+                                                        char *category, int *likelihood);
+ZX_API int zx_extraction_defn_default_category_info_set(zx_session_info_ *session, int index, int position,
+                                                        const char *category, int likelihood);
+ZX_API int zx_extraction_defn_default_category_add(zx_session_info_ *session, int index, int *cat_index);
+ZX_API int zx_extraction_defn_default_category_delete(zx_session_info_ *session, int index, int position);
+ZX_API int zx_extraction_defn_default_categories_delete_all(zx_session_info_ *session, int index);
+/* Whether the patterns run (stored as given). */
+ZX_API int zx_extraction_defn_parser_enabled_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_extraction_defn_parser_enabled_set(zx_session_info_ *session, int index, int flag);
+/* The text put between the words of one token (at most 31 bytes, cut at a
+ * character boundary). */
+ZX_API int zx_extraction_defn_separator_get(zx_session_info_ *session, int index, char *separator);
+ZX_API int zx_extraction_defn_separator_set(zx_session_info_ *session, int index, const char *separator);
+/* The threshold is read only while enabled; setting it enabled needs 0 to 100. */
+ZX_API int zx_extraction_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index, int *enabled,
+                                                            int *threshold);
+ZX_API int zx_extraction_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index, int enabled,
+                                                            int threshold);
+/* Known-word schemes: the token each gives its words to, the scheme's name
+ * and 1 when it is case-sensitive. */
+ZX_API int zx_extraction_defn_scheme_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_scheme_info_get(zx_session_info_ *session, int index, int k, int *tok_index,
+                                              char *sch_name, int *case_sens);
+ZX_API int zx_extraction_defn_scheme_add(zx_session_info_ *session, int index, int tok_index, const char *sch_name,
+                                         int case_sens);
+/* The same scheme and case sensitivity only move the entry to the token;
+ * otherwise the named scheme is loaded first and a failed load changes nothing. */
+ZX_API int zx_extraction_defn_scheme_info_set(zx_session_info_ *session, int index, int k, int tok_index,
+                                              const char *sch_name, int case_sens);
+ZX_API int zx_extraction_defn_schemes_delete_all(zx_session_info_ *session, int index);
+/* Categorization regexlibs: categories of their own that word analysis
+ * gives the words a regexlib matches; likelihood 10 to 90. */
+ZX_API int zx_extraction_defn_cat_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_cat_regexlib_info_get(zx_session_info_ *session, int index, int k, char *abbrev,
+                                                    int *likelihood, char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_add(zx_session_info_ *session, int index, const char *cat_abbr,
+                                               int likelihood, const char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_info_set(zx_session_info_ *session, int index, int k,
+                                                    const char *cat_abbr, int likelihood, const char *rlib_name);
+ZX_API int zx_extraction_defn_cat_regexlib_delete(zx_session_info_ *session, int index, int k);
+ZX_API int zx_extraction_defn_cat_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Patterns.  A pattern's root category must be in its grammar (-7000);
+ * mode is ZX_EXTRACTION_ELEMENT or ZX_EXTRACTION_PHRASE and the most
+ * matches a run keeps is above 0 (2147483647: no limit), else -7000. */
+ZX_API int zx_extraction_defn_pattern_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_extraction_defn_pattern_add(zx_session_info_ *session, int index, const char *root_cat,
+                                          const char *grammar, int mode, int weight, int max_matches, int *position);
+ZX_API int zx_extraction_defn_pattern_info_get(zx_session_info_ *session, int index, int pattern, char *root_cat,
+                                               int *mode, int *weight, int *max_matches);
+/* Another grammar or root category removes the pattern's sought categories. */
+ZX_API int zx_extraction_defn_pattern_info_set(zx_session_info_ *session, int index, int pattern,
+                                               const char *root_cat, const char *grammar, int mode, int weight,
+                                               int max_matches);
+ZX_API int zx_extraction_defn_grammar_name_get(zx_session_info_ *session, int index, int pattern, char *name);
+/* The root and sought categories are found again by name in the new
+ * grammar; one it lacks refuses the change (-7000). */
+ZX_API int zx_extraction_defn_grammar_name_set(zx_session_info_ *session, int index, int pattern, const char *name);
+ZX_API int zx_extraction_defn_pattern_sought_cat_count_get(zx_session_info_ *session, int index, int pattern,
+                                                           int *count);
+ZX_API int zx_extraction_defn_pattern_sought_cat_info_get(zx_session_info_ *session, int index, int pattern, int k,
+                                                          char *cat_abbr, int *tok_idx);
+ZX_API int zx_extraction_defn_pattern_sought_cat_add(zx_session_info_ *session, int index, int pattern,
+                                                     const char *cat_abbr, int tok_idx);
+ZX_API int zx_extraction_defn_pattern_sought_cats_clear(zx_session_info_ *session, int index, int pattern);
+/* -1124 when there is no definition at the index. */
+ZX_API int zx_extraction_defn_patterns_delete_all(zx_session_info_ *session, int index);
+/* A pattern's optimisation parameters: the getters give its own values while
+ * its override is on, else the session's; a setter switches the override on
+ * (from the session's values) and stores its value. */
+ZX_API int zx_extraction_defn_opt_params_override_get(zx_session_info_ *session, int index, int pattern,
+                                                      int *override_flag);
+ZX_API int zx_extraction_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int pattern,
+                                                            int *limit);
+ZX_API int zx_extraction_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int pattern,
+                                                            int *levels);
+ZX_API int zx_extraction_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int pattern,
+                                                          int *length);
+ZX_API int zx_extraction_defn_opt_params_override_set(zx_session_info_ *session, int index, int pattern,
+                                                      int override_flag);
+ZX_API int zx_extraction_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int pattern,
+                                                            int limit);
+ZX_API int zx_extraction_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int pattern,
+                                                            int levels);
+ZX_API int zx_extraction_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int pattern,
+                                                          int length);
+/* Adds the definition to a locale container as an embedded "Zererazivovur"
+ * include; -2110 for a definition that is not valid. */
+ZX_API int zx_extraction_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
 /* Language-guess runs score how much a text looks like the language of one
  * definition: 0 to 1000.  The text (session encoding, at most 1024 bytes
  * of the engine's text) goes through the preprocessing regexlibs, is
@@ -1334,6 +1523,215 @@ ZX_API int zx_pattern_analyze_by_index_with_info(zx_session_info_ *session, int 
 /* The same for the surfaced definition of that name: a name no surfaced
  * definition has gives the lookup's status. */
 ZX_API int zx_pattern_analyze(zx_session_info_ *session, const char *name, const char *input, char *pattern);
+
+/* ------------------------------------------------------------------ */
+/* Parse definitions                                                   */
+/* ------------------------------------------------------------------ */
+
+/* A parse definition (kind 5) splits a string into the tokens of its
+ * datatype: a grammar and its root category, the grammar categories of each
+ * token, categorization regexlibs and the no-solution rules.  Indices are
+ * those of the current locale; names cross in the session encoding; category
+ * abbreviations go out through ZX_PARSE_CATEGORY_NAME_SIZE bytes, library
+ * names through ZX_PARSE_LIBRARY_NAME_SIZE (categorization regexlibs through
+ * ZX_PARSE_CAT_REGEXLIB_NAME_SIZE).  Setters of
+ * what a run binds (grammar, root, libraries, default categories,
+ * optimisation and fuzzy parameters) make the next run bind again. */
+#define ZX_PARSE_CATEGORY_NAME_SIZE 129
+#define ZX_PARSE_LIBRARY_NAME_SIZE 4097
+#define ZX_PARSE_CAT_REGEXLIB_NAME_SIZE 16385
+ZX_API int zx_parse_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_parse_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+/* The name, also of a definition that is not surfaced. */
+ZX_API int zx_aaaavj(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_parse_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* The index, also of a definition that is not surfaced. */
+ZX_API int zx_aaaaix(zx_session_info_ *session, const char *name, int *index);
+/* The names of the first 32 tokens of the named definition (buffers of
+ * ZX_DEFN_NAME_SIZE bytes, emptied first). */
+ZX_API int zx_parse_defn_token_names_get(zx_session_info_ *session, const char *name, char *const *names, int *count);
+ZX_API int zx_parse_defn_token_name_get(zx_session_info_ *session, int index, int i, char *name);
+ZX_API int zx_parse_defn_token_name_get_by_key(zx_session_info_ *session, int index, int i, char *name);
+/* The key of the token of that name (regardless of case); -1119 for none. */
+ZX_API int zx_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *name, int *key);
+ZX_API int zx_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+/* Appends a token named after a datatype token; a name the datatype lacks adds none. */
+ZX_API int zx_aaaapu(zx_session_info_ *session, int index, const char *name, int *position);
+/* Deletes token i. */
+ZX_API int zx_aaaapv(zx_session_info_ *session, int index, int i);
+/* Renames token i (the name must be a token of the datatype). */
+ZX_API int zx_aaaapw(zx_session_info_ *session, int index, int i, const char *name);
+/* Renames the definition. */
+ZX_API int zx_aaaajd(zx_session_info_ *session, int index, const char *name);
+/* Copies the definition of sname under dname into the current locale. */
+ZX_API int zx_aaaapd(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Empties the definition in place (its index stays taken). */
+ZX_API int zx_aaaapj(zx_session_info_ *session, int index);
+ZX_API int zx_parse_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_parse_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_parse_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_parse_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+/* Valid flag. */
+ZX_API int zx_aaaaje(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag. */
+ZX_API int zx_aaaaoy(zx_session_info_ *session, int index, int valid);
+/* Valid-info word. */
+ZX_API int zx_aaaawk(zx_session_info_ *session, int index, uint32_t *valid_info);
+/* Sets the valid-info word. */
+ZX_API int zx_aaaawl(zx_session_info_ *session, int index, uint32_t valid_info);
+/* Editable flag. */
+ZX_API int zx_aaaapf(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_parse_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* Sets the datatype index. */
+ZX_API int zx_aaaaju(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_parse_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_parse_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+/* Library lists; _add and _delete_all need an edit session. */
+ZX_API int zx_parse_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_parse_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index, int i,
+                                                                  char *name);
+ZX_API int zx_parse_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index, int i,
+                                                                  const char *name);
+ZX_API int zx_parse_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_parse_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Name of the single preprocessing regexlib ("" when none). */
+ZX_API int zx_aaaajg(zx_session_info_ *session, int index, char *name);
+/* Makes the named regexlib the only preprocessing one ("" removes all). */
+ZX_API int zx_aaaajh(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_parse_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_parse_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index, int i,
+                                                                  char *name);
+ZX_API int zx_parse_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index, int i,
+                                                                  const char *name);
+ZX_API int zx_parse_defn_normalization_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_parse_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Name of the first normalization regexlib ("" when none). */
+ZX_API int zx_aaaaow(zx_session_info_ *session, int index, char *name);
+/* Removes every normalization regexlib (automatic uppercasing back on), then adds the named one. */
+ZX_API int zx_aaaaox(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_parse_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_parse_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int i, char *name,
+                                                      int *stop);
+ZX_API int zx_parse_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int i, const char *name,
+                                                      int stop);
+ZX_API int zx_parse_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_parse_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+/* Name of the single vocabulary ("" when none). */
+ZX_API int zx_aaaajk(zx_session_info_ *session, int index, char *name);
+/* Makes the named vocabulary the only one, stop flag 0 ("" removes all). */
+ZX_API int zx_aaaajl(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_parse_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_parse_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+/* Number of default categories. */
+ZX_API int zx_aaaakg(zx_session_info_ *session, int index, int *count);
+/* Default category k: abbreviation and likelihood. */
+ZX_API int zx_aaaakh(zx_session_info_ *session, int index, int k, char *name, int *likelihood);
+/* Sets default category k (likelihood 10 to 90). */
+ZX_API int zx_aaaaki(zx_session_info_ *session, int index, int k, const char *name, int likelihood);
+/* Appends an empty default category, likelihood 50. */
+ZX_API int zx_aaaakj(zx_session_info_ *session, int index, int *new_index);
+/* Deletes default category k. */
+ZX_API int zx_aaaakk(zx_session_info_ *session, int index, int k);
+/* Deletes every default category. */
+ZX_API int zx_aaaakl(zx_session_info_ *session, int index);
+
+/* Surfaced definitions: counted and named in index order; -901 in an edit session. */
+ZX_API int zx_surfaced_parse_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_surfaced_parse_defn_count_get_by_locale(zx_session_info_ *session, int locale_code, int *count);
+ZX_API int zx_surfaced_parse_defn_name_get(zx_session_info_ *session, int surfaced_index, char *name);
+/* Surface flag. */
+ZX_API int zx_aaaajq(zx_session_info_ *session, int index, int *flag);
+/* Sets the surface flag (stored as 0 or 1). */
+ZX_API int zx_aaaajr(zx_session_info_ *session, int index, int flag);
+/* Optimisation parameters: the getters give the effective values (the
+ * definition's own while its override is on, else the session defaults);
+ * a setter checks the value as the session's do, switches the override on
+ * from the session defaults, then stores it. */
+ZX_API int zx_parse_defn_opt_params_override_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_parse_defn_opt_params_override_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_parse_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int *levels);
+ZX_API int zx_parse_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int levels);
+ZX_API int zx_parse_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int *limit);
+ZX_API int zx_parse_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int limit);
+ZX_API int zx_parse_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int *length);
+ZX_API int zx_parse_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int length);
+/* The threshold is written only when fuzzy lookup is enabled; setting an
+ * enabled threshold outside 0 to 100 gives -7000. */
+ZX_API int zx_parse_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index, unsigned *enabled,
+                                                       int *threshold);
+ZX_API int zx_parse_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index, unsigned enabled,
+                                                       int threshold);
+/* Grammar file name ("" when none). */
+ZX_API int zx_aaaaji(zx_session_info_ *session, int index, char *name);
+/* Loads the named grammar and makes it the definition's; the root follows
+ * by name.  A failed load keeps the old grammar. */
+ZX_API int zx_aaaajj(zx_session_info_ *session, int index, const char *name);
+/* Root category name ("" when none). */
+ZX_API int zx_aaaajo(zx_session_info_ *session, int index, char *name);
+/* Sets the root category by its position in the grammar's categories. */
+ZX_API int zx_aaaajp(zx_session_info_ *session, int index, unsigned root);
+/* Token i: name and number of categories. */
+ZX_API int zx_aaaaqe(zx_session_info_ *session, int index, int i, char *name, int *count);
+/* Category k of token i. */
+ZX_API int zx_aaaajx(zx_session_info_ *session, int index, int i, int k, char *abbrev);
+/* Appends a category (upper-cased) to token i; -1121 past 32. */
+ZX_API int zx_aaaajz(zx_session_info_ *session, int index, int i, const char *abbrev);
+/* Removes every category of token i. */
+ZX_API int zx_aaaajy(zx_session_info_ *session, int index, int i);
+/* Number of categorization regexlibs. */
+ZX_API int zx_aaaaka(zx_session_info_ *session, int index, int *count);
+/* Categorization regexlib k: regexlib name, category, likelihood (50 when unset). */
+ZX_API int zx_aaaakb(zx_session_info_ *session, int index, int k, char *regexlib, char *category, int *likelihood);
+/* Replaces categorization regexlib k (likelihood 10 to 90). */
+ZX_API int zx_aaaakc(zx_session_info_ *session, int index, int k, const char *regexlib, const char *category,
+                     int likelihood);
+/* Appends a categorization regexlib (likelihood 10 to 90; note the order). */
+ZX_API int zx_aaaakd(zx_session_info_ *session, int index, const char *regexlib, int likelihood,
+                     const char *category);
+/* Removes categorization regexlib k. */
+ZX_API int zx_aaaake(zx_session_info_ *session, int index, int k);
+/* Removes every categorization regexlib. */
+ZX_API int zx_aaaakf(zx_session_info_ *session, int index);
+/* No-solution rules.  Entries, once made, are one per token; a token's entry
+ * lists the categories its words may take when no parse is found, each with
+ * a most number of words (0: no limit).  Token names compare regardless of
+ * case; -1119 for an empty or unknown one. */
+/* Number of no-solution entries (0 when none). */
+ZX_API int zx_aaaaxu(zx_session_info_ *session, int index, int *count);
+/* Entry i: token name and number of categories (-1120 past the entries). */
+ZX_API int zx_aaaaxw(zx_session_info_ *session, int index, int i, char *name, int *count);
+/* Category k of entry i and its most number of words. */
+ZX_API int zx_aaaaxt(zx_session_info_ *session, int index, int i, int k, char *abbrev, int *max_words);
+/* Makes the token a no-solution token with no categories. */
+ZX_API int zx_aaaaxs(zx_session_info_ *session, int index, const char *token, int *position);
+/* Appends a category (upper-cased) to the token's entry; -1121 past 32. */
+ZX_API int zx_aaaaxp(zx_session_info_ *session, int index, const char *token, const char *abbrev, int max_words,
+                     int *position);
+/* Removes category k of the token's entry. */
+ZX_API int zx_aaaaxq(zx_session_info_ *session, int index, const char *token, int k);
+/* Removes the token's entry; removing the only one with categories removes
+ * every entry and the unknown token. */
+ZX_API int zx_aaaaxv(zx_session_info_ *session, int index, const char *token);
+/* Removes every entry, the unknown token and the excluded categories. */
+ZX_API int zx_aaaaxr(zx_session_info_ *session, int index);
+/* The unknown token: name and position ("" and 0 when none). */
+ZX_API int zx_aaaaxx(zx_session_info_ *session, int index, char *name, int *position);
+/* Sets the unknown token by name. */
+ZX_API int zx_aaaaxy(zx_session_info_ *session, int index, const char *token, int *position);
+/* Number of excluded categories. */
+ZX_API int zx_aaaaya(zx_session_info_ *session, int index, int *count);
+/* Excluded category k (-1120 past them). */
+ZX_API int zx_aaaayd(zx_session_info_ *session, int index, int k, char *abbrev);
+/* Appends an excluded category (upper-cased). */
+ZX_API int zx_aaaaxz(zx_session_info_ *session, int index, const char *abbrev, int *position);
+/* Removes excluded category k. */
+ZX_API int zx_aaaayb(zx_session_info_ *session, int index, int k);
+/* Removes every excluded category. */
+ZX_API int zx_aaaayc(zx_session_info_ *session, int index);
+/* Adds a parse definition of that name for a datatype, one token per datatype token in order. */
+ZX_API int zx_aaaakm(zx_session_info_ *session, const char *name, int datatype, int *index);
+/* Adds the definition to a locale container as an embedded "Zivivuruvu" include (edit session). */
+ZX_API int zx_parse_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
 
 /* ------------------------------------------------------------------ */
 /* Casing                                                              */

@@ -38,7 +38,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      SP_STDZN_WS, "standardization work area"},
     {DK_EXTRACT, "Extraction", "Zererazivovur", "Zererazivovur -- Vertical", 0, "Datatype",
      vocab_rule::when_use_parser, KT_POST_LOAD_CHECK, ZX_LOAD_EXTRACTION, 9, 9, SP_EXTRACT_WS,
-     "extraction work area"},
+     "extraction work area", &extraction_defn_callbacks, nullptr, nullptr, extraction_defn_datatype_token_removed},
     {DK_GUESS, "Locale Guess", "Guessorithm", nullptr, 11, "Datatype", vocab_rule::never,
      KT_AFTER_COPY | KT_DEFAULT_DATATYPE, ZX_LOAD_LOCALE_GUESS, 8, 8, SP_GUESS_WS, "locale-guess work area"},
     {DK_LANG, "Language Guess", "Rerovadove", "Rerovadove -- Vertical", 0, "Datatype", vocab_rule::never, 0,

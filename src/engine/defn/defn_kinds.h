@@ -82,7 +82,8 @@ struct defn_kind_info {
                  uint32_t load_flag, int load_rank, int write_rank, session_part_id work_area,
                  const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr,
                  int (*work_area_create)(zx_session_info_&, void**) = nullptr,
-                 void (*work_area_free)(zx_session_info_&, void*) = nullptr)
+                 void (*work_area_free)(zx_session_info_&, void*) = nullptr,
+                 void (*datatype_token_removed)(zx_session_info_&, defn_record&, int32_t) = nullptr)
       : kind(kind),
         display_name(display_name),
         table_names{table_name, table_name_2},
@@ -100,7 +101,8 @@ struct defn_kind_info {
         write_rank(write_rank),
         work_area(work_area),
         work_area_part{work_area_name, work_area_create, work_area_free},
-        callbacks(callbacks) {}
+        callbacks(callbacks),
+        datatype_token_removed(datatype_token_removed) {}
 
   uint32_t kind;
   const char* display_name;
@@ -125,6 +127,9 @@ struct defn_kind_info {
   session_part work_area_part;
   // The kind unit's callbacks; null until that unit is written.
   const defn_kind_callbacks* callbacks;
+  // A kind whose part names datatype tokens by position hears of a removed
+  // one (the generic token keys are refreshed by name); null for the others.
+  void (*datatype_token_removed)(zx_session_info_& s, defn_record& r, int32_t position);
 };
 
 // The kinds' own parts (run/<kind>/), declared here for their rows.
@@ -136,6 +141,9 @@ void case_workspace_free(zx_session_info_& s, void* slot);
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
+// Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
+extern const defn_kind_callbacks extraction_defn_callbacks;
+void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
 // Language guessing (run/lang): its work area's hooks.
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);

@@ -615,7 +615,7 @@ int datatype_inherited_build(zx_session_info_& s, locale_record& l) {
   return inherited_fill(s, l, 0, own, name_at, datatypes_of(*parent).count());
 }
 
-void datatype_token_keys_refresh(zx_session_info_& s, const datatype_record& d) {
+void datatype_token_keys_refresh(zx_session_info_& s, const datatype_record& d, int32_t removed) {
   for (int32_t slot = 0; slot < locale_record_count(s); ++slot) {
     locale_record* l = locale_record_at(s, slot);
     if (!l || l->code == -1) continue;
@@ -624,6 +624,8 @@ void datatype_token_keys_refresh(zx_session_info_& s, const datatype_record& d) 
         if (r.kind == 0 || r.datatype < 0) continue;
         datatype_record* dt = nullptr;
         if (datatype_resolve(s, *l, r.datatype, &dt, nullptr, true) != 0 || dt != &d) continue;
+        const defn_kind_info* info = defn_kind_info_get(kind);
+        if (removed >= 0 && info && info->datatype_token_removed) info->datatype_token_removed(s, r, removed);
         // A lone token named after the datatype itself keeps key 0 (as naming it gave).
         bool lone = kind != 5 && kind != 8 && r.parse_defn == -1 && r.tokens.size() == 1 &&
                     r.tokens[0].name == d.name;

@@ -81,7 +81,9 @@ int datatype_record_get(zx_session_info_* s, int32_t index, datatype_record** ou
 int datatype_index_get_by_name(zx_session_info_* s, const char* name, int32_t* out);
 int datatype_inherited_build(zx_session_info_& s, locale_record& l);
 // After a datatype lost a token: every definition token of that datatype, in
-// every loaded locale, takes again the key of the datatype token of its name.
-void datatype_token_keys_refresh(zx_session_info_& s, const datatype_record& d);
+// every loaded locale, takes again the key of the datatype token of its name,
+// and a kind that names datatype tokens by position hears of the removed one
+// (removed: its position; -1 when no kind needs telling).
+void datatype_token_keys_refresh(zx_session_info_& s, const datatype_record& d, int32_t removed = -1);
 
 }  // namespace zx

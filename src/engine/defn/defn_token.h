@@ -28,7 +28,6 @@ enum token_message : int {
   MSG_TOKEN_INDEX = 194,
 };
 
-constexpr int E_TOKEN_KEY = -1119;
 
 int defn_token_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* out);
 int defn_token_count_get_by_locale(zx_session_info_* s, uint32_t kind, int32_t code, int32_t index, int32_t* out);

@@ -193,7 +193,7 @@ ZX_EXPORT int zx_aaaabs(zx_session_info_* session, int index, int token_index) {
     datatype_record* d = nullptr;
     if (int rc = current_datatype(*session, index, &d)) return rc;
     if (int rc = datatype_token_remove(*session, *d, token_index)) return rc;
-    datatype_token_keys_refresh(*session, *d);
+    datatype_token_keys_refresh(*session, *d, token_index);
     return 0;
   });
 }

@@ -44,8 +44,9 @@ int positive_to_zero(int rc) { return rc > 0 ? 0 : rc; }
 
 }  // namespace
 
-// ---- hooks: the locale-guess runs and the parse-definition parameters ----
-// Until those units land the forwarded calls have nothing to reach.
+// ---- hooks: the locale-guess runs ----
+// Until that unit lands the forwarded calls have nothing to reach.  The
+// parse-definition parameters' hooks live with those exports (run/parse).
 
 int guess_locale_forward(zx_session_info_* s, const char* name, int32_t index, bool by_index, const char* data,
                          const int* locales, const double* min_scores, int count, int* guessed) {
@@ -58,25 +59,6 @@ int guess_locale_score_forward(zx_session_info_* s, const char* name, int32_t in
                                int locale_code, double* score) {
   (void)name; (void)index; (void)by_index; (void)data; (void)locale_code; (void)score;
   ZX_REPORT(s, E_ARG, 57, "Locale guessing is not available in this build.");
-  return E_ARG;
-}
-
-int parse_defn_opt_params_forward_get(zx_session_info_* s, const char* name, int* override_flag, int* levels,
-                                      int* limit) {
-  (void)name; (void)override_flag; (void)levels; (void)limit;
-  ZX_REPORT(s, E_ARG, 57, "Parse definition parameters are not available in this build.");
-  return E_ARG;
-}
-
-int parse_defn_opt_params_forward_set(zx_session_info_* s, const char* name, int levels, int limit) {
-  (void)name; (void)levels; (void)limit;
-  ZX_REPORT(s, E_ARG, 57, "Parse definition parameters are not available in this build.");
-  return E_ARG;
-}
-
-int parse_defn_opt_params_forward_remove(zx_session_info_* s, const char* name) {
-  (void)name;
-  ZX_REPORT(s, E_ARG, 57, "Parse definition parameters are not available in this build.");
   return E_ARG;
 }
 

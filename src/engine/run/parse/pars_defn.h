@@ -44,9 +44,6 @@ constexpr size_t TOKEN_CATEGORIES_MAX = 32;
 constexpr size_t TOKEN_CATEGORY_ROOM = 132;  // 128 bytes of abbreviation, a terminator, padding
 
 // Statuses of the parse part.
-constexpr int E_PARSE_DEFN = -309;        // a definition that cannot be used as it stands
-constexpr int E_PARSE_NO_GRAMMAR = -404;  // a category to check and no grammar to check it in
-constexpr int E_PARSE_CATEGORY = -408;    // a category its grammar does not have
 constexpr int E_PARSE_WRITE = -1;         // writing without grammar or root category
 
 enum parse_defn_message : int {
