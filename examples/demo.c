@@ -8,7 +8,8 @@
  * sample with the pattern-analysis definition "Shape", and prints the
  * sound-alike forms of family names: the rules of the phonetics file
  * names.phx are read into the edit copy, built into a library in memory and
- * applied.  Last it loads the seven demonstration languages (EN, DE, ES,
+ * applied.  It shows what the match definition "Name" does with each token
+ * and where it places it at each sensitivity level.  Last it loads the seven demonstration languages (EN, DE, ES,
  * FR, IT, NL, PT) and scores sample sentences with each one's
  * language-guess definition "Language". */
 #include <stdio.h>
@@ -214,6 +215,63 @@ static int phonetic_forms(zx_session_info_ *s) {
   return rc < 0 ? rc : 0;
 }
 
+/* One list of a match definition token: each entry's name and sensitivity
+ * range {low-high}; a scheme that ends the token's processing says "stop". */
+static int print_match_list(zx_session_info_ *s, int d, int t, const char *what,
+                            int (*count_get)(zx_session_info_ *, int, int, int *),
+                            int (*entry_get)(zx_session_info_ *, int, int, int, char *, int *, int *)) {
+  int count = 0;
+  int rc = count_get(s, d, t, &count);
+  for (int k = 0; rc >= 0 && k < count; ++k) {
+    static char name[4100];
+    int high = 0, low = 0, stop = 0;
+    unsigned flags = 0;
+    rc = entry_get ? entry_get(s, d, t, k, name, &high, &low) : zx_aaaaft(s, d, t, k, name, &flags, &stop, &high, &low);
+    if (rc >= 0) printf("      %s %s {%d-%d}%s\n", what, name, low, high, stop ? " stop" : "");
+  }
+  return rc;
+}
+
+/* The match definition Name: what each token's value goes through, and
+ * where it is placed in the code at each sensitivity level. */
+static int match_definition(zx_session_info_ *s) {
+  int d = -1, tokens = 0;
+  unsigned size = 0;
+  int rc = zx_match_defn_index_get_by_name(s, "Name", &d);
+  if (rc >= 0) rc = zx_aaaaqi(s, d, &tokens);
+  if (rc >= 0) rc = zx_match_defn_matchcode_length_get(s, d, &size);
+  if (rc < 0) return report(s, "match definition Name", rc), rc;
+  printf("match definition Name: %d tokens, codes of %u code points\n", tokens, (size - 1) / 4);
+  char names[8][ZX_DEFN_NAME_SIZE];
+  if (tokens > 8) tokens = 8;
+  for (int t = 0; t < tokens; ++t) {
+    if ((rc = zx_aaaaqj(s, d, t, names[t])) < 0) return report(s, "a token name", rc), rc;
+    printf("  %s\n", names[t]);
+    if ((rc = print_match_list(s, d, t, "regexlib", zx_aaaafk, zx_aaaafl)) < 0 ||
+        (rc = print_match_list(s, d, t, "scheme", zx_aaaafs, NULL)) < 0 ||
+        (rc = print_match_list(s, d, t, "noise", zx_aaaafo, zx_aaaafp)) < 0 ||
+        (rc = print_match_list(s, d, t, "phonetics", zx_aaaafw, zx_aaaafx)) < 0)
+      return report(s, names[t], rc), rc;
+  }
+  printf("  windows by level:");
+  for (int t = 0; t < tokens; ++t) printf(" %14s", names[t]);
+  printf("\n");
+  for (int level = 0; level < 10; ++level) {
+    unsigned sensitivity = 0;
+    printf("  ");
+    for (int t = 0; t < tokens; ++t) {
+      int start = 0, end = 0;
+      char window[32];
+      if ((rc = zx_aaaaga(s, d, t, level, &sensitivity, &start, &end)) < 0) return report(s, "a window", rc), rc;
+      if (t == 0) printf("%16u:", sensitivity);
+      snprintf(window, sizeof window, "%d-%d", start, end);
+      printf(" %14s", window);
+    }
+    printf("\n");
+  }
+  return 0;
+}
+
 static const struct {
   int code;
   const char *iso;
@@ -296,7 +354,7 @@ int main(int argc, char **argv) {
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
                shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
-               guess_languages(session) < 0;
+               match_definition(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -93,14 +93,23 @@ ZX_API int zx_version_get(char *version);
   X(-105, E_VAULT_TRAILER, 1, 0)         /* unreadable vault trailer field */         \
   X(-109, E_RESERVED_109, 1, 0)                                                       \
   X(-110, E_MSG_LOCALE, 0, 0)            /* message locale refused */                 \
+  X(-302, E_BAD_FILE, 0, 0)              /* unreadable or malformed library file */ \
+  X(-304, E_GRAMMAR, 0, 0)               /* grammar file unusable */                \
   X(-309, E_PARSE_DEFN, 0, 0)            /* parse definition unusable as it stands */ \
+  X(-312, E_MATCH_CONTENT, 0, 0)         /* missing or bad match-definition content */\
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
+  X(-316, E_DATATYPE_TOKEN, 0, 0)        /* too many or duplicate datatype tokens */\
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
+  X(-319, E_EXTRACTION_TOKEN_COUNT, 0, 0)/* extraction tokens unlike the datatype's */\
   X(-320, E_CONTENT, 0, 0)               /* missing or bad content in a file */       \
+  X(-345, E_DATATYPE_TOKEN_NAME, 0, 0)   /* a token name with a comma */            \
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
+  X(-402, E_NO_FIELD, 0, 0)              /* a record lacks a field */               \
   X(-404, E_PARSE_NO_GRAMMAR, 0, 0)      /* a category to check and no grammar */     \
   X(-405, E_PARSE_NO_VOCABULARY, 0, 0)   /* parse definition without vocabulary */  \
+  X(-406, E_PHONETICS_ENGINE, 0, 0)      /* no phonetics rule engine could be made */\
   X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
+  X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
@@ -121,15 +130,21 @@ ZX_API int zx_version_get(char *version);
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
   X(-1122, E_DEFN_NOT_AT_INDEX, 0, 0)    /* a run finds no definition at the index */ \
+  X(-1124, E_EXTRACTION_NO_DEFN, 0, 0)   /* no extraction definition there */       \
+  X(-1132, E_REGEXLIB_NOT_LOADED, 0, 0)  /* regexlib not loaded */                  \
+  X(-1133, E_CASE_SCHEME_NOT_LOADED, 0, 0)/* case scheme not loaded */              \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
+  X(-2200, E_MATCH_NO_PARSE_DEFN, 0, 0)  /* match definition embeds no parse definition */\
+  X(-4100, E_COMPILE, 0, 0)              /* a regular expression does not compile */\
   X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
   X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
   X(-6004, E_READ, 0, 0)                 /* reading a file failed */                  \
   X(-6005, E_LOCK_NOT_HELD, 0, 57)       /* the lock does not hold the file */        \
   X(-7000, E_ARG, 0, 57)                 /* missing, empty or invalid argument */     \
+  X(-8001, E_PHONETICS_RULE, 0, 0)       /* phonetics rule syntax, duplicate or bad record */\
   X(-9001, E_ENCODING, 0, 0)             /* encoding unknown or unavailable */        \
   X(-9002, E_TRUNCATED, 0, 0)            /* text cut (ZX_OPT_TRUNCATE_ERROR) */       \
   X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \
@@ -1124,6 +1139,156 @@ ZX_API int zx_ngram_iterator_next(zx_session_info_ *session, zx_ngram_iterator *
 ZX_API int zx_ngram_iterator_done(zx_session_info_ *session, zx_ngram_iterator *iter, int *done);
 
 /* ------------------------------------------------------------------ */
+/* Match definitions                                                   */
+/* ------------------------------------------------------------------ */
+
+/* A match definition (kind 4) says how a text becomes a match code: its
+ * preprocessing schemes apply to the whole input, an embedded parse
+ * definition may split it into tokens, and each token's normalization
+ * regexlibs, standardization schemes (with a stop flag), noise vocabularies
+ * and phonetics libraries take part inside a sensitivity range {low, high}
+ * (0 to 100 when none is given; given and read high first).  Each token has
+ * ten windows, one per sensitivity level 95, 90, ..., 50 (level index 0 to
+ * 9), placing its value in the code: 1-based code-point positions with
+ * 0 <= start <= end <= 1024, 0 meaning not set.  The code is as long as the
+ * largest window end, at least 15 code points.
+ *
+ * Definitions are named by their index in the current locale; tokens and
+ * entries by 0-based indices (-2001 outside).  Library names cross as
+ * session-encoding text of at most 4096 bytes.  The generic functions add
+ * no checks of their own; the others check the session (-101), then their
+ * pointers (-7000, no message), except where said.  Editing needs no edit
+ * session; only writing does. */
+ZX_API int zx_match_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_match_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_match_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* Adds a new, empty definition (code length 15, no schemes, no parse definition). */
+ZX_API int zx_aaaaeo(zx_session_info_ *session, const char *name, int *index);
+/* Copies a definition under a new name. */
+ZX_API int zx_aaaapa(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition at an index (it keeps its place, emptied). */
+ZX_API int zx_aaaapk(zx_session_info_ *session, int index);
+/* Renames a definition. */
+ZX_API int zx_aaaaer(zx_session_info_ *session, int index, const char *name);
+/* Valid flag, get and set. */
+ZX_API int zx_aaaaes(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaaou(zx_session_info_ *session, int index, int flag);
+/* Valid-info word, get and set. */
+ZX_API int zx_aaaawo(zx_session_info_ *session, int index, unsigned *word);
+ZX_API int zx_aaaawp(zx_session_info_ *session, int index, unsigned word);
+/* Editable flag. */
+ZX_API int zx_aaaapg(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_match_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+/* Sets the datatype index. */
+ZX_API int zx_aaaaew(zx_session_info_ *session, int index, int datatype);
+/* Embedded parse definition index (-1 none), get and set. */
+ZX_API int zx_aaaaex(zx_session_info_ *session, int index, int *parse_defn);
+ZX_API int zx_aaaaey(zx_session_info_ *session, int index, int parse_defn);
+/* -1107 when the definition embeds none. */
+ZX_API int zx_match_defn_parse_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_match_defn_parsed_input_flag_get(zx_session_info_ *session, int index, int *flag);
+/* Sets the allow-parsed-input flag. */
+ZX_API int zx_aaaaet(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_match_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_match_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_match_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_match_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+/* Number of tokens. */
+ZX_API int zx_aaaaqi(zx_session_info_ *session, int index, int *count);
+/* Names of the first 32 tokens of the named definition (buffers of ZX_DEFN_NAME_SIZE). */
+ZX_API int zx_aaaaqc(zx_session_info_ *session, const char *name, char *const *names, int *count);
+/* Token t's name; zx_aaaaem is the same function. */
+ZX_API int zx_aaaaqj(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_aaaaem(zx_session_info_ *session, int index, int t, char *name);
+/* -1119 when no token has the name. */
+ZX_API int zx_match_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token, int *key);
+/* Appends a token. */
+ZX_API int zx_aaaafb(zx_session_info_ *session, int index, int *t);
+/* Renames token t (the name must be a token of the datatype). */
+ZX_API int zx_aaaaff(zx_session_info_ *session, int index, int t, const char *name);
+/* Deletes token t. */
+ZX_API int zx_aaaafc(zx_session_info_ *session, int index, int t);
+ZX_API int zx_match_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_match_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int t, int flag);
+/* Token t's normalization regexlibs: count, append, remove all. */
+ZX_API int zx_aaaafk(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafm(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_match_defn_token_regexlib_set(zx_session_info_ *session, int index, int t, int k, const char *name,
+                                            unsigned high, unsigned low);
+ZX_API int zx_aaaafn(zx_session_info_ *session, int index, int t);
+/* Token t's standardization schemes: count, append (flags the scheme's
+ * loading word, stop 1 ends the token's processing when it matched),
+ * remove all. */
+ZX_API int zx_aaaafs(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafu(zx_session_info_ *session, int index, int t, const char *name, unsigned flags, unsigned stop,
+                     unsigned high, unsigned low);
+ZX_API int zx_match_defn_token_stdz_scheme_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                    const char *name, unsigned flags, unsigned stop, unsigned high,
+                                                    unsigned low);
+ZX_API int zx_aaaafv(zx_session_info_ *session, int index, int t);
+
+/* Preprocessing schemes; flags 0x1 element (else phrase), 0x2
+ * case-insensitive.  Count (the pointer is checked before the session). */
+ZX_API int zx_aaaaez(zx_session_info_ *session, int index, int *count);
+/* Entry k's name and flag word. */
+ZX_API int zx_aaaadr(zx_session_info_ *session, int index, int k, char *name, unsigned *flags);
+/* Replaces entry k: the same name changes nothing (the flags neither); a
+ * new scheme is loaded before the old one is given back, and a failed load
+ * leaves the entry as it was.  100: the scheme was loaded already. */
+ZX_API int zx_match_defn_scheme_info_set(zx_session_info_ *session, int index, int k, const char *name,
+                                         unsigned flags);
+/* Appends a scheme, loaded now (100: it was loaded already). */
+ZX_API int zx_aaaadt(zx_session_info_ *session, int index, const char *name, unsigned flags);
+/* Removes every preprocessing scheme. */
+ZX_API int zx_aaaads(zx_session_info_ *session, int index);
+/* Token t's normalization regexlib k with its range. */
+ZX_API int zx_aaaafl(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+/* Token t's standardization scheme k: name, flag word, stop flag, range. */
+ZX_API int zx_aaaaft(zx_session_info_ *session, int index, int t, int k, char *name, unsigned *flags, int *stop,
+                     int *high, int *low);
+
+/* Token t's noise vocabularies and phonetics libraries, five functions
+ * each: count; entry k (an entry whose library could not be loaded gives
+ * an empty name and 100, 0); replace entry k (a new library is loaded before
+ * the old one is given back, a failed load leaves the entry as it was; the
+ * range is set also when the name stays); append; remove all. */
+/* Noise vocabularies. */
+ZX_API int zx_aaaafo(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafp(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+ZX_API int zx_match_defn_token_noise_vocab_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                    const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafq(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafr(zx_session_info_ *session, int index, int t);
+/* Phonetics libraries. */
+ZX_API int zx_aaaafw(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaafx(zx_session_info_ *session, int index, int t, int k, char *name, int *high, int *low);
+ZX_API int zx_match_defn_token_sonvex_lib_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                   const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafy(zx_session_info_ *session, int index, int t, const char *name, unsigned high, unsigned low);
+ZX_API int zx_aaaafz(zx_session_info_ *session, int index, int t);
+
+/* Window of token t at level index 0..9: the level's sensitivity, start and end. */
+ZX_API int zx_aaaaga(zx_session_info_ *session, int index, int t, int level, unsigned *sensitivity, int *start,
+                     int *end);
+/* Sets it (-7000 outside 0 <= start <= end <= 1024), then the code length
+ * becomes the largest window end, at least 15. */
+ZX_API int zx_aaaagb(zx_session_info_ *session, int index, int t, int level, int start, int end);
+/* Bytes a match code of the definition needs: 4 per code point and the
+ * session encoding's terminator (the pointer is checked before the session). */
+ZX_API int zx_match_defn_matchcode_length_get(zx_session_info_ *session, int index, unsigned *size);
+/* The embedded parse definition, looked up in the match definition's own
+ * locale: whether it is surfaced (-2200 without one; "surfaced" null is
+ * reported); its tokens' count, names and keys (-1107 without one). */
+ZX_API int zx_match_defn_parse_defn_surfaced_get(zx_session_info_ *session, int index, int *surfaced);
+ZX_API int zx_match_defn_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_match_defn_parse_defn_token_name_get(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token,
+                                                          int *key);
+/* Adds the definition to xml as the embedded container "Rirarerodod"
+ * (edit session); -2110 for a definition that is not valid. */
+ZX_API int zx_match_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ------------------------------------------------------------------ */
 /* Language-guess definitions                                          */
 /* ------------------------------------------------------------------ */
 
@@ -1974,5 +2139,216 @@ ZX_API int zx_lowercase_by_index(zx_session_info_ *session, int index, const cha
                                  int max_len);
 ZX_API int zx_propercase_by_index(zx_session_info_ *session, int index, const char *in_str, char *pr_str,
                                   int max_len);
+
+/* ------------------------------------------------------------------ */
+/* Identification definitions                                          */
+/* ------------------------------------------------------------------ */
+
+/* An identification definition tells which of its entity values a text
+ * holds: known identities (a scheme whose entries name a whole input, with
+ * the value it gives) answer at once; otherwise each entity pattern (a
+ * grammar category looked for in the parsed words) adds its weight to its
+ * value, and the highest score wins.
+ *
+ * Definitions are addressed by index in the current locale.  Names cross
+ * in the session encoding: definition names through ZX_DEFN_NAME_SIZE bytes,
+ * entity values and category names through ZX_IDENT_VALUE_SIZE, value
+ * descriptions through ZX_IDENT_DESCRIPTION_SIZE, scheme, grammar and
+ * library names through ZX_IDENT_LIBRARY_NAME_SIZE (categorization regexlib
+ * names through ZX_IDENT_REGEXLIB_NAME_SIZE).  An element index out of range
+ * gives -2001.
+ *
+ * The format version (zx_identification_defn_version_get) is 5, 7 or 8, 0
+ * for a definition made in memory.  Below 6 the normalization list holds
+ * the preprocessing regexlibs: the preprocessing getters read it (the first
+ * one answers for any index) and the normalization getters report none.
+ * Edits marked "touch" make the definition version 8 (the older lists are
+ * moved to where version 8 keeps them), so that it is written back as
+ * "Vuderereriz V8" with a grammar per pattern.  Only the _add and
+ * _delete_all exports of the library lists, zx_identification_defn_touch and
+ * zx_identification_defn_write need an edit session (-902). */
+#define ZX_IDENT_VALUE_SIZE 129
+#define ZX_IDENT_DESCRIPTION_SIZE 1025
+#define ZX_IDENT_LIBRARY_NAME_SIZE 4097
+#define ZX_IDENT_REGEXLIB_NAME_SIZE 16385
+/* Pattern options: the category is searched for as a phrase (else as an element). */
+#define ZX_IDENT_PHRASE 0x1
+/* Known-identity options: the scheme's lookups ignore case. */
+#define ZX_IDENT_CASE_INSENSITIVE 0x2
+
+ZX_API int zx_identification_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_identification_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_identification_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* Adds a new empty definition; its index out. */
+ZX_API int zx_aaaarx(zx_session_info_ *session, const char *name, int *index);
+/* Copies definition sname into a new one named dname. */
+ZX_API int zx_aaaaug(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition in place: it keeps its index. */
+ZX_API int zx_aaaauj(zx_session_info_ *session, int index);
+/* Renames the definition. */
+ZX_API int zx_aaaaun(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_identification_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_identification_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_identification_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_identification_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+/* The valid flag. */
+ZX_API int zx_aaaadp(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag. */
+ZX_API int zx_aaaasi(zx_session_info_ *session, int index, int valid);
+/* The valid-info word: bit 0 set when reading the definition met a problem. */
+ZX_API int zx_aaaaws(zx_session_info_ *session, int index, unsigned *valid_info);
+/* Sets the valid-info word (touch). */
+ZX_API int zx_aaaawt(zx_session_info_ *session, int index, unsigned valid_info);
+/* The editable flag. */
+ZX_API int zx_aaaaro(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_identification_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* Sets the datatype (touch); the _no_upcast form keeps the version. */
+ZX_API int zx_identification_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_identification_defn_datatype_index_set_no_upcast(zx_session_info_ *session, int index,
+                                                               int dtype_index);
+ZX_API int zx_identification_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_identification_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+/* The chopper ("" when none); the setter touches. */
+ZX_API int zx_identification_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_identification_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+/* Normalization regexlibs (setters touch). */
+ZX_API int zx_identification_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index,
+                                                                   int *count);
+ZX_API int zx_identification_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                           int i, char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                           int i, const char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_add(zx_session_info_ *session, int index,
+                                                             const char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+/* The first regexlib of the normalization list as stored ("" when none). */
+ZX_API int zx_aaaarp(zx_session_info_ *session, int index, char *name);
+/* Removes all normalization regexlibs, then adds the named one (touch). */
+ZX_API int zx_aaaasa(zx_session_info_ *session, int index, const char *name);
+/* Preprocessing regexlibs (setters touch). */
+ZX_API int zx_identification_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index,
+                                                                   int *count);
+ZX_API int zx_identification_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                           int i, char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                           int i, const char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index,
+                                                             const char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Vocabularies with stop flags (setters touch). */
+ZX_API int zx_identification_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_identification_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int i,
+                                                               char *name, int *stop);
+ZX_API int zx_identification_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int i,
+                                                               const char *name, int stop);
+ZX_API int zx_identification_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_identification_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+/* The first vocabulary's name ("" when none; a buffer of 16385 bytes). */
+ZX_API int zx_aaaarq(zx_session_info_ *session, int index, char *name);
+/* Makes the named vocabulary the only one (touch). */
+ZX_API int zx_aaaasb(zx_session_info_ *session, int index, const char *name);
+/* The number of default categories. */
+ZX_API int zx_aaaazx(zx_session_info_ *session, int index, int *count);
+/* Default category k: its name and likelihood. */
+ZX_API int zx_aaaazp(zx_session_info_ *session, int index, int k, char *name, int *likelihood);
+/* Sets default category k (likelihood 10 to 90; touch). */
+ZX_API int zx_aaaazq(zx_session_info_ *session, int index, int k, const char *name, int likelihood);
+/* Appends an empty default category of likelihood 50; its index out (touch). */
+ZX_API int zx_aaaazn(zx_session_info_ *session, int index, int *k);
+/* Deletes default category k (touch). */
+ZX_API int zx_aaaazo(zx_session_info_ *session, int index, int k);
+/* Deletes every default category (touch). */
+ZX_API int zx_aaaazm(zx_session_info_ *session, int index);
+/* The format version: 5, 7, 8, or 0 for a definition made in memory. */
+ZX_API int zx_identification_defn_version_get(zx_session_info_ *session, int index, unsigned *version);
+/* Raises the version to 8 (edit session). */
+ZX_API int zx_identification_defn_touch(zx_session_info_ *session, int index);
+/* Adds the definition to a locale container as an embedded "Vuderereriz"
+ * include whose type names its version (edit session). */
+ZX_API int zx_identification_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* Entity values.  -2001 from the count when the definition is not there. */
+ZX_API int zx_identification_defn_value_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_identification_defn_value_info_get(zx_session_info_ *session, int index, int i, char *value,
+                                                 char *description, int *is_default);
+/* Appends an entity value (not empty); a second default value gives -7000 (touch). */
+ZX_API int zx_aaaasd(zx_session_info_ *session, int index, const char *value, const char *description,
+                     int is_default);
+/* Removes every entity value; known identities and patterns then name none (touch). */
+ZX_API int zx_aaaasc(zx_session_info_ *session, int index);
+
+/* Known identities: a scheme loaded with the options as its flags, and the
+ * entity value it gives (a text that is no entity value names none). */
+/* The number of known identities. */
+ZX_API int zx_aaaart(zx_session_info_ *session, int index, int *count);
+/* Known identity i: scheme name, options, entity value. */
+ZX_API int zx_aaaaru(zx_session_info_ *session, int index, int i, char *scheme, unsigned *options, char *value);
+/* Appends a known identity (scheme and value not empty); a scheme that
+ * cannot be loaded appends nothing and its status is returned (touch). */
+ZX_API int zx_aaaasf(zx_session_info_ *session, int index, const char *scheme, unsigned options,
+                     const char *value);
+/* Replaces known identity i; a new name or new options load the scheme anew (touch). */
+ZX_API int zx_identification_defn_known_identity_info_set(zx_session_info_ *session, int index, int i,
+                                                          const char *scheme, unsigned options, const char *value);
+/* Removes every known identity (touch). */
+ZX_API int zx_aaaase(zx_session_info_ *session, int index);
+
+/* Entity patterns: a root and a sought category of the pattern's grammar,
+ * options, the entity value voted for, a weight and a stop flag. */
+/* The number of patterns. */
+ZX_API int zx_aaaazu(zx_session_info_ *session, int index, int *count);
+/* Pattern i: root and sought category, options, entity value, weight, stop flag. */
+ZX_API int zx_aaaazv(zx_session_info_ *session, int index, int i, char *root, char *sought, unsigned *options,
+                     char *value, int *weight, int *stop);
+/* Pattern i's grammar file name ("" when none). */
+ZX_API int zx_aaaazr(zx_session_info_ *session, int index, int i, char *grammar);
+/* Appends a pattern: an empty grammar name gives -1130, a category the
+ * grammar lacks -7000 (touch). */
+ZX_API int zx_aaaazt(zx_session_info_ *session, int index, const char *grammar, const char *root,
+                     const char *sought, unsigned options, const char *value, int weight, int stop);
+/* Replaces pattern i, as zx_aaaazt (touch). */
+ZX_API int zx_identification_defn_pattern_info_set(zx_session_info_ *session, int index, int i, const char *grammar,
+                                                   const char *root, const char *sought, unsigned options,
+                                                   const char *value, int weight, int stop);
+/* Gives pattern i the named grammar; its categories are found again by
+ * name, and one the grammar lacks refuses the change (-7000; touch). */
+ZX_API int zx_aaaazs(zx_session_info_ *session, int index, int i, const char *grammar);
+/* Removes every pattern; -1111 when the definition is not there (touch). */
+ZX_API int zx_aaaazw(zx_session_info_ *session, int index);
+/* Pattern i's optimisation parameters: the override flag, the values in
+ * force (its own when overridden, else the session's defaults); a value
+ * setter switches the override on (touch). */
+ZX_API int zx_identification_defn_opt_params_override_get(zx_session_info_ *session, int index, int i, int *flag);
+ZX_API int zx_identification_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int i,
+                                                                int *limit);
+ZX_API int zx_identification_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int i,
+                                                                int *levels);
+ZX_API int zx_identification_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int i,
+                                                              int *length);
+ZX_API int zx_identification_defn_opt_params_override_set(zx_session_info_ *session, int index, int i, int flag);
+ZX_API int zx_identification_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int i,
+                                                                int limit);
+ZX_API int zx_identification_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int i,
+                                                                int levels);
+ZX_API int zx_identification_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int i,
+                                                              int length);
+/* Fuzzy vocabulary lookup: the threshold is read only when enabled, and
+ * set only when enabled (0 to 100; touch). */
+ZX_API int zx_identification_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index,
+                                                                unsigned *enabled, int *threshold);
+ZX_API int zx_identification_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index,
+                                                                unsigned enabled, int threshold);
+/* The number of categorization regexlibs. */
+ZX_API int zx_aaaawe(zx_session_info_ *session, int index, int *count);
+/* Categorization regexlib k: category, likelihood, regexlib name. */
+ZX_API int zx_aaaawf(zx_session_info_ *session, int index, int k, char *category, int *likelihood, char *regexlib);
+/* Replaces entry k (likelihood 10 to 90); a failure keeps the old entry (touch). */
+ZX_API int zx_identification_defn_cat_regexlib_info_set(zx_session_info_ *session, int index, int k,
+                                                        const char *category, int likelihood, const char *regexlib);
+/* Appends a categorization regexlib (touch). */
+ZX_API int zx_aaaawh(zx_session_info_ *session, int index, const char *category, int likelihood,
+                     const char *regexlib);
+/* Removes every categorization regexlib (touch). */
+ZX_API int zx_aaaawg(zx_session_info_ *session, int index);
 
 #endif /* TARVEX82_H */

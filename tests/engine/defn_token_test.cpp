@@ -230,8 +230,11 @@ TEST(DefnTokenFile, ReadingColumnsDefaultsAndFailingRows) {
   EXPECT_EQ(r.tokens[1].key, 2);
   // a failing regexlib row: message 88, and the next row is still read
   EXPECT_EQ(r.tokens[2].regexlibs.size(), 1u);
-  EXPECT_NE(kb.session().last_error_text().find("missing.rgx"), std::string::npos);
-  EXPECT_NE(kb.session().last_error_text().find("Middle"), std::string::npos);
+  // (the match kind part reads on and reports the token's missing windows after it)
+  bool row_reported = false;
+  for (const auto& [code, text] : zxtest::listed_errors(kb.s()))
+    row_reported |= text.find("missing.rgx") != std::string::npos && text.find("Middle") != std::string::npos;
+  EXPECT_TRUE(row_reported);
   EXPECT_EQ(r.valid, 0u);  // the failing row is a problem of the definition
   EXPECT_EQ(r.valid_info & 1u, 1u);
 }

@@ -45,6 +45,18 @@
 //   token_key_get (int index, const char* name, int* key)
 //   token_add (int index, const char* name, int* position)    token_delete (int index, int i)
 //   token_name_set (int index, int i, const char* name)
+//   token_append (int index, int* position)   a token without a name yet
+//   parse_defn_get (int index, int* parse_defn)   parse_defn_set (int index, int parse_defn)
+//   parse_defn_name_get (int index, char* name)
+//   parsed_input_get (int index, int* flag)    parsed_input_set (int index, int flag)
+//   token_auto_upper_get (int index, int i, int* flag)   token_auto_upper_set (int index, int i, int flag)
+//   token_regexlib_count_get, token_scheme_count_get (int index, int i, int* count)
+//   token_regexlib_add (int index, int i, const char* name, uint32_t high, uint32_t low)
+//   token_regexlib_set (int index, int i, int k, const char* name, uint32_t high, uint32_t low)
+//   token_scheme_add (int index, int i, const char* name, uint32_t flags, uint32_t stop, uint32_t high, uint32_t low)
+//   token_scheme_set (int index, int i, int k, const char* name, uint32_t flags, uint32_t stop, uint32_t high,
+//                     uint32_t low)
+//   token_regexlib_clear, token_scheme_clear (int index, int i)
 // Names cross in the session encoding; the _any forms also find and name
 // definitions that are not surfaced.
 #pragma once
@@ -178,8 +190,32 @@ int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, cons
 #define ZX_DEFN_OP_token_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, const char* name, int* position), r, f, (ZX_ARG(name), ZX_ARG(position)), ::zx::defn_token_add_named(session, k, index, name, ::zx::NAME_CONVERT, position))
 #define ZX_DEFN_OP_token_delete(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i), r, f, (), ::zx::defn_token_delete(session, k, index, i))
 #define ZX_DEFN_OP_token_name_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name), r, f, (ZX_ARG(name)), ::zx::defn_token_name_set(session, k, index, i, name, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_token_append(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* position), r, f, (ZX_ARG(position)), ::zx::defn_token_add(session, k, index, position))
+#define ZX_DEFN_OP_parse_defn_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* parse_defn), r, f, (ZX_ARG(parse_defn)), ::zx::defn_parse_defn_index_get(session, k, index, parse_defn))
+#define ZX_DEFN_OP_parse_defn_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int parse_defn), r, f, (), ::zx::defn_parse_defn_index_set(session, k, index, parse_defn))
+#define ZX_DEFN_OP_parse_defn_name_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, char* name), r, f, (ZX_ARG(name)), ::zx::defn_parse_defn_name_get(session, k, index, ::zx::NAME_CONVERT, name))
+#define ZX_DEFN_OP_parsed_input_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int* flag), r, f, (ZX_ARG(flag)), ::zx::defn_parsed_input_flag_get(session, k, index, flag))
+#define ZX_DEFN_OP_parsed_input_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int flag), r, f, (), ::zx::defn_parsed_input_flag_set(session, k, index, flag))
+#define ZX_DEFN_OP_token_auto_upper_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int* flag), r, f, (ZX_ARG(flag)), ::zx::defn_token_auto_uppercase_get(session, k, index, i, flag))
+#define ZX_DEFN_OP_token_auto_upper_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int flag), r, f, (), ::zx::defn_token_auto_uppercase_set(session, k, index, i, flag))
+#define ZX_DEFN_OP_token_regexlib_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int* count), r, f, (ZX_ARG(count)), ::zx::defn_token_regexlib_count_get(session, k, index, i, count))
+#define ZX_DEFN_OP_token_regexlib_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name, uint32_t high, uint32_t low), r, f, (ZX_ARG(name)), ::zx::defn_token_regexlib_add(session, k, index, i, name, high, low, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_token_regexlib_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int k_, const char* name, uint32_t high, uint32_t low), r, f, (ZX_ARG(name)), ::zx::defn_token_regexlib_set(session, k, index, i, k_, name, high, low, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_token_regexlib_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i), r, f, (), ::zx::defn_token_regexlibs_clear(session, k, index, i))
+#define ZX_DEFN_OP_token_scheme_count_get(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int* count), r, f, (ZX_ARG(count)), ::zx::defn_token_scheme_count_get(session, k, index, i, count))
+#define ZX_DEFN_OP_token_scheme_add(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, const char* name, uint32_t flags, uint32_t stop, uint32_t high, uint32_t low), r, f, (ZX_ARG(name)), ::zx::defn_token_scheme_add(session, k, index, i, name, flags, stop, high, low, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_token_scheme_set(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i, int k_, const char* name, uint32_t flags, uint32_t stop, uint32_t high, uint32_t low), r, f, (ZX_ARG(name)), ::zx::defn_token_scheme_info_set(session, k, index, i, k_, name, flags, stop, high, low, ::zx::NAME_CONVERT))
+#define ZX_DEFN_OP_token_scheme_clear(k, n, r, f) ZX_DEFN_FWD_(n, (, int index, int i), r, f, (), ::zx::defn_token_schemes_clear(session, k, index, i))
 // clang-format on
 
 // One row: the kind, the export's name, the operation and the entry rule.
 #define ZX_DEFN_FORWARD(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_status)
 #define ZX_DEFN_FORWARD_QUIET(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_quiet)
+// A row whose kind acts around the edit (identification raises its format
+// version): an object Guard(session, kind, index) is made after the entry
+// checks and before the generic call (a call's function expression is
+// sequenced before its arguments), then called with the call's status,
+// which it returns.  It must not throw.  For operations on a definition
+// index only.
+#define ZX_DEFN_FORWARD_GUARDED(kind, name, op, rule, Guard) \
+  ZX_DEFN_OP_##op(kind, name, rule, (Guard(session, kind, index)))

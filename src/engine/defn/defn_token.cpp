@@ -591,7 +591,8 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
       }
     }
   }
-  if (step < 0) return step;
+  // A failed row does not end the token: its schemes and kind part (a match
+  // token's windows, say) are still read, so saving it loses nothing more.
   if (const zx_xml_file* table = xml_include_first(tc, "Stdz Schemes")) {
     int tc_ = column_of(*table, "Stdz Type"), cc = column_of(*table, "Case Insensitive");
     int dc = column_of(*table, "Disable Sonvex"), oc = column_of(*table, "Scheme Output Case");
@@ -620,9 +621,9 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
       }
     }
   }
-  if (step < 0) return step;
   int rc = defn_token_part_read_by_type(&s, r, &tc, &t);
-  return rc < 0 ? rc : 0;
+  if (rc < 0) return rc;
+  return step < 0 ? step : 0;
 }
 
 int defn_tokens_read(zx_session_info_& s, const zx_xml_file& container, defn_record& r) {

@@ -21,8 +21,6 @@ constexpr size_t DATATYPE_EXAMPLE_MAX = 1024;
 constexpr size_t DATATYPE_TOKEN_NAME_MAX = 1024;
 constexpr size_t DATATYPE_TOKENS_MAX = 32;
 
-constexpr int E_DATATYPE_TOKEN = -316;      // too many tokens, or a duplicate token name
-constexpr int E_DATATYPE_TOKEN_NAME = -345; // a token name with a comma
 
 struct datatype_token {
   int32_t key = -1;    // its position

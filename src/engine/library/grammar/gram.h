@@ -18,7 +18,6 @@ namespace zx {
 
 // Status of an edit that would break a grammar's invariants (duplicate
 // category or rule, unknown element) and of a bad grammar file.
-constexpr int E_GRAMMAR = -304;
 
 struct grammar_category;
 

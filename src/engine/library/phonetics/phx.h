@@ -27,10 +27,8 @@ struct zx_lock;
 namespace zx {
 
 // Statuses of phonetics libraries (sonvex_status_map).
-constexpr int E_PHONETICS_RULE = -8001;       // rule syntax, duplicate or bad record
 constexpr int W_PHONETICS_CIRCULAR = 8002;    // rewinding stopped as circular
 constexpr int W_PHONETICS_TRUNCATED = 8003;   // output cut at the limit
-constexpr int E_PHONETICS_ENGINE = -406;      // no rule engine could be made
 
 constexpr int32_t PHONETICS_PRIORITY_MIN = 10;
 constexpr int32_t PHONETICS_PRIORITY_MAX = 90;

@@ -20,10 +20,6 @@ namespace zx {
 // Warning: a match gave up at a resource limit; the element counted as not
 // matching from there on.
 constexpr int W_MATCH_LIMIT = 4101;
-constexpr int E_COMPILE = -4100;
-constexpr int E_BAD_FILE = -302;
-constexpr int E_NO_FIELD = -402;
-constexpr int E_REGEXLIB_NOT_LOADED = -1132;
 constexpr int E_NO_RECORD = -1;
 
 // Entry checks of the exports that take a regexlib handle.

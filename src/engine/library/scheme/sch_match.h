@@ -13,7 +13,6 @@ namespace zx {
 
 // Status of the match-code hook until the match-code run is in place: the
 // match definition cannot be run.
-constexpr int E_MATCH_CODE_UNAVAILABLE = -411;
 
 // Index of the match definition (kind 4) of that name in the current locale.
 // -601 without a current locale, -2002 when none has the name.

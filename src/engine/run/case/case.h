@@ -45,7 +45,6 @@ constexpr size_t CASE_INFO_TEXT_MAX = 1027;      // the record's two texts
 
 enum case_mode : int { CASE_NONE = 0, CASE_UPPER = 1, CASE_LOWER = 2, CASE_PROPER = 3 };
 
-constexpr int E_CASE_SCHEME_NOT_LOADED = -1133;
 
 enum case_message : int {
   MSG_CASE_UNKNOWN = 90,           // value, kind name, definition name

@@ -51,9 +51,7 @@ constexpr int32_t EXTRACTION_NO_LIMIT = 2147483647;
 enum extraction_mode : uint32_t { EXTRACTION_ELEMENT = 0, EXTRACTION_PHRASE = 1 };
 
 // Statuses of the extraction part.
-constexpr int E_EXTRACTION_TOKEN_COUNT = -319;  // tokens unlike the datatype's
 constexpr int E_EXTRACTION_FULL = -1002;        // 256 patterns, 32 sought categories or 32 tokens
-constexpr int E_EXTRACTION_NO_DEFN = -1124;     // patterns_delete_all on no definition
 
 enum extraction_message : int {
   MSG_EXTRACTION_SCHEME = 148,
