@@ -436,7 +436,9 @@ TEST(LrParse, AWarmSessionParsesLongInputsWithoutTheHeap) {
       EXPECT_EQ(longer.run(many, c), 0);
       EXPECT_EQ(c.count(), 1);
       solution_span span{};
-      if (c.count()) EXPECT_EQ(solution_category_span_get(s, *c.at(0), "X", span), 0);
+      if (c.count()) {
+        EXPECT_EQ(solution_category_span_get(s, *c.at(0), "X", span), 0);
+      }
       found += span.found;
     }
     return found;
