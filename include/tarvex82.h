@@ -2101,4 +2101,215 @@ ZX_API int zx_lowercase_by_index(zx_session_info_ *session, int index, const cha
 ZX_API int zx_propercase_by_index(zx_session_info_ *session, int index, const char *in_str, char *pr_str,
                                   int max_len);
 
+/* ------------------------------------------------------------------ */
+/* Identification definitions                                          */
+/* ------------------------------------------------------------------ */
+
+/* An identification definition tells which of its entity values a text
+ * holds: known identities (a scheme whose entries name a whole input, with
+ * the value it gives) answer at once; otherwise each entity pattern (a
+ * grammar category looked for in the parsed words) adds its weight to its
+ * value, and the highest score wins.
+ *
+ * Definitions are addressed by index in the current locale.  Names cross
+ * in the session encoding: definition names through ZX_DEFN_NAME_SIZE bytes,
+ * entity values and category names through ZX_IDENT_VALUE_SIZE, value
+ * descriptions through ZX_IDENT_DESCRIPTION_SIZE, scheme, grammar and
+ * library names through ZX_IDENT_LIBRARY_NAME_SIZE (categorization regexlib
+ * names through ZX_IDENT_REGEXLIB_NAME_SIZE).  An element index out of range
+ * gives -2001.
+ *
+ * The format version (zx_identification_defn_version_get) is 5, 7 or 8, 0
+ * for a definition made in memory.  Below 6 the normalization list holds
+ * the preprocessing regexlibs: the preprocessing getters read it (the first
+ * one answers for any index) and the normalization getters report none.
+ * Edits marked "touch" make the definition version 8 (the older lists are
+ * moved to where version 8 keeps them), so that it is written back as
+ * "Vuderereriz V8" with a grammar per pattern.  Only the _add and
+ * _delete_all exports of the library lists, zx_identification_defn_touch and
+ * zx_identification_defn_write need an edit session (-902). */
+#define ZX_IDENT_VALUE_SIZE 129
+#define ZX_IDENT_DESCRIPTION_SIZE 1025
+#define ZX_IDENT_LIBRARY_NAME_SIZE 4097
+#define ZX_IDENT_REGEXLIB_NAME_SIZE 16385
+/* Pattern options: the category is searched for as a phrase (else as an element). */
+#define ZX_IDENT_PHRASE 0x1
+/* Known-identity options: the scheme's lookups ignore case. */
+#define ZX_IDENT_CASE_INSENSITIVE 0x2
+
+ZX_API int zx_identification_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_identification_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_identification_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* Adds a new empty definition; its index out. */
+ZX_API int zx_aaaarx(zx_session_info_ *session, const char *name, int *index);
+/* Copies definition sname into a new one named dname. */
+ZX_API int zx_aaaaug(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition in place: it keeps its index. */
+ZX_API int zx_aaaauj(zx_session_info_ *session, int index);
+/* Renames the definition. */
+ZX_API int zx_aaaaun(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_identification_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_identification_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_identification_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_identification_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+/* The valid flag. */
+ZX_API int zx_aaaadp(zx_session_info_ *session, int index, int *valid);
+/* Sets the valid flag. */
+ZX_API int zx_aaaasi(zx_session_info_ *session, int index, int valid);
+/* The valid-info word: bit 0 set when reading the definition met a problem. */
+ZX_API int zx_aaaaws(zx_session_info_ *session, int index, unsigned *valid_info);
+/* Sets the valid-info word (touch). */
+ZX_API int zx_aaaawt(zx_session_info_ *session, int index, unsigned valid_info);
+/* The editable flag. */
+ZX_API int zx_aaaaro(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_identification_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* Sets the datatype (touch); the _no_upcast form keeps the version. */
+ZX_API int zx_identification_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_identification_defn_datatype_index_set_no_upcast(zx_session_info_ *session, int index,
+                                                               int dtype_index);
+ZX_API int zx_identification_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_identification_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+/* The chopper ("" when none); the setter touches. */
+ZX_API int zx_identification_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_identification_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+/* Normalization regexlibs (setters touch). */
+ZX_API int zx_identification_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index,
+                                                                   int *count);
+ZX_API int zx_identification_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                           int i, char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                           int i, const char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_add(zx_session_info_ *session, int index,
+                                                             const char *name);
+ZX_API int zx_identification_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+/* The first regexlib of the normalization list as stored ("" when none). */
+ZX_API int zx_aaaarp(zx_session_info_ *session, int index, char *name);
+/* Removes all normalization regexlibs, then adds the named one (touch). */
+ZX_API int zx_aaaasa(zx_session_info_ *session, int index, const char *name);
+/* Preprocessing regexlibs (setters touch). */
+ZX_API int zx_identification_defn_preprocessing_regexlib_count_get(zx_session_info_ *session, int index,
+                                                                   int *count);
+ZX_API int zx_identification_defn_preprocessing_regexlib_name_get_by_index(zx_session_info_ *session, int index,
+                                                                           int i, char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_name_set_by_index(zx_session_info_ *session, int index,
+                                                                           int i, const char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_add(zx_session_info_ *session, int index,
+                                                             const char *name);
+ZX_API int zx_identification_defn_preprocessing_regexlib_delete_all(zx_session_info_ *session, int index);
+/* Vocabularies with stop flags (setters touch). */
+ZX_API int zx_identification_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_identification_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int i,
+                                                               char *name, int *stop);
+ZX_API int zx_identification_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int i,
+                                                               const char *name, int stop);
+ZX_API int zx_identification_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_identification_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+/* The first vocabulary's name ("" when none; a buffer of 16385 bytes). */
+ZX_API int zx_aaaarq(zx_session_info_ *session, int index, char *name);
+/* Makes the named vocabulary the only one (touch). */
+ZX_API int zx_aaaasb(zx_session_info_ *session, int index, const char *name);
+/* The number of default categories. */
+ZX_API int zx_aaaazx(zx_session_info_ *session, int index, int *count);
+/* Default category k: its name and likelihood. */
+ZX_API int zx_aaaazp(zx_session_info_ *session, int index, int k, char *name, int *likelihood);
+/* Sets default category k (likelihood 10 to 90; touch). */
+ZX_API int zx_aaaazq(zx_session_info_ *session, int index, int k, const char *name, int likelihood);
+/* Appends an empty default category of likelihood 50; its index out (touch). */
+ZX_API int zx_aaaazn(zx_session_info_ *session, int index, int *k);
+/* Deletes default category k (touch). */
+ZX_API int zx_aaaazo(zx_session_info_ *session, int index, int k);
+/* Deletes every default category (touch). */
+ZX_API int zx_aaaazm(zx_session_info_ *session, int index);
+/* The format version: 5, 7, 8, or 0 for a definition made in memory. */
+ZX_API int zx_identification_defn_version_get(zx_session_info_ *session, int index, unsigned *version);
+/* Raises the version to 8 (edit session). */
+ZX_API int zx_identification_defn_touch(zx_session_info_ *session, int index);
+/* Adds the definition to a locale container as an embedded "Vuderereriz"
+ * include whose type names its version (edit session). */
+ZX_API int zx_identification_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* Entity values.  -2001 from the count when the definition is not there. */
+ZX_API int zx_identification_defn_value_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_identification_defn_value_info_get(zx_session_info_ *session, int index, int i, char *value,
+                                                 char *description, int *is_default);
+/* Appends an entity value (not empty); a second default value gives -7000 (touch). */
+ZX_API int zx_aaaasd(zx_session_info_ *session, int index, const char *value, const char *description,
+                     int is_default);
+/* Removes every entity value; known identities and patterns then name none (touch). */
+ZX_API int zx_aaaasc(zx_session_info_ *session, int index);
+
+/* Known identities: a scheme loaded with the options as its flags, and the
+ * entity value it gives (a text that is no entity value names none). */
+/* The number of known identities. */
+ZX_API int zx_aaaart(zx_session_info_ *session, int index, int *count);
+/* Known identity i: scheme name, options, entity value. */
+ZX_API int zx_aaaaru(zx_session_info_ *session, int index, int i, char *scheme, unsigned *options, char *value);
+/* Appends a known identity (scheme and value not empty); a scheme that
+ * cannot be loaded appends nothing and its status is returned (touch). */
+ZX_API int zx_aaaasf(zx_session_info_ *session, int index, const char *scheme, unsigned options,
+                     const char *value);
+/* Replaces known identity i; a new name or new options load the scheme anew (touch). */
+ZX_API int zx_identification_defn_known_identity_info_set(zx_session_info_ *session, int index, int i,
+                                                          const char *scheme, unsigned options, const char *value);
+/* Removes every known identity (touch). */
+ZX_API int zx_aaaase(zx_session_info_ *session, int index);
+
+/* Entity patterns: a root and a sought category of the pattern's grammar,
+ * options, the entity value voted for, a weight and a stop flag. */
+/* The number of patterns. */
+ZX_API int zx_aaaazu(zx_session_info_ *session, int index, int *count);
+/* Pattern i: root and sought category, options, entity value, weight, stop flag. */
+ZX_API int zx_aaaazv(zx_session_info_ *session, int index, int i, char *root, char *sought, unsigned *options,
+                     char *value, int *weight, int *stop);
+/* Pattern i's grammar file name ("" when none). */
+ZX_API int zx_aaaazr(zx_session_info_ *session, int index, int i, char *grammar);
+/* Appends a pattern: an empty grammar name gives -1130, a category the
+ * grammar lacks -7000 (touch). */
+ZX_API int zx_aaaazt(zx_session_info_ *session, int index, const char *grammar, const char *root,
+                     const char *sought, unsigned options, const char *value, int weight, int stop);
+/* Replaces pattern i, as zx_aaaazt (touch). */
+ZX_API int zx_identification_defn_pattern_info_set(zx_session_info_ *session, int index, int i, const char *grammar,
+                                                   const char *root, const char *sought, unsigned options,
+                                                   const char *value, int weight, int stop);
+/* Gives pattern i the named grammar; its categories are found again by
+ * name, and one the grammar lacks refuses the change (-7000; touch). */
+ZX_API int zx_aaaazs(zx_session_info_ *session, int index, int i, const char *grammar);
+/* Removes every pattern; -1111 when the definition is not there (touch). */
+ZX_API int zx_aaaazw(zx_session_info_ *session, int index);
+/* Pattern i's optimisation parameters: the override flag, the values in
+ * force (its own when overridden, else the session's defaults); a value
+ * setter switches the override on (touch). */
+ZX_API int zx_identification_defn_opt_params_override_get(zx_session_info_ *session, int index, int i, int *flag);
+ZX_API int zx_identification_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int i,
+                                                                int *limit);
+ZX_API int zx_identification_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int i,
+                                                                int *levels);
+ZX_API int zx_identification_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int i,
+                                                              int *length);
+ZX_API int zx_identification_defn_opt_params_override_set(zx_session_info_ *session, int index, int i, int flag);
+ZX_API int zx_identification_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int i,
+                                                                int limit);
+ZX_API int zx_identification_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int i,
+                                                                int levels);
+ZX_API int zx_identification_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int i,
+                                                              int length);
+/* Fuzzy vocabulary lookup: the threshold is read only when enabled, and
+ * set only when enabled (0 to 100; touch). */
+ZX_API int zx_identification_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index,
+                                                                unsigned *enabled, int *threshold);
+ZX_API int zx_identification_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index,
+                                                                unsigned enabled, int threshold);
+/* The number of categorization regexlibs. */
+ZX_API int zx_aaaawe(zx_session_info_ *session, int index, int *count);
+/* Categorization regexlib k: category, likelihood, regexlib name. */
+ZX_API int zx_aaaawf(zx_session_info_ *session, int index, int k, char *category, int *likelihood, char *regexlib);
+/* Replaces entry k (likelihood 10 to 90); a failure keeps the old entry (touch). */
+ZX_API int zx_identification_defn_cat_regexlib_info_set(zx_session_info_ *session, int index, int k,
+                                                        const char *category, int likelihood, const char *regexlib);
+/* Appends a categorization regexlib (touch). */
+ZX_API int zx_aaaawh(zx_session_info_ *session, int index, const char *category, int likelihood,
+                     const char *regexlib);
+/* Removes every categorization regexlib (touch). */
+ZX_API int zx_aaaawg(zx_session_info_ *session, int index);
+
 #endif /* TARVEX82_H */

@@ -88,8 +88,12 @@ TokenImp* TokenImp::PoolNew(zx_session_info_* session, uint32_t datatypeIndex, D
 
 void TokenImp::Name(const std::string& name) {
   locale_->RequireEditable(SOURCE);
-  locale_->MakeCurrent();
   const std::string old = name_;
+  // Refused before the engine changes when the locales below cannot take it.
+  locale_->RequireChangeCanReach(old.empty()
+                                     ? LocaleChange::Of(LocaleChange::TOKEN_ADDED, datatype_->Name(), name, "")
+                                     : LocaleChange::Of(LocaleChange::TOKEN_RENAMED, datatype_->Name(), old, name));
+  locale_->MakeCurrent();
   // The engine keeps a name it refuses: the old one goes back, so that
   // object and engine agree and no refused name is ever saved.
   auto putBack = [&] { zx_aaaabq(session_, EngineIndex(datatypeIndex_), EngineIndex(tokenIndex_), old.c_str()); };
@@ -207,6 +211,7 @@ void DatatypeImp::DestroyTokens() {
 void DatatypeImp::Name(const std::string& name) {
   locale_->RequireEditable(SOURCE);
   if (name == name_) return;
+  locale_->RequireChangeCanReach(LocaleChange::Of(LocaleChange::DATATYPE_RENAMED, name_, "", name));
   locale_->MakeCurrent();
   ZxCall(session_, zx_aaaabl, EngineIndex(index_), name.c_str());
   char stored[ZX_DATATYPE_NAME_SIZE] = {0};
@@ -256,6 +261,7 @@ void DatatypeImp::RemoveToken(Token* token) {
     std::vector<UserOfFileNotLoaded> files;
     locale_->UsageOfToken(name_, name, false, loaded, files);
     if (!loaded.empty() || !files.empty()) throw ExceptionUsedByOtherImp(FirstUser(loaded, files));
+    locale_->RequireChangeCanReach(LocaleChange::Of(LocaleChange::TOKEN_REMOVED, name_, name, ""));
   }
   // The engine first: announced only once it is gone, so that no locale
   // below loses a token this datatype still has.

@@ -5,7 +5,9 @@
 // the engine stored (names trimmed of blanks) and the locale hears of it
 // (UpdateDatatypeName, AddToken, RenameToken, RemoveToken with fromParent
 // false), which carries it into the definitions and the locales below.
-// Edits of a read-only locale's datatype throw ExceptionConstraintViolated.
+// Edits of a read-only locale's datatype throw ExceptionConstraintViolated,
+// and so do renames and token changes that a read-only deep locale below
+// would need (RequireChangeCanReach), before the engine changes.
 //
 // The locale owns its datatypes, a datatype its tokens; both come from the
 // pool and end with Destroy (datatype) or with their owner (token).

@@ -30,6 +30,8 @@ void DefinitionImp::UpdateDatatypeName(const std::string& oldName, const std::st
   if (datatype_ == oldName) datatype_ = newName;
 }
 
+void DefinitionImp::UsageOfLibrary(const std::string&, std::vector<UserOfFileLoaded>&) const {}
+
 void DefinitionImp::GetTokens(std::vector<std::string>&) const {}
 
 Node* DefinitionImp::FirstTokenGroup() const { NotApplicable(); }

@@ -91,6 +91,10 @@ class DefinitionImp : public virtual Definition {
   // block stays the definition's: callers read it and never free it.
   virtual zx_xml_file* ReadLayoutBlock() const = 0;
   virtual void WriteLayoutBlock() const = 0;
+  // Appends a record for each box that names the file (the definition's
+  // locale as a deep locale, this definition, the box).  The boxes answer
+  // once the diagram exists; until then the base reports nothing.
+  virtual void UsageOfLibrary(const std::string& file, std::vector<UserOfFileLoaded>& out) const;
   // The tokens the definition uses; the base lists none.
   virtual void GetTokens(std::vector<std::string>& out) const;
   // Make an embedded reference to oldName refer to newName in a copy.

@@ -35,6 +35,8 @@ const LocaleCatalogRow& LocaleImp::CatalogRow() const {
 
 unsigned LocaleImp::Level() const { return LocaleCatalog::Level(CatalogRow()); }
 
+void LocaleImp::RequireChangeCanReach(const LocaleChange&) const {}
+
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 
 void LocaleImp::RequireEditable(const char* source) const {

@@ -47,9 +47,24 @@ struct LocaleChange {
   // The ISO codes of the locales that have applied this change, so that a
   // change passed down again is not applied twice.
   std::set<std::string> appliedBy;
+  // Of those, the shallow children of a deep locale that hold it in memory
+  // only: should such a child be replaced by a deep one before it wrote the
+  // change, the deep one takes it again.
+  std::set<std::string> heldBy;
 
   bool AppliedBy(const std::string& iso) const { return appliedBy.count(iso) != 0; }
   void MarkApplied(const std::string& iso) { appliedBy.insert(iso); }
+
+  static LocaleChange Of(Kind kind, const std::string& first, const std::string& second, const std::string& third,
+                         DefinitionType type = DEFINITION_NONE) {
+    LocaleChange change;
+    change.kind = kind;
+    change.first = first;
+    change.definitionType = type;
+    change.second = second;
+    change.third = third;
+    return change;
+  }
 };
 
 class LocaleImp {
@@ -84,6 +99,13 @@ class LocaleImp {
   virtual void Load(const std::string& iso, bool flag) = 0;
   virtual int Unload() = 0;
   virtual void PopulateChildLocales() = 0;
+
+  // Throws ExceptionConstraintViolated "Locale loaded read-only: <ISO>" when
+  // the change, made here, would reach a read-only deep locale below that
+  // does not shadow it: that file cannot be written in this session.  Asked
+  // before anything changes.  A shallow locale writes under its own lock and
+  // takes every change.
+  virtual void RequireChangeCanReach(const LocaleChange& change) const;
 
   // Makes this locale the session's current one (ExceptionSingle when the
   // engine has not loaded it: -601).

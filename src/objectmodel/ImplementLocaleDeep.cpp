@@ -169,6 +169,8 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
   if (parent_) {
     std::vector<std::string>& siblings = parent_->childLocales_;
     if (std::find(siblings.begin(), siblings.end(), iso_) == siblings.end()) siblings.push_back(iso_);
+    // Changes logged above before this locale was loaded.
+    JoinParentLog();
   }
   return true;
 }
@@ -323,91 +325,8 @@ bool LocaleDeepImp::AllDefinitionsValid() const {
   return true;
 }
 
-// ---- making definitions through the kinds' rows ----
+// ---- saving: what the save of the knowledge base fills in ----
 
-Definition* LocaleDeepImp::CreateDefinition(DefinitionType type, const std::string& name,
-                                            const std::string& datatype) {
-  const DefinitionKindInfo* kind = DefinitionKindInfoOf(type);
-  if (!kind)
-    throw ExceptionInvalidInputImp(
-        SOURCE, type == DEFINITION_NONE ? MSG_INVALID_DEFINITION_TYPE_NONE : MSG_INVALID_DEFINITION_TYPE);
-  RequireEditable(SOURCE);
-  const DefinitionFactories& factories = FactoriesOf(type);
-  if (!factories.create) ThrowNotAvailable(kind->displayName);
-  DefinitionImp* definition = factories.create(session_, name, datatype, this);
-  if (definition) definitions_[type].push_back(definition);
-  return definition;
-}
-
-std::string LocaleDeepImp::UniqueDefinitionName(const std::string& name, DefinitionType type,
-                                                const std::string& prefix, const std::string& suffix) const {
-  const std::string base = prefix + name + suffix;
-  // The unchanged name is known to be taken.
-  unsigned k = prefix.empty() && suffix.empty() ? 2 : 1;
-  for (;; ++k) {
-    const std::string candidate = k == 1 ? base : base + " (" + std::to_string(k) + ")";
-    if (!DefinitionExists(candidate, type)) return candidate;
-  }
-}
-
-Definition* LocaleDeepImp::CopyDefinition(Definition* source, const std::string& prefix, const std::string& suffix) {
-  DefinitionImp* original = dynamic_cast<DefinitionImp*>(source);
-  LocaleDeepImp* target = original ? original->Locale() : nullptr;
-  const DefinitionKindInfo* kind = original ? DefinitionKindInfoOf(original->Type()) : nullptr;
-  if (!target || !kind) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_DEFINITION);
-  target->RequireEditable(SOURCE);
-  const DefinitionFactories& factories = FactoriesOf(kind->type);
-  if (!factories.copy) ThrowNotAvailable(kind->displayName);
-  const std::string name = target->UniqueDefinitionName(original->Name(), kind->type, prefix, suffix);
-  DefinitionImp* copy = factories.copy(original, name, original->Datatype(), target);
-  if (copy) target->definitions_[kind->type].push_back(copy);
-  return copy;
-}
-
-Datatype* LocaleDeepImp::AddDatatype(const std::string& name) {
-  RequireEditable(SOURCE);
-  DatatypeImp* datatype = DatatypeImp::PoolNew(session_, name, this);
-  if (datatype) datatypes_.push_back(datatype);
-  return datatype;
-}
-
-// ---- what the editing of deep locales fills in ----
-
-void LocaleDeepImp::RemoveDefinition(DefinitionType, const std::string&) { ThrowNotAvailable("RemoveDefinition"); }
-void LocaleDeepImp::RemoveDatatype(const std::string&) { ThrowNotAvailable("RemoveDatatype"); }
-Datatype* LocaleDeepImp::CopyDatatype(Datatype*, const std::string&, const std::string&) {
-  ThrowNotAvailable("CopyDatatype");
-}
-Datatype* LocaleDeepImp::DeepCopyDefinition(Datatype*, const std::vector<Definition*>&, const std::string&,
-                                            const std::string&) {
-  ThrowNotAvailable("DeepCopyDefinition");
-}
-void LocaleDeepImp::UsageOfToken(const std::string&, const std::string&, bool, std::vector<UserOfFileLoaded>&,
-                                 std::vector<UserOfFileNotLoaded>&) {
-  ThrowNotAvailable("UsageOfToken");
-}
-void LocaleDeepImp::AddToken(const std::string&, const std::string&, bool) { ThrowNotAvailable("AddToken"); }
-void LocaleDeepImp::RemoveToken(const std::string&, const std::string&, bool) { ThrowNotAvailable("RemoveToken"); }
-void LocaleDeepImp::RenameToken(const std::string&, const std::string&, const std::string&, bool) {
-  ThrowNotAvailable("RenameToken");
-}
-void LocaleDeepImp::UpdateDatatypeName(const std::string&, const std::string&, bool) {
-  ThrowNotAvailable("UpdateDatatypeName");
-}
-void LocaleDeepImp::UpdateEmbeddedDefinitionName(const std::string&, const DefinitionType&, const std::string&, bool) {
-  ThrowNotAvailable("UpdateEmbeddedDefinitionName");
-}
-bool LocaleDeepImp::UsageOfDefinition(const std::string&, DefinitionType, bool, DefinitionUser&) {
-  ThrowNotAvailable("UsageOfDefinition");
-}
-bool LocaleDeepImp::UsageOfDatatype(const std::string&, bool, DefinitionUser&) {
-  ThrowNotAvailable("UsageOfDatatype");
-}
-void LocaleDeepImp::ApplyChanges(std::vector<LocaleChange>&) { ThrowNotAvailable("ApplyChanges"); }
 void LocaleDeepImp::Save() { ThrowNotAvailable("Save"); }
-void LocaleDeepImp::UsageOfLibrary(const std::string&, bool, std::vector<UserOfFileLoaded>&,
-                                   std::vector<UserOfFileNotLoaded>&) {
-  ThrowNotAvailable("UsageOfLibrary");
-}
 
 }  // namespace TVPP

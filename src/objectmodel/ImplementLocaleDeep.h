@@ -27,6 +27,23 @@
 // Edits of a read-only locale and of its items throw
 // ExceptionConstraintViolated "Locale loaded read-only: <ISO>".
 //
+// Editing (ImplementLocaleDeepEdit.cpp):
+//   - Copies get a name no item of their kind holds in the target locale,
+//     ignoring case: prefix + name + suffix, then " (2)", " (3)", ...  A
+//     copy is made in the source's own locale; this one only routes it.
+//   - Removals are all or nothing: the usage question first (here and in
+//     every locale below that does not shadow the name), nothing touched
+//     when it finds a user.
+//   - The five changes (token added, removed, renamed; datatype renamed;
+//     embedded definition renamed) go to this locale's definitions, then to
+//     every child that has a locale object, and into the change log.  Each
+//     log entry marks the children that applied it and is dropped once all
+//     have.  A deep child joining later (its load) takes the entries it
+//     lacks at once; at save, DeliverChanges gives every child the entries
+//     it lacks.  So each change reaches every locale below exactly once.
+//   - A change that would reach a read-only deep locale below is refused
+//     before anything changes (RequireChangeCanReach).
+//
 // The locale owns its datatypes and definitions (pool objects); the lock is
 // its own only when it made it.  It lives in the owner's map until the
 // owner's Cleanup, which destroys it: the objects go, the engine unloads the
@@ -120,6 +137,23 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // Puts every child locale of the root into the child list (a shallow
   // object where none is loaded); once.
   void PopulateChildLocales() override;
+  void RequireChangeCanReach(const LocaleChange& change) const override;
+
+  // ---- the change log ----
+  // The save's part of the log: every child locale (a shallow object where
+  // none is loaded) receives the entries it has not applied, a shallow child
+  // writing them to its file and passing them on to its own children, a
+  // deep child applying them to its objects (its own save writes them).
+  // Entries applied by every child are dropped.  A child that fails does not
+  // stop the others; the first failure is thrown at the end and that child
+  // keeps its entries for the next call.
+  void DeliverChanges();
+  // Applies the entries this locale has not applied, through its own change
+  // operations as if from the parent, and marks them.  A read-only locale
+  // applies none that it does not shadow and throws "Locale loaded
+  // read-only: <ISO>" when there is one.
+  void ReceiveChanges(std::vector<LocaleChange>& changes);
+  const std::vector<LocaleChange>& Changes() const { return changes_; }
 
   // ---- look-ups ----
   // The definition of that type and exact name here, else in the nearest
@@ -156,6 +190,28 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   int ReleaseEngine();
   std::string UniqueDefinitionName(const std::string& name, DefinitionType type, const std::string& prefix,
                                    const std::string& suffix) const;
+  std::string UniqueDatatypeName(const std::string& name, const std::string& prefix,
+                                 const std::string& suffix) const;
+  // A copy of a definition of this locale (checked by the caller) under a
+  // unique name, on datatype, appended; null when the pool gives no memory.
+  DefinitionImp* CopyHere(const DefinitionImp& source, const std::string& prefix, const std::string& suffix,
+                          const std::string& datatype);
+  // Unloads, destroys and takes out an item of this locale.
+  void DropDefinition(DefinitionImp* definition);
+  void DropDatatype(DatatypeImp* datatype);
+
+  // Whether this locale has its own item of the name the change concerns.
+  bool Shadows(const LocaleChange& change) const;
+  // One of the five change operations: here, then the children, then the log.
+  void Propagate(const LocaleChange& change, bool fromParent);
+  void ApplyToDefinitions(const LocaleChange& change);
+  // The entries the parent logged that this locale, newly loaded, lacks.
+  void JoinParentLog();
+  // Drops the entries every child applied.
+  void DropDeliveredChanges();
+  // Usage of a library, once per locale of one question.
+  void UsageOfLibraryHere(const std::string& file, bool flag, std::vector<UserOfFileLoaded>& loaded,
+                          std::vector<UserOfFileNotLoaded>& notLoaded);
 
   LocaleDeepImp* parent_ = nullptr;
   std::vector<Datatype*> datatypes_;
@@ -169,6 +225,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   zx_lock* lock_ = nullptr;
   bool childrenPopulated_ = false;
   bool ownsLock_ = false;
+  // Set while a usage question walks below this locale.
+  bool visiting_ = false;
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;

@@ -370,7 +370,7 @@ TEST_F(DeepTest, CreatingAKindWithoutARowIsRefused) {
   Root({"l1"});
   LocaleDeepImp* l1 = Activate("L1");
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_PARSE, "P", "Text"); }),
-            "Error: Not available yet: Parse Definition");
+            "Error: Method is not applicable for this definition");
   EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_PARSE).empty());
 }
 

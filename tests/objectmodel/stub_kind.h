@@ -18,10 +18,12 @@
 
 #include "DefinitionKinds.h"
 #include "ImplementDefinition.h"
+#include "ImplementLocale.h"
 #include "ImplementException.h"
 #include "Messages.h"
 #include "PoolFactory.h"
 #include "tvpp/Definition.h"
+#include "tvpp/Locale.h"
 
 namespace tvpptest {
 
@@ -152,21 +154,21 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
     out.insert(libraries.begin(), libraries.end());
   }
   void AddToken(const std::string& datatype, const std::string& token) override {
-    Log("AddToken " + datatype + "/" + token);
+    Log("AddToken " + datatype + "/" + token + Where());
     tokens.push_back(token);
   }
   void RemoveToken(const std::string& datatype, const std::string& token) override {
-    Log("RemoveToken " + datatype + "/" + token);
+    Log("RemoveToken " + datatype + "/" + token + Where());
     for (auto it = tokens.begin(); it != tokens.end();) it = *it == token ? tokens.erase(it) : it + 1;
   }
   void RenameToken(const std::string& datatype, const std::string& oldToken, const std::string& newToken) override {
-    Log("RenameToken " + datatype + "/" + oldToken + " -> " + newToken);
+    Log("RenameToken " + datatype + "/" + oldToken + " -> " + newToken + Where());
     for (std::string& token : tokens)
       if (token == oldToken) token = newToken;
   }
   void UpdateEmbeddedDefinitionName(const std::string& oldName, const TVPP::DefinitionType& type,
                                     const std::string& newName) override {
-    Log("UpdateEmbeddedDefinitionName " + oldName + " -> " + newName);
+    Log("UpdateEmbeddedDefinitionName " + oldName + " -> " + newName + Where());
     for (auto& entry : embedded)
       if (entry.first == oldName && entry.second == type) entry.first = newName;
   }
@@ -175,7 +177,26 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
       if (entry.first == name && entry.second == type) return true;
     return false;
   }
-  void Unload() override { Log("Unload " + name_); }
+  void Unload() override { Log("Unload " + name_ + Where()); }
+  void UpdateDatatypeName(const std::string& oldName, const std::string& newName) override {
+    Log("UpdateDatatypeName " + oldName + " -> " + newName + Where());
+    DefinitionImp::UpdateDatatypeName(oldName, newName);
+  }
+  // No diagram: a user of a token is reported without its box.
+  TVPP::Node* FirstTokenGroup() const override { return nullptr; }
+  void UsageOfLibrary(const std::string& file, std::vector<TVPP::UserOfFileLoaded>& out) const override {
+    if (libraries.count(file))
+      out.push_back({dynamic_cast<TVPP::Locale*>(OwnerLocale()), const_cast<StubDefinition*>(this), nullptr, false});
+  }
+  void DeepCopyRepointEmbeddedParseDefinition(const std::string& oldName, const std::string& newName) override {
+    Repoint("Parse", TVPP::DEFINITION_PARSE, oldName, newName);
+  }
+  void DeepCopyRepointEmbeddedCaseDefinition(const std::string& oldName, const std::string& newName) override {
+    Repoint("Case", TVPP::DEFINITION_CASE, oldName, newName);
+  }
+  void DeepCopyRepointEmbeddedLanguageDefinition(const std::string& oldName, const std::string& newName) override {
+    Repoint("Language", TVPP::DEFINITION_GUESS_LANGUAGE, oldName, newName);
+  }
   TVPP::DefinitionImp* Clone(const std::string& name, const std::string& datatype,
                              TVPP::LocaleImp* locale) const override {
     return Copy(this, name, datatype, locale);
@@ -192,6 +213,15 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
 
  private:
   static void Log(const std::string& line) { StubLog().push_back(line); }
+  // " @<ISO>/<name>": which definition of which locale a slot call reached.
+  std::string Where() const {
+    return " @" + (OwnerLocale() ? OwnerLocale()->ISO() : std::string()) + "/" + name_;
+  }
+  void Repoint(const char* kind, TVPP::DefinitionType type, const std::string& oldName, const std::string& newName) {
+    Log(std::string("Repoint") + kind + " " + oldName + " -> " + newName + Where());
+    for (auto& entry : embedded)
+      if (entry.first == oldName && entry.second == type) entry.first = newName;
+  }
 
   TVPP::DefinitionType type_ = TYPE;
   std::vector<TVPP::Node*> nodes_;

@@ -211,3 +211,11 @@ int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, cons
 // One row: the kind, the export's name, the operation and the entry rule.
 #define ZX_DEFN_FORWARD(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_status)
 #define ZX_DEFN_FORWARD_QUIET(kind, name, op, rule) ZX_DEFN_OP_##op(kind, name, rule, ::zx::forward_quiet)
+// A row whose kind acts around the edit (identification raises its format
+// version): an object Guard(session, kind, index) is made after the entry
+// checks and before the generic call (a call's function expression is
+// sequenced before its arguments), then called with the call's status,
+// which it returns.  It must not throw.  For operations on a definition
+// index only.
+#define ZX_DEFN_FORWARD_GUARDED(kind, name, op, rule, Guard) \
+  ZX_DEFN_OP_##op(kind, name, rule, (Guard(session, kind, index)))

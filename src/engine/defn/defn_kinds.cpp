@@ -25,7 +25,8 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
     {DK_GENDER, "Gender Analysis", "Devoredeva", "Devoredeva -- Vertical", 0, "Datatype", vocab_rule::always,
      KT_PARSED_INPUT | KT_TOKEN_PART, ZX_LOAD_GENDER, 5, 2, SP_GENDER_WS, "gender work area"},
     {DK_IDENT, "Identification Analysis", "Vuderereriz", nullptr, 11, "Datatype1", vocab_rule::always, 0,
-     ZX_LOAD_IDENTIFICATION, 3, 1, SP_IDENT_WS, "identification work area"},
+     ZX_LOAD_IDENTIFICATION, 3, 1, SP_IDENT_WS, "identification work area", &identification_defn_callbacks,
+     nullptr, nullptr, nullptr, ident_container_type},
     {DK_MATCH, "Match", "Rirarerodod", "Rirarerodod -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_MATCH, 6, 3, SP_MATCH_WS, "match work area",
      &match_defn_callbacks},
@@ -92,6 +93,13 @@ const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_load_order() {
 const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_write_order() {
   static const std::array<uint32_t, DEFN_KIND_LAST> order = kinds_by(&defn_kind_info::write_rank);
   return order;
+}
+
+const char* defn_container_type(const defn_record& r) {
+  const defn_kind_info* info = defn_kind_info_get(r.kind);
+  if (!info) return nullptr;
+  const char* named = info->container_type ? info->container_type(r) : nullptr;
+  return named ? named : info->table_names[0];
 }
 
 const char* defn_type_name(uint32_t kind) { return defn_kind_valid(kind) ? kinds[kind].display_name : ""; }

@@ -61,10 +61,15 @@ struct defn_kind_callbacks {
   void (*binding_stale)(zx_session_info_& s, defn_record& r);
 };
 
+// Names the type of the container a record is written as, for kinds whose
+// type name carries the record's format version (null: the first table name).
+using defn_container_type_fn = const char* (*)(const defn_record& r);
+
 // The callbacks of the kinds whose units are written; each is defined in its
 // kind's unit, above this layer.
 extern const defn_kind_callbacks lang_defn_callbacks;
 extern const defn_kind_callbacks parse_defn_callbacks;
+extern const defn_kind_callbacks identification_defn_callbacks;
 
 // What sets a kind apart, named where its row is written.
 enum defn_kind_trait : uint32_t {
@@ -83,7 +88,8 @@ struct defn_kind_info {
                  const char* work_area_name, const defn_kind_callbacks* callbacks = nullptr,
                  int (*work_area_create)(zx_session_info_&, void**) = nullptr,
                  void (*work_area_free)(zx_session_info_&, void*) = nullptr,
-                 void (*datatype_token_removed)(zx_session_info_&, defn_record&, int32_t) = nullptr)
+                 void (*datatype_token_removed)(zx_session_info_&, defn_record&, int32_t) = nullptr,
+                 defn_container_type_fn container_type = nullptr)
       : kind(kind),
         display_name(display_name),
         table_names{table_name, table_name_2},
@@ -102,7 +108,8 @@ struct defn_kind_info {
         work_area(work_area),
         work_area_part{work_area_name, work_area_create, work_area_free},
         callbacks(callbacks),
-        datatype_token_removed(datatype_token_removed) {}
+        datatype_token_removed(datatype_token_removed),
+        container_type(container_type) {}
 
   uint32_t kind;
   const char* display_name;
@@ -130,6 +137,9 @@ struct defn_kind_info {
   // A kind whose part names datatype tokens by position hears of a removed
   // one (the generic token keys are refreshed by name); null for the others.
   void (*datatype_token_removed)(zx_session_info_& s, defn_record& r, int32_t position);
+  // The kind's namer of a record's container type (locale writer, the
+  // kind's write export); null: table_names[0].
+  defn_container_type_fn container_type;
 };
 
 // The kinds' own parts (run/<kind>/), declared here for their rows.
@@ -143,6 +153,8 @@ extern const defn_kind_callbacks match_defn_callbacks;
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
+// Identification (run/ident): the container type of a record's version.
+const char* ident_container_type(const defn_record& r);
 // Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
 extern const defn_kind_callbacks extraction_defn_callbacks;
 void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
@@ -155,6 +167,9 @@ const defn_kind_info* defn_kind_info_get(uint32_t kind);
 // The kinds in reading order and in writing order.
 const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_load_order();
 const std::array<uint32_t, DEFN_KIND_LAST>& defn_kinds_write_order();
+// The type name a record's container is written under: the kind's callback,
+// else its first table name; null for a kind outside 1..10.
+const char* defn_container_type(const defn_record& r);
 // Display name of a kind; "" for 0 and anything outside 1..10.
 const char* defn_type_name(uint32_t kind);
 // The callbacks of a kind (all null until the kind's unit is written).

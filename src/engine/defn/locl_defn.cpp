@@ -15,15 +15,17 @@ int locale_defn_read_all(zx_session_info_& s, int32_t code, uint32_t kind, zx_xm
   return boundary([&] { return defn_read_all(&s, code, kind, &container); });
 }
 
-// The include and its container are named by the kind's table name.  Kinds
-// whose containers carry a format version in their type name (identification,
-// locale guess) name it through their own part once it exists.
+// The include is named by the kind's table name; the container's type is
+// the one the kind names for the record, so that kinds whose type name
+// carries a format version (identification, locale guess) read back as the
+// version they were written in.
 int locale_defn_write(zx_session_info_& s, zx_xml_file& locale, const defn_record& r) {
   const defn_kind_info* info = defn_kind_info_get(r.kind);
-  if (!info || !info->table_names[0]) return E_ARG;
+  const char* type = defn_container_type(r);
+  if (!info || !info->table_names[0] || !type) return E_ARG;
   return boundary([&] {
     zx_xml_file* raw = nullptr;
-    if (int rc = xml_file_create(&s, info->table_names[0], "7.0", &raw)) return rc;
+    if (int rc = xml_file_create(&s, type, "7.0", &raw)) return rc;
     std::unique_ptr<zx_xml_file, xml_file_deleter> d(raw);
     if (int rc = defn_write_common(&s, d.get(), &r)) return rc;
     if (int rc = xml_include_add(&s, locale, info->table_names[0], ZX_XML_INCLUDE_EMBEDDED, d.get())) return rc;
