@@ -47,7 +47,8 @@ std::string LocaleDeepImp::ExportFilePath(const std::string& folder) const {
   if (file.size() < extension.size() || file.compare(file.size() - extension.size(), extension.size(), extension) != 0)
     file += extension;
   const std::string path = FileJoin(folder, file);
-  if (path.size() >= PATH_BUFFER_SIZE) throw ExceptionInvalidInputImp(SOURCE_LOCALE, WithArgument(MSG_INVALID_PATH, path));
+  if (path.size() >= PATH_BUFFER_SIZE)
+    throw ExceptionInvalidInputImp(SOURCE_LOCALE, WithArgument(MSG_INVALID_PATH, path));
   return path;
 }
 
@@ -65,6 +66,7 @@ struct ZemImp::ExportWork {
     std::unique_ptr<XmlDocument> document;
   };
   struct LibraryCopy {
+    std::string name;
     std::string source;
     std::string target;
   };
@@ -194,11 +196,11 @@ void ZemImp::ExportPlan(const std::string& folder, ExportWork& work) const {
     if (!owner.second) throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LIBRARY_NAME_AMBIGUOUS, file));
     const std::string target = FileJoin(folder, file);
     claim(target);
-    work.copies.push_back({full, target});
+    work.copies.push_back({library.second, full, target});
   }
   // Copies in the order of the caller's map: by name.
   std::stable_sort(work.copies.begin(), work.copies.end(),
-                   [](const ExportWork::LibraryCopy& a, const ExportWork::LibraryCopy& b) { return a.target < b.target; });
+                   [](const ExportWork::LibraryCopy& a, const ExportWork::LibraryCopy& b) { return a.name < b.name; });
 
   for (auto& entry : work.locales) {
     entry.second.path = entry.second.locale->ExportFilePath(folder);
@@ -228,9 +230,10 @@ void ZemImp::ExportWriteXML(ExportWork& work, ExportLog& log) const {
   // always gives the same files.
   std::stable_sort(work.datatypes.begin(), work.datatypes.end(),
                    [](const DatatypeImp* a, const DatatypeImp* b) { return a->Name() < b->Name(); });
-  std::stable_sort(work.definitions.begin(), work.definitions.end(), [](const DefinitionImp* a, const DefinitionImp* b) {
+  const auto byTypeAndName = [](const DefinitionImp* a, const DefinitionImp* b) {
     return a->Type() != b->Type() ? a->Type() < b->Type() : a->Name() < b->Name();
-  });
+  };
+  std::stable_sort(work.definitions.begin(), work.definitions.end(), byTypeAndName);
   for (const DatatypeImp* datatype : work.datatypes) {
     const std::string& iso = datatype->OwnerLocale()->ISO();
     datatype->Export(work.locales.at(iso).document->get());

@@ -67,7 +67,8 @@ Strings Flatten(const ExportLog& log) {
   Strings out;
   for (const auto& locale : log)
     for (const auto& type : locale.second)
-      for (const std::string& name : type.second) out.push_back(locale.first + " " + std::to_string(type.first) + "/" + name);
+      for (const std::string& name : type.second)
+        out.push_back(locale.first + " " + std::to_string(type.first) + "/" + name);
   return out;
 }
 
@@ -129,7 +130,8 @@ class ExportTest : public ::testing::Test {
       const zx_xml_file* part = root->includes[i].file;
       if (std::string(root->includes[i].name) != "Datatype" || !part) continue;
       for (int p = 0; p < part->property_count; ++p)
-        if (std::string(part->properties[p].name) == "Name") items.push_back(std::string("10/") + part->properties[p].value);
+        if (std::string(part->properties[p].name) == "Name")
+          items.push_back(std::string("10/") + part->properties[p].value);
     }
     std::sort(items.begin() + (items.empty() ? 0 : 1), items.end());
     return items;
