@@ -155,6 +155,16 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   void ReceiveChanges(std::vector<LocaleChange>& changes);
   const std::vector<LocaleChange>& Changes() const { return changes_; }
 
+  // ---- export ----
+  // A new locale container holding this locale's header (the locale made
+  // current); the caller frees it.
+  zx_xml_file* CreateExportFile() const;
+  // Where WriteExportFile puts this locale's file in folder: the locale's
+  // own file name.
+  std::string ExportFilePath(const std::string& folder) const;
+  // Writes the container, enciphered, to ExportFilePath(folder).
+  void WriteExportFile(const std::string& folder, zx_xml_file* container) const;
+
   // ---- look-ups ----
   // The definition of that type and exact name here, else in the nearest
   // ancestor that has one; null when none does.

@@ -319,12 +319,6 @@ bool ZemImp::MustConvertOnSave() const {
 
 void ZemImp::Save() { ThrowNotAvailable("Save"); }
 
-void ZemImp::Export(const std::string&, const std::vector<Datatype*>&, const std::vector<Definition*>&,
-                    std::map<std::string, LibraryType>&,
-                    std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>&) const {
-  ThrowNotAvailable("Export");
-}
-
 void ZemImp::Import(const std::string&, const std::map<std::string, LibraryType>&, const std::vector<std::string>&,
                     const std::string&, const std::string&, std::map<std::string, std::string>&,
                     std::vector<ImportLogLocale>&) {
