@@ -200,6 +200,11 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   void DropDefinition(DefinitionImp* definition);
   void DropDatatype(DatatypeImp* datatype);
 
+  // Save's own writes: the comment and layout blocks, then the file (and
+  // the removal of a superseded ".tvd").
+  void WriteBlocks();
+  void WriteFile();
+
   // Whether this locale has its own item of the name the change concerns.
   bool Shadows(const LocaleChange& change) const;
   // One of the five change operations: here, then the children, then the log.
@@ -227,6 +232,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   bool ownsLock_ = false;
   // Set while a usage question walks below this locale.
   bool visiting_ = false;
+  // Set while Save runs.
+  bool saving_ = false;
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;
