@@ -44,6 +44,14 @@
 //   - A change that would reach a read-only deep locale below is refused
 //     before anything changes (RequireChangeCanReach).
 //
+// Saving (Save, started by ZemImp::Save at each locale without a deep
+// parent): the comment and layout blocks, every child receiving the changes
+// it lacks, each deep child's own save, then the locale file.  A file read
+// as ".tvd" is written as ".zem" beside it and the ".tvd" removed.  A
+// read-only locale writes nothing of its own but still carries the save to
+// its children.  A failure does not stop the other steps or locales; the
+// first one is thrown at the end.
+//
 // The locale owns its datatypes and definitions (pool objects); the lock is
 // its own only when it made it.  It lives in the owner's map until the
 // owner's Cleanup, which destroys it: the objects go, the engine unloads the
