@@ -44,6 +44,14 @@
 //   - A change that would reach a read-only deep locale below is refused
 //     before anything changes (RequireChangeCanReach).
 //
+// Saving (Save, started by ZemImp::Save at each locale without a deep
+// parent): the comment and layout blocks, every child receiving the changes
+// it lacks, each deep child's own save, then the locale file.  A file read
+// as ".tvd" is written as ".zem" beside it and the ".tvd" removed.  A
+// read-only locale writes nothing of its own but still carries the save to
+// its children.  A failure does not stop the other steps or locales; the
+// first one is thrown at the end.
+//
 // The locale owns its datatypes and definitions (pool objects); the lock is
 // its own only when it made it.  It lives in the owner's map until the
 // owner's Cleanup, which destroys it: the objects go, the engine unloads the
@@ -210,6 +218,11 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   void DropDefinition(DefinitionImp* definition);
   void DropDatatype(DatatypeImp* datatype);
 
+  // Save's own writes: the comment and layout blocks, then the file (and
+  // the removal of a superseded ".tvd").
+  void WriteBlocks();
+  void WriteFile();
+
   // Whether this locale has its own item of the name the change concerns.
   bool Shadows(const LocaleChange& change) const;
   // One of the five change operations: here, then the children, then the log.
@@ -237,6 +250,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   bool ownsLock_ = false;
   // Set while a usage question walks below this locale.
   bool visiting_ = false;
+  // Set while Save runs.
+  bool saving_ = false;
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;
