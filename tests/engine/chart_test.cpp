@@ -27,35 +27,9 @@
 #include "engine/run/parse/pars_soln.h"
 #include "engine/store/xml.h"
 #include "support/plain_chart.h"
+#include "support/alloc_count.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
-
-// Counts heap allocations while armed (this test program only), as the
-// chop engine's suite does.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-void* (*volatile raw_alloc)(std::size_t) = std::malloc;
-void (*volatile raw_free)(void*) = std::free;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = raw_alloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return raw_alloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete(void* p) noexcept { raw_free(p); }
-void operator delete[](void* p) noexcept { raw_free(p); }
-void operator delete(void* p, std::size_t) noexcept { raw_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { raw_free(p); }
 
 namespace {
 
@@ -809,11 +783,14 @@ TEST_F(fixture_session, AWarmSessionParsesWithoutTheHeap) {
   };
   pass();
   const heap_marks before = marks_of(s);
-  allocations = 0;
-  counting = true;
-  const int32_t found = pass();
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  long allocated = 0;
+  int32_t found = 0;
+  {
+    zxtest::AllocCounter counter;
+    found = pass();
+    allocated = counter.count();
+  }
+  EXPECT_EQ(allocated, 0);
   EXPECT_EQ(found, 6);
   EXPECT_TRUE(marks_of(s) == before);
 }
