@@ -25,6 +25,7 @@
 #include "engine/run/parse/pars_chart.h"
 #include "engine/run/parse/pars_soln.h"
 #include "support/alloc_count.h"
+#include "support/built_grammar.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -32,42 +33,8 @@ namespace {
 
 using namespace zx;
 
-struct rule_spec {
-  std::string lhs;
-  int32_t priority;
-  std::vector<std::string> elements;
-};
-
-// A grammar in a new slot: "NUM", the categories named, then the rules in
-// order (a rule equal to an earlier one of its category is left out).
-struct built_grammar {
-  zx_session_info_& s;
-  int32_t index = -1;
-  grammar* g = nullptr;
-  built_grammar(zx_session_info_& session, const std::vector<std::string>& categories,
-                const std::vector<rule_spec>& rules)
-      : s(session) {
-    EXPECT_EQ(grammar_slot_create(&s, "lr", &index), 0);
-    g = s.zem->grammars.at(index)->lib.get();
-    std::vector<std::string> all{"NUM"};
-    all.insert(all.end(), categories.begin(), categories.end());
-    for (const std::string& n : all) {
-      grammar_category c;
-      EXPECT_EQ(grammar_category_init(&s, c, n.c_str(), n.c_str(), nullptr), 0);
-      EXPECT_EQ(grammar_category_add(&s, *g, c), 0);
-    }
-    for (const rule_spec& r : rules) {
-      grammar_rule rule;
-      grammar_rule_init(rule, r.priority);
-      for (const std::string& e : r.elements) rule.elements.push_back(cat(e));
-      const int rc = grammar_rule_add(*g, cat(r.lhs), rule);
-      EXPECT_TRUE(rc == 0 || rc == E_GRAMMAR) << rc;
-    }
-  }
-  ~built_grammar() { grammar_slot_release(&s, s.zem->grammars.at(index)); }
-  grammar_category* cat(const std::string& name) const { return grammar_category_find(*g, name.c_str()); }
-  int32_t at(const std::string& name) const { return grammar_category_index_get(*g, name.c_str()); }
-};
+using zxtest::built_grammar;
+using zxtest::rule_spec;
 
 struct entry {
   std::string category;
@@ -172,7 +139,7 @@ std::string compare_once(zx_session_info_& s, std::mt19937& rng, int* compared) 
       for (int e = in(1, 3); e > 0; --e) rule.elements.push_back(in(0, 1) ? terminals[static_cast<size_t>(in(0, 2))] : all[static_cast<size_t>(in(0, 6))]);
       rules.push_back(rule);
     }
-  built_grammar gr(s, all, rules);
+  built_grammar gr(s, "lr", all, rules);
   word_spec words(static_cast<size_t>(in(1, 8)));
   for (auto& w : words) {
     std::vector<std::string> pool = terminals;
@@ -252,7 +219,7 @@ TEST(LrParse, EdgeCases) {
       {"a range inside the words", pairs, "S", {{{"C", 70}}, {{"A", 70}}, {{"B", 90}}}, 1, 2, 2800, 0, 1},
   };
   for (const row& r : rows) {
-    built_grammar gr(s, cats, r.rules);
+    built_grammar gr(s, "lr", cats, r.rules);
     analysed w(s, *gr.g, r.words);
     parser lr(s, PARSER_LR, gr.index, gr.at(r.root), 6, r.limit);
     solutions out;
@@ -275,7 +242,7 @@ TEST(LrParse, EdgeCases) {
 TEST(LrParse, ScoresAHandComputedTree) {
   zxtest::Session session;
   zx_session_info_& s = *session.get();
-  built_grammar gr(s, {"S", "X", "A", "B"}, {{"S", 80, {"X", "B"}}, {"X", 60, {"A"}}});
+  built_grammar gr(s, "lr", {"S", "X", "A", "B"}, {{"S", 80, {"X", "B"}}, {"X", 60, {"A"}}});
   analysed w(s, *gr.g, {{{"A", 70}}, {{"B", 90}}});
   struct row {
     int32_t levels, score;
@@ -309,7 +276,7 @@ struct tree_session : ::testing::Test {
   zx_session_info_& s = *session.get();
   // S -> Y A; Y -> X; X -> A: "A" is a word at depth 1 (the second word)
   // and at depth 3 (the first).
-  built_grammar gr{s, {"S", "Y", "X", "A", "B"}, {{"S", 50, {"Y", "A"}}, {"Y", 40, {"X"}}, {"X", 30, {"A"}}}};
+  built_grammar gr{s, "lr", {"S", "Y", "X", "A", "B"}, {{"S", 50, {"Y", "A"}}, {"Y", 40, {"X"}}, {"X", 30, {"A"}}}};
 };
 
 TEST_F(tree_session, CategoryFindIsBreadthFirstAndCountsFromTheFirstWord) {
@@ -355,7 +322,7 @@ TEST_F(tree_session, CategoryFindIsBreadthFirstAndCountsFromTheFirstWord) {
 }
 
 TEST_F(tree_session, ACopyReadsTheSameAfterARewindAndSharesWhatTheSourceShares) {
-  built_grammar twice(s, {"S", "X", "A"}, {{"S", 50, {"X", "X"}}, {"X", 60, {"A"}}});
+  built_grammar twice(s, "lr", {"S", "X", "A"}, {{"S", 50, {"X", "X"}}, {"X", 60, {"A"}}});
   analysed w(s, *twice.g, {{{"A", 70}}, {{"A", 50}}});
   parser lr(s, PARSER_LR, twice.index, twice.at("S"));
   parse_solution* copy = nullptr;
@@ -394,8 +361,8 @@ TEST_F(tree_session, ACopyReadsTheSameAfterARewindAndSharesWhatTheSourceShares) 
 TEST(LrParse, AWarmSessionParsesLongInputsWithoutTheHeap) {
   zxtest::Session session;
   zx_session_info_& s = *session.get();
-  built_grammar ambiguous(s, {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
-  built_grammar list(s, {"L", "X"}, {{"L", 50, {"X"}}, {"L", 60, {"X", "L"}}});
+  built_grammar ambiguous(s, "lr", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
+  built_grammar list(s, "lr", {"L", "X"}, {{"L", 50, {"X"}}, {"L", 60, {"X", "L"}}});
   parser wide(s, PARSER_LR, ambiguous.index, ambiguous.at("S"), 6, 300);
   parser longer(s, PARSER_LR, list.index, list.at("L"));
   analysed five(s, *ambiguous.g, word_spec(5, {{"X", 50}}));
