@@ -330,6 +330,22 @@ static int case_samples(zx_session_info_ *s) {
   return 0;
 }
 
+/* The gender of a few names by the gender-analysis definition Name: the
+ * given and middle names vote through gender_names.vcb; a given name the
+ * vocabulary does not know votes F when it ends in "a".  A tie, no vote or
+ * a name the parse cannot take gives the default U. */
+static int gender_samples(zx_session_info_ *s) {
+  static const char *const names[] = {"Dr. Mary Ann Jones-Smith, Jr.", "mr john q. public", "Andrea Smith",
+                                      "Lee Smith", "Lee Mary Smith", "JONES, MARY ANN"};
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    char gender[ZX_GENDER_VALUE_SIZE];
+    int rc = zx_gender_determine(s, "Name", names[i], gender);
+    if (rc < 0) return report(s, "gender", rc), rc;
+    printf("gender of \"%s\": %s\n", names[i], gender);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   char version[65];
@@ -354,7 +370,7 @@ int main(int argc, char **argv) {
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
                shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
-               match_definition(session) < 0 || guess_languages(session) < 0;
+               match_definition(session) < 0 || gender_samples(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

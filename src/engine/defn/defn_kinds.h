@@ -147,6 +147,10 @@ struct defn_kind_info {
 extern const defn_kind_callbacks case_defn_callbacks;
 int case_workspace_create(zx_session_info_& s, void** slot);
 void case_workspace_free(zx_session_info_& s, void* slot);
+// Gender analysis (run/gender): its callbacks and its work area's hooks.
+extern const defn_kind_callbacks gender_defn_callbacks;
+int gender_workspace_create(zx_session_info_& s, void** slot);
+void gender_workspace_free(zx_session_info_& s, void* slot);
 // Match codes (run/match): its callbacks.
 extern const defn_kind_callbacks match_defn_callbacks;
 // Pattern analysis (run/patrn): its callbacks and its work area's hooks.
