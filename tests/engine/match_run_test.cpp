@@ -45,6 +45,24 @@ struct coded {
   std::string clear;
 };
 
+// A valid definition over the datatype Name with tokens of those names,
+// every level's window {start, end} as given per token.
+int define_on(zx_session_info_* s, const char* name,
+              const std::vector<std::pair<const char*, std::pair<int, int>>>& tokens) {
+  int d = -1, datatype = -1;
+  EXPECT_EQ(zx_aaaaeo(s, name, &d), 0);
+  EXPECT_EQ(zx_datatype_index_get_by_name(s, "Name", &datatype), 0);
+  EXPECT_EQ(zx_aaaaew(s, d, datatype), 0);
+  for (const auto& [token, window] : tokens) {
+    int t = -1;
+    EXPECT_EQ(zx_aaaafb(s, d, &t), 0);
+    EXPECT_EQ(zx_aaaaff(s, d, t, token), 0);
+    for (int level = 0; level < 10; ++level) EXPECT_EQ(zx_aaaagb(s, d, t, level, window.first, window.second), 0);
+  }
+  EXPECT_EQ(zx_aaaaou(s, d, 1), 0);
+  return d;
+}
+
 // A session on the demonstration knowledge base with ENUSA loaded.
 class MatchRun : public ::testing::Test {
  protected:
@@ -56,21 +74,8 @@ class MatchRun : public ::testing::Test {
     ASSERT_EQ(zx_match_defn_index_get_by_name(s, "Name", &name_defn), 0);
   }
 
-  // A valid definition over the datatype Name with tokens of those names,
-  // every level's window {start, end} as given per token.
   int define(const char* name, const std::vector<std::pair<const char*, std::pair<int, int>>>& tokens) {
-    int d = -1, datatype = -1;
-    EXPECT_EQ(zx_aaaaeo(s, name, &d), 0) << s.last_error_text();
-    EXPECT_EQ(zx_datatype_index_get_by_name(s, "Name", &datatype), 0);
-    EXPECT_EQ(zx_aaaaew(s, d, datatype), 0);
-    for (const auto& [token, window] : tokens) {
-      int t = -1;
-      EXPECT_EQ(zx_aaaafb(s, d, &t), 0);
-      EXPECT_EQ(zx_aaaaff(s, d, t, token), 0) << s.last_error_text();
-      for (int level = 0; level < 10; ++level) EXPECT_EQ(zx_aaaagb(s, d, t, level, window.first, window.second), 0);
-    }
-    EXPECT_EQ(zx_aaaaou(s, d, 1), 0);
-    return d;
+    return define_on(s, name, tokens);
   }
 
   coded parsed(int d, unsigned sens, const std::vector<std::pair<int, std::string>>& values) {
@@ -466,6 +471,153 @@ TEST_F(MatchRun, NoParseGivesTheExactCode) {
   part->nosol_entries = saved;
 }
 
+// ---- the record ----
+
+TEST_F(MatchRun, AFreshRecordReadsEmpty) {
+  Record rec;
+  unsigned preproc = 9;
+  int count = 9, flag = 9;
+  char text[1028] = "x";
+  EXPECT_EQ(zx_match_info_preproc_scheme_count_get(rec.info, &preproc), 0);
+  EXPECT_EQ(preproc, 0u);
+  EXPECT_EQ(zx_aaaagn(rec.info, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zx_aaaagq(rec.info, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zx_aaaagm(s, rec.info, text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(zx_aaaavr(s, rec.info, text), 0);
+  EXPECT_EQ(zx_match_info_any_preproc_scheme_matched_get(s, rec.info, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(zx_match_info_preproc_string_get_per_scheme(s, rec.info, 0, &flag, text), -2001);
+  EXPECT_EQ(zx_aaaago(s, rec.info, 0, text), -2001);
+  EXPECT_EQ(zx_aaaagr(s, rec.info, 0, text), -2001);
+  EXPECT_EQ(zx_aaaagt(s, rec.info, 0, text), -2001);
+  EXPECT_EQ(zx_match_info_token_vocab_count_get(rec.info, 0, &count), -2001);
+  EXPECT_EQ(zx_match_info_any_regex_matched_per_token_get(s, rec.info, 0, &flag), -2001);
+  EXPECT_EQ(zx_match_info_stdz_token_value_get_per_scheme(s, rec.info, 0, 0, &flag, text), -2001);
+  EXPECT_EQ(zx_aaaaxm(rec.info, 0, &flag), -2001);
+  // A null record gives 0 and empty outputs.
+  std::strcpy(text, "x");
+  EXPECT_EQ(zx_aaaags(s, nullptr, 0, text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(zx_match_info_preproc_scheme_count_get(nullptr, &preproc), 0);
+  EXPECT_EQ(zx_aaaagm(nullptr, rec.info, text), -101);
+  EXPECT_EQ(zx_aaaagl(nullptr), 0);
+}
+
+TEST_F(MatchRun, ARecordTracesEveryStageAndServesOneRunAtATime) {
+  const int d = define("Traced", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
+  ASSERT_GE(zx_aaaadt(s, d, "nicknames", ZX_SCHEME_ELEMENT | 0x2u), 0) << s.last_error_text();
+  int parse = -1;
+  ASSERT_EQ(zx_parse_defn_index_get_by_name(s, "Name", &parse), 0);
+  ASSERT_EQ(zx_aaaaey(s, d, parse), 0);
+  ASSERT_GE(zx_aaaafy(s, d, 1, "names.phx", 100, 0), 0);
+  Record rec;
+  char text[1028];
+  int count = 0, flag = 0;
+  unsigned preproc = 0;
+  const unsigned sens[2] = {95, 50};
+  char buf[2][200];
+  char* codes[2] = {buf[0], buf[1]};
+  ASSERT_EQ(zx_match_multiple_sens_by_index(s, d, sens, 2, "Bill Phillips", codes), 0);
+  ASSERT_EQ(zx_aaaagf(s, d, 50, "Bill Phillips", buf[0], rec.info), 0);
+  EXPECT_STREQ(buf[0], buf[1]);
+  ASSERT_EQ(zx_match_info_preproc_scheme_count_get(rec.info, &preproc), 0);
+  EXPECT_EQ(preproc, 1u);
+  ASSERT_EQ(zx_match_info_preproc_string_get_per_scheme(s, rec.info, 0, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_STREQ(text, "William Phillips");
+  ASSERT_EQ(zx_aaaagm(s, rec.info, text), 0);
+  EXPECT_STREQ(text, "William Phillips");
+  ASSERT_EQ(zx_aaaagq(rec.info, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(zx_aaaagr(s, rec.info, 2, text), -2001);
+  ASSERT_EQ(zx_aaaagr(s, rec.info, 1, text), 0);
+  EXPECT_STREQ(text, "Family Name");
+  ASSERT_EQ(zx_match_info_token_sonvex_count_get(rec.info, 1, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(zx_match_info_snvx_token_value_get_per_sonvex(s, rec.info, 1, 0, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_STREQ(text, "FILIPS");
+  EXPECT_EQ(zx_match_info_snvx_token_value_get_per_sonvex(s, rec.info, 1, 1, &flag, text), -2001);
+  ASSERT_EQ(zx_aaaavr(s, rec.info, text), 0);
+  EXPECT_EQ(std::string(text), "WILLIAM   FILIPS" + std::string(4, ' '));  // the last sensitivity's
+
+  // The same record given to a run of another definition holds that run only.
+  const int other = define("Other", {{"Given Name", {1, 5}}});
+  ASSERT_EQ(zx_aaaagf(s, other, 95, "Jo", buf[0], rec.info), 0);
+  ASSERT_EQ(zx_match_info_preproc_scheme_count_get(rec.info, &preproc), 0);
+  EXPECT_EQ(preproc, 0u);
+  ASSERT_EQ(zx_aaaagq(rec.info, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(zx_aaaagn(rec.info, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(zx_aaaags(s, rec.info, 0, text), 0);
+  EXPECT_STREQ(text, "Jo");
+  EXPECT_EQ(zx_match_info_token_sonvex_count_get(rec.info, 1, &count), -2001);
+}
+
+// ---- the scramble ----
+
+TEST(MatchScramble, TheTableKeepsItsClasses) {
+  const int32_t* t = zx::match_scramble_table;
+  std::vector<int> seen(zx::MATCH_SCRAMBLE_SIZE, 0);
+  auto cls = [](int32_t c) {
+    if (c == 0) return 0;
+    if (c < 32 || c == 127) return 1;
+    if (c < 128) return 2;
+    if (c < 160) return 3;
+    if (c < 256) return 4;
+    return 5;
+  };
+  for (int32_t c = 0; c < static_cast<int32_t>(zx::MATCH_SCRAMBLE_SIZE); ++c) {
+    ASSERT_GE(t[c], 0);
+    ASSERT_LT(t[c], static_cast<int32_t>(zx::MATCH_SCRAMBLE_SIZE));
+    ++seen[static_cast<size_t>(t[c])];
+    EXPECT_EQ(cls(t[c]), cls(c)) << c;  // NUL, controls, printable, one or two UTF-8 bytes, Latin-1 range
+  }
+  for (int n : seen) EXPECT_EQ(n, 1);  // a permutation
+  // Frozen: a hash of every entry.
+  uint32_t h = 2166136261u;
+  for (size_t c = 0; c < zx::MATCH_SCRAMBLE_SIZE; ++c)
+    for (int b = 0; b < 4; ++b) {
+      h ^= (static_cast<uint32_t>(t[c]) >> (8 * b)) & 0xFFu;
+      h *= 16777619u;
+    }
+  EXPECT_EQ(h, 0xaf29cd09u);
+}
+
+TEST(MatchScramble, GoldenImages) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"SMITHJOHN      ", "yI)b8a]8\"UUUUUU"},
+      {"$$$$", "&&&&"},
+      {"\xC3\x84\xC3\x9F\xC5\x81", "\xC2\xB2\xC3\xB0\xC5\x88"},  // within Latin-1, above it
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                           // 384 and above pass unchanged
+      {"", ""},
+  };
+  for (const auto& [in, out] : rows) EXPECT_EQ(scrambled(in), out) << in;
+  zx::matchcode_scramble(nullptr, 10);  // does nothing
+}
+
+// A Latin-1 session gets every code of Latin-1 input whole.
+TEST_F(MatchRun, Latin1SessionsGetWholeCodes) {
+  zx_options_set(s, 1u | ZX_OPT_TRUNCATE_WARNING);
+  char code[200];
+  for (const char* name : {"J\xD6RG M\xDCLLER", "Fran\xE7ois L\xE9vesque", "\xC5SA \xD8STERG\xC5RD"}) {
+    EXPECT_EQ(zx_match(s, "Name", 85, name, code), 0) << name;
+    unsigned size = 0;
+    ASSERT_EQ(zx_match_defn_matchcode_length_get(s, name_defn, &size), 0);
+    EXPECT_EQ(std::strlen(code), (size - 1) / 4) << name;  // one byte per code point
+  }
+  // Upper-casing can leave Latin-1 (y with diaeresis becomes U+0178): the
+  // code is cut, and the run says so.
+  const int d = define("Wide", {{"Given Name", {1, 5}}});
+  EXPECT_EQ(zx_match_by_index(s, d, 95, "\xFF", code), 9002);
+  zx_options_set(s, 1u | ZX_OPT_TRUNCATE_ERROR);
+  EXPECT_EQ(zx_match_by_index(s, d, 95, "\xFF", code), -9002);
+}
+
 // ---- schemes keyed by match codes ----
 
 class KeyedMatch : public ::testing::Test {
@@ -505,3 +657,66 @@ TEST_F(KeyedMatch, AVariantSpellingIsFoundByItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gives token t of definition d the loaded scheme at index, for the whole
+// range, as only a host can (definitions load their token schemes unkeyed).
+void token_scheme_put(zx_session_info_* s, int d, size_t t, int index) {
+  zx::defn_record* r = nullptr;
+  ASSERT_EQ(zx::defn_record_get(s, 4, d, &r), 0);
+  zx::defn_token& token = r->tokens[t];
+  token.schemes.push_back(index);  // the definition takes over the caller's use
+  token.scheme_ranges.push_back({0, 100});
+  token.scheme_flags.push_back(0);
+}
+
+std::string clear_code(zx_session_info_* s, const char* defn, const char* given, const char* family) {
+  zx_token_ tokens[2] = {};
+  tokens[0].key = KEY_GIVEN;
+  std::strcpy(tokens[0].value, given);
+  tokens[1].key = KEY_FAMILY;
+  std::strcpy(tokens[1].value, family);
+  Record rec;
+  char code[200] = {0}, clear[1100] = {0};
+  EXPECT_EQ(zx_aaaaoz(s, defn, 95, tokens, 2, code, rec.info), 0);
+  zx_aaaavr(s, rec.info, clear);
+  return clear;
+}
+
+}  // namespace
+
+// A token scheme keyed by match codes runs a match-code run inside the run;
+// the outer run's tokens stay as they were.
+TEST_F(KeyedMatch, ANestedRunLeavesTheOuterTokensIntact) {
+  ASSERT_GE(kb.load_rc(), 0);
+  zx_options_set(s, 1u | ZX_OPT_ALL_PARSED_INPUT);
+  // Defined first: the scheme holds its definition by index, which a new
+  // definition of the locale would move.
+  const int d = define_on(s, "Outer", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
+  int keyed = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_FROM_FILE, -1, 0, &keyed), 0);
+  token_scheme_put(s, d, 0, keyed);
+  EXPECT_EQ(clear_code(s, "Outer", "Jonn", "Smith"), "JONATHAN  SMITH     ") << kb.session().last_error_text();
+  EXPECT_EQ(kb.session().error_count(), 0);
+  EXPECT_EQ(clear_code(s, "Outer", "Bobby", "Jones"), "BOBBY     JONES     ");
+}
+
+// A definition whose token scheme is keyed by the definition itself would
+// run without end: the nesting stops at three runs, reported, and the
+// session's runs go on working.
+TEST_F(KeyedMatch, ASelfKeyedDefinitionFailsCleanly) {
+  ASSERT_GE(kb.load_rc(), 0);
+  zx_options_set(s, 1u | ZX_OPT_ALL_PARSED_INPUT);
+  const int d = define_on(s, "Self", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
+  int keyed = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_MATCH_CODE, d, 85, &keyed), 0)
+      << kb.session().last_error_text();
+  token_scheme_put(s, d, 0, keyed);
+  EXPECT_EQ(clear_code(s, "Self", "Jon", "Smith"), "JON       SMITH     ");
+  EXPECT_TRUE(zxtest::error_listed(s, -7000, "Match definition 'Self' is run through schemes keyed by match codes "
+                                             "more than 3 levels deep."))
+      << kb.session().last_error_text();
+  EXPECT_EQ(clear_code(s, "Self", "Jon", "Smith"), "JON       SMITH     ");
+  EXPECT_EQ(zx::match_workspace_of(*s)->depth, 0);
+}
