@@ -12,6 +12,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/match/match_run.h"
 #include "engine/run/parse/pars_defn.h"
+#include "support/alloc_count.h"
 #include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -469,6 +470,33 @@ TEST_F(MatchRun, NoParseGivesTheExactCode) {
     EXPECT_STREQ(code, exact) << sens;
   }
   part->nosol_entries = saved;
+}
+
+// Once warm, a run without a record takes nothing from the heap.
+TEST_F(MatchRun, AWarmRunAllocatesNothing) {
+  allow_parsed();
+  const char* names[] = {"Dr. Mary Ann Jones-Smith, Jr.", "Bill Phillips", "JONES, MARY ANN", "Bob Smith"};
+  const unsigned sens[10] = {95, 90, 85, 80, 75, 70, 65, 60, 55, 50};
+  char buf[10][200];
+  char* codes[10];
+  for (int i = 0; i < 10; ++i) codes[i] = buf[i];
+  zx_token_ tokens[2] = {};
+  tokens[0].key = KEY_GIVEN;
+  std::strcpy(tokens[0].value, "Bill");
+  tokens[1].key = KEY_FAMILY;
+  std::strcpy(tokens[1].value, "Phillips");
+  auto all = [&] {
+    for (const char* name : names) {
+      ASSERT_GE(zx_match_multiple_sens(s, "Name", sens, 10, name, codes), 0);
+      ASSERT_GE(zx_match(s, "Name", 85, name, buf[0]), 0);
+    }
+    ASSERT_EQ(zx_match_multiple_sens_parsed(s, "Name", sens, 10, tokens, 2, codes), 0);
+    ASSERT_EQ(zx_match_exact(s, names[0], 20, buf[0]), 0);
+  };
+  all();
+  zxtest::AllocCounter counter;
+  all();
+  EXPECT_EQ(counter.count(), 0);
 }
 
 // ---- the record ----
