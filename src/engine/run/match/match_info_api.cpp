@@ -1,14 +1,19 @@
 // The match result record: create, free, and its accessors.  The four
 // stages that keep a value per library share one accessor of each shape,
 // picked by the stage.
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/run/match/match_info.h"
+
+static_assert(std::is_standard_layout<zx_match_info_>::value && offsetof(zx_match_info_, head) == 0,
+              "the head is the record's first word");
 
 namespace zx {
 
