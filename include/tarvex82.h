@@ -142,7 +142,7 @@ ZX_API int zx_version_get(char *version);
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
   X(-2200, E_MATCH_NO_PARSE_DEFN, 0, 0)  /* match definition embeds no parse definition */\
-  X(-4002, E_PARSED_INPUT, 0, 0)         /* parsed input not allowed */               \
+  X(-4002, E_PARSED_INPUT, 0, 0)         /* parsed input not allowed by the definition */\
   X(-4100, E_COMPILE, 0, 0)              /* a regular expression does not compile */\
   X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
   X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
@@ -1537,6 +1537,148 @@ ZX_API int zx_gender_info_cat_regexlibs_skipped_by_token_get(zx_session_info_ *s
 ZX_API int zx_gender_info_gender_value_count_get(zx_session_info_ *session, const zx_gender_info *info,
                                                  int *count);
 ZX_API int zx_gender_info_score_get(zx_session_info_ *session, const zx_gender_info *info, int value, int *count);
+/* Match codes                                                         */
+/* ------------------------------------------------------------------ */
+
+/* A match code of a text at a sensitivity: texts that agree in what the
+ * definition counts at that sensitivity get equal codes, in every
+ * installation with the same knowledge base.  A sensitivity runs at the
+ * first level of 95, 90, ..., 50 not above it (below 50: 50).  Each code
+ * buffer holds zx_match_defn_matchcode_length_get bytes (4 per code point
+ * and the terminator); codes are written in the session encoding.
+ *
+ * Checks, in order: the session (-101); each named pointer (-7000 "'%s' is
+ * null.": "match_defn", "data", "matchcode", "sensitivities", "matchcodes",
+ * "input_array", "token_array"); the definition by name or index; -411 when
+ * it is not valid (no buffer written); for parsed input -4002 unless the
+ * definition (or ZX_OPT_ALL_PARSED_INPUT) allows it and -7000 for a count
+ * outside 0 to 32; every buffer of an array present (-7000 naming
+ * "matchcodes[i]", none written).  Then every buffer gets a filler code, so
+ * a run that fails later leaves no stale code.
+ *
+ * Status, first that applies: a failure; 9002 when the input was cut
+ * (ZX_OPT_TRUNCATE_WARNING; -9002 with ZX_OPT_TRUNCATE_ERROR); the same
+ * when a code was cut going out; 201 when the embedded parse found no
+ * solution and 202 when it gave up at its resource limit without one (the
+ * exact code of the input, at every sensitivity, when the parse definition
+ * has no no-solution tokens); else 0.
+ *
+ * Without an embedded parse definition the whole input is the definition's
+ * first token; its other tokens stay empty. */
+typedef struct zx_match_info_ zx_match_info_;
+
+ZX_API int zx_match(zx_session_info_ *session, const char *match_defn, unsigned sensitivity, const char *data,
+                    char *matchcode);
+ZX_API int zx_match_by_index(zx_session_info_ *session, int index, unsigned sensitivity, const char *data,
+                             char *matchcode);
+/* zx_match and zx_match_by_index filling info when it is not null. */
+ZX_API int zx_aaaagd(zx_session_info_ *session, const char *match_defn, unsigned sensitivity, const char *data,
+                     char *matchcode, zx_match_info_ *info);
+ZX_API int zx_aaaagf(zx_session_info_ *session, int index, unsigned sensitivity, const char *data, char *matchcode,
+                     zx_match_info_ *info);
+/* One code per sensitivity into matchcodes[0..count-1]. */
+ZX_API int zx_match_multiple_sens(zx_session_info_ *session, const char *match_defn, const unsigned *sensitivities,
+                                  int count, const char *data, char *const *matchcodes);
+ZX_API int zx_match_multiple_sens_by_index(zx_session_info_ *session, int index, const unsigned *sensitivities,
+                                           int count, const char *data, char *const *matchcodes);
+/* Codes of tokens parsed already: slot k holds the token of key k (keys -1
+ * are empty).  zx_match_parsed returns -7000 without a message for a null
+ * name, tokens or code. */
+ZX_API int zx_match_parsed(zx_session_info_ *session, const char *match_defn, unsigned sensitivity,
+                           const zx_token_ *input_array, int num_tokens, char *matchcode);
+ZX_API int zx_match_parsed_by_index(zx_session_info_ *session, int index, unsigned sensitivity,
+                                    const zx_token_ *input_array, int num_tokens, char *matchcode);
+/* zx_match_parsed filling info when it is not null. */
+ZX_API int zx_aaaaoz(zx_session_info_ *session, const char *match_defn, unsigned sensitivity,
+                     const zx_token_ *input_array, int num_tokens, char *matchcode, zx_match_info_ *info);
+ZX_API int zx_match_multiple_sens_parsed(zx_session_info_ *session, const char *match_defn,
+                                         const unsigned *sensitivities, int count, const zx_token_ *token_array,
+                                         int num_tokens, char *const *matchcodes);
+ZX_API int zx_match_multiple_sens_parsed_by_index(zx_session_info_ *session, int index,
+                                                  const unsigned *sensitivities, int count,
+                                                  const zx_token_ *token_array, int num_tokens,
+                                                  char *const *matchcodes);
+/* The exact code of data: upper-cased, white space dropped, the first
+ * length code points (above 256: 256; 0 or less: -7000), padded with blanks
+ * to length (zx_match_exact) or not (zx_match_exact_no_pad).  matchcode
+ * holds 4 * length bytes and the terminator.  A null data or matchcode gives
+ * -7000 without a message. */
+ZX_API int zx_match_exact(zx_session_info_ *session, const char *data, int length, char *matchcode);
+ZX_API int zx_match_exact_no_pad(zx_session_info_ *session, const char *data, int length, char *matchcode);
+
+/* The match result record: the trace of one run (the input after each
+ * preprocessing scheme, the embedded parse's tokens, and every match token's
+ * value on entry and after each stage and each library of the stage).  A
+ * run empties the record first; with several sensitivities the stage values
+ * are those of the last one.  Texts go out as session-encoding text into
+ * buffers of 1028 bytes (the clear code: 1024).
+ *
+ * Accessors clear their outputs first; a null record then gives 0.  Token
+ * indices at or above the list's count, entry indices at or above the
+ * token's count for that stage and word indices at or above the entry's
+ * word count give -2001.  Accessors that take a session and hand out text
+ * check it (-101). */
+/* Creates an empty record (*info is set to null first). */
+ZX_API int zx_aaaagk(zx_match_info_ **info);
+/* Frees a record; null does nothing. */
+ZX_API int zx_aaaagl(zx_match_info_ *info);
+/* The count of preprocessing schemes; reads the first word of any run record. */
+ZX_API int zx_match_info_preproc_scheme_count_get(zx_match_info_ *info, unsigned *count);
+ZX_API int zx_match_info_any_preproc_scheme_matched_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                        int *matched);
+ZX_API int zx_match_info_preproc_string_get_per_scheme(zx_session_info_ *session, zx_match_info_ *info, int scheme,
+                                                       int *matched, char *text);
+/* The preprocessed input. */
+ZX_API int zx_aaaagm(zx_session_info_ *session, zx_match_info_ *info, char *text);
+/* The clear code of the last sensitivity, before the scramble. */
+ZX_API int zx_aaaavr(zx_session_info_ *session, zx_match_info_ *info, char *text);
+/* Embedded-parse tokens: count, name and value of token t. */
+ZX_API int zx_aaaagn(zx_match_info_ *info, int *count);
+ZX_API int zx_aaaago(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagp(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* Match tokens: count, name and entering value of token t. */
+ZX_API int zx_aaaagq(zx_match_info_ *info, int *count);
+ZX_API int zx_aaaagr(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaags(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* Token t after upper-casing and trimming. */
+ZX_API int zx_match_info_uppercased_token_value_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                    char *text);
+/* Token t's number of regexlibs, schemes, noise vocabularies, phonetics libraries. */
+ZX_API int zx_match_info_token_norm_regex_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_stdz_scheme_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_vocab_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_sonvex_count_get(zx_match_info_ *info, int t, int *count);
+/* Token t after the regexlib, noise, scheme and phonetics stage. */
+ZX_API int zx_aaaagt(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagu(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagv(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagw(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* 1 when any library of that stage matched (phonetics: changed the value). */
+ZX_API int zx_match_info_any_regex_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int *flag);
+ZX_API int zx_match_info_any_noise_vocab_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                               int t, int *flag);
+ZX_API int zx_match_info_any_stdz_scheme_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                               int t, int *flag);
+ZX_API int zx_match_info_any_snvx_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                        int *flag);
+/* Token t after entry k of that stage, and the entry's flag. */
+ZX_API int zx_match_info_normal_token_value_get_per_regex(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                          int k, int *flag, char *text);
+ZX_API int zx_match_info_noise_token_value_get_per_vocab(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+ZX_API int zx_match_info_stdz_token_value_get_per_scheme(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+ZX_API int zx_match_info_snvx_token_value_get_per_sonvex(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+/* Words noise vocabulary k removed from token t: count, and word w. */
+ZX_API int zx_match_info_filtered_word_count_get_per_vocab(zx_match_info_ *info, int t, int k, int *count);
+ZX_API int zx_match_info_filtered_word_get_per_vocab(zx_session_info_ *session, zx_match_info_ *info, int t, int k,
+                                                     int w, char *text);
+/* 1 when the noise stage emptied token t and its value was put back. */
+ZX_API int zx_aaaaxm(zx_match_info_ *info, int t, int *flag);
+/* 1 when token t was empty after noise vocabulary k. */
+ZX_API int zx_match_info_token_all_noise_flag_get_per_vocab(zx_match_info_ *info, int t, int k, int *flag);
 
 /* ------------------------------------------------------------------ */
 /* Language-guess definitions                                          */

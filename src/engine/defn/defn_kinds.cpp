@@ -30,7 +30,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      nullptr, nullptr, nullptr, ident_container_type},
     {DK_MATCH, "Match", "Rirarerodod", "Rirarerodod -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_MATCH, 6, 3, SP_MATCH_WS, "match work area",
-     &match_defn_callbacks},
+     &match_defn_callbacks, match_workspace_create, match_workspace_free},
     {DK_PARSE, "Parse", "Zivivuruvu", "Zivivuruvu -- Vertical", 0, "Datatype", vocab_rule::always,
      KT_POST_LOAD_CHECK | KT_TOKEN_PART, ZX_LOAD_PARSE, 2, 0, SP_PARSE_WS, "parse work area", &parse_defn_callbacks,
      parse_workspace_create, parse_workspace_free},
