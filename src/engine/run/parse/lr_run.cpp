@@ -5,7 +5,8 @@
 // node holds per item of its state the derivations that reach it.  Since
 // every rule position is one state, every way of reaching an item at a
 // position ends in one entry, where equal derivations (same start, children
-// the same derivations or leaves of the same word entry) are merged.  A
+// the same derivations or leaves of the same word entry) are merged,
+// found through a table keyed on entry, start and children.  A
 // completed derivation is reduced once: it goes back to the frontier where
 // its item was predicted and moves over its category from there.  A second
 // derivation of the same entry and start reuses the first one's parents
@@ -93,33 +94,80 @@ struct lr_run_state {
     return 0;
   }
 
-  static bool same_child(const lr_derivation* a, const lr_derivation* b) {
-    if (a == b) return true;
-    return a->leaf && b->leaf && a->leaf == b->leaf;
+  // A child as the duplicate test sees it: leaves of one word entry are
+  // one child.
+  static const void* child_key(const lr_derivation* c) {
+    return c->leaf ? static_cast<const void*>(c->leaf) : static_cast<const void*>(c);
   }
 
   static bool equal(const lr_derivation& a, const lr_derivation& b) {
     if (a.start != b.start || a.children.count != b.children.count) return false;
     for (int32_t k = 0; k < a.children.count; ++k)
-      if (!same_child(a.children.items[k], b.children.items[k])) return false;
+      if (child_key(a.children.items[k]) != child_key(b.children.items[k])) return false;
     return true;
+  }
+
+  static uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+  static uint32_t finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
+  }
+
+  // The key of the duplicate test: entry, start and children.
+  static uint32_t derivation_hash(const lr_entry& e, const lr_derivation& d) {
+    uint64_t h = mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(d.start));
+    for (int32_t k = 0; k < d.children.count; ++k) h = mix(h, reinterpret_cast<uintptr_t>(child_key(d.children.items[k])));
+    return finish(h);
+  }
+  static uint32_t start_hash(const lr_entry& e, int32_t start) {
+    return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
+  }
+
+  // Makes d findable as one of e's derivations.
+  int derivation_register(const lr_entry& e, const lr_derivation& d) {
+    return lr_probe_add(st.derivations, derivation_hash(e, d), &d);
   }
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
   int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
-    for (int32_t k = 0; k < e.derivations.count; ++k)
-      if (equal(*e.derivations.items[k], *d)) {
-        d->dropped = 1;
-        return 0;
-      }
+    const uint32_t h = derivation_hash(e, *d);
+    const void* same = lr_probe_find(st.derivations, h, [&](const void* v) {
+      const auto* o = static_cast<const lr_derivation*>(v);
+      return o->owner == &e && equal(*o, *d);
+    });
+    if (same) {
+      d->dropped = 1;
+      return 0;
+    }
     if (e.derivations.count >= limit) return W_ABANDONED;
     d->owner = &e;
     d->index = e.derivations.count;
     if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
+    if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
     *attached = true;
     return 0;
+  }
+
+  // The first reduced derivation of e with this start, or null; else d
+  // becomes it.  Derivations are reduced in entry order, so the first
+  // reduced is the earliest in the entry.
+  int twin_find(lr_entry& e, lr_derivation& d, lr_derivation** twin) {
+    const uint32_t h = start_hash(e, d.start);
+    const void* found = lr_probe_find(st.expanded, h, [&](const void* v) {
+      const auto* o = static_cast<const lr_derivation*>(v);
+      return o->owner == &e && o->start == d.start;
+    });
+    *twin = static_cast<lr_derivation*>(const_cast<void*>(found));
+    return found ? 0 : lr_probe_add(st.expanded, h, &d);
   }
 
   // B's derivations into A's entry; A's changed flag says whether one was
@@ -153,12 +201,17 @@ struct lr_run_state {
   }
 
   // Into the frontier: merged into its node of the same state, else
-  // appended as new.
+  // appended as new, its derivations made findable.
   int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
     for (int32_t i = 0; i < q.nodes.count; ++i)
       if (q.nodes.items[i]->state == m->state) return node_merge(*q.nodes.items[i], *m, change);
     m->fresh = 1;
     *change = true;
+    for (int32_t k = 0; k < m->entry_count; ++k) {
+      const lr_entry& e = m->entries[k];
+      for (int32_t j = 0; j < e.derivations.count; ++j)
+        if (int rc = derivation_register(e, *e.derivations.items[j])) return rc;
+    }
     return lr_list_push(mem, q.nodes, m);
   }
 
@@ -283,21 +336,15 @@ struct lr_run_state {
           if (x.expanded || x.leaf) continue;
           x.expanded = 1;
           lr_derivation* twin = nullptr;
-          for (int32_t j = 0; j < k && !twin; ++j) {
-            lr_derivation* o = e.derivations.items[j];
-            if (o->expanded && o->start == x.start) twin = o;
-          }
+          if (int rc = twin_find(e, x, &twin)) return rc;
           if (twin) {
             if (int rc = share(*twin, x, change)) return rc;
             continue;
           }
+          // Straight into f: shift reads back (f itself for a derivation
+          // spanning no word) before it adds a node.
           const lr_frontier& back = x.start == f.position ? f : *st.frontiers.items[x.start];
-          lr_frontier q;
-          q.position = f.position;
-          bool unused = false;
-          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, q, &unused)) return rc;
-          for (int32_t j = 0; j < q.nodes.count; ++j)
-            if (int rc = frontier_node_add(f, q.nodes.items[j], change)) return rc;
+          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, f, change)) return rc;
         }
       }
     }
@@ -397,6 +444,8 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   st->frontiers = lr_list<lr_frontier>();
+  lr_probe_begin(st->derivations);
+  lr_probe_begin(st->expanded);
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
   for (int32_t w = first; w <= last; ++w) {
