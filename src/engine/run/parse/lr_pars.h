@@ -31,6 +31,9 @@ struct parse_solution;
 namespace zx {
 
 constexpr int32_t LR_QUEUE_START = 256;
+// Derivations an entry holds before its duplicate and twin searches go
+// through the run's tables instead of along its list.
+constexpr int32_t LR_SCAN_MAX = 8;
 
 // A list of pointers whose storage comes from an arena: growing takes a
 // larger piece and leaves the old one to the arena's next rewind.
@@ -83,6 +86,10 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
+  // Its derivations are in the run's duplicate table, its reduced ones in
+  // the twin table (both once it holds more than a few).
+  uint8_t indexed = 0;
+  uint8_t twins_indexed = 0;
   lr_list<lr_derivation> derivations;
 };
 

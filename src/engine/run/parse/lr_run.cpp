@@ -130,21 +130,36 @@ struct lr_run_state {
     return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
   }
 
-  // Makes d findable as one of e's derivations.
-  int derivation_register(const lr_entry& e, const lr_derivation& d) {
-    return lr_probe_add(st.derivations, derivation_hash(e, d), &d);
+  // Puts e's derivations into the duplicate table once it holds more than
+  // a few; a short list is cheaper to walk than the table to reach.
+  int entry_index(lr_entry& e) {
+    if (e.indexed || e.derivations.count <= LR_SCAN_MAX) return 0;
+    for (int32_t k = 0; k < e.derivations.count; ++k) {
+      const lr_derivation& d = *e.derivations.items[k];
+      if (int rc = lr_probe_add(st.derivations, derivation_hash(e, d), &d)) return rc;
+    }
+    e.indexed = 1;
+    return 0;
+  }
+
+  bool holds_equal(const lr_entry& e, const lr_derivation& d, uint32_t h) const {
+    if (!e.indexed) {
+      for (int32_t k = 0; k < e.derivations.count; ++k)
+        if (equal(*e.derivations.items[k], d)) return true;
+      return false;
+    }
+    return lr_probe_find(st.derivations, h, [&](const void* v) {
+      const auto* o = static_cast<const lr_derivation*>(v);
+      return o->owner == &e && equal(*o, d);
+    });
   }
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
   int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
-    const uint32_t h = derivation_hash(e, *d);
-    const void* same = lr_probe_find(st.derivations, h, [&](const void* v) {
-      const auto* o = static_cast<const lr_derivation*>(v);
-      return o->owner == &e && equal(*o, *d);
-    });
-    if (same) {
+    const uint32_t h = e.indexed ? derivation_hash(e, *d) : 0;
+    if (holds_equal(e, *d, h)) {
       d->dropped = 1;
       return 0;
     }
@@ -152,22 +167,46 @@ struct lr_run_state {
     d->owner = &e;
     d->index = e.derivations.count;
     if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
-    if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
+    if (e.indexed) {
+      if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
+    } else if (int rc = entry_index(e)) {
+      return rc;
+    }
     *attached = true;
     return 0;
   }
 
-  // The first reduced derivation of e with this start, or null; else d
-  // becomes it.  Derivations are reduced in entry order, so the first
-  // reduced is the earliest in the entry.
-  int twin_find(lr_entry& e, lr_derivation& d, lr_derivation** twin) {
+  // The first reduced derivation of e before index k with d's start, or
+  // null.  Derivations are reduced in entry order, so past a few the first
+  // reduced one per start is kept in the twin table.
+  int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
+    *twin = nullptr;
+    if (!e.twins_indexed && k <= LR_SCAN_MAX) {
+      for (int32_t j = 0; j < k && !*twin; ++j) {
+        lr_derivation* o = e.derivations.items[j];
+        if (o->expanded && o->start == d.start) *twin = o;
+      }
+      return 0;
+    }
+    if (!e.twins_indexed) {
+      for (int32_t j = 0; j < k; ++j) {
+        lr_derivation* o = e.derivations.items[j];
+        if (!o->expanded || first_reduced(e, *o)) continue;
+        if (int rc = lr_probe_add(st.expanded, start_hash(e, o->start), o)) return rc;
+      }
+      e.twins_indexed = 1;
+    }
     const uint32_t h = start_hash(e, d.start);
-    const void* found = lr_probe_find(st.expanded, h, [&](const void* v) {
+    *twin = first_reduced(e, d);
+    return *twin ? 0 : lr_probe_add(st.expanded, h, &d);
+  }
+
+  lr_derivation* first_reduced(const lr_entry& e, const lr_derivation& d) const {
+    const void* found = lr_probe_find(st.expanded, start_hash(e, d.start), [&](const void* v) {
       const auto* o = static_cast<const lr_derivation*>(v);
       return o->owner == &e && o->start == d.start;
     });
-    *twin = static_cast<lr_derivation*>(const_cast<void*>(found));
-    return found ? 0 : lr_probe_add(st.expanded, h, &d);
+    return static_cast<lr_derivation*>(const_cast<void*>(found));
   }
 
   // B's derivations into A's entry; A's changed flag says whether one was
@@ -207,11 +246,8 @@ struct lr_run_state {
       if (q.nodes.items[i]->state == m->state) return node_merge(*q.nodes.items[i], *m, change);
     m->fresh = 1;
     *change = true;
-    for (int32_t k = 0; k < m->entry_count; ++k) {
-      const lr_entry& e = m->entries[k];
-      for (int32_t j = 0; j < e.derivations.count; ++j)
-        if (int rc = derivation_register(e, *e.derivations.items[j])) return rc;
-    }
+    for (int32_t k = 0; k < m->entry_count; ++k)
+      if (int rc = entry_index(m->entries[k])) return rc;
     return lr_list_push(mem, q.nodes, m);
   }
 
@@ -336,7 +372,7 @@ struct lr_run_state {
           if (x.expanded || x.leaf) continue;
           x.expanded = 1;
           lr_derivation* twin = nullptr;
-          if (int rc = twin_find(e, x, &twin)) return rc;
+          if (int rc = twin_find(e, k, x, &twin)) return rc;
           if (twin) {
             if (int rc = share(*twin, x, change)) return rc;
             continue;
