@@ -242,8 +242,7 @@ struct lr_run_state {
   // Into the frontier: merged into its node of the same state, else
   // appended as new, its derivations made findable.
   int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
-    for (int32_t i = 0; i < q.nodes.count; ++i)
-      if (q.nodes.items[i]->state == m->state) return node_merge(*q.nodes.items[i], *m, change);
+    if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
     for (int32_t k = 0; k < m->entry_count; ++k)
@@ -263,9 +262,43 @@ struct lr_run_state {
     return 0;
   }
 
+  // The node of the state in q, or null.
+  static lr_node* node_of(const lr_frontier& q, const lr_state& state) {
+    for (int32_t i = 0; i < q.nodes.count; ++i)
+      if (q.nodes.items[i]->state == &state) return q.nodes.items[i];
+    return nullptr;
+  }
+
+  // x moved over the category into the kernel entry: over the word entry
+  // e of word p.position (d none), or over d.
+  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
+             const cat_like* e, const cat_like** leaf, lr_derivation* d, lr_derivation** out) {
+    lr_derivation* y = nullptr;
+    if (int rc = derivation_new(kernel, &y)) return rc;
+    y->start = x.start;
+    y->first_word = x.first_word;
+    lr_derivation* child = d;
+    if (!d) {
+      if (int rc = leaf_entry(*e, *t.category, leaf)) return rc;
+      if (int rc = derivation_new(kernel, &child)) return rc;
+      child->owner = nullptr;
+      child->leaf = *leaf;
+      child->first_word = p.position;
+      child->end_word = p.position + 1;
+    }
+    y->end_word = child->end_word;
+    if (int rc = children_set(*y, x, x.children.count, child)) return rc;
+    if (d)
+      if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+    *out = y;
+    return 0;
+  }
+
   // Moves the nodes of p over a category into q.  Mode 0 (d none): over
   // the word entry e of word p.position; mode 1: over the category of d,
-  // just reduced.
+  // just reduced.  A move into a state q holds already goes straight into
+  // that node's kernel entry (its predictions are there); otherwise a node
+  // is made and added once all of p has been read, since p may be q.
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
     lr_list<lr_node> made;
@@ -276,6 +309,22 @@ struct lr_run_state {
         const lr_item* to = t->item->goto_item;
         if (!src.live || !to) continue;
         if (!d && to->remaining > n - q.position + 1) continue;
+        if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
+          lr_entry& kernel = into->entries[to->index];
+          for (int32_t k = 0; k < src.derivations.count; ++k) {
+            const lr_derivation& x = *src.derivations.items[k];
+            if (x.leaf || x.dropped) continue;
+            lr_derivation* y = nullptr;
+            if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+            bool attached = false;
+            if (int rc = attach(kernel, y, &attached)) return rc;
+            if (attached) {
+              into->changed = 1;
+              *change = true;
+            }
+          }
+          continue;
+        }
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
         if (int rc = node_new(*t->target, &m)) return rc;
@@ -286,22 +335,7 @@ struct lr_run_state {
           const lr_derivation& x = *src.derivations.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
-          if (int rc = derivation_new(kernel, &y)) return rc;
-          y->start = x.start;
-          y->first_word = x.first_word;
-          lr_derivation* child = d;
-          if (!d) {
-            if (int rc = leaf_entry(*e, *t->category, leaf)) return rc;
-            if (int rc = derivation_new(kernel, &child)) return rc;
-            child->owner = nullptr;
-            child->leaf = *leaf;
-            child->first_word = p.position;
-            child->end_word = p.position + 1;
-          }
-          y->end_word = child->end_word;
-          if (int rc = children_set(*y, x, x.children.count, child)) return rc;
-          if (d)
-            if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+          if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
           y->index = kernel.derivations.count;
           if (int rc = lr_list_push(mem, kernel.derivations, y)) return rc;
         }
