@@ -5,8 +5,9 @@
 // node holds per item of its state the derivations that reach it.  Since
 // every rule position is one state, every way of reaching an item at a
 // position ends in one entry, where equal derivations (same start, children
-// the same derivations or leaves of the same word entry) are merged,
-// found through a table keyed on entry, start and children.  A
+// the same derivations or leaves of the same word entry) are merged; an
+// entry holding more than a few finds them through the run's table keyed
+// on entry, start and children, so the test does not grow with the entry.  A
 // completed derivation is reduced once: it goes back to the frontier where
 // its item was predicted and moves over its category from there.  A second
 // derivation of the same entry and start reuses the first one's parents
