@@ -387,7 +387,8 @@ TEST(ParseRun, AutomaticInputLengthPicksChartOrLrByWords) {
       const parsed p = parse(s, "Name", r.text);
       EXPECT_EQ(p.rc, 0) << r.text << " length " << length;
       EXPECT_EQ(p.values, r.values) << r.text << " length " << length;
-      const int32_t expected = length == 2 ? r.automatic : length == 0 ? zx::PARSER_CHART : zx::PARSER_LR;
+      const int32_t expected =
+          length == 2 ? r.automatic : static_cast<int32_t>(length == 0 ? zx::PARSER_CHART : zx::PARSER_LR);
       EXPECT_EQ(s.get()->arena_kind, expected) << r.text << " length " << length;
     }
   EXPECT_EQ(zx_parse_opt_params_input_length_override_remove(s), 0);
