@@ -927,7 +927,10 @@ ZX_API int zx_transf_scheme_apply_mult_out(zx_session_info_ *session, int index,
  * resource limit one of 2000, 2800, 7000, 10000, 25000, 50000, input length
  * 0 "Short", 1 "Long", 2 "Automatic") and overrides that win over every
  * definition's own values.  An override getter writes the value only when the
- * override is set; removing an override keeps its value. */
+ * override is set; removing an override keeps its value.  The input length
+ * picks the parser: "Short" the chart parser, "Long" the LR parser,
+ * "Automatic" the LR parser from four words on; see the parse runs for how
+ * that can decide between solutions of equal score. */
 ZX_API int zx_parse_opt_params_scoring_levels_default_get(zx_session_info_ *session, int *levels);
 ZX_API int zx_parse_opt_params_scoring_levels_default_set(zx_session_info_ *session, int levels);
 ZX_API int zx_parse_opt_params_scoring_levels_override_get(zx_session_info_ *session, int *is_set, int *levels);
@@ -1080,7 +1083,15 @@ typedef struct zx_token_ {
  * either way.  Status, first that applies: a failure (-408 definition not
  * valid, -404 without grammar, -405 without vocabulary, ...); 201 or 202;
  * 9002 when data was cut (with ZX_OPT_TRUNCATE_WARNING; -9002 with
- * ZX_OPT_TRUNCATE_ERROR); 9002 when a value was cut going out; else 0. */
+ * ZX_OPT_TRUNCATE_ERROR); 9002 when a value was cut going out; else 0.
+ *
+ * Ties: the chart and the LR parser find the same solutions with the same
+ * scores but in different orders, and each takes the first it found of the
+ * best score, so when solutions tie for the best score the two parsers may
+ * pick different ones.  The input length setting (the definition's, or the
+ * session's override) decides which parser runs and so which of the tied
+ * solutions gives the tokens; set "Short" or "Long" where the pick must not
+ * move with the number of words. */
 ZX_API int zx_parse_by_index(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
                              int *num_tokens);
 /* By name, among surfaced definitions (-7000 without recording for a null

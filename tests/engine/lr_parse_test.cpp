@@ -124,6 +124,29 @@ int32_t best_score(const solutions& out) {
 // ---------------------------------------------------------------------------
 // Against the chart
 
+// "" when chart and LR agree on the words, else what differs (a 202 of
+// either counts as agreement: on a cycle of unit rules the limits differ).
+std::string compare(zx_session_info_& s, const built_grammar& gr, const char* root, const analysed& w, int32_t first,
+                    int32_t last, int32_t levels, int* compared) {
+  parser chart(s, PARSER_CHART, gr.index, gr.at(root), levels, 2000);
+  parser lr(s, PARSER_LR, gr.index, gr.at(root), levels, 2000);
+  solutions a, b;
+  const int ra = chart.run(w, first, last, a);
+  const int rb = lr.run(w, first, last, b);
+  if (ra == 202 || rb == 202) return "";
+  if (ra != 0) return "chart " + std::to_string(ra);
+  if (rb != (a.count() ? 0 : 201)) return "LR " + std::to_string(rb) + " with chart solutions " + std::to_string(a.count());
+  ++*compared;
+  if (answers(a) != answers(b)) {
+    std::string t = "solutions differ:\n";
+    for (const auto& x : answers(a)) t += " chart " + x.first + " " + std::to_string(x.second) + "\n";
+    for (const auto& x : answers(b)) t += " lr    " + x.first + " " + std::to_string(x.second) + "\n";
+    return t;
+  }
+  if (best_score(a) != best_score(b)) return "best scores differ";
+  return "";
+}
+
 // One random grammar without empty rules and one random input; "" when
 // both parsers agree, else what differs.
 std::string compare_once(zx_session_info_& s, std::mt19937& rng, int* compared) {
@@ -153,24 +176,7 @@ std::string compare_once(zx_session_info_& s, std::mt19937& rng, int* compared) 
     first = in(0, n - 1);
     last = in(first, n + 2);
   }
-  const int32_t levels = in(0, 7);
-  parser chart(s, PARSER_CHART, gr.index, gr.at("N0"), levels, 2000);
-  parser lr(s, PARSER_LR, gr.index, gr.at("N0"), levels, 2000);
-  solutions a, b;
-  const int ra = chart.run(w, first, last, a);
-  const int rb = lr.run(w, first, last, b);
-  if (ra == 202 || rb == 202) return "";  // a cycle of unit rules: the limits differ
-  if (ra != 0) return "chart " + std::to_string(ra);
-  if (rb != (a.count() ? 0 : 201)) return "LR " + std::to_string(rb) + " with chart solutions " + std::to_string(a.count());
-  ++*compared;
-  if (answers(a) != answers(b)) {
-    std::string t = "solutions differ:\n";
-    for (const auto& x : answers(a)) t += " chart " + x.first + " " + std::to_string(x.second) + "\n";
-    for (const auto& x : answers(b)) t += " lr    " + x.first + " " + std::to_string(x.second) + "\n";
-    return t;
-  }
-  if (best_score(a) != best_score(b)) return "best scores differ";
-  return "";
+  return compare(s, gr, "N0", w, first, last, in(0, 7), compared);
 }
 
 TEST(LrParse, GivesTheChartsDerivationsAndScoresOnRandomGrammars) {
@@ -180,6 +186,23 @@ TEST(LrParse, GivesTheChartsDerivationsAndScoresOnRandomGrammars) {
   int compared = 0;
   for (int round = 0; round < 400; ++round) ASSERT_EQ(compare_once(s, rng, &compared), "") << "round " << round;
   EXPECT_GT(compared, 200);
+}
+
+// Entries holding many derivations (past the few searched along their
+// lists), their duplicates and shared reductions, against the chart.
+TEST(LrParse, GivesTheChartsDerivationsOnHighlyAmbiguousInputs) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "lr", {"S", "T", "X", "Y"},
+                   {{"S", 50, {"X"}}, {"S", 60, {"S", "S"}}, {"S", 40, {"T"}}, {"T", 30, {"X", "S"}}, {"T", 20, {"Y"}}});
+  int compared = 0;
+  for (size_t n = 1; n <= 5; ++n) {
+    word_spec words(n, {{"X", 50}});
+    for (size_t k = 1; k < n; k += 2) words[k].push_back({"Y", 70});
+    analysed w(s, *gr.g, words);
+    EXPECT_EQ(compare(s, gr, "S", w, 0, static_cast<int32_t>(n) - 1, 6, &compared), "") << n << " words";
+  }
+  EXPECT_EQ(compared, 5);
 }
 
 // ---------------------------------------------------------------------------

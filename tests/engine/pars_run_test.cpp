@@ -1,7 +1,7 @@
 // The parse run: tokens from the best solution, the no-solution pass, equal
 // slices, the run's statuses and the entry checks of the exports, failures
 // injected at every step, a warm session without heap allocation, and the
-// demonstration knowledge base's names.
+// demonstration knowledge base's names, short and long through the composite.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -362,6 +362,36 @@ TEST(ParseRun, DemonstrationNames) {
     EXPECT_EQ(p.rc, r.rc) << r.text;
     EXPECT_EQ(p.values, r.values) << r.text;
   }
+}
+
+// Input length "Automatic" through the run: three words go to the chart,
+// four to LR, and the tokens are the demonstration name's whichever parser
+// the setting picks.
+TEST(ParseRun, AutomaticInputLengthPicksChartOrLrByWords) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  struct row {
+    const char* text;
+    int32_t automatic;                // the parser input length 2 picks
+    std::vector<std::string> values;  // Name Prefix, Given Name, Middle Name, Family Name, Name Suffix
+  };
+  const row rows[] = {
+      {"Mary Ann Jones", zx::PARSER_CHART, {"", "Mary", "Ann", "Jones", ""}},
+      {"Dr. Mary Ann Jones", zx::PARSER_LR, {"Dr.", "Mary", "Ann", "Jones", ""}},
+      {"Dr. Mary Ann Jones-Smith, Jr.", zx::PARSER_LR, {"Dr.", "Mary", "Ann", "Jones-Smith", "Jr."}},
+  };
+  for (const row& r : rows)
+    for (int length : {2, 0, 1}) {
+      ASSERT_EQ(zx_parse_opt_params_input_length_override_set(s, length), 0);
+      s.get()->arena_kind = -1;
+      const parsed p = parse(s, "Name", r.text);
+      EXPECT_EQ(p.rc, 0) << r.text << " length " << length;
+      EXPECT_EQ(p.values, r.values) << r.text << " length " << length;
+      const int32_t expected =
+          length == 2 ? r.automatic : static_cast<int32_t>(length == 0 ? zx::PARSER_CHART : zx::PARSER_LR);
+      EXPECT_EQ(s.get()->arena_kind, expected) << r.text << " length " << length;
+    }
+  EXPECT_EQ(zx_parse_opt_params_input_length_override_remove(s), 0);
 }
 
 }  // namespace

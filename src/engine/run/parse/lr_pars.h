@@ -31,6 +31,9 @@ struct parse_solution;
 namespace zx {
 
 constexpr int32_t LR_QUEUE_START = 256;
+// Derivations an entry holds before its duplicate and twin searches go
+// through the run's tables instead of along its list.
+constexpr int32_t LR_SCAN_MAX = 8;
 
 // A list of pointers whose storage comes from an arena: growing takes a
 // larger piece and leaves the old one to the arena's next rewind.
@@ -83,6 +86,10 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
+  // Its derivations are in the run's duplicate table, its reduced ones in
+  // the twin table (both once it holds more than a few).
+  uint8_t indexed = 0;
+  uint8_t twins_indexed = 0;
   lr_list<lr_derivation> derivations;
 };
 
@@ -115,11 +122,47 @@ struct lr_parser {
   int32_t grammar = -1;
 };
 
+// An open-addressed set of a run's records found by a hash of their key.
+// It lives on the heap and is kept between runs: a run starts a new
+// generation instead of clearing the slots, so a warm session neither
+// allocates nor sweeps a table a longer run grew.
+struct lr_probe_slot {
+  const void* value;
+  uint32_t hash;
+  uint32_t generation;
+};
+struct lr_probe_table {
+  lr_probe_slot* slots = nullptr;
+  uint32_t capacity = 0;  // 0 or a power of two
+  uint32_t used = 0;      // in this generation
+  uint32_t generation = 0;
+};
+
+// Empties the table for a run.
+void lr_probe_begin(lr_probe_table& t);
+// Adds value under hash (keys may repeat).  0, or -1001 when the table
+// cannot grow (it is then unchanged).
+int lr_probe_add(lr_probe_table& t, uint32_t hash, const void* value);
+void lr_probe_free(lr_probe_table& t);
+// The first value under hash that match accepts, or null.
+template <class Match>
+const void* lr_probe_find(const lr_probe_table& t, uint32_t hash, Match match) {
+  if (!t.capacity) return nullptr;
+  const uint32_t mask = t.capacity - 1;
+  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+    const lr_probe_slot& slot = t.slots[i];
+    if (slot.generation != t.generation) return nullptr;
+    if (slot.hash == hash && match(slot.value)) return slot.value;
+  }
+}
+
 // The state of the session's kind-1 parse arena.
 struct lr_arena_state {
   lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
   void** queue = nullptr;          // for breadth-first walks of a solution
   int32_t queue_capacity = 0;
+  lr_probe_table derivations;  // an entry's derivations by start and children
+  lr_probe_table expanded;     // an entry's first reduced derivation by start
 };
 
 // Parses words first..last (inclusive; last is cut to the last word) with

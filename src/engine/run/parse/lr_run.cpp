@@ -5,7 +5,9 @@
 // node holds per item of its state the derivations that reach it.  Since
 // every rule position is one state, every way of reaching an item at a
 // position ends in one entry, where equal derivations (same start, children
-// the same derivations or leaves of the same word entry) are merged.  A
+// the same derivations or leaves of the same word entry) are merged; an
+// entry holding more than a few finds them through the run's table keyed
+// on entry, start and children, so the test does not grow with the entry.  A
 // completed derivation is reduced once: it goes back to the frontier where
 // its item was predicted and moves over its category from there.  A second
 // derivation of the same entry and start reuses the first one's parents
@@ -93,33 +95,119 @@ struct lr_run_state {
     return 0;
   }
 
-  static bool same_child(const lr_derivation* a, const lr_derivation* b) {
-    if (a == b) return true;
-    return a->leaf && b->leaf && a->leaf == b->leaf;
+  // A child as the duplicate test sees it: leaves of one word entry are
+  // one child.
+  static const void* child_key(const lr_derivation* c) {
+    return c->leaf ? static_cast<const void*>(c->leaf) : static_cast<const void*>(c);
   }
 
   static bool equal(const lr_derivation& a, const lr_derivation& b) {
     if (a.start != b.start || a.children.count != b.children.count) return false;
     for (int32_t k = 0; k < a.children.count; ++k)
-      if (!same_child(a.children.items[k], b.children.items[k])) return false;
+      if (child_key(a.children.items[k]) != child_key(b.children.items[k])) return false;
     return true;
+  }
+
+  static uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+  static uint32_t finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
+  }
+
+  // The key of the duplicate test: entry, start and children.
+  static uint32_t derivation_hash(const lr_entry& e, const lr_derivation& d) {
+    uint64_t h = mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(d.start));
+    for (int32_t k = 0; k < d.children.count; ++k) h = mix(h, reinterpret_cast<uintptr_t>(child_key(d.children.items[k])));
+    return finish(h);
+  }
+  static uint32_t start_hash(const lr_entry& e, int32_t start) {
+    return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
+  }
+
+  // Puts e's derivations into the duplicate table once it holds more than
+  // a few; a short list is cheaper to walk than the table to reach.
+  int entry_index(lr_entry& e) {
+    if (e.indexed || e.derivations.count <= LR_SCAN_MAX) return 0;
+    for (int32_t k = 0; k < e.derivations.count; ++k) {
+      const lr_derivation& d = *e.derivations.items[k];
+      if (int rc = lr_probe_add(st.derivations, derivation_hash(e, d), &d)) return rc;
+    }
+    e.indexed = 1;
+    return 0;
+  }
+
+  bool holds_equal(const lr_entry& e, const lr_derivation& d, uint32_t h) const {
+    if (!e.indexed) {
+      for (int32_t k = 0; k < e.derivations.count; ++k)
+        if (equal(*e.derivations.items[k], d)) return true;
+      return false;
+    }
+    return lr_probe_find(st.derivations, h, [&](const void* v) {
+      const auto* o = static_cast<const lr_derivation*>(v);
+      return o->owner == &e && equal(*o, d);
+    });
   }
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
   int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
-    for (int32_t k = 0; k < e.derivations.count; ++k)
-      if (equal(*e.derivations.items[k], *d)) {
-        d->dropped = 1;
-        return 0;
-      }
+    const uint32_t h = e.indexed ? derivation_hash(e, *d) : 0;
+    if (holds_equal(e, *d, h)) {
+      d->dropped = 1;
+      return 0;
+    }
     if (e.derivations.count >= limit) return W_ABANDONED;
     d->owner = &e;
     d->index = e.derivations.count;
     if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
+    if (e.indexed) {
+      if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
+    } else if (int rc = entry_index(e)) {
+      return rc;
+    }
     *attached = true;
     return 0;
+  }
+
+  // The first reduced derivation of e before index k with d's start, or
+  // null.  Derivations are reduced in entry order, so past a few the first
+  // reduced one per start is kept in the twin table.
+  int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
+    *twin = nullptr;
+    if (!e.twins_indexed && k <= LR_SCAN_MAX) {
+      for (int32_t j = 0; j < k && !*twin; ++j) {
+        lr_derivation* o = e.derivations.items[j];
+        if (o->expanded && o->start == d.start) *twin = o;
+      }
+      return 0;
+    }
+    if (!e.twins_indexed) {
+      for (int32_t j = 0; j < k; ++j) {
+        lr_derivation* o = e.derivations.items[j];
+        if (!o->expanded || first_reduced(e, *o)) continue;
+        if (int rc = lr_probe_add(st.expanded, start_hash(e, o->start), o)) return rc;
+      }
+      e.twins_indexed = 1;
+    }
+    const uint32_t h = start_hash(e, d.start);
+    *twin = first_reduced(e, d);
+    return *twin ? 0 : lr_probe_add(st.expanded, h, &d);
+  }
+
+  lr_derivation* first_reduced(const lr_entry& e, const lr_derivation& d) const {
+    const void* found = lr_probe_find(st.expanded, start_hash(e, d.start), [&](const void* v) {
+      const auto* o = static_cast<const lr_derivation*>(v);
+      return o->owner == &e && o->start == d.start;
+    });
+    return static_cast<lr_derivation*>(const_cast<void*>(found));
   }
 
   // B's derivations into A's entry; A's changed flag says whether one was
@@ -153,12 +241,13 @@ struct lr_run_state {
   }
 
   // Into the frontier: merged into its node of the same state, else
-  // appended as new.
+  // appended as new, its derivations made findable.
   int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
-    for (int32_t i = 0; i < q.nodes.count; ++i)
-      if (q.nodes.items[i]->state == m->state) return node_merge(*q.nodes.items[i], *m, change);
+    if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
+    for (int32_t k = 0; k < m->entry_count; ++k)
+      if (int rc = entry_index(m->entries[k])) return rc;
     return lr_list_push(mem, q.nodes, m);
   }
 
@@ -174,9 +263,43 @@ struct lr_run_state {
     return 0;
   }
 
+  // The node of the state in q, or null.
+  static lr_node* node_of(const lr_frontier& q, const lr_state& state) {
+    for (int32_t i = 0; i < q.nodes.count; ++i)
+      if (q.nodes.items[i]->state == &state) return q.nodes.items[i];
+    return nullptr;
+  }
+
+  // x moved over the category into the kernel entry: over the word entry
+  // e of word p.position (d none), or over d.
+  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
+             const cat_like* e, const cat_like** leaf, lr_derivation* d, lr_derivation** out) {
+    lr_derivation* y = nullptr;
+    if (int rc = derivation_new(kernel, &y)) return rc;
+    y->start = x.start;
+    y->first_word = x.first_word;
+    lr_derivation* child = d;
+    if (!d) {
+      if (int rc = leaf_entry(*e, *t.category, leaf)) return rc;
+      if (int rc = derivation_new(kernel, &child)) return rc;
+      child->owner = nullptr;
+      child->leaf = *leaf;
+      child->first_word = p.position;
+      child->end_word = p.position + 1;
+    }
+    y->end_word = child->end_word;
+    if (int rc = children_set(*y, x, x.children.count, child)) return rc;
+    if (d)
+      if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+    *out = y;
+    return 0;
+  }
+
   // Moves the nodes of p over a category into q.  Mode 0 (d none): over
   // the word entry e of word p.position; mode 1: over the category of d,
-  // just reduced.
+  // just reduced.  A move into a state q holds already goes straight into
+  // that node's kernel entry (its predictions are there); otherwise a node
+  // is made and added once all of p has been read, since p may be q.
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
     lr_list<lr_node> made;
@@ -187,6 +310,22 @@ struct lr_run_state {
         const lr_item* to = t->item->goto_item;
         if (!src.live || !to) continue;
         if (!d && to->remaining > n - q.position + 1) continue;
+        if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
+          lr_entry& kernel = into->entries[to->index];
+          for (int32_t k = 0; k < src.derivations.count; ++k) {
+            const lr_derivation& x = *src.derivations.items[k];
+            if (x.leaf || x.dropped) continue;
+            lr_derivation* y = nullptr;
+            if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+            bool attached = false;
+            if (int rc = attach(kernel, y, &attached)) return rc;
+            if (attached) {
+              into->changed = 1;
+              *change = true;
+            }
+          }
+          continue;
+        }
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
         if (int rc = node_new(*t->target, &m)) return rc;
@@ -197,22 +336,7 @@ struct lr_run_state {
           const lr_derivation& x = *src.derivations.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
-          if (int rc = derivation_new(kernel, &y)) return rc;
-          y->start = x.start;
-          y->first_word = x.first_word;
-          lr_derivation* child = d;
-          if (!d) {
-            if (int rc = leaf_entry(*e, *t->category, leaf)) return rc;
-            if (int rc = derivation_new(kernel, &child)) return rc;
-            child->owner = nullptr;
-            child->leaf = *leaf;
-            child->first_word = p.position;
-            child->end_word = p.position + 1;
-          }
-          y->end_word = child->end_word;
-          if (int rc = children_set(*y, x, x.children.count, child)) return rc;
-          if (d)
-            if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+          if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
           y->index = kernel.derivations.count;
           if (int rc = lr_list_push(mem, kernel.derivations, y)) return rc;
         }
@@ -283,21 +407,15 @@ struct lr_run_state {
           if (x.expanded || x.leaf) continue;
           x.expanded = 1;
           lr_derivation* twin = nullptr;
-          for (int32_t j = 0; j < k && !twin; ++j) {
-            lr_derivation* o = e.derivations.items[j];
-            if (o->expanded && o->start == x.start) twin = o;
-          }
+          if (int rc = twin_find(e, k, x, &twin)) return rc;
           if (twin) {
             if (int rc = share(*twin, x, change)) return rc;
             continue;
           }
+          // Straight into f: shift reads back (f itself for a derivation
+          // spanning no word) before it adds a node.
           const lr_frontier& back = x.start == f.position ? f : *st.frontiers.items[x.start];
-          lr_frontier q;
-          q.position = f.position;
-          bool unused = false;
-          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, q, &unused)) return rc;
-          for (int32_t j = 0; j < q.nodes.count; ++j)
-            if (int rc = frontier_node_add(f, q.nodes.items[j], change)) return rc;
+          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, f, change)) return rc;
         }
       }
     }
@@ -397,6 +515,8 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   st->frontiers = lr_list<lr_frontier>();
+  lr_probe_begin(st->derivations);
+  lr_probe_begin(st->expanded);
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
   for (int32_t w = first; w <= last; ++w) {
