@@ -88,7 +88,7 @@ int read_lang_defn(zx_session_info_& s, const zx_xml_file& c, const defn_record&
   const char* value = xml_property_get(&s, c, "Language Guess Definition");
   if (!value || !*value) return 0;
   int32_t index = -1;
-  const int rc = defn_index_get_by_name(&s, DK_LANG, value, NAME_NONSURFACED, &index);
+  const int rc = defn_index_get_by_name_in_locale(&s, DK_LANG, value, r.locale_code, NAME_NONSURFACED, &index);
   if (rc < 0 || index < 0) {
     const int code = rc < 0 ? rc : E_INDEX;
     ZX_REPORT(&s, code, MSG_GUESS_LANG, "Language Guess Definition", kind_name(r), r.name.c_str(), value);
@@ -397,9 +397,11 @@ int guess_defn_part_write(zx_session_info_& s, zx_xml_file& c, const defn_record
   if (int rc = xml_property_add(&s, c, "Enable Word Analysis", p->word_analysis ? "Yes" : "No")) return rc;
   if (int rc = xml_property_add(&s, c, "Force Guess Choice", p->force_choice ? "Yes" : "No")) return rc;
   if (p->lang_defn != -1) {
-    char name[DEFN_NAME_MAX + 1] = "";
-    if (int rc = defn_name_get_by_index(&s, DK_LANG, p->lang_defn, NAME_NONSURFACED, name); rc < 0) return rc;
-    if (int rc = xml_property_add(&s, c, "Language Guess Definition", name)) return rc;
+    // The index is seen from the definition's own locale.
+    defn_record* lang = nullptr;
+    if (int rc = defn_record_get_by_locale(&s, DK_LANG, r.locale_code, p->lang_defn, &lang); rc < 0) return rc;
+    if (!lang) return E_INDEX;
+    if (int rc = xml_property_add(&s, c, "Language Guess Definition", lang->name.c_str())) return rc;
   }
   if (int rc = fuzzy_params_write(s, c, p->fuzzy)) return rc;
   if (p->version < GUESS_VERSION_8) {
