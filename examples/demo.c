@@ -2,7 +2,8 @@
  * base, loads the locale ENUSA with its parents (EN, L1), lists the
  * datatypes it sees with their tokens, loads the libraries the knowledge base
  * offers (vocabularies, regexlibs, a grammar, a chopper, a scheme), chops
- * sample names, addresses, phone numbers and e-mail addresses, applies
+ * sample names, addresses, phone numbers and e-mail addresses, parses the
+ * names into their tokens with the parse definition "Name", applies
  * the street-type scheme to the addresses, shows the shape of each
  * sample with the pattern-analysis definition "Shape", and prints the
  * sound-alike forms of family names: the rules of the phonetics file
@@ -121,6 +122,37 @@ static int chop_samples(zx_session_info_ *s, int chopper) {
     printf("  %-8s \"%s\"\n          ", samples[i].datatype, samples[i].text);
     for (int w = 0; w < count; ++w) printf(" [%s]", words[w]);
     printf("\n");
+  }
+  return 0;
+}
+
+/* Parses the sample names (and one written family name first, which no rule
+ * of the grammar covers) with the parse definition "Name" and prints each
+ * token under its datatype token's name. */
+static int parse_samples(zx_session_info_ *s) {
+  static const char *const more[] = {"JONES, MARY ANN"};
+  const char *names[sizeof samples / sizeof *samples + sizeof more / sizeof *more];
+  int count = 0, datatype = -1, datatypes = 0;
+  for (size_t i = 0; i < sizeof samples / sizeof *samples; ++i)
+    if (strcmp(samples[i].datatype, "Name") == 0) names[count++] = samples[i].text;
+  for (size_t i = 0; i < sizeof more / sizeof *more; ++i) names[count++] = more[i];
+  zx_datatype_count_get(s, &datatypes);
+  for (int i = 0; i < datatypes && datatype < 0; ++i) {
+    char name[ZX_DATATYPE_NAME_SIZE] = {0};
+    if (zx_datatype_name_get_by_index(s, i, name) >= 0 && strcmp(name, "Name") == 0) datatype = i;
+  }
+  printf("names parsed by the parse definition Name (201: no parse, tokens by the no-solution tokens):\n");
+  for (int i = 0; i < count; ++i) {
+    static zx_token_ tokens[ZX_TOKENS_MAX];
+    int n = 0;
+    int rc = zx_parse(s, "Name", names[i], tokens, &n);
+    if (rc < 0) return report(s, names[i], rc), rc;
+    printf("  \"%s\" (%d)\n", names[i], rc);
+    for (int t = 0; t < n; ++t) {
+      char token[ZX_DATATYPE_TEXT_SIZE] = {0};
+      zx_datatype_token_value_get(s, datatype, tokens[t].key, token);
+      printf("    %-12s %s\n", token, tokens[t].value);
+    }
   }
   return 0;
 }
@@ -320,7 +352,7 @@ int main(int argc, char **argv) {
   if (rc > 0) printf("ENUSA loaded with warnings (%d)\n", rc);
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
-               chop_samples(session, chopper) < 0 || apply_scheme(session, scheme) < 0 ||
+               chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
                shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
                match_definition(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);

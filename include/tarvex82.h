@@ -106,6 +106,7 @@ ZX_API int zx_version_get(char *version);
   X(-400, E_LOCALE_LOAD, 0, 57)          /* locale file or parent chain unusable */   \
   X(-402, E_NO_FIELD, 0, 0)              /* a record lacks a field */               \
   X(-404, E_PARSE_NO_GRAMMAR, 0, 0)      /* a category to check and no grammar */     \
+  X(-405, E_PARSE_NO_VOCABULARY, 0, 0)   /* parse definition without vocabulary */  \
   X(-406, E_PHONETICS_ENGINE, 0, 0)      /* no phonetics rule engine could be made */\
   X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
   X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
@@ -149,6 +150,8 @@ ZX_API int zx_version_get(char *version);
   X(-10000, E_LOCK_INACTIVE, 0, 0)       /* adding to an inactive lock */             \
   X(-10001, E_LOCK_OTHER_SESSION, 0, 0)  /* another session's lock */                 \
   X(-12000, E_LANG_UNTRAINED, 0, 0)      /* language guess untrained outside editing */ \
+  X(201, W_PARSE_NO_SOLUTION, 0, 0)      /* no parse: tokens from the fallbacks */    \
+  X(202, W_PARSE_ABANDONED, 0, 0)        /* parser gave up at its resource limit */   \
   X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
   X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
@@ -1046,6 +1049,42 @@ ZX_API int zx_solution_rule_cat_abbr_get(zx_session_info_ *session, zx_solution_
 ZX_API int zx_solution_rule_child_rule_count_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned *count);
 ZX_API int zx_solution_rule_child_rule_get(zx_session_info_ *session, zx_solution_rule *rule, unsigned k,
                                            zx_solution_rule **child);
+
+/* ------------------------------------------------------------------ */
+/* Parse runs                                                          */
+/* ------------------------------------------------------------------ */
+
+/* One token of a run's input or output: the key is the token's position in
+ * its datatype (-1 for an empty slot), the value its text (at most 1024 bytes
+ * inside the engine; in the session encoding at the interface, with room for
+ * a two-byte terminator).  Runs take arrays of exactly ZX_TOKENS_MAX; slot k
+ * of an array a parse filled holds the token whose key is k. */
+#define ZX_TOKENS_MAX 32
+#define ZX_TOKEN_VALUE_SIZE 1028
+typedef struct zx_token_ {
+  int32_t key;
+  char value[ZX_TOKEN_VALUE_SIZE];
+} zx_token_;
+
+/* Parses data (at most 1024 bytes are taken) with a parse definition into
+ * tokens (ZX_TOKENS_MAX slots, all reset first) and sets *num_tokens to the
+ * definition's token count.  A solution of the definition's grammar gives each
+ * token the words of its categories; without one (201) or when the parser
+ * gave up at its resource limit (202), the words are handed out by the
+ * definition's no-solution tokens or in equal slices, so the tokens are filled
+ * either way.  Status, first that applies: a failure (-408 definition not
+ * valid, -404 without grammar, -405 without vocabulary, ...); 201 or 202;
+ * 9002 when data was cut (with ZX_OPT_TRUNCATE_WARNING; -9002 with
+ * ZX_OPT_TRUNCATE_ERROR); 9002 when a value was cut going out; else 0. */
+ZX_API int zx_parse_by_index(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
+                             int *num_tokens);
+/* By name, among surfaced definitions (-7000 without recording for a null
+ * argument). */
+ZX_API int zx_parse(zx_session_info_ *session, const char *name, const char *data, zx_token_ *tokens,
+                    int *num_tokens);
+/* By name, definitions that are not surfaced too. */
+ZX_API int zx_aaaagz(zx_session_info_ *session, const char *name, const char *data, zx_token_ *tokens,
+                     int *num_tokens);
 
 /* ------------------------------------------------------------------ */
 /* N-gram profiles                                                     */

@@ -403,7 +403,6 @@ TEST(ChartParser, ColumnsGrowOnDemandAndAreKept) {
 // ---------------------------------------------------------------------------
 // Hand-computed scores
 
-std::string demo_kb() { return TARVEX_DEMO_KB; }
 std::string fixture(const char* name) { return std::string(TARVEX_TEST_KB) + "/grammar/" + name; }
 
 struct score_row {
@@ -452,17 +451,17 @@ TEST(ChartScores, HandComputedOnTheFixtureGrammar) {
   for (const score_row& r : rows) expect_scores(s, *gr.g, gr.index, gr.at("ADDR"), r);
 }
 
-// The demonstration grammar: NAME -> GIVEN_PART FAMILY_PART 90 | PREFIX
-// GIVEN_PART FAMILY_PART 80 | ... | PREFIX FAMILY_PART 30; GIVEN_PART ->
-// GIVEN 90 | GIVEN INITIAL 70 | GIVEN GIVEN 60; FAMILY_PART -> FAMILY 90 |
-// PARTICLE FAMILY 60 | FAMILY FAMILY 40.
-TEST(ChartScores, HandComputedOnTheDemonstrationGrammar) {
-  zxtest::Session session(demo_kb().c_str());
+// A person-name grammar (the fixture person.gmr): NAME -> GIVEN_PART
+// FAMILY_PART 90 | PREFIX GIVEN_PART FAMILY_PART 80 | ... | PREFIX
+// FAMILY_PART 30; GIVEN_PART -> GIVEN 90 | GIVEN INITIAL 70 | GIVEN GIVEN 60;
+// FAMILY_PART -> FAMILY 90 | PARTICLE FAMILY 60 | FAMILY FAMILY 40.
+TEST(ChartScores, HandComputedOnAPersonNameGrammar) {
+  zxtest::Session session;
   zx_session_info_& s = *session.get();
-  int32_t index = -1;
-  ASSERT_EQ(grammar_load_by_name(&s, "names.gmr", &index), 0);
-  grammar& g = *s.zem->grammars.at(index)->lib;
-  const int32_t root = grammar_category_index_get(g, "NAME");
+  file_grammar gr(s, fixture("person.gmr.xml"), "person");
+  grammar& g = *gr.g;
+  const int32_t index = gr.index;
+  const int32_t root = gr.at("NAME");
   const score_row rows[] = {
       // GIVEN INITIAL (90 | 70 + 90 -> 800 | 500...: W 14400 -> 1440, words
       // 2500) completes before GIVEN GIVEN (60 + 90 -> 750: W 14150 -> 1414,

@@ -162,6 +162,9 @@ void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r,
 // record's version.
 extern const defn_kind_callbacks guess_defn_callbacks;
 const char* guess_container_type(const defn_record& r);
+// Parsing (run/parse): its work area's hooks.
+int parse_workspace_create(zx_session_info_& s, void** slot);
+void parse_workspace_free(zx_session_info_& s, void* slot);
 // Language guessing (run/lang): its work area's hooks.
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);
