@@ -3,7 +3,10 @@
 // bracketing a solution), and the time to reach 202 at limits 2800 and
 // 50000.  Each is measured beside the plain parse of tests/support, which
 // rescans a column for every duplicate check and completion: same items,
-// same solutions.  Category lists are built here, not analysed.
+// same solutions.  Beside them, chart against LR on inputs of 4, 16, 64 and
+// 128 words of both grammars (parses per second; long names stop with 201,
+// long ambiguous inputs at the limit with 202), and LR's abandonment at the
+// two limits.  Category lists are built here, not analysed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -106,12 +109,12 @@ struct input {
   int32_t limit;
 };
 
-void run_chart(benchmark::State& state, const input& in) {
+void run_parser(benchmark::State& state, const input& in, uint32_t type) {
   fixture& f = the();
   grammar& g = f.gram(in.grammar);
   word_categories* lists = lists_of(g, in.words);
   parser_object* p = nullptr;
-  check(parser_cache_get(*f.s, PARSER_CHART, in.grammar, grammar_category_index_get(g, in.root),
+  check(parser_cache_get(*f.s, type, in.grammar, grammar_category_index_get(g, in.root),
                          opt_params{1, 6, in.limit, 0}, &p) == 0);
   int rc = 0;
   int32_t found = 0;
@@ -160,6 +163,8 @@ input abandoned_input(benchmark::State& state) {
   return {the().ambiguous, "S", x_words(40), static_cast<int32_t>(state.range(0))};
 }
 
+void run_chart(benchmark::State& state, const input& in) { run_parser(state, in, PARSER_CHART); }
+
 void BM_ChartNames(benchmark::State& state) { run_chart(state, names_input(state)); }
 void BM_PlainNames(benchmark::State& state) { run_plain(state, names_input(state)); }
 void BM_ChartAmbiguous(benchmark::State& state) { run_chart(state, ambiguous_input(state)); }
@@ -167,6 +172,18 @@ void BM_PlainAmbiguous(benchmark::State& state) { run_plain(state, ambiguous_inp
 void BM_ChartAbandoned(benchmark::State& state) { run_chart(state, abandoned_input(state)); }
 void BM_PlainAbandoned(benchmark::State& state) { run_plain(state, abandoned_input(state)); }
 
+// Chart against LR on long inputs, each with its resource-limit case.
+void BM_LongNames_Chart(benchmark::State& state) { run_parser(state, names_input(state), PARSER_CHART); }
+void BM_LongNames_LR(benchmark::State& state) { run_parser(state, names_input(state), PARSER_LR); }
+void BM_LongAmbiguous_Chart(benchmark::State& state) { run_parser(state, ambiguous_input(state), PARSER_CHART); }
+void BM_LongAmbiguous_LR(benchmark::State& state) { run_parser(state, ambiguous_input(state), PARSER_LR); }
+void BM_Abandoned_LR(benchmark::State& state) { run_parser(state, abandoned_input(state), PARSER_LR); }
+
+BENCHMARK(BM_LongNames_Chart)->Arg(4)->Arg(16)->Arg(64)->Arg(128)->ArgName("words")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongNames_LR)->Arg(4)->Arg(16)->Arg(64)->Arg(128)->ArgName("words")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongAmbiguous_Chart)->Arg(4)->Arg(16)->Arg(64)->Arg(128)->ArgName("words")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongAmbiguous_LR)->Arg(4)->Arg(16)->Arg(64)->Arg(128)->ArgName("words")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Abandoned_LR)->Arg(2800)->Arg(50000)->ArgName("limit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartNames)->DenseRange(1, 8)->ArgName("words");
 BENCHMARK(BM_PlainNames)->DenseRange(1, 8)->ArgName("words");
 BENCHMARK(BM_ChartAmbiguous)->DenseRange(1, 8)->ArgName("words");

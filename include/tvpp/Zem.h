@@ -57,6 +57,9 @@ class TVPP_API Zem {
   // Writes datatypes and definitions with everything they use into folder;
   // libraries receives the library files copied, log per ISO code and
   // DefinitionType (datatypes under DEFINITION_NONE) the names written.
+  // Nothing in folder is replaced: a file already there, a missing library
+  // or an invalid definition refuses the export before the first write, and
+  // a later failure removes what the call wrote (both maps left empty).
   virtual void Export(const std::string& folder, const std::vector<Datatype*>& datatypes,
                       const std::vector<Definition*>& definitions,
                       std::map<std::string, LibraryType>& libraries,

@@ -38,6 +38,9 @@ Node* DefinitionImp::FirstTokenGroup() const { NotApplicable(); }
 void DefinitionImp::DeepCopyRepointEmbeddedParseDefinition(const std::string&, const std::string&) {
   NotApplicable();
 }
+std::string DefinitionImp::GetEmbeddedCaseDefinition(const std::string&) const { NotApplicable(); }
+std::string DefinitionImp::GetEmbeddedParseDefinition() const { NotApplicable(); }
+std::string DefinitionImp::GetEmbeddedLanguageDefinition() const { NotApplicable(); }
 void DefinitionImp::DeepCopyRepointEmbeddedCaseDefinition(const std::string&, const std::string&) { NotApplicable(); }
 void DefinitionImp::DeepCopyRepointEmbeddedLanguageDefinition(const std::string&, const std::string&) {
   NotApplicable();

@@ -101,6 +101,12 @@ class DefinitionImp : public virtual Definition {
   virtual void DeepCopyRepointEmbeddedParseDefinition(const std::string& oldName, const std::string& newName);
   virtual void DeepCopyRepointEmbeddedCaseDefinition(const std::string& oldName, const std::string& newName);
   virtual void DeepCopyRepointEmbeddedLanguageDefinition(const std::string& oldName, const std::string& newName);
+  // The names of embedded definitions, "" for none: a standardization
+  // token's case definition, the parse definition of a standardization,
+  // match or gender definition, a locale guess's language-guess definition.
+  virtual std::string GetEmbeddedCaseDefinition(const std::string& token) const;
+  virtual std::string GetEmbeddedParseDefinition() const;
+  virtual std::string GetEmbeddedLanguageDefinition() const;
 
   // The parse-optimisation settings of pattern index (0: a parse
   // definition's own), and storing them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "DefinitionKinds.h"
 #include "EngineHandles.h"
@@ -31,10 +32,6 @@ bool LockRefused(int status) {
 bool EndsWith(const char* text, const char* tail) {
   const size_t length = std::strlen(text), end = std::strlen(tail);
   return length >= end && std::strcmp(text + length - end, tail) == 0;
-}
-
-[[noreturn]] void ThrowNotAvailable(const char* what) {
-  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, what));
 }
 
 std::string ItemLine(const char* kind, unsigned index, const std::string& message) {
@@ -325,8 +322,52 @@ bool LocaleDeepImp::AllDefinitionsValid() const {
   return true;
 }
 
-// ---- saving: what the save of the knowledge base fills in ----
+// ---- saving ----
 
-void LocaleDeepImp::Save() { ThrowNotAvailable("Save"); }
+void LocaleDeepImp::Save() {
+  // Reached again through a loop of parents: this save is under way.
+  if (saving_) return;
+  saving_ = true;
+  std::exception_ptr failure;
+  const auto attempt = [&failure](auto step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      return false;
+    }
+  };
+  // A read-only locale writes nothing of its own, but its children still
+  // get their changes and their saves.
+  const bool writeOwn = !readOnly_ && attempt([this] { WriteBlocks(); });
+  attempt([this] { DeliverChanges(); });
+  for (const std::string& iso : std::vector<std::string>(childLocales_))
+    if (LocaleDeepImp* child = dynamic_cast<LocaleDeepImp*>(owner_->LocaleIfLoaded(iso)))
+      attempt([child] { child->Save(); });
+  if (writeOwn) attempt([this] { WriteFile(); });
+  saving_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void LocaleDeepImp::WriteBlocks() {
+  for (Datatype* datatype : datatypes_) static_cast<DatatypeImp*>(datatype)->WriteComment();
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) definition->WriteCommentBlock();
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) definition->WriteLayoutBlock();
+}
+
+void LocaleDeepImp::WriteFile() {
+  // A file read as ".tvd" is written as ".zem" beside it (the engine adds
+  // that name to the lock).
+  ZxCall(session_, zx_aaaaeg, code_, lock_);
+  if (supersededFile_.empty()) return;
+  const std::string zem = supersededFile_.substr(0, supersededFile_.size() - 4) + ".zem";
+  // The older file goes only once its successor is there; a failed removal
+  // is tried again at the next save (MustConvertOnSave stays true).
+  if (FileStat(zem) == 0 && (FileDelete(supersededFile_) == 0 || FileStat(supersededFile_) != 0))
+    supersededFile_.clear();
+}
 
 }  // namespace TVPP

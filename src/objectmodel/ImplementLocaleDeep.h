@@ -44,6 +44,14 @@
 //   - A change that would reach a read-only deep locale below is refused
 //     before anything changes (RequireChangeCanReach).
 //
+// Saving (Save, started by ZemImp::Save at each locale without a deep
+// parent): the comment and layout blocks, every child receiving the changes
+// it lacks, each deep child's own save, then the locale file.  A file read
+// as ".tvd" is written as ".zem" beside it and the ".tvd" removed.  A
+// read-only locale writes nothing of its own but still carries the save to
+// its children.  A failure does not stop the other steps or locales; the
+// first one is thrown at the end.
+//
 // The locale owns its datatypes and definitions (pool objects); the lock is
 // its own only when it made it.  It lives in the owner's map until the
 // owner's Cleanup, which destroys it: the objects go, the engine unloads the
@@ -155,6 +163,16 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   void ReceiveChanges(std::vector<LocaleChange>& changes);
   const std::vector<LocaleChange>& Changes() const { return changes_; }
 
+  // ---- export ----
+  // A new locale container holding this locale's header (the locale made
+  // current); the caller frees it.
+  zx_xml_file* CreateExportFile() const;
+  // Where WriteExportFile puts this locale's file in folder: the locale's
+  // own file name.
+  std::string ExportFilePath(const std::string& folder) const;
+  // Writes the container, enciphered, to ExportFilePath(folder).
+  void WriteExportFile(const std::string& folder, zx_xml_file* container) const;
+
   // ---- look-ups ----
   // The definition of that type and exact name here, else in the nearest
   // ancestor that has one; null when none does.
@@ -200,6 +218,11 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   void DropDefinition(DefinitionImp* definition);
   void DropDatatype(DatatypeImp* datatype);
 
+  // Save's own writes: the comment and layout blocks, then the file (and
+  // the removal of a superseded ".tvd").
+  void WriteBlocks();
+  void WriteFile();
+
   // Whether this locale has its own item of the name the change concerns.
   bool Shadows(const LocaleChange& change) const;
   // One of the five change operations: here, then the children, then the log.
@@ -227,6 +250,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   bool ownsLock_ = false;
   // Set while a usage question walks below this locale.
   bool visiting_ = false;
+  // Set while Save runs.
+  bool saving_ = false;
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;

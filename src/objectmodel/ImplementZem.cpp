@@ -2,6 +2,7 @@
 // lock probe, and the parent and child relations of the root's locales.
 #include "ImplementZem.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,12 +318,27 @@ bool ZemImp::MustConvertOnSave() const {
   return false;
 }
 
-void ZemImp::Save() { ThrowNotAvailable("Save"); }
-
-void ZemImp::Export(const std::string&, const std::vector<Datatype*>&, const std::vector<Definition*>&,
-                    std::map<std::string, LibraryType>&,
-                    std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>&) const {
-  ThrowNotAvailable("Export");
+void ZemImp::Save() {
+  // Nothing is written while any definition anywhere is invalid.
+  std::vector<LocaleDeepImp*> roots;
+  for (const auto& entry : locales_) {
+    LocaleDeepImp* deep = dynamic_cast<LocaleDeepImp*>(entry.second);
+    if (!deep) continue;
+    if (!deep->AllDefinitionsValid()) throw ExceptionSingleImp(SOURCE, MSG_LOCALE_NOT_VALID);
+    if (!deep->ParentLocale()) roots.push_back(deep);
+  }
+  // Each root carries the save to every locale below it.  A locale that
+  // cannot be written does not stop the others; the first failure is thrown
+  // at the end.
+  std::exception_ptr failure;
+  for (LocaleDeepImp* root : roots) {
+    try {
+      root->Save();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ZemImp::Import(const std::string&, const std::map<std::string, LibraryType>&, const std::vector<std::string>&,

@@ -110,6 +110,18 @@ class ZemImp : public Zem {
   };
 
  private:
+  // The export's steps (ImplementExport.cpp), sharing one call's working sets.
+  struct ExportWork;
+  using ExportLog = std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>;
+  void ExportExpand(const std::vector<Datatype*>& datatypes, const std::vector<Definition*>& definitions,
+                    ExportWork& work, std::map<std::string, LibraryType>& libraries) const;
+  void ExportPlan(const std::string& folder, ExportWork& work) const;
+  void ExportLibraries(ExportWork& work) const;
+  void ExportCreateXML(ExportWork& work) const;
+  void ExportWriteXML(ExportWork& work, ExportLog& log) const;
+  void ExportLocales(const std::string& folder, ExportWork& work) const;
+  static void AddExportLog(const std::string& iso, const std::string& name, DefinitionType type, ExportLog& log);
+
   void PopulateLocales();
   void Cleanup();
   // Calls found with the ISO code of each locale whose file the session's

@@ -1,7 +1,12 @@
 #include "StandIns.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/uchar.h"
 
@@ -48,6 +53,68 @@ bool IsBareFileName(const std::string& name) {
   const char first = name[0];
   const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
   return !(letter && name.size() > 1 && name[1] == ':');
+}
+
+namespace {
+
+int copyFaultCountdown = -1;
+
+// Whether this copy is the one a test asked to fail.
+bool CopyFaultNow() {
+  if (copyFaultCountdown < 0) return false;
+  return copyFaultCountdown-- == 0;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes of source into the open file fd; an injected fault
+// stops it after the first block, leaving a partial file.
+bool CopyBytes(const std::string& source, int fd, bool fault) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n)) || fault) {
+      ok = false;
+      break;
+    }
+  }
+  close(in);
+  return ok && !fault;
+}
+
+}  // namespace
+
+void FileCopyFailAfter(int count) { copyFaultCountdown = count; }
+
+int FileCopy(const std::string& source, const std::string& target) {
+  std::string folder, name;
+  FileSplit(target, folder, name);
+  if (name.empty() || FileStat(target) == 0) return -1;
+  std::string temporary = FileJoin(folder.empty() ? "." : folder, "." + name + ".copy-XXXXXX");
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = CopyBytes(source, fd, CopyFaultNow());
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  // link refuses an existing target, so a copy never replaces a file.
+  ok = ok && link(temporary.c_str(), target.c_str()) == 0;
+  unlink(temporary.c_str());
+  return ok ? 0 : -1;
 }
 
 // The engine compares names with the same unit of the character layer.

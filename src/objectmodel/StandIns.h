@@ -21,6 +21,15 @@ int FileDelete(const std::string& path);
 // "\\"), no drive ("C:"), not "." or "..".  Names read from knowledge-base
 // content are followed only when bare.
 bool IsBareFileName(const std::string& name);
+// Copies source to target, never replacing a file: the bytes go to a
+// temporary file in the target's folder, which is linked into place only
+// when the target does not exist, and removed on every path.  0 on success;
+// nonzero, with no target made and no temporary left, when the target
+// exists or anything fails.
+int FileCopy(const std::string& source, const std::string& target);
+// Tests only: the copy after the next count copies fails while writing.
+// A negative count (the default) injects nothing.
+void FileCopyFailAfter(int count);
 
 // Whether two UTF-8 texts are equal ignoring case, by full case folding
 // ("Straße" equals "STRASSE"); ill-formed text compares byte for byte.

@@ -27,35 +27,10 @@
 #include "engine/run/parse/pars_soln.h"
 #include "engine/store/xml.h"
 #include "support/plain_chart.h"
+#include "support/alloc_count.h"
+#include "support/built_grammar.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
-
-// Counts heap allocations while armed (this test program only), as the
-// chop engine's suite does.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-void* (*volatile raw_alloc)(std::size_t) = std::malloc;
-void (*volatile raw_free)(void*) = std::free;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (counting) ++allocations;
-  if (void* p = raw_alloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return raw_alloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { raw_free(p); }
-void operator delete(void* p) noexcept { raw_free(p); }
-void operator delete[](void* p) noexcept { raw_free(p); }
-void operator delete(void* p, std::size_t) noexcept { raw_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { raw_free(p); }
 
 namespace {
 
@@ -64,44 +39,8 @@ using plaintest::plain_chart;
 using plaintest::plain_item;
 using plaintest::plain_solution;
 
-struct rule_spec {
-  std::string lhs;
-  int32_t priority;
-  std::vector<std::string> elements;
-};
-
-// A grammar in a new slot of the session's knowledge base: "NUM", the
-// categories named, then the rules in order (a rule equal to an earlier
-// one of its category is left out).
-struct built_grammar {
-  zx_session_info_& s;
-  int32_t index = -1;
-  grammar* g = nullptr;
-
-  built_grammar(zx_session_info_& session, const char* name, const std::vector<std::string>& categories,
-                const std::vector<rule_spec>& rules)
-      : s(session) {
-    EXPECT_EQ(grammar_slot_create(&s, name, &index), 0);
-    g = s.zem->grammars.at(index)->lib.get();
-    std::vector<std::string> all{"NUM"};
-    all.insert(all.end(), categories.begin(), categories.end());
-    for (const std::string& n : all) {
-      grammar_category c;
-      EXPECT_EQ(grammar_category_init(&s, c, n.c_str(), n.c_str(), nullptr), 0);
-      EXPECT_EQ(grammar_category_add(&s, *g, c), 0);
-    }
-    for (const rule_spec& r : rules) {
-      grammar_rule rule;
-      grammar_rule_init(rule, r.priority);
-      for (const std::string& e : r.elements) rule.elements.push_back(cat(e));
-      const int rc = grammar_rule_add(*g, cat(r.lhs), rule);
-      EXPECT_TRUE(rc == 0 || rc == E_GRAMMAR) << rc;
-    }
-  }
-  ~built_grammar() { grammar_slot_release(&s, s.zem->grammars.at(index)); }
-  grammar_category* cat(const std::string& name) const { return grammar_category_find(*g, name.c_str()); }
-  int32_t at(const std::string& name) const { return grammar_category_index_get(*g, name.c_str()); }
-};
+using zxtest::built_grammar;
+using zxtest::rule_spec;
 
 // A grammar read from a plain container file into a new slot.
 struct file_grammar {
@@ -809,11 +748,14 @@ TEST_F(fixture_session, AWarmSessionParsesWithoutTheHeap) {
   };
   pass();
   const heap_marks before = marks_of(s);
-  allocations = 0;
-  counting = true;
-  const int32_t found = pass();
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  long allocated = 0;
+  int32_t found = 0;
+  {
+    zxtest::AllocCounter counter;
+    found = pass();
+    allocated = counter.count();
+  }
+  EXPECT_EQ(allocated, 0);
   EXPECT_EQ(found, 6);
   EXPECT_TRUE(marks_of(s) == before);
 }

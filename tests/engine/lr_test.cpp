@@ -223,7 +223,7 @@ struct LrParser : ::testing::Test {
     EXPECT_EQ(parser_composite_get(s, gr.index, gr.at("S"), long_input, &c), 0);
     return c;
   }
-  // An LR run over the words "A B": the parse itself still answers -1200.
+  // An LR run over the words "A B".
   int run(parser_object& c) {
     word_categories* w = nullptr;
     EXPECT_EQ(word_categories_create(&s, nullptr, &w), 0);
@@ -252,15 +252,14 @@ TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
   EXPECT_TRUE(lp.automaton.states.empty());  // nothing before the first run
   EXPECT_EQ(lp.table, nullptr);
 
-  EXPECT_EQ(run(*first), -1200);
-  EXPECT_NE(session.last_error_text().find("The LR parser"), std::string::npos);
+  EXPECT_EQ(run(*first), 0);
   EXPECT_EQ(lp.rebuild, 0);
   ASSERT_EQ(lp.automaton.states.size(), 7u);
   ASSERT_NE(lp.table, nullptr);
 
   // A mark in the grammar's work fields shows whether a build ran since.
   gr.cat("S")->min_length = 77;
-  EXPECT_EQ(run(*second), -1200);
+  EXPECT_EQ(run(*second), 0);
   EXPECT_EQ(lr_parser_prepare(s, *first->parts[PARSER_LR]), 0);
   EXPECT_EQ(gr.cat("S")->min_length, 77);
 
@@ -270,16 +269,17 @@ TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
     std::function<int()> edit;
     int rc;
     size_t states;  // after the next run
+    int parse;      // of "A B" after it
   } edits[] = {
-      {"a duplicate rule", [&] { return gr.rule_add({"X", {"A"}}); }, -304, 7},
-      {"a rule", [&] { return gr.rule_add({"S", {"B"}}); }, 0, 8},
-      {"an element", [&] { return grammar_rule_element_add(*gr.g, gr.at("X"), 0, "A"); }, 0, 9},
-      {"a category", [&] { return gr.category_add("C"); }, 0, 9},
+      {"a duplicate rule", [&] { return gr.rule_add({"X", {"A"}}); }, -304, 7, 0},
+      {"a rule", [&] { return gr.rule_add({"S", {"B"}}); }, 0, 8, 0},
+      {"an element", [&] { return grammar_rule_element_add(*gr.g, gr.at("X"), 0, "A"); }, 0, 9, 201},
+      {"a category", [&] { return gr.category_add("C"); }, 0, 9, 201},
   };
   for (const auto& e : edits) {
     gr.cat("S")->min_length = 77;
     EXPECT_EQ(e.edit(), e.rc) << e.what;
-    EXPECT_EQ(run(*first), -1200) << e.what;
+    EXPECT_EQ(run(*first), e.parse) << e.what;
     EXPECT_EQ(gr.cat("S")->min_length, e.rc ? 77 : 1) << e.what;
     EXPECT_EQ(lp.automaton.states.size(), e.states) << e.what;
   }
@@ -366,7 +366,7 @@ TEST(LrTeardown, ParsersStillCachedAtTheLastCloseGoCleanly) {
     }
     for (int k = 0; k < 2; ++k) {
       ptr_vector out{};
-      EXPECT_EQ(parser_run(*user, *c, *w, 0, 1, out), -1200);
+      EXPECT_EQ(parser_run(*user, *c, *w, 0, 1, out), 0);
       solution_list_release(out);
     }
     EXPECT_EQ(lr_parser_of(*c->parts[PARSER_LR])->automaton.states.size(), 4u);

@@ -328,16 +328,15 @@ TEST_F(ParserTest, SessionOverridesWinOverTheParsersOwnLimitAndLevels) {
   parser_release(&s, c);
 }
 
-TEST_F(ParserTest, TheLrRunAnswersNotSetNamingTheParserUntilBuiltIn) {
+TEST_F(ParserTest, TheLrRunGivesSolutionsAndASolutionWithoutATreeAnswersNothing) {
   words w(s, {{gr.cat("GIVEN")}, {gr.cat("FAMILY")}});
   parser_object* c = composite(gr.at("NAME"), own(6, 2800, 1));
   {
     solutions out;
-    EXPECT_EQ(parser_run(s, *c, *w.lists, 0, 1, out.v), -1200);
-    EXPECT_EQ(out.count(), 0);
-    EXPECT_NE(session.last_error_text().find("The LR parser"), std::string::npos) << session.last_error_text();
+    EXPECT_EQ(parser_run(s, *c, *w.lists, 0, 1, out.v), 0);
+    ASSERT_GT(out.count(), 0);
+    EXPECT_EQ(out.at(0)->kind, PARSER_LR);
   }
-  // Its solutions have no operations yet.
   parse_arena& a = *parse_arena_of(s, PARSER_LR);
   ASSERT_EQ(parse_arena_rewind(s, a), 0);
   parse_solution* sol = nullptr;

@@ -100,7 +100,8 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
         valid(source->valid),
         libraries(source->libraries),
         embedded(source->embedded),
-        tokens(source->tokens) {
+        tokens(source->tokens),
+        caseByToken(source->caseByToken) {
     Log("copy " + std::to_string(TYPE) + " " + name);
     name_ = name;
     datatype_ = datatype;
@@ -124,6 +125,8 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
   std::map<std::string, TVPP::LibraryType> libraries;
   std::vector<std::pair<std::string, TVPP::DefinitionType>> embedded;
   std::vector<std::string> tokens;
+  // The case definition embedded for a token.
+  std::map<std::string, std::string> caseByToken;
   zx_xml_file* layoutBlock = nullptr;
   zx_xml_file* commentBlock = nullptr;
 
@@ -149,7 +152,13 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
   void ArrangeNodesDefault() override {}
 
   // ---- the slots every kind supplies ----
-  void Export(zx_xml_file*) const override { Log("Export"); }
+  // Marks the container with "Definition" = "<type>/<name>".
+  void Export(zx_xml_file* target) const override {
+    Log("Export");
+    const std::string mark = std::to_string(TYPE) + "/" + name_;
+    if (target && Session() && zx_aaaaxf(Session(), target, "Definition", mark.c_str()) < 0)
+      throw TVPP::ExceptionSingleImp("StubDefinition", "export refused " + name_);
+  }
   void AllLibraries(std::map<std::string, TVPP::LibraryType>& out) const override {
     out.insert(libraries.begin(), libraries.end());
   }
@@ -210,12 +219,25 @@ class StubDefinition : public Kind, public TVPP::DefinitionImp {
   zx_xml_file* ReadLayoutBlock() const override { return layoutBlock; }
   void WriteLayoutBlock() const override { Log("WriteLayoutBlock " + name_); }
   void GetTokens(std::vector<std::string>& out) const override { out = tokens; }
+  std::string GetEmbeddedCaseDefinition(const std::string& token) const override {
+    const auto found = caseByToken.find(token);
+    return found == caseByToken.end() ? "" : found->second;
+  }
+  std::string GetEmbeddedParseDefinition() const override { return FirstEmbedded(TVPP::DEFINITION_PARSE); }
+  std::string GetEmbeddedLanguageDefinition() const override {
+    return FirstEmbedded(TVPP::DEFINITION_GUESS_LANGUAGE);
+  }
 
  private:
   static void Log(const std::string& line) { StubLog().push_back(line); }
   // " @<ISO>/<name>": which definition of which locale a slot call reached.
   std::string Where() const {
     return " @" + (OwnerLocale() ? OwnerLocale()->ISO() : std::string()) + "/" + name_;
+  }
+  std::string FirstEmbedded(TVPP::DefinitionType type) const {
+    for (const auto& entry : embedded)
+      if (entry.second == type) return entry.first;
+    return "";
   }
   void Repoint(const char* kind, TVPP::DefinitionType type, const std::string& oldName, const std::string& newName) {
     Log(std::string("Repoint") + kind + " " + oldName + " -> " + newName + Where());

@@ -397,11 +397,14 @@ TEST_F(ZemTest, LibraryIsLoadedAsksTheEngine) {
 
 // ---- the locale map ----
 
-TEST_F(ZemTest, UntilSavingExistsAskingForItSaysSo) {
+TEST_F(ZemTest, SavingWithNoActiveLocaleWritesNothing) {
   Kb kb({{"enusa"}});
   zem_->Path(kb.root());
+  const auto written = std::filesystem::last_write_time(kb.Locale("enusa.loc.zem"));
   EXPECT_FALSE(zem_->MustConvertOnSave());
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->Save(); }), "Error: Not available yet: Save");
+  zem_->Save();
+  EXPECT_EQ(std::filesystem::last_write_time(kb.Locale("enusa.loc.zem")), written);
+  EXPECT_TRUE(kb.LockFiles().empty());
 }
 
 TEST_F(ZemTest, UnknownIsoCodesAreRefusedByName) {

@@ -192,4 +192,20 @@ int xml_file_write_locked(zx_session_info_* s, int flags, int32_t word, zx_lock*
 // creating it empty when absent, and locks it for lock when one is given.
 int file_create_locked(zx_session_info_* s, const char* folder, const char* name, int flags, zx_lock* lock);
 
+// A record field holding text (not copied: it must outlive the field's use)
+// or a number, as the table writers pass them to the record calls.
+inline zx_xml_field xml_text_field(const char* text) {
+  zx_xml_field f;
+  f.type = ZX_XML_TYPE_TEXT;
+  f.value.text = const_cast<char*>(text);
+  return f;
+}
+inline zx_xml_field xml_text_field(const std::string& text) { return xml_text_field(text.c_str()); }
+inline zx_xml_field xml_int_field(int32_t n) {
+  zx_xml_field f;
+  f.type = ZX_XML_TYPE_INT;
+  f.value.number = n;
+  return f;
+}
+
 }  // namespace zx

@@ -424,13 +424,6 @@ std::string output_list(const chop_rules& r, const chop_rule& rule) {
   return list;
 }
 
-zx_xml_field text_field(const char* t) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_TEXT;
-  f.value.text = const_cast<char*>(t);
-  return f;
-}
-
 const zx_xml_file* include_get(const zx_xml_file& f, const char* name) {
   for (int32_t i = 0; i < f.include_count; ++i)
     if (std::strcmp(f.includes[i].name, name) == 0) return f.includes[i].file;
@@ -463,7 +456,7 @@ int chop_rules_write(zx_session_info_* s, const chop_rules& r, zx_xml_file& f) {
   if (int rc = xml_column_add(s, *flags.f, "Name", ZX_XML_TYPE_TEXT)) return rc;
   for (int id = 0; id < CHOP_FLAG_COUNT; ++id) {
     if (!r.initial[id]) continue;
-    zx_xml_field field = text_field(r.names[id].c_str());
+    zx_xml_field field = xml_text_field(r.names[id].c_str());
     if (int rc = xml_record_add(s, *flags.f, "", "", &field)) return rc;
   }
 
@@ -482,14 +475,14 @@ int chop_rules_write(zx_session_info_* s, const chop_rules& r, zx_xml_file& f) {
     }
     std::string outputs = output_list(r, *rule);
     zx_xml_field fields[8] = {
-        text_field(rule->method == 0 ? "Regex" : "Vocab"),
-        text_field(rule->method == 0 ? rule->expression.c_str() : ""),
-        text_field(vocab.c_str()),
-        text_field(category.c_str()),
-        text_field(rule->prereq.c_str()),
-        text_field(outputs.c_str()),
+        xml_text_field(rule->method == 0 ? "Regex" : "Vocab"),
+        xml_text_field(rule->method == 0 ? rule->expression.c_str() : ""),
+        xml_text_field(vocab.c_str()),
+        xml_text_field(category.c_str()),
+        xml_text_field(rule->prereq.c_str()),
+        xml_text_field(outputs.c_str()),
         zx_xml_field{},
-        text_field(rule->has_notes ? rule->notes.c_str() : ""),
+        xml_text_field(rule->has_notes ? rule->notes.c_str() : ""),
     };
     fields[6].type = ZX_XML_TYPE_INT;
     fields[6].value.number = rule->options;

@@ -192,20 +192,6 @@ int add_embedded(zx_session_info_& s, zx_xml_file& c, const char* name, xml_ptr&
   return 0;
 }
 
-zx_xml_field text_field(const std::string& t) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_TEXT;
-  f.value.text = const_cast<char*>(t.c_str());
-  return f;
-}
-
-zx_xml_field number_field(int32_t n) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_INT;
-  f.value.number = n;
-  return f;
-}
-
 int table_create(zx_session_info_& s, const char* type, xml_ptr& t,
                  std::initializer_list<std::pair<const char*, int>> columns) {
   zx_xml_file* made = nullptr;
@@ -229,7 +215,7 @@ int write_schemes(zx_session_info_& s, zx_xml_file& c, const extraction_defn_par
     const std::string name = library_name(s, lib_kind::scheme, e.scheme);
     const std::string yes_no = caseless ? "Yes" : "No";
     const std::string token = extraction_token_name(d, e.token);
-    zx_xml_field f[3] = {text_field(name), text_field(yes_no), text_field(token)};
+    zx_xml_field f[3] = {xml_text_field(name), xml_text_field(yes_no), xml_text_field(token)};
     if (int rc = xml_record_add(&s, *t, nullptr, nullptr, f)) return rc;
   }
   return add_embedded(s, c, "Known Word Schemes", t);
@@ -254,13 +240,13 @@ int write_patterns(zx_session_info_& s, zx_xml_file& c, const extraction_defn_pa
     const extraction_pattern& pat = p.patterns[i];
     const std::string grammar = library_name(s, lib_kind::grammar, pat.grammar);
     const std::string mode = pat.mode == EXTRACTION_PHRASE ? "Phrase" : "Element";
-    zx_xml_field f[9] = {text_field(pat.root), text_field(grammar), text_field(mode), number_field(pat.weight),
-                         number_field(pat.max_matches)};
+    zx_xml_field f[9] = {xml_text_field(pat.root), xml_text_field(grammar), xml_text_field(mode), xml_int_field(pat.weight),
+                         xml_int_field(pat.max_matches)};
     if (int rc = opt_params_row_fill(s, pat.opt, f, 5)) return rc;
     if (int rc = xml_record_add(&s, *t, nullptr, nullptr, f)) return rc;
     for (const extraction_sought_cat& cat : pat.sought) {
       const std::string token = extraction_token_name(d, cat.token);
-      zx_xml_field sf[3] = {number_field(static_cast<int32_t>(i)), text_field(cat.abbreviation), text_field(token)};
+      zx_xml_field sf[3] = {xml_int_field(static_cast<int32_t>(i)), xml_text_field(cat.abbreviation), xml_text_field(token)};
       if (int rc = xml_record_add(&s, *st, nullptr, nullptr, sf)) return rc;
     }
   }

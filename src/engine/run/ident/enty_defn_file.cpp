@@ -242,20 +242,6 @@ int table_create(zx_session_info_& s, const char* type, xml_ptr& out) {
   return 0;
 }
 
-zx_xml_field text_field(const std::string& t) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_TEXT;
-  f.value.text = const_cast<char*>(t.c_str());
-  return f;
-}
-
-zx_xml_field number_field(int32_t n) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_INT;
-  f.value.number = n;
-  return f;
-}
-
 int columns_add(zx_session_info_& s, zx_xml_file& t, std::initializer_list<std::pair<const char*, int>> cols) {
   for (const auto& [name, type] : cols)
     if (int rc = xml_column_add(&s, t, name, type)) return rc;
@@ -285,8 +271,8 @@ int write_values(zx_session_info_& s, zx_xml_file& c, const identification_defn_
                                    {"Default", ZX_XML_TYPE_INT}}))
     return rc;
   for (const identification_value& v : p.values) {
-    zx_xml_field f[3] = {text_field(v.description), text_field(v.value),
-                         number_field(static_cast<int32_t>(v.is_default))};
+    zx_xml_field f[3] = {xml_text_field(v.description), xml_text_field(v.value),
+                         xml_int_field(static_cast<int32_t>(v.is_default))};
     if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
   }
   return add_embedded(s, c, VALUES, t);
@@ -302,7 +288,7 @@ int write_known(zx_session_info_& s, zx_xml_file& c, const identification_defn_p
   for (const known_identity& k : p.known) {
     const std::string scheme = library_name(s, lib_kind::scheme, k.scheme);
     const std::string value = value_text(p, k.value);
-    zx_xml_field f[3] = {text_field(scheme), text_field((k.options & IDENT_CASELESS) ? yes : no), text_field(value)};
+    zx_xml_field f[3] = {xml_text_field(scheme), xml_text_field((k.options & IDENT_CASELESS) ? yes : no), xml_text_field(value)};
     if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
   }
   return add_embedded(s, c, KNOWN, t);
@@ -323,13 +309,13 @@ int write_patterns(zx_session_info_& s, zx_xml_file& c, const identification_def
   for (const identification_pattern& pattern : p.patterns) {
     const std::string value = value_text(p, pattern.value);
     const std::string grammar = library_name(s, lib_kind::grammar, pattern.grammar);
-    zx_xml_field f[OPT_FIRST + 4] = {text_field(pattern.root.name),
-                                     text_field(pattern.sought.name),
-                                     text_field(value),
-                                     number_field(pattern.weight),
-                                     text_field((pattern.options & IDENT_PHRASE) ? phrase : element),
-                                     number_field(static_cast<int32_t>(pattern.stop)),
-                                     text_field(grammar)};
+    zx_xml_field f[OPT_FIRST + 4] = {xml_text_field(pattern.root.name),
+                                     xml_text_field(pattern.sought.name),
+                                     xml_text_field(value),
+                                     xml_int_field(pattern.weight),
+                                     xml_text_field((pattern.options & IDENT_PHRASE) ? phrase : element),
+                                     xml_int_field(static_cast<int32_t>(pattern.stop)),
+                                     xml_text_field(grammar)};
     if (int rc = opt_params_row_fill(s, pattern.opt, f, OPT_FIRST)) return rc;
     if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
   }

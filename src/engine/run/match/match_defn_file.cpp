@@ -195,28 +195,14 @@ int new_table(zx_session_info_& s, const char* type, xml_ptr& out) {
   return 0;
 }
 
-zx_xml_field int_field(int32_t value) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_INT;
-  f.value.number = value;
-  return f;
-}
-
-zx_xml_field text_field(const char* text) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_TEXT;
-  f.value.text = const_cast<char*>(text);
-  return f;
-}
-
 int write_list(zx_session_info_& s, zx_xml_file& c, const match_lib_list& list, const match_token_part& tp) {
   xml_ptr table;
   if (int rc = new_table(s, list.table, table)) return rc;
   if (int rc = xml_column_add(&s, *table, "Sens Range High", ZX_XML_TYPE_INT)) return rc;
   if (int rc = xml_column_add(&s, *table, "Sens Range Low", ZX_XML_TYPE_INT)) return rc;
   for (const match_lib_entry& e : tp.*list.entries) {
-    const zx_xml_field fields[2] = {int_field(static_cast<int32_t>(e.range.high)),
-                                    int_field(static_cast<int32_t>(e.range.low))};
+    const zx_xml_field fields[2] = {xml_int_field(static_cast<int32_t>(e.range.high)),
+                                    xml_int_field(static_cast<int32_t>(e.range.low))};
     if (int rc = xml_record_add(&s, *table, "", e.name.c_str(), fields)) return rc;
   }
   return add_embedded(s, c, list.table, table);
@@ -228,8 +214,8 @@ int write_windows(zx_session_info_& s, zx_xml_file& c, const match_token_part& t
   for (const char* column : {"Sensitivity", "Start pos", "End pos"})
     if (int rc = xml_column_add(&s, *table, column, ZX_XML_TYPE_INT)) return rc;
   for (size_t level = 1; level < MATCH_LEVELS; ++level) {
-    const zx_xml_field fields[3] = {int_field(static_cast<int32_t>(match_level_values[level])),
-                                    int_field(tp.windows[level].start), int_field(tp.windows[level].end)};
+    const zx_xml_field fields[3] = {xml_int_field(static_cast<int32_t>(match_level_values[level])),
+                                    xml_int_field(tp.windows[level].start), xml_int_field(tp.windows[level].end)};
     if (int rc = xml_record_add(&s, *table, "", nullptr, fields)) return rc;
   }
   const std::string start = std::to_string(tp.windows[0].start), end = std::to_string(tp.windows[0].end);
@@ -287,8 +273,8 @@ int match_defn_part_write(zx_session_info_& s, zx_xml_file& c, const defn_record
   if (int rc = xml_column_add(&s, *table, "Case Insensitive", ZX_XML_TYPE_TEXT)) return rc;
   for (const match_scheme_entry& e : p->preproc) {
     const uint32_t flags = match_preproc_flags(s, e);
-    const zx_xml_field fields[2] = {text_field((flags & MATCH_PREPROC_ELEMENT) ? "Element" : "Phrase"),
-                                    text_field((flags & MATCH_PREPROC_CASELESS) ? "Yes" : "No")};
+    const zx_xml_field fields[2] = {xml_text_field((flags & MATCH_PREPROC_ELEMENT) ? "Element" : "Phrase"),
+                                    xml_text_field((flags & MATCH_PREPROC_CASELESS) ? "Yes" : "No")};
     if (int rc = xml_record_add(&s, *table, "", e.name.c_str(), fields)) return rc;
   }
   return add_embedded(s, c, PREPROC, table);

@@ -1,6 +1,6 @@
 // The LR parser's row: its part of a parser object, the initial frontier,
-// its parse-arena state.  The parse itself is not part of the engine yet:
-// a run builds what it needs and then answers -1200.
+// its parse-arena state, and the rule handles over its solutions (the parse
+// and the other solution operations are in lr_run.cpp).
 #include "engine/run/parse/lr_pars.h"
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "engine/core/fault.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_kind.h"
+#include "engine/run/parse/pars_soln.h"
 
 namespace zx {
 
@@ -35,9 +36,48 @@ int lr_parser_load(zx_session_info_&, parser_object& p) {
 }
 
 int lr_run(zx_session_info_& s, const parse_request& r) {
-  if (int rc = lr_parser_prepare(s, *r.parser)) return rc;
-  ZX_REPORT(&s, E_PARSER_NOT_SET, MSG_PARSER_KIND_MISSING, lr_parser_kind.name);
-  return E_PARSER_NOT_SET;
+  return lr_parse_run(s, *r.parser, *r.arena, *r.solutions, *r.words, r.first, r.last, r.limit, r.levels);
+}
+
+const lr_derivation* derivation_of(const zx_solution_rule& h) { return static_cast<const lr_derivation*>(h.node); }
+
+int lr_rule_top(const parse_solution& sol, const void** node) {
+  if (!sol.tree) return E_PARSER;
+  *node = sol.tree;
+  return 0;
+}
+
+int lr_rule_info(const zx_solution_rule& h, solution_rule_info& out) {
+  out = solution_rule_info{};
+  const lr_derivation* d = derivation_of(h);
+  if (!d || !d->owner) return E_PARSER;
+  const lr_item& item = *d->owner->item;
+  out.parent = item.category->record.name;
+  out.priority = item.rule->priority;
+  out.rule = item.rule;
+  for (int32_t k = 0; k < d->children.count; ++k) out.child_rules += d->children.items[k]->leaf ? 0 : 1;
+  return 0;
+}
+
+int lr_rule_child(const zx_solution_rule& h, uint32_t k, const void** out) {
+  const lr_derivation* d = derivation_of(h);
+  if (!d) return E_PARSER;
+  for (int32_t i = 0; i < d->children.count; ++i) {
+    if (d->children.items[i]->leaf) continue;
+    if (k-- == 0) {
+      *out = d->children.items[i];
+      return 0;
+    }
+  }
+  return E_INDEX;
+}
+
+int lr_rule_words(const zx_solution_rule& h, int32_t* first, int32_t* end) {
+  const lr_derivation* d = derivation_of(h);
+  if (!d || !h.solution) return E_PARSER;
+  *first = h.solution->first_word + d->first_word;
+  *end = h.solution->first_word + d->end_word;
+  return 0;
 }
 
 }  // namespace
@@ -51,6 +91,14 @@ const parser_kind lr_parser_kind = {
     lr_parser_load,
     lr_parser_clear,
     lr_run,
+    nullptr,  // solution_init
+    nullptr,  // solution_release: the forest is all in the arena
+    lr_solution_category_find,
+    lr_solution_copy,
+    lr_rule_top,
+    lr_rule_info,
+    lr_rule_child,
+    lr_rule_words,
 };
 
 int lr_list_grow(arena& a, void*** items, int32_t* capacity, int32_t count) {
@@ -145,6 +193,7 @@ int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
   for (int32_t k = 0; k < n->entry_count; ++k) {
     lr_entry* e = new (&n->entries[k]) lr_entry();
     e->item = first.items[static_cast<size_t>(k)];
+    e->node = n;
     e->live = 1;
     e->completed = e->item->completed() ? 1 : 0;
     lr_derivation* d = arena_new<lr_derivation>(m, &status);

@@ -20,11 +20,13 @@
 #include "engine/core/hash.h"
 #include "engine/core/pool.h"
 #include "engine/run/parse/lr_auto.h"
+#include "engine/run/parse/pars_kind.h"
 
 struct zx_session_info_;
 struct parser_object;
 struct parse_arena;
 struct cat_like;
+struct parse_solution;
 
 namespace zx {
 
@@ -66,12 +68,18 @@ struct lr_derivation {
   int32_t first_word = 0;
   int32_t end_word = 0;
   int32_t expanded = 0;            // its reduction is done
-  const cat_like* leaf = nullptr;  // a word leaf's category entry
+  int32_t dropped = 0;             // a duplicate of one its entry held already
+  // A word leaf's category entry: one per word entry and run, in the arena,
+  // naming the grammar's own category record, so leaves of one entry are
+  // equal by address and nothing refers into the word analysis.
+  const cat_like* leaf = nullptr;
 };
 
 // One item of a node's state.
+struct lr_node;
 struct lr_entry {
   const lr_item* item = nullptr;
+  lr_node* node = nullptr;  // whose entry it is
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
@@ -113,6 +121,23 @@ struct lr_arena_state {
   void** queue = nullptr;          // for breadth-first walks of a solution
   int32_t queue_capacity = 0;
 };
+
+// Parses words first..last (inclusive; last is cut to the last word) with
+// the parser's automaton in the arena, which the caller has rewound, and
+// appends one solution per derivation of the root over the range, scored.
+// 0 with at least one solution, 201 no parse, 202 abandoned at the limit
+// (no solutions then), -7000 (recorded) for a first word below 0 or past
+// the last word + 1, -1200, -1001 or the arena's status.
+int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vector& solutions,
+                 const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels);
+// The solution's score: 10 x likelihood per word leaf, the rule priority of
+// each derivation at level L < levels (root 0) into level L's pair, then the
+// level term.
+void lr_solution_score(parse_solution& sol, int32_t levels);
+// The first node, breadth first, whose category is named abbr.
+int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, const char* abbr, solution_span& out);
+// The derivation tree into the copy's arena, each node once.
+int lr_solution_copy(zx_session_info_& s, const parse_solution& src, parse_solution& copy);
 
 // The parser object's part: made empty (rebuild flagged), given the
 // grammar, given back.

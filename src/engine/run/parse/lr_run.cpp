@@ -1,0 +1,535 @@
+// The generalised LR parse over the automaton, and the LR operations on
+// solutions.
+//
+// A frontier holds at most one node per state after a number of words; a
+// node holds per item of its state the derivations that reach it.  Since
+// every rule position is one state, every way of reaching an item at a
+// position ends in one entry, where equal derivations (same start, children
+// the same derivations or leaves of the same word entry) are merged.  A
+// completed derivation is reduced once: it goes back to the frontier where
+// its item was predicted and moves over its category from there.  A second
+// derivation of the same entry and start reuses the first one's parents
+// instead of going back again.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
+#include "engine/core/hash.h"
+#include "engine/library/grammar/gram.h"
+#include "engine/run/morph/morph_cats.h"
+#include "engine/run/morph/morph_words.h"
+#include "engine/run/parse/lr_pars.h"
+#include "engine/run/parse/pars.h"
+#include "engine/run/parse/pars_soln.h"
+
+namespace zx {
+
+namespace {
+
+constexpr int W_NO_PARSE = 201;
+constexpr int W_ABANDONED = 202;
+
+int32_t saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+template <class T>
+T* arena_make(arena& a, int* status) {
+  void* p = arena_alloc(&a, sizeof(T), status);
+  return p ? new (p) T() : nullptr;
+}
+
+struct lr_run_state {
+  zx_session_info_& s;
+  arena& mem;
+  lr_arena_state& st;
+  int32_t n = 0;      // words of the range
+  int32_t limit = 0;  // derivations an entry may hold
+
+  // A node of the state with no entry live.
+  int node_new(const lr_state& state, lr_node** out) {
+    int status = 0;
+    lr_node* m = arena_make<lr_node>(mem, &status);
+    if (!m) return status;
+    m->state = &state;
+    m->entry_count = static_cast<int32_t>(state.items.size());
+    void* raw = arena_alloc(&mem, sizeof(lr_entry) * state.items.size(), &status);
+    if (!raw) return status;
+    m->entries = static_cast<lr_entry*>(raw);
+    for (int32_t k = 0; k < m->entry_count; ++k) {
+      lr_entry* e = new (&m->entries[k]) lr_entry();
+      e->item = state.items[static_cast<size_t>(k)];
+      e->node = m;
+    }
+    *out = m;
+    return 0;
+  }
+
+  int derivation_new(lr_entry& owner, lr_derivation** out) {
+    int status = 0;
+    lr_derivation* d = arena_make<lr_derivation>(mem, &status);
+    if (!d) return status;
+    d->owner = &owner;
+    *out = d;
+    return 0;
+  }
+
+  // children[0..count) of src followed by last.
+  int children_set(lr_derivation& d, const lr_derivation& src, int32_t count, lr_derivation* last) {
+    const int32_t need = count + 1;
+    int status = 0;
+    void* raw = arena_alloc(&mem, sizeof(void*) * static_cast<size_t>(need), &status);
+    if (!raw) return status;
+    d.children.items = static_cast<lr_derivation**>(raw);
+    d.children.capacity = need;
+    if (count) std::memcpy(d.children.items, src.children.items, sizeof(void*) * static_cast<size_t>(count));
+    d.children.items[count] = last;
+    d.children.count = need;
+    return 0;
+  }
+
+  static bool same_child(const lr_derivation* a, const lr_derivation* b) {
+    if (a == b) return true;
+    return a->leaf && b->leaf && a->leaf == b->leaf;
+  }
+
+  static bool equal(const lr_derivation& a, const lr_derivation& b) {
+    if (a.start != b.start || a.children.count != b.children.count) return false;
+    for (int32_t k = 0; k < a.children.count; ++k)
+      if (!same_child(a.children.items[k], b.children.items[k])) return false;
+    return true;
+  }
+
+  // Attaches d to the entry unless it holds an equal one (d is then
+  // dropped).  202 when a distinct one finds the entry full.
+  int attach(lr_entry& e, lr_derivation* d, bool* attached) {
+    *attached = false;
+    for (int32_t k = 0; k < e.derivations.count; ++k)
+      if (equal(*e.derivations.items[k], *d)) {
+        d->dropped = 1;
+        return 0;
+      }
+    if (e.derivations.count >= limit) return W_ABANDONED;
+    d->owner = &e;
+    d->index = e.derivations.count;
+    if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
+    *attached = true;
+    return 0;
+  }
+
+  // B's derivations into A's entry; A's changed flag says whether one was
+  // attached.
+  int derivations_merge(lr_entry& a, const lr_entry& b, bool* change) {
+    a.changed = 0;
+    for (int32_t k = 0; k < b.derivations.count; ++k) {
+      bool attached = false;
+      if (int rc = attach(a, b.derivations.items[k], &attached)) return rc;
+      if (attached) {
+        a.changed = 1;
+        *change = true;
+      }
+    }
+    return 0;
+  }
+
+  int node_merge(lr_node& a, lr_node& b, bool* change) {
+    for (int32_t k = 0; k < b.entry_count; ++k) {
+      lr_entry& be = b.entries[k];
+      if (!be.live) continue;
+      lr_entry& ae = a.entries[k];
+      if (!ae.live) {
+        ae.live = 1;
+        ae.completed = be.completed;
+      }
+      if (int rc = derivations_merge(ae, be, change)) return rc;
+      if (ae.changed) a.changed = 1;
+    }
+    return 0;
+  }
+
+  // Into the frontier: merged into its node of the same state, else
+  // appended as new.
+  int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
+    for (int32_t i = 0; i < q.nodes.count; ++i)
+      if (q.nodes.items[i]->state == m->state) return node_merge(*q.nodes.items[i], *m, change);
+    m->fresh = 1;
+    *change = true;
+    return lr_list_push(mem, q.nodes, m);
+  }
+
+  // The leaf entry of a word entry: made at its first use in the run.
+  int leaf_entry(const cat_like& e, const grammar_category& c, const cat_like** leaf) {
+    if (*leaf) return 0;
+    int status = 0;
+    cat_like* l = arena_make<cat_like>(mem, &status);
+    if (!l) return status;
+    l->likelihood = e.likelihood;
+    l->category = const_cast<category_record*>(&c.record);
+    *leaf = l;
+    return 0;
+  }
+
+  // Moves the nodes of p over a category into q.  Mode 0 (d none): over
+  // the word entry e of word p.position; mode 1: over the category of d,
+  // just reduced.
+  int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
+            lr_frontier& q, bool* change) {
+    lr_list<lr_node> made;
+    for (int32_t i = 0; i < p.nodes.count; ++i) {
+      const lr_node& from = *p.nodes.items[i];
+      for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
+        const lr_entry& src = from.entries[t->item->index];
+        const lr_item* to = t->item->goto_item;
+        if (!src.live || !to) continue;
+        if (!d && to->remaining > n - q.position + 1) continue;
+        // A node whose kernel cannot move on is not made.
+        lr_node* m = nullptr;
+        if (int rc = node_new(*t->target, &m)) return rc;
+        lr_entry& kernel = m->entries[to->index];
+        kernel.live = 1;
+        kernel.completed = to->completed() ? 1 : 0;
+        for (int32_t k = 0; k < src.derivations.count; ++k) {
+          const lr_derivation& x = *src.derivations.items[k];
+          if (x.leaf || x.dropped) continue;
+          lr_derivation* y = nullptr;
+          if (int rc = derivation_new(kernel, &y)) return rc;
+          y->start = x.start;
+          y->first_word = x.first_word;
+          lr_derivation* child = d;
+          if (!d) {
+            if (int rc = leaf_entry(*e, *t->category, leaf)) return rc;
+            if (int rc = derivation_new(kernel, &child)) return rc;
+            child->owner = nullptr;
+            child->leaf = *leaf;
+            child->first_word = p.position;
+            child->end_word = p.position + 1;
+          }
+          y->end_word = child->end_word;
+          if (int rc = children_set(*y, x, x.children.count, child)) return rc;
+          if (d)
+            if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+          y->index = kernel.derivations.count;
+          if (int rc = lr_list_push(mem, kernel.derivations, y)) return rc;
+        }
+        if (!kernel.derivations.count) continue;
+        if (int rc = lr_list_push(mem, made, m)) return rc;
+      }
+    }
+    for (int32_t i = 0; i < made.count; ++i) {
+      lr_node* m = made.items[i];
+      for (int32_t k = 1; k < m->entry_count; ++k) {
+        lr_entry& pe = m->entries[k];
+        if (pe.item->remaining > n - q.position) continue;
+        pe.live = 1;
+        pe.completed = pe.item->completed() ? 1 : 0;
+        lr_derivation* y = nullptr;
+        if (int rc = derivation_new(pe, &y)) return rc;
+        y->start = y->first_word = y->end_word = q.position;
+        if (int rc = lr_list_push(mem, pe.derivations, y)) return rc;
+      }
+      if (int rc = frontier_node_add(q, m, change)) return rc;
+    }
+    return 0;
+  }
+
+  // The parents of an expanded twin (same entry and start) rebuilt over x.
+  int share(lr_derivation& twin, lr_derivation& x, bool* change) {
+    for (int32_t i = 0; i < twin.parents.count; ++i) {
+      const lr_derivation& p = *twin.parents.items[i];
+      if (p.dropped || !p.owner) continue;
+      int32_t at = 0;
+      while (at < p.children.count && p.children.items[at] != &twin) ++at;
+      if (at == p.children.count) continue;
+      lr_derivation* c = nullptr;
+      if (int rc = derivation_new(*p.owner, &c)) return rc;
+      c->start = p.start;
+      c->first_word = p.first_word;
+      c->end_word = p.end_word;
+      if (int rc = children_set(*c, p, at, &x)) return rc;
+      // The children after it are shared (none after a reduction's own).
+      for (int32_t k = at + 1; k < p.children.count; ++k)
+        if (int rc = lr_list_push(mem, c->children, p.children.items[k])) return rc;
+      lr_entry& owner = *p.owner;
+      bool attached = false;
+      if (int rc = attach(owner, c, &attached)) return rc;
+      if (!attached) continue;
+      if (int rc = lr_list_push(mem, x.parents, c)) return rc;
+      owner.changed = 1;
+      owner.node->changed = 1;
+      *change = true;
+    }
+    return 0;
+  }
+
+  // Reduces every completed derivation of f not reduced yet.
+  int reduce(lr_frontier& f, bool* change) {
+    *change = false;
+    for (int32_t i = 0; i < f.nodes.count; ++i) {
+      lr_node& node = *f.nodes.items[i];
+      if (!node.fresh && !node.changed) continue;
+      node.fresh = 0;
+      node.changed = 0;
+      for (const lr_item* item : node.state->completed) {
+        lr_entry& e = node.entries[item->index];
+        if (!e.live) continue;
+        e.changed = 0;
+        for (int32_t k = 0; k < e.derivations.count; ++k) {
+          lr_derivation& x = *e.derivations.items[k];
+          if (x.expanded || x.leaf) continue;
+          x.expanded = 1;
+          lr_derivation* twin = nullptr;
+          for (int32_t j = 0; j < k && !twin; ++j) {
+            lr_derivation* o = e.derivations.items[j];
+            if (o->expanded && o->start == x.start) twin = o;
+          }
+          if (twin) {
+            if (int rc = share(*twin, x, change)) return rc;
+            continue;
+          }
+          const lr_frontier& back = x.start == f.position ? f : *st.frontiers.items[x.start];
+          lr_frontier q;
+          q.position = f.position;
+          bool unused = false;
+          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, q, &unused)) return rc;
+          for (int32_t j = 0; j < q.nodes.count; ++j)
+            if (int rc = frontier_node_add(f, q.nodes.items[j], change)) return rc;
+        }
+      }
+    }
+    return 0;
+  }
+};
+
+// Depth first, children in order.
+void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
+  if (d.leaf) {
+    sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
+    return;
+  }
+  if (level < levels) {
+    level_pair& l = sol.levels[level];
+    l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->rule->priority);
+    l.rule_count = saturate(int64_t{l.rule_count} + 1);
+  }
+  for (int32_t k = 0; k < d.children.count; ++k) score_walk(sol, *d.children.items[k], level + 1, levels);
+}
+
+int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_arena_state& st, int32_t n,
+                    int32_t first, int32_t last, ptr_vector& solutions, int32_t levels) {
+  if (st.frontiers.count != n + 1) return W_NO_PARSE;
+  const int32_t root = p.root_category->record.id;
+  const lr_frontier& f = *st.frontiers.items[n];
+  const int32_t before = ptr_vector_count(&solutions);
+  int rc = 0;
+  for (int32_t i = 0; i < f.nodes.count && !rc; ++i) {
+    const lr_node& node = *f.nodes.items[i];
+    for (int32_t k = 0; k < node.entry_count && !rc; ++k) {
+      const lr_entry& e = node.entries[k];
+      if (!e.live || !e.completed || e.item->category->record.id != root) continue;
+      for (int32_t j = 0; j < e.derivations.count && !rc; ++j) {
+        lr_derivation* d = e.derivations.items[j];
+        if (d->first_word != 0) continue;
+        parse_solution* sol = nullptr;
+        if ((rc = solution_create(s, p, a, first, last, &sol))) break;
+        sol->tree = d;
+        lr_solution_score(*sol, levels);
+        rc = ptr_vector_push(&solutions, sol);
+      }
+    }
+  }
+  if (rc) {
+    while (ptr_vector_count(&solutions) > before)
+      ptr_vector_remove(&solutions, ptr_vector_get(&solutions, ptr_vector_count(&solutions) - 1));
+    return rc;
+  }
+  return ptr_vector_count(&solutions) > before ? 0 : W_NO_PARSE;
+}
+
+// The arena's queue, grown by what is to be added plus 256 when full.
+struct bfs_queue {
+  lr_arena_state& st;
+  int32_t head = 0;
+  int32_t tail = 0;
+  int push(void* p, int32_t more) {
+    if (tail == st.queue_capacity) {
+      const int64_t grown = int64_t{st.queue_capacity} + more + LR_QUEUE_START;
+      if (grown > std::numeric_limits<int32_t>::max() / static_cast<int64_t>(sizeof(void*))) return E_NO_MEMORY;
+      if (fault_hit()) return E_NO_MEMORY;
+      void* q = std::realloc(st.queue, static_cast<size_t>(grown) * sizeof(void*));
+      if (!q) return E_NO_MEMORY;
+      st.queue = static_cast<void**>(q);
+      st.queue_capacity = static_cast<int32_t>(grown);
+    }
+    st.queue[tail++] = p;
+    return 0;
+  }
+  void* pop() { return head < tail ? st.queue[head++] : nullptr; }
+};
+
+const char* node_name(const lr_derivation& d) {
+  if (d.leaf) return d.leaf->category ? d.leaf->category->name : "";
+  return d.owner->item->category->record.name;
+}
+
+lr_arena_state* state_of(zx_session_info_& s) {
+  parse_arena* a = parse_arena_of(s, PARSER_LR);
+  return a ? static_cast<lr_arena_state*>(a->state) : nullptr;
+}
+
+}  // namespace
+
+int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vector& solutions,
+                 const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels) {
+  if (int rc = lr_parser_prepare(s, p)) return rc;
+  lr_parser* lp = lr_parser_of(p);
+  auto* st = static_cast<lr_arena_state*>(a.state);
+  if (!lp || !lp->table || !st || !p.root_category) return E_PARSER_NOT_SET;
+  const int32_t count = word_categories_word_count(words);
+  if (last > count - 1) last = count - 1;
+  if (first < 0 || first > last + 1) {
+    ZX_REPORT(&s, E_ARG, MSG_WORD_RANGE, first, last, count);
+    return E_ARG;
+  }
+  lr_run_state run{s, a.block, *st, last - first + 1, limit};
+  st->frontiers = lr_list<lr_frontier>();
+  if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
+  const lr_frontier* previous = lp->table->frontier;
+  for (int32_t w = first; w <= last; ++w) {
+    int status = 0;
+    lr_frontier* f = arena_make<lr_frontier>(a.block, &status);
+    if (!f) return status;
+    f->position = w - first + 1;
+    const word_cat_list* list = words.lists[w];
+    bool change = false;
+    for (int32_t j = 0; list && j < list->count; ++j) {
+      const cat_like& e = list->entries[j];
+      if (!e.category) continue;
+      const cat_like* leaf = nullptr;
+      if (int rc = run.shift(*previous, e.category->id, &e, &leaf, nullptr, *f, &change)) return rc;
+    }
+    do {
+      if (int rc = run.reduce(*f, &change)) return rc;
+    } while (change);
+    if (!f->nodes.count) return W_NO_PARSE;
+    if (int rc = lr_list_push(a.block, st->frontiers, f)) return rc;
+    previous = f;
+  }
+  return solutions_build(s, p, a, *st, run.n, first, last, solutions, levels);
+}
+
+void lr_solution_score(parse_solution& sol, int32_t levels) {
+  levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
+  sol.score = 0;
+  for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
+  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) score_walk(sol, *root, 0, levels);
+  solution_score_add(sol, levels);
+}
+
+int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, const char* abbr,
+                              solution_span& out) {
+  out = solution_span{};
+  lr_arena_state* st = state_of(s);
+  if (!st || !sol.tree) return E_PARSER;
+  bfs_queue q{*st};
+  if (int rc = q.push(sol.tree, 1)) return rc;
+  while (auto* d = static_cast<const lr_derivation*>(q.pop())) {
+    if (std::strcmp(node_name(*d), abbr) == 0) {
+      out = solution_span{1, d->first_word + sol.first_word, d->end_word + sol.first_word - 1};
+      return 0;
+    }
+    for (int32_t k = 0; k < d->children.count; ++k)
+      if (int rc = q.push(d->children.items[k], d->children.count - k)) return rc;
+  }
+  return 0;
+}
+
+namespace {
+
+// Copies through a table keyed by the source's address, so what the source
+// shares the copy shares.
+struct forest_copier {
+  parse_solution& copy;
+  hash_table map{};
+  explicit forest_copier(parse_solution& c) : copy(c) {}
+  ~forest_copier() { hash_table_free(&map); }
+
+  template <class T>
+  int once(const T* src, T** out, bool* made) {
+    *made = false;
+    if (uintptr_t found = hash_table_lookup(&map, src, 0)) {
+      *out = reinterpret_cast<T*>(found);
+      return 0;
+    }
+    int status = 0;
+    void* p = solution_memory(copy, sizeof(T), &status);
+    if (!p) return status;
+    *out = new (p) T(*src);
+    if (hash_table_insert(&map, src, 0, reinterpret_cast<uintptr_t>(*out)) < 0) return E_NO_MEMORY;
+    *made = true;
+    return 0;
+  }
+
+  // An entry with its own item, so a copy outlives the automaton.
+  int entry(const lr_entry* src, lr_entry** out) {
+    bool made = false;
+    if (int rc = once(src, out, &made)) return rc;
+    if (!made) return 0;
+    lr_entry& e = **out;
+    e.node = nullptr;
+    e.derivations = lr_list<lr_derivation>();
+    lr_item* item = nullptr;
+    if (int rc = once(src->item, &item, &made)) return rc;
+    item->state = nullptr;
+    item->goto_item = nullptr;
+    e.item = item;
+    return 0;
+  }
+
+  int derivation(const lr_derivation* src, lr_derivation** out) {
+    bool made = false;
+    if (int rc = once(src, out, &made)) return rc;
+    if (!made) return 0;
+    lr_derivation& d = **out;
+    d.parents = lr_list<lr_derivation>();
+    d.children = lr_list<lr_derivation>();
+    d.owner = nullptr;
+    if (src->leaf) {
+      cat_like* leaf = nullptr;
+      if (int rc = once(src->leaf, &leaf, &made)) return rc;
+      d.leaf = leaf;
+    }
+    if (src->owner)
+      if (int rc = entry(src->owner, &d.owner)) return rc;
+    if (!src->children.count) return 0;
+    int status = 0;
+    void* raw = solution_memory(copy, sizeof(void*) * static_cast<size_t>(src->children.count), &status);
+    if (!raw) return status;
+    d.children.items = static_cast<lr_derivation**>(raw);
+    d.children.capacity = src->children.count;
+    for (int32_t k = 0; k < src->children.count; ++k) {
+      lr_derivation* child = nullptr;
+      if (int rc = derivation(src->children.items[k], &child)) return rc;
+      d.children.items[d.children.count++] = child;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+int lr_solution_copy(zx_session_info_&, const parse_solution& src, parse_solution& copy) {
+  if (!src.tree) return E_PARSER;
+  forest_copier c(copy);
+  if (int rc = hash_table_init(&c.map, HASH_KEY_INT_PTR, 0, 0)) return rc;
+  lr_derivation* root = nullptr;
+  if (int rc = c.derivation(static_cast<const lr_derivation*>(src.tree), &root)) return rc;
+  copy.tree = root;
+  return 0;
+}
+
+}  // namespace zx

@@ -1,0 +1,400 @@
+// The LR parse: the same derivations and scores as the chart on random
+// grammars, the run's edge cases, hand-computed scores, category find,
+// copies that keep shared sub-trees shared, rule handles, and no heap use
+// once a session is warm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/sess.h"
+#include "engine/library/grammar/gram.h"
+#include "engine/library/grammar/gram_reg.h"
+#include "engine/locale/zem.h"
+#include "engine/run/morph/morph_cats.h"
+#include "engine/run/parse/lr_pars.h"
+#include "engine/run/parse/pars.h"
+#include "engine/run/parse/pars_chart.h"
+#include "engine/run/parse/pars_soln.h"
+#include "support/alloc_count.h"
+#include "support/built_grammar.h"
+#include "support/test_support.h"
+#include "tarvex82.h"
+
+namespace {
+
+using namespace zx;
+
+using zxtest::built_grammar;
+using zxtest::rule_spec;
+
+struct entry {
+  std::string category;
+  int32_t likelihood;
+};
+using word_spec = std::vector<std::vector<entry>>;
+
+struct analysed {
+  zx_session_info_& s;
+  word_categories* lists = nullptr;
+  analysed(zx_session_info_& session, grammar& g, const word_spec& words) : s(session) {
+    EXPECT_EQ(word_categories_create(&s, nullptr, &lists), 0);
+    for (const auto& w : words) {
+      word_cat_list* l = nullptr;
+      EXPECT_EQ(word_cat_list_create(nullptr, &l), 0);
+      for (const entry& e : w) EXPECT_EQ(word_cat_list_append(*l, e.likelihood, &grammar_category_find(g, e.category.c_str())->record), 0);
+      EXPECT_EQ(word_categories_append(&s, *lists, nullptr, l), 0);
+    }
+  }
+  ~analysed() { word_categories_free(&s, lists); }
+  analysed(const analysed&) = delete;
+  analysed& operator=(const analysed&) = delete;
+};
+
+struct solutions {
+  ptr_vector v{};
+  ~solutions() { solution_list_release(v); }
+  parse_solution* at(int32_t i) const { return static_cast<parse_solution*>(ptr_vector_get(&v, i)); }
+  int32_t count() const { return ptr_vector_count(&v); }
+};
+
+// The session's parser of one kind for the grammar and root.
+struct parser {
+  zx_session_info_& s;
+  parser_object* p = nullptr;
+  parser(zx_session_info_& session, uint32_t type, int32_t grammar, int32_t root, int32_t levels = 6,
+         int32_t limit = 2800)
+      : s(session) {
+    EXPECT_EQ(parser_cache_get(s, type, grammar, root, opt_params{1, levels, limit, 0}, &p), 0);
+  }
+  ~parser() { parser_release(&s, p); }
+  int run(const analysed& w, int32_t first, int32_t last, solutions& out) {
+    return parser_run(s, *p, *w.lists, first, last, out.v);
+  }
+  int run(const analysed& w, solutions& out) { return run(w, 0, word_categories_word_count(*w.lists) - 1, out); }
+};
+
+// A tree as text: "(S#rule a@0:70 (X#rule ...))", words counted from the
+// start of the word list.
+std::string lr_text(const lr_derivation& d, int32_t first) {
+  if (d.leaf)
+    return std::string(d.leaf->category->name) + "@" + std::to_string(d.first_word + first) + ":" +
+           std::to_string(d.leaf->likelihood);
+  std::string t = "(" + std::string(d.owner->item->category->record.name) + "#" +
+                  std::to_string(d.owner->item->rule->id);
+  for (int32_t k = 0; k < d.children.count; ++k) t += " " + lr_text(*d.children.items[k], first);
+  return t + ")";
+}
+
+std::string chart_text(const chart_node& n) {
+  const chart_item& i = *n.item;
+  if (!i.rule)
+    return std::string(i.category->record.name) + "@" + std::to_string(i.origin) + ":" + std::to_string(i.entry.likelihood);
+  std::string t = "(" + std::string(i.category->record.name) + "#" + std::to_string(i.rule->id);
+  for (int32_t k = 0; k < n.child_count; ++k) t += " " + chart_text(*n.children[k]);
+  return t + ")";
+}
+
+std::string tree_text(const parse_solution& sol) {
+  return sol.kind == PARSER_LR ? lr_text(*static_cast<const lr_derivation*>(sol.tree), sol.first_word)
+                               : chart_text(*static_cast<const chart_node*>(sol.tree));
+}
+
+// (tree, score) of every solution, sorted.
+std::vector<std::pair<std::string, int32_t>> answers(const solutions& out) {
+  std::vector<std::pair<std::string, int32_t>> a;
+  for (int32_t i = 0; i < out.count(); ++i) a.emplace_back(tree_text(*out.at(i)), out.at(i)->score);
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
+int32_t best_score(const solutions& out) {
+  const parse_solution* b = solution_list_best(out.v);
+  return b ? b->score : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Against the chart
+
+// One random grammar without empty rules and one random input; "" when
+// both parsers agree, else what differs.
+std::string compare_once(zx_session_info_& s, std::mt19937& rng, int* compared) {
+  const std::vector<std::string> nonterminals{"N0", "N1", "N2", "N3"};
+  const std::vector<std::string> terminals{"T0", "T1", "T2"};
+  std::vector<std::string> all = nonterminals;
+  all.insert(all.end(), terminals.begin(), terminals.end());
+  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<rule_spec> rules;
+  for (const std::string& lhs : nonterminals)
+    for (int r = in(1, 3); r > 0; --r) {
+      rule_spec rule{lhs, 10 * in(1, 9), {}};
+      for (int e = in(1, 3); e > 0; --e) rule.elements.push_back(in(0, 1) ? terminals[static_cast<size_t>(in(0, 2))] : all[static_cast<size_t>(in(0, 6))]);
+      rules.push_back(rule);
+    }
+  built_grammar gr(s, "lr", all, rules);
+  word_spec words(static_cast<size_t>(in(1, 8)));
+  for (auto& w : words) {
+    std::vector<std::string> pool = terminals;
+    std::shuffle(pool.begin(), pool.end(), rng);
+    for (int k = in(1, 3); k > 0; --k) w.push_back({pool[static_cast<size_t>(k - 1)], 10 + 20 * in(0, 4)});
+  }
+  analysed w(s, *gr.g, words);
+  const int32_t n = static_cast<int32_t>(words.size());
+  int32_t first = 0, last = n - 1;
+  if (in(0, 3) == 0) {
+    first = in(0, n - 1);
+    last = in(first, n + 2);
+  }
+  const int32_t levels = in(0, 7);
+  parser chart(s, PARSER_CHART, gr.index, gr.at("N0"), levels, 2000);
+  parser lr(s, PARSER_LR, gr.index, gr.at("N0"), levels, 2000);
+  solutions a, b;
+  const int ra = chart.run(w, first, last, a);
+  const int rb = lr.run(w, first, last, b);
+  if (ra == 202 || rb == 202) return "";  // a cycle of unit rules: the limits differ
+  if (ra != 0) return "chart " + std::to_string(ra);
+  if (rb != (a.count() ? 0 : 201)) return "LR " + std::to_string(rb) + " with chart solutions " + std::to_string(a.count());
+  ++*compared;
+  if (answers(a) != answers(b)) {
+    std::string t = "solutions differ:\n";
+    for (const auto& x : answers(a)) t += " chart " + x.first + " " + std::to_string(x.second) + "\n";
+    for (const auto& x : answers(b)) t += " lr    " + x.first + " " + std::to_string(x.second) + "\n";
+    return t;
+  }
+  if (best_score(a) != best_score(b)) return "best scores differ";
+  return "";
+}
+
+TEST(LrParse, GivesTheChartsDerivationsAndScoresOnRandomGrammars) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  std::mt19937 rng(36);
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) ASSERT_EQ(compare_once(s, rng, &compared), "") << "round " << round;
+  EXPECT_GT(compared, 200);
+}
+
+// ---------------------------------------------------------------------------
+// The run's edge cases
+
+TEST(LrParse, EdgeCases) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  const std::vector<std::string> cats{"S", "R", "X", "Y", "Z", "T", "U", "A", "B", "C", "D", "E"};
+  const std::vector<rule_spec> pairs{{"S", 50, {"A", "B"}}, {"S", 60, {"A", "C"}}, {"S", 70, {"D", "B"}}};
+  // X is predicted in two states at word 1; its one derivation reaches both.
+  const std::vector<rule_spec> two_ways{
+      {"S", 50, {"A", "T"}}, {"S", 50, {"A", "U"}}, {"T", 50, {"X", "B"}}, {"U", 50, {"X", "C"}}, {"X", 50, {"E"}}};
+  // S -> X . gets a derivation through Y and one through Z.
+  const std::vector<rule_spec> twins{{"S", 50, {"X"}}, {"X", 50, {"Y"}}, {"X", 50, {"Z"}}, {"Y", 50, {"A"}}, {"Z", 50, {"A"}}};
+  const word_spec ab{{{"A", 70}}, {{"B", 90}}};
+  struct row {
+    const char* what;
+    std::vector<rule_spec> rules;
+    const char* root;
+    word_spec words;
+    int32_t first, last, limit;
+    int rc;
+    size_t solutions;
+  };
+  const row rows[] = {
+      {"a root without rules", pairs, "R", {{{"R", 70}}}, 0, 0, 2800, 201, 0},
+      {"two words, two categories each", pairs, "S", {{{"A", 70}, {"D", 50}}, {{"B", 90}, {"C", 30}}}, 0, 1, 2800, 0, 3},
+      {"equal derivations reached two ways", two_ways, "S", {{{"A", 70}}, {{"E", 70}}, {{"B", 70}}}, 0, 2, 2800, 0, 1},
+      {"shorter than the root's minimum", pairs, "S", {{{"A", 70}}}, 0, 0, 2800, 201, 0},
+      {"limit 1, two derivations of one item", twins, "S", {{{"A", 70}}}, 0, 0, 1, 202, 0},
+      {"limit 2 holds them", twins, "S", {{{"A", 70}}}, 0, 0, 2, 0, 2},
+      {"last past the words is cut", pairs, "S", ab, 0, 7, 2800, 0, 1},
+      {"a word without categories", pairs, "S", {{{"A", 70}}, {}}, 0, 1, 2800, 201, 0},
+      {"a first word past the last", pairs, "S", ab, 3, 1, 2800, -7000, 0},
+      {"a negative first word", pairs, "S", ab, -1, 1, 2800, -7000, 0},
+      {"a range inside the words", pairs, "S", {{{"C", 70}}, {{"A", 70}}, {{"B", 90}}}, 1, 2, 2800, 0, 1},
+  };
+  for (const row& r : rows) {
+    built_grammar gr(s, "lr", cats, r.rules);
+    analysed w(s, *gr.g, r.words);
+    parser lr(s, PARSER_LR, gr.index, gr.at(r.root), 6, r.limit);
+    solutions out;
+    EXPECT_EQ(lr.run(w, r.first, r.last, out), r.rc) << r.what;
+    EXPECT_EQ(static_cast<size_t>(out.count()), r.solutions) << r.what;
+    std::set<std::string> distinct;
+    for (int32_t i = 0; i < out.count(); ++i) {
+      distinct.insert(tree_text(*out.at(i)));
+      EXPECT_GT(out.at(i)->score, 0) << r.what;
+      EXPECT_EQ(out.at(i)->first_word, r.first) << r.what;
+      EXPECT_EQ(out.at(i)->last_word, std::min(r.last, static_cast<int32_t>(r.words.size()) - 1)) << r.what;
+    }
+    EXPECT_EQ(distinct.size(), r.solutions) << r.what;
+  }
+}
+
+// S -> X B 80; X -> A 60; words A 70, B 90; three levels: words 1600;
+// level pairs {80, 1}, {60, 1}, {0, 0} weigh 3 x 800 + 2 x 600 + 500 =
+// 4100, / 3 = 1366, x 1.5 = 2049.
+TEST(LrParse, ScoresAHandComputedTree) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "lr", {"S", "X", "A", "B"}, {{"S", 80, {"X", "B"}}, {"X", 60, {"A"}}});
+  analysed w(s, *gr.g, {{{"A", 70}}, {{"B", 90}}});
+  struct row {
+    int32_t levels, score;
+  } rows[] = {{3, 3649}, {2, 1600 + (2 * 800 + 600) * 3 / 2}, {1, 1600}, {0, 1600}, {12, 0}};
+  for (const row& r : rows) {
+    parser lr(s, PARSER_LR, gr.index, gr.at("S"), r.levels);
+    solutions out;
+    ASSERT_EQ(lr.run(w, out), 0);
+    ASSERT_EQ(out.count(), 1);
+    const parse_solution& sol = *out.at(0);
+    if (r.levels == 12) {
+      // Ten levels at most: s0 800, s1 600, eight empty ones at 500.
+      int64_t weighed = 10 * 800 + 9 * 600;
+      for (int i = 2; i < 10; ++i) weighed += (10 - i) * 500;
+      EXPECT_EQ(sol.score, 1600 + weighed / 45 * 3 / 2);
+      continue;
+    }
+    EXPECT_EQ(sol.score, r.score) << r.levels;
+    if (r.levels == 3) {
+      EXPECT_EQ(sol.levels[0].priority_sum, 80);
+      EXPECT_EQ(sol.levels[0].rule_count, 1);
+      EXPECT_EQ(sol.levels[1].priority_sum, 60);
+      EXPECT_EQ(sol.levels[1].rule_count, 1);
+      EXPECT_EQ(sol.levels[2].rule_count, 0);
+    }
+  }
+}
+
+struct tree_session : ::testing::Test {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  // S -> Y A; Y -> X; X -> A: "A" is a word at depth 1 (the second word)
+  // and at depth 3 (the first).
+  built_grammar gr{s, "lr", {"S", "Y", "X", "A", "B"}, {{"S", 50, {"Y", "A"}}, {"Y", 40, {"X"}}, {"X", 30, {"A"}}}};
+};
+
+TEST_F(tree_session, CategoryFindIsBreadthFirstAndCountsFromTheFirstWord) {
+  analysed w(s, *gr.g, {{{"B", 50}}, {{"A", 70}}, {{"A", 70}}});
+  parser lr(s, PARSER_LR, gr.index, gr.at("S"));
+  solutions out;
+  ASSERT_EQ(lr.run(w, 1, 2, out), 0);
+  ASSERT_EQ(out.count(), 1);
+  const struct {
+    const char* name;
+    solution_span span;
+  } rows[] = {{"S", {1, 1, 2}}, {"A", {1, 2, 2}}, {"Y", {1, 1, 1}}, {"X", {1, 1, 1}}, {"B", {0, 0, 0}}, {"a", {0, 0, 0}}};
+  for (const auto& r : rows) {
+    solution_span got{};
+    EXPECT_EQ(solution_category_span_get(s, *out.at(0), r.name, got), 0) << r.name;
+    EXPECT_EQ(got.found, r.span.found) << r.name;
+    EXPECT_EQ(got.first_word, r.span.first_word) << r.name;
+    EXPECT_EQ(got.last_word, r.span.last_word) << r.name;
+  }
+  // Rule handles read the same tree through the exports.
+  zx_solution_rule* top = nullptr;
+  ASSERT_EQ(solution_rule_get(s, *out.at(0), &top), 0);
+  char abbr[256] = {0};
+  unsigned n = 0;
+  EXPECT_EQ(zx_solution_rule_parent_abbr_get(&s, top, abbr), 0);
+  EXPECT_STREQ(abbr, "S");
+  EXPECT_EQ(zx_solution_rule_priority_get(&s, top, &n), 0);
+  EXPECT_EQ(n, 50u);
+  EXPECT_EQ(zx_solution_rule_child_rule_count_get(&s, top, &n), 0);
+  EXPECT_EQ(n, 1u);  // Y; the word A is no rule
+  zx_solution_rule* y = nullptr;
+  ASSERT_EQ(zx_solution_rule_child_rule_get(&s, top, 0, &y), 0);
+  EXPECT_EQ(zx_solution_rule_parent_abbr_get(&s, y, abbr), 0);
+  EXPECT_STREQ(abbr, "Y");
+  int32_t first = 0, end = 0;
+  EXPECT_EQ(lr_parser_kind.rule_words(*y, &first, &end), 0);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(end, 2);
+  zx_solution_rule* none = nullptr;
+  EXPECT_EQ(zx_solution_rule_child_rule_get(&s, top, 1, &none), -2001);
+  zx_solution_rule_free(&s, y);
+  zx_solution_rule_free(&s, top);
+}
+
+TEST_F(tree_session, ACopyReadsTheSameAfterARewindAndSharesWhatTheSourceShares) {
+  built_grammar twice(s, "lr", {"S", "X", "A"}, {{"S", 50, {"X", "X"}}, {"X", 60, {"A"}}});
+  analysed w(s, *twice.g, {{{"A", 70}}, {{"A", 50}}});
+  parser lr(s, PARSER_LR, twice.index, twice.at("S"));
+  parse_solution* copy = nullptr;
+  std::string text;
+  int32_t score = 0;
+  {
+    solutions out;
+    ASSERT_EQ(lr.run(w, out), 0);
+    ASSERT_EQ(out.count(), 1);
+    text = tree_text(*out.at(0));
+    score = out.at(0)->score;
+    ASSERT_EQ(solution_detach_copy(s, *out.at(0), &copy), 0);
+  }
+  // Another run rewinds the arena the source lived in.
+  analysed other(s, *twice.g, {{{"A", 90}}, {{"A", 90}}});
+  solutions again;
+  ASSERT_EQ(lr.run(other, again), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(tree_text(*copy), text);
+  EXPECT_EQ(copy->score, score);
+  const auto* root = static_cast<const lr_derivation*>(copy->tree);
+  ASSERT_EQ(root->children.count, 2);
+  // Both X nodes are of one item: it was copied once.
+  EXPECT_EQ(root->children.items[0]->owner->item, root->children.items[1]->owner->item);
+  EXPECT_NE(root->children.items[0], root->children.items[1]);
+  solution_span span{};
+  EXPECT_EQ(solution_category_span_get(s, *copy, "X", span), 0);
+  EXPECT_EQ(span.found, 1);
+  EXPECT_EQ(span.last_word, 0);
+  solution_copy_free(copy);
+}
+
+// ---------------------------------------------------------------------------
+// Heap
+
+TEST(LrParse, AWarmSessionParsesLongInputsWithoutTheHeap) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar ambiguous(s, "lr", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
+  built_grammar list(s, "lr", {"L", "X"}, {{"L", 50, {"X"}}, {"L", 60, {"X", "L"}}});
+  parser wide(s, PARSER_LR, ambiguous.index, ambiguous.at("S"), 6, 300);
+  parser longer(s, PARSER_LR, list.index, list.at("L"));
+  analysed five(s, *ambiguous.g, word_spec(5, {{"X", 50}}));
+  analysed twelve(s, *ambiguous.g, word_spec(12, {{"X", 50}}));
+  analysed many(s, *list.g, word_spec(MORPH_WORDS_MAX, {{"X", 50}}));
+  auto pass = [&] {
+    int32_t found = 0;
+    for (int k = 0; k < 3; ++k) {
+      solutions a, b, c;
+      EXPECT_EQ(wide.run(five, a), 0);
+      EXPECT_EQ(a.count(), 14);
+      EXPECT_EQ(wide.run(twelve, b), 202);
+      EXPECT_EQ(longer.run(many, c), 0);
+      EXPECT_EQ(c.count(), 1);
+      solution_span span{};
+      if (c.count()) {
+        EXPECT_EQ(solution_category_span_get(s, *c.at(0), "X", span), 0);
+      }
+      found += span.found;
+    }
+    return found;
+  };
+  EXPECT_EQ(pass(), 3);
+  long allocated = 0;
+  int32_t found = 0;
+  {
+    zxtest::AllocCounter counter;
+    found = pass();
+    allocated = counter.count();
+  }
+  EXPECT_EQ(allocated, 0);
+  EXPECT_EQ(found, 3);
+}
+
+}  // namespace
