@@ -1,10 +1,11 @@
 // Locale-guess definitions: both file forms read and written through both
 // writers, the old form's conversion, the library uses the part holds,
-// compiling, the editing exports with their version and compiled rules, and
-// the entry checks.
+// compiling, the editing exports with their version and compiled rules, the
+// entry checks, and three fixture locales loaded, written and copied from.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -592,6 +593,168 @@ TEST(GuessDefnModel, CopyFromAParentRebasesTheLanguageGuessIndex) {
   EXPECT_EQ(kb.part(0).lang_defn, -1);
 }
 
+// ---- locale files ----
+
+constexpr int32_t EN = 29000, FR = 35000, DE = 39000, ENUSA = 29840;
+
+// tests/kb/guess: EN, FR and DE under L1, each with a language-guess
+// definition and a locale-guess definition "Text" naming it (FR's in the old
+// form), and ENUSA under EN with none; enciphered into a temporary folder with
+// the libraries they name, as the loader reads them.
+class GuessLocales {
+ public:
+  GuessLocales() {
+    std::filesystem::create_directories(dir_.file("locale"));
+    zxtest::Session writer;
+    for (const char* iso : {"l1", "en", "fr", "de", "enusa"})
+      encipher(writer, std::string("guess/") + iso + ".loc.xml", std::string("locale/") + iso + ".loc");
+    for (const char* name : {"names.rgx", "shape.rgx", "morph_norm.rgx"})
+      encipher(writer, std::string("regexlib/") + name + ".xml", name);
+    encipher(writer, "grammar/addr.gmr.xml", "addr.gmr");
+    EXPECT_EQ(zx_aaaaof(writer, 0, (KB + "/vocab/small.vcb.xml").c_str(), dir_.file("small.vcb").c_str()), 0);
+    EXPECT_EQ(zx_aaaaof(writer, 0, (KB + "/ident/ident.vcb.xml").c_str(), dir_.file("ident.vcb").c_str()), 0);
+  }
+  // A session on the folder; UTF-8 at the interface.
+  std::unique_ptr<zxtest::Session> open(bool edit) const {
+    auto s = std::make_unique<zxtest::Session>(nullptr, edit);
+    EXPECT_EQ(zx_path_set(*s, (dir_.file("locale") + ";" + dir_.path()).c_str()), 0);
+    EXPECT_EQ(zx_session_encoding_set(*s, 13), 0);
+    return s;
+  }
+
+ private:
+  void encipher(zx_session_info_* writer, const std::string& from, const std::string& to) {
+    zx_xml_file* c = nullptr;
+    ASSERT_EQ(zx_xml_read(writer, (KB + "/" + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
+    EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
+    zx_aaaaxj(writer, c);
+  }
+  zxtest::TempDir dir_;
+};
+
+// What the interface tells of the locale-guess definition "Text" of the
+// current locale.
+struct TextDefn {
+  int index = -1, valid = -1, lang = -2, dtype = -2, patterns = -1, known = -1, cats = -1, vocabs = -1,
+      known_vocabs = -1;
+  unsigned version = 99;
+  std::string lang_name, dtype_name, last_known;
+  int last_known_likelihood = -1;
+  explicit TextDefn(zx_session_info_* s, const char* name = "Text") {
+    EXPECT_EQ(zx_guess_defn_index_get_by_name(s, name, &index), 0) << name;
+    EXPECT_EQ(zx_aaaavf(s, index, &valid), 0);
+    EXPECT_EQ(zx_guess_defn_version_get(s, index, &version), 0);
+    EXPECT_EQ(zx_guess_defn_lang_defn_index_get(s, index, &lang), 0);
+    char text[ZX_DEFN_NAME_SIZE] = "";
+    if (lang >= 0 && zx_lang_defn_name_get_by_index(s, lang, text) == 0) lang_name = text;
+    EXPECT_EQ(zx_guess_defn_datatype_index_get(s, index, &dtype), 0);
+    text[0] = '\0';
+    if (dtype >= 0 && zx_datatype_name_get_by_index(s, dtype, text) == 0) dtype_name = text;
+    EXPECT_EQ(zx_guess_defn_pattern_count_get(s, index, &patterns), 0);
+    EXPECT_EQ(zx_guess_defn_known_ptrn_rgx_count_get(s, index, &known), 0);
+    EXPECT_EQ(zx_guess_defn_cat_regexlib_count_get(s, index, &cats), 0);
+    EXPECT_EQ(zx_guess_defn_parse_vocab_count_get(s, index, &vocabs), 0);
+    EXPECT_EQ(zx_guess_defn_known_word_vocab_count_get(s, index, &known_vocabs), 0);
+    char rlib[4096] = "";
+    if (known > 0 && zx_guess_defn_known_ptrn_rgx_info_get(s, index, known - 1, rlib, &last_known_likelihood) == 0)
+      last_known = rlib;
+  }
+};
+
+TEST(GuessDefnLocales, EachLocaleNamesItsOwnLanguageGuessDefinition) {
+  GuessLocales kb;
+  auto s = kb.open(false);
+  // Only the locale-guess flag: the language-guess definitions come with it.
+  for (int32_t code : {EN, FR, DE})
+    ASSERT_EQ(zx_zem_locale_load(*s, code, ZX_LOAD_DATATYPES | ZX_LOAD_LOCALE_GUESS), 0) << s->last_error_text();
+  struct Row {
+    int32_t code;
+    const char* lang;
+    unsigned version;
+    int patterns, known, vocabs, known_vocabs;
+  };
+  const Row rows[] = {
+      {EN, "English", 8, 1, 1, 0, 0},
+      // The old form: one default pattern; ident.vcb joins small.vcb.
+      {FR, "French", 0, 1, 1, 2, 2},
+      {DE, "German", 8, 1, 1, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lang);
+    ASSERT_EQ(zx_locale_set(*s, r.code), 0);
+    const TextDefn d(*s);
+    EXPECT_EQ(d.valid, 1);
+    EXPECT_EQ(d.lang_name, r.lang);
+    EXPECT_EQ(d.version, r.version);
+    EXPECT_EQ(d.dtype_name, "Text");  // by the definition's name
+    EXPECT_EQ(d.patterns, r.patterns);
+    EXPECT_EQ(d.known, r.known);
+    EXPECT_EQ(d.vocabs, r.vocabs);
+    EXPECT_EQ(d.known_vocabs, r.known_vocabs);
+  }
+}
+
+TEST(GuessDefnLocales, DefinitionsSurviveALocaleWriteAndReload) {
+  GuessLocales kb;
+  {
+    auto s = kb.open(true);
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(*s, &lock), 0);
+    for (int32_t code : {EN, FR}) ASSERT_EQ(zx_zem_locale_load_edit(*s, code, ZX_LOAD_ALL, lock), 0);
+    ASSERT_EQ(zx_locale_set(*s, EN), 0);
+    const int text = TextDefn(*s).index;
+    EXPECT_EQ(zx_guess_defn_known_ptrn_rgx_add(*s, text, 4, "shape.rgx"), 0) << s->last_error_text();
+    for (int32_t code : {EN, FR}) EXPECT_EQ(zx_aaaaeg(*s, code, lock), 0) << s->last_error_text();
+    for (int32_t code : {EN, FR}) EXPECT_EQ(zx_zem_locale_unload_edit(*s, code, lock), 0);
+    zx_lock_free(*s, lock);
+  }
+  auto s = kb.open(false);
+  for (int32_t code : {EN, FR}) ASSERT_EQ(zx_zem_locale_load(*s, code, ZX_LOAD_ALL), 0) << s->last_error_text();
+  ASSERT_EQ(zx_locale_set(*s, EN), 0);
+  const TextDefn en(*s);
+  EXPECT_EQ(en.valid, 1);
+  EXPECT_EQ(en.version, 8u);
+  EXPECT_EQ(en.lang_name, "English");
+  EXPECT_EQ(en.known, 2);
+  EXPECT_EQ(en.last_known, "shape.rgx");
+  EXPECT_EQ(en.last_known_likelihood, 4);
+  EXPECT_EQ(en.cats, 1);
+  EXPECT_EQ(en.patterns, 1);
+  char root[ZX_GUESS_CATEGORY_SIZE], sought[ZX_GUESS_CATEGORY_SIZE];
+  int mode = -1, likelihood = -1, stop = -1;
+  EXPECT_EQ(zx_guess_defn_pattern_info_get(*s, en.index, 0, root, sought, &mode, &likelihood, &stop), 0);
+  EXPECT_STREQ(sought, "STREET");
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(stop, 1);
+  // The unedited old form is written in the old form again; reading it back
+  // merges no vocabulary twice.
+  ASSERT_EQ(zx_locale_set(*s, FR), 0);
+  const TextDefn fr(*s);
+  EXPECT_EQ(fr.valid, 1);
+  EXPECT_EQ(fr.version, 0u);
+  EXPECT_EQ(fr.patterns, 1);
+  EXPECT_EQ(fr.vocabs, 2);
+  EXPECT_EQ(fr.known_vocabs, 2);
+  EXPECT_EQ(fr.lang_name, "French");
+}
+
+TEST(GuessDefnLocales, ACopyFromTheParentNamesTheParentsLanguageGuessDefinition) {
+  GuessLocales kb;
+  auto s = kb.open(true);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(*s, &lock), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(*s, ENUSA, ZX_LOAD_ALL, lock), 0) << s->last_error_text();
+  ASSERT_EQ(zx_locale_set(*s, ENUSA), 0);
+  int copy = -1;
+  ASSERT_EQ(zx_guess_defn_copy(*s, "Text", "Text here", &copy), 0) << s->last_error_text();
+  const TextDefn d(*s, "Text here");
+  EXPECT_EQ(d.index, copy);
+  EXPECT_EQ(d.lang_name, "English");
+  EXPECT_EQ(d.patterns, 1);
+  EXPECT_EQ(zx_zem_locale_unload_edit(*s, ENUSA, lock), 0);
+  zx_lock_free(*s, lock);
+}
+
 // ---- entry checks ----
 
 TEST(GuessDefnApi, EditModeAndNullArguments) {
@@ -631,6 +794,8 @@ TEST(GuessDefnApi, EditModeAndNullArguments) {
       {"patterns delete outside edit", 0, [&] { return zx_guess_defn_patterns_delete_all(s, 0); }, -902},
       {"fuzzy set outside edit is allowed", 0, [&] { return zx_guess_defn_fuzzy_vocab_lookup_params_set(s, 0, 0, 80); },
        0},
+      {"fuzzy threshold the reader would refuse", 0,
+       [&] { return zx_guess_defn_fuzzy_vocab_lookup_params_set(s, 0, 1, 101); }, -7000},
       {"fuzzy get null", 0, [&] { return zx_guess_defn_fuzzy_vocab_lookup_params_get(s, 0, &u, nullptr); }, -7000},
       {"auto uppercase set outside edit is allowed", 0,
        [&] { return zx_guess_defn_automatic_uppercasing_set(s, 0, 1); }, 0},

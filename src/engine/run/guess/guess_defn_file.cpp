@@ -299,13 +299,6 @@ int new_table(zx_session_info_& s, const char* type, std::initializer_list<const
   return 0;
 }
 
-zx_xml_field text_field(const std::string& t) {
-  zx_xml_field f;
-  f.type = ZX_XML_TYPE_TEXT;
-  f.value.text = const_cast<char*>(t.c_str());
-  return f;
-}
-
 // A table of names without columns: each record's value is the name.
 int write_name_table(zx_session_info_& s, zx_xml_file& c, const char* type, lib_kind kind,
                      const std::vector<int32_t>& list) {
@@ -330,12 +323,12 @@ int write_patterns(zx_session_info_& s, zx_xml_file& c, const guess_defn_part& p
   for (const guess_pattern& pattern : p.patterns) {
     const std::string grammar = library_name(s, lib_kind::grammar, pattern.grammar);
     const std::string like = guess_pattern_likelihood_name(pattern.likelihood);
-    zx_xml_field f[OPT_FIRST + 4] = {text_field(pattern.root.name),
-                                     text_field(pattern.sought.name),
-                                     text_field(grammar),
-                                     text_field(pattern.mode == GUESS_MODE_PHRASE ? phrase : element),
-                                     text_field(like),
-                                     text_field(pattern.stop ? yes : no)};
+    zx_xml_field f[OPT_FIRST + 4] = {xml_text_field(pattern.root.name),
+                                     xml_text_field(pattern.sought.name),
+                                     xml_text_field(grammar),
+                                     xml_text_field(pattern.mode == GUESS_MODE_PHRASE ? phrase : element),
+                                     xml_text_field(like),
+                                     xml_text_field(pattern.stop ? yes : no)};
     if (int rc = opt_params_row_fill(s, pattern.opt, f, OPT_FIRST)) return rc;
     if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
   }
@@ -419,7 +412,7 @@ int guess_defn_part_write(zx_session_info_& s, zx_xml_file& c, const defn_record
     for (const guess_known_regexlib& e : p->known) {
       const std::string name = library_name(s, lib_kind::regexlib, e.regexlib);
       const std::string like = guess_known_likelihood_name(e.likelihood);
-      zx_xml_field f[2] = {text_field(name), text_field(like)};
+      zx_xml_field f[2] = {xml_text_field(name), xml_text_field(like)};
       if (int rc = xml_record_add(&s, *t, "", nullptr, f)) return rc;
     }
     if (int rc = add_table(s, c, KNOWN_TABLE, t)) return rc;
