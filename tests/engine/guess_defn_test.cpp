@@ -236,7 +236,7 @@ struct ReadCase {
   std::string type;
   std::string body;
   int status;
-  int message;       // looked for in the error list with code -320 (0: none)
+  int message;       // its number (0: none looked for)
   const char* text;  // in that message's text
   std::function<void(GuessKb&)> check;
 };
@@ -289,8 +289,14 @@ TEST(GuessDefnFile, FormsAndBrokenContent) {
       {"a bad known-pattern likelihood", "Guessorithm V8",
        BASE + table("Known Pattern Regexlibs", {"Regexlib", "Likelihood"}, {{"names.rgx", "Always"}}), 520, 1351,
        "Likelihood", nullptr},
+      {"a grammar that cannot be loaded", "Guessorithm V8",
+       BASE + patterns({{"ADDR", "STREET", "none.gmr", "Element", "Medium", "No"}}), 520, 190,
+       "Unable to load grammar 'none.gmr'", [](GuessKb& kb) { EXPECT_EQ(kb.part(0).patterns[0].grammar, -1); }},
+      {"an old-form known-pattern regexlib that cannot be loaded", "Guessorithm",
+       BASE + table("Guess Regexlib", {}, {{"none.rgx"}, {"names.rgx"}}), 520, 108,
+       "known-pattern regexlib 'none.rgx'", [](GuessKb& kb) { EXPECT_EQ(kb.part(0).known.size(), 1u); }},
       {"a known-word vocabulary that cannot be loaded", "Guessorithm",
-       BASE + table("Guess Vocab", {}, {{"none.vcb"}}), 520, 0, nullptr,
+       BASE + table("Guess Vocab", {}, {{"none.vcb"}}), 520, 106, "known-word vocabulary 'none.vcb'",
        [](GuessKb& kb) {
          ASSERT_EQ(kb.part(0).known_vocabs.size(), 1u);
          EXPECT_EQ(kb.part(0).known_vocabs[0], -1);
@@ -303,9 +309,12 @@ TEST(GuessDefnFile, FormsAndBrokenContent) {
     EXPECT_EQ(kb.read(locale_file(c.type, c.body)), c.status) << kb.session().last_error_text();
     ASSERT_EQ(kb.count(), 1u);
     if (c.message) {
+      // Bad content is listed as -320, a library that cannot be loaded with
+      // its loader's code.
+      const bool content = c.message == 177 || c.message == 200 || c.message == 1351;
       bool found = false;
       for (const auto& [code, text] : zxtest::listed_errors(kb.s()))
-        found = found || (code == -320 && text.find(c.text) != std::string::npos);
+        found = found || ((content ? code == -320 : code < 0) && text.find(c.text) != std::string::npos);
       EXPECT_TRUE(found) << kb.session().last_error_text();
     }
     if (c.check) c.check(kb);
