@@ -760,8 +760,17 @@ TEST(GuessDefnLocales, ACopyFromTheParentNamesTheParentsLanguageGuessDefinition)
   EXPECT_EQ(d.index, copy);
   EXPECT_EQ(d.lang_name, "English");
   EXPECT_EQ(d.patterns, 1);
+  // Written with the parent's definition's name, which the reader finds
+  // from the child again.
+  EXPECT_EQ(zx_aaaaeg(*s, ENUSA, lock), 0) << s->last_error_text();
   EXPECT_EQ(zx_zem_locale_unload_edit(*s, ENUSA, lock), 0);
   zx_lock_free(*s, lock);
+  auto reader = kb.open(false);
+  ASSERT_EQ(zx_zem_locale_load(*reader, ENUSA, ZX_LOAD_ALL), 0) << reader->last_error_text();
+  ASSERT_EQ(zx_locale_set(*reader, ENUSA), 0);
+  const TextDefn back(*reader, "Text here");
+  EXPECT_EQ(back.valid, 1);
+  EXPECT_EQ(back.lang_name, "English");
 }
 
 // ---- entry checks ----
