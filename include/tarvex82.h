@@ -2754,4 +2754,109 @@ ZX_API int zx_aaaawh(zx_session_info_ *session, int index, const char *category,
 /* Removes every categorization regexlib (touch). */
 ZX_API int zx_aaaawg(zx_session_info_ *session, int index);
 
+/* Locale-guess definitions (zx_guess_defn_*): how much a text looks like it
+ * belongs to the locale holding the definition, by the locale's language
+ * guess, known-pattern regexlibs with likelihoods and, with word analysis on,
+ * guess patterns (a grammar category sought among the analysed words).
+ *
+ * Definitions are addressed by index in the current locale.  Names cross in
+ * the session encoding; library names come out through 4096-byte buffers,
+ * grammar names through 1028 bytes, pattern category names through
+ * ZX_GUESS_CATEGORY_SIZE.  An element index out of range gives -2001.
+ * Likelihoods: known-pattern 0 "Very High" .. 5 "Never"; patterns 0
+ * "Always" .. 6 "Never"; mode 0 "Element", 1 "Phrase".
+ *
+ * The format version is 8, or 0 for a definition read in the old
+ * "Guessorithm" form until an edit raises it.  Setters need an edit session
+ * (-902) except: force guess choice, datatype index, automatic uppercasing,
+ * the known-word vocabulary rename, the fuzzy parameters and the
+ * optimisation-parameter setters.  zx_guess_defn_lang_defn_index_set takes
+ * -1 (none) or the index of a language-guess definition of the current
+ * locale (else -2001). */
+#define ZX_GUESS_CATEGORY_SIZE 129
+ZX_API int zx_guess_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_guess_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_guess_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_guess_defn_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_guess_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **comments);
+ZX_API int zx_guess_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *comments);
+ZX_API int zx_guess_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **layouts);
+ZX_API int zx_guess_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *layouts);
+ZX_API int zx_aaaavf(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_guess_defn_valid_set(zx_session_info_ *session, int index, int valid);
+ZX_API int zx_guess_defn_valid_flag_info_get(zx_session_info_ *session, int index, uint32_t *valid_info);
+ZX_API int zx_guess_defn_valid_flag_info_set(zx_session_info_ *session, int index, uint32_t valid_info);
+ZX_API int zx_guess_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+ZX_API int zx_guess_defn_datatype_index_set(zx_session_info_ *session, int index, int dtype_index);
+ZX_API int zx_guess_defn_editable_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_guess_defn_copy(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+ZX_API int zx_guess_defn_unload(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_guess_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_guess_defn_norm_rgx_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_guess_defn_norm_rgx_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_norm_rgx_name_get_by_index(zx_session_info_ *session, int index, int i, char *name);
+ZX_API int zx_guess_defn_norm_rgx_name_set(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_guess_defn_norm_rgx_name_set_by_index(zx_session_info_ *session, int index, int i, const char *name);
+ZX_API int zx_guess_defn_norm_rgx_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_guess_defn_norm_rgx_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_parse_vocab_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_parse_vocab_info_get(zx_session_info_ *session, int index, int i, char *name, int *stop);
+ZX_API int zx_guess_defn_parse_vocab_info_set(zx_session_info_ *session, int index, int i, const char *name, int stop);
+ZX_API int zx_guess_defn_parse_vocab_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_guess_defn_parse_vocab_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_default_category_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_default_category_info_get(zx_session_info_ *session, int index, int k, char *category, int *likelihood);
+ZX_API int zx_guess_defn_default_category_info_set(zx_session_info_ *session, int index, int k, const char *category, int likelihood);
+ZX_API int zx_guess_defn_default_category_add(zx_session_info_ *session, int index, int *cat_index);
+ZX_API int zx_guess_defn_default_category_delete(zx_session_info_ *session, int index, int k);
+ZX_API int zx_guess_defn_default_categories_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_guess_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_guess_defn_add(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_guess_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+ZX_API int zx_guess_defn_version_get(zx_session_info_ *session, int index, unsigned *value);
+ZX_API int zx_guess_defn_touch(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_word_analysis_enabled_get(zx_session_info_ *session, int index, int *enabled);
+ZX_API int zx_guess_defn_word_analysis_enabled_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_guess_defn_force_guess_choice_get(zx_session_info_ *session, int index, int *force);
+ZX_API int zx_guess_defn_force_guess_choice_set(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_guess_defn_lang_defn_index_get(zx_session_info_ *session, int index, int *lang_idx);
+ZX_API int zx_guess_defn_lang_defn_index_set(zx_session_info_ *session, int index, int lang_idx);
+ZX_API int zx_guess_defn_known_ptrn_rgx_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_known_ptrn_rgx_info_get(zx_session_info_ *session, int index, int i, char *rlib_name, int *likelihood);
+ZX_API int zx_guess_defn_known_ptrn_rgx_info_set(zx_session_info_ *session, int index, int i, const char *rlib_name, int likelihood);
+ZX_API int zx_guess_defn_known_ptrn_rgx_add(zx_session_info_ *session, int index, int likelihood, const char *rlib_name);
+ZX_API int zx_guess_defn_known_ptrn_rgx_delete(zx_session_info_ *session, int index, int i);
+ZX_API int zx_guess_defn_known_ptrn_rgx_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_known_word_vocab_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_known_word_vocab_name_get(zx_session_info_ *session, int index, int i, char *name);
+ZX_API int zx_guess_defn_known_word_vocab_name_set(zx_session_info_ *session, int index, int i, const char *name);
+ZX_API int zx_guess_defn_known_word_vocab_delete(zx_session_info_ *session, int index, int i);
+ZX_API int zx_guess_defn_known_word_vocab_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_known_word_vocab_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_guess_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index, unsigned *flag, int *thresh);
+ZX_API int zx_guess_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index, unsigned enabled, int threshold);
+ZX_API int zx_guess_defn_cat_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_cat_regexlib_info_get(zx_session_info_ *session, int index, int i, char *abbrev, int *likelihood, char *rlib_name);
+ZX_API int zx_guess_defn_cat_regexlib_info_set(zx_session_info_ *session, int index, int i, const char *cat_abbr, int likelihood, const char *rlib_name);
+ZX_API int zx_guess_defn_cat_regexlib_add(zx_session_info_ *session, int index, const char *cat_abbr, int likelihood, const char *rlib_name);
+ZX_API int zx_guess_defn_cat_regexlib_delete(zx_session_info_ *session, int index, int i);
+ZX_API int zx_guess_defn_cat_regexlib_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_pattern_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_guess_defn_pattern_info_get(zx_session_info_ *session, int index, int i, char *root_cat, char *sought_cat, int *mode, int *likelihood, int *stop);
+ZX_API int zx_guess_defn_grammar_name_get(zx_session_info_ *session, int index, int i, char *name);
+ZX_API int zx_guess_defn_pattern_add(zx_session_info_ *session, int index, const char *grammar, const char *root_cat, const char *sought_cat, int mode, int likelihood, int stop);
+ZX_API int zx_guess_defn_pattern_info_set(zx_session_info_ *session, int index, int i, const char *grammar, const char *root_cat, const char *sought_cat, int mode, int likelihood, int stop);
+ZX_API int zx_guess_defn_grammar_name_set(zx_session_info_ *session, int index, int i, const char *name);
+ZX_API int zx_guess_defn_patterns_delete_all(zx_session_info_ *session, int index);
+ZX_API int zx_guess_defn_opt_params_override_get(zx_session_info_ *session, int index, int i, int *override);
+ZX_API int zx_guess_defn_opt_params_resource_limit_get(zx_session_info_ *session, int index, int i, int *limit);
+ZX_API int zx_guess_defn_opt_params_scoring_levels_get(zx_session_info_ *session, int index, int i, int *levels);
+ZX_API int zx_guess_defn_opt_params_input_length_get(zx_session_info_ *session, int index, int i, int *length);
+ZX_API int zx_guess_defn_opt_params_override_set(zx_session_info_ *session, int index, int i, int flag);
+ZX_API int zx_guess_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int i, int limit);
+ZX_API int zx_guess_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int i, int levels);
+ZX_API int zx_guess_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int i, int length);
+
 #endif /* TARVEX82_H */

@@ -76,6 +76,9 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
     return status_critical(rc) ? rc : 0;
   };
   const int32_t code = l.code;
+  // Locale-guess definitions name language-guess definitions of their
+  // locale: without those every one naming one would load invalid.
+  if (flags & ZX_LOAD_LOCALE_GUESS) flags |= ZX_LOAD_LANGUAGE_GUESS;
   if (all || (flags & LOAD_DATATYPES)) {
     if (int rc = note(datatype_read_all(&s, code, &c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, 0))) return rc;
