@@ -1,8 +1,7 @@
 // Import: library files copied in under free names (the object inside
 // renamed with them), names from the folder kept inside the knowledge base,
 // targets settled before the first copy, and the merge of each exported
-// locale file with its renames and redirected references, checked in the
-// file the engine writes on save.
+// locale file with its renames and redirected references.
 //
 // Fixture: the target knowledge base is L1 (tests/kb/deepedit) <- EN
 // (datatype Name, case definition Upper, language guess Languages) <- ENGBR
@@ -99,25 +98,6 @@ std::string ObjectName(const std::string& path, int kind) {
   return name;
 }
 
-// Every "property=value", "record:key", "field:text" and "table<" of a
-// document, depth first.
-void Contents(const zx_xml_file* file, Strings& out) {
-  if (!file) return;
-  for (int i = 0; i < file->property_count; ++i)
-    out.push_back(std::string(file->properties[i].name) + "=" + file->properties[i].value);
-  for (int i = 0; i < file->record_count; ++i) {
-    const zx_xml_record& record = file->records[i];
-    if (record.key) out.push_back(std::string("record:") + record.key);
-    if (record.value) out.push_back(std::string("value:") + record.value);
-    for (int c = 0; record.fields && c < file->column_count; ++c)
-      if (record.fields[c].type == ZX_XML_TYPE_TEXT) out.push_back(std::string("field:") + record.fields[c].value.text);
-  }
-  for (int i = 0; i < file->include_count; ++i) {
-    out.push_back(std::string(file->includes[i].name) + "<");
-    Contents(file->includes[i].file, out);
-  }
-}
-
 template <class E, class F>
 std::string WhatOf(F&& call) {
   try {
@@ -141,8 +121,10 @@ Strings Flatten(const std::vector<ImportLogLocale>& log) {
 }
 
 class ImportTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
+    renames_.clear();
+    log_.clear();
     for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
     stubs_ = std::make_unique<StubRows>();
     kb_ = std::make_unique<Kb>();
@@ -155,6 +137,7 @@ class ImportTest : public ::testing::Test {
     Open();
   }
   void TearDown() override {
+    holder_.reset();
     FileCopyFailAfter(-1);
     ReleaseZem();
     stubs_.reset();
@@ -186,16 +169,6 @@ class ImportTest : public ::testing::Test {
               const std::string& prefix = "", const std::string& suffix = "") {
     zem_->Import(folder_, libraries, targets, prefix, suffix, renames_, log_);
   }
-  // What the engine wrote for a locale on save.
-  Strings Stored(const std::string& file) const {
-    XmlDocument document(zem_->Session());
-    EXPECT_EQ(zx_xml_read(zem_->Session(), kb_->Locale(file + ".loc.zem").c_str(), ZX_XML_ENCIPHERED, document.Out()),
-              0)
-        << file;
-    Strings out;
-    Contents(document.get(), out);
-    return out;
-  }
   std::string Library(const std::string& sub, const std::string& file) const {
     return kb_->root() + "/" + sub + "/" + file;
   }
@@ -206,6 +179,7 @@ class ImportTest : public ::testing::Test {
   std::string folder_;
   Renames renames_;
   std::vector<ImportLogLocale> log_;
+  std::unique_ptr<OtherHolder> holder_;
 };
 
 // ---- the document steps of the merge ----
@@ -299,6 +273,339 @@ TEST(ImportedFileTest, LibrariesItemsAndReferencesAreRenamedInPlace) {
       {"other text field kept", Text(schemes.records[0].fields[0].value.text), "Element"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+// ---- library files ----
+
+TEST_F(ImportTest, LibrariesGetTheFirstFreeNameAndTheObjectInsideFollows) {
+  const std::string streets = std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml";
+  struct Case {
+    const char* what;
+    std::function<void(ImportTest&)> setup;
+    std::string name;
+    LibraryType type;
+    std::string prefix, suffix;
+    std::string newName;
+    std::string stored;  // the copy under the root
+    int kind;
+    std::string objectName;
+  };
+  const std::vector<Case> cases = {
+      {"a free name stays, without decoration",
+       [&](ImportTest& t) { Encipher(streets, t.folder_ + "/Streets.sch"); },
+       "Streets.sch", LIBRARY_SCHEME, "imp_", "_x", "Streets.sch", "scheme/Streets.sch.zem", 7, "Street types"},
+      {"taken once",
+       [&](ImportTest& t) {
+         Encipher(streets, t.folder_ + "/Streets.sch");
+         WriteBytes(t.Library("scheme", "Streets.sch.zem"), "theirs");
+       },
+       "Streets.sch", LIBRARY_SCHEME, "", "", "Streets(2).sch", "scheme/Streets(2).sch.zem", 7, "Street types(2)"},
+      {"taken twice, once in the older form",
+       [&](ImportTest& t) {
+         Encipher(streets, t.folder_ + "/Streets.sch");
+         WriteBytes(t.Library("scheme", "Streets.sch.zem"), "theirs");
+         WriteBytes(t.Library("scheme", "Streets(2).sch.tvd"), "theirs");
+       },
+       "Streets.sch", LIBRARY_SCHEME, "", "", "Streets(3).sch", "scheme/Streets(3).sch.zem", 7, "Street types(3)"},
+      {"prefix before the base, suffix after the number",
+       [&](ImportTest& t) {
+         Encipher(streets, t.folder_ + "/Streets.sch");
+         WriteBytes(t.Library("scheme", "Streets.sch.zem"), "theirs");
+       },
+       "Streets.sch", LIBRARY_SCHEME, "imp_", "_x", "imp_Streets(2)_x.sch", "scheme/imp_Streets(2)_x.sch.zem", 7,
+       "imp_Street types(2)_x"},
+      {"a name without its source extension",
+       [&](ImportTest& t) {
+         Encipher(streets, t.folder_ + "/Streets");
+         WriteBytes(t.Library("scheme", "Streets.zem"), "theirs");
+       },
+       "Streets", LIBRARY_SCHEME, "", "", "Streets(2)", "scheme/Streets(2).zem", 7, "Street types(2)"},
+      {"a vault vocabulary",
+       [&](ImportTest& t) {
+         Vault(t.folder_ + "/Words.vcb");
+         WriteBytes(t.Library("vocab", "Words.vcb.zmv"), "theirs");
+       },
+       "Words.vcb", LIBRARY_VOCABULARY, "", "", "Words(2).vcb", "vocab/Words(2).vcb.zmv", 8, "Small(2)"},
+      {"a vocabulary only in the older form stays in it",
+       [&](ImportTest& t) {
+         Vault(t.folder_ + "/Old.vcb");
+         fs::rename(t.folder_ + "/Old.vcb.zmv", t.folder_ + "/Old.vcb.tvv");
+         WriteBytes(t.Library("vocab", "Old.vcb.zmv"), "theirs");
+       },
+       "Old.vcb", LIBRARY_VOCABULARY, "", "", "Old(2).vcb", "vocab/Old(2).vcb.tvv", 8, "Small(2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.setup(*this);
+    ExportedEmpty("en", "EN");
+    renames_ = {{"earlier", "kept"}};
+    Import({{c.name, c.type}}, {"EN"}, c.prefix, c.suffix);
+    EXPECT_EQ(renames_, (Renames{{"earlier", "kept"}, {c.name, c.newName}}));
+    const std::string stored = kb_->root() + "/" + c.stored;
+    EXPECT_EQ(FileStat(stored), 0) << c.stored;
+    EXPECT_EQ(ObjectName(stored, c.kind), c.objectName);
+    // What was there is never replaced.
+    for (const std::string sub : {"scheme", "vocab"}) {
+      for (const std::string& file : Listing(kb_->root() + "/" + sub)) {
+        if (kb_->root() + "/" + sub + "/" + file != stored) {
+          EXPECT_EQ(Bytes(Library(sub, file)), "theirs") << file;
+        }
+      }
+    }
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].iso, "EN");
+  }
+}
+
+TEST_F(ImportTest, NamesThatLeaveTheKnowledgeBaseAreRefusedBeforeAnythingIsCopied) {
+  struct Case {
+    std::string name;
+    std::string prefix;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"../a.sch", "", "Error: Not a bare file name: ../a.sch"},
+      {"/abs/a.sch", "", "Error: Not a bare file name: /abs/a.sch"},
+      {"a/b.sch", "", "Error: Not a bare file name: a/b.sch"},
+      {"a\\b.sch", "", "Error: Not a bare file name: a\\b.sch"},
+      {"..", "", "Error: Not a bare file name: .."},
+      {"Streets.sch", "../", "Error: Not a bare file name: ../Streets(2).sch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " with prefix " + c.prefix);
+    TearDown();
+    SetUp();
+    // Files the names would reach.
+    Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", folder_ + "/Streets.sch");
+    Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", kb_->root() + "/a.sch");
+    ExportedEmpty("en", "EN");
+    const Strings scheme = Listing(kb_->root() + "/scheme");
+    const Strings root = Listing(kb_->root());
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] {
+                Import({{"Streets.sch", LIBRARY_SCHEME}, {c.name, LIBRARY_SCHEME}}, {"EN"}, c.prefix);
+              }),
+              c.message);
+    EXPECT_EQ(Listing(kb_->root() + "/scheme"), scheme);
+    EXPECT_EQ(Listing(kb_->root()), root);
+    EXPECT_TRUE(renames_.empty());
+    EXPECT_TRUE(log_.empty());
+  }
+  EXPECT_EQ(WhatOf<ExceptionSingle>([&] { Import({{"x", static_cast<LibraryType>(9)}}, {"EN"}); }),
+            "Error: Library file does not exist: x");
+}
+
+// ---- targets ----
+
+TEST_F(ImportTest, TargetsAreSettledBeforeTheFirstCopy) {
+  struct Case {
+    const char* what;
+    std::function<void(ImportTest&)> setup;
+    Strings targets;
+    Strings log;
+    bool copied;
+  };
+  const Strings enMerged = {"EN ok/", "10/Name=Name (2)", "10/Phone="};
+  const std::vector<Case> cases = {
+      {"country first, language first merged",
+       [](ImportTest& t) {
+         t.Exported("en");
+         t.Exported("engbr");
+       },
+       {"ENGBR", "EN"},
+       {"EN ok/", "10/Name=Name (2)", "10/Phone=", "ENGBR no/Errors encountered upon load", "4/GB Match=",
+        "5/GB Parse=GB Parse (2)"},
+       true},
+      {"a target without an exported file",
+       [](ImportTest& t) { t.Exported("en"); },
+       {"ENGBR", "EN"},
+       {"ENGBR no/No exported file for this locale", "EN ok/", "10/Name=Name (2)", "10/Phone="},
+       true},
+      {"a read-only target, logged with its file's items",
+       [](ImportTest& t) {
+         t.Exported("en");
+         t.Exported("engbr");
+         t.holder_ = std::make_unique<OtherHolder>(t.kb_->root());
+         t.holder_->Hold("engbr.loc", ZX_FILE_ZEM);
+       },
+       {"ENGBR", "EN"},
+       {"ENGBR no/Locale loaded read-only", "4/GB Match=", "5/GB Parse=", "EN ok/", "10/Name=Name (2)",
+        "10/Phone="},
+       true},
+      {"every target skipped: nothing copied",
+       [](ImportTest& t) { t.Exported("en"); },
+       {"ENGBR"},
+       {"ENGBR no/No exported file for this locale"},
+       false},
+      {"a target named twice is merged once",
+       [](ImportTest& t) { t.Exported("en"); },
+       {"EN", "EN"},
+       enMerged,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}};
+    Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", folder_ + "/Streets.sch");
+    c.setup(*this);
+    Import({{"Streets.sch", LIBRARY_SCHEME}}, c.targets);
+    EXPECT_EQ(Flatten(log_), c.log);
+    EXPECT_EQ(Listing(kb_->root() + "/scheme"), c.copied ? Strings{"Streets.sch.zem"} : Strings{});
+    holder_.reset();
+  }
+}
+
+TEST_F(ImportTest, AnImportThatFailsBeforeAnyMergeLeavesNoCopiedLibrary) {
+  struct Case {
+    const char* what;
+    std::function<void(ImportTest&)> setup;
+    Strings targets;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"an exported locale file the engine cannot read",
+       [](ImportTest& t) { WriteBytes(t.folder_ + "/en.loc.zem", "not a container"); },
+       {"EN"},
+       "TV error -300"},
+      {"a copy that fails after the first",
+       [](ImportTest& t) {
+         t.ExportedEmpty("en", "EN");
+         FileCopyFailAfter(1);
+       },
+       {"EN"},
+       "Error: Failed to copy file: "},
+      {"a target the root does not hold",
+       [](ImportTest& t) { t.ExportedEmpty("en", "EN"); },
+       {"EN", "XX"},
+       "Error: Locale not supported: XX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", folder_ + "/Streets.sch");
+    Vault(folder_ + "/Words.vcb");
+    c.setup(*this);
+    renames_ = {{"earlier", "kept"}};
+    const std::string message = WhatOf<Exception>(
+        [&] { Import({{"Streets.sch", LIBRARY_SCHEME}, {"Words.vcb", LIBRARY_VOCABULARY}}, c.targets); });
+    EXPECT_EQ(message.compare(0, c.message.size(), c.message), 0) << message;
+    EXPECT_EQ(Listing(kb_->root() + "/scheme"), Strings{});
+    EXPECT_EQ(Listing(kb_->root() + "/vocab"), Strings{});
+    EXPECT_EQ(renames_, (Renames{{"earlier", "kept"}}));
+    EXPECT_TRUE(log_.empty());
+    FileCopyFailAfter(-1);
+  }
+}
+
+// ---- the merge ----
+
+TEST_F(ImportTest, EngineErrorsAreKeptAndTheLocaleStaysEditable) {
+  StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}};
+  Exported("en");
+  Exported("engbr");
+  Import({}, {"EN", "ENGBR"});
+  LocaleDeepImp* engbr = Deep("ENGBR");
+  ASSERT_NE(engbr, nullptr);
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_FALSE(log_[1].loadedWithoutErrors);
+  EXPECT_EQ(log_[1].message, "Errors encountered upon load");
+  EXPECT_EQ(engbr->LoadErrors().Message(), "Errors encountered upon load");
+  EXPECT_FALSE(engbr->LoadErrors().Errors().empty());
+  EXPECT_FALSE(engbr->ReadOnly());
+  EXPECT_NE(engbr->AddDatatype("Added"), nullptr);
+
+  // The engine names the renamed parse definition with the datatype its
+  // parent's file renamed (it has one token of the datatype's two).
+  const Strings& errors = engbr->LoadErrors().Errors();
+  EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                         [](const std::string& line) {
+                           return line.find("'GB Parse (2)' does not have as many tokens as its datatype 'Name (2)'") !=
+                                  std::string::npos;
+                         }),
+            errors.end())
+      << ::testing::PrintToString(errors);
+}
+
+TEST_F(ImportTest, UnsavedCommentsSurviveAndImportedItemsAreDirty) {
+  // The engine's order after the merge: the locale's own items first.
+  StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}, StubEngineItem{"GB Parse (2)", "Name"}};
+  StubEngine(DEFINITION_MATCH) = {StubEngineItem{"GB Match", "Name"}};
+  Exported("en");
+  Exported("engbr");
+  LocaleDeepImp* en = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("EN"));
+  ASSERT_NE(en, nullptr);
+  en->Datatypes()[0]->Comment() = "unsaved note";
+  Import({}, {"EN", "ENGBR"});
+  en = Deep("EN");
+  std::map<std::string, bool> dirty;
+  for (Datatype* datatype : en->Datatypes()) dirty[datatype->Name()] = datatype->Dirty();
+  EXPECT_EQ(dirty, (std::map<std::string, bool>{{"Name", false}, {"Name (2)", true}, {"Phone", true}}));
+  EXPECT_EQ(en->FindDatatype("Name")->Comment(), "unsaved note");
+  EXPECT_TRUE(en->Dirty());
+  LocaleDeepImp* engbr = Deep("ENGBR");
+  std::map<std::string, bool> definitions;
+  for (DefinitionType type : {DEFINITION_PARSE, DEFINITION_MATCH})
+    for (DefinitionImp* definition : engbr->DefinitionsOf(type)) definitions[definition->Name()] = definition->Dirty();
+  EXPECT_EQ(definitions, (std::map<std::string, bool>{{"GB Parse", false}, {"GB Parse (2)", true}, {"GB Match", true}}));
+  EXPECT_TRUE(engbr->Dirty());
+}
+
+TEST_F(ImportTest, ExportedFromOneKnowledgeBaseImportedTwiceIntoAnother) {
+  // Knowledge base B without definitions the engine holds as invalid (it
+  // would not save them).
+  ReleaseZem();
+  kb_ = std::make_unique<Kb>();
+  kb_->Add("l1", Form::Zem, "deepedit");
+  kb_->Add("en", Form::Zem, "deepedit");
+  fs::create_directories(kb_->root() + "/scheme");
+  folder_ = kb_->root() + "/folder";
+  fs::create_directories(folder_);
+  Open();
+  // Knowledge base A: EN with a datatype B does not have.
+  Kb a;
+  a.Add("l1", Form::Zem, "deepedit");
+  a.Add("en", Form::Zem, "deepedit");
+  std::map<std::string, LibraryType> libraries;
+  {
+    ReleaseZem();
+    zem_ = static_cast<ZemImp*>(ObtainZem());
+    zem_->Path(a.root());
+    Locale* en = zem_->ActivateLocale("EN");
+    Datatype* phone = en->AddDatatype("Phone");
+    phone->AddToken()->Name("Number");
+    std::map<std::string, std::map<DefinitionType, Strings>> exported;
+    zem_->Export(folder_, {phone}, {}, libraries, exported);
+    Reopen();
+  }
+  // A library travelling with the export.
+  Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", folder_ + "/Streets.sch");
+  libraries["Streets.sch"] = LIBRARY_SCHEME;
+
+  Import(libraries, {"EN"});
+  EXPECT_EQ(Flatten(log_), (Strings{"EN ok/", "10/Phone="}));
+  EXPECT_EQ(renames_, (Renames{{"Streets.sch", "Streets.sch"}}));
+  zem_->Save();
+  Reopen();
+  Strings names;
+  for (Datatype* datatype : zem_->ActivateLocale("EN")->Datatypes()) names.push_back(datatype->Name());
+  EXPECT_EQ(names, (Strings{"Name", "Phone"}));
+  EXPECT_EQ(FileStat(Library("scheme", "Streets.sch.zem")), 0);
+
+  renames_.clear();
+  log_.clear();
+  Import(libraries, {"EN"});
+  EXPECT_EQ(Flatten(log_), (Strings{"EN ok/", "10/Phone=Phone (2)"}));
+  EXPECT_EQ(renames_, (Renames{{"Streets.sch", "Streets(2).sch"}}));
+  EXPECT_EQ(ObjectName(Library("scheme", "Streets(2).sch.zem"), 7), "Street types(2)");
+  zem_->Save();
+  Reopen();
+  names.clear();
+  for (Datatype* datatype : zem_->ActivateLocale("EN")->Datatypes()) names.push_back(datatype->Name());
+  EXPECT_EQ(names, (Strings{"Name", "Phone", "Phone (2)"}));
 }
 
 }  // namespace
