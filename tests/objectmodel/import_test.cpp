@@ -530,6 +530,18 @@ TEST_F(ImportTest, EngineErrorsAreKeptAndTheLocaleStaysEditable) {
       << ::testing::PrintToString(errors);
 }
 
+TEST_F(ImportTest, AReadOnlyLocaleRefusesAMerge) {
+  Exported("engbr");
+  holder_ = std::make_unique<OtherHolder>(kb_->root());
+  holder_->Hold("engbr.loc", ZX_FILE_ZEM);
+  LocaleDeepImp* engbr = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("ENGBR"));
+  ASSERT_TRUE(engbr && engbr->ReadOnly());
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>(
+                [&] { engbr->Merge(engbr->ExportFilePath(folder_), {}, "", "", log_); }),
+            "Error: Locale loaded read-only: ENGBR");
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(ImportTest, UnsavedCommentsSurviveAndImportedItemsAreDirty) {
   // The engine's order after the merge: the locale's own items first.
   StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}, StubEngineItem{"GB Parse (2)", "Name"}};
