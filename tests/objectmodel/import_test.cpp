@@ -155,7 +155,9 @@ class ImportTest : public ::testing::Test {
     return dynamic_cast<LocaleDeepImp*>(zem_->LocaleIfLoaded(iso));
   }
   // An exported locale file of tests/kb/import/export in the folder.
-  void Exported(const std::string& file) { Encipher(FIXTURES + "/export/" + file + ".loc.xml", folder_ + "/" + file + ".loc"); }
+  void Exported(const std::string& file) {
+    Encipher(FIXTURES + "/export/" + file + ".loc.xml", folder_ + "/" + file + ".loc");
+  }
   // An exported locale file with no items.
   void ExportedEmpty(const std::string& file, const std::string& iso) {
     zx_session_info_* s = zem_->Session();
@@ -562,7 +564,8 @@ TEST_F(ImportTest, UnsavedCommentsSurviveAndImportedItemsAreDirty) {
   std::map<std::string, bool> definitions;
   for (DefinitionType type : {DEFINITION_PARSE, DEFINITION_MATCH})
     for (DefinitionImp* definition : engbr->DefinitionsOf(type)) definitions[definition->Name()] = definition->Dirty();
-  EXPECT_EQ(definitions, (std::map<std::string, bool>{{"GB Parse", false}, {"GB Parse (2)", true}, {"GB Match", true}}));
+  EXPECT_EQ(definitions,
+            (std::map<std::string, bool>{{"GB Parse", false}, {"GB Parse (2)", true}, {"GB Match", true}}));
   EXPECT_TRUE(engbr->Dirty());
 }
 
