@@ -1,5 +1,7 @@
 // Fuzzes the shallow locale: the input, read by the engine's reader as a
-// locale container, becomes the file of a locale that is not loaded; every
+// locale container, is first adapted as an import adapts an exported file
+// (library names, item names and the references to them renamed), then
+// becomes the file of a locale that is not loaded; every
 // change operation and usage query runs on it with names taken from the file
 // itself, and the changes are saved.  Whatever the file holds, failures come
 // as the object model's exceptions, nothing leaks, and a saved file reads
@@ -9,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ImplementLocaleShallow.h"
 #include "ImplementZem.h"
+#include "LocaleFileItems.h"
 #include "PoolFactory.h"
 #include "tvpp/tvpp.h"
 
@@ -118,6 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zx_xml_file* document = nullptr;
   if (zx_xml_read(s, input.c_str(), ZX_XML_NAME_AS_IS, &document) < 0) return 0;
   const Names names(*document);
+  // The import's adaptation: every name of the file counts as taken.
+  Try([&] {
+    TVPP::LocaleFileItems items(s, *document);
+    items.RenameLibraries({{names.library, "Renamed.rgx"}, {"chopwords.vcb", "chopwords(2).vcb"}});
+    std::map<TVPP::DefinitionType, std::map<std::string, std::string>> renamed;
+    items.RenameItems([](const std::string& name, TVPP::DefinitionType) { return "Imp " + name + " (2)"; }, renamed);
+    items.RedirectReferences([&renamed](const std::string& name, TVPP::DefinitionType type) {
+      const auto ofKind = renamed.find(type);
+      if (ofKind == renamed.end()) return std::string();
+      const auto entry = ofKind->second.find(name);
+      return entry == ofKind->second.end() ? std::string() : entry->second;
+    });
+    // Every item holds its new name.
+    for (const TVPP::LocaleFileItems::Imported& item : items.ImportedItems())
+      if (item.name.compare(0, 4, "Imp ") != 0) __builtin_trap();
+  });
   const std::string file = run.root + "/locale/encan.loc";
   const int written = zx_aaaaxd(s, 13, file.c_str(), ZX_XML_ENCIPHERED, document);
   zx_aaaaxj(s, document);

@@ -65,8 +65,25 @@ class TVPP_API Zem {
                       std::map<std::string, LibraryType>& libraries,
                       std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>& log)
       const = 0;
-  // Reads an export folder into the target locales; renames receives each
-  // library's name in the knowledge base.
+  // Reads an export folder into the target locales (ISO codes of the root;
+  // one it does not hold throws "Locale not supported" before anything
+  // happens).  Each library of libraries (name -> type, as Export gave
+  // them) is copied into its subfolder, under its own name when that is
+  // free, else as prefix + base + "(2)" + suffix + source extension, then
+  // "(3)", ..., with the object name inside changed the same way; renames
+  // receives name -> name in the knowledge base (added to, not emptied).
+  // A library name, or a name built from it, that is not a bare file name
+  // throws ExceptionInvalidInput "Not a bare file name: <name>" before
+  // anything is copied; nothing in the knowledge base is ever replaced.
+  // A target loaded read-only, or without its file in the folder, is
+  // skipped and logged; the others are merged, language locales before
+  // their countries, each appending its record to log: a datatype or
+  // definition whose name the locale holds is renamed (prefix + name +
+  // suffix, then " (2)", ...) and every reference to it follows.  Libraries
+  // are copied only when some target is merged, and removed again when the
+  // import fails before any merge reached the engine.  A merge makes every
+  // datatype and definition object of its locale anew: pointers to them
+  // handed out before are dead.
   virtual void Import(const std::string& folder, const std::map<std::string, LibraryType>& libraries,
                       const std::vector<std::string>& targets, const std::string& prefix,
                       const std::string& suffix, std::map<std::string, std::string>& renames,

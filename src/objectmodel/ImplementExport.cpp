@@ -38,8 +38,13 @@ zx_xml_file* LocaleDeepImp::CreateExportFile() const {
 }
 
 std::string LocaleDeepImp::ExportFilePath(const std::string& folder) const {
+  return ExportFilePath(Session(), folder, ISO());
+}
+
+std::string LocaleDeepImp::ExportFilePath(zx_session_info_* session, const std::string& folder,
+                                          const std::string& iso) {
   char name[FILE_NAME_BUFFER_SIZE] = {0};
-  ZxCall(Session(), zx_locale_get_file_name, ISO().c_str(), name);
+  ZxCall(session, zx_locale_get_file_name, iso.c_str(), name);
   // The stored form's extension is added here, not by the writer, so that
   // the path checked before writing is the path written.
   std::string file = name;

@@ -59,6 +59,8 @@
 // locales are destroyed does not matter), and an own lock is freed.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,31 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   std::string ExportFilePath(const std::string& folder) const;
   // Writes the container, enciphered, to ExportFilePath(folder).
   void WriteExportFile(const std::string& folder, zx_xml_file* container) const;
+  // The same path for any ISO code the engine knows.
+  static std::string ExportFilePath(zx_session_info_* session, const std::string& folder, const std::string& iso);
+
+  // ---- import ----
+  // Merges an exported locale file (a path the engine reads as it is) into
+  // this locale, adapted first: library names of renames replaced; a
+  // datatype or definition whose name this locale holds (ignoring case)
+  // renamed prefix + name + suffix, then " (2)", ... to a name neither the
+  // locale nor the file holds; references to renamed items redirected, also
+  // those into ancestors' files merged earlier by the same import.  Appends
+  // the locale's record to log (firstRecord: where the records of this
+  // import start; the default looks at this merge's record only).  Unsaved
+  // comments, notes and layouts go into the engine first; the engine's
+  // import errors become LoadErrors and the record's message, not an
+  // exception.  Every datatype and definition object of the locale is then
+  // made anew: pointers to them handed out before are dead.  The imported
+  // items and the locale are dirty afterwards.  A read-only locale throws
+  // "Locale loaded read-only: <ISO>"; an engine failure throws
+  // ExceptionSingle, leaving the locale as it was when thrown before the
+  // engine's import (the record then removed).
+  void Merge(const std::string& path, const std::map<std::string, std::string>& renames, const std::string& prefix,
+             const std::string& suffix, std::vector<ImportLogLocale>& log, size_t firstRecord = SIZE_MAX);
+  // The same, telling whether the file reached the engine's import.
+  void Merge(const std::string& path, const std::map<std::string, std::string>& renames, const std::string& prefix,
+             const std::string& suffix, std::vector<ImportLogLocale>& log, size_t firstRecord, bool& imported);
 
   // ---- look-ups ----
   // The definition of that type and exact name here, else in the nearest
@@ -217,6 +244,13 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // Unloads, destroys and takes out an item of this locale.
   void DropDefinition(DefinitionImp* definition);
   void DropDatatype(DatatypeImp* datatype);
+
+  // The merge's new name for an item of the file, empty when its name is free.
+  std::string ImportedItemName(const std::string& name, DefinitionType type, const std::string& prefix,
+                               const std::string& suffix, const std::vector<std::string>& fileNames,
+                               std::vector<std::string>& given) const;
+  // Destroys the objects and makes them again from the engine's copy.
+  void Rebuild();
 
   // Save's own writes: the comment and layout blocks, then the file (and
   // the removal of a superseded ".tvd").

@@ -38,10 +38,6 @@ void RequireFolder(const std::string& root) {
   throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LOCALE_NOT_SUPPORTED, iso));
 }
 
-[[noreturn]] void ThrowNotAvailable(const char* what) {
-  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, what));
-}
-
 // Points the session at another root for one operation and puts the
 // object's own root back on every path, throws included.  With no root of
 // its own yet, the session keeps the given one.
@@ -308,7 +304,7 @@ void ZemImp::GetChildLocaleIsoCodes(const LocaleImp* locale, std::vector<std::st
   GetChildLocaleIsoCodes(locale->ISO(), out);
 }
 
-// ---- what later work fills in ----
+// ---- saving ----
 
 bool ZemImp::MustConvertOnSave() const {
   for (const auto& entry : locales_) {
@@ -339,12 +335,6 @@ void ZemImp::Save() {
     }
   }
   if (failure) std::rethrow_exception(failure);
-}
-
-void ZemImp::Import(const std::string&, const std::map<std::string, LibraryType>&, const std::vector<std::string>&,
-                    const std::string&, const std::string&, std::map<std::string, std::string>&,
-                    std::vector<ImportLogLocale>&) {
-  ThrowNotAvailable("Import");
 }
 
 }  // namespace TVPP

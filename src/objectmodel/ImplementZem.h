@@ -19,6 +19,7 @@
 
 namespace TVPP {
 
+class LocaleDeepImp;
 class LocaleImp;
 class ZemImp;
 
@@ -121,6 +122,34 @@ class ZemImp : public Zem {
   void ExportWriteXML(ExportWork& work, ExportLog& log) const;
   void ExportLocales(const std::string& folder, ExportWork& work) const;
   static void AddExportLog(const std::string& iso, const std::string& name, DefinitionType type, ExportLog& log);
+
+  // The import's steps (ImplementImport.cpp).  libraries are copied in name
+  // order; copied receives each file written, for removal should the
+  // import fail before a merge reached the engine.
+  void ImportLibraries(const std::string& folder, const std::map<std::string, LibraryType>& libraries,
+                       const std::string& prefix, const std::string& suffix,
+                       std::map<std::string, std::string>& renames, std::vector<std::string>& copied) const;
+  // Merges, lowest catalogue level first; merged becomes true once a merge
+  // handed its file to the engine.  Records from firstRecord on are this
+  // import's.
+  void ImportLocales(const std::string& folder, const std::map<std::string, std::string>& renames,
+                     const std::string& prefix, const std::string& suffix, std::vector<LocaleDeepImp*>& locales,
+                     std::vector<ImportLogLocale>& log, size_t firstRecord, bool& merged) const;
+  // The name a library gets in the knowledge base: the name itself when no
+  // stored form of it is on the search path, else prefix + base + "(n)" +
+  // suffix + the source extension and what follows it, n from 2 up (counter
+  // starts at the last number tried; 1 for the name itself).
+  std::string UniqueLibraryFile(const std::string& name, LibraryType type, const std::string& prefix,
+                                const std::string& suffix, unsigned& counter) const;
+  // The stored-form extension a file has at path (without extension), ""
+  // when none is there.
+  static std::string GetActualExtension(const std::string& path, LibraryType type);
+  // The entry of a skipped locale: the items of its exported file (when
+  // there is one), none imported.
+  void AddImportLog(const std::string& folder, const std::string& iso, const std::string& message,
+                    std::vector<ImportLogLocale>& log) const;
+  static void AddImportLog(const std::string& name, const std::string& newName, DefinitionType type,
+                           ImportLogLocale& entry);
 
   void PopulateLocales();
   void Cleanup();

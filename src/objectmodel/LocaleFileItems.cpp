@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "EngineHandles.h"
 #include "ImplementException.h"
@@ -116,6 +117,11 @@ UserOfFileNotLoaded UserOf(const Item& item, const std::string& iso, bool inChop
   user.definitionType = item.type;
   user.inChopTable = inChopTable;
   return user;
+}
+
+// A datatype or a definition: what an imported file adds to a locale.
+bool IsOwnItem(const Item& item) {
+  return item.type != DEFINITION_NONE || std::strcmp(item.table, TABLE_DATATYPE) == 0;
 }
 
 void Fill(DefinitionUser& user, const Item& item, const std::string& iso) {
@@ -364,6 +370,119 @@ bool LocaleFileItems::ChopTableNames(const std::string& chopTable, const std::st
   const bool names = Search(*table.get(), file, chopTables) != Hit::None;
   chopTables[chopTable] = names;
   return names;
+}
+
+// ---- an imported file ----
+
+std::vector<LocaleFileItems::Imported> LocaleFileItems::ImportedItems() const {
+  std::vector<Imported> items;
+  for (const Item& item : ItemsOf(document_)) {
+    const char* name = Property(*item.file, PROPERTY_NAME);
+    if (IsOwnItem(item) && *name) items.push_back({item.type, name});
+  }
+  return items;
+}
+
+void LocaleFileItems::RenameLibraries(const std::map<std::string, std::string>& renames) {
+  const auto renamed = [&renames](const char* text) -> const std::string* {
+    if (!text) return nullptr;
+    const auto found = renames.find(text);
+    return found == renames.end() || found->second == found->first ? nullptr : &found->second;
+  };
+  // Depth first without recursion: the nesting comes from outside.
+  std::vector<zx_xml_file*> pending{&document_};
+  while (!pending.empty()) {
+    zx_xml_file& container = *pending.back();
+    pending.pop_back();
+    for (int32_t i = 0; i < container.property_count; ++i) {
+      const zx_xml_property& property = container.properties[i];
+      if (FindProperty(container, property.name) != &property) continue;
+      if (const std::string* to = renamed(property.value)) {
+        const std::string name = property.name;
+        ZxCall(session_, zx_aaaaxi, &container, name.c_str(), to->c_str());
+      }
+    }
+    for (int32_t r = 0; r < container.record_count; ++r) {
+      for (int32_t c = 0; container.records[r].fields && c < container.column_count; ++c) {
+        const zx_xml_field& field = container.records[r].fields[c];
+        if (field.type != ZX_XML_TYPE_TEXT) continue;
+        if (const std::string* to = renamed(field.value.text))
+          ZxCall(session_, zx_xml_setrecstring, &container, static_cast<int>(r), static_cast<int>(c), to->c_str());
+      }
+      const zx_xml_record& record = container.records[r];
+      const std::string* key = renamed(record.key);
+      const std::string* value = renamed(record.value);
+      // An empty slot has no key to keep.
+      if (!record.key || (!key && !value)) continue;
+      // The record is rewritten from copies: the call replaces what they point into.
+      const std::string newKey = key ? *key : record.key;
+      std::optional<std::string> newValue;
+      if (record.value) newValue = value ? *value : record.value;
+      std::vector<std::string> texts;
+      std::vector<zx_xml_field> fields;
+      if (record.fields) {
+        for (int32_t c = 0; c < container.column_count; ++c)
+          texts.push_back(record.fields[c].type == ZX_XML_TYPE_TEXT && record.fields[c].value.text
+                              ? record.fields[c].value.text
+                              : "");
+        for (int32_t c = 0; c < container.column_count; ++c) {
+          zx_xml_field field = record.fields[c];
+          if (field.type == ZX_XML_TYPE_TEXT) field.value.text = &texts[static_cast<size_t>(c)][0];
+          fields.push_back(field);
+        }
+      }
+      ZxCall(session_, zx_xml_setrec, &container, static_cast<int>(r), newKey.c_str(),
+             newValue ? newValue->c_str() : nullptr, fields.empty() ? nullptr : fields.data());
+    }
+    for (int32_t i = 0; i < container.include_count; ++i)
+      if (container.includes[i].kind == ZX_XML_INCLUDE_EMBEDDED && container.includes[i].file)
+        pending.push_back(container.includes[i].file);
+  }
+}
+
+void LocaleFileItems::RenameItems(const NameOf& newName,
+                                  std::map<DefinitionType, std::map<std::string, std::string>>& renamed) {
+  for (const Item& item : ItemsOf(document_)) {
+    const std::string name = Property(*item.file, PROPERTY_NAME);
+    if (!IsOwnItem(item) || name.empty()) continue;
+    std::map<std::string, std::string>& ofKind = renamed[item.type];
+    // Two items of one name get one name: the file meant one item.
+    auto entry = ofKind.find(name);
+    if (entry == ofKind.end()) entry = ofKind.emplace(name, newName(name, item.type)).first;
+    if (!entry->second.empty()) SetProperty(*item.file, PROPERTY_NAME, name, entry->second);
+  }
+}
+
+void LocaleFileItems::RedirectReferences(const NameOf& renamed) {
+  const auto redirect = [&](zx_xml_file& container, const char* property, DefinitionType type) {
+    const std::string from = Property(container, property);
+    if (from.empty()) return;
+    const std::string to = renamed(from, type);
+    if (!to.empty()) SetProperty(container, property, from, to);
+  };
+  for (const Item& item : ItemsOf(document_)) {
+    if (item.type == DEFINITION_NONE) continue;
+    zx_xml_file& file = *item.file;
+    // The datatype where the engine reads it, written back there.
+    const char* held = PROPERTY_DATATYPE;
+    if (!*Property(file, held) && item.type == DEFINITION_IDENTIFICATION) held = PROPERTY_IDENTIFICATION_DATATYPE;
+    const std::string datatype = Property(file, held);
+    const std::string newDatatype = datatype.empty() ? "" : renamed(datatype, DEFINITION_NONE);
+    if (!newDatatype.empty()) {
+      SetProperty(file, held, datatype, newDatatype);
+      // Without an embedded parse definition the one token carries the datatype's name.
+      if (TOKEN_USERS.Has(item.type) && !*Property(file, PROPERTY_PARSE_DEFINITION))
+        RenameTokenTables(file, item.type, datatype, newDatatype);
+    }
+    for (const EmbeddedReference& reference : REFERENCES) {
+      if (!reference.users.Has(item.type)) continue;
+      redirect(file, reference.property, reference.embedded);
+      if (!reference.alsoInTokenTables) continue;
+      for (int32_t i = 0; i < file.include_count; ++i)
+        if (IsTokenTableOf(file.includes[i], item.type))
+          redirect(*file.includes[i].file, reference.property, reference.embedded);
+    }
+  }
 }
 
 }  // namespace TVPP

@@ -15,6 +15,7 @@
 // ExceptionSingle and leaves what was already changed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,32 @@ class LocaleFileItems {
   // (a user found there has inChopTable set).  A chop table that cannot be
   // read throws ExceptionSingle.
   void UsersOfLibrary(const std::string& file, const std::string& iso, std::vector<UserOfFileNotLoaded>& users) const;
+
+  // ---- an imported file, adapted before the engine reads it ----
+  // A datatype (a "Datatype" table, type DEFINITION_NONE) or a definition
+  // with a name; other tables are not items.
+  struct Imported {
+    DefinitionType type;
+    std::string name;
+  };
+  std::vector<Imported> ImportedItems() const;
+  // Replaces each library file name of renames (old -> new, matched
+  // exactly) wherever it stands: property values, record keys and values,
+  // text fields, at any depth of embedded containers.  Of several
+  // properties of one name only the first, the one the engine reads, is
+  // looked at.
+  void RenameLibraries(const std::map<std::string, std::string>& renames);
+  // The name an item of a kind (datatypes: DEFINITION_NONE) gets, or the
+  // name a reference of a kind is redirected to; empty: the name stays.
+  using NameOf = std::function<std::string(const std::string& name, DefinitionType type)>;
+  // Gives each item the name newName chooses and records every item's
+  // name -> new name (empty when kept) under its kind.
+  void RenameItems(const NameOf& newName, std::map<DefinitionType, std::map<std::string, std::string>>& renamed);
+  // Points every reference at the name renamed gives: the datatype of each
+  // definition (written to the property that held it), embedded case, parse
+  // and language-guess definitions, and the token tables named after the
+  // datatype of a kind that works on its datatype's one token.
+  void RedirectReferences(const NameOf& renamed);
 
  private:
   enum class Hit { None, Here, InChopTable };
