@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -340,6 +341,31 @@ TEST(ParseInfo, RunsWithARecord) {
   EXPECT_EQ(zx_aaaahe(s, index, "ann smith", tokens, &count, nullptr), 0);
   EXPECT_EQ(zx_aaaahe(nullptr, index, "ann smith", tokens, &count, info.p), -101);
   EXPECT_EQ(zx_aaaahd(s, "Plain", nullptr, tokens, &count, info.p), -7000);
+}
+
+// A failure at any step of a recorded run comes back as -1001; the record
+// is then freed (or reused) without a leak (ASan), and the next run records
+// in full.
+TEST(ParseInfo, AllocationFailureAtEachStep) {
+  zx_session_info_* s = kb().s();
+  Record info;
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    Record fresh;
+    zx_parse_info* into = n % 2 ? info.p : fresh.p;  // a reused record and a new one
+    zx::fault_arm(n);
+    const int rc = run(s, "Traced", "mr-ann . smith 42", into);
+    const bool more = zx::fault_steps_seen() >= n;
+    zx::fault_disarm();
+    if (rc != 0) {
+      EXPECT_EQ(rc, -1001) << n;
+      ++failures;
+    }
+    if (!more) break;
+  }
+  EXPECT_GT(failures, 0);
+  ASSERT_EQ(run(s, "Traced", "mr-ann . smith", info.p), 0);
+  EXPECT_EQ(read(s, info.p).best_text, "mr ann  smith");
 }
 
 }  // namespace
