@@ -281,6 +281,11 @@ TEST(ParseInfo, ARecordOutlivesLaterParses) {
   ASSERT_EQ(zx_aaaaht(s, info, &best), 0);
   zx_morph_analyzer_info* morph = nullptr;
   ASSERT_EQ(zx_parse_info_morph_analyzer_info_get(s, info, &morph), 0);
+  Record lr;  // the LR parser's solutions
+  ASSERT_EQ(zx_parse_opt_params_input_length_override_set(s, 1), 0);
+  ASSERT_EQ(run(s, "Ambiguous", "x x x x", lr.p), 0);
+  const trace lr_before = read(s, lr.p);
+  ASSERT_FALSE(lr_before.scores.empty());
 
   {
     Record other;
@@ -288,11 +293,16 @@ TEST(ParseInfo, ARecordOutlivesLaterParses) {
     std::string x20 = "x";
     for (int i = 1; i < 20; ++i) x20 += " x";
     EXPECT_GE(run(s, "Ambiguous", x20, nullptr), 0);
+    EXPECT_EQ(run(s, "Ambiguous", "x x x x x", nullptr), 0);
+    EXPECT_EQ(zx_parse_opt_params_input_length_override_remove(s), 0);
     zx_token_ tokens[ZX_TOKENS_MAX];
     int count = 0;
     EXPECT_EQ(zx_parse(s, "Traced", "bea jones", tokens, &count), 0);
   }
 
+  const trace lr_after = read(s, lr.p);
+  EXPECT_EQ(lr_after.scores, lr_before.scores);
+  EXPECT_EQ(lr_after.best_text, "x x x x");
   const trace after = read(s, info);
   EXPECT_EQ(after.chopped, before.chopped);
   EXPECT_EQ(after.scores, before.scores);
