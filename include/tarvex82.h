@@ -1200,10 +1200,12 @@ ZX_API int zx_aaaahd(zx_session_info_ *session, const char *name, const char *da
  * the words as chopped, the word analysis (zx_morph_analyzer_info), every
  * solution with its score and rule tree, the best one, whether the parser
  * gave up, and the token names.  The record owns all it reports: later runs
- * of the session do not change it.  Its solutions hold their parser and
- * grammar, so free the record, and the rule handles taken from it, before
- * the last session sharing the knowledge base closes; a handle may be freed
- * before or after its record, but is read only while the record lives.
+ * of the session do not change it, and it needs no session to be freed.  Its
+ * solutions hold their parser and grammar until it is freed; once the last
+ * session sharing the knowledge base has closed, its rule handles answer
+ * -1200, so free records before that where they are to be read.  A handle
+ * may be freed before or after its record, but is read only while the record
+ * lives.
  * Texts go out in the session encoding into buffers of ZX_PARSE_INFO_TEXT_SIZE
  * bytes (cleared first); numbers are set to 0 first; an index not below its
  * count gives -2001.  Accessors without a session argument, and zx_aaaahg,

@@ -327,6 +327,29 @@ TEST(ParseInfo, ARecordOutlivesLaterParses) {
   EXPECT_EQ(zx_solution_rule_free(s, best), 0);  // after its record
 }
 
+// A record and its handles outlive the session and knowledge base they came
+// from: counts still answer, a handle says its parser is gone (-1200), and
+// both free cleanly (ASan).
+TEST(ParseInfo, ARecordOutlivesItsSession) {
+  zx_parse_info* info = nullptr;
+  ASSERT_EQ(zx_aaaahb(&info), 0);
+  zx_solution_rule* best = nullptr;
+  {
+    RecordsKb own;
+    ASSERT_EQ(run(own.s(), "Traced", "mr-ann . smith", info), 0);
+    ASSERT_EQ(zx_aaaaht(own.s(), info, &best), 0);
+  }
+  int n = -1;
+  EXPECT_EQ(zx_aaaahh(info, &n), 0);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(zx_aaaahp(info, &n), 0);
+  EXPECT_EQ(n, 1);
+  char text[ZX_PARSE_INFO_TEXT_SIZE];
+  EXPECT_EQ(zx_solution_rule_parent_abbr_get(kb().s(), best, text), -1200);
+  EXPECT_EQ(zx_aaaahf(info), 0);
+  EXPECT_EQ(zx_solution_rule_free(kb().s(), best), 0);
+}
+
 // The three runs that fill a record: by index, by name (surfaced only, 0 for
 // any positive status), by name (every definition, full status).
 TEST(ParseInfo, RunsWithARecord) {

@@ -8,9 +8,10 @@
 // parses inside match, standardization and gender runs included) can spoil
 // it: its solutions are standalone copies in one arena of its own, its
 // category lists are deep copies, its word lists have their own storage.
-// The copies hold their parser, which holds its grammar: free the record
-// (and its rule handles) before the last session sharing the knowledge base
-// closes.  A record given to a second run is emptied first.
+// The copies hold their parser, which holds its grammar, until the record is
+// freed; once the knowledge base has gone with its last session, the parser
+// is orphaned (pars.h), the record still frees cleanly and its rule handles
+// answer -1200.  A record given to a second run is emptied first.
 #pragma once
 
 #include <cstdint>
