@@ -1031,6 +1031,98 @@ ZX_API int zx_datatype_comments_get(zx_session_info_ *session, int index, zx_xml
 ZX_API int zx_datatype_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
 
 /* ------------------------------------------------------------------ */
+/* Word-analysis result records                                        */
+/* ------------------------------------------------------------------ */
+
+/* Every step of the analysis that gave each chopped word its categories,
+ * obtained from a parse result record (zx_parse_info_morph_analyzer_info_get)
+ * and owned by it.  Words are those of the analysed word list (all chopped
+ * words, also the ones a normalization regexlib emptied); word i must lie
+ * below that list's count and below 128 (-2001).  "Position" v or r is the
+ * vocabulary's or regexlib's place in the definition's list.  Every accessor
+ * checks the session (-101), then its record and outputs (-7000), and clears
+ * its outputs; texts go out in the session encoding into buffers of
+ * ZX_MORPH_INFO_TEXT_SIZE bytes. */
+typedef struct zx_morph_analyzer_info zx_morph_analyzer_info;
+#define ZX_MORPH_INFO_TEXT_SIZE 1028
+ZX_API int zx_morph_analyzer_info_analyzed_word_list_count_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                               int *count);
+ZX_API int zx_morph_analyzer_info_analyzed_word_string_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                           int i, char *word);
+/* Word i after upper-casing, before normalization. */
+ZX_API int zx_morph_analyzer_info_uppercased_word_get(zx_session_info_ *session, zx_morph_analyzer_info *info, int i,
+                                                      char *buf);
+/* With normalization regexlibs, word i after the first of them; without,
+ * the uppercased word. */
+ZX_API int zx_morph_analyzer_info_analyzed_word_norm_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                         int i, char *norm);
+ZX_API int zx_morph_analyzer_info_normalization_regexlib_count_get(zx_session_info_ *session,
+                                                                   zx_morph_analyzer_info *info, int *count);
+ZX_API int zx_morph_analyzer_info_any_normalization_regexlib_matched_get(zx_session_info_ *session,
+                                                                         zx_morph_analyzer_info *info, int *matched);
+/* Word i after normalization regexlib r and whether it matched (empty and 0
+ * when not recorded); matched may be null. */
+ZX_API int zx_morph_analyzer_info_analyzed_word_norm_per_regexlib_get(zx_session_info_ *session,
+                                                                      zx_morph_analyzer_info *info, int i, int r,
+                                                                      char *norm, int *matched);
+/* 1 once a similar-word search found a word other than the one sought. */
+ZX_API int zx_morph_analyzer_info_fuzzy_enabled_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                    int *fuzzy);
+/* The vocabulary word a similar-word search found for word i: the first, or
+ * the one of vocabulary v (-2001 for v not below the vocabulary count);
+ * empty when none. */
+ZX_API int zx_morph_analyzer_info_analyzed_word_fuzzy_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                          int i, char *fuzzy);
+ZX_API int zx_morph_analyzer_info_analyzed_word_fuzzy_per_vocab_get(zx_session_info_ *session,
+                                                                    zx_morph_analyzer_info *info, int i, int v,
+                                                                    char *fuzzy);
+ZX_API int zx_morph_analyzer_info_vocab_count_get(zx_session_info_ *session, zx_morph_analyzer_info *info, int *count);
+ZX_API int zx_morph_analyzer_info_any_vocab_found_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                      int *matched);
+/* The categories vocabulary v gave word i: their number, and the abbreviation
+ * and likelihood of the j-th (-2001 when j is not below the number all
+ * vocabularies gave the word; empty and 0 when v gave fewer than j + 1). */
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_count_per_vocab_get(zx_session_info_ *session,
+                                                                        zx_morph_analyzer_info *info, int i, int v,
+                                                                        int *count);
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_abbr_per_vocab_get(zx_session_info_ *session,
+                                                                       zx_morph_analyzer_info *info, int i, int v,
+                                                                       int j, char *abbr);
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_like_per_vocab_get(zx_session_info_ *session,
+                                                                       zx_morph_analyzer_info *info, int i, int v,
+                                                                       int j, int *likelihood);
+/* 0 until a word reaches the categorization regexlibs. */
+ZX_API int zx_morph_analyzer_info_categorization_regexlib_count_get(zx_session_info_ *session,
+                                                                    zx_morph_analyzer_info *info, int *count);
+ZX_API int zx_morph_analyzer_info_any_categorization_regexlib_matched_get(zx_session_info_ *session,
+                                                                          zx_morph_analyzer_info *info, int *matched);
+/* The category a categorization regexlib gave word i, by entry position r or
+ * by regexlib name (byte for byte): abbreviation and likelihood, empty and 0
+ * when none; a text cut going out is not a warning here. */
+ZX_API int zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(zx_session_info_ *session,
+                                                                  zx_morph_analyzer_info *info, int i, int r,
+                                                                  char *cat, int *like);
+ZX_API int zx_morph_analyzer_info_cat_regex_info_get(zx_session_info_ *session, zx_morph_analyzer_info *info, int i,
+                                                     const char *regex_name, char *cat, int *like);
+/* 1 when word i got NUM from the number check. */
+ZX_API int zx_morph_analyzer_info_num_check_flag_get(zx_session_info_ *session, zx_morph_analyzer_info *ma_info,
+                                                     int i, int *flag);
+/* The categories word i got from the number check or the defaults. */
+ZX_API int zx_morph_analyzer_info_default_cats_count_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                         int i, int *count);
+ZX_API int zx_morph_analyzer_info_default_cats_info_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                        int i, int j, char *cat, int *like);
+/* Word i's final categories, as the parser saw them: their number (0 for a
+ * word normalization removed), and the abbreviation and likelihood of the
+ * j-th (-2001 for a removed word). */
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_count_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                              int i, int *count);
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_abbr_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                             int i, int j, char *abbr);
+ZX_API int zx_morph_analyzer_info_analyzed_word_cat_like_get(zx_session_info_ *session, zx_morph_analyzer_info *info,
+                                                             int i, int j, int *likelihood);
+
+/* ------------------------------------------------------------------ */
 /* Parse solutions                                                     */
 /* ------------------------------------------------------------------ */
 
@@ -1101,6 +1193,76 @@ ZX_API int zx_parse(zx_session_info_ *session, const char *name, const char *dat
 /* By name, definitions that are not surfaced too. */
 ZX_API int zx_aaaagz(zx_session_info_ *session, const char *name, const char *data, zx_token_ *tokens,
                      int *num_tokens);
+
+/* The parse runs that also fill a result record (info may be null; a record
+ * given is emptied first, so one record serves many runs).  By index, with
+ * the status of zx_parse_by_index. */
+typedef struct zx_parse_info zx_parse_info;
+ZX_API int zx_aaaahe(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens, int *num_tokens,
+                     zx_parse_info *info);
+/* By name, surfaced definitions only: failures as they come, 0 in place of
+ * any positive status (201, 202, 9002). */
+ZX_API int zx_aaaahc(zx_session_info_ *session, const char *name, const char *data, zx_token_ *tokens,
+                     int *num_tokens, zx_parse_info *info);
+/* By name, definitions that are not surfaced too, with the full status. */
+ZX_API int zx_aaaahd(zx_session_info_ *session, const char *name, const char *data, zx_token_ *tokens,
+                     int *num_tokens, zx_parse_info *info);
+
+/* ------------------------------------------------------------------ */
+/* Parse result records                                                */
+/* ------------------------------------------------------------------ */
+
+/* The trace of one parse run: the text after each preprocessing regexlib,
+ * the words as chopped, the word analysis (zx_morph_analyzer_info), every
+ * solution with its score and rule tree, the best one, whether the parser
+ * gave up, and the token names.  The record owns all it reports: later runs
+ * of the session do not change it, and it needs no session to be freed.  Its
+ * solutions hold their parser and grammar until it is freed; once the last
+ * session sharing the knowledge base has closed, its rule handles answer
+ * -1200, so free records before that where they are to be read.  A handle
+ * may be freed before or after its record, but is read only while the record
+ * lives.
+ * Texts go out in the session encoding into buffers of ZX_PARSE_INFO_TEXT_SIZE
+ * bytes (cleared first); numbers are set to 0 first; an index not below its
+ * count gives -2001.  Accessors without a session argument, and zx_aaaahg,
+ * zx_parse_info_abandoned_flag_get, zx_aaaahi and zx_aaaaic, answer a null
+ * record as an empty one; the others check the session (-101), then the
+ * record and their outputs (-7000). */
+#define ZX_PARSE_INFO_TEXT_SIZE 1028
+/* A new empty record (*info null first). */
+ZX_API int zx_aaaahb(zx_parse_info **info);
+/* Frees the record and all it holds; null is no error. */
+ZX_API int zx_aaaahf(zx_parse_info *info);
+/* A text field the parse run leaves empty. */
+ZX_API int zx_aaaahg(zx_session_info_ *session, zx_parse_info *info, char *text);
+/* 1 when the parser gave up at its resource limit (the run said 202). */
+ZX_API int zx_parse_info_abandoned_flag_get(zx_session_info_ *session, zx_parse_info *info, int *flag);
+ZX_API int zx_parse_info_any_preprocessing_regexlib_matched_get(zx_session_info_ *session, zx_parse_info *info,
+                                                                int *matched);
+/* The text after preprocessing regexlib k and whether it matched; k 0 of a
+ * run without preprocessing gives an empty text and 0. */
+ZX_API int zx_parse_info_preprocessed_info_get(zx_session_info_ *session, zx_parse_info *info, int k,
+                                               char *preprocessed_string, int *matched);
+/* The words as chopped: their number and word i. */
+ZX_API int zx_aaaahh(zx_parse_info *info, int *count);
+ZX_API int zx_aaaahi(zx_session_info_ *session, zx_parse_info *info, int i, char *text);
+/* The word-analysis record, still owned by the parse record. */
+ZX_API int zx_parse_info_morph_analyzer_info_get(zx_session_info_ *session, zx_parse_info *info,
+                                                 zx_morph_analyzer_info **morph_info);
+/* The solutions: their number, the score of solution i, and a new handle on
+ * its top rule (the caller frees it with zx_solution_rule_free). */
+ZX_API int zx_aaaahp(zx_parse_info *info, int *count);
+ZX_API int zx_aaaahq(zx_session_info_ *session, zx_parse_info *info, int i, int *score);
+ZX_API int zx_aaaahr(zx_session_info_ *session, zx_parse_info *info, int i, zx_solution_rule **rule);
+/* The best solution (the first of the highest score above 0): its score (0
+ * without one) and a new handle on its top rule (null without one). */
+ZX_API int zx_aaaahs(zx_session_info_ *session, zx_parse_info *info, int *score);
+ZX_API int zx_aaaaht(zx_session_info_ *session, zx_parse_info *info, zx_solution_rule **rule);
+/* The words a rule of the record's solutions covers, with the separators
+ * between them. */
+ZX_API int zx_aaaahw(zx_session_info_ *session, zx_parse_info *info, zx_solution_rule *rule, char *rule_string);
+/* The name of the definition's token i. */
+ZX_API int zx_aaaaic(zx_session_info_ *session, zx_parse_info *info, int i, char *text);
 
 /* ------------------------------------------------------------------ */
 /* N-gram profiles                                                     */

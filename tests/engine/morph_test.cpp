@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/morph/morph.h"
+#include "engine/run/morph/morph_info.h"
 #include "support/test_support.h"
 
 // The heap allocations counted while armed (this program's operator new).
@@ -306,6 +308,220 @@ TEST(MorphAnalyze, AWarmWorkAreaAnalysesWithoutHeap) {
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(ws->work.blocks.size(), blocks);
+}
+
+// ---- the result record ----
+
+// One recorded analysis read through the exported accessors.  Settings: two
+// normalization regexlibs (a trailing full stop goes; ST becomes STREET),
+// the names vocabulary with stop flag 1 before the streets one, fuzzy
+// lookup on, the ordinal categorization regexlib, the number check and the
+// default UNK.
+TEST(MorphInfo, OneRecordedAnalysisThroughTheAccessors) {
+  morph_kb k;
+  int32_t street = -1;
+  ASSERT_EQ(regexlib_load_by_name(k.s, "morph_street.rgx", nullptr, &street, 0), 0) << k.s.last_error_text();
+  k.norms.push_back(street);
+  k.vocabs[0].stop = 1;
+  k.set(true, 1, 1, fuzzy_params{1, 80});
+  zx_morph_analyzer_info* info = nullptr;
+  ASSERT_EQ(morph_analyzer_info_create(&info), 0);
+  word_list wl;
+  ASSERT_EQ(chop_text(k.s, -1, "john St. . 42 12. zzz streeet main", wl), 0);
+  word_categories* lists = nullptr;
+  ASSERT_EQ(morph_analyze_word_list(k.s, k.d, wl, 0, &lists, info), 0) << k.s.last_error_text();
+  EXPECT_EQ(word_list_count(wl), 7);  // "." is gone from the list, not from the record
+  word_list_release(wl);
+  zx_session_info_* s = k.s;
+
+  // The record as a whole.
+  struct whole {
+    const char* what;
+    int (*get)(zx_session_info_*, zx_morph_analyzer_info*, int*);
+    int value;
+  };
+  const whole wholes[] = {
+      {"words", zx_morph_analyzer_info_analyzed_word_list_count_get, 8},
+      {"normalization regexlibs", zx_morph_analyzer_info_normalization_regexlib_count_get, 2},
+      {"any normalization matched", zx_morph_analyzer_info_any_normalization_regexlib_matched_get, 1},
+      {"fuzzy", zx_morph_analyzer_info_fuzzy_enabled_get, 1},
+      {"vocabularies", zx_morph_analyzer_info_vocab_count_get, 2},
+      {"any vocabulary found", zx_morph_analyzer_info_any_vocab_found_get, 1},
+      {"categorization regexlibs", zx_morph_analyzer_info_categorization_regexlib_count_get, 1},
+      {"any categorization matched", zx_morph_analyzer_info_any_categorization_regexlib_matched_get, 1},
+  };
+  for (const whole& w : wholes) {
+    int v = -1;
+    EXPECT_EQ(w.get(s, info, &v), 0) << w.what;
+    EXPECT_EQ(v, w.value) << w.what;
+  }
+
+  // Per word: each text and category the record gives, "-" for -2001.
+  char buf[ZX_MORPH_INFO_TEXT_SIZE];
+  auto text = [&](int rc) { return rc == -2001 ? std::string("-") : rc == 0 ? std::string(buf) : "rc " + std::to_string(rc); };
+  auto number = [&](int rc, int v) { return rc == -2001 ? -2001 : rc == 0 ? v : -9999; };
+  auto cat = [&](int rc, int like) { return rc == -2001 ? std::string("-") : std::string(buf) + " " + std::to_string(like); };
+  struct word {
+    int i;
+    std::string word, upper, norm, norm_r1;
+    int matched_r1;
+    strings vocab0, vocab1;  // abbreviation and likelihood of each result of each vocabulary
+    std::string fuzzy, fuzzy_v1;
+    std::string cat_r0, cat_by_name;
+    int number_check;
+    strings defaults;
+    strings final_cats;
+  };
+  const word words[] = {
+      {0, "john", "JOHN", "JOHN", "JOHN", 0, {"GIVEN 90", "NAME 50"}, {}, "", "", " 0", " 0", 0, {},
+       {"GIVEN 90", "NAME 50"}},
+      {1, "St.", "ST.", "ST", "STREET", 1, {}, {"TYPE 90"}, "", "", " 0", " 0", 0, {}, {"TYPE 90"}},
+      {2, ".", ".", "", "", 0, {}, {}, "", "", " 0", " 0", 0, {}, {}},
+      {3, "42", "42", "42", "42", 0, {}, {}, "", "", " 0", " 0", 1, {"NUM 50"}, {"NUM 50"}},
+      {4, "12.", "12.", "12", "12", 0, {}, {}, "", "", "ORD 70", "ORD 70", 0, {}, {"ORD 70"}},
+      {5, "zzz", "ZZZ", "ZZZ", "ZZZ", 0, {}, {}, "", "", " 0", " 0", 0, {"UNK 10"}, {"UNK 10"}},
+      {6, "streeet", "STREEET", "STREEET", "STREEET", 0, {}, {"TYPE 90"}, "STREET", "STREET", " 0", " 0", 0, {},
+       {"TYPE 90"}},
+      {7, "main", "MAIN", "MAIN", "MAIN", 0, {"NAME 30"}, {}, "", "", " 0", " 0", 0, {}, {"NAME 30"}},
+  };
+  for (const word& w : words) {
+    SCOPED_TRACE(w.word);
+    const int i = w.i;
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_string_get(s, info, i, buf)), w.word);
+    EXPECT_EQ(text(zx_morph_analyzer_info_uppercased_word_get(s, info, i, buf)), w.upper);
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_norm_get(s, info, i, buf)), w.norm);  // after the first
+    int matched = -1;
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_norm_per_regexlib_get(s, info, i, 1, buf, &matched)),
+              w.norm_r1);
+    EXPECT_EQ(matched, w.matched_r1);
+    const strings* per_vocab[] = {&w.vocab0, &w.vocab1};
+    const int all = static_cast<int>(w.vocab0.size() + w.vocab1.size());
+    for (int v = 0; v < 2; ++v) {
+      int n = -1;
+      EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_cat_count_per_vocab_get(s, info, i, v, &n), 0);
+      EXPECT_EQ(n, static_cast<int>(per_vocab[v]->size())) << v;
+      strings got;
+      for (int j = 0; j <= all; ++j) {
+        int like = -1;
+        const int rc = zx_morph_analyzer_info_analyzed_word_cat_abbr_per_vocab_get(s, info, i, v, j, buf);
+        const std::string abbr = text(rc);
+        EXPECT_EQ(rc, number(zx_morph_analyzer_info_analyzed_word_cat_like_per_vocab_get(s, info, i, v, j, &like),
+                             0));
+        if (rc == 0 && !abbr.empty()) got.push_back(abbr + " " + std::to_string(like));
+        if (j == all) {
+          EXPECT_EQ(rc, -2001) << v;  // beyond all the word's results
+        }
+      }
+      EXPECT_EQ(got, *per_vocab[v]) << v;
+    }
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_fuzzy_get(s, info, i, buf)), w.fuzzy);
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_fuzzy_per_vocab_get(s, info, i, 1, buf)), w.fuzzy_v1);
+    EXPECT_EQ(text(zx_morph_analyzer_info_analyzed_word_fuzzy_per_vocab_get(s, info, i, 2, buf)), "-");
+    int like = -1;
+    int rc = zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(s, info, i, 0, buf, &like);
+    EXPECT_EQ(cat(rc, like), w.cat_r0);
+    rc = zx_morph_analyzer_info_cat_regex_info_get(s, info, i, "morph_ord.rgx", buf, &like);
+    EXPECT_EQ(cat(rc, like), w.cat_by_name);
+    rc = zx_morph_analyzer_info_cat_regex_info_get(s, info, i, "MORPH_ORD.RGX", buf, &like);
+    EXPECT_EQ(cat(rc, like), " 0");
+    int flag = -1;
+    EXPECT_EQ(zx_morph_analyzer_info_num_check_flag_get(s, info, i, &flag), 0);
+    EXPECT_EQ(flag, w.number_check);
+    int n = -1;
+    EXPECT_EQ(zx_morph_analyzer_info_default_cats_count_get(s, info, i, &n), 0);
+    strings defaults;
+    for (int j = 0; j <= n; ++j) {
+      rc = zx_morph_analyzer_info_default_cats_info_get(s, info, i, j, buf, &like);
+      if (j == n) {
+        EXPECT_EQ(rc, -2001);
+      } else {
+        defaults.push_back(cat(rc, like));
+      }
+    }
+    EXPECT_EQ(defaults, w.defaults);
+    EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_cat_count_get(s, info, i, &n), 0);
+    strings finals;
+    for (int j = 0; j <= n; ++j) {
+      const int rc = zx_morph_analyzer_info_analyzed_word_cat_abbr_get(s, info, i, j, buf);
+      const std::string abbr = text(rc);
+      EXPECT_EQ(rc, number(zx_morph_analyzer_info_analyzed_word_cat_like_get(s, info, i, j, &like), 0));
+      if (j == n) {
+        EXPECT_EQ(rc, -2001);  // beyond the list, or any j of a removed word
+      } else {
+        finals.push_back(abbr + " " + std::to_string(like));
+      }
+    }
+    EXPECT_EQ(finals, w.final_cats);
+  }
+
+  // Word indices past the words; the kept-word mappings.
+  EXPECT_EQ(zx_morph_analyzer_info_uppercased_word_get(s, info, 8, buf), -2001);
+  EXPECT_EQ(zx_morph_analyzer_info_uppercased_word_get(s, info, -1, buf), -2001);
+  EXPECT_EQ(morph_analyzer_info_kept_index_get(*info, 1), 1);
+  EXPECT_EQ(morph_analyzer_info_kept_index_get(*info, 2), -1);
+  EXPECT_EQ(morph_analyzer_info_kept_index_get(*info, 7), 6);
+  EXPECT_EQ(morph_analyzer_info_word_position_get(*info, 2), 3);
+  EXPECT_EQ(morph_analyzer_info_word_position_get(*info, 6), 7);
+  EXPECT_EQ(morph_analyzer_info_word_position_get(*info, 7), -1);
+  EXPECT_EQ(morph_analyzer_info_word_position_get(*info, -1), -1);
+
+  // The checks: session, then the named arguments.
+  int n = -1;
+  EXPECT_EQ(zx_morph_analyzer_info_vocab_count_get(nullptr, info, &n), -101);
+  EXPECT_EQ(zx_morph_analyzer_info_vocab_count_get(s, nullptr, &n), -7000);
+  EXPECT_EQ(k.s.last_error_text(), "'info' is null.");
+  EXPECT_EQ(zx_morph_analyzer_info_num_check_flag_get(s, nullptr, 0, &n), -7000);
+  EXPECT_EQ(k.s.last_error_text(), "'ma_info' is null.");
+  EXPECT_EQ(zx_morph_analyzer_info_cat_regex_info_get(s, info, 4, nullptr, buf, &n), -7000);
+  EXPECT_EQ(k.s.last_error_text(), "'regex_name' is null.");
+  std::strcpy(buf, "old");
+  EXPECT_EQ(zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(s, info, 4, 0, buf, nullptr), -7000);
+  EXPECT_STREQ(buf, "old");  // cleared only once the arguments are there
+
+  // 130 words: word 128 is past what was analysed though within the list.
+  std::string text130;
+  for (int j = 0; j < 130; ++j) text130 += "w ";
+  ASSERT_EQ(chop_text(k.s, -1, text130.c_str(), wl), 0);
+  ASSERT_EQ(morph_analyze_word_list(k.s, k.d, wl, 0, &lists, info), 0);
+  word_list_release(wl);
+  EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_list_count_get(s, info, &n), 0);
+  EXPECT_EQ(n, 130);
+  EXPECT_EQ(zx_morph_analyzer_info_uppercased_word_get(s, info, 127, buf), 0);
+  EXPECT_STREQ(buf, "W");
+  EXPECT_EQ(zx_morph_analyzer_info_uppercased_word_get(s, info, 128, buf), -2001);
+  EXPECT_EQ(zx_morph_analyzer_info_default_cats_count_get(s, info, 128, &n), -2001);
+  EXPECT_EQ(zx_morph_analyzer_info_categorization_regexlib_count_get(s, info, &n), 0);
+  EXPECT_EQ(n, 1);  // the second analysis starts from an empty record
+
+  morph_analyzer_info_free(info);
+  regexlib_release(k.s, street);
+  k.norms.pop_back();
+}
+
+// Without normalization regexlibs the normalized text is the uppercased one,
+// every word is kept, and the categorization count stays 0 when no word
+// reaches that step.
+TEST(MorphInfo, WithoutNormalizationOrFallbacks) {
+  morph_kb k;
+  const std::vector<int32_t> norms = std::move(k.norms);
+  k.set();
+  zx_morph_analyzer_info* info = nullptr;
+  ASSERT_EQ(morph_analyzer_info_create(&info), 0);
+  word_list wl;
+  ASSERT_EQ(chop_text(k.s, -1, "john main", wl), 0);
+  word_categories* lists = nullptr;
+  ASSERT_EQ(morph_analyze_word_list(k.s, k.d, wl, 0, &lists, info), 0);
+  word_list_release(wl);
+  char buf[ZX_MORPH_INFO_TEXT_SIZE];
+  EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_norm_get(k.s, info, 1, buf), 0);
+  EXPECT_STREQ(buf, "MAIN");
+  int n = -1;
+  EXPECT_EQ(zx_morph_analyzer_info_categorization_regexlib_count_get(k.s, info, &n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(morph_analyzer_info_kept_index_get(*info, 1), 1);
+  EXPECT_EQ(morph_analyzer_info_word_position_get(*info, 1), 1);
+  morph_analyzer_info_free(info);
+  k.norms = norms;
 }
 
 // ---- per-word category lists ----

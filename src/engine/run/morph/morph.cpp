@@ -9,9 +9,11 @@
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
+#include "engine/defn/defn_hooks.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/cat.h"
+#include "engine/run/morph/morph_info.h"
 #include "platform/uchar.h"
 
 namespace zx {
@@ -23,6 +25,68 @@ namespace {
 bool same_category(const category_record* a, const category_record* b) {
   return a == b || (a && b && a->id >= 0 && a->id == b->id);
 }
+
+// What an analysis given a result record writes into it; every call is
+// nothing without one, so a plain analysis takes no memory for it.
+struct recorder {
+  zx_morph_analyzer_info* info;
+
+  morph_word_record* word(int32_t i) const {
+    return info && static_cast<size_t>(i) < info->per_word.size() ? &info->per_word[static_cast<size_t>(i)] : nullptr;
+  }
+  // The record emptied, a copy of the word list as it comes, the counts.
+  int start(const morph_analyzer_defn& d, const word_list& words) const {
+    if (!info) return 0;
+    morph_analyzer_info_clear(*info);
+    if (int rc = info->words.copy_from(words, info->tokens)) return rc;
+    info->normalization_count = d.normalization_count;
+    info->vocab_count = d.vocab_count;
+    info->per_word.resize(static_cast<size_t>(std::min(word_list_count(words), MORPH_WORDS_MAX)));
+    return 0;
+  }
+  void uppercased(int32_t i, const char* text) const {
+    if (morph_word_record* w = word(i)) w->uppercased = text;
+  }
+  void normalized(int32_t i, int32_t r, const char* text, int matched) const {
+    morph_word_record* w = word(i);
+    if (!w) return;
+    w->norms.push_back({r, text, matched ? 1 : 0});
+    if (matched) info->any_normalization = 1;
+  }
+  void vocab_found(int32_t i, int32_t j, const morph_analyzer_defn& d, const vocab_hit& hit, const char* text) const {
+    morph_word_record* w = word(i);
+    if (!w) return;
+    for (int32_t k = 0; k < hit.category_count; ++k)
+      if (const category_record* c = hit.items[k].category) w->vocab.push_back({j, c->name, hit.items[k].likelihood});
+    if (d.fuzzy.enabled && hit.word && std::strcmp(hit.word, text) != 0) {
+      w->fuzzy.push_back({j, hit.word});
+      info->fuzzy = 1;
+    }
+    info->any_vocab = 1;
+  }
+  void categorization_runs(const morph_analyzer_defn& d) const {
+    if (info) info->cat_regexlib_count = d.cat_regexlib_count;
+  }
+  void categorized(zx_session_info_* s, int32_t i, int32_t entry, const cat_regexlib& c) const {
+    morph_word_record* w = word(i);
+    if (!w) return;
+    w->cats.push_back({library_name(*s, lib_kind::regexlib, c.regexlib), entry, c.category->name, c.likelihood});
+    info->any_cat_regexlib = 1;
+  }
+  // The list a word got from the number check or the defaults.
+  void defaults(int32_t i, const word_cat_list& l, bool number) const {
+    morph_word_record* w = word(i);
+    if (!w) return;
+    if (number) w->number_check = 1;
+    w->defaults.clear();
+    for (int32_t k = 0; k < l.count; ++k)
+      if (const category_record* c = l.entries[k].category) w->defaults.push_back({c->name, l.entries[k].likelihood});
+  }
+  int finish(zx_session_info_* s, const word_categories& lists) const {
+    if (!info) return 0;
+    return word_categories_copy(s, nullptr, lists, &info->final_lists, 1);
+  }
+};
 
 // The categories of a vocabulary word onto the word's list: a category the
 // list has takes the new likelihood in its place, others are appended.
@@ -43,15 +107,17 @@ int categories_merge(word_cat_list& l, const vocab_hit& hit) {
 // Slot i := word i as chopped, upper-cased when asked, then through every
 // normalization regexlib in order.
 int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const word_list& words,
-                   int32_t i) {
+                   int32_t i, const recorder& rec) {
   char* slot = ws.slots[i];
   uchar_bufcopy(word_list_word(words, i)->text, slot, CHOP_MARKS);
   if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
     regexlib* lib = nullptr;
     if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
     const int rc = regexlib_apply_text(s, *lib, slot, slot, ws.rx);
     if (rc < 0) return rc;
+    rec.normalized(i, r, slot, rc);
   }
   ++ws.count;
   return 0;
@@ -59,8 +125,8 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
 
 // The vocabularies in order, merging what each finds, until one whose stop
 // flag is 1 has found the word.  l stays none when none found it.
-int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* text,
-                      word_cat_list*& l) {
+int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
+                      const char* text, word_cat_list*& l, const recorder& rec) {
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
     vocabulary* v = nullptr;
@@ -72,6 +138,7 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
     if (!l)
       if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
     if (int rc = categories_merge(*l, ws.hit)) return rc;
+    rec.vocab_found(i, j, d, ws.hit, text);
     if (ref.stop == 1) break;
   }
   return 0;
@@ -96,8 +163,9 @@ int number_check(zx_session_info_* s, const morph_workspace& ws, const char* tex
 
 // The categories of a word no vocabulary knows, from its text as chopped:
 // the matching categorization regexlibs, else NUM, else the defaults.
-int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
-                  word_cat_list& l) {
+int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
+                  const char* chopped, word_cat_list& l, const recorder& rec) {
+  if (d.cat_regexlib_count > 0) rec.categorization_runs(d);
   for (int32_t k = 0; k < d.cat_regexlib_count; ++k) {
     const cat_regexlib& c = d.cat_regexlibs[k];
     if (c.regexlib < 0 || !c.category) continue;  // an entry without its library or category
@@ -105,38 +173,45 @@ int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
     if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
     const int m = regexlib_any_match_text(s, *lib, chopped, ws.rx.caps);
     if (m < 0) return m;
-    if (m)
+    if (m) {
       if (int rc = word_cat_list_append(l, c.likelihood, c.category)) return rc;
+      rec.categorized(s, i, k, c);
+    }
   }
   if (l.count == 0 && d.number_check) {
     bool number = false;
     if (int rc = number_check(s, ws, chopped, &number)) return rc;
-    if (number)
+    if (number) {
       if (int rc = word_cat_list_append(l, MORPH_NUMBER_LIKELIHOOD, &d.number_category)) return rc;
+      rec.defaults(i, l, true);
+    }
   }
-  if (l.count == 0 && d.default_categories)
+  if (l.count == 0 && d.default_categories) {
     for (const default_category* dc : *d.default_categories)
       if (dc && dc->category)
         if (int rc = word_cat_list_append(l, static_cast<int32_t>(dc->likelihood), dc->category)) return rc;
+    rec.defaults(i, l, false);
+  }
   return 0;
 }
 
 int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, word_list& words, int32_t flags,
-            word_categories** out) {
+            word_categories** out, const recorder& rec) {
+  if (int rc = rec.start(d, words)) return rc;
   if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
   word_categories* lists = nullptr;
   if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
   const int32_t total = word_list_count(words);
   const int32_t n = std::min(total, MORPH_WORDS_MAX);
   for (int32_t i = 0; i < n; ++i) {
-    if (int rc = word_normalize(s, d, ws, words, i)) return rc;
+    if (int rc = word_normalize(s, d, ws, words, i, rec)) return rc;
     const char* text = ws.slots[i];
     if (!*text) continue;  // leaves the word list below
     word_cat_list* l = nullptr;
-    if (int rc = word_vocab_lookup(s, d, ws, text, l)) return rc;
+    if (int rc = word_vocab_lookup(s, d, ws, i, text, l, rec)) return rc;
     if (!l) {
       if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
-      if (int rc = word_fallback(s, d, ws, word_list_word(words, i)->text, *l)) return rc;
+      if (int rc = word_fallback(s, d, ws, i, word_list_word(words, i)->text, *l, rec)) return rc;
     }
     if (int rc = word_categories_append(s, *lists, (flags & MORPH_KEEP_TEXT) ? text : nullptr, l)) return rc;
   }
@@ -145,6 +220,7 @@ int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& 
   for (int32_t i = total - 1; i >= n; --i) word_list_word_remove(s, words, i);
   for (int32_t i = n - 1; i >= 0; --i)
     if (!ws.slots[i][0]) word_list_word_remove(s, words, i);
+  if (int rc = rec.finish(s, *lists)) return rc;
   *out = lists;
   return 0;
 }
@@ -218,7 +294,7 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
 }
 
 int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,
-                            word_categories** out, zx_morph_analyzer_info*) {
+                            word_categories** out, zx_morph_analyzer_info* info) {
   if (!s) return E_NO_SESSION;
   if (!out) return E_ARG;
   *out = nullptr;
@@ -229,7 +305,7 @@ int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, w
   morph_workspace* ws = morph_workspace_of(s);
   if (!ws) return E_NO_MEMORY;
   try {
-    return analyze(s, d, *ws, words, flags, out);
+    return analyze(s, d, *ws, words, flags, out, recorder{info});
   } catch (const std::bad_alloc&) {
     *out = nullptr;
     return E_NO_MEMORY;

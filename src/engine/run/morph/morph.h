@@ -93,7 +93,9 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
 // per kept word, in word order, in the work area's arena (valid until the
 // session's next analysis).  Words normalized to the empty text, and words
 // past the 128th, leave the word list, so that its words and the lists pair
-// one to one.  flags: MORPH_KEEP_TEXT.  The info record is not filled yet.
+// one to one.  flags: MORPH_KEEP_TEXT.  With an info record (morph_info.h),
+// the record is emptied and then records every step; without one nothing is
+// recorded or allocated for it.
 // 0, or -1200 (message 235) for settings not set, the chopper's lookup
 // failure (nothing analysed), and the failures of the regexlibs, the
 // vocabularies, the chopping table and the arena as they come; on failure

@@ -201,12 +201,13 @@ int word_list_slice(zx_session_info_* s, const word_list& l, int32_t from, int32
   return 0;
 }
 
-int word_list_copy(zx_session_info_* s, const word_list& l, word_list& out) {
+namespace {
+
+int list_copy(zx_session_info_* s, block_pool* pool, const word_list& l, word_list& out) {
   list_clear(out);
   const size_t text_length = strnlen(l.text, CHOP_TEXT_MAX);
   const int32_t most = std::max({l.words.count, l.separators.count, l.suppressed.count});
   int rc = word_list_init(s, out, std::max(text_length, static_cast<size_t>(most)));
-  block_pool* pool = copy_pool(s);
   if (!rc) rc = tokens_copy(pool, l.words, 0, l.words.count, 0, -1, 0, out.words);
   if (!rc) rc = tokens_copy(pool, l.separators, 0, l.separators.count, 0, -1, 0, out.separators);
   if (!rc) rc = tokens_copy(pool, l.suppressed, 0, l.suppressed.count, 0, -1, 0, out.suppressed);
@@ -217,6 +218,20 @@ int word_list_copy(zx_session_info_* s, const word_list& l, word_list& out) {
   std::memcpy(out.text, l.text, text_length);
   out.text[text_length] = 0;
   return 0;
+}
+
+}  // namespace
+
+int word_list_copy(zx_session_info_* s, const word_list& l, word_list& out) {
+  return list_copy(s, copy_pool(s), l, out);
+}
+
+int word_list_copy_to_pool(const word_list& l, block_pool* pool, word_list& out) {
+  if (!pool) {
+    list_clear(out);
+    return E_ARG;
+  }
+  return list_copy(nullptr, pool, l, out);
 }
 
 }  // namespace zx

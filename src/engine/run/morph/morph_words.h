@@ -62,5 +62,8 @@ int word_list_slice(zx_session_info_* s, const word_list& l, int32_t from, int32
 // A copy of the list (text and every token), independent of the source.  On
 // failure out is released.
 int word_list_copy(zx_session_info_* s, const word_list& l, word_list& out);
+// The same without a session: the vectors on the heap and the tokens from
+// pool, so that the copy outlives every session (result records keep these).
+int word_list_copy_to_pool(const word_list& l, block_pool* pool, word_list& out);
 
 }  // namespace zx

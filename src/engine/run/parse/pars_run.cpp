@@ -11,6 +11,7 @@
 #include "engine/run/morph/morph_words.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_defn.h"
+#include "engine/run/parse/pars_info.h"
 #include "engine/run/parse/pars_soln.h"
 #include "platform/uchar.h"
 
@@ -60,12 +61,14 @@ struct run_hold {
   }
 };
 
-int preprocess(zx_session_info_& s, const defn_record& d, parse_workspace& ws) {
+int preprocess(zx_session_info_& s, const defn_record& d, parse_workspace& ws, zx_parse_info* info) {
   for (int32_t index : d.preproc_regexlibs) {
     regexlib* lib = nullptr;
     if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
     const int matched = regexlib_apply_text(&s, *lib, ws.text, ws.text, ws.rx);
     if (matched < 0) return matched;
+    if (info)
+      if (int rc = parse_info_preproc_add(*info, ws.text, matched)) return rc;
   }
   return 0;
 }
@@ -214,7 +217,7 @@ int parse_nosol_assign(zx_session_info_&, defn_record& d, const word_list& words
 
 int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* tokens, int32_t* count,
               zx_parse_info* info) {
-  if (info) return E_NOT_SET;
+  if (info) parse_info_clear(*info);
   parse_defn_part* p = parse_defn_part_of(d);
   if (!d.valid || !p) return E_PARSE_CATEGORY;  // -408: not valid
   if (p->grammar < 0) return E_PARSE_NO_GRAMMAR;
@@ -229,12 +232,16 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
   const size_t n = uchar_cut_length(in, std::strlen(in), PARSE_TEXT_MAX);
   std::memcpy(ws->text, in, n);
   ws->text[n] = 0;
-  if (int rc = preprocess(s, d, *ws)) return rc;
+  if (int rc = preprocess(s, d, *ws, info)) return rc;
 
   run_hold hold{s, *ws};
   hold.words = true;
   if (int rc = chop_run(&s, d.chopper, ws->text, ws->words, nullptr); rc < 0) return rc;
-  if (int rc = morph_analyze_word_list(&s, *p->settings, ws->words, 0, &hold.cats, nullptr); rc < 0) return rc;
+  if (info)
+    if (int rc = parse_info_chopped_set(*info, ws->words)) return rc;
+  if (int rc = morph_analyze_word_list(&s, *p->settings, ws->words, 0, &hold.cats, info ? info->morph : nullptr);
+      rc < 0)
+    return rc;
   hold.solutions = true;
   ws->solutions = ptr_vector{};
   const int parsed = parser_run(s, *p->parser, *hold.cats, 0, hold.cats->count - 1, ws->solutions);
@@ -242,8 +249,9 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
   ws->solved = solution_list_nonempty(ws->solutions);
 
   int filled;
+  const parse_solution* best = nullptr;
   if (solution_list_nonempty(ws->solutions)) {
-    const parse_solution* best = solution_list_best(ws->solutions);
+    best = solution_list_best(ws->solutions);
     filled = best ? parse_solution_to_tokens(s, d, *best, ws->words, tokens)
                   : parse_equal_slices(d, ws->words, tokens);
   } else {
@@ -252,6 +260,9 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
   }
   *count = token_count(d);
   if (filled < 0) return filled;
+  // The record keeps copies; the run's own go back below like a plain run's.
+  if (info)
+    if (int rc = parse_info_results_set(s, *info, d, ws->words, *hold.cats, ws->solutions, best, parsed)) return rc;
   if (parsed > 0) return parsed;
   return solution_list_nonempty(ws->solutions) ? filled : W_PARSE_NO_SOLUTION;
 }

@@ -76,9 +76,9 @@ void tokens_reset(zx_token_* tokens);
 // definition d into tokens (ZX_TOKENS_MAX slots); *count becomes d's token
 // count.  -408 for a definition that is not valid, -404 without grammar, -405
 // without vocabulary (tokens untouched then); the binding's, chopping's, word
-// analysis' and parser's failures; -1001.  A record given is filled by the
-// result-record unit; until that is written a run given one answers -1200
-// and does nothing.
+// analysis' and parser's failures; -1001.  A record given (pars_info.h) is
+// emptied first and then takes every step of the run; without one nothing
+// is recorded or allocated for it.
 int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* tokens, int32_t* count,
               zx_parse_info* info);
 

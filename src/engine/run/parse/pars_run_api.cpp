@@ -4,6 +4,7 @@
 #include "engine/core/text.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
+#include "engine/run/parse/pars_info.h"
 #include "engine/run/parse/pars_run.h"
 
 using namespace zx;
@@ -17,7 +18,9 @@ constexpr size_t VALUE_OUT_MAX = ZX_TOKEN_VALUE_SIZE - 2;
 // The run and the copy out, once the caller's tokens are reset.  Statuses by
 // precedence: a failure, the run's 201 or 202, the input's cut warning, the
 // last cut warning of a value going out, 0.
-int parse_by_index(zx_session_info_& s, int index, const char* data, zx_token_* tokens, int* num_tokens) {
+int parse_by_index(zx_session_info_& s, int index, const char* data, zx_token_* tokens, int* num_tokens,
+                   zx_parse_info* info) {
+  if (info) parse_info_clear(*info);  // a failure before the run leaves no old results
   int in_warning = 0;
   host_text_in<PARSE_TEXT_MAX> in;
   if (int rc = in.take(&s, data, in_warning)) return rc;
@@ -27,7 +30,7 @@ int parse_by_index(zx_session_info_& s, int index, const char* data, zx_token_* 
   if (!ws) return E_NOT_SET;
   tokens_reset(ws->tokens);
   int32_t count = 0;
-  const int run = parse_run(s, *d, in.c_str(), ws->tokens, &count, nullptr);
+  const int run = parse_run(s, *d, in.c_str(), ws->tokens, &count, info);
   if (run < 0) return run;
   int out_warning = 0;
   for (int32_t k = 0; k < count; ++k) {
@@ -47,20 +50,26 @@ void caller_reset(zx_token_* tokens, int* num_tokens) {
 }
 
 int parse_by_name(zx_session_info_& s, const char* name, int flags, const char* data, zx_token_* tokens,
-                  int* num_tokens) {
+                  int* num_tokens, zx_parse_info* info = nullptr) {
   caller_reset(tokens, num_tokens);
+  if (info) parse_info_clear(*info);
   int32_t index = -1;
   if (int rc = defn_index_get_by_name(&s, KIND, name, flags, &index); rc < 0) return rc;
-  return parse_by_index(s, index, data, tokens, num_tokens);
+  return parse_by_index(s, index, data, tokens, num_tokens, info);
 }
 
 }  // namespace
 
-ZX_EXPORT int zx_parse_by_index(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
-                                int* num_tokens) {
+ZX_EXPORT int zx_aaaahe(zx_session_info_* session, int index, const char* data, zx_token_* tokens, int* num_tokens,
+                        zx_parse_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   caller_reset(tokens, num_tokens);
-  return boundary([&] { return parse_by_index(*session, index, data, tokens, num_tokens); });
+  return boundary([&] { return parse_by_index(*session, index, data, tokens, num_tokens, info); });
+}
+
+ZX_EXPORT int zx_parse_by_index(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
+                                int* num_tokens) {
+  return zx_aaaahe(session, index, data, tokens, num_tokens, nullptr);
 }
 
 ZX_EXPORT int zx_parse(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
@@ -75,4 +84,22 @@ ZX_EXPORT int zx_aaaagz(zx_session_info_* session, const char* name, const char*
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   return boundary(
       [&] { return parse_by_name(*session, name, NAME_CONVERT | NAME_NONSURFACED, data, tokens, num_tokens); });
+}
+
+ZX_EXPORT int zx_aaaahd(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
+                        int* num_tokens, zx_parse_info* info) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
+  return boundary([&] {
+    return parse_by_name(*session, name, NAME_CONVERT | NAME_NONSURFACED, data, tokens, num_tokens, info);
+  });
+}
+
+// Hosts that treat any non-zero status as a failure: the run's 201 and 202
+// and the cut warnings come back as 0.
+ZX_EXPORT int zx_aaaahc(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
+                        int* num_tokens, zx_parse_info* info) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
+  const int rc =
+      boundary([&] { return parse_by_name(*session, name, NAME_CONVERT, data, tokens, num_tokens, info); });
+  return rc > 0 ? 0 : rc;
 }

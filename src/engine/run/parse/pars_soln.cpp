@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
@@ -31,8 +32,10 @@ int32_t saturate(int64_t v) {
 // A copy's record, arena and pool, before it holds its parser.
 void copy_discard(parse_solution* copy) {
   if (!copy) return;
-  if (copy->own_arena) arena_free(copy->own_arena);
-  delete copy->own_arena;
+  if (copy->own_arena && !copy->shared_arena) {
+    arena_free(copy->own_arena);
+    delete copy->own_arena;
+  }
   block_pool_destroy(copy->own_pool);
   delete copy;
 }
@@ -133,6 +136,27 @@ int solution_span_string_get(const parse_solution& sol, const word_list& words, 
   return word_list_text_range_get(buffer, size, words, sol.first_word, sol.last_word + 1);
 }
 
+namespace {
+
+// The copy of sol into copy, whose arena is ready.
+int detach_into(zx_session_info_& s, const parser_kind& k, const parse_solution& sol,
+                std::unique_ptr<parse_solution, copy_discarder> copy, parse_solution** out) {
+  copy->copied = 1;
+  copy->parser = sol.parser;
+  copy->kind = sol.kind;
+  copy->arena = nullptr;  // a copy outlives the run's arena
+  copy->first_word = sol.first_word;
+  copy->last_word = sol.last_word;
+  std::memcpy(copy->levels, sol.levels, sizeof copy->levels);
+  copy->score = sol.score;
+  if (int rc = k.solution_copy(s, sol, *copy)) return rc;
+  parser_copy_hold(*copy->parser);
+  *out = copy.release();
+  return 0;
+}
+
+}  // namespace
+
 int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_solution** out) {
   *out = nullptr;
   const parser_kind* k = kind_of(sol);
@@ -146,27 +170,31 @@ int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_s
   if (int rc = arena_init(*copy->own_arena, SOLUTION_COPY_ARENA_KB)) return rc;
   arena_enable(copy->own_arena, 1);
   if (block_pool_create(&copy->own_pool, SOLUTION_COPY_POOL_BLOCK)) return E_NO_MEMORY;
-  copy->copied = 1;
-  copy->parser = sol.parser;
-  copy->kind = sol.kind;
-  copy->arena = nullptr;  // a copy outlives the run's arena
-  copy->first_word = sol.first_word;
-  copy->last_word = sol.last_word;
-  std::memcpy(copy->levels, sol.levels, sizeof copy->levels);
-  copy->score = sol.score;
-  if (int rc = k->solution_copy(s, sol, *copy)) return rc;
-  parser_copy_hold(*copy->parser);
-  *out = copy.release();
-  return 0;
+  return detach_into(s, *k, sol, std::move(copy), out);
+}
+
+int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, arena& shared, parse_solution** out) {
+  *out = nullptr;
+  const parser_kind* k = kind_of(sol);
+  if (!k || !k->solution_copy) return E_PARSER;
+  if (fault_hit()) return E_NO_MEMORY;
+  std::unique_ptr<parse_solution, copy_discarder> copy(new (std::nothrow) parse_solution());
+  if (!copy) return E_NO_MEMORY;
+  copy->own_arena = &shared;
+  copy->shared_arena = 1;
+  return detach_into(s, *k, sol, std::move(copy), out);
 }
 
 void solution_release(parse_solution& sol) {
   const parser_kind* k = parser_kind_get(sol.kind);
   if (k && k->solution_release) k->solution_release(sol);
   if (!sol.copied) return;
-  arena_free(sol.own_arena);
-  delete sol.own_arena;
+  if (!sol.shared_arena) {
+    arena_free(sol.own_arena);
+    delete sol.own_arena;
+  }
   sol.own_arena = nullptr;
+  sol.shared_arena = 0;
   block_pool_destroy(sol.own_pool);
   sol.own_pool = nullptr;
   sol.copied = 0;

@@ -64,6 +64,7 @@ struct parse_solution {
   uint32_t copied = 0;
   zx::arena* own_arena = nullptr;  // a copy's
   block_pool* own_pool = nullptr;  // a copy's
+  uint32_t shared_arena = 0;       // 1: own_arena is its holder's, not freed with it
   // kind part
   void* tree = nullptr;  // kind 0: the top tree node; kind 1: the root derivation
   char category[zx::SOLUTION_CATEGORY_ROOM] = {0};  // kind 2
@@ -120,6 +121,10 @@ int solution_span_string_get(const parse_solution& sol, const word_list& words, 
 // A standalone copy (see the top of this file).  -1 for a kind that cannot
 // copy, -1001; *out is null on failure.
 int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_solution** out);
+// The same into an arena the caller holds for many copies (a result record
+// keeps all its solutions in one) and frees after them: the copy has no
+// arena or pool of its own.
+int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, arena& shared, parse_solution** out);
 // Gives back what the solution holds (a copy: its arena, pool and parser
 // reference); the record itself stays.
 void solution_release(parse_solution& sol);
