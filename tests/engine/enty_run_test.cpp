@@ -38,10 +38,12 @@ constexpr int L2 = 800001;
 //   OTHER, 3 ORG/ORG Phrase 20 -> ORGANIZATION, 4 ORG/ORGTYPE Element 4 ->
 //   ORGANIZATION, 5 ORG/WORD Phrase 2 stop -> PERSON, 6 ORG/ORGTYPE Element
 //   50 -> PERSON;
+// - Sought (version 7): 0 ORG/ORGTYPE Phrase 5 -> ORGANIZATION, 1
+//   ORG/ORGTYPE Element 7 -> PERSON;
 // - Older (version 5, preprocessing idr_pre in the normalization list):
 //   PERSON 50 and GIVEN 3 -> PERSON, both word categories.
 // The grammar idr: PERSON -> GIVEN FAMILY 90 | GIVEN GIVEN FAMILY 80,
-// ORG -> WORD ORGTYPE 70 | FAMILY ORGTYPE 50; the vocabulary idr: JOHN MARY
+// ORG -> WORD ORGTYPE 70 | FAMILY ORGTYPE 50 | WORD WORD 60; the vocabulary idr: JOHN MARY
 // ANN GIVEN, SMITH JONES FAMILY, ACME WORD, INC CORP ORGTYPE.  Words are
 // chopped at blanks; UTF-8 at the interface.
 class IdentKb {
@@ -266,6 +268,35 @@ TEST(IdentRun, SharingGivesOneAnswerWithAndWithoutRecord) {
     EXPECT_EQ(plain_scores, r.scores) << r.text;
     EXPECT_EQ(kb().scores("Shared"), r.scores) << r.text;
   }
+}
+
+// A Phrase parse hands its outcome to a later pattern with the same root
+// and sought category: matched only when the sought category is in its best
+// solution.  "ACME ACME" parses as ORG without ORGTYPE, so neither counts.
+TEST(IdentRun, SharedPhraseOutcomeNeedsTheSoughtCategory) {
+  const std::pair<const char*, std::vector<int32_t>> rows[] = {
+      {"ACME ACME", {0, 0, 0}},
+      {"ACME INC", {7, 5, 0}},
+  };
+  for (const auto& [text, scores] : rows) {
+    Record rec;
+    identify(kb().s(), "Sought", text, rec);
+    EXPECT_EQ(kb().scores("Sought"), scores) << text;
+    identify(kb().s(), "Sought", text);
+    EXPECT_EQ(kb().scores("Sought"), scores) << text;
+  }
+  // The shared match is recorded as a hit of its own pattern carrying the
+  // deciding parse's solutions.
+  Record rec;
+  identify(kb().s(), "Sought", "ACME INC", rec);
+  int solutions = 0, index = -1;
+  char text[ZX_IDENT_TEXT_SIZE];
+  EXPECT_EQ(zx_aaaayx(rec, 0, 0, &solutions), 0);  // PERSON, its one hit
+  EXPECT_EQ(solutions, 1);
+  EXPECT_EQ(zx_aaaazh(kb().s(), rec, 0, 0, text), 0);
+  EXPECT_STREQ(text, "ACME INC");
+  EXPECT_EQ(zx_ident_info_snapshot_id_pattern_pat_index_in_defn_get(kb().s(), rec, 1, 0, 0, &index), 0);
+  EXPECT_EQ(index, 1);
 }
 
 TEST(IdentRun, EntryChecks) {
