@@ -11,7 +11,8 @@
  * sound-alike forms of family names: the rules of the phonetics file
  * names.phx are read into the edit copy, built into a library in memory and
  * applied.  It shows what the match definition "Name" does with each token
- * and where it places it at each sensitivity level.  Last it loads the seven demonstration languages (EN, DE, ES,
+ * and where it places it at each sensitivity level, and the match codes of
+ * sample names at three sensitivities.  Last it loads the seven demonstration languages (EN, DE, ES,
  * FR, IT, NL, PT) and scores sample sentences with each one's
  * language-guess definition "Language". */
 #include <stdio.h>
@@ -274,6 +275,30 @@ static int match_definition(zx_session_info_ *s) {
   return 0;
 }
 
+/* Match codes of sample names at three sensitivities: names that should
+ * count as the same share a code, more of them the lower the sensitivity.
+ * Codes are opaque (scrambled) but the same in every installation. */
+static const char *const match_names[] = {"Bob Smith",  "Robert Smith", "Dr. Robert Smyth", "Bill Phillips",
+                                          "William Filips", "Mary Ann Jones-Smith", "JONES, MARY ANN"};
+
+static int match_codes(zx_session_info_ *s) {
+  static const unsigned sens[3] = {95, 85, 50};
+  unsigned size = 0;
+  int d = -1;
+  int rc = zx_match_defn_index_get_by_name(s, "Name", &d);
+  if (rc >= 0) rc = zx_match_defn_matchcode_length_get(s, d, &size);
+  if (rc < 0 || size > 200) return report(s, "match definition Name", rc), rc < 0 ? rc : -1;
+  printf("match codes by the definition Name at %u, %u and %u:\n", sens[0], sens[1], sens[2]);
+  for (size_t i = 0; i < sizeof match_names / sizeof match_names[0]; ++i) {
+    char buf[3][200];
+    char *codes[3] = {buf[0], buf[1], buf[2]};
+    rc = zx_match_multiple_sens(s, "Name", sens, 3, match_names[i], codes);
+    if (rc < 0) return report(s, match_names[i], rc), rc;
+    printf("  %-22s [%s] [%s] [%s]%s\n", match_names[i], buf[0], buf[1], buf[2], rc == 201 ? " (no parse)" : "");
+  }
+  return 0;
+}
+
 static const struct {
   int code;
   const char *iso;
@@ -352,6 +377,22 @@ static int identify_fields(zx_session_info_ *s) {
   return 0;
 }
 
+/* The gender of a few names by the gender-analysis definition Name: the
+ * given and middle names vote through gender_names.vcb; a given name the
+ * vocabulary does not know votes F when it ends in "a".  A tie, no vote or
+ * a name the parse cannot take gives the default U. */
+static int gender_samples(zx_session_info_ *s) {
+  static const char *const names[] = {"Dr. Mary Ann Jones-Smith, Jr.", "mr john q. public", "Andrea Smith",
+                                      "Lee Smith", "Lee Mary Smith", "JONES, MARY ANN"};
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    char gender[ZX_GENDER_VALUE_SIZE];
+    int rc = zx_gender_determine(s, "Name", names[i], gender);
+    if (rc < 0) return report(s, "gender", rc), rc;
+    printf("gender of \"%s\": %s\n", names[i], gender);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   char version[65];
@@ -376,8 +417,8 @@ int main(int argc, char **argv) {
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
                shape_samples(session) < 0 || identify_fields(session) < 0 || phonetic_forms(session) < 0 ||
-               case_samples(session) < 0 ||
-               match_definition(session) < 0 || guess_languages(session) < 0;
+               case_samples(session) < 0 || match_definition(session) < 0 || match_codes(session) < 0 ||
+               gender_samples(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -96,6 +96,7 @@ ZX_API int zx_version_get(char *version);
   X(-302, E_BAD_FILE, 0, 0)              /* unreadable or malformed library file */ \
   X(-304, E_GRAMMAR, 0, 0)               /* grammar file unusable */                \
   X(-309, E_PARSE_DEFN, 0, 0)            /* parse definition unusable as it stands */ \
+  X(-310, E_GENDER_CONTENT, 0, 0)       /* missing or bad gender-analysis content */ \
   X(-312, E_MATCH_CONTENT, 0, 0)         /* missing or bad match-definition content */\
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
   X(-316, E_DATATYPE_TOKEN, 0, 0)        /* too many or duplicate datatype tokens */\
@@ -109,6 +110,7 @@ ZX_API int zx_version_get(char *version);
   X(-405, E_PARSE_NO_VOCABULARY, 0, 0)   /* parse definition without vocabulary */  \
   X(-406, E_PHONETICS_ENGINE, 0, 0)      /* no phonetics rule engine could be made */\
   X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
+  X(-409, E_GENDER_DEFN_INVALID, 0, 0)   /* gender-analysis definition not valid */   \
   X(-410, E_IDENT_DEFN_INVALID, 0, 0)    /* identification definition not valid */ \
   X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
@@ -127,6 +129,8 @@ ZX_API int zx_version_get(char *version);
   X(-1104, E_LOCALE_CODE_UNKNOWN, 0, 1704) /* a locale code the table does not know */ \
   X(-1107, E_PARSE_DEFN_NAME, 0, 0)      /* unknown parse definition name */          \
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
+  X(-1109, E_RUN_DEFN_INDEX, 0, 0)       /* a run finds no definition by index */     \
+  X(-1110, E_RUN_DEFN_NAME, 0, 0)        /* a run finds no definition by name */      \
   X(-1119, E_TOKEN_KEY, 0, 0)            /* empty or unknown token name */            \
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
@@ -139,6 +143,7 @@ ZX_API int zx_version_get(char *version);
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
   X(-2200, E_MATCH_NO_PARSE_DEFN, 0, 0)  /* match definition embeds no parse definition */\
+  X(-4002, E_PARSED_INPUT, 0, 0)         /* parsed input not allowed by the definition */\
   X(-4100, E_COMPILE, 0, 0)              /* a regular expression does not compile */\
   X(-6001, E_WRITE_FAILED, 0, 801)       /* a knowledge-base file was not written */  \
   X(-6003, E_WRITE, 0, 801)              /* writing (or making a lock) file failed */ \
@@ -1288,6 +1293,393 @@ ZX_API int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_ *sess
 /* Adds the definition to xml as the embedded container "Rirarerodod"
  * (edit session); -2110 for a definition that is not valid. */
 ZX_API int zx_match_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ------------------------------------------------------------------ */
+/* Gender-analysis definitions                                         */
+/* ------------------------------------------------------------------ */
+
+/* A gender-analysis definition (kind 2) decides which of its gender values
+ * (a value of at most 4 bytes, a description, a default flag) a name most
+ * likely carries.  Its embedded parse definition splits the name; each token
+ * of the definition votes through its substring categories (a vocabulary
+ * category and the value it votes for) or, when no vocabulary category
+ * voted, its match regexlibs (a regexlib and the value a match votes for).
+ * A token's stop flag lets the run end after it once the votes decide.
+ *
+ * Votes count per first byte of a value, so two values sharing a first byte
+ * would always tie: adding one is refused (-7000), and a file holding them
+ * still reads, but the definition is then not valid.  With two values
+ * flagged default, the first answers an empty or unparsed name, the last a
+ * parsed name whose votes do not decide.
+ *
+ * Definitions are named by their index in the current locale; tokens and
+ * entries by 0-based indices (-2001 outside).  Each function checks the
+ * session (-101), an edit session where it changes the definition (-902),
+ * then its pointers (-7000, "'%s' is null."), except where said.  Texts
+ * cross in the session encoding; out buffers hold the sizes below. */
+#define ZX_GENDER_VALUE_SIZE 8          /* 4 bytes and any terminator */
+#define ZX_GENDER_DESC_SIZE 1028
+#define ZX_GENDER_ABBREV_SIZE 84
+#define ZX_GENDER_REGEXLIB_NAME_SIZE 16388
+ZX_API int zx_gender_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_gender_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_gender_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+/* The index of the definition "Name", else of "Gender"; with neither the
+ * error of the "Gender" lookup. */
+ZX_API int zx_gender_defn_index_get_default(zx_session_info_ *session, int *index);
+/* The embedded parse definition's name (-1107 without one), and its tokens,
+ * looked up in the definition's own locale (no checks of their own but
+ * -101 and -7000 without a message). */
+ZX_API int zx_gender_defn_parse_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_gender_defn_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_gender_defn_parse_defn_token_name_get(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_gender_defn_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index,
+                                                           const char *token, int *key);
+ZX_API int zx_gender_defn_parsed_input_flag_get(zx_session_info_ *session, int index, int *flag);
+/* Sets the allow-parsed-input flag. */
+ZX_API int zx_aaaayj(zx_session_info_ *session, int index, int flag);
+/* Adds a new, empty definition. */
+ZX_API int zx_aaaaqx(zx_session_info_ *session, const char *name, int *index);
+/* Copies a definition under a new name. */
+ZX_API int zx_aaaauh(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+/* Unloads the definition at an index (no edit session needed). */
+ZX_API int zx_aaaauk(zx_session_info_ *session, int index);
+/* Renames a definition. */
+ZX_API int zx_aaaaum(zx_session_info_ *session, int index, const char *name);
+/* Comments and layouts (no checks of their own). */
+ZX_API int zx_gender_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_gender_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_gender_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_gender_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+/* Valid flag, get and set; valid-info word, get and set. */
+ZX_API int zx_aaaade(zx_session_info_ *session, int index, int *valid);
+ZX_API int zx_aaaark(zx_session_info_ *session, int index, int valid);
+ZX_API int zx_aaaawq(zx_session_info_ *session, int index, unsigned *valid_info);
+ZX_API int zx_aaaawr(zx_session_info_ *session, int index, unsigned valid_info);
+/* Editable flag. */
+ZX_API int zx_aaaaqv(zx_session_info_ *session, int index, int *flag);
+/* Removes every gender value. */
+ZX_API int zx_aaaarc(zx_session_info_ *session, int index);
+/* Appends a gender value: value and description at most 1024 bytes in, the
+ * value then cut to 4 bytes at a character boundary; an empty value, or one
+ * whose first byte another value has, gives -7000.  The value's conversion
+ * warning, else the description's. */
+ZX_API int zx_aaaard(zx_session_info_ *session, int index, const char *value, const char *desc, int dflt);
+/* Number of gender values. */
+ZX_API int zx_aaaadg(zx_session_info_ *session, int index, int *count);
+/* Gender value i: value, description, default flag. */
+ZX_API int zx_aaaadi(zx_session_info_ *session, int index, int i, char *value, char *desc, int *dflt_flag);
+ZX_API int zx_gender_defn_chopper_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_gender_defn_chopper_name_set(zx_session_info_ *session, int index, const char *name);
+/* Names of the first 32 tokens of the named definition (buffers of ZX_DEFN_NAME_SIZE). */
+ZX_API int zx_aaaaqb(zx_session_info_ *session, const char *name, char *const *names, int *count);
+/* Token t's name; zx_aaaaqn is the same function. */
+ZX_API int zx_aaaaqf(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_aaaaqn(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_gender_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *name, int *key);
+/* Number of tokens. */
+ZX_API int zx_aaaaqm(zx_session_info_ *session, int index, int *count);
+/* Renames token t (the name must be a token of the datatype). */
+ZX_API int zx_aaaapx(zx_session_info_ *session, int index, int t, const char *name);
+/* Appends a token. */
+ZX_API int zx_aaaare(zx_session_info_ *session, int index, int *position);
+/* Deletes token t. */
+ZX_API int zx_aaaapy(zx_session_info_ *session, int index, int t);
+/* New token p is old token order[p]; count must be the token count and
+ * order a permutation (else -7000, nothing changes). */
+ZX_API int zx_gender_defn_token_rearrange(zx_session_info_ *session, int index, const int *order, int count);
+/* Embedded parse definition index (-1 none), get and set. */
+ZX_API int zx_aaaadf(zx_session_info_ *session, int index, int *parse_defn);
+ZX_API int zx_aaaaqz(zx_session_info_ *session, int index, int parse_defn);
+ZX_API int zx_gender_defn_datatype_index_get(zx_session_info_ *session, int index, int *dtype_index);
+/* Sets the datatype index. */
+ZX_API int zx_aaaaqy(zx_session_info_ *session, int index, int dtype_index);
+/* Token t's automatic uppercasing (no checks of their own). */
+ZX_API int zx_gender_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_gender_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int t, int flag);
+ZX_API int zx_gender_defn_normalization_regexlib_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_gender_defn_normalization_regexlib_name_get_by_index(zx_session_info_ *session, int index, int i,
+                                                                   char *name);
+ZX_API int zx_gender_defn_normalization_regexlib_name_set_by_index(zx_session_info_ *session, int index, int i,
+                                                                   const char *name);
+ZX_API int zx_gender_defn_normalization_regexlib_add(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_gender_defn_normalization_regexlib_delete_all(zx_session_info_ *session, int index);
+/* The first normalization regexlib ("" when none); makes the named one the only one. */
+ZX_API int zx_aaaaqo(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_aaaara(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_gender_defn_vocabulary_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_gender_defn_vocabulary_info_get_by_index(zx_session_info_ *session, int index, int i, char *name,
+                                                       int *stop);
+ZX_API int zx_gender_defn_vocabulary_info_set_by_index(zx_session_info_ *session, int index, int i,
+                                                       const char *name, int stop);
+ZX_API int zx_gender_defn_vocabulary_add(zx_session_info_ *session, int index, const char *name, int stop);
+ZX_API int zx_gender_defn_vocabulary_delete_all(zx_session_info_ *session, int index);
+/* The first vocabulary; makes the named vocabulary the only one. */
+ZX_API int zx_aaaaqp(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_aaaarb(zx_session_info_ *session, int index, const char *name);
+/* Fuzzy vocabulary lookup: the threshold is written only when enabled; the
+ * setter needs no edit session and takes 0 to 100 when enabling. */
+ZX_API int zx_gender_defn_fuzzy_vocab_lookup_params_get(zx_session_info_ *session, int index, unsigned *enabled,
+                                                        int *threshold);
+ZX_API int zx_gender_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *session, int index, unsigned enabled,
+                                                        int threshold);
+/* Token t's match regexlibs: count; entry k (the name as given, also when
+ * its regexlib did not load, and the value); append (name at most 16384
+ * bytes, value cut to 4; the regexlib is loaded now); replace entry k (a new
+ * name gives the old regexlib back first, a failed load leaves the entry
+ * without regexlib; the value is stored in every case); remove all. */
+ZX_API int zx_aaaaqq(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaauq(zx_session_info_ *session, int index, int t, int k, char *name, char *value);
+ZX_API int zx_aaaarj(zx_session_info_ *session, int index, int t, const char *name, const char *value);
+ZX_API int zx_gender_defn_token_regexlib_info_set(zx_session_info_ *session, int index, int t, int k,
+                                                  const char *name, const char *value);
+ZX_API int zx_aaaari(zx_session_info_ *session, int index, int t);
+/* Token t's stop flag, get and set. */
+ZX_API int zx_aaaaqs(zx_session_info_ *session, int index, int t, int *stop_flag);
+ZX_API int zx_aaaarf(zx_session_info_ *session, int index, int t, int stop_flag);
+/* Token t's substring categories: count; entry k (abbreviation, value);
+ * append (abbreviation cut to 80 bytes, value to 4; empty ones give -7000);
+ * remove all. */
+ZX_API int zx_aaaaqt(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaaqu(zx_session_info_ *session, int index, int t, int k, char *abbrev, char *value);
+ZX_API int zx_aaaarh(zx_session_info_ *session, int index, int t, const char *abbrev, const char *value);
+ZX_API int zx_aaaarg(zx_session_info_ *session, int index, int t);
+/* Adds the definition to xml as the embedded container "Devoredeva"
+ * (edit session); -2110 for a definition that is not valid. */
+ZX_API int zx_gender_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ------------------------------------------------------------------ */
+/* Gender-analysis runs                                                */
+/* ------------------------------------------------------------------ */
+
+/* The gender of a name: gender receives the winning value (at most 4
+ * bytes, ZX_GENDER_VALUE_SIZE buffer, session encoding).  A null or empty
+ * definition name is "Name".  An empty name gives the first default value;
+ * a name the embedded parse cannot parse gives it too, with 0 (the record's
+ * parse-failed flag says so).  Errors: -1110 / -1109 no definition by
+ * name / index, -409 not valid, -1107 no embedded parse definition, -4002
+ * parsed input not allowed, -7000 more than ZX_TOKENS_MAX tokens, and the
+ * failures of parsing, chopping, lookups and regexlibs; gender is then
+ * empty.  Otherwise 0 or the first conversion warning.  The _parsed forms
+ * take tokens keyed as a parse gives them (values in the session encoding). */
+typedef struct zx_gender_info zx_gender_info;
+ZX_API int zx_gender_determine(zx_session_info_ *session, const char *defn_name, const char *name, char *gender);
+/* The same, filling info when given (emptied first). */
+ZX_API int zx_aaaatd(zx_session_info_ *session, const char *defn_name, const char *name, char *gender,
+                     zx_gender_info *info);
+ZX_API int zx_gender_determine_by_index(zx_session_info_ *session, int index, const char *name, char *gender);
+ZX_API int zx_gender_determine_parsed(zx_session_info_ *session, const char *defn_name, const zx_token_ *tokens,
+                                      int count, char *gender);
+/* The same, filling info when given (emptied first). */
+ZX_API int zx_aaaate(zx_session_info_ *session, const char *defn_name, const zx_token_ *tokens, int count,
+                     char *gender, zx_gender_info *info);
+ZX_API int zx_gender_determine_parsed_by_index(zx_session_info_ *session, int index, const zx_token_ *tokens,
+                                               int count, char *gender);
+
+/* The result record: every word, normalization, vote and score of a run.
+ * Accessors empty their outputs first; a null record gives 0; an index past
+ * its list gives -2001; texts go into 1028-byte buffers (values into
+ * ZX_GENDER_VALUE_SIZE). */
+/* Creates an empty record (*info null first); -1001 without memory. */
+ZX_API int zx_aaaasw(zx_gender_info **info);
+/* Frees it; null does nothing. */
+ZX_API int zx_aaaasx(zx_gender_info *info);
+/* Stopped-early flag: a token's stop flag ended the run (the first word of
+ * the record). */
+ZX_API int zx_aaaath(const zx_gender_info *info, int *flag);
+/* Parse-failed flag: the embedded parse found no solution. */
+ZX_API int zx_aaaaxn(const zx_gender_info *info, int *flag);
+/* The embedded parse's tokens: count; token i's datatype name and value
+ * (the out-pointers are checked before the session). */
+ZX_API int zx_aaaasz(const zx_gender_info *info, int *count);
+ZX_API int zx_aaaata(zx_session_info_ *session, const zx_gender_info *info, int index, char *name, char *value);
+/* The gender tokens' mappings: count; mapping i's token name and value. */
+ZX_API int zx_aaaatf(const zx_gender_info *info, int *count);
+ZX_API int zx_aaaatg(zx_session_info_ *session, const zx_gender_info *info, int index, char *name, char *value);
+/* Vote hits: count; hit i's word as chopped, normalized word, the word a
+ * fuzzy lookup found ("" otherwise) and the value voted for ("" none). */
+ZX_API int zx_aaaatb(const zx_gender_info *info, int *count);
+ZX_API int zx_aaaatc(zx_session_info_ *session, const zx_gender_info *info, int index, char *word,
+                     char *normalized, char *fuzzy, char *value);
+/* Per gender token: its words, as chopped and upper-cased and trimmed. */
+ZX_API int zx_gender_info_word_count_per_token_get(const zx_gender_info *info, int token, int *count);
+ZX_API int zx_gender_info_word_get_by_token(zx_session_info_ *session, const zx_gender_info *info, int token,
+                                            int word, char *text);
+ZX_API int zx_gender_info_word_uppercased_get_by_token(zx_session_info_ *session, const zx_gender_info *info,
+                                                       int token, int word, char *value);
+/* Normalization regexlibs: their number, whether any matched a word of the
+ * token, and a word after regexlib r with its matched flag. */
+ZX_API int zx_gender_info_norm_regexlib_count_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                  int token, int *count);
+ZX_API int zx_gender_info_any_norm_regexlib_matched_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                        int token, int *flag);
+ZX_API int zx_gender_info_word_norm_get_by_token(zx_session_info_ *session, const zx_gender_info *info, int token,
+                                                 int word, int regexlib, char *text, int *matched);
+/* Vocabularies: their number; a word's category hits in vocabulary vocab
+ * (count, and hit n: the category and the value a substring category gave
+ * it, "" when none; n past the word's hits in all vocabularies -2001); the
+ * word a fuzzy lookup found there. */
+ZX_API int zx_gender_info_vocab_count_get(zx_session_info_ *session, const zx_gender_info *info, int token,
+                                          int *count);
+ZX_API int zx_gender_info_vocab_cat_by_token_count_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                       int token, int word, int vocab, int *count);
+ZX_API int zx_gender_info_vocab_cat_by_token_get(zx_session_info_ *session, const zx_gender_info *info, int token,
+                                                 int word, int n, int vocab, char *category, char *value);
+ZX_API int zx_gender_info_fuzzy_match_by_token_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                   int token, int word, int vocab, char *text);
+/* Match regexlibs: the value regexlib r gave a word ("" when it did not
+ * match), and whether they were skipped because vocabulary categories
+ * voted (flag written only for a record and a valid token). */
+ZX_API int zx_gender_info_cat_regexlib_info_by_token_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                         int token, int word, int regexlib, char *text);
+ZX_API int zx_gender_info_cat_regexlibs_skipped_by_token_get(zx_session_info_ *session,
+                                                             const zx_gender_info *info, int token, int *flag);
+/* The number of gender values and the vote count of value i at the decision. */
+ZX_API int zx_gender_info_gender_value_count_get(zx_session_info_ *session, const zx_gender_info *info,
+                                                 int *count);
+ZX_API int zx_gender_info_score_get(zx_session_info_ *session, const zx_gender_info *info, int value, int *count);
+/* Match codes                                                         */
+/* ------------------------------------------------------------------ */
+
+/* A match code of a text at a sensitivity: texts that agree in what the
+ * definition counts at that sensitivity get equal codes, in every
+ * installation with the same knowledge base.  A sensitivity runs at the
+ * first level of 95, 90, ..., 50 not above it (below 50: 50).  Each code
+ * buffer holds zx_match_defn_matchcode_length_get bytes (4 per code point
+ * and the terminator); codes are written in the session encoding.
+ *
+ * Checks, in order: the session (-101); each named pointer (-7000 "'%s' is
+ * null.": "match_defn", "data", "matchcode", "sensitivities", "matchcodes",
+ * "input_array", "token_array"); the definition by name or index; -411 when
+ * it is not valid (no buffer written); for parsed input -4002 unless the
+ * definition (or ZX_OPT_ALL_PARSED_INPUT) allows it and -7000 for a count
+ * outside 0 to 32; every buffer of an array present (-7000 naming
+ * "matchcodes[i]", none written).  Then every buffer gets a filler code, so
+ * a run that fails later leaves no stale code.
+ *
+ * Status, first that applies: a failure; 9002 when the input was cut
+ * (ZX_OPT_TRUNCATE_WARNING; -9002 with ZX_OPT_TRUNCATE_ERROR); the same
+ * when a code was cut going out; 201 when the embedded parse found no
+ * solution and 202 when it gave up at its resource limit without one (the
+ * exact code of the input, at every sensitivity, when the parse definition
+ * has no no-solution tokens); else 0.
+ *
+ * Without an embedded parse definition the whole input is the definition's
+ * first token; its other tokens stay empty. */
+typedef struct zx_match_info_ zx_match_info_;
+
+ZX_API int zx_match(zx_session_info_ *session, const char *match_defn, unsigned sensitivity, const char *data,
+                    char *matchcode);
+ZX_API int zx_match_by_index(zx_session_info_ *session, int index, unsigned sensitivity, const char *data,
+                             char *matchcode);
+/* zx_match and zx_match_by_index filling info when it is not null. */
+ZX_API int zx_aaaagd(zx_session_info_ *session, const char *match_defn, unsigned sensitivity, const char *data,
+                     char *matchcode, zx_match_info_ *info);
+ZX_API int zx_aaaagf(zx_session_info_ *session, int index, unsigned sensitivity, const char *data, char *matchcode,
+                     zx_match_info_ *info);
+/* One code per sensitivity into matchcodes[0..count-1]. */
+ZX_API int zx_match_multiple_sens(zx_session_info_ *session, const char *match_defn, const unsigned *sensitivities,
+                                  int count, const char *data, char *const *matchcodes);
+ZX_API int zx_match_multiple_sens_by_index(zx_session_info_ *session, int index, const unsigned *sensitivities,
+                                           int count, const char *data, char *const *matchcodes);
+/* Codes of tokens parsed already: slot k holds the token of key k (keys -1
+ * are empty).  zx_match_parsed returns -7000 without a message for a null
+ * name, tokens or code. */
+ZX_API int zx_match_parsed(zx_session_info_ *session, const char *match_defn, unsigned sensitivity,
+                           const zx_token_ *input_array, int num_tokens, char *matchcode);
+ZX_API int zx_match_parsed_by_index(zx_session_info_ *session, int index, unsigned sensitivity,
+                                    const zx_token_ *input_array, int num_tokens, char *matchcode);
+/* zx_match_parsed filling info when it is not null. */
+ZX_API int zx_aaaaoz(zx_session_info_ *session, const char *match_defn, unsigned sensitivity,
+                     const zx_token_ *input_array, int num_tokens, char *matchcode, zx_match_info_ *info);
+ZX_API int zx_match_multiple_sens_parsed(zx_session_info_ *session, const char *match_defn,
+                                         const unsigned *sensitivities, int count, const zx_token_ *token_array,
+                                         int num_tokens, char *const *matchcodes);
+ZX_API int zx_match_multiple_sens_parsed_by_index(zx_session_info_ *session, int index,
+                                                  const unsigned *sensitivities, int count,
+                                                  const zx_token_ *token_array, int num_tokens,
+                                                  char *const *matchcodes);
+/* The exact code of data: upper-cased, white space dropped, the first
+ * length code points (above 256: 256; 0 or less: -7000), padded with blanks
+ * to length (zx_match_exact) or not (zx_match_exact_no_pad).  matchcode
+ * holds 4 * length bytes and the terminator.  A null data or matchcode gives
+ * -7000 without a message. */
+ZX_API int zx_match_exact(zx_session_info_ *session, const char *data, int length, char *matchcode);
+ZX_API int zx_match_exact_no_pad(zx_session_info_ *session, const char *data, int length, char *matchcode);
+
+/* The match result record: the trace of one run (the input after each
+ * preprocessing scheme, the embedded parse's tokens, and every match token's
+ * value on entry and after each stage and each library of the stage).  A
+ * run empties the record first; with several sensitivities the stage values
+ * are those of the last one.  Texts go out as session-encoding text into
+ * buffers of 1028 bytes (the clear code: 1024).
+ *
+ * Accessors clear their outputs first; a null record then gives 0.  Token
+ * indices at or above the list's count, entry indices at or above the
+ * token's count for that stage and word indices at or above the entry's
+ * word count give -2001.  Accessors that take a session and hand out text
+ * check it (-101). */
+/* Creates an empty record (*info is set to null first). */
+ZX_API int zx_aaaagk(zx_match_info_ **info);
+/* Frees a record; null does nothing. */
+ZX_API int zx_aaaagl(zx_match_info_ *info);
+/* The count of preprocessing schemes; reads the first word of any run record. */
+ZX_API int zx_match_info_preproc_scheme_count_get(zx_match_info_ *info, unsigned *count);
+ZX_API int zx_match_info_any_preproc_scheme_matched_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                        int *matched);
+ZX_API int zx_match_info_preproc_string_get_per_scheme(zx_session_info_ *session, zx_match_info_ *info, int scheme,
+                                                       int *matched, char *text);
+/* The preprocessed input. */
+ZX_API int zx_aaaagm(zx_session_info_ *session, zx_match_info_ *info, char *text);
+/* The clear code of the last sensitivity, before the scramble. */
+ZX_API int zx_aaaavr(zx_session_info_ *session, zx_match_info_ *info, char *text);
+/* Embedded-parse tokens: count, name and value of token t. */
+ZX_API int zx_aaaagn(zx_match_info_ *info, int *count);
+ZX_API int zx_aaaago(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagp(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* Match tokens: count, name and entering value of token t. */
+ZX_API int zx_aaaagq(zx_match_info_ *info, int *count);
+ZX_API int zx_aaaagr(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaags(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* Token t after upper-casing and trimming. */
+ZX_API int zx_match_info_uppercased_token_value_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                    char *text);
+/* Token t's number of regexlibs, schemes, noise vocabularies, phonetics libraries. */
+ZX_API int zx_match_info_token_norm_regex_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_stdz_scheme_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_vocab_count_get(zx_match_info_ *info, int t, int *count);
+ZX_API int zx_match_info_token_sonvex_count_get(zx_match_info_ *info, int t, int *count);
+/* Token t after the regexlib, noise, scheme and phonetics stage. */
+ZX_API int zx_aaaagt(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagu(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagv(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+ZX_API int zx_aaaagw(zx_session_info_ *session, zx_match_info_ *info, int t, char *text);
+/* 1 when any library of that stage matched (phonetics: changed the value). */
+ZX_API int zx_match_info_any_regex_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int *flag);
+ZX_API int zx_match_info_any_noise_vocab_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                               int t, int *flag);
+ZX_API int zx_match_info_any_stdz_scheme_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info,
+                                                               int t, int *flag);
+ZX_API int zx_match_info_any_snvx_matched_per_token_get(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                        int *flag);
+/* Token t after entry k of that stage, and the entry's flag. */
+ZX_API int zx_match_info_normal_token_value_get_per_regex(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                          int k, int *flag, char *text);
+ZX_API int zx_match_info_noise_token_value_get_per_vocab(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+ZX_API int zx_match_info_stdz_token_value_get_per_scheme(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+ZX_API int zx_match_info_snvx_token_value_get_per_sonvex(zx_session_info_ *session, zx_match_info_ *info, int t,
+                                                         int k, int *flag, char *text);
+/* Words noise vocabulary k removed from token t: count, and word w. */
+ZX_API int zx_match_info_filtered_word_count_get_per_vocab(zx_match_info_ *info, int t, int k, int *count);
+ZX_API int zx_match_info_filtered_word_get_per_vocab(zx_session_info_ *session, zx_match_info_ *info, int t, int k,
+                                                     int w, char *text);
+/* 1 when the noise stage emptied token t and its value was put back. */
+ZX_API int zx_aaaaxm(zx_match_info_ *info, int t, int *flag);
+/* 1 when token t was empty after noise vocabulary k. */
+ZX_API int zx_match_info_token_all_noise_flag_get_per_vocab(zx_match_info_ *info, int t, int k, int *flag);
 
 /* ------------------------------------------------------------------ */
 /* Language-guess definitions                                          */

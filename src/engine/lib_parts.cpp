@@ -1,13 +1,14 @@
 // What libraries need from the layers above them: schemes keyed by match
 // codes find their match definitions through the generic definition tables
-// and compute codes with the match-code run.  The run does not exist yet, so
-// computing a code answers with a clear status.
+// and compute codes with the match-code run (internal text in and out, at
+// the scheme's sensitivity).
 #include "engine/library/scheme/sch_match.h"
 
 #include "engine/defn/defn_locale.h"
 #include "engine/core/errs.h"
 #include "engine/locale/locl.h"
 #include "engine/core/sess.h"
+#include "engine/run/match/match_run.h"
 
 namespace zx {
 
@@ -55,8 +56,12 @@ thread_local scheme_matchcode_fn matchcode_override = nullptr;
 int scheme_matchcode_compute(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
                              char* out, size_t size) {
   if (matchcode_override) return matchcode_override(s, match_defn, sensitivity, text, out, size);
-  if (out && size) out[0] = 0;
-  return E_MATCH_CODE_UNAVAILABLE;
+  if (!s) return E_NO_SESSION;
+  if (!text || !out || size == 0) return E_ARG;
+  out[0] = 0;
+  const uint32_t sens = static_cast<uint32_t>(sensitivity);
+  char* codes[1] = {out};
+  return boundary([&] { return matchcode_run_by_index(*s, match_defn, &sens, 1, text, 0, codes, size - 1, nullptr); });
 }
 
 scheme_matchcode_override::scheme_matchcode_override(scheme_matchcode_fn compute) : previous_(matchcode_override) {

@@ -81,7 +81,13 @@ TEST(DefnReadCommon, FixturesFromTheEdgeCases) {
          ASSERT_EQ(r.preproc_regexlibs.size(), 1u);
          EXPECT_EQ(r.preproc_regexlibs[0], kb.regexlib_slot("names"));
        }},
-      {"gender needs a vocabulary", DK_GENDER, "Devoredeva", p("Name", "G") + name_dt, 520, 0,
+      // With its (empty) gender values, so that the vocabulary is the one problem.
+      {"gender needs a vocabulary", DK_GENDER, "Devoredeva",
+       p("Name", "G") + name_dt +
+           "<include name=\"Gender Values\"><file type=\"Gender Values\" version=\"7.0\"><data length=\"0\">"
+           "<layout width=\"3\"><column type=\"string\">Description</column><column type=\"string\">Value</column>"
+           "<column type=\"int\">Default</column></layout></data></file></include>",
+       520, 0,
        [](SettingsKb& kb, const defn_record&) { EXPECT_TRUE(errors_mention(kb.session(), "at least one vocabulary")); }},
       {"parse needs a vocabulary", DK_PARSE, "Zivivuruvu", p("Name", "P") + name_dt, 520, 0, nullptr},
       {"pattern does not", DK_PATTERN, "Pattern Analysis Def", p("Name", "A") + name_dt + with_rx, 0, 1, nullptr},

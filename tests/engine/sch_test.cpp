@@ -266,9 +266,9 @@ TEST_F(SchemeTest, BadSettingsFailCleanly) {
   EXPECT_EQ(schemes_loaded(), 0);
 }
 
-TEST_F(SchemeTest, MatchCodeKeyedSchemeFailsUntilMatchCodesExist) {
+TEST_F(SchemeTest, MatchCodeKeyedSchemeFailsOnADefinitionThatIsNotValid) {
   install("streets");
-  zx::locale_record* l = make_current(ENUSA);  // with one match definition
+  zx::locale_record* l = make_current(ENUSA);  // with one match definition, new and so not valid
   ASSERT_EQ(zx::defn_inherited_table_create(*s, *l), 0);
   zx::defn_table& t = zx::locale_defs_of(*l).tables[4];
   zx::defn_record* r = nullptr;

@@ -104,6 +104,7 @@ int defn_record_init(zx_session_info_& s, defn_record& r, uint32_t kind) {
   r.datatype = -1;
   r.valid = 0;
   r.valid_info = 1;
+  r.reading = 0;
   r.editable = 0;
   r.preproc_regexlibs.clear();
   r.parse_defn = -1;

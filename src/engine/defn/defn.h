@@ -70,6 +70,7 @@ struct defn_record {
   int32_t datatype = -1;                  // as seen from the owning locale
   uint32_t valid = 0;
   uint32_t valid_info = 1;
+  uint32_t reading = 0;                   // 1 while a locale load reads its parts; runs refuse it
   uint32_t editable = 0;
   std::vector<int32_t> preproc_regexlibs; // each holds one use
   int32_t parse_defn = -1;                // a parse definition as seen from the owning locale

@@ -155,6 +155,7 @@ int defn_read_common(int32_t code, zx_session_info_* s, uint32_t kind, zx_xml_fi
   if (rc < 0) return rc;
   r->valid = 1;
   r->valid_info = 0;
+  r->reading = 1;  // until defn_read_all has read every part
   defn_table& table = locale_defs_of(*l).tables[kind];
   if (int nrc = defn_name_apply(*s, table, *r, prop(*s, *container, "Name"))) {
     ZX_REPORT(s, nrc, MSG_DEFN_NAME, defn_type_name(kind));
@@ -239,6 +240,11 @@ int defn_read_all(zx_session_info_* s, int32_t code, uint32_t kind, zx_xml_file*
       if (rc < 0) return rc;
       continue;
     }
+    // Runs refuse the record until its parts are in, whatever way this ends.
+    struct read_mark {
+      defn_record& r;
+      ~read_mark() { r.reading = 0; }
+    } mark{*r};
     int holder = 0;
     if (int stop = defn_load_status_note(s, r, rc, &holder)) return stop;
     if (int stop = defn_load_status_note(s, r, defn_read_by_type(*s, *c, *r), &holder)) return stop;

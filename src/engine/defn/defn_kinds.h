@@ -147,8 +147,14 @@ struct defn_kind_info {
 extern const defn_kind_callbacks case_defn_callbacks;
 int case_workspace_create(zx_session_info_& s, void** slot);
 void case_workspace_free(zx_session_info_& s, void* slot);
-// Match codes (run/match): its callbacks.
+// Gender analysis (run/gender): its callbacks and its work area's hooks.
+extern const defn_kind_callbacks gender_defn_callbacks;
+int gender_workspace_create(zx_session_info_& s, void** slot);
+void gender_workspace_free(zx_session_info_& s, void* slot);
+// Match codes (run/match): its callbacks and its work area's hooks.
 extern const defn_kind_callbacks match_defn_callbacks;
+int match_workspace_create(zx_session_info_& s, void** slot);
+void match_workspace_free(zx_session_info_& s, void* slot);
 // Pattern analysis (run/patrn): its callbacks and its work area's hooks.
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);

@@ -1,6 +1,5 @@
 // What schemes keyed by match codes need from the match definitions and the
-// match-code run.  Until those units land, these hooks answer with a clear
-// status, so that such a scheme fails to load instead of loading unkeyed.
+// match-code run, which live above the libraries; the wiring defines these.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +10,6 @@ struct zx_session_info_;
 
 namespace zx {
 
-// Status of the match-code hook until the match-code run is in place: the
-// match definition cannot be run.
-
 // Index of the match definition (kind 4) of that name in the current locale.
 // -601 without a current locale, -2002 when none has the name.
 int scheme_match_defn_find(zx_session_info_* s, const char* name, int32_t* index);
@@ -21,15 +17,16 @@ int scheme_match_defn_find(zx_session_info_* s, const char* name, int32_t* index
 int scheme_match_defn_name_get(zx_session_info_* s, int32_t index, std::string& name);
 // 0 when the current locale has a match definition at index; -601, -2001.
 int scheme_match_defn_check(zx_session_info_* s, int32_t index);
-// The match code of text by the match definition at the sensitivity into out
-// (size bytes with the terminator).  Nothing is recorded here: the caller
-// reports with the scheme's name.
+// The match code of internal text by the match definition at the
+// sensitivity into out (size bytes with the terminator), as internal text.
+// -411 for a definition that is not valid or still being read; the run's
+// other failures.  The caller reports with the scheme's name.
 int scheme_matchcode_compute(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
                              char* out, size_t size);
 
 // Tests only: while alive, scheme_matchcode_compute answers through compute
-// on this thread, so that schemes keyed by match codes can be loaded and
-// looked up before the match-code run exists.  Not for engine code.
+// on this thread, so that the scheme tests need no match definition.  Not
+// for engine code.
 using scheme_matchcode_fn = int (*)(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
                                     char* out, size_t size);
 class scheme_matchcode_override {

@@ -223,6 +223,7 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
     if (int rc = parse_defn_parser_bind(s, d)) return rc;
   parse_workspace* ws = parse_workspace_of(s);
   if (!ws) return E_NOT_SET;
+  ws->solved = false;
 
   const char* in = text ? text : "";
   const size_t n = uchar_cut_length(in, std::strlen(in), PARSE_TEXT_MAX);
@@ -238,6 +239,7 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
   ws->solutions = ptr_vector{};
   const int parsed = parser_run(s, *p->parser, *hold.cats, 0, hold.cats->count - 1, ws->solutions);
   if (parsed < 0) return parsed;
+  ws->solved = solution_list_nonempty(ws->solutions);
 
   int filled;
   if (solution_list_nonempty(ws->solutions)) {

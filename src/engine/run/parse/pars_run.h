@@ -59,6 +59,9 @@ struct parse_workspace {
   char text[PARSE_TEXT_ROOM];
   regexlib_work rx;
   word_list words{};
+  // Whether the last run found a solution (a run abandoned at the resource
+  // limit may or may not have).
+  bool solved = false;
 };
 
 // Session part hooks (the parse kind's row of defn_kinds.cpp).
