@@ -5,7 +5,9 @@
  * sample names, addresses, phone numbers and e-mail addresses, parses the
  * names into their tokens with the parse definition "Name", applies
  * the street-type scheme to the addresses, shows the shape of each
- * sample with the pattern-analysis definition "Shape", and prints the
+ * sample with the pattern-analysis definition "Shape", identifies what a
+ * dozen contact fields hold with the identification definition "Contact
+ * Field", and prints the
  * sound-alike forms of family names: the rules of the phonetics file
  * names.phx are read into the edit copy, built into a library in memory and
  * applied.  It shows what the match definition "Name" does with each token
@@ -355,6 +357,26 @@ static int case_samples(zx_session_info_ *s) {
   return 0;
 }
 
+/* What each contact field holds, by the identification definition Contact
+ * Field: a known organisation, an e-mail address or a phone number (one
+ * word each), an organisation suffix, a person name, a street address, or
+ * nothing recognised. */
+static int identify_fields(zx_session_info_ *s) {
+  static const char *const fields[] = {
+      "Dr. Jane Q. Smith",      "Mary Ann Jones",    "Acme Widgets Inc",      "Initech LLC",
+      "IBM",                    "General Electric",  "1600 N Main St Apt 4",  "350 Fifth Avenue",
+      "(217) 555-0123",         "+1 217-555-0199",   "jane.smith@example.com", "xyzzy",
+  };
+  printf("contact fields identified by the identification definition Contact Field:\n");
+  for (size_t i = 0; i < sizeof fields / sizeof *fields; ++i) {
+    char value[ZX_IDENT_TEXT_SIZE] = {0};
+    int rc = zx_identify(s, "Contact Field", fields[i], value);
+    if (rc < 0) return report(s, fields[i], rc), rc;
+    printf("  %-24s %s\n", fields[i], value);
+  }
+  return 0;
+}
+
 /* The gender of a few names by the gender-analysis definition Name: the
  * given and middle names vote through gender_names.vcb; a given name the
  * vocabulary does not know votes F when it ends in "a".  A tie, no vote or
@@ -394,9 +416,9 @@ int main(int argc, char **argv) {
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
-               shape_samples(session) < 0 || phonetic_forms(session) < 0 || case_samples(session) < 0 ||
-                 match_definition(session) < 0 || match_codes(session) < 0 || gender_samples(session) < 0 ||
-                 guess_languages(session) < 0;
+               shape_samples(session) < 0 || identify_fields(session) < 0 || phonetic_forms(session) < 0 ||
+               case_samples(session) < 0 || match_definition(session) < 0 || match_codes(session) < 0 ||
+               gender_samples(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

@@ -111,6 +111,7 @@ ZX_API int zx_version_get(char *version);
   X(-406, E_PHONETICS_ENGINE, 0, 0)      /* no phonetics rule engine could be made */\
   X(-408, E_PARSE_CATEGORY, 0, 0)        /* parse definition invalid, unknown category */\
   X(-409, E_GENDER_DEFN_INVALID, 0, 0)   /* gender-analysis definition not valid */   \
+  X(-410, E_IDENT_DEFN_INVALID, 0, 0)    /* identification definition not valid */ \
   X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
@@ -3020,5 +3021,106 @@ ZX_API int zx_guess_defn_opt_params_override_set(zx_session_info_ *session, int 
 ZX_API int zx_guess_defn_opt_params_resource_limit_set(zx_session_info_ *session, int index, int i, int limit);
 ZX_API int zx_guess_defn_opt_params_scoring_levels_set(zx_session_info_ *session, int index, int i, int levels);
 ZX_API int zx_guess_defn_opt_params_input_length_set(zx_session_info_ *session, int index, int i, int length);
+/* ------------------------------------------------------------------ */
+/* Identification runs and their result records                        */
+/* ------------------------------------------------------------------ */
+
+/* A run trims the input; a known identity whose scheme holds the whole
+ * input answers at once.  Otherwise the input is preprocessed, chopped and
+ * word-analysed, and each entity pattern adds its weight to its value
+ * wherever it finds its category; the single value with the highest score
+ * above 0 answers, else the default value, else "".  The answer goes to a
+ * buffer of ZX_IDENT_TEXT_SIZE bytes.  -410: the definition is not valid.
+ * Runs of one definition must not overlap (its scores live in it).
+ *
+ * A result record (zx_aaaati, freed by zx_aaaatj) keeps the trace of the
+ * run it is given to; a second run empties it first.  It owns copies of
+ * everything it shows, so it stays readable after its definition changes
+ * or is unloaded.  Identity positions count only the values with a
+ * non-zero score, in value order; hits are in the order they were found;
+ * snapshot s is the state after the pattern of index s (the snapshots stop
+ * with the pattern whose stop flag ended the scoring).  Rule handles
+ * (zx_solution_rule) belong to the caller and live as long as the record.
+ * Texts: values and category names through ZX_IDENT_VALUE_SIZE bytes,
+ * words and matched texts through ZX_IDENT_TEXT_SIZE. */
+typedef struct zx_ident_info zx_ident_info;
+#define ZX_IDENT_TEXT_SIZE 1028
+struct zx_morph_analyzer_info;
+
+ZX_API int zx_identify(zx_session_info_ *session, const char *name, const char *input, char *value);
+ZX_API int zx_identify_by_index(zx_session_info_ *session, int index, const char *input, char *value);
+/* zx_identify with a result record (null: none); name, input and value are
+ * checked before the session. */
+ZX_API int zx_aaaatp(zx_session_info_ *session, const char *name, const char *input, char *value,
+                     zx_ident_info *info);
+/* A new, empty result record. */
+ZX_API int zx_aaaati(zx_ident_info **info);
+/* Frees a result record (null is ignored). */
+ZX_API int zx_aaaatj(zx_ident_info *info);
+/* The value a known identity gave ("" when none). */
+ZX_API int zx_aaaatk(zx_session_info_ *session, zx_ident_info *info, char *value);
+ZX_API int zx_ident_info_known_identity_index_get(zx_session_info_ *session, zx_ident_info *info, int *index);
+ZX_API int zx_ident_info_any_preprocessing_regexlib_matched_get(zx_session_info_ *session, zx_ident_info *info,
+                                                                int *matched);
+ZX_API int zx_ident_info_preprocessed_info_get(zx_session_info_ *session, zx_ident_info *info, int k, char *text,
+                                               int *matched);
+/* The number of chopped words. */
+ZX_API int zx_aaaayu(zx_ident_info *info, int *count);
+/* Chopped word i (a null record or word gives -2001). */
+ZX_API int zx_aaaayt(zx_session_info_ *session, zx_ident_info *info, int i, char *word);
+/* The word-analysis record of the run (owned by the result record); -1200
+ * while runs do not record their word analysis yet. */
+ZX_API int zx_ident_info_morph_analyzer_info_get(zx_session_info_ *session, zx_ident_info *info,
+                                                 struct zx_morph_analyzer_info **ma_info);
+/* The text of the analysed words a solution rule covers. */
+ZX_API int zx_aaaaze(zx_session_info_ *session, zx_ident_info *ident_info, zx_solution_rule *rule,
+                     char *rule_string);
+/* The number of identities with a non-zero score after the run. */
+ZX_API int zx_aaaayv(zx_ident_info *info, int *count);
+ZX_API int zx_ident_info_snapshot_count_get(zx_ident_info *info, int *count);
+ZX_API int zx_ident_info_snapshot_id_count_get(zx_session_info_ *session, zx_ident_info *info, int s, int *count);
+
+/* Identity i after the run: value, score, stop flag, number of hits. */
+ZX_API int zx_aaaazl(zx_session_info_ *session, zx_ident_info *info, int i, char *value);
+ZX_API int zx_aaaazj(zx_ident_info *info, int i, int *score);
+ZX_API int zx_aaaazk(zx_ident_info *info, int i, int *stop);
+ZX_API int zx_aaaayw(zx_ident_info *info, int i, int *count);
+/* Hit p of identity i: root and sought category, stop flag, weight, matched
+ * text, number of solutions, score of solution k, rule handle of solution k. */
+ZX_API int zx_aaaazf(zx_session_info_ *session, zx_ident_info *info, int i, int p, char *root);
+ZX_API int zx_aaabzz(zx_session_info_ *session, zx_ident_info *info, int i, int p, char *sought);
+ZX_API int zx_aaaazg(zx_ident_info *info, int i, int p, int *stop);
+ZX_API int zx_aaaazi(zx_ident_info *info, int i, int p, int *weight);
+ZX_API int zx_aaaazh(zx_session_info_ *session, zx_ident_info *info, int i, int p, char *text);
+ZX_API int zx_aaaayx(zx_ident_info *info, int i, int p, int *count);
+ZX_API int zx_aaabab(zx_ident_info *info, int i, int p, int k, int *score);
+ZX_API int zx_aaaazc(zx_session_info_ *session, zx_ident_info *ident_info, int i, int p, int k,
+                     zx_solution_rule **rule);
+
+/* The same in snapshot s. */
+ZX_API int zx_ident_info_snapshot_id_value_get(zx_session_info_ *session, zx_ident_info *info, int s, int i,
+                                               char *value);
+ZX_API int zx_ident_info_snapshot_id_score_get(zx_session_info_ *session, zx_ident_info *info, int s, int i,
+                                               int *score);
+ZX_API int zx_ident_info_snapshot_id_stop_flag_get(zx_ident_info *info, int s, int i, int *stop);
+ZX_API int zx_ident_info_snapshot_id_pattern_count_get(zx_ident_info *info, int s, int i, int *count);
+ZX_API int zx_ident_info_snapshot_id_pattern_root_cat_get(zx_session_info_ *session, zx_ident_info *info, int s,
+                                                          int i, int p, char *root);
+ZX_API int zx_ident_info_snapshot_id_pattern_pat_index_in_defn_get(zx_session_info_ *session, zx_ident_info *info,
+                                                                   int s, int i, int p, int *index);
+ZX_API int zx_ident_info_snapshot_id_pattern_sought_cat_get(zx_session_info_ *session, zx_ident_info *info, int s,
+                                                            int i, int p, char *sought);
+ZX_API int zx_ident_info_snapshot_id_pattern_stop_flag_get(zx_session_info_ *session, zx_ident_info *info, int s,
+                                                           int i, int p, int *stop);
+ZX_API int zx_ident_info_snapshot_id_pattern_weight_get(zx_session_info_ *session, zx_ident_info *info, int s,
+                                                        int i, int p, int *weight);
+ZX_API int zx_ident_info_snapshot_id_pattern_string_get(zx_session_info_ *session, zx_ident_info *info, int s,
+                                                        int i, int p, char *text);
+ZX_API int zx_ident_info_snapshot_id_pattern_solution_count_get(zx_ident_info *info, int s, int i, int p,
+                                                                int *count);
+ZX_API int zx_ident_info_snapshot_id_pattern_solution_score_get(zx_ident_info *info, int s, int i, int p, int k,
+                                                                int *score);
+ZX_API int zx_ident_info_snapshot_id_pattern_solution_rule_get(zx_session_info_ *session, zx_ident_info *ident_info,
+                                                               int s, int i, int p, int k, zx_solution_rule **rule);
 
 #endif /* TARVEX82_H */

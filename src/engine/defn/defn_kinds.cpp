@@ -27,7 +27,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      gender_workspace_create, gender_workspace_free},
     {DK_IDENT, "Identification Analysis", "Vuderereriz", nullptr, 11, "Datatype1", vocab_rule::always, 0,
      ZX_LOAD_IDENTIFICATION, 3, 1, SP_IDENT_WS, "identification work area", &identification_defn_callbacks,
-     nullptr, nullptr, nullptr, ident_container_type},
+     ident_workspace_create, ident_workspace_free, nullptr, ident_container_type},
     {DK_MATCH, "Match", "Rirarerodod", "Rirarerodod -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_MATCH, 6, 3, SP_MATCH_WS, "match work area",
      &match_defn_callbacks, match_workspace_create, match_workspace_free},

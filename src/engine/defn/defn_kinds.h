@@ -159,8 +159,11 @@ void match_workspace_free(zx_session_info_& s, void* slot);
 extern const defn_kind_callbacks patrn_defn_callbacks;
 int patrn_workspace_create(zx_session_info_& s, void** slot);
 void patrn_workspace_free(zx_session_info_& s, void* slot);
-// Identification (run/ident): the container type of a record's version.
+// Identification (run/ident): the container type of a record's version and
+// its work area's hooks.
 const char* ident_container_type(const defn_record& r);
+int ident_workspace_create(zx_session_info_& s, void** slot);
+void ident_workspace_free(zx_session_info_& s, void* slot);
 // Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
 extern const defn_kind_callbacks extraction_defn_callbacks;
 void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
