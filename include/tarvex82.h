@@ -3068,8 +3068,7 @@ ZX_API int zx_ident_info_preprocessed_info_get(zx_session_info_ *session, zx_ide
 ZX_API int zx_aaaayu(zx_ident_info *info, int *count);
 /* Chopped word i (a null record or word gives -2001). */
 ZX_API int zx_aaaayt(zx_session_info_ *session, zx_ident_info *info, int i, char *word);
-/* The word-analysis record of the run (owned by the result record); -1200
- * while runs do not record their word analysis yet. */
+/* The word-analysis record of the run (owned by the result record). */
 ZX_API int zx_ident_info_morph_analyzer_info_get(zx_session_info_ *session, zx_ident_info *info,
                                                  struct zx_morph_analyzer_info **ma_info);
 /* The text of the analysed words a solution rule covers. */

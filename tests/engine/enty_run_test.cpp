@@ -415,9 +415,15 @@ TEST(IdentRun, RecordAccessors) {
   EXPECT_EQ(zx_ident_info_any_preprocessing_regexlib_matched_get(s, nullptr, &out), ZX_E_ARG);
   struct zx_morph_analyzer_info* ma = nullptr;
   EXPECT_EQ(zx_ident_info_morph_analyzer_info_get(s, nullptr, &ma), ZX_E_ARG);
-  // The word-analysis record is not made by runs yet.
-  EXPECT_EQ(zx_ident_info_morph_analyzer_info_get(s, rec, &ma), ZX_E_NOT_SET);
-  EXPECT_EQ(ma, nullptr);
+  // The run's word analysis, owned by the record: the four words analysed.
+  ASSERT_EQ(zx_ident_info_morph_analyzer_info_get(s, rec, &ma), 0);
+  ASSERT_NE(ma, nullptr);
+  int analysed = 0;
+  EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_list_count_get(s, ma, &analysed), 0);
+  EXPECT_EQ(analysed, 4);
+  char first[1028];
+  EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_string_get(s, ma, 0, first), 0);
+  EXPECT_STREQ(first, "JOHN");
 
   // Snapshots against the final state: after pattern 0 PERSON has 20 from
   // two hits, after pattern 2 the final 26 from four; pattern 1 added nothing.

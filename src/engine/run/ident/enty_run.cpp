@@ -13,6 +13,7 @@
 #include "engine/run/ident/enty_defn.h"
 #include "engine/run/morph/morph.h"
 #include "engine/run/morph/morph_cats.h"
+#include "engine/run/morph/morph_info.h"
 #include "engine/run/morph/morph_words.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_soln.h"
@@ -60,6 +61,7 @@ zx_ident_info::zx_ident_info() {
 
 zx_ident_info::~zx_ident_info() {
   clear();
+  zx::morph_analyzer_info_free(morph);
   zx::word_list_release(analysed);
   zx::word_list_release(chopped);
   zx::block_pool_destroy(tokens);
@@ -84,8 +86,7 @@ void zx_ident_info::clear() {
   identities.clear();
   snapshot_states.clear();
   snapshots = 0;
-  // The word-analysis record belongs to the run that made it.
-  morph = nullptr;
+  if (morph) zx::morph_analyzer_info_clear(*morph);
 }
 
 namespace zx {
@@ -343,7 +344,7 @@ struct run {
     if (word_list_count(ws.words) == 0) return 0;
     if (info)
       if (int rc = words_copy(info->tokens, ws.words, info->chopped)) return rc;
-    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.words, 0, &hold.cats, nullptr); rc < 0) return rc;
+    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.words, 0, &hold.cats, info ? info->morph : nullptr); rc < 0) return rc;
     cats = hold.cats;
     n = std::min(word_list_count(ws.words), cats->count);
     if (info) {

@@ -142,8 +142,7 @@ struct zx_ident_info {
   // Snapshot s is states [s * V, (s + 1) * V), V the identity count.
   std::vector<zx::ident_state> snapshot_states;
   uint32_t snapshots = 0;
-  // Not made yet: runs do not record their word analysis (the accessor
-  // answers -1200 until they do).
+  // The run's word analysis, made with the record and refilled by each run.
   zx_morph_analyzer_info* morph = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/ident/enty_defn.h"
 #include "engine/run/ident/enty_run.h"
+#include "engine/run/morph/morph_info.h"
 #include "engine/run/parse/pars_soln.h"
 
 using namespace zx;
@@ -181,8 +182,15 @@ ZX_EXPORT int zx_identify(zx_session_info_* session, const char* name, const cha
 
 ZX_EXPORT int zx_aaaati(zx_ident_info** info) {
   if (!info) return E_ARG;
-  *info = fault_hit() ? nullptr : new (std::nothrow) zx_ident_info;
-  return *info ? 0 : E_NO_MEMORY;
+  *info = nullptr;
+  auto* made = fault_hit() ? nullptr : new (std::nothrow) zx_ident_info;
+  if (!made) return E_NO_MEMORY;
+  if (int rc = morph_analyzer_info_create(&made->morph)) {
+    delete made;
+    return rc;
+  }
+  *info = made;
+  return 0;
 }
 
 ZX_EXPORT int zx_aaaatj(zx_ident_info* info) {
@@ -239,8 +247,7 @@ ZX_EXPORT int zx_ident_info_morph_analyzer_info_get(zx_session_info_*, zx_ident_
                                                     zx_morph_analyzer_info** ma_info) {
   if (!info || !ma_info) return E_ARG;
   *ma_info = info->morph;
-  // The word-analysis record is not made by runs yet.
-  return info->morph ? 0 : E_NOT_SET;
+  return 0;
 }
 
 ZX_EXPORT int zx_aaaaze(zx_session_info_* session, zx_ident_info* ident_info, zx_solution_rule* rule,
