@@ -2132,6 +2132,22 @@ ZX_API int zx_extraction_defn_opt_params_input_length_set(zx_session_info_ *sess
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_extraction_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
 
+/* Extraction runs fill the tokens of a definition's datatype from free text
+ * (at most 1024 bytes of the engine's text are taken): words that a
+ * known-word scheme lists go to its token; with the parser flag the other
+ * words are parsed in clusters of at most 32 by the patterns, and the best
+ * set of non-overlapping matches gives the words of its sought categories to
+ * their tokens.  Words of one token are joined with the separator; a value
+ * holds at most 1024 bytes.  tokens: ZX_TOKENS_MAX slots, slot k with key k;
+ * *num_tokens the definition's token count (0 on failure).  Status: a
+ * failure (-416 definition not valid, -1005 a terminal root without sought
+ * categories, -11002 a parser without root, ...); 9002 when data or a value
+ * was cut; else 0.  By name, surfaced definitions only. */
+ZX_API int zx_extract(zx_session_info_ *session, const char *defn_name, const char *data, zx_token_ *tokens,
+                      int *num_tokens);
+ZX_API int zx_extract_by_index(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
+                               int *num_tokens);
+
 /* Language-guess runs score how much a text looks like the language of one
  * definition: 0 to 1000.  The text (session encoding, at most 1024 bytes
  * of the engine's text) goes through the preprocessing regexlibs, is

@@ -1,0 +1,220 @@
+// The extraction run: the known-word pass over a small fixture, its
+// failures, and the combination search against a brute-force search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/run/extract/extr_run.h"
+#include "support/test_support.h"
+#include "tarvex82.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zxtest::Session;
+using zxtest::TempDir;
+
+constexpr int L2 = 800001;
+enum { STREET, CITY, STATE, ZIP };
+
+// The extraction fixture locale (tests/kb/xtrac) installed in a temporary
+// folder and loaded for editing.
+class Kb {
+ public:
+  Kb() : s_(nullptr, true) {
+    Session writer;
+    install(writer, "l2.loc.xml", "locale/l2.loc");
+    install(writer, "xtrac.gmr.xml", "grammar/xtrac.gmr");
+    install(writer, "swap.gmr.xml", "grammar/swap.gmr");
+    install(writer, "states.sch.xml", "scheme/states.sch");
+    install(writer, "../regexlib/names.rgx.xml", "regexlib/names.rgx");
+    fs::create_directories(dir_.file("vocab"));
+    EXPECT_EQ(zx_aaaaof(writer, 0, (src() + "xtrac.vcb.xml").c_str(), dir_.file("vocab/xtrac.vcb").c_str()), 0);
+    EXPECT_EQ(zx_zem_path_set(s_, dir_.path().c_str()), 0);
+    EXPECT_EQ(zx_session_encoding_set(s_, 13), 0);
+    EXPECT_EQ(zx_lock_init(s_, &lock_), 0);
+    // The fixture's invalid definitions make the load warn.
+    EXPECT_GE(zx_zem_locale_load_edit(s_, L2, ZX_LOAD_ALL, lock_), 0);
+  }
+  ~Kb() {
+    zx_zem_locale_unload_edit(s_, L2, lock_);
+    zx_lock_free(s_, lock_);
+  }
+  zx_session_info_* s() const { return s_; }
+  int index(const char* name) const {
+    int i = -1;
+    EXPECT_EQ(zx_extraction_defn_index_get_by_name(s_, name, &i), 0) << name;
+    return i;
+  }
+
+ private:
+  static std::string src() { return std::string(TARVEX_TEST_KB) + "/xtrac/"; }
+  void install(zx_session_info_* writer, const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(dir_.file(to)).parent_path());
+    zx_xml_file* c = nullptr;
+    ASSERT_EQ(zx_xml_read(writer, (src() + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
+    ASSERT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
+    zx_aaaaxj(writer, c);
+  }
+  TempDir dir_;
+  Session s_;
+  zx_lock* lock_ = nullptr;
+};
+
+struct Outcome {
+  int rc = 0;
+  int count = 0;
+  std::vector<std::string> values;
+};
+
+Outcome extract(zx_session_info_* s, const char* name, const char* text) {
+  Outcome r;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  r.count = -1;
+  r.rc = zx_extract(s, name, text, tokens.data(), &r.count);
+  for (int k = 0; k < r.count; ++k) {
+    EXPECT_EQ(tokens[k].key, k);
+    r.values.push_back(tokens[k].value);
+  }
+  return r;
+}
+
+TEST(ExtractRun, KnownWordSchemesWithoutTheParser) {
+  Kb kb;
+  const int d = kb.index("NoParser");
+  ASSERT_EQ(zx_extraction_defn_scheme_add(kb.s(), d, STATE, "states", 0), 0);
+  ASSERT_EQ(zx_extraction_defn_separator_set(kb.s(), d, " + "), 0);
+  struct Case {
+    const char* text;
+    const char* state;
+  } cases[] = {
+      {"", ""},
+      {"nothing listed here", ""},
+      {"Texas", "Texas"},
+      {"from Texas Ohio", "Texas Ohio"},           // one run keeps its own separator
+      {"Texas then ohio later", "Texas + ohio"},  // runs apart are joined by the definition's
+      {"Texas Ohio and TEXAS", "Texas Ohio + TEXAS"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = extract(kb.s(), "NoParser", c.text);
+    ASSERT_EQ(r.rc, 0) << c.text;
+    ASSERT_EQ(r.count, 4) << c.text;
+    EXPECT_EQ(r.values[STATE], c.state) << c.text;
+    EXPECT_EQ(r.values[STREET], "") << c.text;
+    EXPECT_EQ(r.values[CITY], "") << c.text;
+    EXPECT_EQ(r.values[ZIP], "") << c.text;
+  }
+}
+
+// "Full": ADDR (Element, weight 10, at most one match) gives STREET to
+// Street; CITY (Phrase, weight 5) gives CITY to City; the states scheme gives
+// State.
+TEST(ExtractRun, PatternsOverClusters) {
+  Kb kb;
+  struct Case {
+    const char* text;
+    std::vector<std::string> values;  // Street, City, State, Zip
+  } cases[] = {
+      // ADDR covers part of the cluster; Springfield is analysed again alone.
+      {"12 Main St Springfield Texas", {"Main St", "Springfield", "Texas", ""}},
+      // ADDR is spent after its first match: the second address is left to CITY.
+      {"12 Main St Ohio 14 Elm Ave", {"Main St", "Elm", "Ohio", ""}},
+      {"", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = extract(kb.s(), "Full", c.text);
+    ASSERT_EQ(r.rc, 0) << c.text;
+    EXPECT_EQ(r.values, c.values) << c.text;
+  }
+}
+
+TEST(ExtractRun, InvalidDefinitionAndArguments) {
+  Kb kb;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 7;
+  EXPECT_EQ(zx_extract(kb.s(), "LowerYes", "Texas", tokens.data(), &count), -416);
+  EXPECT_EQ(count, 0);
+  count = 7;
+  EXPECT_LT(zx_extract(kb.s(), "NoSuchDefinition", "Texas", tokens.data(), &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(zx_extract(kb.s(), "NoParser", nullptr, tokens.data(), &count), -7000);
+  count = 7;
+  EXPECT_LT(zx_extract_by_index(kb.s(), 9999, "Texas", tokens.data(), &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
+// ---- the combination search ----
+
+struct Brute {
+  int64_t best = INT64_MIN;
+  std::vector<int32_t> set;
+};
+
+bool disjoint(const zx::extract_match& a, const zx::extract_match& b) { return a.last < b.first || b.last < a.first; }
+
+// Every set of pairwise disjoint matches that no other match can join.
+void brute(const std::vector<zx::extract_match>& m, size_t at, std::vector<int32_t>& cur, Brute& out) {
+  if (at == m.size()) {
+    for (size_t j = 0; j < m.size(); ++j) {
+      if (std::find(cur.begin(), cur.end(), static_cast<int32_t>(j)) != cur.end()) continue;
+      bool free = true;
+      for (int32_t c : cur) free = free && disjoint(m[j], m[static_cast<size_t>(c)]);
+      if (free) return;  // not maximal
+    }
+    int64_t total = 0;
+    for (int32_t c : cur) total += m[static_cast<size_t>(c)].score;
+    if (total > out.best) {
+      out.best = total;
+      out.set = cur;
+    }
+    return;
+  }
+  brute(m, at + 1, cur, out);
+  bool fits = true;
+  for (int32_t c : cur) fits = fits && disjoint(m[at], m[static_cast<size_t>(c)]);
+  if (fits) {
+    cur.push_back(static_cast<int32_t>(at));
+    brute(m, at + 1, cur, out);
+    cur.pop_back();
+  }
+}
+
+TEST(ExtractCombination, SameBestTotalAsEveryMaximalSet) {
+  std::mt19937 rng(40);
+  std::vector<int64_t> dp;
+  std::vector<int32_t> next, chosen;
+  for (int round = 0; round < 2000; ++round) {
+    const int32_t m = 1 + static_cast<int32_t>(rng() % 12);
+    const size_t n = 1 + rng() % 12;
+    std::vector<zx::extract_match> matches(n);
+    for (size_t k = 0; k < n; ++k) {
+      const int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(m));
+      const int32_t b = static_cast<int32_t>(rng() % static_cast<uint32_t>(m));
+      matches[k].first = std::min(a, b);
+      matches[k].last = std::max(a, b);
+      matches[k].pattern = static_cast<int32_t>(k);
+      matches[k].score = static_cast<int64_t>(rng() % 2000001) - 1000000;
+    }
+    Brute b;
+    std::vector<int32_t> cur;
+    brute(matches, 0, cur, b);
+    const int64_t got = zx::extract_best_combination(matches, m, chosen, dp, next);
+    ASSERT_EQ(got, b.best) << "round " << round;
+    // The chosen set is maximal, disjoint and adds up to the total.
+    int64_t total = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      total += matches[static_cast<size_t>(chosen[i])].score;
+      for (size_t j = i + 1; j < chosen.size(); ++j)
+        ASSERT_TRUE(disjoint(matches[static_cast<size_t>(chosen[i])], matches[static_cast<size_t>(chosen[j])]));
+    }
+    ASSERT_EQ(total, got);
+  }
+}
+
+}  // namespace
