@@ -134,6 +134,41 @@ TEST(ExtractRun, PatternsOverClusters) {
   }
 }
 
+// A pattern whose root has no rules takes the first word of its category;
+// in Phrase mode only a one-word cluster.
+TEST(ExtractRun, TerminalRootPatterns) {
+  struct Case {
+    int mode;
+    const char* text;
+    std::vector<std::string> values;
+  } cases[] = {
+      {ZX_EXTRACTION_PHRASE, "Ave", {"", "", "", "Ave"}},
+      {ZX_EXTRACTION_PHRASE, "Ave Ave", {"", "", "", ""}},
+      // The second word is a cluster of its own once the first is taken.
+      {ZX_EXTRACTION_ELEMENT, "Ave Ave", {"", "", "", "Ave + Ave"}},
+      {ZX_EXTRACTION_ELEMENT, "Elm Ave", {"", "Elm", "", "Ave"}},
+  };
+  for (const Case& c : cases) {
+    Kb kb;
+    const int d = kb.index("Full");
+    int at = -1;
+    ASSERT_EQ(zx_extraction_defn_pattern_add(kb.s(), d, "SUFFIX", "xtrac.gmr", c.mode, 100, 2147483647, &at), 0);
+    ASSERT_EQ(zx_extraction_defn_pattern_sought_cat_add(kb.s(), d, at, "SUFFIX", ZIP), 0);
+    const Outcome r = extract(kb.s(), "Full", c.text);
+    ASSERT_EQ(r.rc, 0) << c.text;
+    EXPECT_EQ(r.values, c.values) << c.mode << " " << c.text;
+  }
+  // Without sought categories it fails once it meets a cluster.
+  Kb kb;
+  const int d = kb.index("Full");
+  int at = -1;
+  ASSERT_EQ(zx_extraction_defn_pattern_add(kb.s(), d, "SUFFIX", "xtrac.gmr", ZX_EXTRACTION_ELEMENT, 1, 5, &at), 0);
+  EXPECT_EQ(extract(kb.s(), "Full", "Texas").rc, 0);  // no cluster
+  const Outcome r = extract(kb.s(), "Full", "Springfield");
+  EXPECT_EQ(r.rc, -1005);
+  EXPECT_EQ(r.count, 0);
+}
+
 TEST(ExtractRun, InvalidDefinitionAndArguments) {
   Kb kb;
   std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
