@@ -34,6 +34,7 @@ class Kb {
     install(writer, "swap.gmr.xml", "grammar/swap.gmr");
     install(writer, "states.sch.xml", "scheme/states.sch");
     install(writer, "../regexlib/names.rgx.xml", "regexlib/names.rgx");
+    install(writer, "../regexlib/morph_norm.rgx.xml", "regexlib/morph_norm.rgx");
     fs::create_directories(dir_.file("vocab"));
     EXPECT_EQ(zx_aaaaof(writer, 0, (src() + "xtrac.vcb.xml").c_str(), dir_.file("vocab/xtrac.vcb").c_str()), 0);
     EXPECT_EQ(zx_zem_path_set(s_, dir_.path().c_str()), 0);
@@ -157,6 +158,19 @@ TEST(ExtractRun, TerminalRootPatterns) {
     const Outcome r = extract(kb.s(), "Full", c.text);
     ASSERT_EQ(r.rc, 0) << c.text;
     EXPECT_EQ(r.values, c.values) << c.mode << " " << c.text;
+  }
+  // A word the normalization drops ("." becomes empty) shifts the analysed
+  // words: each still hands its own chopped word to its token.
+  {
+    Kb kb;
+    const int d = kb.index("Full");
+    int at = -1;
+    ASSERT_EQ(zx_extraction_defn_pattern_add(kb.s(), d, "SUFFIX", "xtrac.gmr", ZX_EXTRACTION_ELEMENT, 100, 9, &at), 0);
+    ASSERT_EQ(zx_extraction_defn_pattern_sought_cat_add(kb.s(), d, at, "SUFFIX", ZIP), 0);
+    ASSERT_EQ(zx_extraction_defn_normalization_regexlib_add(kb.s(), d, "morph_norm.rgx"), 0);
+    const Outcome r = extract(kb.s(), "Full", ". Elm Ave");
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.values, (std::vector<std::string>{"", "Elm", "", "Ave"}));
   }
   // Without sought categories it fails once it meets a cluster.
   Kb kb;

@@ -290,19 +290,17 @@ struct run {
     }
     word_list_release(ws.cluster);
     if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
-    int32_t offsets[EXTRACT_CLUSTER_MAX];
     const int32_t n = q - p0 + 1;
-    for (int32_t k = 0; k < n; ++k) offsets[k] = word_list_word(ws.cluster, k)->offset;
     if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, nullptr); rc < 0) return rc;
     *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
-    // Analysed words keep their offsets; dropped words leave gaps.
-    int32_t k = 0;
-    for (int32_t i = 0; i < *m; ++i) {
-      const int32_t at = word_list_word(ws.cluster, i)->offset;
-      while (k < n - 1 && offsets[k] != at) ++k;
-      ws.origin[i] = p0 + k;
-      if (k < n - 1) ++k;
-    }
+    // The analysis keeps each word's normalized text by its chopped position;
+    // words normalized to nothing left the list, so the kept ones map back
+    // in order.
+    const auto* mw = static_cast<const morph_workspace*>(s.parts[SP_MORPH_WS]);
+    int32_t i = 0;
+    for (int32_t k = 0; k < n && i < *m; ++k)
+      if (!mw || mw->slots[k][0]) ws.origin[i++] = p0 + k;
+    for (; i < *m; ++i) ws.origin[i] = p0 + i;
     return 0;
   }
 

@@ -14,8 +14,8 @@
 // 32 tokens is refused; a token reference outside the tokens is skipped; a
 // pattern without a parser matches nothing.
 //
-// Analysed words map back to the chopped words by their offsets, never by
-// position: normalization can drop words.
+// Analysed words map back to the chopped words through the word analysis's
+// kept positions, never as start + i: normalization can drop words.
 //
 // The best combination is searched by a dynamic programme over span ends
 // (matches are contiguous spans) among the maximal sets of disjoint
