@@ -218,9 +218,12 @@ void brute(const std::vector<zx::extract_match>& m, size_t at, std::vector<int32
     }
     int64_t total = 0;
     for (int32_t c : cur) total += m[static_cast<size_t>(c)].score;
-    if (total > out.best) {
+    std::vector<int32_t> patterns;
+    for (int32_t c : cur) patterns.push_back(m[static_cast<size_t>(c)].pattern);
+    std::sort(patterns.begin(), patterns.end());
+    if (total > out.best || (total == out.best && patterns < out.set)) {
       out.best = total;
-      out.set = cur;
+      out.set = patterns;
     }
     return;
   }
@@ -248,7 +251,8 @@ TEST(ExtractCombination, SameBestTotalAsEveryMaximalSet) {
       matches[k].first = std::min(a, b);
       matches[k].last = std::max(a, b);
       matches[k].pattern = static_cast<int32_t>(k);
-      matches[k].score = static_cast<int64_t>(rng() % 2000001) - 1000000;
+      // Few distinct scores, so that ties are common.
+      matches[k].score = static_cast<int64_t>(rng() % 7) - 3;
     }
     Brute b;
     std::vector<int32_t> cur;
@@ -263,6 +267,10 @@ TEST(ExtractCombination, SameBestTotalAsEveryMaximalSet) {
         ASSERT_TRUE(disjoint(matches[static_cast<size_t>(chosen[i])], matches[static_cast<size_t>(chosen[j])]));
     }
     ASSERT_EQ(total, got);
+    std::vector<int32_t> patterns;
+    for (int32_t c : chosen) patterns.push_back(matches[static_cast<size_t>(c)].pattern);
+    std::sort(patterns.begin(), patterns.end());
+    ASSERT_EQ(patterns, b.set) << "round " << round;  // the tie-break
   }
 }
 

@@ -55,31 +55,48 @@ int64_t extract_best_combination(const std::vector<extract_match>& matches, int3
   for (const extract_match& x : matches) min_last[x.first] = std::min(min_last[x.first], x.last);
   for (int32_t a = m - 1; a >= 0; --a) min_last[a] = std::min(min_last[a], min_last[a + 1]);
   // dp[e + 1]: the best total of what follows when words up to e are settled;
-  // next[e + 1]: the match chosen next there (-1: nothing more fits).
+  // next[e + 1]: the match chosen next there (-1: nothing more fits);
+  // sets[e + 1]: the patterns of that best, ascending, for the tie-break.
   dp.assign(static_cast<size_t>(m) + 1, 0);
   next.assign(static_cast<size_t>(m) + 1, -1);
+  int32_t sets[EXTRACT_CLUSTER_MAX + 1][EXTRACT_CLUSTER_MAX];
+  int32_t sizes[EXTRACT_CLUSTER_MAX + 1] = {0};
+  int32_t cand[EXTRACT_CLUSTER_MAX];
   for (int32_t e = m - 1; e >= -1; --e) {
     bool any = false;
     int64_t best = 0;
     int32_t pick = -1;
+    const size_t here = static_cast<size_t>(e) + 1;
     for (size_t j = 0; j < matches.size(); ++j) {
       const extract_match& x = matches[j];
       if (x.first <= e) continue;
       // The gap before it must hold no whole match, or the set is not maximal.
       if (x.first - 1 >= e + 1 && min_last[e + 1] <= x.first - 1) continue;
-      const int64_t total = x.score + dp[static_cast<size_t>(x.last) + 1];
-      const bool better = !any || total > best ||
-                          (total == best && (x.first < matches[static_cast<size_t>(pick)].first ||
-                                             (x.first == matches[static_cast<size_t>(pick)].first &&
-                                              x.pattern < matches[static_cast<size_t>(pick)].pattern)));
-      if (better) {
-        any = true;
-        best = total;
-        pick = static_cast<int32_t>(j);
+      const size_t after = static_cast<size_t>(x.last) + 1;
+      const int64_t total = x.score + dp[after];
+      if (any && total < best) continue;
+      // The candidate's patterns: x's merged into the rest's, ascending.
+      int32_t n = 0;
+      bool placed = false;
+      for (int32_t k = 0; k < sizes[after]; ++k) {
+        if (!placed && x.pattern < sets[after][k]) {
+          cand[n++] = x.pattern;
+          placed = true;
+        }
+        cand[n++] = sets[after][k];
       }
+      if (!placed) cand[n++] = x.pattern;
+      if (any && total == best &&
+          !std::lexicographical_compare(cand, cand + n, sets[here], sets[here] + sizes[here]))
+        continue;
+      any = true;
+      best = total;
+      pick = static_cast<int32_t>(j);
+      std::copy(cand, cand + n, sets[here]);
+      sizes[here] = n;
     }
-    dp[static_cast<size_t>(e) + 1] = best;
-    next[static_cast<size_t>(e) + 1] = pick;
+    dp[here] = best;
+    next[here] = pick;
   }
   for (int32_t at = next[0]; at >= 0; at = next[static_cast<size_t>(matches[static_cast<size_t>(at)].last) + 1])
     chosen.push_back(at);

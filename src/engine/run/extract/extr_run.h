@@ -100,8 +100,8 @@ extract_workspace* extract_workspace_of(zx_session_info_& s);
 
 // The best combination of matches: indices of matches (pairwise disjoint
 // spans, maximal: every other match overlaps one of them) with the highest
-// total score; ties go to the set whose earliest differing member has the
-// lower pattern index.  m: the cluster's word count.  Returns the total
+// total score; ties go to the set whose patterns, in definition order,
+// come first (compared as ascending lists of pattern indices).  m: the cluster's word count.  Returns the total
 // (-1 and nothing chosen when there are no matches).
 int64_t extract_best_combination(const std::vector<extract_match>& matches, int32_t m, std::vector<int32_t>& chosen,
                                  std::vector<int64_t>& dp, std::vector<int32_t>& next);
