@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/extract/extr_info.h"
 #include "engine/run/extract/extr_run.h"
+#include "support/alloc_count.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -196,6 +198,236 @@ TEST(ExtractRun, InvalidDefinitionAndArguments) {
   count = 7;
   EXPECT_LT(zx_extract_by_index(kb.s(), 9999, "Texas", tokens.data(), &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+// A token value stops at 1024 bytes, cut on a character boundary.
+TEST(ExtractRun, ValueCutAt1024Bytes) {
+  std::string text;
+  for (int k = 0; k < 64; ++k) text += "Texas x ";
+  for (const std::string& separator : {std::string(31, '-'), std::string("\xc3\xa9") + std::string(28, '-')}) {
+    Kb kb;
+    const int d = kb.index("NoParser");
+    ASSERT_EQ(zx_extraction_defn_scheme_add(kb.s(), d, STATE, "states", 0), 0);
+    ASSERT_EQ(zx_extraction_defn_separator_set(kb.s(), d, separator.c_str()), 0);
+    const Outcome r = extract(kb.s(), "NoParser", text.c_str());
+    ASSERT_EQ(r.rc, 0);
+    const std::string& v = r.values[STATE];
+    EXPECT_LE(v.size(), 1024u);
+    EXPECT_GE(v.size(), 1023u);
+    EXPECT_EQ(v.compare(0, 5 + separator.size() + 5, "Texas" + separator + "Texas"), 0);
+    // Ends on a whole character: no lead byte without its continuation.
+    EXPECT_NE(static_cast<unsigned char>(v.back()), 0xc3);
+  }
+}
+
+// Without a record a warm run takes nothing from the heap.
+TEST(ExtractRun, WarmRunWithoutHeap) {
+  Kb kb;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  const char* texts[] = {"12 Main St Springfield Texas", "12 Main St Ohio 14 Elm Ave", "Springfield", ""};
+  for (const char* t : texts) ASSERT_EQ(zx_extract(kb.s(), "Full", t, tokens.data(), &count), 0);
+  zxtest::AllocCounter counter;
+  for (const char* t : texts) zx_extract(kb.s(), "Full", t, tokens.data(), &count);
+  EXPECT_EQ(counter.count(), 0);
+}
+
+// ---- the result record ----
+
+struct Info {
+  zx_extract_info* p = nullptr;
+  Info() { EXPECT_EQ(zx_extract_info_init(&p), 0); }
+  ~Info() { EXPECT_EQ(zx_extract_info_free(p), 0); }
+};
+
+// n by reference: read after the call that fills it.
+int count_of(int rc, const int& n) { return rc == 0 ? n : rc; }
+
+std::string cluster_text(zx_session_info_* s, zx_extract_info* info, int q) {
+  char t[ZX_EXTRACT_INFO_TEXT_SIZE];
+  EXPECT_EQ(zx_extract_info_cluster_string_get(s, info, q, t), 0);
+  return t;
+}
+
+TEST(ExtractInfo, OneRecordedRun) {
+  Kb kb;
+  zx_session_info_* s = kb.s();
+  const int d = kb.index("Full");
+  ASSERT_EQ(zx_extraction_defn_preprocessing_regexlib_add(s, d, "morph_norm.rgx"), 0);
+  Info info;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  // A record given to a run is emptied first.
+  ASSERT_EQ(zx_extract_with_info(s, "Full", "Ohio 1 2 3 Elm", tokens.data(), &count, info.p), 0);
+  ASSERT_EQ(zx_extract_with_info(s, "Full", "12 Main St Springfield Texas.", tokens.data(), &count, info.p), 0);
+  EXPECT_STREQ(tokens[STREET].value, "Main St");
+  EXPECT_STREQ(tokens[CITY].value, "Springfield");
+  EXPECT_STREQ(tokens[STATE].value, "Texas");
+
+  int n = -1, flag = -1;
+  char text[ZX_EXTRACT_INFO_TEXT_SIZE];
+  EXPECT_EQ(count_of(zx_extract_info_preproc_rgx_count_get(s, info.p, &n), n), 1);
+  EXPECT_EQ(zx_extract_info_any_preprocessing_regexlib_matched_get(s, info.p, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(zx_extract_info_preprocessed_info_get(s, info.p, 0, text, &flag), 0);
+  EXPECT_STREQ(text, "12 Main St Springfield Texas");
+  EXPECT_EQ(zx_extract_info_preprocessed_info_get(s, info.p, 1, text, &flag), -2001);
+
+  EXPECT_EQ(count_of(zx_extract_info_chopped_word_list_count_get(s, info.p, &n), n), 5);
+  EXPECT_EQ(zx_extract_info_chopped_word_get(s, info.p, 3, text), 0);
+  EXPECT_STREQ(text, "Springfield");
+  EXPECT_EQ(zx_extract_info_chopped_word_get(s, info.p, 5, text), -2001);
+
+  // One known word; j at the matched count is out of range however many
+  // words were chopped.
+  int scheme = -1, chopped = -1, token = -1;
+  EXPECT_EQ(count_of(zx_extract_info_known_word_count_get(s, info.p, &n), n), 1);
+  EXPECT_EQ(zx_extract_info_known_word_info_get(s, info.p, 0, text, &scheme, &chopped, &token), 0);
+  EXPECT_STREQ(text, "states");
+  EXPECT_EQ(scheme, 0);
+  EXPECT_EQ(chopped, 4);
+  EXPECT_EQ(token, STATE);
+  EXPECT_EQ(zx_extract_info_known_word_info_get(s, info.p, 1, text, &scheme, &chopped, &token), -2001);
+
+  // The address covers part of the first cluster; Springfield is analysed
+  // again as a cluster nested in it.  Patterns: 0 ADDR (at most one match),
+  // 1 CITY.
+  struct ClusterRow {
+    int start, end, parent;
+    const char* text;
+    int words;  // analysed
+  } clusters[] = {{0, 3, -1, "12 Main St Springfield", 4}, {3, 3, 0, "Springfield", 1}};
+  ASSERT_EQ(count_of(zx_extract_info_cluster_count_get(s, info.p, &n), n), 2);
+  for (int q = 0; q < 2; ++q) {
+    const ClusterRow& c = clusters[q];
+    int v = -9;
+    EXPECT_EQ(zx_extract_info_cluster_start_pos_get(s, info.p, q, &v), 0);
+    EXPECT_EQ(v, c.start);
+    EXPECT_EQ(zx_extract_info_cluster_end_pos_get(s, info.p, q, &v), 0);
+    EXPECT_EQ(v, c.end);
+    EXPECT_EQ(zx_extract_info_cluster_parent_index_get(s, info.p, q, &v), 0);
+    EXPECT_EQ(v, c.parent);
+    EXPECT_EQ(cluster_text(s, info.p, q), c.text);
+    zx_morph_analyzer_info* morph = nullptr;
+    ASSERT_EQ(zx_extract_info_morph_analyzer_info_get(s, info.p, q, &morph), 0);
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(count_of(zx_morph_analyzer_info_analyzed_word_list_count_get(s, morph, &v), v), c.words);
+  }
+  zx_morph_analyzer_info* morph = nullptr;
+  EXPECT_EQ(zx_extract_info_morph_analyzer_info_get(s, info.p, 2, &morph), -2001);
+  EXPECT_EQ(cluster_text(s, info.p, 0), "12 Main St Springfield");
+
+  struct ResultRow {
+    int q, p, winner, type, start, stop;
+    const char* matched;
+  } results[] = {
+      {0, 0, 1, 1, 1, 2, "12 Main St"},   // STREET within the cluster
+      {0, 1, 0, 1, 1, 1, "Main"},         // CITY found, not chosen
+      {1, 0, 0, 0, 0, 0, ""},             // spent: not tried
+      {1, 1, 1, 1, 0, 0, "Springfield"},
+  };
+  for (const ResultRow& r : results) {
+    int winner = -1, type = -1, start = -1, stop = -1;
+    EXPECT_EQ(zx_extract_info_pattern_winner_get(s, info.p, r.q, r.p, &winner), 0);
+    EXPECT_EQ(zx_extract_info_pattern_solution_type_get(s, info.p, r.q, r.p, &type), 0);
+    EXPECT_EQ(zx_extract_info_pattern_index_range_get(s, info.p, r.q, r.p, &start, &stop), 0);
+    EXPECT_EQ(zx_extract_info_pattern_matched_string_get(s, info.p, r.q, r.p, text), 0);
+    EXPECT_EQ((std::vector<int>{winner, type, start, stop}), (std::vector<int>{r.winner, r.type, r.start, r.stop}))
+        << r.q << "/" << r.p;
+    EXPECT_STREQ(text, r.matched) << r.q << "/" << r.p;
+  }
+  EXPECT_EQ(zx_extract_info_pattern_winner_get(s, info.p, 0, 2, &n), -2001);
+
+  // Solutions of the winning address: scores, handles, the words a rule covers.
+  ASSERT_EQ(zx_extract_info_pattern_parse_solution_count_get(s, info.p, 0, 0, &n), 0);
+  ASSERT_GE(n, 1);
+  int score = 0;
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_score_get(s, info.p, 0, 0, 0, &score), 0);
+  EXPECT_GT(score, 0);
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_score_get(s, info.p, 0, 0, n, &score), -2001);
+  zx_solution_rule* rule = nullptr;
+  ASSERT_EQ(zx_extract_info_pattern_best_parse_solution_rule_get(s, info.p, 0, 0, &rule), 0);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_rule_string_get(s, info.p, 0, rule, text), 0);
+  EXPECT_STREQ(text, "12 Main St");
+  zx_solution_rule* first = nullptr;
+  ASSERT_EQ(zx_extract_info_pattern_parse_solution_rule_get(s, info.p, 0, 0, 0, &first), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_rule_get(s, info.p, 0, 0, n, &rule), -2001);
+  EXPECT_EQ(rule, nullptr);
+  EXPECT_EQ(zx_solution_rule_free(s, first), 0);
+
+  // A result that found nothing holds no parse solutions.
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_count_get(s, info.p, 1, 0, &n), -7001);
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_score_get(s, info.p, 1, 0, 0, &score), -7001);
+  EXPECT_EQ(zx_extract_info_pattern_best_parse_solution_rule_get(s, info.p, 1, 0, &rule), -7001);
+  EXPECT_EQ(rule, nullptr);
+
+  // Null arguments.
+  EXPECT_EQ(zx_extract_info_cluster_count_get(nullptr, info.p, &n), -101);
+  EXPECT_EQ(zx_extract_info_cluster_count_get(s, nullptr, &n), -7000);
+  EXPECT_EQ(zx_extract_info_known_word_info_get(s, info.p, 0, text, &scheme, nullptr, &token), -7000);
+  EXPECT_EQ(zx_extract_info_init(nullptr), -7000);
+  EXPECT_EQ(zx_extract_info_free(nullptr), 0);
+}
+
+// A handle outlives nothing but may be freed after its record.
+TEST(ExtractInfo, RuleHandleFreedAfterTheRecord) {
+  Kb kb;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  zx_extract_info* info = nullptr;
+  ASSERT_EQ(zx_extract_info_init(&info), 0);
+  ASSERT_EQ(zx_extract_with_info(kb.s(), "Full", "12 Main St", tokens.data(), &count, info), 0);
+  zx_solution_rule* rule = nullptr;
+  ASSERT_EQ(zx_extract_info_pattern_best_parse_solution_rule_get(kb.s(), info, 0, 0, &rule), 0);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(zx_extract_info_free(info), 0);
+  EXPECT_EQ(zx_solution_rule_free(kb.s(), rule), 0);
+}
+
+// Clusters: 40 words no pattern takes form a first cluster of 32; a failing
+// run leaves the count 0 and what it recorded readable.
+TEST(ExtractInfo, ClusterBounds) {
+  Kb kb;
+  zx_session_info_* s = kb.s();
+  std::string forty;
+  for (int k = 0; k < 40; ++k) forty += std::to_string(k) + " ";
+  Info info;
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0, n = 0, v = 0;
+  ASSERT_EQ(zx_extract_with_info(s, "Full", forty.c_str(), tokens.data(), &count, info.p), 0);
+  ASSERT_EQ(count_of(zx_extract_info_cluster_count_get(s, info.p, &n), n), 2);
+  EXPECT_EQ(zx_extract_info_cluster_end_pos_get(s, info.p, 0, &v), 0);
+  EXPECT_EQ(v, 31);
+  EXPECT_EQ(zx_extract_info_cluster_start_pos_get(s, info.p, 1, &v), 0);
+  EXPECT_EQ(v, 32);
+  EXPECT_EQ(zx_extract_info_cluster_parent_index_get(s, info.p, 1, &v), 0);
+  EXPECT_EQ(v, -1);
+
+  const int d = kb.index("Full");
+  int at = -1;
+  ASSERT_EQ(zx_extraction_defn_pattern_add(s, d, "SUFFIX", "xtrac.gmr", ZX_EXTRACTION_ELEMENT, 1, 5, &at), 0);
+  count = 7;
+  EXPECT_EQ(zx_extract_by_index_with_info(s, d, "Springfield", tokens.data(), &count, info.p), -1005);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(count_of(zx_extract_info_cluster_count_get(s, info.p, &n), n), 1);
+}
+
+// A type-1 result without solutions (the run never makes one) answers the
+// best rule with a null handle.
+TEST(ExtractInfo, BestRuleOfAParseResultWithoutSolutions) {
+  Session s;
+  Info info;
+  zx::extract_cluster* c = nullptr;
+  ASSERT_EQ(zx::extract_info_cluster_add(*info.p, 0, 0, "x", 1, &c), 0);
+  c->results[0].type = zx::EXTRACT_FOUND_PARSE;
+  zx_solution_rule* rule = reinterpret_cast<zx_solution_rule*>(&c);
+  EXPECT_EQ(zx_extract_info_pattern_best_parse_solution_rule_get(s, info.p, 0, 0, &rule), 0);
+  EXPECT_EQ(rule, nullptr);
+  int n = -1;
+  EXPECT_EQ(zx_extract_info_pattern_parse_solution_count_get(s, info.p, 0, 0, &n), 0);
+  EXPECT_EQ(n, 0);
 }
 
 // ---- the combination search ----

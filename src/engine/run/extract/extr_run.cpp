@@ -8,8 +8,10 @@
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
+#include "engine/defn/defn_hooks.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/library/scheme/sch.h"
+#include "engine/run/extract/extr_info.h"
 #include "engine/run/morph/morph.h"
 #include "engine/run/morph/morph_cats.h"
 #include "engine/run/morph/morph_words.h"
@@ -128,6 +130,8 @@ struct run {
   defn_record& d;
   extraction_defn_part& p;
   extract_workspace& ws;
+  zx_extract_info* info = nullptr;   // recorded when given
+  extract_cluster* cluster = nullptr;  // the info's current cluster
   word_categories* cats = nullptr;
   int32_t chopped = 0;  // chopped words taking part
 
@@ -155,16 +159,20 @@ struct run {
       if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
       const int matched = regexlib_apply_text(&s, *lib, ws.text, ws.text, ws.rx);
       if (matched < 0) return matched;
+      if (info)
+        if (int rc = extract_info_preproc_add(*info, ws.text, matched)) return rc;
     }
     return 0;
   }
 
   int known_words() {
+    if (info) info->hits.resize(static_cast<size_t>(chopped));
     int32_t run_token = -1, run_first = 0;
     for (int32_t w = 0; w < chopped; ++w) {
       int32_t token = -1;
       bool listed = false;
-      for (const extraction_scheme_entry& e : p.schemes) {
+      for (size_t k = 0; k < p.schemes.size(); ++k) {
+        const extraction_scheme_entry& e = p.schemes[k];
         if (e.scheme < 0) continue;
         scheme* sch = nullptr;
         if (int rc = scheme_get_by_index(&s, e.scheme, &sch)) return rc;
@@ -173,6 +181,13 @@ struct run {
         if (found) {
           listed = true;
           token = token_ok(e.token) ? e.token : -1;
+          if (info) {
+            extract_known_hit& h = info->hits[static_cast<size_t>(w)];
+            h.matched = 1;
+            h.scheme = library_name(s, lib_kind::scheme, e.scheme);
+            h.scheme_position = static_cast<uint32_t>(k);
+            h.token = e.token;
+          }
           break;
         }
       }
@@ -206,6 +221,22 @@ struct run {
     ws.matches.push_back(x);
   }
 
+  // Pattern k's parse match in the record: the found category's words, copies
+  // of the span's solutions, the first solution's words.
+  int record_parse(int32_t k, const solution_span& span) {
+    extract_pattern_result& r = cluster->results[static_cast<size_t>(k)];
+    r.type = EXTRACT_FOUND_PARSE;
+    r.range_start = span.first_word;
+    r.range_stop = span.last_word;
+    if (int rc = extract_info_solutions_set(s, *info, r, ws.solutions, solution_list_best(ws.solutions))) return rc;
+    const auto* first = static_cast<const parse_solution*>(ptr_vector_get(&ws.solutions, 0));
+    char text[EXTRACT_TEXT_ROOM] = {0};
+    if (first)
+      if (int rc = solution_span_string_get(*first, ws.cluster, text, EXTRACT_TEXT_MAX + 1); rc < 0) return rc;
+    r.matched = text;
+    return 0;
+  }
+
   // Tries pattern k on the cluster's m analysed words.
   int trial(int32_t k, int32_t m, bool* matched, int32_t* first, int32_t* last) {
     *matched = false;
@@ -232,6 +263,8 @@ struct run {
               for (int32_t w = i; w <= j; ++w) ws.pattern_mask[w] = MASK_COVERED;
               *first = i;
               *last = j;
+              if (cluster)
+                if (int rc = record_parse(k, span)) return rc;
             }
             // A later sought category covering the same word takes it.
             for (int32_t w = std::max(span.first_word, i); w <= std::min(span.last_word, j); ++w)
@@ -253,6 +286,12 @@ struct run {
           ws.pattern_mask[w] = MASK_COVERED | MASK_SOUGHT;
           *matched = true;
           *first = *last = w;
+          if (cluster) {
+            extract_pattern_result& r = cluster->results[static_cast<size_t>(k)];
+            r.type = EXTRACT_FOUND_WORD;
+            r.range_start = r.range_stop = ws.origin[w];
+            r.matched = word_list_word(ws.cluster, w)->text;
+          }
           return 0;
         }
       }
@@ -277,6 +316,7 @@ struct run {
     for (int32_t c : ws.chosen) {
       const extract_match& x = ws.matches[static_cast<size_t>(c)];
       const extraction_pattern& P = p.patterns[static_cast<size_t>(x.pattern)];
+      if (cluster) cluster->results[static_cast<size_t>(x.pattern)].winner = 1;
       for (int32_t w = 0; w < m; ++w) {
         if (!(x.mask[w] & MASK_COVERED)) continue;
         ws.results[w].flags |= MASK_COVERED;
@@ -306,9 +346,19 @@ struct run {
       cats = nullptr;
     }
     word_list_release(ws.cluster);
+    cluster = nullptr;
+    if (info) {
+      char text[EXTRACT_TEXT_ROOM];
+      if (int rc = word_list_text_range_get(text, sizeof text, ws.words, p0, q + 1)) return rc;
+      if (int rc = extract_info_cluster_add(*info, p0, q, text, p.patterns.size(), &cluster)) return rc;
+    }
     if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
     const int32_t n = q - p0 + 1;
-    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, nullptr); rc < 0) return rc;
+    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, cluster ? cluster->morph : nullptr);
+        rc < 0)
+      return rc;
+    if (cluster)
+      if (int rc = cluster->words.copy_from(ws.cluster, info->tokens)) return rc;
     *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
     // The analysis keeps each word's normalized text by its chopped position;
     // words normalized to nothing left the list, so the kept ones map back
@@ -376,13 +426,17 @@ void tokens_reset_to(extract_workspace& ws, int32_t count) {
   }
 }
 
-int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extract_workspace& ws, const char* text) {
+int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extract_workspace& ws, const char* text,
+            zx_extract_info* info) {
   const size_t n = std::min(std::strlen(text), EXTRACT_TEXT_MAX);
   std::memcpy(ws.text, text, n);
   ws.text[n] = 0;
   run r{s, d, p, ws};
+  r.info = info;
   if (int rc = r.preprocess()) return rc;
   if (int rc = chop_run(&s, d.chopper, ws.text, ws.words, nullptr); rc < 0) return rc;
+  if (info)
+    if (int rc = extract_info_chopped_set(*info, ws.words)) return rc;
   r.chopped = std::min(word_list_count(ws.words), EXTRACT_WORDS_MAX);
   std::fill(ws.assigned, ws.assigned + EXTRACT_WORDS_MAX, 0u);
   if (int rc = r.known_words()) return rc;
@@ -394,8 +448,9 @@ int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extrac
 }  // namespace
 
 int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* tokens, int32_t* count,
-                zx_extract_info*) {
+                zx_extract_info* info) {
   *count = 0;
+  if (info) extract_info_clear(*info);
   extraction_defn_part* p = extraction_defn_part_of(d);
   if (!d.valid || !p || d.tokens.size() > EXTRACTION_TOKENS_MAX) return E_EXTRACTION_DEFN_INVALID;
   extract_workspace* ws = extract_workspace_of(s);
@@ -408,7 +463,7 @@ int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_
     ws->hit_counts.assign(p->patterns.size(), 0);
     ws->matches.clear();
     ws->chosen.clear();
-    if (int rc = run_all(s, d, *p, *ws, text ? text : "")) {
+    if (int rc = run_all(s, d, *p, *ws, text ? text : "", info)) {
       tokens_reset_to(*ws, 0);
       return rc;
     }

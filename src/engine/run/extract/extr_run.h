@@ -108,8 +108,8 @@ int64_t extract_best_combination(const std::vector<extract_match>& matches, int3
 
 // The run of definition d over internal text (at most 1024 bytes).  tokens:
 // 32 entries filled with keys and internal values; *count the definition's
-// token count on success, 0 on failure.  info: recorded when not null (not
-// filled yet).  Result: a failure, or the conversion's positive status, or 0.
+// token count on success, 0 on failure.  info: when not null, emptied and
+// then filled with the run's steps (extr_info.h).  Result: a failure or 0.
 int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* tokens, int32_t* count,
                 zx_extract_info* info);
 

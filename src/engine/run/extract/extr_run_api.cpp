@@ -43,20 +43,30 @@ int extract_by_index(zx_session_info_& s, int index, const char* data, zx_token_
 
 }  // namespace
 
-ZX_EXPORT int zx_extract_by_index(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
-                                  int* num_tokens) {
+ZX_EXPORT int zx_extract_by_index_with_info(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
+                                            int* num_tokens, zx_extract_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   *num_tokens = 0;
-  return boundary([&] { return extract_by_index(*session, index, data, tokens, num_tokens, nullptr); });
+  return boundary([&] { return extract_by_index(*session, index, data, tokens, num_tokens, info); });
 }
 
-ZX_EXPORT int zx_extract(zx_session_info_* session, const char* defn_name, const char* data, zx_token_* tokens,
-                         int* num_tokens) {
+ZX_EXPORT int zx_extract_with_info(zx_session_info_* session, const char* defn_name, const char* data,
+                                   zx_token_* tokens, int* num_tokens, zx_extract_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(defn_name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   *num_tokens = 0;
   return boundary([&] {
     int32_t index = -1;
     if (int rc = defn_index_get_by_name(session, KIND, defn_name, NAME_CONVERT, &index); rc < 0) return rc;
-    return extract_by_index(*session, index, data, tokens, num_tokens, nullptr);
+    return extract_by_index(*session, index, data, tokens, num_tokens, info);
   });
+}
+
+ZX_EXPORT int zx_extract_by_index(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
+                                  int* num_tokens) {
+  return zx_extract_by_index_with_info(session, index, data, tokens, num_tokens, nullptr);
+}
+
+ZX_EXPORT int zx_extract(zx_session_info_* session, const char* defn_name, const char* data, zx_token_* tokens,
+                         int* num_tokens) {
+  return zx_extract_with_info(session, defn_name, data, tokens, num_tokens, nullptr);
 }
