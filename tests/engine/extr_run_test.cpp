@@ -232,6 +232,29 @@ TEST(ExtractRun, WarmRunWithoutHeap) {
   EXPECT_EQ(counter.count(), 0);
 }
 
+// The demonstration knowledge base: contact details out of a line of text.
+TEST(ExtractRun, DemonstrationContact) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  struct Case {
+    const char* text;
+    std::vector<std::string> values;  // Name, Street Address, State, Postal Code, Phone, E-mail
+  } cases[] = {
+      {"Call Dr. Jane Q. Smith at (217) 555-0123 or jane.smith@example.com, 1600 N Main St, Springfield, IL 62701",
+       {"Dr. Jane Q. Smith", "1600 N Main St", "IL", "62701", "(217)555-0123", "jane.smith@example.com"}},
+      // Fields in another order; a state by name.
+      {"write to bob.jones@example.org or 512-555-0199, John Jones, 42 Oak Ave Apt 7, Austin Texas 78701",
+       {"John Jones", "42 Oak Ave Apt 7", "Texas", "78701", "512-555-0199", "bob.jones@example.org"}},
+      // "or" is a filler word, not Oregon.
+      {"email or call", {"", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = extract(s, "Contact", c.text);
+    EXPECT_EQ(r.rc, 0) << c.text << " " << s.last_error_text();
+    EXPECT_EQ(r.values, c.values) << c.text;
+  }
+}
+
 // ---- the result record ----
 
 struct Info {
