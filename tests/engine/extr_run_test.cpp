@@ -373,6 +373,7 @@ TEST(ExtractInfo, OneRecordedRun) {
   ASSERT_NE(rule, nullptr);
   EXPECT_EQ(zx_extract_info_pattern_parse_solution_rule_string_get(s, info.p, 0, rule, text), 0);
   EXPECT_STREQ(text, "12 Main St");
+  EXPECT_EQ(zx_solution_rule_free(s, rule), 0);
   zx_solution_rule* first = nullptr;
   ASSERT_EQ(zx_extract_info_pattern_parse_solution_rule_get(s, info.p, 0, 0, 0, &first), 0);
   ASSERT_NE(first, nullptr);
