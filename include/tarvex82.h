@@ -2203,6 +2203,31 @@ ZX_API int zx_language_guess_info_regex_bias_get(zx_session_info_ *session, zx_l
 ZX_API int zx_language_guess_info_regex_final_score_get(zx_session_info_ *session, zx_lang_info *info,
                                                         double *score);
 
+/* Locale guess                                                        */
+/* ------------------------------------------------------------------ */
+
+/* Which candidate locale a text belongs to: each candidate (a loaded
+ * locale code) is scored with its own locale-guess definition of the same
+ * name, in that locale; a candidate without one is skipped.  The score
+ * (0..1000) combines the language-guess score L, the known-pattern score R
+ * and, with word analysis on, the guess-pattern score P as
+ * 1000 x (1 - (1 - L/1000)(1 - R/1000)(1 - P/1000)), at least 0.  The best
+ * score above 0 that reaches the candidate's minimum score (min_scores may
+ * be null) is chosen, ties to the earlier candidate; guessed is the
+ * candidate's own code, or -1.  With "Force Guess Choice" and every
+ * candidate holding the definition, no choice gives the last code.  The
+ * current locale is the same again on return.  Only negative codes are
+ * returned. */
+ZX_API int zx_guess_locale(zx_session_info_ *session, const char *name, const char *data, const int *locales,
+                           const unsigned *min_scores, int count, int *guessed);
+ZX_API int zx_guess_locale_by_index(zx_session_info_ *session, int index, const char *data, const int *locales,
+                                    const unsigned *min_scores, int count, int *guessed);
+/* The score of one locale: 0 when it lacks the definition. */
+ZX_API int zx_guess_locale_score(zx_session_info_ *session, const char *name, const char *data, int locale_code,
+                                 int *score);
+ZX_API int zx_guess_locale_score_by_index(zx_session_info_ *session, int index, const char *data, int locale_code,
+                                          int *score);
+
 /* Pattern analysis                                                    */
 /* ------------------------------------------------------------------ */
 

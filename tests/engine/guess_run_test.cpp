@@ -1,0 +1,207 @@
+// Locale-guess runs: how L, R and P combine, the choice among candidates
+// (minimum scores, ties, the forced choice, candidates without the
+// definition, inherited definitions), the current locale kept, the one-locale
+// score, the compatibility forms and the entry checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/run/guess/guess_run.h"
+#include "support/test_support.h"
+#include "tarvex82.h"
+
+namespace {
+
+using namespace zx;
+
+const std::string KB(TARVEX_TEST_KB);
+constexpr int EN = 29000, FR = 35000, DE = 39000, ENUSA = 29840, L1 = 800000;
+
+TEST(GuessRunScore, CombiningAndWeights) {
+  struct Row {
+    double l, r, p;
+    int score;
+  };
+  const Row rows[] = {
+      {600, 500, 0, 800},   {0, 0, 250, 250},  {0, 0, 0, 0},       {1000, 0, 0, 1000},
+      {0, 500, -500, 250}, {0, 0, -250, 0},   {500, 0, -2000, 0}, {0, 333, 0, 333},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.l) + " " + std::to_string(row.r) + " " + std::to_string(row.p));
+    EXPECT_EQ(static_cast<int>(guess_score_combine(row.l, row.r, row.p)), row.score);
+  }
+  EXPECT_EQ(guess_known_weight(0), 4.0);
+  EXPECT_EQ(guess_known_weight(5), -4.0);
+  EXPECT_EQ(guess_known_weight(6), 1.0);  // outside the table: "Medium"
+  EXPECT_EQ(guess_pattern_weight(0), 8.0);
+  EXPECT_EQ(guess_pattern_weight(6), -1.0);
+  EXPECT_EQ(guess_pattern_weight(7), 1.0);
+}
+
+// tests/kb/guessrun: EN, FR and DE under L1, each with a definition "Text"
+// whose only evidence is one known-pattern regexlib of weight 1 (EN: the
+// letters A-D, forced choice on; FR and DE: A-G), and ENUSA under EN with
+// no definition of its own.  L1 holds none.  Over "ABCDEFGHIJ" EN scores
+// 400, FR and DE 700.
+class RunLocales {
+ public:
+  RunLocales() {
+    std::filesystem::create_directories(dir_.file("locale"));
+    zxtest::Session writer;
+    for (const char* iso : {"l1", "en", "fr", "de", "enusa"})
+      encipher(writer, std::string(iso) + ".loc.xml", std::string("locale/") + iso + ".loc");
+    for (const char* name : {"a_to_d.rgx", "a_to_g.rgx"}) encipher(writer, std::string(name) + ".xml", name);
+  }
+  // A session with the locales loaded and EN current.
+  std::unique_ptr<zxtest::Session> open() const {
+    auto s = std::make_unique<zxtest::Session>(nullptr, false);
+    EXPECT_EQ(zx_path_set(*s, (dir_.file("locale") + ";" + dir_.path()).c_str()), 0);
+    EXPECT_EQ(zx_session_encoding_set(*s, 13), 0);
+    for (int code : {L1, EN, FR, DE, ENUSA})
+      EXPECT_EQ(zx_zem_locale_load(*s, code, ZX_LOAD_DATATYPES | ZX_LOAD_LOCALE_GUESS), 0) << s->last_error_text();
+    EXPECT_EQ(zx_locale_set(*s, EN), 0);
+    return s;
+  }
+
+ private:
+  void encipher(zx_session_info_* writer, const std::string& from, const std::string& to) {
+    zx_xml_file* c = nullptr;
+    ASSERT_EQ(zx_xml_read(writer, (KB + "/guessrun/" + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
+    EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
+    zx_aaaaxj(writer, c);
+  }
+  zxtest::TempDir dir_;
+};
+
+int current(zx_session_info_* s) {
+  int code = -2;
+  EXPECT_EQ(zx_locale_get(s, &code), 0);
+  return code;
+}
+
+TEST(GuessRunChoice, CandidatesMinimumsAndTheForcedChoice) {
+  RunLocales kb;
+  auto s = kb.open();
+  struct Row {
+    const char* what;
+    int current;  // whose forced-choice flag applies
+    const char* text;
+    std::vector<int> codes;
+    std::vector<unsigned> minimums;  // empty: none
+    int guessed, score;
+  };
+  const Row rows[] = {
+      {"ties keep the earlier", EN, "ABCDEFGHIJ", {EN, FR, DE}, {}, FR, 700},
+      {"a minimum not reached", EN, "ABCDEFGHIJ", {EN, FR, DE}, {0, 800, 0}, DE, 700},
+      {"a minimum reached exactly", EN, "ABCDEFGHIJ", {EN, FR, DE}, {0, 700, 0}, FR, 700},
+      {"forced: the last code", EN, "xyz", {EN, FR, DE}, {}, DE, 0},
+      {"forced, one lacks it", EN, "xyz", {EN, FR, DE, L1}, {}, -1, 0},
+      {"forced, one not loaded", EN, "xyz", {EN, 12345}, {}, -1, 0},
+      {"not forced", FR, "xyz", {EN, FR, DE}, {}, -1, 0},
+      {"the lacking one skipped", FR, "ABCDEFGHIJ", {L1, EN}, {}, EN, 400},
+      {"inherited: the candidate's code", FR, "ABCD", {ENUSA, FR}, {}, ENUSA, 1000},
+      {"no candidates, forced", EN, "ABCD", {}, {}, -1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(zx_locale_set(*s, row.current), 0);
+    int guessed = -7;
+    const unsigned* minimums = row.minimums.empty() ? nullptr : row.minimums.data();
+    const int count = static_cast<int>(row.codes.size());
+    const int dummy = 0;
+    const int* codes = count ? row.codes.data() : &dummy;
+    ASSERT_EQ(zx_guess_locale(*s, "text", row.text, codes, minimums, count, &guessed), 0) << s->last_error_text();
+    EXPECT_EQ(guessed, row.guessed);
+    EXPECT_EQ(current(*s), row.current);
+    // The best score, through the one-locale form.
+    if (row.guessed > 0) {
+      int score = -1;
+      ASSERT_EQ(zx_guess_locale_score(*s, "Text", row.text, row.guessed, &score), 0);
+      EXPECT_EQ(score, row.score);
+    }
+  }
+}
+
+TEST(GuessRunChoice, ScoresOfOneLocale) {
+  RunLocales kb;
+  auto s = kb.open();
+  struct Row {
+    int code;
+    const char* text;
+    int score;
+  };
+  const Row rows[] = {{EN, "ABCDEFGHIJ", 400}, {FR, "ABCDEFGHIJ", 700}, {ENUSA, "ABCDEFGHIJ", 400},
+                      {L1, "ABCDEFGHIJ", 0},   {EN, "", 0},               {12345, "ABCD", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    int score = -1;
+    ASSERT_EQ(zx_guess_locale_score(*s, "Text", row.text, row.code, &score), 0) << s->last_error_text();
+    EXPECT_EQ(score, row.score);
+    EXPECT_EQ(current(*s), EN);
+  }
+  int index = -1;
+  ASSERT_EQ(zx_guess_defn_index_get_by_name(*s, "Text", &index), 0);
+  int score = -1;
+  ASSERT_EQ(zx_guess_locale_score_by_index(*s, index, "ABCDEFGHIJ", DE, &score), 0);
+  EXPECT_EQ(score, 700);
+  const int codes[] = {EN, FR};
+  int guessed = -1;
+  ASSERT_EQ(zx_guess_locale_by_index(*s, index, "ABCDEFGHIJ", codes, nullptr, 2, &guessed), 0);
+  EXPECT_EQ(guessed, FR);
+}
+
+TEST(GuessRunChoice, CompatibilityFormsAnswerAsTheCurrentOnes) {
+  RunLocales kb;
+  auto s = kb.open();
+  int codes[] = {EN, FR, DE};
+  int guessed = -1;
+  ASSERT_EQ(zx_locale_guess(*s, "Text", "ABCDEFGHIJ", codes, 3, &guessed), 0);
+  EXPECT_EQ(guessed, FR);
+  int index = -1;
+  ASSERT_EQ(zx_guess_defn_index_get_by_name(*s, "Text", &index), 0);
+  ASSERT_EQ(zx_locale_guess_by_index(*s, index, "xyz", codes, 3, &guessed), 0);
+  EXPECT_EQ(guessed, DE);
+  double score = -1;
+  ASSERT_EQ(zx_locale_score(*s, "Text", "ABCDEFGHIJ", FR, &score), 0);
+  EXPECT_EQ(score, 700.0);
+  ASSERT_EQ(zx_locale_score_by_index(*s, index, "ABCDEFGHIJ", EN, &score), 0);
+  EXPECT_EQ(score, 400.0);
+  score = 0.5;
+  EXPECT_LT(zx_locale_score(*s, "Nothing", "ABCD", EN, &score), 0);
+  EXPECT_EQ(score, 0.5);  // only on success
+  EXPECT_EQ(zx_locale_score(*s, "Text", "ABCD", EN, nullptr), -7000);
+}
+
+TEST(GuessRunChoice, EntryChecksAndFailures) {
+  RunLocales kb;
+  auto s = kb.open();
+  const int codes[] = {EN};
+  int guessed = -5, score = -5;
+  EXPECT_EQ(zx_guess_locale(nullptr, "Text", "A", codes, nullptr, 1, &guessed), -101);
+  EXPECT_EQ(zx_guess_locale(*s, nullptr, "A", codes, nullptr, 1, &guessed), -7000);
+  EXPECT_EQ(zx_guess_locale(*s, "Text", nullptr, codes, nullptr, 1, &guessed), -7000);
+  EXPECT_EQ(zx_guess_locale(*s, "Text", "A", nullptr, nullptr, 1, &guessed), -7000);
+  EXPECT_EQ(zx_guess_locale(*s, "Text", "A", codes, nullptr, 1, nullptr), -7000);
+  EXPECT_EQ(zx_guess_locale_score(*s, "Text", "A", EN, nullptr), -7000);
+  EXPECT_EQ(guessed, -5);
+  // An unknown name or index: the lookup's code, nothing written.
+  EXPECT_LT(zx_guess_locale(*s, "Nothing", "A", codes, nullptr, 1, &guessed), 0);
+  EXPECT_LT(zx_guess_locale_by_index(*s, 99, "A", codes, nullptr, 1, &guessed), 0);
+  EXPECT_LT(zx_guess_locale_score_by_index(*s, -1, "A", EN, &score), 0);
+  EXPECT_EQ(guessed, -5);
+  EXPECT_EQ(score, -5);
+  // A text longer than the run takes is cut, not refused.
+  const std::string big(2000, 'A');
+  EXPECT_EQ(zx_guess_locale(*s, "Text", big.c_str(), codes, nullptr, 1, &guessed), 0);
+  EXPECT_EQ(guessed, EN);
+  EXPECT_EQ(current(*s), EN);
+
+  // No current locale: -601.
+  zxtest::Session bare;
+  EXPECT_EQ(zx_guess_locale(bare, "Text", "A", codes, nullptr, 1, &guessed), -601);
+}
+
+}  // namespace
