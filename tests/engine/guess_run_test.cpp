@@ -45,7 +45,10 @@ TEST(GuessRunScore, CombiningAndWeights) {
 // whose only evidence is one known-pattern regexlib of weight 1 (EN: the
 // letters A-D, forced choice on; FR and DE: A-G), and ENUSA under EN with
 // no definition of its own.  L1 holds none.  Over "ABCDEFGHIJ" EN scores
-// 400, FR and DE 700.
+// 400, FR and DE 700.  "Words" of EN and FR analyses words: one element
+// pattern without a grammar takes every word the digits regexlib
+// categorises, of weight 1 in EN and -1 ("Never") in FR; EN's also has
+// EN's regexlib of the letters A-D.
 class RunLocales {
  public:
   RunLocales() {
@@ -53,7 +56,7 @@ class RunLocales {
     zxtest::Session writer;
     for (const char* iso : {"l1", "en", "fr", "de", "enusa"})
       encipher(writer, std::string(iso) + ".loc.xml", std::string("locale/") + iso + ".loc");
-    for (const char* name : {"a_to_d.rgx", "a_to_g.rgx"}) encipher(writer, std::string(name) + ".xml", name);
+    for (const char* name : {"a_to_d.rgx", "a_to_g.rgx", "digits.rgx"}) encipher(writer, std::string(name) + ".xml", name);
   }
   // A session with the locales loaded and EN current.
   std::unique_ptr<zxtest::Session> open() const {
@@ -151,6 +154,38 @@ TEST(GuessRunChoice, ScoresOfOneLocale) {
   int guessed = -1;
   ASSERT_EQ(zx_guess_locale_by_index(*s, index, "ABCDEFGHIJ", codes, nullptr, 2, &guessed), 0);
   EXPECT_EQ(guessed, FR);
+}
+
+TEST(GuessRunPatterns, WordsSeenAndWeighed) {
+  RunLocales kb;
+  auto s = kb.open();
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += std::to_string(10 + i) + " ";
+  std::string thirty_two_then_words;
+  for (int i = 0; i < 32; ++i) thirty_two_then_words += "ab ";
+  thirty_two_then_words += "12 34";
+  struct Row {
+    int code;
+    std::string text;
+    int score;
+  };
+  const Row rows[] = {
+      {EN, "12 ab 34 cd", 500},  // two of four words
+      {EN, "12 34", 1000},
+      {EN, "ab cd", 0},            // no word matched: discarded
+      {EN, "ABCD", 0},             // R 1000, but no word matched
+      {EN, "ABCD 12", 785},        // R 4000 / 7, P 500
+      {EN, forty, 800},            // 32 words seen, divided by 40
+      {EN, thirty_two_then_words, 0},  // the matches lie past the 32nd word
+      {FR, "12 ab 34 cd", 0},      // a "Never" pattern: P below 0, the score 0
+      {DE, "12", 0},               // DE lacks "Words"
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.code) + " " + row.text);
+    int score = -1;
+    ASSERT_EQ(zx_guess_locale_score(*s, "Words", row.text.c_str(), row.code, &score), 0) << s->last_error_text();
+    EXPECT_EQ(score, row.score);
+  }
 }
 
 TEST(GuessRunChoice, CompatibilityFormsAnswerAsTheCurrentOnes) {
