@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/run/guess/guess_defn.h"
 #include "engine/run/guess/guess_run.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -48,7 +51,10 @@ TEST(GuessRunScore, CombiningAndWeights) {
 // 400, FR and DE 700.  "Words" of EN and FR analyses words: one element
 // pattern without a grammar takes every word the digits regexlib
 // categorises, of weight 1 in EN and -1 ("Never") in FR; EN's also has
-// EN's regexlib of the letters A-D.
+// EN's regexlib of the letters A-D.  EN's "Stops" and "Phrase" compare
+// categories with a pattern's root (NUM, WORD: no rules in their grammar):
+// lower-case words are WORD, numbers NUM.  "Stops": NUM with its stop
+// flag, then WORD; "Phrase": NUM in the "Phrase" mode.
 class RunLocales {
  public:
   RunLocales() {
@@ -56,7 +62,9 @@ class RunLocales {
     zxtest::Session writer;
     for (const char* iso : {"l1", "en", "fr", "de", "enusa"})
       encipher(writer, std::string(iso) + ".loc.xml", std::string("locale/") + iso + ".loc");
-    for (const char* name : {"a_to_d.rgx", "a_to_g.rgx", "digits.rgx"}) encipher(writer, std::string(name) + ".xml", name);
+    for (const char* name : {"a_to_d.rgx", "a_to_g.rgx", "digits.rgx", "letters.rgx"})
+      encipher(writer, std::string(name) + ".xml", name);
+    encipher(writer, "../grammar/addr.gmr.xml", "addr.gmr");
   }
   // A session with the locales loaded and EN current.
   std::unique_ptr<zxtest::Session> open() const {
@@ -188,6 +196,30 @@ TEST(GuessRunPatterns, WordsSeenAndWeighed) {
   }
 }
 
+TEST(GuessRunPatterns, RootCategoriesStopFlagAndPhraseMode) {
+  RunLocales kb;
+  auto s = kb.open();
+  struct Row {
+    const char* defn;
+    const char* text;
+    int score;
+  };
+  const Row rows[] = {
+      {"Stops", "12 ab", 500},    // NUM matched and stops: WORD not looked at
+      {"Stops", "ab cd", 1000},   // no NUM, no stop
+      {"Stops", "12 34", 1000},
+      {"Stops", "AB", 0},         // upper case: no category asked for
+      {"Phrase", "12", 1000},     // one word: compared as an element
+      {"Phrase", "12 34", 0},     // more than one word: nothing
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.defn) + " " + row.text);
+    int score = -1;
+    ASSERT_EQ(zx_guess_locale_score(*s, row.defn, row.text, EN, &score), 0) << s->last_error_text();
+    EXPECT_EQ(score, row.score);
+  }
+}
+
 TEST(GuessRunChoice, CompatibilityFormsAnswerAsTheCurrentOnes) {
   RunLocales kb;
   auto s = kb.open();
@@ -208,6 +240,26 @@ TEST(GuessRunChoice, CompatibilityFormsAnswerAsTheCurrentOnes) {
   EXPECT_LT(zx_locale_score(*s, "Nothing", "ABCD", EN, &score), 0);
   EXPECT_EQ(score, 0.5);  // only on success
   EXPECT_EQ(zx_locale_score(*s, "Text", "ABCD", EN, nullptr), -7000);
+}
+
+TEST(GuessRunChoice, AFailingCandidateLeavesTheCurrentLocale) {
+  RunLocales kb;
+  auto s = kb.open();
+  // FR's definition names a language-guess definition that is not there.
+  int32_t index = -1;
+  ASSERT_EQ(defn_index_get_by_name_in_locale(*s, DK_GUESS, "Text", FR, 0, &index), 0);
+  defn_record* r = nullptr;
+  ASSERT_EQ(defn_record_get_by_locale(*s, DK_GUESS, FR, index, &r), 0);
+  guess_part(*r)->lang_defn = 99;
+  const int codes[] = {EN, FR, DE};
+  for (int caller : {EN, DE}) {
+    SCOPED_TRACE(caller);
+    ASSERT_EQ(zx_locale_set(*s, caller), 0);
+    int guessed = -5;
+    EXPECT_LT(zx_guess_locale(*s, "Text", "ABCDEFGHIJ", codes, nullptr, 3, &guessed), 0);
+    EXPECT_EQ(guessed, -5);
+    EXPECT_EQ(current(*s), caller);
+  }
 }
 
 TEST(GuessRunChoice, EntryChecksAndFailures) {
