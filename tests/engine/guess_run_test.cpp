@@ -54,7 +54,9 @@ TEST(GuessRunScore, CombiningAndWeights) {
 // EN's regexlib of the letters A-D.  EN's "Stops" and "Phrase" compare
 // categories with a pattern's root (NUM, WORD: no rules in their grammar):
 // lower-case words are WORD, numbers NUM.  "Stops": NUM with its stop
-// flag, then WORD; "Phrase": NUM in the "Phrase" mode.
+// flag, then WORD; "Phrase": NUM in the "Phrase" mode.  "Rules" and
+// "Rules once" seek STREET under ADDR, which has rules, in the "Element" and
+// "Phrase" modes.
 class RunLocales {
  public:
   RunLocales() {
@@ -211,6 +213,14 @@ TEST(GuessRunPatterns, RootCategoriesStopFlagAndPhraseMode) {
       {"Stops", "AB", 0},         // upper case: no category asked for
       {"Phrase", "12", 1000},     // one word: compared as an element
       {"Phrase", "12 34", 0},     // more than one word: nothing
+      // Parsed with the grammar's rules, STREET sought.
+      {"Rules", "ab cd", 1000},
+      {"Rules", "12 ab cd", 666},
+      {"Rules", "ab 12", 500},         // "ab 12" does not parse; "ab" alone does
+      {"Rules", "ab 12 cd", 666},      // and matching goes on past "12"
+      {"Rules once", "ab cd", 1000},
+      {"Rules once", "ab 12", 0},      // one parse in all, and it failed
+      {"Rules once", "ab 12 cd", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.defn) + " " + row.text);
