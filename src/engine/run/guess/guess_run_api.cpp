@@ -37,41 +37,63 @@ int index_of(zx_session_info_& s, const char* name, int32_t* index) {
 
 }  // namespace
 
-ZX_EXPORT int zx_guess_locale_by_index(zx_session_info_* session, int index, const char* data, const int* locales,
-                                       const unsigned* min_scores, int count, int* guessed) {
+ZX_EXPORT int zx_guess_locale_by_index_with_info(zx_session_info_* session, int index, const char* data,
+                                                 const int* locales, const unsigned* min_scores, int count,
+                                                 int* guessed, zx_guess_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(locales), ZX_ARG(guessed));
   return boundary(
-      [&] { return guess_by_index(*session, index, data, locales, min_scores, count, guessed, nullptr, nullptr); });
+      [&] { return guess_by_index(*session, index, data, locales, min_scores, count, guessed, nullptr, info); });
 }
 
-ZX_EXPORT int zx_guess_locale(zx_session_info_* session, const char* name, const char* data, const int* locales,
-                              const unsigned* min_scores, int count, int* guessed) {
+ZX_EXPORT int zx_guess_locale_by_index(zx_session_info_* session, int index, const char* data, const int* locales,
+                                       const unsigned* min_scores, int count, int* guessed) {
+  return zx_guess_locale_by_index_with_info(session, index, data, locales, min_scores, count, guessed, nullptr);
+}
+
+ZX_EXPORT int zx_guess_locale_with_info(zx_session_info_* session, const char* name, const char* data,
+                                        const int* locales, const unsigned* min_scores, int count, int* guessed,
+                                        zx_guess_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(locales), ZX_ARG(guessed));
   return boundary([&] {
     int32_t index = -1;
     if (int rc = index_of(*session, name, &index)) return rc;
-    return guess_by_index(*session, index, data, locales, min_scores, count, guessed, nullptr, nullptr);
+    return guess_by_index(*session, index, data, locales, min_scores, count, guessed, nullptr, info);
+  });
+}
+
+ZX_EXPORT int zx_guess_locale(zx_session_info_* session, const char* name, const char* data, const int* locales,
+                              const unsigned* min_scores, int count, int* guessed) {
+  return zx_guess_locale_with_info(session, name, data, locales, min_scores, count, guessed, nullptr);
+}
+
+ZX_EXPORT int zx_guess_locale_score_by_index_with_info(zx_session_info_* session, int index, const char* data,
+                                                       int locale_code, int* score, zx_guess_info* info) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(score));
+  return boundary([&] {
+    const int code = locale_code;
+    return guess_by_index(*session, index, data, &code, nullptr, 1, nullptr, score, info);
   });
 }
 
 ZX_EXPORT int zx_guess_locale_score_by_index(zx_session_info_* session, int index, const char* data,
                                              int locale_code, int* score) {
-  ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(score));
-  return boundary([&] {
-    const int code = locale_code;
-    return guess_by_index(*session, index, data, &code, nullptr, 1, nullptr, score, nullptr);
-  });
+  return zx_guess_locale_score_by_index_with_info(session, index, data, locale_code, score, nullptr);
 }
 
-ZX_EXPORT int zx_guess_locale_score(zx_session_info_* session, const char* name, const char* data, int locale_code,
-                                    int* score) {
+ZX_EXPORT int zx_guess_locale_score_with_info(zx_session_info_* session, const char* name, const char* data,
+                                              int locale_code, int* score, zx_guess_info* info) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(score));
   return boundary([&] {
     int32_t index = -1;
     if (int rc = index_of(*session, name, &index)) return rc;
     const int code = locale_code;
-    return guess_by_index(*session, index, data, &code, nullptr, 1, nullptr, score, nullptr);
+    return guess_by_index(*session, index, data, &code, nullptr, 1, nullptr, score, info);
   });
+}
+
+ZX_EXPORT int zx_guess_locale_score(zx_session_info_* session, const char* name, const char* data, int locale_code,
+                                    int* score) {
+  return zx_guess_locale_score_with_info(session, name, data, locale_code, score, nullptr);
 }
 
 // ---- the compatibility forwards (optp.h) ----
