@@ -13,6 +13,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/guess/guess_defn.h"
 #include "engine/run/guess/guess_run.h"
+#include "engine/run/parse/pars_soln.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -56,7 +57,7 @@ TEST(GuessRunScore, CombiningAndWeights) {
 // lower-case words are WORD, numbers NUM.  "Stops": NUM with its stop
 // flag, then WORD; "Phrase": NUM in the "Phrase" mode.  "Rules" and
 // "Rules once" seek STREET under ADDR, which has rules, in the "Element" and
-// "Phrase" modes.
+// "Phrase" modes.  "Words first" is "Stops" with WORD first and no stop flag.
 class RunLocales {
  public:
   RunLocales() {
@@ -299,6 +300,232 @@ TEST(GuessRunChoice, EntryChecksAndFailures) {
   // No current locale: -601.
   zxtest::Session bare;
   EXPECT_EQ(zx_guess_locale(bare, "Text", "A", codes, nullptr, 1, &guessed), -601);
+}
+
+// A result record the test owns.
+struct Record {
+  zx_session_info_* s;
+  zx_guess_info* info = nullptr;
+  explicit Record(zx_session_info_* session) : s(session) { EXPECT_EQ(zx_guess_info_init(s, &info), 0); }
+  ~Record() { EXPECT_EQ(zx_guess_info_free(s, info), 0); }
+  int count() const {
+    int n = -1;
+    EXPECT_EQ(zx_guess_info_pruned_locales_count_get(s, info, &n), 0);
+    return n;
+  }
+  std::string word(int l, int w) const {
+    char text[ZX_GUESS_TEXT_SIZE];
+    EXPECT_EQ(zx_guess_info_chopped_word_get(s, info, l, w, text), 0);
+    return text;
+  }
+  std::string phrase(int l, int p, int k) const {
+    char text[ZX_GUESS_TEXT_SIZE];
+    EXPECT_EQ(zx_guess_info_pattern_phrase_string_get(s, info, l, p, k, text), 0);
+    return text;
+  }
+  // matched, stop, type and score of pattern p
+  std::vector<double> pattern(int l, int p) const {
+    int matched = -1, stop = -1, type = -1;
+    double score = -1;
+    EXPECT_EQ(zx_guess_info_pattern_info_get(s, info, l, p, &matched, &stop, &type, &score), 0);
+    return {double(matched), double(stop), double(type), score};
+  }
+  int number(int (*get)(zx_session_info_*, zx_guess_info*, int, int*), int l) const {
+    int v = -1;
+    EXPECT_EQ(get(s, info, l, &v), 0);
+    return v;
+  }
+  double real(int (*get)(zx_session_info_*, zx_guess_info*, int, double*), int l) const {
+    double v = -1;
+    EXPECT_EQ(get(s, info, l, &v), 0);
+    return v;
+  }
+};
+
+TEST(GuessRecord, OneEntryPerCandidateHoldingTheDefinition) {
+  RunLocales kb;
+  auto s = kb.open();
+  Record rec(*s);
+  const int codes[] = {ENUSA, L1, FR};
+  int guessed = -1;
+  ASSERT_EQ(zx_guess_locale_with_info(*s, "Text", "ABCDEFGHIJ", codes, nullptr, 3, &guessed, rec.info), 0);
+  EXPECT_EQ(guessed, FR);
+  ASSERT_EQ(rec.count(), 2);  // L1 lacks the definition
+  EXPECT_EQ(rec.number(zx_guess_info_pruned_locale_get, 0), ENUSA);  // its own code, not EN's
+  EXPECT_EQ(rec.number(zx_guess_info_pruned_locale_get, 1), FR);
+  EXPECT_EQ(rec.real(zx_guess_info_score_get, 0), 400.0);
+  EXPECT_EQ(rec.real(zx_guess_info_known_regexlib_score_get, 1), 700.0);
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l);
+    // Word analysis off: no words, patterns or analysis; nothing discarded.
+    EXPECT_EQ(rec.number(zx_guess_info_chopped_word_list_count_get, l), 0);
+    EXPECT_EQ(rec.number(zx_guess_info_pattern_count_get, l), 0);
+    EXPECT_EQ(rec.number(zx_guess_info_discarded_get, l), 0);
+    EXPECT_EQ(rec.real(zx_guess_info_language_guess_score_get, l), 0.0);
+    EXPECT_EQ(rec.real(zx_guess_info_known_vocab_score_get, l), 0.0);
+    EXPECT_EQ(rec.real(zx_guess_info_pattern_score_get, l), 0.0);
+    zx_morph_analyzer_info* ma = reinterpret_cast<zx_morph_analyzer_info*>(1);
+    zx_lang_info* lang = reinterpret_cast<zx_lang_info*>(1);
+    EXPECT_EQ(zx_guess_info_morph_analyzer_info_get(*s, rec.info, l, &ma), 0);
+    EXPECT_EQ(zx_guess_info_language_guess_info_get(*s, rec.info, l, &lang), 0);
+    EXPECT_EQ(ma, nullptr);
+    EXPECT_EQ(lang, nullptr);
+    EXPECT_EQ(rec.number(zx_guess_info_known_regexlib_count_get, l), 1);
+  }
+  char name[ZX_GUESS_TEXT_SIZE];
+  int likelihood = -1, covered = -1;
+  double term = -1;
+  ASSERT_EQ(zx_guess_info_known_regexlib_info_get(*s, rec.info, 1, 0, name, &likelihood, &covered, &term), 0);
+  EXPECT_STREQ(name, "a_to_g.rgx");
+  EXPECT_EQ(likelihood, 2);  // "Medium"
+  EXPECT_EQ(covered, 7);
+  EXPECT_EQ(term, 700.0);
+
+  // A second run empties the record first; no candidate holding the
+  // definition leaves it empty.
+  const int lacking[] = {L1, 12345};
+  ASSERT_EQ(zx_guess_locale_with_info(*s, "Text", "ABCD", lacking, nullptr, 2, &guessed, rec.info), 0);
+  EXPECT_EQ(guessed, -1);
+  EXPECT_EQ(rec.count(), 0);
+  int score = -1;
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Text", "ABCD", EN, &score, rec.info), 0);
+  EXPECT_EQ(score, 1000);
+  EXPECT_EQ(rec.count(), 1);
+}
+
+TEST(GuessRecord, PatternsWordsAndPhrases) {
+  RunLocales kb;
+  auto s = kb.open();
+  Record rec(*s);
+  int score = -1;
+  // NUM matches "12" and stops: WORD has no result.
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Stops", "12 ab", EN, &score, rec.info), 0);
+  EXPECT_EQ(score, 500);
+  ASSERT_EQ(rec.count(), 1);
+  ASSERT_EQ(rec.number(zx_guess_info_chopped_word_list_count_get, 0), 2);
+  EXPECT_EQ(rec.word(0, 0), "12");
+  EXPECT_EQ(rec.word(0, 1), "ab");
+  zx_morph_analyzer_info* ma = nullptr;
+  ASSERT_EQ(zx_guess_info_morph_analyzer_info_get(*s, rec.info, 0, &ma), 0);
+  EXPECT_NE(ma, nullptr);
+  ASSERT_EQ(rec.number(zx_guess_info_pattern_count_get, 0), 1);
+  EXPECT_EQ(rec.pattern(0, 0), (std::vector<double>{1, 1, 2, 500}));
+  EXPECT_EQ(rec.real(zx_guess_info_pattern_score_get, 0), 500.0);
+  // Single words: texts, but no solutions.
+  EXPECT_EQ(rec.number([](zx_session_info_* ss, zx_guess_info* i, int l, int* c) {
+    return zx_guess_info_pattern_phrase_count_get(ss, i, l, 0, c);
+  }, 0), 1);
+  EXPECT_EQ(rec.phrase(0, 0, 0), "12");
+  int n = -1;
+  zx_solution_rule* rule = nullptr;
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_count_get(*s, rec.info, 0, 0, 0, &n), -7001);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, rec.info, 0, 0, 0, 0, &n), -7001);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_rule_get(*s, rec.info, 0, 0, 0, 0, &rule), -7001);
+  EXPECT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, rec.info, 0, 0, 0, &rule), -7001);
+  EXPECT_EQ(rule, nullptr);
+
+  // matched counts the words of this and earlier patterns.
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Words first", "ab cd", EN, &score, rec.info), 0);
+  ASSERT_EQ(rec.number(zx_guess_info_pattern_count_get, 0), 2);
+  EXPECT_EQ(rec.pattern(0, 0), (std::vector<double>{1, 0, 2, 1000}));
+  EXPECT_EQ(rec.pattern(0, 1), (std::vector<double>{1, 0, 0, 0}));
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Stops", "ab cd", EN, &score, rec.info), 0);
+  EXPECT_EQ(rec.pattern(0, 0), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(rec.pattern(0, 1), (std::vector<double>{1, 0, 2, 1000}));
+
+  // Nothing matched: discarded, score 0.
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Words", "ab cd", EN, &score, rec.info), 0);
+  EXPECT_EQ(rec.number(zx_guess_info_discarded_get, 0), 1);
+  EXPECT_EQ(rec.real(zx_guess_info_score_get, 0), 0.0);
+
+  // Parsed phrases keep their text and all the parse's solutions.
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Rules", "12 ab cd", EN, &score, rec.info), 0);
+  EXPECT_EQ(score, 666);
+  ASSERT_EQ(rec.number(zx_guess_info_pattern_count_get, 0), 1);
+  EXPECT_EQ(rec.pattern(0, 0)[2], 1.0);
+  ASSERT_EQ(zx_guess_info_pattern_phrase_count_get(*s, rec.info, 0, 0, &n), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(rec.phrase(0, 0, 0), "12 ab cd");  // the parse's words, not only STREET's
+  ASSERT_EQ(zx_guess_info_pattern_phrase_solution_count_get(*s, rec.info, 0, 0, 0, &n), 0);
+  ASSERT_GE(n, 1);
+  int first = -1, last = -1;
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, rec.info, 0, 0, 0, 0, &first), 0);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, rec.info, 0, 0, 0, n - 1, &last), 0);
+  EXPECT_GE(first, last);  // best first
+  EXPECT_GT(first, 0);
+  ASSERT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, rec.info, 0, 0, 0, &rule), 0);
+  ASSERT_NE(rule, nullptr);
+  char abbr[ZX_GUESS_TEXT_SIZE];
+  EXPECT_EQ(zx_solution_rule_parent_abbr_get(*s, rule, abbr), 0);
+  EXPECT_STREQ(abbr, "ADDR");
+  EXPECT_EQ(zx_solution_rule_free(*s, rule), 0);
+  ASSERT_EQ(zx_guess_info_pattern_phrase_solution_rule_get(*s, rec.info, 0, 0, 0, n - 1, &rule), 0);
+  EXPECT_EQ(zx_solution_rule_free(*s, rule), 0);
+
+  // The record outlives its definition and the session's later runs.
+  int index = -1;
+  ASSERT_EQ(zx_guess_defn_index_get_by_name(*s, "Rules", &index), 0);
+  ASSERT_EQ(zx_guess_locale_score(*s, "Rules once", "ab cd", EN, &score), 0);
+  ASSERT_EQ(zx_guess_defn_unload(*s, index), 0);
+  EXPECT_EQ(rec.phrase(0, 0, 0), "12 ab cd");
+  ASSERT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, rec.info, 0, 0, 0, &rule), 0);
+  EXPECT_EQ(zx_solution_rule_free(*s, rule), 0);
+}
+
+TEST(GuessRecord, BoundsAndArguments) {
+  RunLocales kb;
+  auto s = kb.open();
+  Record rec(*s);
+  int score = -1;
+  ASSERT_EQ(zx_guess_locale_score_with_info(*s, "Stops", "12 ab", EN, &score, rec.info), 0);
+  zx_guess_info* info = rec.info;
+  int n = 0, a = 0, b = 0, c = 0;
+  double d = 0;
+  char text[ZX_GUESS_TEXT_SIZE];
+  zx_solution_rule* rule = nullptr;
+  zx_lang_info* lang = nullptr;
+  zx_morph_analyzer_info* ma = nullptr;
+  // Each index one past its last entry, and -1 for the candidate.
+  for (int l : {-1, 1}) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(zx_guess_info_pruned_locale_get(*s, info, l, &n), -2001);
+    EXPECT_EQ(zx_guess_info_language_guess_info_get(*s, info, l, &lang), -2001);
+    EXPECT_EQ(zx_guess_info_morph_analyzer_info_get(*s, info, l, &ma), -2001);
+    EXPECT_EQ(zx_guess_info_chopped_word_list_count_get(*s, info, l, &n), -2001);
+    EXPECT_EQ(zx_guess_info_score_get(*s, info, l, &d), -2001);
+    EXPECT_EQ(zx_guess_info_known_regexlib_count_get(*s, info, l, &n), -2001);
+    EXPECT_EQ(zx_guess_info_pattern_count_get(*s, info, l, &n), -2001);
+    EXPECT_EQ(zx_guess_info_language_guess_score_get(*s, info, l, &d), -2001);
+    EXPECT_EQ(zx_guess_info_known_regexlib_score_get(*s, info, l, &d), -2001);
+    EXPECT_EQ(zx_guess_info_known_vocab_score_get(*s, info, l, &d), -2001);
+    EXPECT_EQ(zx_guess_info_pattern_score_get(*s, info, l, &d), -2001);
+    EXPECT_EQ(zx_guess_info_discarded_get(*s, info, l, &n), -2001);
+  }
+  EXPECT_EQ(zx_guess_info_chopped_word_get(*s, info, 0, 2, text), -2001);
+  EXPECT_EQ(zx_guess_info_known_regexlib_info_get(*s, info, 0, 0, text, &a, &b, &d), -2001);
+  EXPECT_EQ(zx_guess_info_pattern_info_get(*s, info, 0, 1, &a, &b, &c, &d), -2001);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_count_get(*s, info, 0, 1, &n), -2001);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_string_get(*s, info, 0, 0, 1, text), -2001);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_count_get(*s, info, 0, 0, 1, &n), -2001);
+  EXPECT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, info, 0, 0, 1, &rule), -2001);
+  // Argument checks: session, record, outputs.
+  EXPECT_EQ(zx_guess_info_pattern_count_get(nullptr, info, 0, &n), -101);
+  EXPECT_EQ(zx_guess_info_pattern_count_get(*s, nullptr, 0, &n), -7000);
+  EXPECT_EQ(zx_guess_info_pattern_count_get(*s, info, 0, nullptr), -7000);
+  EXPECT_EQ(zx_guess_info_init(*s, nullptr), -7000);
+  EXPECT_EQ(zx_guess_info_free(*s, nullptr), 0);
+
+  // A parsed phrase without solutions: no best rule, and 0.
+  zx_guess_info::pattern_result parsed;
+  parsed.type = GUESS_PHRASES_PARSED;
+  parsed.phrases.push_back({"x", {}});
+  info->candidates[0].patterns.push_back(std::move(parsed));
+  rule = reinterpret_cast<zx_solution_rule*>(1);
+  EXPECT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, info, 0, 1, 0, &rule), 0);
+  EXPECT_EQ(rule, nullptr);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_count_get(*s, info, 0, 1, 0, &n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, info, 0, 1, 0, 0, &n), -2001);
 }
 
 }  // namespace
