@@ -528,4 +528,47 @@ TEST(GuessRecord, BoundsAndArguments) {
   EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, info, 0, 1, 0, 0, &n), -2001);
 }
 
+TEST(GuessDemo, EachSentenceGetsItsLanguage) {
+  struct Row {
+    int locale;
+    const char* sentences[2];
+  } rows[] = {
+      {29000, {"The weather is lovely this morning", "Where is the nearest train station?"}},
+      {39000, {"Das Wetter ist heute wunderschön", "Wo ist der nächste Bahnhof?"}},
+      {109000, {"El tiempo es muy agradable hoy", "¿Dónde está la estación de tren?"}},
+      {35000, {"Il fait très beau ce matin", "Où se trouve la gare la plus proche ?"}},
+      {55000, {"Oggi il tempo è bellissimo", "Dove si trova la stazione più vicina?"}},
+      {28000, {"Het weer is vandaag prachtig", "Waar is het dichtstbijzijnde treinstation?"}},
+      {88000, {"Não sei onde estão as minhas chaves", "Onde fica a estação de comboios?"}},
+  };
+  zxtest::Session s(TARVEX_DEMO_KB);
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
+  std::vector<int> codes;
+  for (const Row& r : rows) {
+    ASSERT_GE(zx_zem_locale_load(s, r.locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS), 0)
+        << r.locale << " " << s.last_error_text();
+    codes.push_back(r.locale);
+  }
+  ASSERT_EQ(zx_locale_set(s, 39000), 0);
+  Record rec(s);
+  for (const Row& r : rows)
+    for (const char* text : r.sentences) {
+      SCOPED_TRACE(text);
+      int guessed = -1;
+      ASSERT_EQ(zx_guess_locale_with_info(s, "Text", text, codes.data(), nullptr, 7, &guessed, rec.info), 0)
+          << s.last_error_text();
+      EXPECT_EQ(guessed, r.locale);
+      ASSERT_EQ(rec.count(), 7);
+      // The language guess each candidate ran is in its entry.
+      const int l = static_cast<int>(&r - rows);
+      zx_lang_info* lang = nullptr;
+      ASSERT_EQ(zx_guess_info_language_guess_info_get(s, rec.info, l, &lang), 0);
+      ASSERT_NE(lang, nullptr);
+      double total = -1;
+      ASSERT_EQ(zx_language_guess_info_regex_final_score_get(s, lang, &total), 0);
+      EXPECT_EQ(static_cast<int>(total), static_cast<int>(rec.real(zx_guess_info_language_guess_score_get, l)));
+      EXPECT_EQ(current(s), 39000);
+    }
+}
+
 }  // namespace
