@@ -545,7 +545,7 @@ TEST(GuessDemo, EachSentenceGetsItsLanguage) {
   ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
   std::vector<int> codes;
   for (const Row& r : rows) {
-    ASSERT_GE(zx_zem_locale_load(s, r.locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS), 0)
+    ASSERT_EQ(zx_zem_locale_load(s, r.locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS), 0)
         << r.locale << " " << s.last_error_text();
     codes.push_back(r.locale);
   }
