@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/guess/guess_defn.h"
@@ -526,6 +527,30 @@ TEST(GuessRecord, BoundsAndArguments) {
   EXPECT_EQ(zx_guess_info_pattern_phrase_solution_count_get(*s, info, 0, 1, 0, &n), 0);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(zx_guess_info_pattern_phrase_solution_score_get(*s, info, 0, 1, 0, 0, &n), -2001);
+}
+
+TEST(GuessRecord, MemoryFailuresGiveMinus1001AndLeaveTheLocale) {
+  RunLocales kb;
+  auto s = kb.open();
+  const int codes[] = {ENUSA, EN};
+  for (const char* defn : {"Rules", "Stops"}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(defn) + " " + std::to_string(n));
+      Record rec(*s);
+      int guessed = -5;
+      fault_arm(n);
+      const int rc = zx_guess_locale_with_info(*s, defn, "12 ab cd", codes, nullptr, 2, &guessed, rec.info);
+      const bool more = fault_steps_seen() >= n;
+      fault_disarm();
+      EXPECT_TRUE(rc == 0 || rc == -1001) << rc;
+      EXPECT_EQ(current(*s), EN);
+      // The record is usable again.
+      ASSERT_EQ(zx_guess_locale_with_info(*s, defn, "12 ab cd", codes, nullptr, 2, &guessed, rec.info), 0);
+      EXPECT_EQ(guessed, ENUSA);
+      EXPECT_EQ(rec.count(), 2);
+      if (!more) break;
+    }
+  }
 }
 
 TEST(GuessDemo, EachSentenceGetsItsLanguage) {
