@@ -15,6 +15,7 @@
 #include "engine/run/guess/guess_defn.h"
 #include "engine/run/guess/guess_run.h"
 #include "engine/run/parse/pars_soln.h"
+#include "support/alloc_count.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -553,7 +554,7 @@ TEST(GuessRecord, MemoryFailuresGiveMinus1001AndLeaveTheLocale) {
   }
 }
 
-TEST(GuessDemo, EachSentenceGetsItsLanguage) {
+TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {
   struct Row {
     int locale;
     const char* sentences[2];
@@ -594,6 +595,12 @@ TEST(GuessDemo, EachSentenceGetsItsLanguage) {
       EXPECT_EQ(static_cast<int>(total), static_cast<int>(rec.real(zx_guess_info_language_guess_score_get, l)));
       EXPECT_EQ(current(s), 39000);
     }
+  // Warm, a run without a record takes nothing from the heap.
+  int guessed = -1;
+  zxtest::AllocCounter counter;
+  for (const Row& r : rows)
+    for (const char* text : r.sentences) zx_guess_locale(s, "Text", text, codes.data(), nullptr, 7, &guessed);
+  EXPECT_EQ(counter.count(), 0);
 }
 
 }  // namespace
