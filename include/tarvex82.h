@@ -99,6 +99,7 @@ ZX_API int zx_version_get(char *version);
   X(-310, E_GENDER_CONTENT, 0, 0)       /* missing or bad gender-analysis content */ \
   X(-312, E_MATCH_CONTENT, 0, 0)         /* missing or bad match-definition content */\
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
+  X(-315, E_STDZN_CONTENT, 0, 0)         /* bad standardization-definition content */\
   X(-316, E_DATATYPE_TOKEN, 0, 0)        /* too many or duplicate datatype tokens */\
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-319, E_EXTRACTION_TOKEN_COUNT, 0, 0)/* extraction tokens unlike the datatype's */\
@@ -131,6 +132,7 @@ ZX_API int zx_version_get(char *version);
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
   X(-1109, E_RUN_DEFN_INDEX, 0, 0)       /* a run finds no definition by index */     \
   X(-1110, E_RUN_DEFN_NAME, 0, 0)        /* a run finds no definition by name */      \
+  X(-1117, E_STDZN_DEFN, 0, 0)           /* no such standardization definition */     \
   X(-1119, E_TOKEN_KEY, 0, 0)            /* empty or unknown token name */            \
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
@@ -139,6 +141,8 @@ ZX_API int zx_version_get(char *version);
   X(-1132, E_REGEXLIB_NOT_LOADED, 0, 0)  /* regexlib not loaded */                  \
   X(-1133, E_CASE_SCHEME_NOT_LOADED, 0, 0)/* case scheme not loaded */              \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
+  X(-1301, E_CASE_TYPE, 0, 0)            /* not a case type */                        \
+  X(-1317, E_CASE_DEFN_NAME, 0, 0)       /* no case definition there */               \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
@@ -1466,6 +1470,87 @@ ZX_API int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_ *sess
 /* Adds the definition to xml as the embedded container "Rirarerodod"
  * (edit session); -2110 for a definition that is not valid. */
 ZX_API int zx_match_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ---- standardization definitions ----
+ * Kind part: the output case (0 none, 1 upper, 2 lower, 3 proper; new
+ * definitions 1) and a case definition index (-1 none: the locale's rules).
+ * Each token: use-separator flag, a separator of at most 16 bytes (new
+ * tokens " "), and an own case with its case definition that replace the
+ * definition's when set.  Definitions are named by their index in the
+ * current locale (-1117 when there is none), tokens by 0-based indices.
+ * The generic functions add no checks of their own; the others check the
+ * session (-101), then their pointers (-7000), except where said. */
+ZX_API int zx_stdzn_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_stdzn_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_stdzn_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_aaaanh(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_aaaapm(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+ZX_API int zx_aaaapl(zx_session_info_ *session, int index);
+ZX_API int zx_aaaaml(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_aaaamm(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaamn(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_aaaawm(zx_session_info_ *session, int index, unsigned *word);
+ZX_API int zx_aaaawn(zx_session_info_ *session, int index, unsigned word);
+ZX_API int zx_aaaaph(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_stdzn_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+ZX_API int zx_aaaamr(zx_session_info_ *session, int index, int datatype);
+ZX_API int zx_aaaams(zx_session_info_ *session, int index, int *parse_defn);
+ZX_API int zx_aaaamt(zx_session_info_ *session, int index, int parse_defn);
+ZX_API int zx_stdzn_defn_parse_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_stdzn_defn_parsed_input_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaavc(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_stdzn_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_stdzn_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_stdzn_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_stdzn_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_aaaamu(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_aaaamv(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_aaaamw(zx_session_info_ *session, int index, int t, const char *name);
+ZX_API int zx_aaaavd(zx_session_info_ *session, int index, const char *token, int *key);
+ZX_API int zx_stdzn_defn_token_rearrange(zx_session_info_ *session, int index, const int *order, int count);
+ZX_API int zx_aaaanf(zx_session_info_ *session, int index, int *t);
+ZX_API int zx_aaaang(zx_session_info_ *session, int index, int t);
+ZX_API int zx_stdzn_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_stdzn_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int t, int flag);
+ZX_API int zx_aaaamx(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaamy(zx_session_info_ *session, int index, int t, int k, char *name);
+ZX_API int zx_stdzn_defn_token_regexlib_name_set(zx_session_info_ *session, int index, int t, int k,
+                                                 const char *name);
+ZX_API int zx_aaaana(zx_session_info_ *session, int index, int t, const char *name);
+ZX_API int zx_aaaamz(zx_session_info_ *session, int index, int t);
+ZX_API int zx_aaaanb(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaanc(zx_session_info_ *session, int index, int t, int k, char *name, unsigned *flags);
+ZX_API int zx_stdzn_defn_token_scheme_info_set(zx_session_info_ *session, int index, int t, int k, const char *name,
+                                               unsigned flags);
+ZX_API int zx_aaaane(zx_session_info_ *session, int index, int t, const char *name, unsigned flags);
+ZX_API int zx_aaaand(zx_session_info_ *session, int index, int t);
+/* The embedded parse definition's tokens (-1107 without one). */
+ZX_API int zx_stdzn_defn_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_stdzn_defn_parse_defn_token_name_get(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_stdzn_defn_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token,
+                                                          int *key);
+/* Output case: -1301 for a value that is not a case type. */
+ZX_API int zx_aaaaso(zx_session_info_ *session, int index, unsigned *out_case);
+ZX_API int zx_aaaasp(zx_session_info_ *session, int index, unsigned value);
+/* Case definition index; setting one other than -1 needs a case definition there. */
+ZX_API int zx_aaaass(zx_session_info_ *session, int index, int *case_defn);
+ZX_API int zx_aaaast(zx_session_info_ *session, int index, int case_defn);
+/* name holds 320 bytes and a terminator; -1317 without a case definition. */
+ZX_API int zx_stdzn_defn_case_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_aaaayl(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_aaaaym(zx_session_info_ *session, int index, int t, int flag);
+/* The separator: text holds 16 bytes plus the session encoding's terminator. */
+ZX_API int zx_aaaauy(zx_session_info_ *session, int index, int t, char *text);
+ZX_API int zx_aaaavo(zx_session_info_ *session, int index, int t, const char *text);
+/* The token's effective case; setting one (-1301 outside 0..3) gives the token its own case. */
+ZX_API int zx_stdzn_defn_token_case_get(zx_session_info_ *session, int index, int t, unsigned *out_case);
+ZX_API int zx_stdzn_defn_token_case_set(zx_session_info_ *session, int index, int t, unsigned value);
+/* The token's effective case definition; setting one needs a case definition
+ * whose target case is the token's stored case (-7000 otherwise). */
+ZX_API int zx_stdzn_defn_token_case_defn_index_get(zx_session_info_ *session, int index, int t, int *case_defn);
+ZX_API int zx_stdzn_defn_token_case_defn_index_set(zx_session_info_ *session, int index, int t, int case_defn);
+/* Writes the definition into xml as an embedded "Reraverezad" (edit session). */
+ZX_API int zx_stdzn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
 
 /* ------------------------------------------------------------------ */
 /* Gender-analysis definitions                                         */

@@ -39,7 +39,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      &patrn_defn_callbacks, patrn_workspace_create, patrn_workspace_free},
     {DK_STDZN, "Standardization", "Reraverezad", "Reraverezad -- Vertical", 0, "Datatype", vocab_rule::never,
      KT_PARSED_INPUT | KT_AFTER_COPY | KT_TOKEN_PART | KT_BARE_FORWARDS, ZX_LOAD_STANDARDIZATION, 4, 4,
-     SP_STDZN_WS, "standardization work area"},
+     SP_STDZN_WS, "standardization work area", &stdzn_defn_callbacks},
     {DK_EXTRACT, "Extraction", "Zererazivovur", "Zererazivovur -- Vertical", 0, "Datatype",
      vocab_rule::when_use_parser, KT_POST_LOAD_CHECK, ZX_LOAD_EXTRACTION, 9, 9, SP_EXTRACT_WS,
      "extraction work area", &extraction_defn_callbacks, nullptr, nullptr, extraction_defn_datatype_token_removed},
