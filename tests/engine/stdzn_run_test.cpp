@@ -102,3 +102,44 @@ TEST(StdznWorkspace, CreatedWithEmptyEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored cases and case definitions of the tokens; the input back cased or as it was.
+struct WholeCase {
+  const char* what;
+  std::vector<std::pair<uint32_t, int32_t>> tokens;  // stored case, case definition
+  std::string expected;
+};
+
+TEST(StdznWholeInput, CasedOnlyWhenEveryTokenStoresTheSameCase) {
+  const std::vector<WholeCase> cases = {
+      {"no tokens copy", {}, "mr John smith"},
+      {"all stored none copy", {{0, -1}, {0, -1}}, "mr John smith"},
+      {"all upper", {{1, -1}, {1, -1}}, "MR JOHN SMITH"},
+      {"all lower", {{2, -1}, {2, -1}}, "mr john smith"},
+      {"differing cases copy", {{1, -1}, {2, -1}}, "mr John smith"},
+      {"a case outside the table leaves nothing", {{5, -1}}, ""},
+  };
+  for (const WholeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zxtest::SettingsKb kb;
+    const int32_t d = kb.add_defn(zx::DK_STDZN, "W");
+    for (size_t j = 0; j < c.tokens.size(); ++j) {
+      int32_t t = -1;
+      ASSERT_EQ(zx::defn_token_add(kb.s(), zx::DK_STDZN, d, &t), 0);
+      zx::stdzn_token_part* tp = zx::stdzn_token_part_of(kb.defn(zx::DK_STDZN, d).tokens[j]);
+      tp->case_type = c.tokens[j].first;
+      tp->case_defn = c.tokens[j].second;
+    }
+    char out[zx::STDZN_TEXT_ROOM] = "x";
+    EXPECT_GE(zx::stdzn_whole_input_case(*kb.s(), "mr John smith", out, &kb.defn(zx::DK_STDZN, d)), 0)
+        << kb.session().last_error_text();
+    EXPECT_EQ(std::string(out), c.expected);
+  }
+  zxtest::SettingsKb kb;
+  char out[zx::STDZN_TEXT_ROOM];
+  EXPECT_EQ(zx::stdzn_whole_input_case(*kb.s(), "a", out, nullptr), E_ARG);
+}
+
+}  // namespace

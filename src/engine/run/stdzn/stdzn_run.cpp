@@ -8,6 +8,8 @@
 #include "engine/core/fault.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/run/case/case.h"
 #include "engine/run/stdzn/stdzn_defn.h"
 
 namespace zx {
@@ -67,6 +69,40 @@ void stdzn_tokens_join(const zx_token_* entries, int32_t count, const defn_recor
     if (take < len || n >= STDZN_TEXT_MAX) break;
   }
   out[n] = '\0';
+}
+
+int stdzn_whole_input_case(zx_session_info_& s, const char* input, char* out, const defn_record* d) {
+  if (!d || !input || !out) return E_ARG;
+  out[0] = '\0';
+  const stdzn_defn_part* p = stdzn_defn_part_of(*d);
+  if (!p) return E_ARG;
+  auto copy = [&] {
+    const size_t len = boundary_prefix(input, std::strlen(input), STDZN_TEXT_MAX);
+    std::memcpy(out, input, len);
+    out[len] = '\0';
+    return 0;
+  };
+  if (d->tokens.empty()) return copy();
+  const stdzn_token_part* first = stdzn_token_part_of(d->tokens[0]);
+  if (!first) return copy();
+  bool same_defn = true;
+  for (const defn_token& t : d->tokens) {
+    const stdzn_token_part* tp = stdzn_token_part_of(t);
+    if (!tp || tp->case_type != first->case_type) return copy();
+    if (tp->case_defn != first->case_defn) same_defn = false;
+  }
+  const int32_t cd_index = same_defn ? first->case_defn : p->case_defn;
+  defn_record* cd = nullptr;
+  if (cd_index != -1)
+    if (int rc = defn_record_get_by_locale(&s, DK_CASE, d->locale_code, cd_index, &cd)) return rc;
+  const int max = static_cast<int>(STDZN_TEXT_MAX);
+  switch (first->case_type) {
+    case CASE_NONE: return copy();
+    case CASE_UPPER: return uppercase_run(&s, cd, input, out, max, 0, nullptr);
+    case CASE_LOWER: return lowercase_run(&s, cd, input, out, max, 0, nullptr);
+    case CASE_PROPER: return propercase_run(&s, cd, input, out, max, 0, nullptr);
+    default: return 0;
+  }
 }
 
 }  // namespace zx

@@ -34,4 +34,13 @@ void stdzn_workspace_free(zx_session_info_& s, void* slot);
 // so that the output stays within 1024 bytes.
 void stdzn_tokens_join(const zx_token_* entries, int32_t count, const defn_record& d, char* out);
 
+// The standard form of an input the parse could not split: a copy of input
+// (internal text) cased by the tokens' stored case when every token of d
+// stores the same one (0 copies); with a case definition when all tokens
+// store the same index, else the definition's (looked up in d's owning
+// locale).  No tokens or differing cases: a copy.  out holds
+// STDZN_TEXT_ROOM bytes; a null argument gives -7000; a stored case outside
+// the table leaves out empty.
+int stdzn_whole_input_case(zx_session_info_& s, const char* input, char* out, const defn_record* d);
+
 }  // namespace zx
