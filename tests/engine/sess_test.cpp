@@ -212,6 +212,11 @@ long long resident_bytes() {
 // An idle session keeps little resident: its pools are address space until
 // blocks are handed out, and its lock pool comes with its first lock.
 TEST(Session, TwoHundredIdleSessionsStayWellUnderAHundredMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator pads and shadows every block, so resident size
+  // there says nothing about the engine's own footprint.
+  GTEST_SKIP() << "resident size is not the engine's under the address sanitizer";
+#endif
   const long long before = resident_bytes();
   ASSERT_GT(before, 0);
   std::vector<zx_session_info_*> sessions(200, nullptr);

@@ -68,11 +68,6 @@ int32_t datatype_key_of(const datatype_record* d, const std::string& name) {
   return -1;
 }
 
-int column_of(const zx_xml_file& t, const char* name) {
-  int c = -1;
-  return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
-}
-
 }  // namespace
 
 // ---- counting, adding, deleting, rearranging ----
@@ -577,7 +572,7 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
   t.auto_uppercase = (au && !std::strcmp(au, "No")) ? 0 : 1;
   int step = 0;
   if (const zx_xml_file* table = xml_include_first(tc, "Regexlibs")) {
-    int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
+    int hc = xml_column_of(*table, "Sens Range High"), lc = xml_column_of(*table, "Sens Range Low");
     for (int i = 0; i < table->record_count; ++i) {
       const zx_xml_record& rec = table->records[i];
       if (!rec.key) continue;
@@ -594,9 +589,9 @@ int defn_token_read(zx_session_info_& s, defn_record& r, zx_xml_file& tc, defn_t
   // A failed row does not end the token: its schemes and kind part (a match
   // token's windows, say) are still read, so saving it loses nothing more.
   if (const zx_xml_file* table = xml_include_first(tc, "Stdz Schemes")) {
-    int tc_ = column_of(*table, "Stdz Type"), cc = column_of(*table, "Case Insensitive");
-    int dc = column_of(*table, "Disable Sonvex"), oc = column_of(*table, "Scheme Output Case");
-    int hc = column_of(*table, "Sens Range High"), lc = column_of(*table, "Sens Range Low");
+    int tc_ = xml_column_of(*table, "Stdz Type"), cc = xml_column_of(*table, "Case Insensitive");
+    int dc = xml_column_of(*table, "Disable Sonvex"), oc = xml_column_of(*table, "Scheme Output Case");
+    int hc = xml_column_of(*table, "Sens Range High"), lc = xml_column_of(*table, "Sens Range Low");
     for (int i = 0; i < table->record_count; ++i) {
       const zx_xml_record& rec = table->records[i];
       if (!rec.key) continue;

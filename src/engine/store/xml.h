@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <cstring>
 #include <string>
 
 #include "engine/core/status.h"
@@ -201,6 +202,19 @@ inline zx_xml_field xml_text_field(const char* text) {
   return f;
 }
 inline zx_xml_field xml_text_field(const std::string& text) { return xml_text_field(text.c_str()); }
+
+// The first include whose container has exactly that type, or null.
+inline const zx_xml_file* xml_include_of_type(const zx_xml_file& c, const char* type) {
+  for (int i = 0; i < c.include_count; ++i)
+    if (c.includes[i].file && !std::strcmp(c.includes[i].file->type, type)) return c.includes[i].file;
+  return nullptr;
+}
+
+// The index of a table's column of that name, or -1 when it has none.
+inline int xml_column_of(const zx_xml_file& t, const char* name) {
+  int c = -1;
+  return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
+}
 inline zx_xml_field xml_int_field(int32_t n) {
   zx_xml_field f;
   f.type = ZX_XML_TYPE_INT;

@@ -34,12 +34,6 @@ const char* prop(zx_session_info_& s, const zx_xml_file& f, const char* name) {
   return v ? v : "";
 }
 
-const zx_xml_file* include_of_type(const zx_xml_file& c, const char* type) {
-  for (int i = 0; i < c.include_count; ++i)
-    if (c.includes[i].file && !std::strcmp(c.includes[i].file->type, type)) return c.includes[i].file;
-  return nullptr;
-}
-
 std::string cut(const char* text, size_t max) {
   std::string t(text ? text : "");
   text_cut(t, max);
@@ -93,8 +87,8 @@ struct reader {
   }
 
   int patterns(const zx_xml_file& c) {
-    const zx_xml_file* pt = include_of_type(c, PATTERNS_TYPE);
-    const zx_xml_file* st = include_of_type(c, SOUGHT_TYPE);
+    const zx_xml_file* pt = xml_include_of_type(c, PATTERNS_TYPE);
+    const zx_xml_file* st = xml_include_of_type(c, SOUGHT_TYPE);
     if (!pt || !st) return 0;
     int col[5], scol[3];
     const char* names[5] = {"Category", "Grammar", "Mode", "Weight", "Maximum Matches"};
@@ -151,7 +145,7 @@ struct reader {
   }
 
   int schemes(const zx_xml_file& c) {
-    const zx_xml_file* t = include_of_type(c, SCHEMES_TYPE);
+    const zx_xml_file* t = xml_include_of_type(c, SCHEMES_TYPE);
     if (!t) return 0;
     int col[3];
     const char* names[3] = {"Scheme", "Case Insensitive", "Token Name"};

@@ -26,17 +26,6 @@ constexpr const char* VALUES = "Gender Values";
 constexpr const char* REGEXLIBS = "Match Regexlibs";
 constexpr const char* STOP_FLAG = "Stop Flag";
 
-const zx_xml_file* include_of_type(const zx_xml_file& c, const char* type) {
-  for (int i = 0; i < c.include_count; ++i)
-    if (c.includes[i].file && !std::strcmp(c.includes[i].file->type, type)) return c.includes[i].file;
-  return nullptr;
-}
-
-int column_of(const zx_xml_file& t, const char* name) {
-  int c = -1;
-  return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
-}
-
 std::string field_at(const zx_xml_record& rec, int column, size_t max) {
   std::string text = (rec.fields && column >= 0) ? xml_field_text(rec.fields[column]) : "";
   text_cut(text, max);
@@ -55,7 +44,7 @@ int no_memory(zx_session_info_& s, const char* detail, const std::string& name) 
 template <size_t N, class Report>
 int columns_of(const zx_xml_file& t, const char* const (&names)[N], int (&at)[N], Report&& report) {
   for (size_t i = 0; i < N; ++i) {
-    at[i] = column_of(t, names[i]);
+    at[i] = xml_column_of(t, names[i]);
     if (at[i] < 0) {
       report(names[i]);
       return E_GENDER_CONTENT;
@@ -65,7 +54,7 @@ int columns_of(const zx_xml_file& t, const char* const (&names)[N], int (&at)[N]
 }
 
 int read_values(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, gender_defn_part& p) {
-  const zx_xml_file* table = include_of_type(c, VALUES);
+  const zx_xml_file* table = xml_include_of_type(c, VALUES);
   if (!table) {
     ZX_REPORT(&s, E_GENDER_CONTENT, MSG_GENDER_NO_VALUES, r.name.c_str());
     return E_GENDER_CONTENT;
@@ -126,7 +115,7 @@ int read_categories(zx_session_info_& s, const zx_xml_file& tc, const defn_recor
 
 int read_regexlibs(zx_session_info_& s, const zx_xml_file& tc, const defn_record& r, const defn_token& t,
                    gender_token_part& tp) {
-  const zx_xml_file* table = include_of_type(tc, REGEXLIBS);
+  const zx_xml_file* table = xml_include_of_type(tc, REGEXLIBS);
   if (!table) return 0;
   static const char* const names[] = {"Regexlib", "Gender"};
   int at[2];

@@ -74,6 +74,16 @@ int token_of(const zx_gender_info& info, int token, const zx_gender_info::token_
   return 0;
 }
 
+// A number kept per token: 0 for a null record, -2001 outside the tokens.
+int token_number_get(const zx_gender_info* info, int token, int32_t zx_gender_info::token_info::*field, int* out) {
+  *out = 0;
+  if (!info) return 0;
+  const zx_gender_info::token_info* t = nullptr;
+  if (int rc = token_of(*info, token, &t)) return rc;
+  *out = t->*field;
+  return 0;
+}
+
 int word_of(const zx_gender_info& info, int token, int word, const zx_gender_info::word_info** out) {
   const zx_gender_info::token_info* t = nullptr;
   if (int rc = token_of(info, token, &t)) return rc;
@@ -257,23 +267,13 @@ ZX_EXPORT int zx_gender_info_word_uppercased_get_by_token(zx_session_info_* sess
 ZX_EXPORT int zx_gender_info_norm_regexlib_count_get(zx_session_info_* session, const zx_gender_info* info,
                                                      int token, int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  *count = 0;
-  if (!info) return 0;
-  const zx_gender_info::token_info* t = nullptr;
-  if (int rc = token_of(*info, token, &t)) return rc;
-  *count = t->norm_count;
-  return 0;
+  return token_number_get(info, token, &zx_gender_info::token_info::norm_count, count);
 }
 
 ZX_EXPORT int zx_gender_info_any_norm_regexlib_matched_get(zx_session_info_* session, const zx_gender_info* info,
                                                            int token, int* flag) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  *flag = 0;
-  if (!info) return 0;
-  const zx_gender_info::token_info* t = nullptr;
-  if (int rc = token_of(*info, token, &t)) return rc;
-  *flag = t->any_norm_matched;
-  return 0;
+  return token_number_get(info, token, &zx_gender_info::token_info::any_norm_matched, flag);
 }
 
 ZX_EXPORT int zx_gender_info_word_norm_get_by_token(zx_session_info_* session, const zx_gender_info* info,
@@ -296,12 +296,7 @@ ZX_EXPORT int zx_gender_info_word_norm_get_by_token(zx_session_info_* session, c
 ZX_EXPORT int zx_gender_info_vocab_count_get(zx_session_info_* session, const zx_gender_info* info, int token,
                                              int* count) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
-  *count = 0;
-  if (!info) return 0;
-  const zx_gender_info::token_info* t = nullptr;
-  if (int rc = token_of(*info, token, &t)) return rc;
-  *count = t->vocab_count;
-  return 0;
+  return token_number_get(info, token, &zx_gender_info::token_info::vocab_count, count);
 }
 
 ZX_EXPORT int zx_gender_info_vocab_cat_by_token_count_get(zx_session_info_* session, const zx_gender_info* info,

@@ -181,23 +181,9 @@ int guess_defn_compile(zx_session_info_& s, defn_record& r) {
   guess_defn_part* p = guess_part(r);
   if (!p) return E_ARG;
   p->compiled = 0;
-  std::unique_ptr<morph_analyzer_defn> block(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
-  if (!block) return E_NO_MEMORY;
-  morph_analyzer_defn_init(&s, *block);
-  const int rc = morph_settings_fill(s, r, p->cat_regexlibs, p->fuzzy, *block);
-  // The old block goes either way: it may point into lists that moved.
-  p->settings = std::move(block);
-  if (rc < 0) return rc;
-  for (guess_pattern& pattern : p->patterns) {
-    if (pattern.grammar < 0) {
-      parser_release(&s, pattern.parser);
-      pattern.parser = nullptr;
-      continue;
-    }
-    if (int bound = pattern_parser_bind(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser);
-        bound < 0)
-      return bound;
-  }
+  if (int rc = morph_settings_refill(s, r, p->cat_regexlibs, p->fuzzy, p->settings); rc < 0) return rc;
+  for (guess_pattern& pattern : p->patterns)
+    if (int rc = pattern_parser_bind(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser)) return rc;
   p->compiled = 1;
   return 0;
 }

@@ -205,25 +205,16 @@ int identification_defn_compile(zx_session_info_& s, defn_record& r) {
   identification_defn_part* p = ident_part(r);
   if (!p) return E_ARG;
   p->compiled = 0;
-  std::unique_ptr<morph_analyzer_defn> block(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
-  if (!block) return E_NO_MEMORY;
-  morph_analyzer_defn_init(&s, *block);
-  const int rc = morph_settings_fill(s, r, p->cat_regexlibs, p->fuzzy, *block);
+  const int rc = morph_settings_refill(s, r, p->cat_regexlibs, p->fuzzy, p->settings);
   // Versions below 7 hold no normalization regexlibs of their own (below 6
   // that list holds the preprocessing regexlibs).
-  if (p->version < IDENT_VERSION_7) {
-    block->normalization_count = 0;
-    block->normalization = nullptr;
+  if (p->settings && p->version < IDENT_VERSION_7) {
+    p->settings->normalization_count = 0;
+    p->settings->normalization = nullptr;
   }
-  // The old block goes either way: it may point into lists that moved.
-  p->settings = std::move(block);
   if (rc < 0) return rc;
-  for (identification_pattern& pattern : p->patterns) {
-    if (pattern.grammar < 0) continue;
-    if (int bound = pattern_parser_bind(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser);
-        bound < 0)
-      return bound;
-  }
+  for (identification_pattern& pattern : p->patterns)
+    if (int bound = pattern_parser_bind(s, pattern.grammar, pattern.root.index, pattern.opt, pattern.parser)) return bound;
   p->compiled = 1;
   return 0;
 }

@@ -47,11 +47,6 @@ const zx_xml_file* include_of_type(const zx_xml_file& c, const char* type, bool 
   return nullptr;
 }
 
-int column_of(const zx_xml_file& t, const char* name) {
-  int at = -1;
-  return xml_column_index_get(nullptr, t, name, &at) == 0 ? at : -1;
-}
-
 // A row's text in a column (cut to max bytes); "" without the column.
 std::string field_text(const zx_xml_record& rec, int column, size_t max) {
   if (column < 0 || !rec.fields) return std::string();
@@ -88,7 +83,7 @@ int read_values(zx_session_info_& s, const zx_xml_file& c, const defn_record& r,
   int cols[3];
   const char* names[3] = {"Description", "Value", "Default"};
   for (int k = 0; k < 3; ++k)
-    if ((cols[k] = column_of(*t, names[k])) < 0) {
+    if ((cols[k] = xml_column_of(*t, names[k])) < 0) {
       ZX_REPORT(&s, E_CONTENT, MSG_IDENT_VALUE_COLUMN, names[k], r.name.c_str());
       return E_CONTENT;
     }
@@ -118,9 +113,9 @@ int read_values(zx_session_info_& s, const zx_xml_file& c, const defn_record& r,
 int read_known(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, identification_defn_part& p) {
   const zx_xml_file* t = include_of_type(c, KNOWN, true);
   if (!t) return 0;
-  const int entity = column_of(*t, "Entity");
-  const int scheme = column_of(*t, "Scheme");
-  const int caseless = column_of(*t, "Case Insensitive");
+  const int entity = xml_column_of(*t, "Entity");
+  const int scheme = xml_column_of(*t, "Scheme");
+  const int caseless = xml_column_of(*t, "Case Insensitive");
   for (const auto& [col, name] : {std::make_pair(entity, "Entity"), std::make_pair(scheme, "Scheme")})
     if (col < 0) {
       ZX_REPORT(&s, E_CONTENT, MSG_IDENT_KNOWN_COLUMN, name, r.name.c_str());
@@ -187,7 +182,7 @@ int read_patterns(zx_session_info_& s, const zx_xml_file& c, defn_record& r, ide
                                        "Search Type", "Stop Flag", "Grammar"};
   int col[7];
   for (int k = 0; k < 7; ++k) {
-    col[k] = k < 3 ? pattern_table_column(s, *t, r, names[k]) : column_of(*t, names[k]);
+    col[k] = k < 3 ? pattern_table_column(s, *t, r, names[k]) : xml_column_of(*t, names[k]);
     if (col[k] < 0 && k < 3) return note(E_CONTENT);
   }
   for (int i = 0; i < t->record_count; ++i) {

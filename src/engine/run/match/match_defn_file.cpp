@@ -28,18 +28,6 @@ constexpr const char* SENSITIVITIES = "Sensitivities";
 constexpr const char* SENS_95_START = "Sens 95 Start pos";
 constexpr const char* SENS_95_END = "Sens 95 End pos";
 
-// The first include whose container has exactly that type.
-const zx_xml_file* include_of_type(const zx_xml_file& c, const char* type) {
-  for (int i = 0; i < c.include_count; ++i)
-    if (c.includes[i].file && !std::strcmp(c.includes[i].file->type, type)) return c.includes[i].file;
-  return nullptr;
-}
-
-int column_of(const zx_xml_file& t, const char* name) {
-  int c = -1;
-  return xml_column_index_get(nullptr, t, name, &c) == 0 ? c : -1;
-}
-
 const char* field_text_at(const zx_xml_record& rec, int column) {
   return (column >= 0 && rec.fields) ? xml_field_text(rec.fields[column]) : nullptr;
 }
@@ -68,7 +56,7 @@ bool step_note(int status, int& last) {
 
 int read_names(zx_session_info_& s, const defn_record& r, const zx_xml_file& tc, const defn_token& t,
                const match_lib_list& list, std::vector<match_lib_entry>& entries) {
-  const zx_xml_file* table = include_of_type(tc, list.table);
+  const zx_xml_file* table = xml_include_of_type(tc, list.table);
   if (!table || table->record_count <= 0) return 0;
   try {
     if (fault_hit()) throw std::bad_alloc();
@@ -94,9 +82,9 @@ int read_names(zx_session_info_& s, const defn_record& r, const zx_xml_file& tc,
 // Ranges live in the entries, so they need no list of their own: {0, 100}
 // unless both range columns are there.
 void read_ranges(const zx_xml_file& tc, std::vector<match_lib_entry>& entries, const match_lib_list& list) {
-  const zx_xml_file* table = include_of_type(tc, list.table);
+  const zx_xml_file* table = xml_include_of_type(tc, list.table);
   if (!table) return;
-  const int high = column_of(*table, "Sens Range High"), low = column_of(*table, "Sens Range Low");
+  const int high = xml_column_of(*table, "Sens Range High"), low = xml_column_of(*table, "Sens Range Low");
   for (size_t i = 0; i < entries.size() && i < static_cast<size_t>(table->record_count); ++i) {
     const zx_xml_record& rec = table->records[i];
     entries[i].range = sens_range{0, 100};
@@ -125,7 +113,7 @@ bool decimal_of(const char* text, long long& out) {
 
 int read_windows(zx_session_info_& s, const defn_record& r, const zx_xml_file& tc, const defn_token& t,
                  match_token_part& tp) {
-  const zx_xml_file* table = include_of_type(tc, SENSITIVITIES);
+  const zx_xml_file* table = xml_include_of_type(tc, SENSITIVITIES);
   const int count = table ? table->record_count : 0;
   if (!table || count != static_cast<int>(MATCH_LEVELS) - 1) {
     ZX_REPORT(&s, E_MATCH_CONTENT, MSG_MATCH_SENS_COUNT, t.name.c_str(), r.name.c_str(),
@@ -135,7 +123,7 @@ int read_windows(zx_session_info_& s, const defn_record& r, const zx_xml_file& t
   int columns[3];
   const char* names[3] = {"Sensitivity", "Start pos", "End pos"};
   for (int c = 0; c < 3; ++c) {
-    columns[c] = column_of(*table, names[c]);
+    columns[c] = xml_column_of(*table, names[c]);
     if (columns[c] < 0) {
       ZX_REPORT(&s, E_MATCH_CONTENT, MSG_MATCH_SENS_COLUMN, names[c]);
       return E_MATCH_CONTENT;
@@ -229,7 +217,7 @@ int write_windows(zx_session_info_& s, zx_xml_file& c, const match_token_part& t
 int match_defn_part_read(zx_session_info_& s, zx_xml_file& c, defn_record& r) {
   match_defn_part* p = match_defn_part_of(r);
   if (!p) return E_ARG;
-  const zx_xml_file* table = include_of_type(c, PREPROC);
+  const zx_xml_file* table = xml_include_of_type(c, PREPROC);
   if (!table || table->record_count <= 0) return 0;
   int holder = 0;
   try {
@@ -240,8 +228,8 @@ int match_defn_part_read(zx_session_info_& s, zx_xml_file& c, defn_record& r) {
                                                    r.name),
                                  &holder);
   }
-  const int type_col = column_of(*table, "Scheme Type");
-  const int caseless_col = column_of(*table, "Case Insensitive");
+  const int type_col = xml_column_of(*table, "Scheme Type");
+  const int caseless_col = xml_column_of(*table, "Case Insensitive");
   if (type_col < 0) {
     ZX_REPORT(&s, E_MATCH_CONTENT, MSG_MATCH_COLUMN_PREPROC, "Scheme Type", r.name.c_str());
     if (int stop = defn_load_status_note(&s, &r, E_MATCH_CONTENT, &holder)) return stop;

@@ -1,6 +1,10 @@
 // Binding pattern kinds: the settings block and the per-pattern parsers.
 #include "engine/run/parse/pars_bind.h"
 
+#include <new>
+
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
 #include "engine/run/parse/pars.h"
 
 namespace zx {
@@ -21,6 +25,15 @@ int pattern_parser_bind(zx_session_info_& s, int32_t grammar, int32_t root, cons
   parser_release(&s, parser);
   parser = rc < 0 ? nullptr : made;
   return rc < 0 ? rc : 0;
+}
+
+int morph_settings_refill(zx_session_info_& s, const defn_record& r, const std::vector<cat_regexlib>& cat_regexlibs,
+                          const fuzzy_params& fuzzy, std::unique_ptr<morph_analyzer_defn>& held) {
+  std::unique_ptr<morph_analyzer_defn> block(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
+  if (!block) return E_NO_MEMORY;
+  const int rc = morph_settings_fill(s, r, cat_regexlibs, fuzzy, *block);
+  held = std::move(block);
+  return rc;
 }
 
 }  // namespace zx

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/sess.h"
@@ -30,5 +31,11 @@ int morph_settings_fill(zx_session_info_& s, const defn_record& r, const std::ve
 // holds none.  On failure parser is left null and the status returned.
 int pattern_parser_bind(zx_session_info_& s, int32_t grammar, int32_t root, const opt_params& opt,
                         parser_object*& parser);
+
+// A new block filled as morph_settings_fill fills it, put in place of held:
+// the old block goes either way, since it may point into lists that moved.
+// The fill's status, or -1001 with held unchanged when no block was made.
+int morph_settings_refill(zx_session_info_& s, const defn_record& r, const std::vector<cat_regexlib>& cat_regexlibs,
+                          const fuzzy_params& fuzzy, std::unique_ptr<morph_analyzer_defn>& held);
 
 }  // namespace zx

@@ -49,13 +49,6 @@ std::string category_text(zx_session_info_& s, const char* raw) {
   return buf;
 }
 
-// The first include whose container has that type.
-const zx_xml_file* include_of_type(const zx_xml_file& c, const char* type) {
-  for (int i = 0; i < c.include_count; ++i)
-    if (c.includes[i].file && !std::strcmp(c.includes[i].file->type, type)) return c.includes[i].file;
-  return nullptr;
-}
-
 bool has_include(const zx_xml_file& c, const char* name) {
   for (int i = 0; i < c.include_count; ++i)
     if (!std::strcmp(c.includes[i].name, name)) return true;
@@ -102,7 +95,7 @@ int no_memory(zx_session_info_& s, const char* detail, const defn_record& r) {
 }
 
 int read_cat_regexlibs(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, parse_defn_part& p) {
-  const zx_xml_file* t = include_of_type(c, "Cat Rlib List");
+  const zx_xml_file* t = xml_include_of_type(c, "Cat Rlib List");
   if (!t) return 0;
   try {
     if (fault_hit()) throw std::bad_alloc();
@@ -236,7 +229,7 @@ int read_nosol(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, 
 
 int read_excluded(zx_session_info_& s, const zx_xml_file& c, parse_defn_part& p) {
   if (!has_include(c, "NoSol X Cats")) return 0;
-  const zx_xml_file* t = include_of_type(c, "NoSol X Cats");
+  const zx_xml_file* t = xml_include_of_type(c, "NoSol X Cats");
   if (!t) return 0;
   for (int i = 0; i < t->record_count; ++i) {
     if (!t->records[i].key) continue;
