@@ -115,6 +115,7 @@ ZX_API int zx_version_get(char *version);
   X(-410, E_IDENT_DEFN_INVALID, 0, 0)    /* identification definition not valid */ \
   X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
+  X(-413, E_STDZN_DEFN_INVALID, 0, 0)   /* standardization definition not valid */   \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
   X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
@@ -133,6 +134,7 @@ ZX_API int zx_version_get(char *version);
   X(-1109, E_RUN_DEFN_INDEX, 0, 0)       /* a run finds no definition by index */     \
   X(-1110, E_RUN_DEFN_NAME, 0, 0)        /* a run finds no definition by name */      \
   X(-1117, E_STDZN_DEFN, 0, 0)           /* no such standardization definition */     \
+  X(-1118, E_STDZN_DEFN_NAME, 0, 0)      /* a run finds no standardization definition by name */\
   X(-1119, E_TOKEN_KEY, 0, 0)            /* empty or unknown token name */            \
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
@@ -162,6 +164,7 @@ ZX_API int zx_version_get(char *version);
   X(-12000, E_LANG_UNTRAINED, 0, 0)      /* language guess untrained outside editing */ \
   X(201, W_PARSE_NO_SOLUTION, 0, 0)      /* no parse: tokens from the fallbacks */    \
   X(202, W_PARSE_ABANDONED, 0, 0)        /* parser gave up at its resource limit */   \
+  X(251, W_STDZN_UNCHANGED, 0, 0)        /* the standard form equals the input */     \
   X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
   X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
@@ -1551,6 +1554,68 @@ ZX_API int zx_stdzn_defn_token_case_defn_index_get(zx_session_info_ *session, in
 ZX_API int zx_stdzn_defn_token_case_defn_index_set(zx_session_info_ *session, int index, int t, int case_defn);
 /* Writes the definition into xml as an embedded "Reraverezad" (edit session). */
 ZX_API int zx_stdzn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ---- standardization runs ----
+ * The standard form of data (a string in the session encoding) by a
+ * standardization definition, into standard (ZX_TOKEN_VALUE_SIZE bytes),
+ * which is emptied first.  Statuses: -413 for a definition that is not
+ * valid; -1117 when the index names none (-1118 from zx_standardize and
+ * zx_standardize_parsed when the name names none); the failures of the
+ * embedded parse and of casing; else the input conversion's warning, 201 or
+ * 202 when the parse could not split the input (it then comes back whole,
+ * cased only when every token stores the same case), 251 when the standard
+ * form equals the input, the output conversion's warning, or 0.  Parsed
+ * input (at most ZX_TOKENS_MAX tokens, -7000 above) needs a definition that
+ * allows it (-4002) and never gives 251.  A record given is emptied first
+ * and then holds the run's trace. */
+typedef struct zx_stand_info_ zx_stand_info_;
+ZX_API int zx_standardize(zx_session_info_ *session, const char *stdzn_defn, const char *data, char *standard);
+ZX_API int zx_standardize_by_index(zx_session_info_ *session, int index, const char *data, char *standard);
+/* zx_standardize with a record. */
+ZX_API int zx_aaaano(zx_session_info_ *session, const char *stdzn_defn, const char *data, char *standard,
+                     zx_stand_info_ *info);
+/* zx_standardize_by_index with a record. */
+ZX_API int zx_aaaanp(zx_session_info_ *session, int index, const char *data, char *standard, zx_stand_info_ *info);
+ZX_API int zx_standardize_parsed(zx_session_info_ *session, const char *stdzn_defn, const zx_token_ *input_array,
+                                 int num_tokens, char *standard);
+ZX_API int zx_standardize_parsed_by_index(zx_session_info_ *session, int index, const zx_token_ *input_array,
+                                          int num_tokens, char *standard);
+/* zx_standardize_parsed with a record. */
+ZX_API int zx_aaaaqr(zx_session_info_ *session, const char *stdzn_defn, const zx_token_ *input_array, int num_tokens,
+                     char *standard, zx_stand_info_ *info);
+
+/* The standardization record, per definition token t (below the token
+ * count T) and per regexlib or scheme k of that token.  A null record gives
+ * 0 and empty outputs; t or k out of range -2001.  Texts go out in the
+ * session encoding into ZX_TOKEN_VALUE_SIZE-byte buffers. */
+/* Creates an empty record (*info null first); -1001 when memory runs out. */
+ZX_API int zx_aaaanm(zx_stand_info_ **info);
+/* Frees a record; null does nothing. */
+ZX_API int zx_aaaann(zx_stand_info_ *info);
+/* The token count T (0 for a null record). */
+ZX_API int zx_aaaanq(zx_stand_info_ *info, unsigned *count);
+ZX_API int zx_stand_info_regexlib_count_get(zx_stand_info_ *info, int t, int *count);
+ZX_API int zx_stand_info_scheme_count_get(zx_stand_info_ *info, int t, int *count);
+/* The token's name. */
+ZX_API int zx_aaaanr(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The token's value as it entered. */
+ZX_API int zx_aaaans(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+ZX_API int zx_stand_info_uppercased_token_get(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after all regexlibs. */
+ZX_API int zx_aaaant(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after all schemes. */
+ZX_API int zx_aaaanu(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after regexlib k and whether it matched. */
+ZX_API int zx_stand_info_norm_token_get_per_regexlib(zx_session_info_ *session, zx_stand_info_ *info, int t, int k,
+                                                     int *flag, char *text);
+/* The value after scheme k and whether it changed the value. */
+ZX_API int zx_stand_info_stdz_token_get_per_scheme(zx_session_info_ *session, zx_stand_info_ *info, int t, int k,
+                                                   int *flag, char *text);
+/* The cased value and whether the token's case was not none. */
+ZX_API int zx_stand_info_cased_token_get(zx_session_info_ *session, zx_stand_info_ *info, int t, int *flag,
+                                         char *text);
+/* The joined output. */
+ZX_API int zx_aaaarn(zx_session_info_ *session, zx_stand_info_ *info, char *text);
 
 /* ------------------------------------------------------------------ */
 /* Gender-analysis definitions                                         */

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "defn_settings_fixture.h"
+#include "engine/core/sess.h"
 #include "engine/defn/defn_token.h"
 #include "engine/run/stdzn/stdzn_defn.h"
 #include "engine/run/stdzn/stdzn_run.h"
@@ -89,16 +90,18 @@ TEST(StdznJoin, MultiByteTextCutAtTheLimitStaysValid) {
   EXPECT_LE(out.size(), STDZN_TEXT_MAX);
 }
 
-TEST(StdznWorkspace, CreatedWithEmptyEntries) {
+TEST(StdznWorkspace, BuffersMadeOnFirstUseWithEmptyEntries) {
   SettingsKb kb;
-  void* slot = nullptr;
-  ASSERT_EQ(stdzn_workspace_create(*kb.s(), &slot), 0);
-  auto* ws = static_cast<stdzn_workspace*>(slot);
+  auto* ws = static_cast<stdzn_workspace*>(kb.s()->parts[SP_STDZN_WS]);
+  ASSERT_NE(ws, nullptr);
+  EXPECT_EQ(ws->buffers, nullptr);  // an idle session keeps only the head
+  stdzn_buffers* b = stdzn_buffers_get(*kb.s());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(stdzn_buffers_get(*kb.s()), b);
   for (size_t i = 0; i < ZX_TOKENS_MAX; ++i) {
-    EXPECT_EQ(ws->tokens[i].key, -1);
-    EXPECT_EQ(ws->parse_tokens[i].value[0], '\0');
+    EXPECT_EQ(b->tokens[i].key, -1);
+    EXPECT_EQ(b->parse_tokens[i].value[0], '\0');
   }
-  stdzn_workspace_free(*kb.s(), slot);
 }
 
 }  // namespace
@@ -140,6 +143,275 @@ TEST(StdznWholeInput, CasedOnlyWhenEveryTokenStoresTheSameCase) {
   zxtest::SettingsKb kb;
   char out[zx::STDZN_TEXT_ROOM];
   EXPECT_EQ(zx::stdzn_whole_input_case(*kb.s(), "a", out, nullptr), E_ARG);
+}
+
+}  // namespace
+
+// ---- runs on the demonstration knowledge base ----
+
+namespace {
+
+using zxtest::Session;
+
+constexpr int ENUSA = ZX_LOCALE_ENUSA;
+
+struct StandInfo {
+  zx_stand_info_* info = nullptr;
+  StandInfo() { EXPECT_EQ(zx_aaaanm(&info), 0); }
+  ~StandInfo() { zx_aaaann(info); }
+  StandInfo(const StandInfo&) = delete;
+  StandInfo& operator=(const StandInfo&) = delete;
+};
+
+struct Result {
+  int rc = 0;
+  std::string standard;
+};
+
+struct TokenSpec {
+  const char* name;
+  int use_separator = 1;
+  const char* separator = " ";
+  int own_case = -1;  // -1: none of its own
+};
+
+class StdznRun : public ::testing::Test {
+ protected:
+  Session s{TARVEX_DEMO_KB};
+  int name_parse = -1;
+
+  void SetUp() override {
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    ASSERT_EQ(zx_parse_defn_index_get_by_name(s, "Name", &name_parse), 0);
+  }
+
+  // A valid definition over the datatype Name, on the parse definition
+  // "Name" unless parse is -1, with the output case given.
+  int define(const char* name, unsigned output_case, const std::vector<TokenSpec>& tokens, bool parse = true) {
+    int d = -1, datatype = -1;
+    EXPECT_EQ(zx_aaaanh(s, name, &d), 0) << s.last_error_text();
+    EXPECT_EQ(zx_datatype_index_get_by_name(s, "Name", &datatype), 0);
+    EXPECT_EQ(zx_aaaamr(s, d, datatype), 0);
+    if (parse) {
+      EXPECT_EQ(zx_aaaamt(s, d, name_parse), 0);
+    }
+    EXPECT_EQ(zx_aaaasp(s, d, output_case), 0);
+    for (const TokenSpec& spec : tokens) {
+      int t = -1;
+      EXPECT_EQ(zx_aaaanf(s, d, &t), 0);
+      EXPECT_EQ(zx_aaaamw(s, d, t, spec.name), 0) << s.last_error_text();
+      EXPECT_EQ(zx_aaaaym(s, d, t, spec.use_separator), 0);
+      EXPECT_EQ(zx_aaaavo(s, d, t, spec.separator), 0);
+      if (spec.own_case >= 0) {
+        EXPECT_EQ(zx_stdzn_defn_token_case_set(s, d, t, static_cast<unsigned>(spec.own_case)), 0);
+      }
+    }
+    EXPECT_EQ(zx_aaaamn(s, d, 1), 0);
+    return d;
+  }
+
+  Result run(int d, const std::string& input, zx_stand_info_* info = nullptr) {
+    Result r;
+    char out[ZX_TOKEN_VALUE_SIZE] = "stale";
+    r.rc = info ? zx_aaaanp(s, d, input.c_str(), out, info) : zx_standardize_by_index(s, d, input.c_str(), out);
+    r.standard = out;
+    return r;
+  }
+
+  Result parsed(int d, const std::vector<std::pair<int, std::string>>& values, zx_stand_info_* info = nullptr) {
+    std::vector<zx_token_> tokens(values.size());
+    for (size_t j = 0; j < values.size(); ++j) {
+      tokens[j].key = values[j].first;
+      std::strncpy(tokens[j].value, values[j].second.c_str(), sizeof tokens[j].value - 1);
+      tokens[j].value[sizeof tokens[j].value - 1] = '\0';
+    }
+    char name[ZX_DEFN_NAME_SIZE] = {0};
+    EXPECT_EQ(zx_stdzn_defn_name_get_by_index(s, d, name), 0);
+    Result r;
+    char out[ZX_TOKEN_VALUE_SIZE] = "stale";
+    const int count = static_cast<int>(tokens.size());
+    r.rc = info ? zx_aaaaqr(s, name, tokens.data(), count, out, info)
+                : zx_standardize_parsed(s, name, tokens.data(), count, out);
+    r.standard = out;
+    return r;
+  }
+};
+
+constexpr int KEY_PREFIX = 0, KEY_GIVEN = 1, KEY_FAMILY = 3;
+
+TEST_F(StdznRun, ParsedTokensJoinedBehindTheirSeparators) {
+  struct row {
+    const char* what;
+    std::vector<TokenSpec> tokens;
+    const char* input;
+    int rc;
+    const char* standard;
+  } rows[] = {
+      {"upper-cased and joined by one blank", {{"Given Name"}, {"Family Name"}}, "john   SMITH", 0, "JOHN SMITH"},
+      {"251 when the standard form is the input", {{"Given Name"}, {"Family Name"}}, "JOHN SMITH", 251, "JOHN SMITH"},
+      {"an empty token adds no separator", {{"Name Prefix", 1, "-"}, {"Given Name", 1, "+"}, {"Family Name"}},
+       "john smith", 0, "JOHN SMITH"},
+      {"use-separator off glues", {{"Given Name"}, {"Family Name", 0}}, "john smith", 0, "JOHNSMITH"},
+      {"a token's own case", {{"Given Name", 1, " ", 2}, {"Family Name"}}, "John Smith", 0, "john SMITH"},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const int d = define(("T" + std::to_string(n++)).c_str(), 1, r.tokens);
+    const Result got = run(d, r.input);
+    EXPECT_EQ(got.rc, r.rc) << s.last_error_text();
+    EXPECT_EQ(got.standard, r.standard);
+  }
+}
+
+TEST_F(StdznRun, OutputCaseNoneLeavesTokensAsTheyAre) {
+  // Automatic upper-casing is on, but a token whose case is none keeps its own.
+  const int d = define("None", 0, {{"Given Name"}, {"Family Name"}});
+  const Result got = run(d, "john Smith");
+  EXPECT_EQ(got.rc, 251);
+  EXPECT_EQ(got.standard, "john Smith");
+}
+
+TEST_F(StdznRun, DefinitionCaseDefinitionServesEveryTokenWithoutItsOwn) {
+  const int d = define("Proper", 3, {{"Given Name"}, {"Family Name"}});
+  EXPECT_EQ(run(d, "john mcdonald").standard, "John Mcdonald");
+  int proper_name = -1;
+  ASSERT_EQ(zx_case_defn_index_get_by_name(s, "Proper Name", &proper_name), 0);
+  ASSERT_EQ(zx_aaaast(s, d, proper_name), 0);
+  EXPECT_EQ(run(d, "john mcdonald").standard, "John McDonald");
+}
+
+TEST_F(StdznRun, UnparsedInputComesBackWholeWithTheParseStatus) {
+  // "JONES, MARY ANN" has no parse (201): the whole input, cased only when
+  // every token stores the same case.
+  const int plain = define("Plain", 1, {{"Given Name"}, {"Family Name"}});
+  const int lower = define("Lower", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 2}});
+  const int mixed = define("Mixed", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 1}});
+  StandInfo rec;
+  EXPECT_EQ(run(plain, "JONES, MARY ANN").rc, 201);
+  const Result with_record = run(plain, "JONES, MARY ANN", rec.info);
+  EXPECT_EQ(with_record.rc, 201);
+  EXPECT_EQ(with_record.standard, "JONES, MARY ANN");
+  EXPECT_EQ(run(lower, "JONES, MARY ANN").standard, "jones, mary ann");
+  EXPECT_EQ(run(mixed, "JONES, MARY ANN").standard, "JONES, MARY ANN");
+}
+
+TEST_F(StdznRun, ParsedInputChecks) {
+  const int d = define("P", 1, {{"Given Name"}, {"Family Name"}});
+  EXPECT_EQ(parsed(d, {{KEY_GIVEN, "john"}, {KEY_FAMILY, "smith"}}).rc, E_PARSED_INPUT);
+  ASSERT_EQ(zx_aaaavc(s, d, 1), 0);
+  Result ok = parsed(d, {{KEY_GIVEN, "JOHN"}, {KEY_FAMILY, "SMITH"}});
+  EXPECT_EQ(ok.rc, 0);  // never 251 for parsed input
+  EXPECT_EQ(ok.standard, "JOHN SMITH");
+  EXPECT_EQ(parsed(d, std::vector<std::pair<int, std::string>>(33, {KEY_PREFIX, "x"})).rc, E_ARG);
+  ASSERT_EQ(zx_aaaamn(s, d, 0), 0);
+  EXPECT_EQ(parsed(d, {{KEY_GIVEN, "john"}}).rc, E_STDZN_DEFN_INVALID);
+  EXPECT_EQ(run(d, "john smith").rc, E_STDZN_DEFN_INVALID);
+}
+
+TEST_F(StdznRun, DefinitionNotFound) {
+  char out[ZX_TOKEN_VALUE_SIZE] = "stale";
+  StandInfo rec;
+  EXPECT_EQ(zx_standardize(s, "Nothing", "a", out), E_STDZN_DEFN_NAME);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(zx_aaaano(s, "Nothing", "a", out, rec.info), E_STDZN_DEFN);
+  EXPECT_EQ(zx_standardize_by_index(s, 999, "a", out), E_STDZN_DEFN);
+  zx_token_ t{};
+  EXPECT_EQ(zx_standardize_parsed(s, "Nothing", &t, 1, out), E_STDZN_DEFN_NAME);
+  EXPECT_EQ(zx_standardize(s, "Name", nullptr, out), E_ARG);
+  EXPECT_EQ(zx_standardize(nullptr, "Name", "a", out), E_NO_SESSION);
+}
+
+TEST_F(StdznRun, LongParsedValuesStopAtTheLimitOnACharacterBoundary) {
+  const int d = define("Long", 0, {{"Given Name"}, {"Family Name", 1, "    "}});
+  ASSERT_EQ(zx_aaaavc(s, d, 1), 0);
+  const std::string a1020(1020, 'a');
+  EXPECT_EQ(parsed(d, {{KEY_GIVEN, a1020}, {KEY_FAMILY, "B"}}).standard, a1020);  // the separator would reach 1024
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);  // UTF-8
+  std::string tail;
+  for (int i = 0; i < 4; ++i) tail += "\xc3\xa9";
+  const int u = define("Utf", 0, {{"Given Name"}, {"Family Name"}});
+  ASSERT_EQ(zx_aaaavc(s, u, 1), 0);
+  const std::string head(1021, 'a');
+  EXPECT_EQ(parsed(u, {{KEY_GIVEN, head}, {KEY_FAMILY, tail}}).standard, head + " \xc3\xa9");
+}
+
+TEST_F(StdznRun, RecordTracesEveryStep) {
+  int address = -1;
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Address", &address), 0);
+  StandInfo rec;
+  const Result got = run(address, "1600  north main street", rec.info);
+  EXPECT_EQ(got.rc, 0) << s.last_error_text();
+  EXPECT_EQ(got.standard, "1600 N MAIN ST");
+  unsigned count = 9;
+  EXPECT_EQ(zx_aaaanq(rec.info, &count), 0);
+  EXPECT_EQ(count, 1u);
+  char text[ZX_TOKEN_VALUE_SIZE];
+  auto token_text = [&](int (*get)(zx_session_info_*, zx_stand_info_*, int, char*)) {
+    EXPECT_EQ(get(s, rec.info, 0, text), 0);
+    return std::string(text);
+  };
+  EXPECT_EQ(token_text(zx_aaaanr), "Text");
+  EXPECT_EQ(token_text(zx_aaaans), "1600  north main street");
+  EXPECT_EQ(token_text(zx_stand_info_uppercased_token_get), "1600  NORTH MAIN STREET");
+  EXPECT_EQ(token_text(zx_aaaant), "1600  NORTH MAIN STREET");
+  int schemes = 0, flag = 9;
+  EXPECT_EQ(zx_stand_info_scheme_count_get(rec.info, 0, &schemes), 0);
+  ASSERT_EQ(schemes, 2);
+  EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 0, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_STREQ(text, "1600 N MAIN STREET");
+  EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 1, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(token_text(zx_aaaanu), "1600 N MAIN ST");
+  EXPECT_EQ(zx_stand_info_cased_token_get(s, rec.info, 0, &flag, text), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_STREQ(text, "1600 N MAIN ST");
+  EXPECT_EQ(zx_aaaarn(s, rec.info, text), 0);
+  EXPECT_STREQ(text, "1600 N MAIN ST");
+  // Out of range: token at the count, entry at the token's count; a null record gives 0.
+  EXPECT_EQ(zx_aaaanr(s, rec.info, 1, text), E_INDEX);
+  EXPECT_EQ(zx_aaaanr(s, rec.info, -1, text), E_INDEX);
+  EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 2, &flag, text), E_INDEX);
+  EXPECT_EQ(zx_stand_info_norm_token_get_per_regexlib(s, rec.info, 0, 0, &flag, text), E_INDEX);
+  EXPECT_EQ(zx_aaaanr(s, nullptr, 0, text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(zx_aaaanq(nullptr, &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(StdznRun, ReusedRecordHoldsTheLastRunOnly) {
+  int name = -1, address = -1;
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Name", &name), 0);
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Address", &address), 0);
+  StandInfo rec;
+  unsigned count = 0;
+  EXPECT_GE(run(name, "mr john smith jr", rec.info).rc, 0);
+  EXPECT_EQ(zx_aaaanq(rec.info, &count), 0);
+  EXPECT_EQ(count, 5u);
+  EXPECT_GE(run(address, "1 main street", rec.info).rc, 0);
+  EXPECT_EQ(zx_aaaanq(rec.info, &count), 0);
+  EXPECT_EQ(count, 1u);
+  char text[ZX_TOKEN_VALUE_SIZE];
+  EXPECT_EQ(zx_aaaanr(s, rec.info, 1, text), E_INDEX);
+  // A run whose parse fails keeps no token trace.
+  EXPECT_EQ(run(name, "JONES, MARY ANN", rec.info).rc, 201);
+  EXPECT_EQ(zx_aaaanq(rec.info, &count), 0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(zx_aaaarn(s, rec.info, text), 0);
+  EXPECT_STREQ(text, "JONES, MARY ANN");
+}
+
+TEST_F(StdznRun, DemonstrationDefinitions) {
+  char out[ZX_TOKEN_VALUE_SIZE];
+  const std::pair<const char*, const char*> names[] = {
+      {"mr  john smith jr", "Mr John Smith, Jr"},
+      {"1600 north main street", "1600 N MAIN ST"},
+  };
+  EXPECT_EQ(zx_standardize(s, "Name", names[0].first, out), 0) << s.last_error_text();
+  EXPECT_STREQ(out, names[0].second);
+  EXPECT_EQ(zx_standardize(s, "Address", names[1].first, out), 0) << s.last_error_text();
+  EXPECT_STREQ(out, names[1].second);
 }
 
 }  // namespace

@@ -102,15 +102,6 @@ int case_defn_get(zx_session_info_* s, int32_t index, defn_record** out) {
   return defn_record_get(s, DK_CASE, index, out);
 }
 
-int embedded_parse_get(zx_session_info_* s, int index, int32_t* code, int32_t* parse_defn) {
-  defn_record* r = nullptr;
-  if (defn_record_get(s, KIND, index, &r) != 0 || !r) return E_STDZN_DEFN;
-  if (r->parse_defn == -1) return E_PARSE_DEFN_NAME;
-  *code = r->locale_code;
-  *parse_defn = r->parse_defn;
-  return 0;
-}
-
 }  // namespace
 
 // Regexlibs and schemes appended here carry the range {0, 0} and stop flag
@@ -150,36 +141,9 @@ ZX_EXPORT int zx_stdzn_defn_token_rearrange(zx_session_info_* session, int index
 
 // ---- the embedded parse definition's tokens ----
 
-ZX_EXPORT int zx_stdzn_defn_parse_defn_token_count_get(zx_session_info_* session, int index, int* count) {
-  if (int rc = checks(session, {count})) return rc;
-  *count = 0;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_count_get_by_locale(session, DK_PARSE, code, parse_defn, count);
-  });
-}
-
-ZX_EXPORT int zx_stdzn_defn_parse_defn_token_name_get(zx_session_info_* session, int index, int t, char* name) {
-  if (int rc = checks(session, {name})) return rc;
-  name[0] = '\0';
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_name_get_by_locale(session, DK_PARSE, code, parse_defn, t, NAME_CONVERT, name);
-  });
-}
-
-ZX_EXPORT int zx_stdzn_defn_parse_defn_token_key_get_by_name(zx_session_info_* session, int index,
-                                                             const char* token, int* key) {
-  if (int rc = checks(session, {token, key})) return rc;
-  *key = -1;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_key_get_by_name_in_locale(session, DK_PARSE, code, parse_defn, token, NAME_CONVERT, key);
-  });
-}
+// A definition that cannot be found gives -1117.
+ZX_DEFN_FORWARD_PARSE_TOKENS(KIND, E_STDZN_DEFN, zx_stdzn_defn_parse_defn_token_count_get,
+                             zx_stdzn_defn_parse_defn_token_name_get, zx_stdzn_defn_parse_defn_token_key_get_by_name)
 
 // ---- the definition's case ----
 
