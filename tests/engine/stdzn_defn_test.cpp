@@ -231,3 +231,40 @@ TEST(StdznDefnApi, CopyFixupRebasesCaseDefinitions) {
 }
 
 }  // namespace
+
+#include "defn_fixture.h"
+
+namespace {
+
+// A definition of the parent copied into the child through the export: its
+// case definition and its token's keep naming the parent's "Proper", which
+// the child sees past its own "Own".
+TEST(StdznDefnCopy, IntoAChildLevelKeepsItsCaseDefinitions) {
+  zxtest::LocaleChain chain;
+  zx::locale_record& parent = chain.add_locale(29000);
+  chain.add_datatype(parent, "Name", {"Given"});
+  case_part_of(chain.add_defn(parent, DK_CASE, "Proper"))->target = CASE_PROPER;
+  chain.add_defn(parent, DK_STDZN, "N");
+  zx_session_info_* s = chain.session();
+  int32_t t = -1;
+  ASSERT_EQ(defn_token_add(s, DK_STDZN, 0, &t), 0);
+  ASSERT_EQ(zx_stdzn_defn_token_case_set(s, 0, t, CASE_PROPER), 0);
+  ASSERT_EQ(zx_stdzn_defn_token_case_defn_index_set(s, 0, t, 0), 0);
+  ASSERT_EQ(zx_aaaast(s, 0, 0), 0);
+  zx::locale_record& child = chain.add_locale(29840, 29000);
+  case_part_of(chain.add_defn(child, DK_CASE, "Own"))->target = CASE_PROPER;
+  chain.build_inherited({&parent, &child});
+
+  int copy = -1;
+  ASSERT_EQ(zx_aaaapm(s, "N", "Mine", &copy), 0) << chain.errors().last_error_text();
+  char name[ZX_DEFN_NAME_SIZE];
+  ASSERT_EQ(zx_stdzn_defn_case_defn_name_get(s, copy, name), 0);
+  EXPECT_STREQ(name, "Proper");
+  int cd = -1;
+  ASSERT_EQ(zx_stdzn_defn_token_case_defn_index_get(s, copy, 0, &cd), 0);
+  defn_record* r = nullptr;
+  ASSERT_EQ(defn_record_get(s, DK_CASE, cd, &r), 0);
+  EXPECT_EQ(r->name, "Proper");
+}
+
+}  // namespace

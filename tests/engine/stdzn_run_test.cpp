@@ -8,9 +8,14 @@
 
 #include "defn_settings_fixture.h"
 #include "engine/core/sess.h"
+#include "engine/defn/defn_common.h"
+#include "engine/defn/defn_locale.h"
+#include "engine/defn/locl_load.h"
+#include "engine/store/xml.h"
 #include "engine/defn/defn_token.h"
 #include "engine/run/stdzn/stdzn_defn.h"
 #include "engine/run/stdzn/stdzn_run.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -412,6 +417,62 @@ TEST_F(StdznRun, DemonstrationDefinitions) {
   EXPECT_STREQ(out, names[0].second);
   EXPECT_EQ(zx_standardize(s, "Address", names[1].first, out), 0) << s.last_error_text();
   EXPECT_STREQ(out, names[1].second);
+}
+
+TEST_F(StdznRun, WarmRunsWithoutARecordTakeNothingFromTheHeap) {
+  const char* const inputs[][2] = {{"Name", "mr  john smith jr"}, {"Name", "henry mcdonald iii"},
+                                   {"Name", "JONES, MARY ANN"},   {"Address", "1600 north main street"}};
+  char out[ZX_TOKEN_VALUE_SIZE];
+  auto all = [&] {
+    for (const auto& in : inputs) ASSERT_GE(zx_standardize(s, in[0], in[1], out), 0) << in[1];
+  };
+  all();
+  zxtest::AllocCounter counter;
+  all();
+  EXPECT_EQ(counter.count(), 0);
+}
+
+// Written out and read back, the demonstration definitions keep their
+// settings and give the same standard forms.
+TEST_F(StdznRun, DemonstrationDefinitionsRoundTrip) {
+  const std::pair<const char*, const char*> samples[] = {
+      {"Name", "mr  john smith jr"}, {"Name", "henry mcdonald iii"}, {"Address", "12 south west boulevard"}};
+  auto forms = [&] {
+    std::vector<std::string> out;
+    for (const auto& [defn, text] : samples) {
+      char standard[ZX_TOKEN_VALUE_SIZE];
+      EXPECT_GE(zx_standardize(s, defn, text, standard), 0) << s.last_error_text();
+      out.emplace_back(standard);
+    }
+    return out;
+  };
+  const std::vector<std::string> before = forms();
+  zx_xml_file* raw = nullptr;
+  ASSERT_EQ(zx::xml_file_create(s, "Locale", "7.0", &raw), 0);
+  std::unique_ptr<zx_xml_file, zx::xml_file_deleter> loc(raw);
+  for (const char* name : {"Name", "Address"}) {
+    int d = -1;
+    ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, name, &d), 0);
+    zx::defn_record* r = nullptr;
+    ASSERT_EQ(zx::defn_record_get(s, zx::DK_STDZN, d, &r), 0);
+    ASSERT_EQ(zx::locale_defn_write(*s.get(), *loc, *r), 0) << s.last_error_text();
+    ASSERT_EQ(zx_aaaapl(s, d), 0);
+  }
+  ASSERT_EQ(zx::defn_read_all(s, ENUSA, zx::DK_STDZN, loc.get()), 0) << s.last_error_text();
+  EXPECT_EQ(forms(), before);
+  int d = -1;
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Name", &d), 0);
+  char text[ZX_DEFN_NAME_SIZE];
+  ASSERT_EQ(zx_stdzn_defn_case_defn_name_get(s, d, text), 0);
+  EXPECT_STREQ(text, "Proper Name");
+  int suffix = -1, count = 0;
+  ASSERT_EQ(zx_aaaamu(s, d, &count), 0);
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(zx_aaaamv(s, d, i, text), 0);
+    if (std::string(text) == "Name Suffix") suffix = i;
+  }
+  ASSERT_EQ(zx_aaaauy(s, d, suffix, text), 0);
+  EXPECT_STREQ(text, ", ");
 }
 
 }  // namespace

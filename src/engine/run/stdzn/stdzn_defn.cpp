@@ -81,12 +81,12 @@ int stdzn_defn_part_free(zx_session_info_&, defn_record& r, bool) {
 
 // Case definition indices were valid from the source's level; the copy's
 // level sees the same definitions further along.
-int stdzn_defn_copy_fixup(zx_session_info_&, defn_record& copy, int32_t source_index) {
+int stdzn_defn_copy_fixup(zx_session_info_& s, defn_record& copy, int32_t source_index) {
   if (stdzn_defn_part* p = stdzn_defn_part_of(copy))
-    if (p->case_defn != -1) p->case_defn = defn_index_rebase(source_index, p->case_defn);
+    p->case_defn = defn_copy_ref_rebase(s, DK_CASE, source_index, p->case_defn);
   for (defn_token& t : copy.tokens)
     if (stdzn_token_part* tp = stdzn_token_part_of(t))
-      if (tp->case_defn != -1) tp->case_defn = defn_index_rebase(source_index, tp->case_defn);
+      tp->case_defn = defn_copy_ref_rebase(s, DK_CASE, source_index, tp->case_defn);
   return 0;
 }
 
