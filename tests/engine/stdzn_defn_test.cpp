@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "defn_fixture.h"
 #include "defn_settings_fixture.h"
 #include "engine/defn/defn_common.h"
 #include "engine/defn/defn_token.h"
@@ -232,7 +233,6 @@ TEST(StdznDefnApi, CopyFixupRebasesCaseDefinitions) {
 
 }  // namespace
 
-#include "defn_fixture.h"
 
 namespace {
 

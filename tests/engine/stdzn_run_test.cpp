@@ -475,4 +475,23 @@ TEST_F(StdznRun, DemonstrationDefinitionsRoundTrip) {
   EXPECT_STREQ(text, ", ");
 }
 
+// The shared row over the embedded parse definition's tokens; a missing
+// standardization definition is -1117.
+TEST_F(StdznRun, EmbeddedParseDefinitionTokens) {
+  int name = -1, address = -1, count = 0, key = -1;
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Name", &name), 0);
+  ASSERT_EQ(zx_stdzn_defn_index_get_by_name(s, "Address", &address), 0);
+  char text[ZX_DEFN_NAME_SIZE];
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_count_get(s, name, &count), 0);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_name_get(s, name, 3, text), 0);
+  EXPECT_STREQ(text, "Family Name");
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_key_get_by_name(s, name, "Given Name", &key), 0);
+  EXPECT_EQ(key, KEY_GIVEN);
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_count_get(s, address, &count), E_PARSE_DEFN_NAME);
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_name_get(s, 999, 0, text), E_STDZN_DEFN);
+  EXPECT_EQ(zx_stdzn_defn_parse_defn_token_key_get_by_name(s, 999, "Given Name", &key), E_STDZN_DEFN);
+  EXPECT_EQ(key, -1);
+}
+
 }  // namespace
