@@ -10,6 +10,7 @@
 #include "engine/core/fault.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
 #include "engine/defn/defn_pattern.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_bind.h"
@@ -260,9 +261,9 @@ int guess_defn_part_free(zx_session_info_& s, defn_record& r, bool keep_uses) {
   return 0;
 }
 
-int guess_defn_copy_rebase(zx_session_info_&, defn_record& copy, int32_t source_index) {
+int guess_defn_copy_rebase(zx_session_info_& s, defn_record& copy, int32_t source_index) {
   guess_defn_part* p = guess_part(copy);
-  if (p && p->lang_defn != -1) p->lang_defn = defn_index_rebase(source_index, p->lang_defn);
+  if (p && p->lang_defn != -1) p->lang_defn = defn_copy_ref_rebase(s, DK_LANG, source_index, p->lang_defn);
   return 0;
 }
 
