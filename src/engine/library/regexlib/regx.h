@@ -127,6 +127,22 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
 int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
 // The slot index of a library handle, or -1.
 int regexlib_index_of(zx_session_info_* s, const regexlib* r);
+// The libraries of list (slot indices) applied in order to the internal text
+// in its own buffer (1025 bytes), as a definition's preprocessing does;
+// step(text, matched) follows each one and may fail the whole.  0, or the
+// first failure of a lookup, an application or a step.
+template <class Step>
+int regexlib_list_apply(zx_session_info_* s, const std::vector<int32_t>& list, char* text, regexlib_work& w,
+                        Step&& step) {
+  for (int32_t index : list) {
+    regexlib* lib = nullptr;
+    if (int rc = regexlib_get_by_index(s, index, &lib)) return rc;
+    const int matched = regexlib_apply_text(s, *lib, text, text, w);
+    if (matched < 0) return matched;
+    if (int rc = step(static_cast<const char*>(text), matched)) return rc;
+  }
+  return 0;
+}
 // Loads the library of name (in the caller's encoding when convert has bit 1)
 // through the library protocol, compiling every element when compile is set:
 // 0 or the conversion's warning, also for a library loaded already (it gains

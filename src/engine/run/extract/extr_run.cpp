@@ -154,15 +154,9 @@ struct run {
   }
 
   int preprocess() {
-    for (int32_t index : d.preproc_regexlibs) {
-      regexlib* lib = nullptr;
-      if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
-      const int matched = regexlib_apply_text(&s, *lib, ws.text, ws.text, ws.rx);
-      if (matched < 0) return matched;
-      if (info)
-        if (int rc = extract_info_preproc_add(*info, ws.text, matched)) return rc;
-    }
-    return 0;
+    return regexlib_list_apply(&s, d.preproc_regexlibs, ws.text, ws.rx, [&](const char* text, int matched) {
+      return info ? extract_info_preproc_add(*info, text, matched) : 0;
+    });
   }
 
   int known_words() {

@@ -385,17 +385,13 @@ struct run {
 int preprocess(zx_session_info_& s, const defn_record& d, const identification_defn_part& p, ident_workspace& ws,
                zx_ident_info* info) {
   const std::vector<int32_t>& list = ident_legacy_lists(p.version) ? d.norm_regexlibs : d.preproc_regexlibs;
-  for (int32_t index : list) {
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
-    const int matched = regexlib_apply_text(&s, *lib, ws.text, ws.text, ws.rx);
-    if (matched < 0) return matched;
+  return regexlib_list_apply(&s, list, ws.text, ws.rx, [&](const char* text, int matched) {
     if (info) {
-      info->preproc.push_back({ws.text, matched ? 1u : 0u});
+      info->preproc.push_back({text, matched ? 1u : 0u});
       if (matched) info->any_matched = 1;
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 // The known identity whose scheme holds the whole text: its index, or -1.

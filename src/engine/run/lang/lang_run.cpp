@@ -53,17 +53,14 @@ void info_reset(zx_lang_info& info) {
 int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& p, lang_workspace& ws,
                const char* text, zx_lang_info* info) {
   uchar_bufcopy(text, ws.pre, sizeof ws.pre);
-  for (int32_t index : r.preproc_regexlibs) {
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
-    const int matched = regexlib_apply_text(&s, *lib, ws.pre, ws.pre, ws.rx);
-    if (matched < 0) return matched;
-    if (info) {
-      if (fault_hit()) return E_NO_MEMORY;
-      info->steps.push_back({ws.pre, static_cast<uint32_t>(matched)});
-      if (matched) info->any_matched = 1;
-    }
-  }
+  int rc = regexlib_list_apply(&s, r.preproc_regexlibs, ws.pre, ws.rx, [&](const char* pre, int matched) {
+    if (!info) return 0;
+    if (fault_hit()) return E_NO_MEMORY;
+    info->steps.push_back({pre, static_cast<uint32_t>(matched)});
+    if (matched) info->any_matched = 1;
+    return 0;
+  });
+  if (rc) return rc;
   uchar_bufcopy(ws.pre, ws.cased, sizeof ws.cased);
   if (!(p.options & LANG_CASE_SENSITIVE)) locale_uppercase(&s, ws.cased, sizeof ws.cased);
   if (info) {

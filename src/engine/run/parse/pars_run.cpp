@@ -62,15 +62,9 @@ struct run_hold {
 };
 
 int preprocess(zx_session_info_& s, const defn_record& d, parse_workspace& ws, zx_parse_info* info) {
-  for (int32_t index : d.preproc_regexlibs) {
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(&s, index, &lib)) return rc;
-    const int matched = regexlib_apply_text(&s, *lib, ws.text, ws.text, ws.rx);
-    if (matched < 0) return matched;
-    if (info)
-      if (int rc = parse_info_preproc_add(*info, ws.text, matched)) return rc;
-  }
-  return 0;
+  return regexlib_list_apply(&s, d.preproc_regexlibs, ws.text, ws.rx, [&](const char* text, int matched) {
+    return info ? parse_info_preproc_add(*info, text, matched) : 0;
+  });
 }
 
 bool has_category(const word_cat_list* l, const char* abbr, int32_t likelihood, bool any_likelihood) {
