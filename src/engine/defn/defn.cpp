@@ -1,6 +1,7 @@
 // Definition records: defaults, emptying, copying, tokens and the name rules.
 #include "engine/defn/defn.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,19 @@ bool defn_surfaced_effective(const zx_session_info_& s, const defn_record& r) {
 
 bool defn_parsed_input_allowed(const zx_session_info_& s, const defn_record& r) {
   return (s.options & 0x200000u) != 0 || r.allow_parsed_input == 1;
+}
+
+int defn_parsed_count_check(zx_session_info_& s, int32_t count) {
+  if (count >= 0 && count <= static_cast<int32_t>(ZX_TOKENS_MAX)) return 0;
+  char text[80];
+  std::snprintf(text, sizeof text, "A parsed input holds at most %d tokens, not %d.", static_cast<int>(ZX_TOKENS_MAX),
+                static_cast<int>(count));
+  ZX_REPORT(&s, E_ARG, 57, text);
+  return E_ARG;
+}
+
+int32_t defn_token_count_capped(const defn_record& d) {
+  return static_cast<int32_t>(d.tokens.size() < ZX_TOKENS_MAX ? d.tokens.size() : ZX_TOKENS_MAX);
 }
 
 int32_t defn_index_rebase(int32_t source_index, int32_t ref) {

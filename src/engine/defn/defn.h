@@ -139,6 +139,11 @@ int32_t defn_index_rebase(int32_t source_index, int32_t ref);
 // Effective flags under the session's options word.
 bool defn_surfaced_effective(const zx_session_info_& s, const defn_record& r);
 bool defn_parsed_input_allowed(const zx_session_info_& s, const defn_record& r);
+// A caller's count of parsed tokens: 0, or -7000 recorded with message 57
+// when it is negative or above ZX_TOKENS_MAX.
+int defn_parsed_count_check(zx_session_info_& s, int32_t count);
+// The definition's token count, at most ZX_TOKENS_MAX (what a run fills).
+int32_t defn_token_count_capped(const defn_record& d);
 
 // Tokens: initialised for a kind, emptied, copied (Part of the per-token settings).
 int defn_token_init(zx_session_info_& s, defn_token& t, uint32_t kind);

@@ -161,7 +161,7 @@ int gender_run(zx_session_info_& s, gender_workspace& ws, const zx_token_* token
   if (!d.valid) return E_GENDER_DEFN_INVALID;
   const gender_defn_part* p = gender_defn_part_of(d);
   if (!p) return E_GENDER_DEFN_INVALID;
-  if (count < 0 || count > static_cast<int32_t>(ZX_TOKENS_MAX)) return E_ARG;
+  if (int rc = defn_parsed_count_check(s, count)) return rc;
   for (const gender_value& v : p->values) counter(ws, v.value) = 0;
   const char* result = gender_default_last(*p);
 

@@ -45,9 +45,6 @@ void tokens_clear(zx_token_* tokens) {
 
 bool in_range(const sens_range& r, uint32_t s) { return r.low <= s && s <= r.high; }
 
-int32_t token_count(const defn_record& d) {
-  return static_cast<int32_t>(d.tokens.size() < ZX_TOKENS_MAX ? d.tokens.size() : ZX_TOKENS_MAX);
-}
 
 // The frame of one run, given back whatever way the run ends.
 class frame_hold {
@@ -115,7 +112,7 @@ void info_tokens_make(run_ctx& c, size_t parse_count) {
   match_info_body& b = *c.info;
   b.parse_names.assign(parse_count, std::string());
   b.parse_values.assign(parse_count, std::string());
-  const size_t t_count = static_cast<size_t>(token_count(c.d));
+  const size_t t_count = static_cast<size_t>(defn_token_count_capped(c.d));
   b.tokens.assign(t_count, match_info_token());
   for (size_t t = 0; t < t_count; ++t) {
     const defn_token& dt = c.d.tokens[t];
@@ -304,7 +301,7 @@ int matchcode_token_build(run_ctx& c, uint32_t s, char* out) {
   int32_t* slots = c.f.slots;
   for (size_t i = 0; i < MATCH_SLOTS; ++i) slots[i] = BLANK;
   const size_t level = sens_level_index(s);
-  const size_t t_count = static_cast<size_t>(token_count(c.d));
+  const size_t t_count = static_cast<size_t>(defn_token_count_capped(c.d));
   for (size_t t = 0; t < t_count; ++t) {
     const match_token_part* tp = match_token_part_of(c.d.tokens[t]);
     int32_t first = MATCH_NO_SLOT, last = MATCH_NO_SLOT;
@@ -326,7 +323,7 @@ int matchcode_token_build(run_ctx& c, uint32_t s, char* out) {
 // Every code: the tokens' values upper-cased and trimmed once, then per
 // sensitivity the clear code, scrambled and written out.
 int matchcode_build_all_sens(run_ctx& c, const uint32_t* sens, int32_t n, const match_codes_out& out, int& warning) {
-  const size_t t_count = static_cast<size_t>(token_count(c.d));
+  const size_t t_count = static_cast<size_t>(defn_token_count_capped(c.d));
   for (size_t t = 0; t < t_count; ++t) {
     char* value = c.f.match_tokens[t].value;
     if (c.d.tokens[t].auto_uppercase) locale_uppercase(&c.s, value, MATCH_TEXT_ROOM);
@@ -547,7 +544,7 @@ void defn_tokens_map_by_key(const zx_token_* tokens, int32_t count, const defn_r
     if (key < 0 || key >= static_cast<int32_t>(ZX_TOKENS_MAX)) continue;
     by_key[key] = &tokens[j];
   }
-  const size_t t_count = static_cast<size_t>(token_count(d));
+  const size_t t_count = static_cast<size_t>(defn_token_count_capped(d));
   for (size_t t = 0; t < ZX_TOKENS_MAX; ++t) {
     zx_token_& e = out[t];
     token_clear(e, TOKEN_KEY_EMPTY);
@@ -638,13 +635,7 @@ int matchcode_parsed_run_by_index(zx_session_info_& s, int32_t index, const uint
   if (int rc = definition_get(s, index, &d)) return rc;
   if (!runnable(*d)) return E_MATCH_CODE_UNAVAILABLE;
   if (!defn_parsed_input_allowed(s, *d)) return E_PARSED_INPUT;
-  if (count < 0 || count > static_cast<int32_t>(ZX_TOKENS_MAX)) {
-    char text[80];
-    std::snprintf(text, sizeof text, "A parsed input holds at most %d tokens, not %d.", static_cast<int>(ZX_TOKENS_MAX),
-                  static_cast<int>(count));
-    ZX_REPORT(&s, E_ARG, 57, text);
-    return E_ARG;
-  }
+  if (int rc = defn_parsed_count_check(s, count)) return rc;
   if (int rc = codes_check(s, codes, n)) return rc;
   match_workspace* ws = match_workspace_of(s);
   if (!ws) return E_NOT_SET;

@@ -40,9 +40,6 @@ void token_set(zx_token_& t, int32_t key) {
   t.value[0] = 0;
 }
 
-int32_t token_count(const defn_record& d) {
-  return static_cast<int32_t>(d.tokens.size() < ZX_TOKENS_MAX ? d.tokens.size() : ZX_TOKENS_MAX);
-}
 
 bool key_in_range(int32_t key) { return key >= 0 && key < static_cast<int32_t>(ZX_TOKENS_MAX); }
 
@@ -137,7 +134,7 @@ int parse_solution_to_tokens(zx_session_info_& s, const defn_record& d, const pa
 }
 
 int parse_equal_slices(const defn_record& d, const word_list& words, zx_token_* tokens) {
-  const int32_t t_count = token_count(d);
+  const int32_t t_count = defn_token_count_capped(d);
   if (t_count == 0) return E_PARSER;
   const int32_t n = word_list_count(words);
   const int32_t chunk = n / t_count + 1;
@@ -158,7 +155,7 @@ int parse_nosol_assign(zx_session_info_&, defn_record& d, const word_list& words
                        parse_workspace& ws, zx_token_* tokens) {
   parse_defn_part* p = parse_defn_part_of(d);
   if (!p) return E_ARG;
-  const int32_t t_count = token_count(d);
+  const int32_t t_count = defn_token_count_capped(d);
   int32_t n = word_list_count(words) < cats.count ? word_list_count(words) : cats.count;
   if (n > MORPH_WORDS_MAX) n = MORPH_WORDS_MAX;
 
@@ -252,7 +249,7 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
     filled = parse_defn_nosol_present(d) ? parse_nosol_assign(s, d, ws->words, *hold.cats, *ws, tokens)
                                          : parse_equal_slices(d, ws->words, tokens);
   }
-  *count = token_count(d);
+  *count = defn_token_count_capped(d);
   if (filled < 0) return filled;
   // The record keeps copies; the run's own go back below like a plain run's.
   if (info)

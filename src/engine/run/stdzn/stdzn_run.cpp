@@ -138,15 +138,12 @@ int stdzn_whole_input_case(zx_session_info_& s, const char* input, char* out, co
 
 namespace {
 
-int32_t token_count(const defn_record& d) {
-  return static_cast<int32_t>(d.tokens.size() < ZX_TOKENS_MAX ? d.tokens.size() : ZX_TOKENS_MAX);
-}
 
 void copy_text(char* dst, const char* src) { text_buffer_copy(dst, src, STDZN_TEXT_ROOM); }
 
 // The token lists of a record made for the definition's tokens.
 void info_tokens_make(stand_info_body& info, const defn_record& d) {
-  const size_t t_count = static_cast<size_t>(token_count(d));
+  const size_t t_count = static_cast<size_t>(defn_token_count_capped(d));
   info.tokens.assign(t_count, stand_info_token());
   for (size_t t = 0; t < t_count; ++t) {
     info.tokens[t].name = d.tokens[t].name;
@@ -251,7 +248,7 @@ int stdzn_tokens_run(zx_session_info_& s, stdzn_buffers& b, const defn_record& d
   if (!ws) return E_NOT_SET;
   const stdzn_defn_part* p = stdzn_defn_part_of(d);
   if (info) info_tokens_make(*info, d);
-  const int32_t t_count = token_count(d);
+  const int32_t t_count = defn_token_count_capped(d);
   for (int32_t t = 0; t < t_count; ++t) {
     const defn_token& dt = d.tokens[static_cast<size_t>(t)];
     const stdzn_token_part* tp = stdzn_token_part_of(dt);
@@ -308,7 +305,7 @@ int stdzn_parsed_run(zx_session_info_& s, int32_t count, char* out, stdzn_buffer
   const int rc = stdzn_tokens_run(s, b, d, body);
   info_end(info);
   if (rc < 0) return rc;
-  stdzn_tokens_join(b.tokens, token_count(d), d, out, body);
+  stdzn_tokens_join(b.tokens, defn_token_count_capped(d), d, out, body);
   return 0;
 }
 
@@ -344,7 +341,7 @@ int stdzn_run(zx_session_info_& s, const char* input, char* out, stdzn_buffers& 
     info_end(info);
     if (rc < 0) return rc;
   }
-  stdzn_tokens_join(b.tokens, token_count(d), d, b.joined, body);
+  stdzn_tokens_join(b.tokens, defn_token_count_capped(d), d, b.joined, body);
   if (unsplit(parse_status)) {
     if (int rc = stdzn_whole_input_case(s, b.joined, out, &d); rc < 0) return rc;
   } else {
@@ -378,13 +375,7 @@ int stdzn_parsed_run_by_index(zx_session_info_& s, int32_t index, const zx_token
   api_text_out(&s, "", output, STDZN_TEXT_MAX, 1);
   defn_record* d = nullptr;
   if (int rc = definition_get(s, index, &d)) return rc;
-  if (count < 0 || count > static_cast<int32_t>(ZX_TOKENS_MAX)) {
-    char text[80];
-    std::snprintf(text, sizeof text, "A parsed input holds at most %d tokens, not %d.", static_cast<int>(ZX_TOKENS_MAX),
-                  static_cast<int>(count));
-    ZX_REPORT(&s, E_ARG, 57, text);
-    return E_ARG;
-  }
+  if (int rc = defn_parsed_count_check(s, count)) return rc;
   stdzn_buffers* b = stdzn_buffers_get(s);
   if (!b) return E_NO_MEMORY;
   // The caller's values, each read no further than its 1028 bytes.
