@@ -95,6 +95,13 @@ int check_edit_mode(const zx_session_info_& s, edit_rule rule) {
   return 0;
 }
 
+int check_session_and_pointers(const zx_session_info_* s, std::initializer_list<const void*> pointers) {
+  if (int rc = check_session(s)) return rc;
+  for (const void* p : pointers)
+    if (!p) return E_ARG;
+  return 0;
+}
+
 namespace {
 int report_arg(zx_session_info_* s, const char* unit, int line, const char* fmt_name, const char* name) {
   char text[512];

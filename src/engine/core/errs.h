@@ -62,6 +62,8 @@ struct required_arg {
 };
 
 int check_session(const zx_session_info_* s);
+// The session, then each pointer (-7000 without a message).
+int check_session_and_pointers(const zx_session_info_* s, std::initializer_list<const void*> pointers);
 int check_edit_mode(const zx_session_info_& s, edit_rule rule);
 int check_not_null(zx_session_info_* s, const char* unit, int line, const char* name, const void* value);
 int check_not_empty(zx_session_info_* s, const char* unit, int line, const char* name, const char* text);

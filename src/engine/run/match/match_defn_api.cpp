@@ -76,14 +76,6 @@ namespace {
 
 constexpr uint32_t KIND = DK_MATCH;
 
-// The checks of the match part's exports: the session, then each pointer
-// (-7000 without a message).
-int checks(zx_session_info_* s, std::initializer_list<const void*> pointers) {
-  if (int rc = check_session(s)) return rc;
-  for (const void* p : pointers)
-    if (!p) return E_ARG;
-  return 0;
-}
 
 // The definition and its part at index of the current locale; an emptied
 // record has no part (-2001).
@@ -130,7 +122,7 @@ int with_token(zx_session_info_* s, int index, int t, Op&& op) {
 // ---- noise vocabularies and phonetics libraries: one list, two rows ----
 
 int list_count_get(zx_session_info_* s, int index, int t, int* count, const match_lib_list& list) {
-  if (int rc = checks(s, {count})) return rc;
+  if (int rc = check_session_and_pointers(s, {count})) return rc;
   *count = 0;
   return with_token(s, index, t, [&](defn_record&, defn_token&, match_token_part& tp) {
     *count = static_cast<int>((tp.*list.entries).size());
@@ -141,7 +133,7 @@ int list_count_get(zx_session_info_* s, int index, int t, int* count, const matc
 // An entry holding no library gives an empty name and the range 100, 0.
 int list_entry_get(zx_session_info_* s, int index, int t, int k, char* name, int* high, int* low,
                    const match_lib_list& list) {
-  if (int rc = checks(s, {name, high, low})) return rc;
+  if (int rc = check_session_and_pointers(s, {name, high, low})) return rc;
   name[0] = '\0';
   *high = 100;
   *low = 0;
@@ -168,7 +160,7 @@ int list_load(zx_session_info_& s, const defn_record& r, const defn_token& t, co
 
 int list_add(zx_session_info_* s, int index, int t, const char* lib, unsigned high, unsigned low,
              const match_lib_list& list) {
-  if (int rc = checks(s, {lib})) return rc;
+  if (int rc = check_session_and_pointers(s, {lib})) return rc;
   return with_token(s, index, t, [&](defn_record& r, defn_token& token, match_token_part& tp) {
     std::string internal;
     const int conv = defn_text_in(s, lib, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
@@ -189,7 +181,7 @@ int list_add(zx_session_info_* s, int index, int t, const char* lib, unsigned hi
 // success, also when the name is the entry's own.
 int list_set(zx_session_info_* s, int index, int t, int k, const char* lib, unsigned high, unsigned low,
              const match_lib_list& list) {
-  if (int rc = checks(s, {lib})) return rc;
+  if (int rc = check_session_and_pointers(s, {lib})) return rc;
   return with_token(s, index, t, [&](defn_record& r, defn_token& token, match_token_part& tp) {
     std::vector<match_lib_entry>& entries = tp.*list.entries;
     if (!in_range(k, entries.size())) return E_INDEX;
@@ -211,7 +203,7 @@ int list_set(zx_session_info_* s, int index, int t, int k, const char* lib, unsi
 }
 
 int list_clear(zx_session_info_* s, int index, int t, const match_lib_list& list) {
-  if (int rc = checks(s, {})) return rc;
+  if (int rc = check_session_and_pointers(s, {})) return rc;
   return with_token(s, index, t, [&](defn_record&, defn_token&, match_token_part& tp) {
     std::vector<match_lib_entry>& entries = tp.*list.entries;
     for (const match_lib_entry& e : entries) library_use_release(*s, list.kind, e.index);
@@ -247,7 +239,7 @@ ZX_EXPORT int zx_aaaaez(zx_session_info_* session, int index, int* count) {
 }
 
 ZX_EXPORT int zx_aaaadr(zx_session_info_* session, int index, int k, char* name, unsigned* flags) {
-  if (int rc = checks(session, {name, flags})) return rc;
+  if (int rc = check_session_and_pointers(session, {name, flags})) return rc;
   name[0] = '\0';
   *flags = 0;
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
@@ -260,7 +252,7 @@ ZX_EXPORT int zx_aaaadr(zx_session_info_* session, int index, int k, char* name,
 
 ZX_EXPORT int zx_match_defn_scheme_info_set(zx_session_info_* session, int index, int k, const char* name,
                                             unsigned flags) {
-  if (int rc = checks(session, {name})) return rc;
+  if (int rc = check_session_and_pointers(session, {name})) return rc;
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
     if (!in_range(k, p.preproc.size())) return E_INDEX;
     std::string internal;
@@ -282,7 +274,7 @@ ZX_EXPORT int zx_match_defn_scheme_info_set(zx_session_info_* session, int index
 }
 
 ZX_EXPORT int zx_aaaadt(zx_session_info_* session, int index, const char* name, unsigned flags) {
-  if (int rc = checks(session, {name})) return rc;
+  if (int rc = check_session_and_pointers(session, {name})) return rc;
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
     std::string internal;
     const int conv = defn_text_in(session, name, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
@@ -299,7 +291,7 @@ ZX_EXPORT int zx_aaaadt(zx_session_info_* session, int index, const char* name, 
 }
 
 ZX_EXPORT int zx_aaaads(zx_session_info_* session, int index) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
     for (const match_scheme_entry& e : p.preproc) library_use_release(*session, lib_kind::scheme, e.index);
     p.preproc.clear();
@@ -311,7 +303,7 @@ ZX_EXPORT int zx_aaaads(zx_session_info_* session, int index) {
 // ---- the token's common lists, read with their match ranges and stop flags ----
 
 ZX_EXPORT int zx_aaaafl(zx_session_info_* session, int index, int t, int k, char* name, int* high, int* low) {
-  if (int rc = checks(session, {name, high, low})) return rc;
+  if (int rc = check_session_and_pointers(session, {name, high, low})) return rc;
   *high = 100;
   *low = 0;
   return boundary([&] {
@@ -327,7 +319,7 @@ ZX_EXPORT int zx_aaaafl(zx_session_info_* session, int index, int t, int k, char
 
 ZX_EXPORT int zx_aaaaft(zx_session_info_* session, int index, int t, int k, char* name, unsigned* flags, int* stop,
                         int* high, int* low) {
-  if (int rc = checks(session, {name, flags, stop, high, low})) return rc;
+  if (int rc = check_session_and_pointers(session, {name, flags, stop, high, low})) return rc;
   *stop = 0;
   *high = 100;
   *low = 0;
@@ -385,7 +377,7 @@ ZX_EXPORT int zx_aaaafz(zx_session_info_* session, int index, int t) {
 
 ZX_EXPORT int zx_aaaaga(zx_session_info_* session, int index, int t, int level, unsigned* sensitivity, int* start,
                         int* end) {
-  if (int rc = checks(session, {sensitivity, start, end})) return rc;
+  if (int rc = check_session_and_pointers(session, {sensitivity, start, end})) return rc;
   *sensitivity = 0;
   *start = *end = 0;
   return with_token(session, index, t, [&](defn_record&, defn_token&, match_token_part& tp) {
@@ -400,7 +392,7 @@ ZX_EXPORT int zx_aaaaga(zx_session_info_* session, int index, int t, int level, 
 // Windows are checked as files are: a window past 1024 would ask the run for
 // a code of that length.
 ZX_EXPORT int zx_aaaagb(zx_session_info_* session, int index, int t, int level, int start, int end) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_token(session, index, t, [&](defn_record& r, defn_token& token, match_token_part& tp) {
     if (!in_range(level, MATCH_LEVELS)) return E_INDEX;
     if (!(0 <= start && start <= end && end <= MATCH_WINDOW_MAX)) {

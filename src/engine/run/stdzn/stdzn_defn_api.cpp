@@ -64,12 +64,6 @@ namespace {
 
 constexpr uint32_t KIND = DK_STDZN;
 
-int checks(zx_session_info_* s, std::initializer_list<const void*> pointers) {
-  if (int rc = check_session(s)) return rc;
-  for (const void* p : pointers)
-    if (!p) return E_ARG;
-  return 0;
-}
 
 template <class Op>
 int with_part(zx_session_info_* s, int index, Op&& op) {
@@ -148,7 +142,7 @@ ZX_DEFN_FORWARD_PARSE_TOKENS(KIND, E_STDZN_DEFN, zx_stdzn_defn_parse_defn_token_
 // ---- the definition's case ----
 
 ZX_EXPORT int zx_aaaaso(zx_session_info_* session, int index, unsigned* out_case) {
-  if (int rc = checks(session, {out_case})) return rc;
+  if (int rc = check_session_and_pointers(session, {out_case})) return rc;
   *out_case = CASE_UPPER;
   return with_part(session, index, [&](defn_record&, stdzn_defn_part& p) {
     *out_case = p.output_case;
@@ -157,7 +151,7 @@ ZX_EXPORT int zx_aaaaso(zx_session_info_* session, int index, unsigned* out_case
 }
 
 ZX_EXPORT int zx_aaaasp(zx_session_info_* session, int index, unsigned value) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_part(session, index, [&](defn_record&, stdzn_defn_part& p) {
     if (value > CASE_PROPER) return E_CASE_TYPE;
     p.output_case = value;
@@ -166,7 +160,7 @@ ZX_EXPORT int zx_aaaasp(zx_session_info_* session, int index, unsigned value) {
 }
 
 ZX_EXPORT int zx_aaaass(zx_session_info_* session, int index, int* case_defn) {
-  if (int rc = checks(session, {case_defn})) return rc;
+  if (int rc = check_session_and_pointers(session, {case_defn})) return rc;
   *case_defn = -1;
   return with_part(session, index, [&](defn_record&, stdzn_defn_part& p) {
     *case_defn = p.case_defn;
@@ -175,7 +169,7 @@ ZX_EXPORT int zx_aaaass(zx_session_info_* session, int index, int* case_defn) {
 }
 
 ZX_EXPORT int zx_aaaast(zx_session_info_* session, int index, int case_defn) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_part(session, index, [&](defn_record&, stdzn_defn_part& p) {
     if (case_defn != -1) {
       defn_record* cd = nullptr;
@@ -202,7 +196,7 @@ ZX_EXPORT int zx_stdzn_defn_case_defn_name_get(zx_session_info_* session, int in
 // ---- tokens ----
 
 ZX_EXPORT int zx_aaaayl(zx_session_info_* session, int index, int t, int* flag) {
-  if (int rc = checks(session, {flag})) return rc;
+  if (int rc = check_session_and_pointers(session, {flag})) return rc;
   *flag = 0;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part&, defn_token&, stdzn_token_part& tp) {
     *flag = tp.use_separator;
@@ -211,7 +205,7 @@ ZX_EXPORT int zx_aaaayl(zx_session_info_* session, int index, int t, int* flag) 
 }
 
 ZX_EXPORT int zx_aaaaym(zx_session_info_* session, int index, int t, int flag) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part&, defn_token&, stdzn_token_part& tp) {
     tp.use_separator = flag ? 1 : 0;
     return 0;
@@ -228,7 +222,7 @@ ZX_EXPORT int zx_aaaauy(zx_session_info_* session, int index, int t, char* text)
 }
 
 ZX_EXPORT int zx_aaaavo(zx_session_info_* session, int index, int t, const char* text) {
-  if (int rc = checks(session, {text})) return rc;
+  if (int rc = check_session_and_pointers(session, {text})) return rc;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part&, defn_token&, stdzn_token_part& tp) {
     std::string internal;
     const int conv = defn_text_in(session, text, internal, STDZN_SEPARATOR_MAX, NAME_CONVERT);
@@ -239,7 +233,7 @@ ZX_EXPORT int zx_aaaavo(zx_session_info_* session, int index, int t, const char*
 }
 
 ZX_EXPORT int zx_stdzn_defn_token_case_get(zx_session_info_* session, int index, int t, unsigned* out_case) {
-  if (int rc = checks(session, {out_case})) return rc;
+  if (int rc = check_session_and_pointers(session, {out_case})) return rc;
   *out_case = 0;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part& p, defn_token&, stdzn_token_part& tp) {
     *out_case = stdzn_token_case(p, tp);
@@ -250,7 +244,7 @@ ZX_EXPORT int zx_stdzn_defn_token_case_get(zx_session_info_* session, int index,
 // Checked, unlike the definition file's reader allows: a stored case
 // outside the table would leave a run without a casing rule.
 ZX_EXPORT int zx_stdzn_defn_token_case_set(zx_session_info_* session, int index, int t, unsigned value) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part&, defn_token&, stdzn_token_part& tp) {
     if (value > CASE_PROPER) return E_CASE_TYPE;
     tp.case_type = value;
@@ -270,7 +264,7 @@ ZX_EXPORT int zx_stdzn_defn_token_case_defn_index_get(zx_session_info_* session,
 }
 
 ZX_EXPORT int zx_stdzn_defn_token_case_defn_index_set(zx_session_info_* session, int index, int t, int case_defn) {
-  if (int rc = checks(session, {})) return rc;
+  if (int rc = check_session_and_pointers(session, {})) return rc;
   return with_token(session, index, t, [&](defn_record&, stdzn_defn_part&, defn_token&, stdzn_token_part& tp) {
     if (case_defn != -1) {
       defn_record* cd = nullptr;
