@@ -211,8 +211,9 @@ void Worst64(benchmark::State& state) {
     }
     state.counters["hits"] = hits;
     state.counters["solution_copies"] = static_cast<double>(copies);
-    // Each copy keeps its own arena (at least one block) and block pool.
-    state.counters["copy_arena_KB"] = static_cast<double>(copies * zx::SOLUTION_COPY_ARENA_KB);
+    // The copies share the record's arena.
+    const zx::arena& a = info->solution_arena;
+    state.counters["copy_arena_KB"] = static_cast<double>(a.blocks.size() * a.block_size / 1024);
     state.counters["snapshots"] = info->snapshots;
   }
   state.SetLabel(value);

@@ -523,7 +523,12 @@ TEST(GenderInfo, AccessorsOnOneRunAndAReusedRecord) {
   EXPECT_EQ(n, 3);  // MARY F, jo nothing, TED U
   EXPECT_EQ(kb.scores(info.p), (std::vector<int>{0, 1, 1}));
   EXPECT_EQ(zx_gender_info_score_get(s, info.p, 3, &n), -2001);
+  // A null record reads as empty: every output is cleared.
+  n = 7;
   EXPECT_EQ(zx_gender_info_score_get(s, nullptr, 0, &n), 0);
+  EXPECT_EQ(n, 0);
+  n = 7;
+  EXPECT_EQ(zx_gender_info_cat_regexlibs_skipped_by_token_get(s, nullptr, 0, &n), 0);
   EXPECT_EQ(n, 0);
 
   // The record is emptied by the next run.

@@ -343,7 +343,7 @@ TEST(AvailableLocales, FindsEveryStorageFormAlongThePath) {
   zxtest::TempDir kb;
   std::filesystem::create_directories(kb.file("locale"));
   for (const char* f : {"enusa.loc.zem", "en.loc.tvd", "zhchn.loc.xml", "zuzaf.loc.xml", "re001.loc.xml",
-                        "enusa.xml", "frfra.loc"})
+                        "enusa.xml", "frfra.loc", "ITITA.LOC.XML"})
     zxtest::write_file(kb.file("locale/") + f, "x");
   Session s(kb.path().c_str());
   zx_available_locale_iterator* it = nullptr;
@@ -356,8 +356,9 @@ TEST(AvailableLocales, FindsEveryStorageFormAlongThePath) {
     if (code == -1) break;
     found.insert(code);
   }
-  // Rows past the supported count (ZUZAF) are listed; reserved rows are not.
-  EXPECT_EQ(found, (std::set<int>{29840, 29000, 804680, 804740}));
+  // Rows past the supported count (ZUZAF) are listed; reserved rows are not;
+  // names match regardless of case, as when the file is opened.
+  EXPECT_EQ(found, (std::set<int>{29840, 29000, 804680, 804740, 55380}));
   EXPECT_EQ(zx_available_locale_code_get_next(it, &code), 0);
   EXPECT_EQ(code, -1);
   EXPECT_EQ(zx_available_locale_code_get_next(nullptr, &code), -7000);

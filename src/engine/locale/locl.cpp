@@ -247,22 +247,6 @@ int32_t current_locale_code(const zx_session_info_* s) {
   return (r && r->code != -1) ? r->code : 0;
 }
 
-// ---- the available-locale iteration ----
-
-namespace {
-
-// Whether a locale file of one of the storage forms exists along the search
-// path (enciphered, older enciphered, plain, in that order).
-bool locale_file_on_path(zx_session_info_& s, const std::string& name) {
-  for (int type : {FT_ZEM, FT_TVD, FT_XML}) {
-    std::string full;
-    if (file_find(&s, name.c_str(), type, full) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 }  // namespace zx
 
 // The locales whose files were found when the iteration began.
@@ -390,11 +374,17 @@ ZX_EXPORT int zx_available_locale_code_get_begin(zx_session_info_* session, zx_a
   return boundary([&] {
     if (fault_hit()) throw std::bad_alloc();
     std::unique_ptr<zx_available_locale_iterator> it(new zx_available_locale_iterator());
+    path_listing listing;
+    if (int rc = listing.load(session); rc != 0 && rc != E_BAD_NAME) return rc;  // no path: no locale
     for (const locale_table_row& r : locale_table) {
       if (row_is_reserved(r)) continue;
       char name[64];
       locale_file_name_from_iso(session, r.iso, name, sizeof name);
-      if (locale_file_on_path(*session, name)) it->codes.push_back(r.code);
+      for (int type : {FT_ZEM, FT_TVD, FT_XML}) {
+        if (!listing.has(name, type)) continue;
+        it->codes.push_back(r.code);
+        break;
+      }
     }
     it->codes.shrink_to_fit();
     *iterator = it.release();

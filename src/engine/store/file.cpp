@@ -310,6 +310,34 @@ int file_find(zx_session_info_* s, const char* name, int type, std::string& out)
   return rc;
 }
 
+namespace {
+std::string folded(std::string text) {
+  for (char& c : text) c = fold(c);
+  return text;
+}
+}  // namespace
+
+int path_listing::load(zx_session_info_* s) {
+  folded_.clear();
+  const std::vector<std::string>* folders = folders_of(s);
+  if (!folders || folders->empty()) return E_BAD_NAME;
+  return boundary([&] {
+    std::vector<std::string> names;
+    for (const std::string& folder : *folders) {
+      if (fio_list_folder(folder.c_str(), names) == FIO_NO_MEMORY) return E_NO_MEMORY;
+      for (std::string& n : names) folded_.insert(folded(std::move(n)));
+    }
+    return 0;
+  });
+}
+
+bool path_listing::has(const char* name, int type) const {
+  if (!name || type < 0 || type > FILE_TYPE_MAX) return false;
+  std::string built;
+  if (file_name_with_ext(std::string(name), file_type_ext(type), built) != 0) return false;
+  return built.size() < FILE_NAME_MAX && folded_.count(folded(std::move(built))) > 0;
+}
+
 int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size) {
   if (out && size) std::memset(out, 0, size);
   std::string full;

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 struct zx_session_info_;
 
@@ -141,6 +142,20 @@ int file_name_build(zx_session_info_* s, int type, int flags, const char* name, 
 // unusable name or an empty search path.
 int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size);
 int file_find(zx_session_info_* s, const char* name, int type, std::string& out);
+
+// The entries of every search-path folder, listed once, for callers that
+// look up many bare names at a time (file_find lists a folder for every
+// name it misses).  has answers as file_find on a bare name would, as long
+// as the folders do not change.
+class path_listing {
+ public:
+  // 0, -1 for an empty search path, -1001.
+  int load(zx_session_info_* s);
+  bool has(const char* name, int type) const;
+
+ private:
+  std::unordered_set<std::string> folded_;  // ASCII case folded
+};
 
 // Reads the whole file at path into out.  0, -801, -6004, -1001.
 int file_read_all(const char* path, std::string& out);

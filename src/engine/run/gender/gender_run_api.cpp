@@ -365,11 +365,7 @@ ZX_EXPORT int zx_gender_info_cat_regexlib_info_by_token_get(zx_session_info_* se
 ZX_EXPORT int zx_gender_info_cat_regexlibs_skipped_by_token_get(zx_session_info_* session,
                                                                 const zx_gender_info* info, int token, int* flag) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
-  if (!info) return 0;
-  const zx_gender_info::token_info* t = nullptr;
-  if (int rc = token_of(*info, token, &t)) return rc;
-  *flag = t->regexlibs_skipped;
-  return 0;
+  return token_number_get(info, token, &zx_gender_info::token_info::regexlibs_skipped, flag);
 }
 
 ZX_EXPORT int zx_gender_info_gender_value_count_get(zx_session_info_* session, const zx_gender_info* info,

@@ -61,6 +61,7 @@ zx_ident_info::zx_ident_info() {
 
 zx_ident_info::~zx_ident_info() {
   clear();
+  zx::arena_free(&solution_arena);
   zx::morph_analyzer_info_free(morph);
   zx::word_list_release(analysed);
   zx::word_list_release(chopped);
@@ -86,6 +87,7 @@ void zx_ident_info::clear() {
   identities.clear();
   snapshot_states.clear();
   snapshots = 0;
+  zx::arena_reset(&solution_arena);
   if (morph) zx::morph_analyzer_info_clear(*morph);
 }
 
@@ -166,9 +168,14 @@ struct run {
     if (!parse_copies) {
       auto set = std::make_shared<ident_solution_set>();
       set->copies.reserve(static_cast<size_t>(ptr_vector_count(&ws.solutions)));
+      if (info->solution_arena.blocks.empty() && ptr_vector_count(&ws.solutions) > 0) {
+        if (int rc = arena_init(info->solution_arena, SOLUTION_COPY_ARENA_KB)) return rc;
+      }
+      arena_enable(&info->solution_arena, 1);
       for (int32_t k = 0; k < ptr_vector_count(&ws.solutions); ++k) {
         parse_solution* c = nullptr;
-        if (int rc = solution_detach_copy(s, *static_cast<const parse_solution*>(ptr_vector_get(&ws.solutions, k)), &c))
+        if (int rc = solution_detach_copy(s, *static_cast<const parse_solution*>(ptr_vector_get(&ws.solutions, k)),
+                                          info->solution_arena, &c))
           return rc;
         set->copies.push_back(c);
       }

@@ -144,6 +144,9 @@ struct zx_ident_info {
   uint32_t snapshots = 0;
   // The run's word analysis, made with the record and refilled by each run.
   zx_morph_analyzer_info* morph = nullptr;
+  // The memory of every hit's solution copies: blocks made at the first
+  // copy, taken back when the record is emptied (the hits go first).
+  zx::arena solution_arena;
 };
 
 namespace zx {
