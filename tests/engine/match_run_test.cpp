@@ -366,19 +366,23 @@ TEST_F(MatchRun, EveryCodeBufferIsCheckedBeforeAnyIsWritten) {
 TEST_F(MatchRun, MultipleSensitivitiesEqualSingleRuns) {
   const char* names[] = {"Dr. Mary Ann Jones-Smith, Jr.", "  mr   john q. public ", "WILLIAM SMITHJR",
                          "JONES, MARY ANN", "Bill Phillips", "J. Smith"};
-  const unsigned sens[10] = {95, 90, 85, 80, 75, 70, 65, 60, 55, 50};
-  for (const char* name : names) {
-    char buf[10][200];
-    char* codes[10];
-    for (int i = 0; i < 10; ++i) codes[i] = buf[i];
-    const int rc = zx_match_multiple_sens(s, "Name", sens, 10, name, codes);
-    EXPECT_GE(rc, 0) << name;
-    for (int i = 0; i < 10; ++i) {
-      char one[200];
-      EXPECT_EQ(zx_match(s, "Name", sens[i], name, one), rc) << name;
-      EXPECT_STREQ(one, buf[i]) << name << " at " << sens[i];
+  // Levels that run the same stages share them within a call: in any order.
+  const std::vector<std::vector<unsigned>> orders = {{95, 90, 85, 80, 75, 70, 65, 60, 55, 50},
+                                                     {50, 95, 80, 95, 85, 100, 0}};
+  for (const auto& sens : orders)
+    for (const char* name : names) {
+      const int n = static_cast<int>(sens.size());
+      char buf[10][200];
+      char* codes[10];
+      for (int i = 0; i < n; ++i) codes[i] = buf[i];
+      const int rc = zx_match_multiple_sens(s, "Name", sens.data(), n, name, codes);
+      EXPECT_GE(rc, 0) << name;
+      for (int i = 0; i < n; ++i) {
+        char one[200];
+        EXPECT_EQ(zx_match(s, "Name", sens[i], name, one), rc) << name;
+        EXPECT_STREQ(one, buf[i]) << name << " at " << sens[i];
+      }
     }
-  }
 }
 
 // Frozen: the codes of the demonstration names.
