@@ -8,7 +8,10 @@
 //
 // Our guess is the best of the demonstration knowledge base's seven
 // "Language" definitions, each locale made current in turn (ties to the
-// first).  The peer classifies the same pieces with a fingerprint list of
+// first).  A second column makes the same choice with one call of
+// zx_guess_locale over the seven locale-guess definitions "Text" (the
+// language guess with the language's typical letters and commonest words;
+// no choice counts as wrong).  The peer classifies the same pieces with a fingerprint list of
 // the same seven languages, UTF-8 aware, minimum document size lowered; its
 // first candidate counts, and UNKNOWN or SHORT count as wrong.  Printed:
 // accuracy per language and per length band for both, the peer's UNKNOWN
@@ -251,7 +254,8 @@ int main(int argc, char** argv) {
   }
   int defn[LANGS];
   for (int l = 0; l < LANGS; ++l) {
-    int rc = zx_zem_locale_load(s, languages[l].locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS);
+    int rc = zx_zem_locale_load(s, languages[l].locale,
+                                ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS);
     if (rc < 0 || zx_locale_set(s, languages[l].locale) < 0 ||
         zx_lang_defn_index_get_by_name(s, "Language", &defn[l]) < 0) {
       std::fprintf(stderr, "lang_peer: locale %s of %s unusable (%d)\n", languages[l].iso, kb, rc);
@@ -269,6 +273,21 @@ int main(int argc, char** argv) {
       }
     }
     return guess;
+  };
+  int codes[LANGS];
+  for (int l = 0; l < LANGS; ++l) codes[l] = languages[l].locale;
+  zx_locale_set(s, languages[0].locale);
+  int text_defn = -1;
+  if (zx_guess_defn_index_get_by_name(s, "Text", &text_defn) < 0) {
+    std::fprintf(stderr, "lang_peer: no locale-guess definition \"Text\" in %s\n", kb);
+    return 1;
+  }
+  auto chosen = [&](const std::string& text) {
+    int guessed = -1;
+    if (zx_guess_locale_by_index(s, text_defn, text.c_str(), codes, nullptr, LANGS, &guessed) < 0) return -1;
+    for (int l = 0; l < LANGS; ++l)
+      if (codes[l] == guessed) return l;
+    return -1;
   };
 
   // The peer: a fingerprint list of the same seven languages.
@@ -300,11 +319,15 @@ int main(int argc, char** argv) {
     return -1;
   };
 
-  tally us, them;
-  auto score = [&](tally& t, bool mine) {
+  enum class who { ours, locale, theirs };
+  tally us, lg, them;
+  auto guess = [&](who w, const std::string& text, tally& t) {
+    return w == who::ours ? ours(text) : w == who::locale ? chosen(text) : theirs(text, t);
+  };
+  auto score = [&](tally& t, who w) {
     int dummy = 0;
     for (const piece& p : pieces) {  // warm-up, and the tally
-      const int g = mine ? ours(p.text) : theirs(p.text, t);
+      const int g = guess(w, p.text, t);
       const int b = band_of(p.chars);
       ++t.total[p.lang][b];
       t.right[p.lang][b] += g == p.lang;
@@ -313,35 +336,38 @@ int main(int argc, char** argv) {
     size_t runs = 0;
     tally scratch;
     do {
-      for (const piece& p : pieces) dummy += mine ? ours(p.text) : theirs(p.text, scratch);
+      for (const piece& p : pieces) dummy += guess(w, p.text, scratch);
       runs += pieces.size();
     } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     t.per_second = runs / secs;
     return dummy;
   };
-  score(us, true);
-  score(them, false);
+  score(us, who::ours);
+  score(lg, who::locale);
+  score(them, who::theirs);
 
   std::printf("%zu pieces per language (seed %u), %zu in all\n", per_language, seed, pieces.size());
-  std::printf("%-10s %10s %10s\n", "accuracy", "tarvex82", "exttextcat");
+  std::printf("%-10s %10s %13s %10s\n", "accuracy", "tarvex82", "locale guess", "exttextcat");
   auto row = [&](const char* name, auto pick) {
-    int ur = 0, ut = 0, tr = 0, tt = 0;
+    int ur = 0, ut = 0, lr = 0, lt = 0, tr = 0, tt = 0;
     for (int l = 0; l < LANGS; ++l)
       for (int b = 0; b < BANDS; ++b)
         if (pick(l, b)) {
           ur += us.right[l][b], ut += us.total[l][b];
+          lr += lg.right[l][b], lt += lg.total[l][b];
           tr += them.right[l][b], tt += them.total[l][b];
         }
-    std::printf("%-10s %9.1f%% %9.1f%%   (%d pieces)\n", name, percent(ur, ut), percent(tr, tt), ut);
+    std::printf("%-10s %9.1f%% %12.1f%% %9.1f%%   (%d pieces)\n", name, percent(ur, ut), percent(lr, lt),
+                percent(tr, tt), ut);
   };
   for (int l = 0; l < LANGS; ++l) row(languages[l].name, [&](int x, int) { return x == l; });
   const char* band_names[] = {"10-19", "20-34", "35-50"};
   for (int b = 0; b < BANDS; ++b) row(band_names[b], [&](int, int y) { return y == b; });
   row("all", [](int, int) { return true; });
   std::printf("peer UNKNOWN %d, SHORT %d\n", them.unknown, them.shorter);
-  std::printf("guesses per second (one core, warm): tarvex82 %.0f, exttextcat %.0f\n", us.per_second,
-              them.per_second);
+  std::printf("guesses per second (one core, warm): tarvex82 %.0f, locale guess %.0f, exttextcat %.0f\n",
+              us.per_second, lg.per_second, them.per_second);
 
   textcat_Done(peer);
   zx_close(s);

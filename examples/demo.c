@@ -13,8 +13,10 @@
  * applied.  It shows what the match definition "Name" does with each token
  * and where it places it at each sensitivity level, and the match codes of
  * sample names at three sensitivities.  Last it loads the seven demonstration languages (EN, DE, ES,
- * FR, IT, NL, PT) and scores sample sentences with each one's
- * language-guess definition "Language". */
+ * FR, IT, NL, PT), scores sample sentences with each one's
+ * language-guess definition "Language", and lets the locale-guess
+ * definitions "Text" (the language guess, the language's typical letters and
+ * its commonest words) choose the locale of each sentence. */
 #include <stdio.h>
 #include <string.h>
 
@@ -313,12 +315,51 @@ static const char *const sentences[] = {
     "Não sei onde estão as minhas chaves",
 };
 
+/* The locale of each sentence among the seven, chosen by their locale-guess
+ * definitions "Text", with the chosen candidate's score from the record. */
+static int guess_locales(zx_session_info_ *s) {
+  int codes[LANGUAGES];
+  for (int l = 0; l < LANGUAGES; ++l) codes[l] = languages[l].code;
+  zx_guess_info *info = NULL;
+  int rc = zx_guess_info_init(s, &info);
+  if (rc < 0) return report(s, "a locale-guess record", rc), rc;
+  zx_locale_set(s, 29000);
+  printf("locales guessed by the locale-guess definitions \"Text\":\n");
+  for (size_t i = 0; rc >= 0 && i < sizeof sentences / sizeof *sentences; ++i) {
+    int guessed = -1, count = 0;
+    rc = zx_guess_locale_with_info(s, "Text", sentences[i], codes, NULL, LANGUAGES, &guessed, info);
+    if (rc < 0) {
+      report(s, sentences[i], rc);
+      break;
+    }
+    zx_guess_info_pruned_locales_count_get(s, info, &count);
+    for (int l = 0; l < count; ++l) {
+      int code = -1;
+      double lang = 0, known = 0, pattern = 0, score = 0;
+      zx_guess_info_pruned_locale_get(s, info, l, &code);
+      if (code != guessed) continue;
+      zx_guess_info_language_guess_score_get(s, info, l, &lang);
+      zx_guess_info_known_regexlib_score_get(s, info, l, &known);
+      zx_guess_info_pattern_score_get(s, info, l, &pattern);
+      zx_guess_info_score_get(s, info, l, &score);
+      for (int k = 0; k < LANGUAGES; ++k)
+        if (languages[k].code == code)
+          printf("  %s %4d (L %4.0f, R %4.0f, P %4.0f)  \"%s\"\n", languages[k].iso, (int)score, lang, known, pattern,
+                 sentences[i]);
+    }
+    if (guessed < 0) printf("  --                             \"%s\"\n", sentences[i]);
+  }
+  zx_guess_info_free(s, info);
+  return rc < 0 ? rc : 0;
+}
+
 /* Scores each sentence with every language's definition (its locale made
  * current) and names the best. */
 static int guess_languages(zx_session_info_ *s) {
   int rc = zx_session_encoding_set(s, 13); /* the sentences are UTF-8 */
   for (int l = 0; rc >= 0 && l < LANGUAGES; ++l)
-    rc = zx_zem_locale_load(s, languages[l].code, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS);
+    rc = zx_zem_locale_load(s, languages[l].code,
+                            ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS);
   if (rc < 0) return report(s, "loading the languages", rc), rc;
   printf("language guesses (scores 0-1000 by the definitions \"Language\"):\n ");
   for (int l = 0; l < LANGUAGES; ++l) printf(" %5s", languages[l].iso);
@@ -336,6 +377,7 @@ static int guess_languages(zx_session_info_ *s) {
     for (int l = 0; l < LANGUAGES; ++l) printf(" %5d", scores[l]);
     printf("  %s \"%s\"\n", languages[best].iso, sentences[i]);
   }
+  if ((rc = guess_locales(s)) < 0) return rc;
   for (int l = 0; l < LANGUAGES; ++l)
     if (languages[l].code != 29000) /* EN stays: ENUSA is built on it */ zx_zem_locale_unload(s, languages[l].code);
   return 0;

@@ -2203,6 +2203,109 @@ ZX_API int zx_language_guess_info_regex_bias_get(zx_session_info_ *session, zx_l
 ZX_API int zx_language_guess_info_regex_final_score_get(zx_session_info_ *session, zx_lang_info *info,
                                                         double *score);
 
+/* Locale guess                                                        */
+/* ------------------------------------------------------------------ */
+
+/* Which candidate locale a text belongs to: each candidate (a loaded
+ * locale code) is scored with its own locale-guess definition of the same
+ * name, in that locale; a candidate without one is skipped.  The score
+ * (0..1000) combines the language-guess score L, the known-pattern score R
+ * and, with word analysis on, the guess-pattern score P as
+ * 1000 x (1 - (1 - L/1000)(1 - R/1000)(1 - P/1000)), at least 0.  The best
+ * score above 0 that reaches the candidate's minimum score (min_scores may
+ * be null) is chosen, ties to the earlier candidate; guessed is the
+ * candidate's own code, or -1.  With "Force Guess Choice" and every
+ * candidate holding the definition, no choice gives the last code.  The
+ * current locale is the same again on return.  Only negative codes are
+ * returned. */
+ZX_API int zx_guess_locale(zx_session_info_ *session, const char *name, const char *data, const int *locales,
+                           const unsigned *min_scores, int count, int *guessed);
+ZX_API int zx_guess_locale_by_index(zx_session_info_ *session, int index, const char *data, const int *locales,
+                                    const unsigned *min_scores, int count, int *guessed);
+/* The score of one locale: 0 when it lacks the definition. */
+ZX_API int zx_guess_locale_score(zx_session_info_ *session, const char *name, const char *data, int locale_code,
+                                 int *score);
+ZX_API int zx_guess_locale_score_by_index(zx_session_info_ *session, int index, const char *data, int locale_code,
+                                          int *score);
+
+/* The same runs filling a result record (info may be null): one entry per
+ * candidate that holds the definition, in the caller's order.  A record
+ * given is emptied first. */
+typedef struct zx_guess_info zx_guess_info;
+/* Text through a result record's accessors: ZX_GUESS_TEXT_SIZE bytes. */
+#define ZX_GUESS_TEXT_SIZE 1028
+ZX_API int zx_guess_locale_with_info(zx_session_info_ *session, const char *name, const char *data,
+                                     const int *locales, const unsigned *min_scores, int count, int *guessed,
+                                     zx_guess_info *info);
+ZX_API int zx_guess_locale_by_index_with_info(zx_session_info_ *session, int index, const char *data,
+                                              const int *locales, const unsigned *min_scores, int count,
+                                              int *guessed, zx_guess_info *info);
+ZX_API int zx_guess_locale_score_with_info(zx_session_info_ *session, const char *name, const char *data,
+                                           int locale_code, int *score, zx_guess_info *info);
+ZX_API int zx_guess_locale_score_by_index_with_info(zx_session_info_ *session, int index, const char *data,
+                                                    int locale_code, int *score, zx_guess_info *info);
+
+/* The record owns everything it shows and needs no session to be freed;
+ * free null is no error.  l is a candidate entry, r a known-pattern
+ * regexlib, p an evaluated guess pattern, k one of its phrases, s one of a
+ * phrase's parse solutions: -2001 when out of range. */
+ZX_API int zx_guess_info_init(zx_session_info_ *session, zx_guess_info **info);
+ZX_API int zx_guess_info_free(zx_session_info_ *session, zx_guess_info *info);
+ZX_API int zx_guess_info_pruned_locales_count_get(zx_session_info_ *session, zx_guess_info *info, int *num_locales);
+/* The candidate's own code (also when it inherits the definition). */
+ZX_API int zx_guess_info_pruned_locale_get(zx_session_info_ *session, zx_guess_info *info, int l, int *locale);
+/* Records the record owns (null when not made); valid until it is freed. */
+ZX_API int zx_guess_info_language_guess_info_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                 zx_lang_info **lang_info);
+ZX_API int zx_guess_info_morph_analyzer_info_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                 zx_morph_analyzer_info **ma_info);
+/* The words as chopped (0 without word analysis). */
+ZX_API int zx_guess_info_chopped_word_list_count_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                     int *count);
+ZX_API int zx_guess_info_chopped_word_get(zx_session_info_ *session, zx_guess_info *info, int l, int w, char *word);
+/* The combined score before truncation. */
+ZX_API int zx_guess_info_score_get(zx_session_info_ *session, zx_guess_info *info, int l, double *score);
+ZX_API int zx_guess_info_known_regexlib_count_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                  int *count);
+/* Regexlib r: its name, likelihood, the bytes its matches cover, its term
+ * times 1000. */
+ZX_API int zx_guess_info_known_regexlib_info_get(zx_session_info_ *session, zx_guess_info *info, int l, int r,
+                                                 char *name, int *likelihood, int *num_matches, double *score);
+/* Patterns evaluated: a pattern after one that matched with its stop flag
+ * has no entry. */
+ZX_API int zx_guess_info_pattern_count_get(zx_session_info_ *session, zx_guess_info *info, int l, int *count);
+/* matched: this or an earlier pattern matched a word; stop: its stop flag
+ * ended the list; sol_type: 1 parsed phrases, 2 single words found by
+ * category, 0 none; score: its term times 1000. */
+ZX_API int zx_guess_info_pattern_info_get(zx_session_info_ *session, zx_guess_info *info, int l, int p,
+                                          int *matched, int *stop, int *sol_type, double *score);
+ZX_API int zx_guess_info_pattern_phrase_count_get(zx_session_info_ *session, zx_guess_info *info, int l, int p,
+                                                  int *count);
+ZX_API int zx_guess_info_pattern_phrase_string_get(zx_session_info_ *session, zx_guess_info *info, int l, int p,
+                                                   int k, char *str);
+/* Solutions of a parsed phrase, best first; -7001 for a pattern whose
+ * phrases are not parsed (sol_type other than 1).  A rule is the caller's,
+ * freed with zx_solution_rule_free. */
+ZX_API int zx_guess_info_pattern_phrase_solution_count_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                           int p, int k, int *count);
+ZX_API int zx_guess_info_pattern_phrase_solution_score_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                           int p, int k, int s, int *score);
+ZX_API int zx_guess_info_pattern_phrase_solution_rule_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                          int p, int k, int s, zx_solution_rule **rule);
+/* The best solution's top rule (highest score, the first of equal ones);
+ * without solutions the rule is null and 0 is returned. */
+ZX_API int zx_guess_info_pattern_best_phrase_solution_rule_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                               int p, int k, zx_solution_rule **rule);
+/* L, R, the known-vocabulary score (always 0) and P. */
+ZX_API int zx_guess_info_language_guess_score_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                  double *score);
+ZX_API int zx_guess_info_known_regexlib_score_get(zx_session_info_ *session, zx_guess_info *info, int l,
+                                                  double *score);
+ZX_API int zx_guess_info_known_vocab_score_get(zx_session_info_ *session, zx_guess_info *info, int l, double *score);
+ZX_API int zx_guess_info_pattern_score_get(zx_session_info_ *session, zx_guess_info *info, int l, double *score);
+/* 1 when the definition has patterns and none matched a word: score 0. */
+ZX_API int zx_guess_info_discarded_get(zx_session_info_ *session, zx_guess_info *info, int l, int *discarded);
+
 /* Pattern analysis                                                    */
 /* ------------------------------------------------------------------ */
 

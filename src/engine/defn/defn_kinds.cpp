@@ -45,7 +45,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      "extraction work area", &extraction_defn_callbacks, nullptr, nullptr, extraction_defn_datatype_token_removed},
     {DK_GUESS, "Locale Guess", "Guessorithm", nullptr, 11, "Datatype", vocab_rule::never,
      KT_AFTER_COPY | KT_DEFAULT_DATATYPE, ZX_LOAD_LOCALE_GUESS, 8, 8, SP_GUESS_WS, "locale-guess work area",
-     &guess_defn_callbacks, nullptr, nullptr, nullptr, guess_container_type},
+     &guess_defn_callbacks, guess_workspace_create, guess_workspace_free, nullptr, guess_container_type},
     {DK_LANG, "Language Guess", "Rerovadove", "Rerovadove -- Vertical", 0, "Datatype", vocab_rule::never, 0,
      ZX_LOAD_LANGUAGE_GUESS, 7, 7, SP_LANG_WS, "language-guess work profile", &lang_defn_callbacks,
      lang_workspace_create, lang_workspace_free},

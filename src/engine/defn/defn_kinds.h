@@ -167,10 +167,12 @@ void ident_workspace_free(zx_session_info_& s, void* slot);
 // Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
 extern const defn_kind_callbacks extraction_defn_callbacks;
 void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
-// Locale guessing (run/guess): its callbacks and the container type of a
-// record's version.
+// Locale guessing (run/guess): its callbacks, the container type of a
+// record's version and its work area's hooks.
 extern const defn_kind_callbacks guess_defn_callbacks;
 const char* guess_container_type(const defn_record& r);
+int guess_workspace_create(zx_session_info_& s, void** slot);
+void guess_workspace_free(zx_session_info_& s, void* slot);
 // Parsing (run/parse): its work area's hooks.
 int parse_workspace_create(zx_session_info_& s, void** slot);
 void parse_workspace_free(zx_session_info_& s, void* slot);

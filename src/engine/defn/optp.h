@@ -81,11 +81,12 @@ int fuzzy_params_write(zx_session_info_& s, zx_xml_file& f, const fuzzy_params& 
 int fuzzy_params_read(zx_session_info_& s, const zx_xml_file& f, fuzzy_params& p);
 
 // Hooks of the compatibility exports into the units above: the locale-guess
-// runs (-7000 with a message saying so until that unit lands) and the parse
+// runs (defined with their exports, run/guess; the score is written only on
+// success) and the parse
 // definitions' parameters (defined with their exports, run/parse), which
 // find the definition by name and call the current exports.
 int guess_locale_forward(zx_session_info_* s, const char* name, int32_t index, bool by_index, const char* data,
-                         const int* locales, const double* min_scores, int count, int* guessed);
+                         const int* locales, const unsigned* min_scores, int count, int* guessed);
 int guess_locale_score_forward(zx_session_info_* s, const char* name, int32_t index, bool by_index, const char* data,
                                int locale_code, double* score);
 int parse_defn_opt_params_forward_get(zx_session_info_* s, const char* name, int* override_flag, int* levels,

@@ -44,23 +44,8 @@ int positive_to_zero(int rc) { return rc > 0 ? 0 : rc; }
 
 }  // namespace
 
-// ---- hooks: the locale-guess runs ----
-// Until that unit lands the forwarded calls have nothing to reach.  The
+// The locale-guess runs' hooks live with their exports (run/guess); the
 // parse-definition parameters' hooks live with those exports (run/parse).
-
-int guess_locale_forward(zx_session_info_* s, const char* name, int32_t index, bool by_index, const char* data,
-                         const int* locales, const double* min_scores, int count, int* guessed) {
-  (void)name; (void)index; (void)by_index; (void)data; (void)locales; (void)min_scores; (void)count; (void)guessed;
-  ZX_REPORT(s, E_ARG, 57, "Locale guessing is not available in this build.");
-  return E_ARG;
-}
-
-int guess_locale_score_forward(zx_session_info_* s, const char* name, int32_t index, bool by_index, const char* data,
-                               int locale_code, double* score) {
-  (void)name; (void)index; (void)by_index; (void)data; (void)locale_code; (void)score;
-  ZX_REPORT(s, E_ARG, 57, "Locale guessing is not available in this build.");
-  return E_ARG;
-}
 
 }  // namespace zx
 
@@ -119,20 +104,14 @@ ZX_EXPORT int zx_locale_guess_by_index(zx_session_info_* session, int index, con
 ZX_EXPORT int zx_locale_score(zx_session_info_* session, const char* name, const char* data, int locale_code,
                               double* score) {
   return boundary([&] {
-    double local = 0;
-    int rc = guess_locale_score_forward(session, name, -1, false, data, locale_code, &local);
-    if (rc >= 0 && score) *score = local;
-    return rc;
+    return guess_locale_score_forward(session, name, -1, false, data, locale_code, score);
   });
 }
 
 ZX_EXPORT int zx_locale_score_by_index(zx_session_info_* session, int index, const char* data, int locale_code,
                                        double* score) {
   return boundary([&] {
-    double local = 0;
-    int rc = guess_locale_score_forward(session, nullptr, index, true, data, locale_code, &local);
-    if (rc >= 0 && score) *score = local;
-    return rc;
+    return guess_locale_score_forward(session, nullptr, index, true, data, locale_code, score);
   });
 }
 
