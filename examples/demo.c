@@ -7,7 +7,9 @@
  * the street-type scheme to the addresses, shows the shape of each
  * sample with the pattern-analysis definition "Shape", identifies what a
  * dozen contact fields hold with the identification definition "Contact
- * Field", and prints the
+ * Field", pulls the name, street address, state, postal code, phone and
+ * e-mail out of lines of free text with the extraction definition
+ * "Contact", and prints the
  * sound-alike forms of family names: the rules of the phonetics file
  * names.phx are read into the edit copy, built into a library in memory and
  * applied.  It shows what the match definition "Name" does with each token
@@ -419,6 +421,36 @@ static int identify_fields(zx_session_info_ *s) {
   return 0;
 }
 
+/* The tokens of the datatype Contact pulled out of lines of free text by
+ * the extraction definition Contact: the state by the known-word scheme
+ * us_states, the name and street address by the person-name and address
+ * grammars, the e-mail address, phone number and postal code as single
+ * words of their shape. */
+static int extract_contacts(zx_session_info_ *s) {
+  static const char *const lines[] = {
+      "Call Dr. Jane Q. Smith at (217) 555-0123 or jane.smith@example.com, 1600 N Main St, Springfield, IL 62701",
+      "write to bob.jones@example.org or 512-555-0199, John Jones, 42 Oak Ave Apt 7, Austin Texas 78701",
+  };
+  int index = -1;
+  int rc = zx_extraction_defn_index_get_by_name(s, "Contact", &index);
+  if (rc < 0) return report(s, "Contact", rc), rc;
+  printf("contact details extracted by the extraction definition Contact:\n");
+  for (size_t i = 0; i < sizeof lines / sizeof *lines; ++i) {
+    zx_token_ tokens[ZX_TOKENS_MAX];
+    int count = 0;
+    rc = zx_extract(s, "Contact", lines[i], tokens, &count);
+    if (rc < 0) return report(s, lines[i], rc), rc;
+    printf("  \"%s\"\n", lines[i]);
+    for (int k = 0; k < count; ++k) {
+      char name[ZX_DEFN_NAME_SIZE] = {0};
+      rc = zx_extraction_defn_token_name_get(s, index, k, name);
+      if (rc < 0) return report(s, "token name", rc), rc;
+      printf("    %-15s %s\n", name, tokens[k].value);
+    }
+  }
+  return 0;
+}
+
 /* The gender of a few names by the gender-analysis definition Name: the
  * given and middle names vote through given_sex.vcb (made from the census lists); a given name the
  * vocabulary does not know votes F when it ends in "a".  A tie, no vote or
@@ -458,7 +490,8 @@ int main(int argc, char **argv) {
   int chopper = -1, scheme = -1;
   int failed = list_datatypes(session) < 0 || load_libraries(session, &chopper, &scheme) < 0 ||
                chop_samples(session, chopper) < 0 || parse_samples(session) < 0 || apply_scheme(session, scheme) < 0 ||
-               shape_samples(session) < 0 || identify_fields(session) < 0 || phonetic_forms(session) < 0 ||
+               shape_samples(session) < 0 || identify_fields(session) < 0 ||
+               extract_contacts(session) < 0 || phonetic_forms(session) < 0 ||
                case_samples(session) < 0 || match_definition(session) < 0 || match_codes(session) < 0 ||
                gender_samples(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);

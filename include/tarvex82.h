@@ -2132,6 +2132,105 @@ ZX_API int zx_extraction_defn_opt_params_input_length_set(zx_session_info_ *sess
  * include; -2110 for a definition that is not valid. */
 ZX_API int zx_extraction_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
 
+/* Extraction runs fill the tokens of a definition's datatype from free text
+ * (at most 1024 bytes of the engine's text are taken): words that a
+ * known-word scheme lists go to its token; with the parser flag the other
+ * words are parsed in clusters of at most 32 by the patterns, and the best
+ * set of non-overlapping matches gives the words of its sought categories to
+ * their tokens.  Words of one token are joined with the separator; a value
+ * holds at most 1024 bytes.  tokens: ZX_TOKENS_MAX slots, slot k with key k;
+ * *num_tokens the definition's token count (0 on failure).  Status: a
+ * failure (-416 definition not valid, -1005 a terminal root without sought
+ * categories, -11002 a parser without root, ...); 9002 when data or a value
+ * was cut; else 0.  By name, surfaced definitions only. */
+ZX_API int zx_extract(zx_session_info_ *session, const char *defn_name, const char *data, zx_token_ *tokens,
+                      int *num_tokens);
+ZX_API int zx_extract_by_index(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
+                               int *num_tokens);
+
+/* The trace of one extraction run: the text after each preprocessing
+ * regexlib, the chopped words, the words a known-word scheme took, and per
+ * cluster (a run of at most 32 words no scheme took; a cluster that the
+ * chosen matches covered only partly is analysed again without the covered
+ * words, as a cluster whose parent is the one that encloses it most
+ * tightly) its words, text, word analysis and one result per pattern of
+ * the definition: whether its match was chosen (winner), what it found
+ * (type 0 nothing, 1 parse solutions, 2 a single word), the range of the
+ * first sought category found (type 1: analysed words within the cluster;
+ * type 2: the word's chopped position at both ends), the solutions and the
+ * matched text.  A record given to a run is emptied first.  The record owns
+ * all it reports and needs no session to be freed; rule handles taken from
+ * it are the caller's to free (zx_solution_rule_free), before or after the
+ * record, and are read only while it lives.
+ * Every accessor checks the session (-101), the record and its outputs
+ * (-7000); outputs are cleared first; q a cluster, p a pattern result, s a
+ * solution, j a matched known word, i an index: -2001 when not below its
+ * count.  Texts go out in the session encoding into buffers of
+ * ZX_EXTRACT_INFO_TEXT_SIZE bytes.  The parse-solution accessors give -7001
+ * for a result of a type other than 1 (the solution's rule: -2001 for s out
+ * of range first). */
+typedef struct zx_extract_info zx_extract_info;
+#define ZX_EXTRACT_INFO_TEXT_SIZE 1028
+ZX_API int zx_extract_with_info(zx_session_info_ *session, const char *defn_name, const char *data,
+                                zx_token_ *tokens, int *num_tokens, zx_extract_info *info);
+ZX_API int zx_extract_by_index_with_info(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
+                                         int *num_tokens, zx_extract_info *info);
+/* A new empty record (*info null first); -1001. */
+ZX_API int zx_extract_info_init(zx_extract_info **info);
+/* Frees the record and all it holds; null is no error. */
+ZX_API int zx_extract_info_free(zx_extract_info *info);
+ZX_API int zx_extract_info_preproc_rgx_count_get(zx_session_info_ *session, zx_extract_info *info, int *count);
+ZX_API int zx_extract_info_any_preprocessing_regexlib_matched_get(zx_session_info_ *session, zx_extract_info *info,
+                                                                  int *matched);
+ZX_API int zx_extract_info_preprocessed_info_get(zx_session_info_ *session, zx_extract_info *info, int i,
+                                                 char *preprocessed_string, int *matched);
+ZX_API int zx_extract_info_chopped_word_list_count_get(zx_session_info_ *session, zx_extract_info *info, int *count);
+ZX_API int zx_extract_info_chopped_word_get(zx_session_info_ *session, zx_extract_info *info, int i, char *word);
+/* Chopped words that a known-word scheme took: their number, and the j-th
+ * of them in word order: the scheme's name and position in the
+ * definition's list, the word's chopped index and the token index. */
+ZX_API int zx_extract_info_known_word_count_get(zx_session_info_ *session, zx_extract_info *info, int *count);
+ZX_API int zx_extract_info_known_word_info_get(zx_session_info_ *session, zx_extract_info *info, int j,
+                                               char *scheme_name, int *scheme_index, int *chopped_index,
+                                               int *token_index);
+/* Cluster q's word analysis, still owned by the extraction record. */
+ZX_API int zx_extract_info_morph_analyzer_info_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                   zx_morph_analyzer_info **morph_info);
+ZX_API int zx_extract_info_cluster_count_get(zx_session_info_ *session, zx_extract_info *extract_info, int *count);
+/* -1 for a cluster without parent. */
+ZX_API int zx_extract_info_cluster_parent_index_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                    int *parent_idx);
+ZX_API int zx_extract_info_cluster_start_pos_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                 int *start_pos);
+ZX_API int zx_extract_info_cluster_end_pos_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                               int *end_pos);
+ZX_API int zx_extract_info_cluster_string_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                              char *str);
+ZX_API int zx_extract_info_pattern_winner_get(zx_session_info_ *session, zx_extract_info *extract_info, int q, int p,
+                                              int *winner);
+ZX_API int zx_extract_info_pattern_solution_type_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                     int p, int *soln_type);
+ZX_API int zx_extract_info_pattern_index_range_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                   int p, int *start_pos, int *stop_pos);
+ZX_API int zx_extract_info_pattern_matched_string_get(zx_session_info_ *session, zx_extract_info *extract_info, int q,
+                                                      int p, char *str);
+ZX_API int zx_extract_info_pattern_parse_solution_count_get(zx_session_info_ *session, zx_extract_info *extract_info,
+                                                            int q, int p, int *count);
+ZX_API int zx_extract_info_pattern_parse_solution_score_get(zx_session_info_ *session, zx_extract_info *extract_info,
+                                                            int q, int p, int s, int *score);
+/* New handles (the caller frees them): solution s's top rule; the best
+ * solution's (the first of the highest score above 0; null and 0 without
+ * one). */
+ZX_API int zx_extract_info_pattern_parse_solution_rule_get(zx_session_info_ *session, zx_extract_info *extract_info,
+                                                           int q, int p, int s, zx_solution_rule **rule);
+ZX_API int zx_extract_info_pattern_best_parse_solution_rule_get(zx_session_info_ *session,
+                                                                zx_extract_info *extract_info, int q, int p,
+                                                                zx_solution_rule **rule);
+/* The words of cluster q that a rule of its solutions covers. */
+ZX_API int zx_extract_info_pattern_parse_solution_rule_string_get(zx_session_info_ *session,
+                                                                  zx_extract_info *extract_info, int q,
+                                                                  zx_solution_rule *rule, char *str);
+
 /* Language-guess runs score how much a text looks like the language of one
  * definition: 0 to 1000.  The text (session encoding, at most 1024 bytes
  * of the engine's text) goes through the preprocessing regexlibs, is

@@ -448,7 +448,7 @@ TEST(LocaleImport, ImportsIntoTheCurrentLocale) {
 TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
   Session s(TARVEX_DEMO_KB);
   ASSERT_EQ(zx_zem_locale_load(s, ENUSA, 0xffe), 0);
-  EXPECT_EQ(datatype_names(s), "Address,Phone,Name,E-mail,Text");  // Text comes from L1
+  EXPECT_EQ(datatype_names(s), "Address,Phone,Contact,Name,E-mail,Text");  // Text comes from L1
   int name = -1, tokens = 0;
   ASSERT_EQ(zx_datatype_index_get_by_name(s, "Name", &name), 0);
   ASSERT_EQ(zx_datatype_token_count_get(s, name, &tokens), 0);

@@ -42,7 +42,7 @@ const defn_kind_info kinds[DEFN_KIND_LAST + 1] = {
      SP_STDZN_WS, "standardization work area"},
     {DK_EXTRACT, "Extraction", "Zererazivovur", "Zererazivovur -- Vertical", 0, "Datatype",
      vocab_rule::when_use_parser, KT_POST_LOAD_CHECK, ZX_LOAD_EXTRACTION, 9, 9, SP_EXTRACT_WS,
-     "extraction work area", &extraction_defn_callbacks, nullptr, nullptr, extraction_defn_datatype_token_removed},
+     "extraction work area", &extraction_defn_callbacks, extract_workspace_create, extract_workspace_free, extraction_defn_datatype_token_removed},
     {DK_GUESS, "Locale Guess", "Guessorithm", nullptr, 11, "Datatype", vocab_rule::never,
      KT_AFTER_COPY | KT_DEFAULT_DATATYPE, ZX_LOAD_LOCALE_GUESS, 8, 8, SP_GUESS_WS, "locale-guess work area",
      &guess_defn_callbacks, guess_workspace_create, guess_workspace_free, nullptr, guess_container_type},

@@ -167,6 +167,8 @@ void ident_workspace_free(zx_session_info_& s, void* slot);
 // Extraction (run/extract): its callbacks and its hook for removed datatype tokens.
 extern const defn_kind_callbacks extraction_defn_callbacks;
 void extraction_defn_datatype_token_removed(zx_session_info_& s, defn_record& r, int32_t position);
+int extract_workspace_create(zx_session_info_& s, void** slot);
+void extract_workspace_free(zx_session_info_& s, void* slot);
 // Locale guessing (run/guess): its callbacks, the container type of a
 // record's version and its work area's hooks.
 extern const defn_kind_callbacks guess_defn_callbacks;

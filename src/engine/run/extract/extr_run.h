@@ -1,0 +1,116 @@
+// The extraction run: fills the tokens of an extraction definition's
+// datatype from a line of free text.
+//
+// Known-word schemes give the words they list to their tokens first.  With
+// the parser flag, the remaining words form clusters (runs of at most 32
+// unassigned words); each cluster is word-analysed, every pattern looks for
+// one match in it, the best set of non-overlapping matches is chosen, and
+// the words under each match's sought categories go to their tokens.  Words
+// of one token are joined with the definition's separator.  A cluster that
+// the chosen matches cover only partly is analysed again without the
+// covered words.
+//
+// Limits: the first 128 chopped words take part; a definition of more than
+// 32 tokens is refused; a token reference outside the tokens is skipped; a
+// pattern without a parser matches nothing.
+//
+// Analysed words map back to the chopped words through the word analysis's
+// kept positions, never as start + i: normalization can drop words.
+//
+// The best combination is searched by a dynamic programme over span ends
+// (matches are contiguous spans) among the maximal sets of disjoint
+// matches; scores are 64-bit.
+//
+// Cost: the work area is fixed and reused; a warm run takes nothing from
+// the heap for itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/defn/defn.h"
+#include "engine/library/regexlib/regx.h"
+#include "engine/run/chop/chop_run.h"
+#include "engine/run/extract/extr_defn.h"
+#include "tarvex82.h"
+
+struct zx_session_info_;
+struct zx_extract_info;
+
+namespace zx {
+
+struct extraction_pattern;
+
+constexpr int E_EXTRACTION_DEFN_INVALID = -416;
+constexpr int E_EXTRACTION_NO_SOUGHT = -1005;
+constexpr int E_EXTRACTION_NO_ROOT = -11002;
+
+constexpr size_t EXTRACT_TEXT_MAX = 1024;
+constexpr size_t EXTRACT_TEXT_ROOM = 1028;
+constexpr int32_t EXTRACT_WORDS_MAX = 128;
+constexpr int32_t EXTRACT_CLUSTER_MAX = 32;
+constexpr size_t EXTRACT_CHOSEN_MAX = 64;
+
+constexpr uint8_t MASK_COVERED = 64;
+constexpr uint8_t MASK_SOUGHT = 128;
+constexpr uint8_t MASK_INDEX = 63;
+
+// One match of a cluster: its mask and the pattern that made it.
+struct extract_match {
+  uint8_t mask[EXTRACT_CLUSTER_MAX] = {0};
+  int32_t pattern = -1;
+  int32_t first = 0, last = 0;  // the covered span
+  int64_t score = 0;
+};
+
+// The session's work area of extraction runs.
+struct extract_workspace {
+  char text[EXTRACT_TEXT_ROOM] = {0};
+  regexlib_work rx;
+  word_list words{};    // the run's chopped words
+  word_list cluster{};  // the current cluster's words, then its analysed words
+  ptr_vector solutions{};
+  zx_token_ tokens[EXTRACTION_TOKENS_MAX] = {};
+  int32_t token_count = 0;
+  uint32_t assigned[EXTRACT_WORDS_MAX] = {0};
+  int32_t mask_length = 0;
+  // The cluster's matches (one per pattern at most), kept as the cluster's
+  // match table: one entry per distinct mask.
+  std::vector<extract_match> matches;
+  std::vector<int32_t> chosen;  // indices into matches
+  int64_t best_total = -1;
+  std::vector<uint32_t> hit_counts;  // one per pattern
+  uint8_t pattern_mask[EXTRACT_CLUSTER_MAX] = {0};
+  // Per analysed word: flags (64: covered) and the covering pattern.
+  struct word_result {
+    uint8_t flags = 0;
+    int32_t pattern = -1;
+    int32_t token = -1;
+  } results[EXTRACT_CLUSTER_MAX];
+  int32_t origin[EXTRACT_CLUSTER_MAX] = {0};  // analysed word -> chopped word
+  // Search scratch (sized once to the largest cluster's matches).
+  std::vector<int64_t> dp;
+  std::vector<int32_t> next;
+};
+
+int extract_workspace_create(zx_session_info_& s, void** slot);
+void extract_workspace_free(zx_session_info_& s, void* slot);
+extract_workspace* extract_workspace_of(zx_session_info_& s);
+
+// The best combination of matches: indices of matches (pairwise disjoint
+// spans, maximal: every other match overlaps one of them) with the highest
+// total score; ties go to the set whose patterns, in definition order,
+// come first (compared as ascending lists of pattern indices).  m: the cluster's word count.  Returns the total
+// (-1 and nothing chosen when there are no matches).
+int64_t extract_best_combination(const std::vector<extract_match>& matches, int32_t m, std::vector<int32_t>& chosen,
+                                 std::vector<int64_t>& dp, std::vector<int32_t>& next);
+
+// The run of definition d over internal text (at most 1024 bytes).  tokens:
+// 32 entries filled with keys and internal values; *count the definition's
+// token count on success, 0 on failure.  info: when not null, emptied and
+// then filled with the run's steps (extr_info.h).  Result: a failure or 0.
+int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* tokens, int32_t* count,
+                zx_extract_info* info);
+
+}  // namespace zx
