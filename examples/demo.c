@@ -467,6 +467,32 @@ static int gender_samples(zx_session_info_ *s) {
   return 0;
 }
 
+/* The standard form of sample names by the standardization definition Name
+ * (its tokens from the parse definition Name, proper-cased through the case
+ * definition Proper Name, the suffix after a comma) and of sample addresses
+ * by Address (one token: directions and street types abbreviated, upper
+ * case).  A name the parse cannot take comes back whole (201); 251 says the
+ * standard form is the input. */
+static int standardize_samples(zx_session_info_ *s) {
+  static const struct {
+    const char *defn, *text;
+  } samples[] = {
+      {"Name", "mr  john smith jr"},         {"Name", "DR. MARY ANN O'NEIL"},
+      {"Name", "henry mcdonald iii"},        {"Name", "JONES, MARY ANN"},
+      {"Address", "1600 north main street"}, {"Address", "350 Fifth Avenue"},
+      {"Address", "12 south west boulevard"},
+  };
+  printf("standard forms by the standardization definitions Name and Address:\n");
+  for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) {
+    char standard[ZX_TOKEN_VALUE_SIZE] = {0};
+    int rc = zx_standardize(s, samples[i].defn, samples[i].text, standard);
+    if (rc < 0) return report(s, samples[i].text, rc), rc;
+    printf("  %-8s %-32s \"%s\"%s\n", samples[i].defn, samples[i].text, standard,
+           rc == 201 ? " (no parse)" : rc == 251 ? " (unchanged)" : "");
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   char version[65];
@@ -493,7 +519,7 @@ int main(int argc, char **argv) {
                shape_samples(session) < 0 || identify_fields(session) < 0 ||
                extract_contacts(session) < 0 || phonetic_forms(session) < 0 ||
                case_samples(session) < 0 || match_definition(session) < 0 || match_codes(session) < 0 ||
-               gender_samples(session) < 0 || guess_languages(session) < 0;
+               gender_samples(session) < 0 || standardize_samples(session) < 0 || guess_languages(session) < 0;
   zx_zem_locale_unload(session, ZX_LOCALE_ENUSA);
   zx_close(session);
   return failed ? 1 : 0;

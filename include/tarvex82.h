@@ -99,6 +99,7 @@ ZX_API int zx_version_get(char *version);
   X(-310, E_GENDER_CONTENT, 0, 0)       /* missing or bad gender-analysis content */ \
   X(-312, E_MATCH_CONTENT, 0, 0)         /* missing or bad match-definition content */\
   X(-313, E_CASE_DEFN_CONTENT, 0, 0)     /* case definition unusable for the run */   \
+  X(-315, E_STDZN_CONTENT, 0, 0)         /* bad standardization-definition content */\
   X(-316, E_DATATYPE_TOKEN, 0, 0)        /* too many or duplicate datatype tokens */\
   X(-318, E_PATRN_NO_REGEXLIB, 0, 213)   /* pattern analysis without "Regexlib" */    \
   X(-319, E_EXTRACTION_TOKEN_COUNT, 0, 0)/* extraction tokens unlike the datatype's */\
@@ -114,6 +115,7 @@ ZX_API int zx_version_get(char *version);
   X(-410, E_IDENT_DEFN_INVALID, 0, 0)    /* identification definition not valid */ \
   X(-411, E_MATCH_CODE_UNAVAILABLE, 0, 0)/* no match code for the scheme */         \
   X(-412, E_CASE_DEFN_INVALID, 0, 0)     /* case definition not valid */              \
+  X(-413, E_STDZN_DEFN_INVALID, 0, 0)   /* standardization definition not valid */   \
   X(-415, E_PATRN_DEFN_INVALID, 0, 0)    /* pattern-analysis definition not valid */  \
   X(-601, E_LOCALE_NOT_LOADED, 0, 144)   /* no such loaded (or current) locale */     \
   X(-801, E_FILE_NOT_FOUND, 0, 0)                                                     \
@@ -131,6 +133,8 @@ ZX_API int zx_version_get(char *version);
   X(-1108, E_DEFN_NOT_SURFACED, 0, 173)  /* definition not surfaced */                \
   X(-1109, E_RUN_DEFN_INDEX, 0, 0)       /* a run finds no definition by index */     \
   X(-1110, E_RUN_DEFN_NAME, 0, 0)        /* a run finds no definition by name */      \
+  X(-1117, E_STDZN_DEFN, 0, 0)           /* no such standardization definition */     \
+  X(-1118, E_STDZN_DEFN_NAME, 0, 0)      /* a run finds no standardization definition by name */\
   X(-1119, E_TOKEN_KEY, 0, 0)            /* empty or unknown token name */            \
   X(-1120, E_NOSOL_ENTRY, 0, 0)          /* no such no-solution entry */              \
   X(-1121, E_CATEGORIES_FULL, 0, 0)      /* a token already has 32 categories */      \
@@ -139,6 +143,8 @@ ZX_API int zx_version_get(char *version);
   X(-1132, E_REGEXLIB_NOT_LOADED, 0, 0)  /* regexlib not loaded */                  \
   X(-1133, E_CASE_SCHEME_NOT_LOADED, 0, 0)/* case scheme not loaded */              \
   X(-1200, E_NOT_SET, 0, 0)              /* parser or analysis settings not set */   \
+  X(-1301, E_CASE_TYPE, 0, 0)            /* not a case type */                        \
+  X(-1317, E_CASE_DEFN_NAME, 0, 0)       /* no case definition there */               \
   X(-2001, E_INDEX, 0, 0)                /* index out of range */                     \
   X(-2002, E_NAME, 0, 0)                 /* no such name */                           \
   X(-2110, E_DEFN_INVALID_WRITE, 0, 0)   /* an invalid definition is not written */   \
@@ -158,6 +164,7 @@ ZX_API int zx_version_get(char *version);
   X(-12000, E_LANG_UNTRAINED, 0, 0)      /* language guess untrained outside editing */ \
   X(201, W_PARSE_NO_SOLUTION, 0, 0)      /* no parse: tokens from the fallbacks */    \
   X(202, W_PARSE_ABANDONED, 0, 0)        /* parser gave up at its resource limit */   \
+  X(251, W_STDZN_UNCHANGED, 0, 0)        /* the standard form equals the input */     \
   X(500, W_LOCALE_LOAD, 0, 0)            /* locale loaded, some part had a problem */ \
   X(520, W_DEFN_PROBLEMS, 0, 0)          /* definitions read, some marked invalid */  \
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
@@ -1466,6 +1473,149 @@ ZX_API int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_ *sess
 /* Adds the definition to xml as the embedded container "Rirarerodod"
  * (edit session); -2110 for a definition that is not valid. */
 ZX_API int zx_match_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ---- standardization definitions ----
+ * Kind part: the output case (0 none, 1 upper, 2 lower, 3 proper; new
+ * definitions 1) and a case definition index (-1 none: the locale's rules).
+ * Each token: use-separator flag, a separator of at most 16 bytes (new
+ * tokens " "), and an own case with its case definition that replace the
+ * definition's when set.  Definitions are named by their index in the
+ * current locale (-1117 when there is none), tokens by 0-based indices.
+ * The generic functions add no checks of their own; the others check the
+ * session (-101), then their pointers (-7000), except where said. */
+ZX_API int zx_stdzn_defn_count_get(zx_session_info_ *session, int *count);
+ZX_API int zx_stdzn_defn_name_get_by_index(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_stdzn_defn_index_get_by_name(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_aaaanh(zx_session_info_ *session, const char *name, int *index);
+ZX_API int zx_aaaapm(zx_session_info_ *session, const char *sname, const char *dname, int *index);
+ZX_API int zx_aaaapl(zx_session_info_ *session, int index);
+ZX_API int zx_aaaaml(zx_session_info_ *session, int index, const char *name);
+ZX_API int zx_aaaamm(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaamn(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_aaaawm(zx_session_info_ *session, int index, unsigned *word);
+ZX_API int zx_aaaawn(zx_session_info_ *session, int index, unsigned word);
+ZX_API int zx_aaaaph(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_stdzn_defn_datatype_index_get(zx_session_info_ *session, int index, int *datatype);
+ZX_API int zx_aaaamr(zx_session_info_ *session, int index, int datatype);
+ZX_API int zx_aaaams(zx_session_info_ *session, int index, int *parse_defn);
+ZX_API int zx_aaaamt(zx_session_info_ *session, int index, int parse_defn);
+ZX_API int zx_stdzn_defn_parse_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_stdzn_defn_parsed_input_flag_get(zx_session_info_ *session, int index, int *flag);
+ZX_API int zx_aaaavc(zx_session_info_ *session, int index, int flag);
+ZX_API int zx_stdzn_defn_comments_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_stdzn_defn_comments_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_stdzn_defn_layouts_get(zx_session_info_ *session, int index, zx_xml_file **block);
+ZX_API int zx_stdzn_defn_layouts_set(zx_session_info_ *session, int index, zx_xml_file *block);
+ZX_API int zx_aaaamu(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_aaaamv(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_aaaamw(zx_session_info_ *session, int index, int t, const char *name);
+ZX_API int zx_aaaavd(zx_session_info_ *session, int index, const char *token, int *key);
+ZX_API int zx_stdzn_defn_token_rearrange(zx_session_info_ *session, int index, const int *order, int count);
+ZX_API int zx_aaaanf(zx_session_info_ *session, int index, int *t);
+ZX_API int zx_aaaang(zx_session_info_ *session, int index, int t);
+ZX_API int zx_stdzn_defn_automatic_uppercasing_get(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_stdzn_defn_automatic_uppercasing_set(zx_session_info_ *session, int index, int t, int flag);
+ZX_API int zx_aaaamx(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaamy(zx_session_info_ *session, int index, int t, int k, char *name);
+ZX_API int zx_stdzn_defn_token_regexlib_name_set(zx_session_info_ *session, int index, int t, int k,
+                                                 const char *name);
+ZX_API int zx_aaaana(zx_session_info_ *session, int index, int t, const char *name);
+ZX_API int zx_aaaamz(zx_session_info_ *session, int index, int t);
+ZX_API int zx_aaaanb(zx_session_info_ *session, int index, int t, int *count);
+ZX_API int zx_aaaanc(zx_session_info_ *session, int index, int t, int k, char *name, unsigned *flags);
+ZX_API int zx_stdzn_defn_token_scheme_info_set(zx_session_info_ *session, int index, int t, int k, const char *name,
+                                               unsigned flags);
+ZX_API int zx_aaaane(zx_session_info_ *session, int index, int t, const char *name, unsigned flags);
+ZX_API int zx_aaaand(zx_session_info_ *session, int index, int t);
+/* The embedded parse definition's tokens (-1107 without one). */
+ZX_API int zx_stdzn_defn_parse_defn_token_count_get(zx_session_info_ *session, int index, int *count);
+ZX_API int zx_stdzn_defn_parse_defn_token_name_get(zx_session_info_ *session, int index, int t, char *name);
+ZX_API int zx_stdzn_defn_parse_defn_token_key_get_by_name(zx_session_info_ *session, int index, const char *token,
+                                                          int *key);
+/* Output case: -1301 for a value that is not a case type. */
+ZX_API int zx_aaaaso(zx_session_info_ *session, int index, unsigned *out_case);
+ZX_API int zx_aaaasp(zx_session_info_ *session, int index, unsigned value);
+/* Case definition index; setting one other than -1 needs a case definition there. */
+ZX_API int zx_aaaass(zx_session_info_ *session, int index, int *case_defn);
+ZX_API int zx_aaaast(zx_session_info_ *session, int index, int case_defn);
+/* name holds 320 bytes and a terminator; -1317 without a case definition. */
+ZX_API int zx_stdzn_defn_case_defn_name_get(zx_session_info_ *session, int index, char *name);
+ZX_API int zx_aaaayl(zx_session_info_ *session, int index, int t, int *flag);
+ZX_API int zx_aaaaym(zx_session_info_ *session, int index, int t, int flag);
+/* The separator: text holds 16 bytes plus the session encoding's terminator. */
+ZX_API int zx_aaaauy(zx_session_info_ *session, int index, int t, char *text);
+ZX_API int zx_aaaavo(zx_session_info_ *session, int index, int t, const char *text);
+/* The token's effective case; setting one (-1301 outside 0..3) gives the token its own case. */
+ZX_API int zx_stdzn_defn_token_case_get(zx_session_info_ *session, int index, int t, unsigned *out_case);
+ZX_API int zx_stdzn_defn_token_case_set(zx_session_info_ *session, int index, int t, unsigned value);
+/* The token's effective case definition; setting one needs a case definition
+ * whose target case is the token's stored case (-7000 otherwise). */
+ZX_API int zx_stdzn_defn_token_case_defn_index_get(zx_session_info_ *session, int index, int t, int *case_defn);
+ZX_API int zx_stdzn_defn_token_case_defn_index_set(zx_session_info_ *session, int index, int t, int case_defn);
+/* Writes the definition into xml as an embedded "Reraverezad" (edit session). */
+ZX_API int zx_stdzn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int index);
+
+/* ---- standardization runs ----
+ * The standard form of data (a string in the session encoding) by a
+ * standardization definition, into standard (ZX_TOKEN_VALUE_SIZE bytes),
+ * which is emptied first.  Statuses: -413 for a definition that is not
+ * valid; -1117 when the index names none (-1118 from zx_standardize and
+ * zx_standardize_parsed when the name names none); the failures of the
+ * embedded parse and of casing; else the input conversion's warning, 201 or
+ * 202 when the parse could not split the input (it then comes back whole,
+ * cased only when every token stores the same case), 251 when the standard
+ * form equals the input, the output conversion's warning, or 0.  Parsed
+ * input (at most ZX_TOKENS_MAX tokens, -7000 above) needs a definition that
+ * allows it (-4002) and never gives 251.  A record given is emptied first
+ * and then holds the run's trace. */
+typedef struct zx_stand_info_ zx_stand_info_;
+ZX_API int zx_standardize(zx_session_info_ *session, const char *stdzn_defn, const char *data, char *standard);
+ZX_API int zx_standardize_by_index(zx_session_info_ *session, int index, const char *data, char *standard);
+/* zx_standardize with a record. */
+ZX_API int zx_aaaano(zx_session_info_ *session, const char *stdzn_defn, const char *data, char *standard,
+                     zx_stand_info_ *info);
+/* zx_standardize_by_index with a record. */
+ZX_API int zx_aaaanp(zx_session_info_ *session, int index, const char *data, char *standard, zx_stand_info_ *info);
+ZX_API int zx_standardize_parsed(zx_session_info_ *session, const char *stdzn_defn, const zx_token_ *input_array,
+                                 int num_tokens, char *standard);
+ZX_API int zx_standardize_parsed_by_index(zx_session_info_ *session, int index, const zx_token_ *input_array,
+                                          int num_tokens, char *standard);
+/* zx_standardize_parsed with a record. */
+ZX_API int zx_aaaaqr(zx_session_info_ *session, const char *stdzn_defn, const zx_token_ *input_array, int num_tokens,
+                     char *standard, zx_stand_info_ *info);
+
+/* The standardization record, per definition token t (below the token
+ * count T) and per regexlib or scheme k of that token.  A null record gives
+ * 0 and empty outputs; t or k out of range -2001.  Texts go out in the
+ * session encoding into ZX_TOKEN_VALUE_SIZE-byte buffers. */
+/* Creates an empty record (*info null first); -1001 when memory runs out. */
+ZX_API int zx_aaaanm(zx_stand_info_ **info);
+/* Frees a record; null does nothing. */
+ZX_API int zx_aaaann(zx_stand_info_ *info);
+/* The token count T (0 for a null record). */
+ZX_API int zx_aaaanq(zx_stand_info_ *info, unsigned *count);
+ZX_API int zx_stand_info_regexlib_count_get(zx_stand_info_ *info, int t, int *count);
+ZX_API int zx_stand_info_scheme_count_get(zx_stand_info_ *info, int t, int *count);
+/* The token's name. */
+ZX_API int zx_aaaanr(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The token's value as it entered. */
+ZX_API int zx_aaaans(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+ZX_API int zx_stand_info_uppercased_token_get(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after all regexlibs. */
+ZX_API int zx_aaaant(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after all schemes. */
+ZX_API int zx_aaaanu(zx_session_info_ *session, zx_stand_info_ *info, int t, char *text);
+/* The value after regexlib k and whether it matched. */
+ZX_API int zx_stand_info_norm_token_get_per_regexlib(zx_session_info_ *session, zx_stand_info_ *info, int t, int k,
+                                                     int *flag, char *text);
+/* The value after scheme k and whether it changed the value. */
+ZX_API int zx_stand_info_stdz_token_get_per_scheme(zx_session_info_ *session, zx_stand_info_ *info, int t, int k,
+                                                   int *flag, char *text);
+/* The cased value and whether the token's case was not none. */
+ZX_API int zx_stand_info_cased_token_get(zx_session_info_ *session, zx_stand_info_ *info, int t, int *flag,
+                                         char *text);
+/* The joined output. */
+ZX_API int zx_aaaarn(zx_session_info_ *session, zx_stand_info_ *info, char *text);
 
 /* ------------------------------------------------------------------ */
 /* Gender-analysis definitions                                         */

@@ -17,6 +17,8 @@ const msg_template msg_catalogue[] = {
     {88, "Unable to load regexlib '{1}' for token '{2}' of a {3} definition."},
     {89, "Unable to load scheme '{1}' for token '{2}' of a {3} definition."},
     {90, "\"{1}\" is not a case type (None, Upper, Lower, Proper) in the {2} definition '{3}'."},
+    {91, "Unable to find case definition '{1}' of the {2} definition '{3}'."},
+    {92, "Unable to find case definition '{1}' for token '{2}' of a {3} definition."},
     {93, "Match definition '{1}' of scheme '{2}' is not in the current locale."},
     {94, "Scheme '{1}' names match definition '{2}' but no valid \"Sensitivity\"."},
     {95, "Scheme '{1}' cannot keep duplicate keys and be keyed by match codes."},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/sess.h"
+#include "engine/defn/defn_kinds.h"
 #include "engine/defn/locl_load.h"
 
 namespace zx {
@@ -128,6 +129,51 @@ int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, cons
   }
   *out_position = position;
   return rc;
+}
+
+namespace {
+
+// The embedded parse definition of the definition at index, as an index seen
+// from the definition's owning locale.
+int embedded_parse_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, int32_t* code,
+                       int32_t* parse_defn) {
+  defn_record* r = nullptr;
+  if (int rc = defn_record_get(s, kind, index, &r); rc || !r) return missing ? missing : (rc ? rc : E_ARG);
+  if (r->parse_defn == -1) return E_PARSE_DEFN_NAME;
+  *code = r->locale_code;
+  *parse_defn = r->parse_defn;
+  return 0;
+}
+
+}  // namespace
+
+int forward_pointers(zx_session_info_* s, std::initializer_list<const void*> pointers) {
+  if (int rc = check_session(s)) return rc;
+  for (const void* p : pointers)
+    if (!p) return E_ARG;
+  return 0;
+}
+
+int defn_parse_token_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, int* count) {
+  *count = 0;
+  int32_t code = -1, parse_defn = -1;
+  if (int rc = embedded_parse_get(s, kind, index, missing, &code, &parse_defn)) return rc;
+  return defn_token_count_get_by_locale(s, DK_PARSE, code, parse_defn, count);
+}
+
+int defn_parse_token_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, int t, char* name) {
+  name[0] = '\0';
+  int32_t code = -1, parse_defn = -1;
+  if (int rc = embedded_parse_get(s, kind, index, missing, &code, &parse_defn)) return rc;
+  return defn_token_name_get_by_locale(s, DK_PARSE, code, parse_defn, t, NAME_CONVERT, name);
+}
+
+int defn_parse_token_key_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, const char* token,
+                             int* key) {
+  *key = -1;
+  int32_t code = -1, parse_defn = -1;
+  if (int rc = embedded_parse_get(s, kind, index, missing, &code, &parse_defn)) return rc;
+  return defn_token_key_get_by_name_in_locale(s, DK_PARSE, code, parse_defn, token, NAME_CONVERT, key);
 }
 
 }  // namespace zx

@@ -109,6 +109,17 @@ int defn_norm_regexlib_only_set(zx_session_info_* s, uint32_t kind, int32_t inde
 int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags,
                          int32_t* out_position);
 
+// Session, then each pointer (-7000, not reported).
+int forward_pointers(zx_session_info_* s, std::initializer_list<const void*> pointers);
+// The tokens of the embedded parse definition of the definition at index,
+// looked up in the definition's owning locale; -1107 without one.  A
+// definition that cannot be found gives missing (0: the lookup's own error).
+// The outputs are cleared first.
+int defn_parse_token_count_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, int* count);
+int defn_parse_token_name_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, int t, char* name);
+int defn_parse_token_key_get(zx_session_info_* s, uint32_t kind, int32_t index, int missing, const char* token,
+                             int* key);
+
 }  // namespace zx
 
 #define ZX_DEFN_FWD_ARGS_(...) __VA_ARGS__
@@ -219,3 +230,22 @@ int defn_token_add_named(zx_session_info_* s, uint32_t kind, int32_t index, cons
 // index only.
 #define ZX_DEFN_FORWARD_GUARDED(kind, name, op, rule, Guard) \
   ZX_DEFN_OP_##op(kind, name, rule, (Guard(session, kind, index)))
+
+// The three exports over the embedded parse definition's tokens of a kind
+// with one: its count, a token's name by position, a named token's key.
+// missing: the status for a definition that cannot be found (0: the
+// lookup's own).
+#define ZX_DEFN_FORWARD_PARSE_TOKENS(kind, missing, count_name, name_name, key_name)                              \
+  ZX_EXPORT int count_name(zx_session_info_* session, int index, int* count) {                                   \
+    if (int zx_fwd_rc_ = ::zx::forward_pointers(session, {count})) return zx_fwd_rc_;                            \
+    return ::zx::boundary([&] { return ::zx::defn_parse_token_count_get(session, kind, index, missing, count); }); \
+  }                                                                                                              \
+  ZX_EXPORT int name_name(zx_session_info_* session, int index, int t, char* name) {                             \
+    if (int zx_fwd_rc_ = ::zx::forward_pointers(session, {name})) return zx_fwd_rc_;                             \
+    return ::zx::boundary([&] { return ::zx::defn_parse_token_name_get(session, kind, index, missing, t, name); }); \
+  }                                                                                                              \
+  ZX_EXPORT int key_name(zx_session_info_* session, int index, const char* token, int* key) {                    \
+    if (int zx_fwd_rc_ = ::zx::forward_pointers(session, {token, key})) return zx_fwd_rc_;                       \
+    return ::zx::boundary(                                                                                       \
+        [&] { return ::zx::defn_parse_token_key_get(session, kind, index, missing, token, key); });              \
+  }

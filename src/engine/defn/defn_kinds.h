@@ -151,6 +151,10 @@ void case_workspace_free(zx_session_info_& s, void* slot);
 extern const defn_kind_callbacks gender_defn_callbacks;
 int gender_workspace_create(zx_session_info_& s, void** slot);
 void gender_workspace_free(zx_session_info_& s, void* slot);
+// Standardization (run/stdzn): its callbacks and its work area's hooks.
+extern const defn_kind_callbacks stdzn_defn_callbacks;
+int stdzn_workspace_create(zx_session_info_& s, void** slot);
+void stdzn_workspace_free(zx_session_info_& s, void* slot);
 // Match codes (run/match): its callbacks and its work area's hooks.
 extern const defn_kind_callbacks match_defn_callbacks;
 int match_workspace_create(zx_session_info_& s, void** slot);

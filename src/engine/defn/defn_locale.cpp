@@ -361,7 +361,27 @@ void rebase_by_name(zx_session_info_& s, locale_record& from, locale_record& to,
   copy.parse_defn = parse_index;
 }
 
+// A copy of a definition a parent level owns, made outside an edit session,
+// while its kind's after-copy step runs: the indices it names are moved by
+// name from the owner's view to the copy's.
+struct copy_origin {
+  locale_record& from;
+  locale_record& to;
+};
+thread_local const copy_origin* copying = nullptr;
+
 }  // namespace
+
+int32_t defn_copy_ref_rebase(zx_session_info_& s, uint32_t kind, int32_t source_index, int32_t ref) {
+  if (ref < 0) return ref;
+  if (!copying) return defn_index_rebase(source_index, ref);
+  defn_record* r = nullptr;
+  int32_t index = -1;
+  if (defn_resolve(s, copying->from, kind, ref, &r, nullptr) == 0 && r && !r->name.empty() &&
+      index_by_name(s, copying->to, kind, r->name, NAME_NONSURFACED, &index) == 0)
+    return index;
+  return -1;
+}
 
 int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char* dest, int flags,
               int32_t* out_index) {
@@ -400,13 +420,17 @@ int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char
   }
   if (rc >= 0) {
     copy->editable = 1;
-    if (is_edit(*s) || src_owner == l) {
+    const bool by_name = !is_edit(*s) && src_owner != l;
+    if (!by_name) {
       copy->datatype = defn_index_rebase(src_index, copy->datatype);
       copy->parse_defn = defn_index_rebase(src_index, copy->parse_defn);
     } else {
       rebase_by_name(*s, *src_owner, *l, *copy);
     }
+    const copy_origin origin{*src_owner, *l};
+    copying = by_name ? &origin : nullptr;
     rc = defn_after_copy_by_type(*s, *copy, src_index);
+    copying = nullptr;
   }
   if (rc < 0) {
     if (copy) defn_table_drop_last(*s, table);  // only a record this call appended

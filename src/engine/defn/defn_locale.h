@@ -62,6 +62,12 @@ int defn_record_alloc(zx_session_info_& s, uint32_t kind, locale_record& l, defn
 
 int defn_add(zx_session_info_* s, uint32_t kind, const char* name, int flags, defn_record** out_record,
              int32_t* out_index);
+// An index of kind that a definition being copied names, moved to the copy's
+// level; for a kind's after-copy step.  In an edit session, or for a source
+// the current locale owns, defn_index_rebase; outside an edit session a
+// parent's definition names by its own view, so the index is found again by
+// name from the copy's locale (-1 when it sees no such definition).
+int32_t defn_copy_ref_rebase(zx_session_info_& s, uint32_t kind, int32_t source_index, int32_t ref);
 int defn_copy(zx_session_info_* s, uint32_t kind, const char* source, const char* dest, int flags,
               int32_t* out_index);
 int defn_name_set(zx_session_info_* s, uint32_t kind, int32_t index, const char* name, int flags);

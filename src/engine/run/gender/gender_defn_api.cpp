@@ -126,17 +126,6 @@ int empty_arg(zx_session_info_* s, const char* name) {
   return check_not_empty(s, ZX_UNIT, __LINE__, name, "");
 }
 
-// The embedded parse definition of the definition at index, as an index
-// seen from its owning locale; -1107 without one.
-int embedded_parse_get(zx_session_info_* s, int index, int32_t* code, int32_t* parse_defn) {
-  defn_record* r = nullptr;
-  if (int rc = defn_record_get(s, KIND, index, &r)) return rc;
-  if (r->parse_defn == -1) return E_PARSE_DEFN_NAME;
-  *code = r->locale_code;
-  *parse_defn = r->parse_defn;
-  return 0;
-}
-
 int pointers(zx_session_info_* s, std::initializer_list<const void*> list) {
   if (int rc = check_session(s)) return rc;
   for (const void* p : list)
@@ -159,36 +148,8 @@ ZX_EXPORT int zx_gender_defn_index_get_default(zx_session_info_* session, int* i
   });
 }
 
-ZX_EXPORT int zx_gender_defn_parse_defn_token_count_get(zx_session_info_* session, int index, int* count) {
-  if (int rc = pointers(session, {count})) return rc;
-  *count = 0;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_count_get_by_locale(session, DK_PARSE, code, parse_defn, count);
-  });
-}
-
-ZX_EXPORT int zx_gender_defn_parse_defn_token_name_get(zx_session_info_* session, int index, int t, char* name) {
-  if (int rc = pointers(session, {name})) return rc;
-  name[0] = '\0';
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_name_get_by_locale(session, DK_PARSE, code, parse_defn, t, NAME_CONVERT, name);
-  });
-}
-
-ZX_EXPORT int zx_gender_defn_parse_defn_token_key_get_by_name(zx_session_info_* session, int index,
-                                                              const char* token, int* key) {
-  if (int rc = pointers(session, {token, key})) return rc;
-  *key = -1;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_key_get_by_name_in_locale(session, DK_PARSE, code, parse_defn, token, NAME_CONVERT, key);
-  });
-}
+ZX_DEFN_FORWARD_PARSE_TOKENS(KIND, 0, zx_gender_defn_parse_defn_token_count_get, zx_gender_defn_parse_defn_token_name_get,
+                             zx_gender_defn_parse_defn_token_key_get_by_name)
 
 // order holds count old positions; count must be the token count.
 ZX_EXPORT int zx_gender_defn_token_rearrange(zx_session_info_* session, int index, const int* order, int count) {

@@ -453,36 +453,8 @@ ZX_EXPORT int zx_match_defn_parse_defn_surfaced_get(zx_session_info_* session, i
   });
 }
 
-ZX_EXPORT int zx_match_defn_parse_defn_token_count_get(zx_session_info_* session, int index, int* count) {
-  if (int rc = checks(session, {count})) return rc;
-  *count = 0;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_count_get_by_locale(session, DK_PARSE, code, parse_defn, count);
-  });
-}
-
-ZX_EXPORT int zx_match_defn_parse_defn_token_name_get(zx_session_info_* session, int index, int t, char* name) {
-  if (int rc = checks(session, {name})) return rc;
-  name[0] = '\0';
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_name_get_by_locale(session, DK_PARSE, code, parse_defn, t, NAME_CONVERT, name);
-  });
-}
-
-ZX_EXPORT int zx_match_defn_parse_defn_token_key_get_by_name(zx_session_info_* session, int index, const char* token,
-                                                             int* key) {
-  if (int rc = checks(session, {token, key})) return rc;
-  *key = -1;
-  return boundary([&] {
-    int32_t code = -1, parse_defn = -1;
-    if (int rc = embedded_parse_get(session, index, &code, &parse_defn)) return rc;
-    return defn_token_key_get_by_name_in_locale(session, DK_PARSE, code, parse_defn, token, NAME_CONVERT, key);
-  });
-}
+ZX_DEFN_FORWARD_PARSE_TOKENS(DK_MATCH, 0, zx_match_defn_parse_defn_token_count_get, zx_match_defn_parse_defn_token_name_get,
+                             zx_match_defn_parse_defn_token_key_get_by_name)
 
 // ---- writing ----
 

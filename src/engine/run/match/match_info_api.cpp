@@ -18,7 +18,7 @@ static_assert(std::is_standard_layout<zx_match_info_>::value && offsetof(zx_matc
 namespace zx {
 
 void match_info_clear(zx_match_info_& info) {
-  info.head.preproc_count = 0;
+  info.head.count = 0;
   if (info.body) *info.body = match_info_body();
 }
 
@@ -147,9 +147,7 @@ ZX_EXPORT int zx_aaaagl(zx_match_info_* info) {
 
 // Reads the head, so it serves every run record that starts with one.
 ZX_EXPORT int zx_match_info_preproc_scheme_count_get(zx_match_info_* info, unsigned* count) {
-  if (!count) return E_ARG;
-  *count = info ? info->head.preproc_count : 0;
-  return 0;
+  return run_record_count_get(info ? &info->head : nullptr, count);
 }
 
 ZX_EXPORT int zx_match_info_any_preproc_scheme_matched_get(zx_session_info_* session, zx_match_info_* info,

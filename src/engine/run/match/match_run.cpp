@@ -507,7 +507,7 @@ void info_begin(zx_match_info_* info, const defn_record& d) {
   match_info_clear(*info);
   const match_defn_part* p = match_defn_part_of(d);
   const size_t n = p ? p->preproc.size() : 0;
-  info->head.preproc_count = static_cast<uint32_t>(n);
+  info->head.count = static_cast<uint32_t>(n);
   info->body->preproc_matched.assign(n, 0);
   info->body->preproc_texts.assign(n, std::string());
 }
