@@ -253,6 +253,7 @@ int main(int argc, char **argv) {
   int status = 1;
   zx_session_info_ *s = NULL;
   char *code = NULL;
+  char *standard = NULL;
   struct record r = {{NULL, 0, 0}, NULL, 0, 0};
   char message[ZX_ERROR_TEXT_SIZE];
   int rc = zx_init(&s, o.kb);
@@ -274,8 +275,15 @@ int main(int argc, char **argv) {
     fprintf(stderr, "zxbatch: no match definition Name: %d %s\n", rc, message);
     goto done;
   }
+  int stdzn_index = -1;
+  if ((rc = zx_stdzn_defn_index_get_by_name(s, "Name", &stdzn_index)) < 0) {
+    engine_error(s, message);
+    fprintf(stderr, "zxbatch: no standardization definition Name: %d %s\n", rc, message);
+    goto done;
+  }
   code = malloc(code_size + 1);
-  if (!code) goto done;
+  standard = malloc(ZX_TOKEN_VALUE_SIZE);
+  if (!code || !standard) goto done;
 
   const int csv = o.column != NULL;
   long column = 0;
@@ -304,15 +312,18 @@ int main(int argc, char **argv) {
     const char *name = record_field(&r, (size_t)column);
     char gender[ZX_GENDER_VALUE_SIZE] = "";
     code[0] = '\0';
+    standard[0] = '\0';
     const char *failure = NULL;
     if (!name) {
       failure = "the row has no such column";
       name = "";
     } else if ((rc = zx_match_by_index(s, match_index, o.sensitivity, name, code)) < 0 ||
+               (rc = zx_standardize_by_index(s, stdzn_index, name, standard)) < 0 ||
                (rc = zx_gender_determine(s, "Name", name, gender)) < 0) {
       engine_error(s, message);
       failure = message;
       code[0] = '\0';
+      standard[0] = '\0';
       gender[0] = '\0';
     }
     if (failure) {
@@ -324,7 +335,7 @@ int main(int argc, char **argv) {
     putc(',', out);
     csv_write(out, code);
     putc(',', out);
-    /* The standard form: left empty until the knowledge base has a standardization definition. */
+    csv_write(out, standard);
     putc(',', out);
     csv_write(out, gender);
     putc('\n', out);
@@ -349,6 +360,7 @@ done:
     status = 1;
   }
   free(code);
+  free(standard);
   free(r.bytes.data);
   free(r.starts);
   if (s) zx_close(s);

@@ -1,7 +1,7 @@
 // The demonstration knowledge base on realistic data: its name vocabularies
 // and schemes are made at build time from the census lists of kb/data.
-// Match codes of name variants, gender of names drawn from the lists, and
-// the address and phone match definitions of ENUSA.
+// Match codes of name variants, gender of names drawn from the lists, the
+// address and phone match definitions of ENUSA, and standard forms.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -159,6 +159,32 @@ TEST_F(DemoNames, AddressAndPhoneVariantsShareCodes) {
   }
   // Below 90 the extension no longer counts.
   EXPECT_EQ(code("Phone", 85, "(217) 555-0123 x45"), code("Phone", 85, "217 555 0123"));
+}
+
+// Standard forms: names through their parse (the family name first too),
+// addresses word by word, phone numbers as (area) exchange-line x extension.
+TEST_F(DemoNames, StandardForms) {
+  const struct {
+    const char* defn;
+    const char* in;
+    const char* out;
+  } rows[] = {
+      {"Name", "Smith, John", "John Smith"},
+      {"Name", "JONES, MARY ANN", "Mary Ann Jones"},
+      {"Name", "bill o'neil jr", "Bill O'Neil, Jr"},
+      {"Address", "1600 north main street apartment 4", "1600 N MAIN ST APT 4"},
+      {"Address", "350 Fifth Avenue Suite 200", "350 FIFTH AVE STE 200"},
+      {"Address", "12 southwest elm boul", "12 SW ELM BLVD"},
+      {"Phone", "+1 217.555.0123 ext. 45", "(217) 555-0123 x45"},
+      {"Phone", "1-217-555-0123", "(217) 555-0123"},
+      {"Phone", "217 555 0123 X45", "(217) 555-0123 x45"},
+      {"Phone", "555-0123", "555-0123"},  // no area code: left as it is
+  };
+  for (const auto& r : rows) {
+    char out[ZX_TOKEN_VALUE_SIZE] = {0};
+    EXPECT_GE(zx_standardize(s, r.defn, r.in, out), 0) << r.in << ": " << s.last_error_text();
+    EXPECT_STREQ(out, r.out) << r.in;
+  }
 }
 
 }  // namespace

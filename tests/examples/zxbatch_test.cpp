@@ -105,6 +105,8 @@ TEST_F(ZxBatch, CsvFieldsRoundTripBesideTheirCodes) {
     EXPECT_EQ(r.out[i + 1][0], names[i]);
     EXPECT_EQ(r.out[i + 1][1], code(names[i], 75)) << names[i];
   }
+  EXPECT_EQ(r.out[1][2], "John Smith");  // the standard form
+  EXPECT_EQ(r.out[6][2], "Mary Ann Jones");
   EXPECT_EQ(r.out[1][3], "M");
   EXPECT_EQ(r.out[4][1], code("William Smith", 75));
   EXPECT_EQ(r.out[names.size() + 1], (std::vector<std::string>{"", "", "", ""}));  // the failed row
