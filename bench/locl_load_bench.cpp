@@ -1,8 +1,9 @@
 // Loading a locale cold: the chain ENUSA <- EN <- L1 read from enciphered
 // locale files, each with many datatypes, then released again so that every
 // iteration reads and deciphers the files anew.  Reported per locale chain
-// and per megabyte of locale file.  (The 10,000-word vocabularies a locale's
-// definitions name join this once definitions and vocabularies load.)
+// and per megabyte of locale file.  And the demonstration knowledge base
+// with every definition: its name definitions load census-sized vocabularies
+// (88,799 family names, 5,163 given names twice) and schemes.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -88,5 +89,24 @@ void BM_LocaleChainLoadCold(benchmark::State& state) {
   fs::remove_all(ch.root, ec);
 }
 BENCHMARK(BM_LocaleChainLoadCold)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// ENUSA <- EN <- L1 of the demonstration knowledge base with all their
+// definitions and the libraries those name, released after each load so
+// that every iteration reads the vocabularies anew.
+void BM_DemoKbLoadCold(benchmark::State& state) {
+  zx_session_info_* s = nullptr;
+  zx_init(&s, TARVEX_DEMO_KB);
+  for (auto _ : state) {
+    int rc = zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL);
+    if (rc < 0) {
+      state.SkipWithError("locale load failed");
+      break;
+    }
+    zx_zem_locale_unload(s, ENUSA);
+  }
+  zx_close(s);
+  state.SetItemsProcessed(state.iterations());  // locale chains
+}
+BENCHMARK(BM_DemoKbLoadCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -452,7 +452,7 @@ static int extract_contacts(zx_session_info_ *s) {
 }
 
 /* The gender of a few names by the gender-analysis definition Name: the
- * given and middle names vote through gender_names.vcb; a given name the
+ * given and middle names vote through given_sex.vcb (made from the census lists); a given name the
  * vocabulary does not know votes F when it ends in "a".  A tie, no vote or
  * a name the parse cannot take gives the default U. */
 static int gender_samples(zx_session_info_ *s) {

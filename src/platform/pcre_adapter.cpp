@@ -5,6 +5,7 @@
 
 #include <pcre2.h>
 
+#include <cstring>
 #include <new>
 
 namespace zx {
@@ -39,6 +40,11 @@ struct pattern {
   pcre2_code* code = nullptr;
   pcre2_match_context* context = nullptr;
   uint32_t groups = 0;
+  // The bytes a match can start with, when the library knows them: an
+  // anchored match at any other byte fails at once, without a call into
+  // the library (chopping rules try every byte of a text).
+  bool start_filter = false;
+  uint8_t start_bytes[32] = {};
   ~pattern() {
     pcre2_match_context_free(context);
     pcre2_code_free(code);
@@ -46,6 +52,36 @@ struct pattern {
 };
 
 void pattern_free::operator()(pattern* p) const noexcept { delete p; }
+
+namespace {
+
+// From the library's own start analysis: a table of first bytes (it covers
+// caseless and multi-byte forms), or one fixed first byte when that byte is
+// ASCII and no letter (so no case variant of another length can stand for it).
+void start_filter_set(pattern& p) {
+  uint32_t type = 0;
+  if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) return;
+  if (type == 0) {
+    const uint8_t* bits = nullptr;
+    if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTBITMAP, &bits) != 0 || !bits) return;
+    std::memcpy(p.start_bytes, bits, sizeof p.start_bytes);
+    p.start_filter = true;
+  } else if (type == 1) {
+    uint32_t unit = 0;
+    if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTCODEUNIT, &unit) != 0 || unit >= 0x80) return;
+    if ((unit | 0x20u) >= 'a' && (unit | 0x20u) <= 'z') return;
+    p.start_bytes[unit >> 3] = static_cast<uint8_t>(1u << (unit & 7));
+    p.start_filter = true;
+  }
+}
+
+bool may_start_at(const pattern& p, const char* subject, size_t length, size_t start) {
+  if (start >= length) return false;  // every match the table describes has a first byte
+  const auto b = static_cast<unsigned char>(subject[start]);
+  return (p.start_bytes[b >> 3] >> (b & 7)) & 1u;
+}
+
+}  // namespace
 
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
   err = compile_error{};
@@ -77,6 +113,7 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   pcre2_set_depth_limit(p->context, depth_limit);
   pcre2_set_heap_limit(p->context, heap_limit_kib);
   pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
+  start_filter_set(*p);
   // Machine code is an optimisation only: without it the interpreter runs.
   if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0)
     pcre2_jit_stack_assign(p->context, jit_stack_callback, nullptr);
@@ -122,6 +159,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   caps.fit(p.groups + 1);
   caps.used_ = 0;
   if (!subject || start > length) return match_result::no_match;
+  if ((flags & ANCHORED) && p.start_filter && !may_start_at(p, subject, length, start)) return match_result::no_match;
   uint32_t options = 0;
   if (flags & ANCHORED) options |= PCRE2_ANCHORED;
   if (flags & SUBJECT_CHECKED) options |= PCRE2_NO_UTF_CHECK;

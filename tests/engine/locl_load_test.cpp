@@ -485,10 +485,10 @@ TEST(DemoKnowledgeBase, EnusaLoadsWithItsParentsAndDatatypes) {
     const char* text;
     std::vector<std::string> words;
   } samples[] = {
-      {"Dr. Mary Ann Jones-Smith, Jr.", {"Dr.", "Mary", "Ann", "Jones-Smith", "Jr."}},
+      {"Dr. Mary Ann Jones-Smith, Jr.", {"Dr.", "Mary", "Ann", "Jones-Smith", ",", "Jr."}},  // the comma stays a word
       {"WILLIAM SMITHJR", {"WILLIAM", "SMITH", "JR"}},  // the suffix rule
       {"12B Elm Street #5", {"12", "B", "Elm", "Street", "#5"}},
-      {"(217) 555,0123", {"217", "555", "0123"}},
+      {"(217) 555,0123", {"217", "555", ",", "0123"}},  // brackets trimmed
   };
   for (const Sample& sample : samples) {
     static char words[16][ZX_CHOP_WORD_SIZE];

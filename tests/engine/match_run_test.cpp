@@ -235,8 +235,8 @@ TEST_F(MatchRun, AStopSchemeThatMatchedStopsThePhoneticsOfItsToken) {
     int changed;
   } rows[] = {
       {1, "Bill", "WILLIAM", 0},  // matched with stop: no phonetics
-      {0, "Phil", "FIL", 1},      // no nickname: the phonetics apply
-      {1, "Phil", "FIL", 1},      // stop only counts when its scheme matched
+      {0, "Phelps", "FELPS", 1},  // no nickname: the phonetics apply
+      {1, "Phelps", "FELPS", 1},  // stop only counts when its scheme matched
   };
   int n = 0;
   for (const row& r : rows) {
@@ -366,19 +366,23 @@ TEST_F(MatchRun, EveryCodeBufferIsCheckedBeforeAnyIsWritten) {
 TEST_F(MatchRun, MultipleSensitivitiesEqualSingleRuns) {
   const char* names[] = {"Dr. Mary Ann Jones-Smith, Jr.", "  mr   john q. public ", "WILLIAM SMITHJR",
                          "JONES, MARY ANN", "Bill Phillips", "J. Smith"};
-  const unsigned sens[10] = {95, 90, 85, 80, 75, 70, 65, 60, 55, 50};
-  for (const char* name : names) {
-    char buf[10][200];
-    char* codes[10];
-    for (int i = 0; i < 10; ++i) codes[i] = buf[i];
-    const int rc = zx_match_multiple_sens(s, "Name", sens, 10, name, codes);
-    EXPECT_GE(rc, 0) << name;
-    for (int i = 0; i < 10; ++i) {
-      char one[200];
-      EXPECT_EQ(zx_match(s, "Name", sens[i], name, one), rc) << name;
-      EXPECT_STREQ(one, buf[i]) << name << " at " << sens[i];
+  // Levels that run the same stages share them within a call: in any order.
+  const std::vector<std::vector<unsigned>> orders = {{95, 90, 85, 80, 75, 70, 65, 60, 55, 50},
+                                                     {50, 95, 80, 95, 85, 100, 0}};
+  for (const auto& sens : orders)
+    for (const char* name : names) {
+      const int n = static_cast<int>(sens.size());
+      char buf[10][200];
+      char* codes[10];
+      for (int i = 0; i < n; ++i) codes[i] = buf[i];
+      const int rc = zx_match_multiple_sens(s, "Name", sens.data(), n, name, codes);
+      EXPECT_GE(rc, 0) << name;
+      for (int i = 0; i < n; ++i) {
+        char one[200];
+        EXPECT_EQ(zx_match(s, "Name", sens[i], name, one), rc) << name;
+        EXPECT_STREQ(one, buf[i]) << name << " at " << sens[i];
+      }
     }
-  }
 }
 
 // Frozen: the codes of the demonstration names.
@@ -398,9 +402,9 @@ TEST_F(MatchRun, GoldenDemonstrationCodes) {
       {"WILLIAM SMITHJR", 95, 0, "yI)b8UUUUUUUUU%)``)pIUUU"},
       {"WILLIAM SMITHJR", 85, 0, "yI)b8UUUUU%)``)pUUUUUUUU"},
       {"WILLIAM SMITHJR", 50, 0, "yI)b%UUUUUUUUUUUUUUUUUUU"},
-      {"JONES, MARY ANN", 95, 201, "a]\"3yUUUUUUUUUIpLdUUUUUU"},
-      {"JONES, MARY ANN", 85, 201, "a]\"3yUUUUUIpLdUUUUUUUUUU"},
-      {"JONES, MARY ANN", 50, 201, "a]\"3IUUUUUUUUUUUUUUUUUUU"},
+      {"JONES, MARY ANN", 95, 0, "a]\"3yUUUUUUUUUIpLdUUUUUU"},
+      {"JONES, MARY ANN", 85, 0, "a]\"3yUUUUUIpLdUUUUUUUUUU"},
+      {"JONES, MARY ANN", 50, 0, "a]\"3IUUUUUUUUUUUUUUUUUUU"},
       {"Bob Smith", 95, 0, "yI)b8UUUUUUUUUC]CUUUUUUU"},
       {"Bob Smith", 85, 0, "yI)b8UUUUUL]C3LbUUUUUUUU"},
       {"Bob Smith", 50, 0, "yI)bLUUUUUUUUUUUUUUUUUUU"},
@@ -457,16 +461,16 @@ TEST_F(MatchRun, NoParseGivesTheExactCode) {
   ASSERT_EQ(zx_match_defn_matchcode_length_get(s, name_defn, &size), 0);
   const int length = static_cast<int>((size - 1) / 4);
   char exact[200];
-  ASSERT_EQ(zx_match_exact(s, "JONES, MARY ANN", length, exact), 0);
+  ASSERT_EQ(zx_match_exact(s, "SMITH JONES", length, exact), 0);
   char with_tokens[200];
-  EXPECT_EQ(zx_match(s, "Name", 95, "Jones, Mary Ann", with_tokens), 201);
+  EXPECT_EQ(zx_match(s, "Name", 95, "Smith Jones", with_tokens), 201);  // two family names, no given one
   EXPECT_STRNE(with_tokens, exact);  // the no-solution tokens are coded
   // Without its no-solution tokens the demonstration parse has no fallback.
   const uint32_t saved = part->nosol_entries;
   part->nosol_entries = 0;
   for (unsigned sens : {95u, 70u, 50u}) {
     char code[200];
-    EXPECT_EQ(zx_match(s, "Name", sens, "Jones, Mary Ann", code), 201) << sens;
+    EXPECT_EQ(zx_match(s, "Name", sens, "Smith Jones", code), 201) << sens;
     EXPECT_STREQ(code, exact) << sens;
   }
   part->nosol_entries = saved;
@@ -665,12 +669,12 @@ TEST_F(KeyedMatch, AVariantSpellingIsFoundByItsCode) {
   ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_FROM_FILE, -1, 0, &keyed), 0) << kb.session().last_error_text();
   char out[ZX_SCHEME_TEXT_SIZE];
   int found = 0;
-  // At 85 the family name's sound-alike rules fold double letters.
+  // At 85 a given name and its familiar forms take the formal name's code.
   const struct {
     const char* in;
     int found;
     const char* out;
-  } rows[] = {{"Jonn", 1, "Jonathan"}, {"Bobb", 1, "Robert"}, {"mr bob", 1, "Robert"}, {"Bobby", 0, "Bobby"}};
+  } rows[] = {{"Jonathon", 1, "Jonathan"}, {"Rob", 1, "Robert"}, {"BOB", 1, "Robert"}, {"Bobby", 0, "Bobby"}};
   for (const auto& r : rows) {
     ASSERT_EQ(zx_transf_scheme_apply(s, keyed, r.in, out, sizeof out, &found), 0) << r.in;
     EXPECT_EQ(found, r.found) << r.in;
@@ -679,7 +683,7 @@ TEST_F(KeyedMatch, AVariantSpellingIsFoundByItsCode) {
   // Another locale current: the codes are still the ENUSA definition's.
   ASSERT_GE(zx_zem_locale_load(s, 800000, ZX_LOAD_ALL), 0);
   ASSERT_EQ(zx_locale_set(s, 800000), 0);
-  ASSERT_EQ(zx_transf_scheme_apply(s, keyed, "Jonn", out, sizeof out, &found), 0);
+  ASSERT_EQ(zx_transf_scheme_apply(s, keyed, "Jonathon", out, sizeof out, &found), 0);
   EXPECT_EQ(found, 1);
   EXPECT_STREQ(out, "Jonathan");
 }
@@ -725,7 +729,7 @@ TEST_F(KeyedMatch, ANestedRunLeavesTheOuterTokensIntact) {
   int keyed = -1;
   ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_FROM_FILE, -1, 0, &keyed), 0);
   token_scheme_put(s, d, 0, keyed);
-  EXPECT_EQ(clear_code(s, "Outer", "Jonn", "Smith"), "JONATHAN  SMITH     ") << kb.session().last_error_text();
+  EXPECT_EQ(clear_code(s, "Outer", "Jonathon", "Smith"), "JONATHAN  SMITH     ") << kb.session().last_error_text();
   EXPECT_EQ(kb.session().error_count(), 0);
   EXPECT_EQ(clear_code(s, "Outer", "Bobby", "Jones"), "BOBBY     JONES     ");
 }

@@ -353,8 +353,11 @@ TEST(ParseRun, DemonstrationNames) {
       {"Dr. Mary Ann Jones-Smith, Jr.", 0, {"Dr.", "Mary", "Ann", "Jones-Smith", "Jr."}},
       {"  mr   john q. public ", 0, {"mr", "john", "q.", "public", ""}},
       {"WILLIAM SMITHJR", 0, {"", "WILLIAM", "", "SMITH", "JR"}},
-      {"JONES, MARY ANN", 201, {"", "MARY", "ANN", "JONES", ""}},
-      {"Mary van Jones", 0, {"", "Mary", "", "van Jones", ""}},
+      {"JONES, MARY ANN", 0, {"", "MARY", "ANN", "JONES", ""}},
+      {"Smith, John Jr.", 0, {"", "John", "", "Smith", "Jr."}},
+      {"Smith, John, Jr.", 0, {"", "John", "", "Smith", "Jr."}},
+      {"Mary de Jones", 0, {"", "Mary", "", "de Jones", ""}},
+      {"Smith Jones", 201, {"", "", "", "Smith Jones", ""}},
       {"J. Smith", 0, {"", "J.", "", "Smith", ""}},
   };
   for (const row& r : rows) {

@@ -242,6 +242,34 @@ TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
   EXPECT_EQ(caps.end0(), 2u);
 }
 
+// An anchored match skips the library when the byte at the start cannot
+// begin a match; the answers must be those of the library's full run, which
+// (*NO_START_OPT) forces: caseless and multi-byte first characters, look-
+// behind before the first character, a fixed first byte, an empty match.
+TEST(RegexAnchored, StartBytePrefilterAgreesWithTheFullMatch) {
+  Utf8Session s;
+  const char* patterns[] = {"(?i)(?<=[a-z]{2})(?:JR|SR|III|II|IV)(?![a-z])", "\\d+(?=[A-Za-z])", "#",
+                            "(?i)k", "(?i)\xC3\xA9", "(?i)s", "x*", "(?i)stra\xC3\x9F" "e", "[^a]"};
+  const char* subjects[] = {"SMITHJR Oliver 12B", "K\xE2\x84\xAA k", "\xC5\xBFs S", "\xC3\x89 \xC3\xA9",
+                            "a#b##", "STRASSE stra\xC3\x9F" "e", ""};
+  for (const char* pattern : patterns) {
+    Lib lib(s, {{pattern, ""}, {std::string("(*NO_START_OPT)") + pattern, ""}});
+    for (const char* subject : subjects) {
+      const size_t len = std::strlen(subject);
+      for (size_t start = 0; start <= len; ++start) {
+        if (start < len && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) continue;  // inside a character
+        zx::rx::captures a, b;
+        const int fast = zx::regexlib_element_exec(s, lib.rec.elements[0], subject, len, start, zx::rx::ANCHORED, a);
+        const int full = zx::regexlib_element_exec(s, lib.rec.elements[1], subject, len, start, zx::rx::ANCHORED, b);
+        ASSERT_EQ(fast, full) << pattern << " on " << subject << " at " << start;
+        if (fast == 1) {
+          EXPECT_EQ(a.end0(), b.end0()) << pattern << " on " << subject << " at " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST(RegexElements, EditAndReadBack) {
   Utf8Session s;
   zx_regexlib lib;

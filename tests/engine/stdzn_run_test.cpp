@@ -287,18 +287,18 @@ TEST_F(StdznRun, DefinitionCaseDefinitionServesEveryTokenWithoutItsOwn) {
 }
 
 TEST_F(StdznRun, UnparsedInputComesBackWholeWithTheParseStatus) {
-  // "JONES, MARY ANN" has no parse (201): the whole input, cased only when
+  // "SMITH JONES" (two family names) has no parse (201): the whole input, cased only when
   // every token stores the same case.
   const int plain = define("Plain", 1, {{"Given Name"}, {"Family Name"}});
   const int lower = define("Lower", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 2}});
   const int mixed = define("Mixed", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 1}});
   StandInfo rec;
-  EXPECT_EQ(run(plain, "JONES, MARY ANN").rc, 201);
-  const Result with_record = run(plain, "JONES, MARY ANN", rec.info);
+  EXPECT_EQ(run(plain, "SMITH JONES").rc, 201);
+  const Result with_record = run(plain, "SMITH JONES", rec.info);
   EXPECT_EQ(with_record.rc, 201);
-  EXPECT_EQ(with_record.standard, "JONES, MARY ANN");
-  EXPECT_EQ(run(lower, "JONES, MARY ANN").standard, "jones, mary ann");
-  EXPECT_EQ(run(mixed, "JONES, MARY ANN").standard, "JONES, MARY ANN");
+  EXPECT_EQ(with_record.standard, "SMITH JONES");
+  EXPECT_EQ(run(lower, "SMITH JONES").standard, "smith jones");
+  EXPECT_EQ(run(mixed, "SMITH JONES").standard, "SMITH JONES");
 }
 
 TEST_F(StdznRun, ParsedInputChecks) {
@@ -362,7 +362,7 @@ TEST_F(StdznRun, RecordTracesEveryStep) {
   EXPECT_EQ(token_text(zx_aaaant), "1600  NORTH MAIN STREET");
   int schemes = 0, flag = 9;
   EXPECT_EQ(zx_stand_info_scheme_count_get(rec.info, 0, &schemes), 0);
-  ASSERT_EQ(schemes, 2);
+  ASSERT_EQ(schemes, 3);  // directions, street types, unit designators
   EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 0, &flag, text), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_STREQ(text, "1600 N MAIN STREET");
@@ -377,7 +377,7 @@ TEST_F(StdznRun, RecordTracesEveryStep) {
   // Out of range: token at the count, entry at the token's count; a null record gives 0.
   EXPECT_EQ(zx_aaaanr(s, rec.info, 1, text), E_INDEX);
   EXPECT_EQ(zx_aaaanr(s, rec.info, -1, text), E_INDEX);
-  EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 2, &flag, text), E_INDEX);
+  EXPECT_EQ(zx_stand_info_stdz_token_get_per_scheme(s, rec.info, 0, 3, &flag, text), E_INDEX);
   EXPECT_EQ(zx_stand_info_norm_token_get_per_regexlib(s, rec.info, 0, 0, &flag, text), E_INDEX);
   EXPECT_EQ(zx_aaaanr(s, nullptr, 0, text), 0);
   EXPECT_STREQ(text, "");
@@ -400,11 +400,11 @@ TEST_F(StdznRun, ReusedRecordHoldsTheLastRunOnly) {
   char text[ZX_TOKEN_VALUE_SIZE];
   EXPECT_EQ(zx_aaaanr(s, rec.info, 1, text), E_INDEX);
   // A run whose parse fails keeps no token trace.
-  EXPECT_EQ(run(name, "JONES, MARY ANN", rec.info).rc, 201);
+  EXPECT_EQ(run(name, "SMITH JONES", rec.info).rc, 201);
   EXPECT_EQ(zx_aaaanq(rec.info, &count), 0);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(zx_aaaarn(s, rec.info, text), 0);
-  EXPECT_STREQ(text, "JONES, MARY ANN");
+  EXPECT_STREQ(text, "SMITH JONES");
 }
 
 TEST_F(StdznRun, DemonstrationDefinitions) {
@@ -421,7 +421,7 @@ TEST_F(StdznRun, DemonstrationDefinitions) {
 
 TEST_F(StdznRun, WarmRunsWithoutARecordTakeNothingFromTheHeap) {
   const char* const inputs[][2] = {{"Name", "mr  john smith jr"}, {"Name", "henry mcdonald iii"},
-                                   {"Name", "JONES, MARY ANN"},   {"Address", "1600 north main street"}};
+                                   {"Name", "SMITH JONES"},       {"Address", "1600 north main street"}};
   char out[ZX_TOKEN_VALUE_SIZE];
   auto all = [&] {
     for (const auto& in : inputs) ASSERT_GE(zx_standardize(s, in[0], in[1], out), 0) << in[1];

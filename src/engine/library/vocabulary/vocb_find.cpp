@@ -32,9 +32,21 @@ void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit) {
 
 static const char* text_of(const vocab_word& w) { return w.text ? w.text : ""; }
 
+// The word's index by the hash table of the prepared index: 1 found, 0 not
+// there, -1 no table (the binary search answers).
+static int exact_probe(const vocabulary& v, const char* word, size_t& index);
+
 int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit* hit) {
   found = 0;
   if (!word) return 0;
+  size_t at = 0;
+  if (const int probed = exact_probe(v, word, at); probed >= 0) {
+    if (probed) {
+      found = 1;
+      if (hit) vocab_hit_fill(v.words[at], v, *hit);
+    }
+    return 0;
+  }
   size_t lo = 0, hi = v.words.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
@@ -219,9 +231,59 @@ struct vocab_similar_index {
   std::vector<uint16_t> hits;
   std::vector<uint32_t> candidates;
   uint32_t epoch = 0;
+  // Exact lookups: word indices by the hash of their text, open addressing
+  // with linear probing, at most half full; EMPTY marks a free slot.  Built
+  // with the index, so a vocabulary read from a file answers a lookup with
+  // one or two comparisons instead of a binary search of its table.
+  static constexpr uint32_t EMPTY = UINT32_MAX;
+  std::vector<uint32_t> exact;
 };
 
 void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
+
+namespace {
+
+uint64_t text_hash(const char* s) {  // FNV-1a
+  uint64_t h = 1469598103934665603ull;
+  for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
+  return h;
+}
+
+void exact_build(const vocabulary& v, vocab_similar_index& x) {
+  const size_t n = v.words.size();
+  if (n >= vocab_similar_index::EMPTY / 2) return;  // the binary search serves
+  size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  x.exact.assign(size, vocab_similar_index::EMPTY);
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < n; ++i) {
+    const char* text = text_of(v.words[i]);
+    for (size_t slot = text_hash(text) & mask;; slot = (slot + 1) & mask) {
+      const uint32_t held = x.exact[slot];
+      if (held == vocab_similar_index::EMPTY) {
+        x.exact[slot] = static_cast<uint32_t>(i);
+        break;
+      }
+      if (std::strcmp(text_of(v.words[held]), text) == 0) break;  // the first of equal texts answers
+    }
+  }
+}
+
+}  // namespace
+
+static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
+  const vocab_similar_index* x = v.similar.get();
+  if (!x || x->exact.empty()) return -1;
+  const size_t mask = x->exact.size() - 1;
+  for (size_t slot = text_hash(word) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = x->exact[slot];
+    if (held == vocab_similar_index::EMPTY) return 0;
+    if (held < v.words.size() && std::strcmp(text_of(v.words[held]), word) == 0) {
+      index = held;
+      return 1;
+    }
+  }
+}
 
 namespace {
 
@@ -239,6 +301,7 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
         x->runs.back().second = static_cast<uint32_t>(i + 1);
         last = first;
       }
+      exact_build(v, *x);
       v.similar.reset(x.release());
     }
     vocab_similar_index& x = *v.similar;

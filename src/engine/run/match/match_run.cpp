@@ -296,8 +296,46 @@ void place(int32_t* slots, int32_t first, int32_t last, const char* value) {
   for (; at <= last; ++at) slots[at] = BLANK;
 }
 
+// The stage entries of token t in range at s, one bit each in stage order;
+// STAGE_SET_NONE when the token has more entries than bits.
+uint64_t stage_set(const defn_record& d, size_t t, uint32_t s) {
+  const defn_token& dt = d.tokens[t];
+  const match_token_part* tp = match_token_part_of(dt);
+  uint64_t set = 0;
+  unsigned bit = 0;
+  auto add = [&](bool on) {
+    if (bit < 63 && on) set |= 1ull << bit;
+    ++bit;
+  };
+  for (size_t k = 0; k < dt.regexlibs.size(); ++k) add(k < dt.regexlib_ranges.size() && in_range(dt.regexlib_ranges[k], s));
+  if (tp)
+    for (const match_lib_entry& e : tp->noise) add(in_range(e.range, s));
+  for (size_t k = 0; k < dt.schemes.size(); ++k) add(k < dt.scheme_ranges.size() && in_range(dt.scheme_ranges[k], s));
+  if (tp)
+    for (const match_lib_entry& e : tp->phonetics) add(in_range(e.range, s));
+  return bit < 63 ? set : STAGE_SET_NONE;
+}
+
+// Token t's final value at s: from the stages, or without a record from
+// the value an earlier level of the same run got with the same entries in
+// range (the stages depend on the sensitivity through their ranges alone).
+int token_value(run_ctx& c, size_t t, uint32_t s, bool share, const char** value) {
+  match_frame& f = c.f;
+  if (!share || c.info || !f.stage_values) return token_stages(c, t, s, value);
+  const uint64_t set = stage_set(c.d, t, s);
+  char* kept = f.stage_values.get() + t * MATCH_TEXT_ROOM;
+  if (set != STAGE_SET_NONE && f.stage_sets[t] == set) {
+    *value = kept;
+    return 0;
+  }
+  if (int rc = token_stages(c, t, s, value); rc < 0) return rc;
+  copy_text(kept, *value);
+  f.stage_sets[t] = set;
+  return 0;
+}
+
 // The clear code at sensitivity s into out (MATCH_TEXT_ROOM bytes).
-int matchcode_token_build(run_ctx& c, uint32_t s, char* out) {
+int matchcode_token_build(run_ctx& c, uint32_t s, char* out, bool share = false) {
   int32_t* slots = c.f.slots;
   for (size_t i = 0; i < MATCH_SLOTS; ++i) slots[i] = BLANK;
   const size_t level = sens_level_index(s);
@@ -309,7 +347,7 @@ int matchcode_token_build(run_ctx& c, uint32_t s, char* out) {
     const bool placed = first != MATCH_NO_SLOT && last != MATCH_NO_SLOT;
     if (!placed && !c.info) continue;
     const char* value = nullptr;
-    if (int rc = token_stages(c, t, s, &value); rc < 0) return rc;
+    if (int rc = token_value(c, t, s, share, &value); rc < 0) return rc;
     if (placed) place(slots, first, last, value);
   }
   const size_t end = c.code_length < MATCH_SLOTS ? c.code_length : MATCH_SLOTS - 1;
@@ -330,8 +368,15 @@ int matchcode_build_all_sens(run_ctx& c, const uint32_t* sens, int32_t n, const 
     text_trim(value);
     if (c.info) c.info->tokens[t].upper = value;
   }
+  // Several levels without a record share the stages of equal entry sets.
+  const bool share = n > 1 && !c.info;
+  if (share) {
+    if (!c.f.stage_values)
+      c.f.stage_values.reset(new (std::nothrow) char[static_cast<size_t>(ZX_TOKENS_MAX) * MATCH_TEXT_ROOM]);
+    for (uint64_t& set : c.f.stage_sets) set = STAGE_SET_NONE;
+  }
   for (int32_t i = 0; i < n; ++i) {
-    if (int rc = matchcode_token_build(c, sens[i], c.f.code); rc < 0) return rc;
+    if (int rc = matchcode_token_build(c, sens[i], c.f.code, share); rc < 0) return rc;
     if (c.info) c.info->clear_code = c.f.code;
     matchcode_scramble(c.f.code, sizeof c.f.code);
     if (int rc = warning_keep(api_text_out(&c.s, c.f.code, out.codes[i], out.limit, out.convert), warning)) return rc;

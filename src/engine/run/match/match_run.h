@@ -73,7 +73,14 @@ struct match_frame {
   int32_t slots[MATCH_SLOTS];
   regexlib_work rx;
   word_list words{};
+  // A run at several sensitivities: token t's final value for the set of
+  // stage entries in range (stage_sets[t], STAGE_SET_NONE when not yet
+  // known), so levels that run the same entries share one pass through the
+  // stages.  Made on the first such run without a record; kept.
+  std::unique_ptr<char[]> stage_values;
+  uint64_t stage_sets[ZX_TOKENS_MAX] = {};
 };
+constexpr uint64_t STAGE_SET_NONE = ~0ull;
 
 // The session's match work area (SP_MATCH_WS).
 struct match_workspace {

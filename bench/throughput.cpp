@@ -1,0 +1,207 @@
+// Throughput on realistic names: N names (default 1,000,000, seeded) made
+// from the census lists with variants, match codes with the definition
+// "Name" on one core in one session.  Prints names/s at one sensitivity (85)
+// and at ten in one call, the time to load the knowledge base, resident
+// memory, a profile of the stages (chop, parse, code from parsed tokens,
+// gender), and how well grouping by the code at 85 does: pairs completeness
+// (share of same-person pairs that share a code) and reduction ratio (share
+// of all pairs that grouping spares a comparison).
+//
+// usage: throughput [--n N] [--seed S] [--kb DIR] [--data DIR] [--write FILE]
+//   --write FILE  also writes the names, one a line, for zxbatch and the
+//                 peer script (bench/peers/name_keys.py)
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "support/name_gen.h"
+#include "tarvex82.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// VmRSS and VmHWM of this process in kB.
+std::pair<long, long> resident_kb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  long rss = 0, hwm = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::atol(line.c_str() + 6);
+  }
+  return {rss, hwm};
+}
+
+[[noreturn]] void fail(zx_session_info_* s, const char* what, int rc) {
+  char text[ZX_ERROR_TEXT_SIZE] = {0};
+  int code = 0;
+  if (s) zx_error_info_get(s, &code, text);
+  std::fprintf(stderr, "throughput: %s: %d %s\n", what, rc, text);
+  std::exit(1);
+}
+
+uint64_t pairs(uint64_t n) { return n * (n - 1) / 2; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t n = 1000000;
+  uint64_t seed = 1;
+  std::string kb = TARVEX_DEMO_KB;
+  std::string data = std::string(TARVEX_SOURCE_KB) + "/data";
+  std::string write_to;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--n") n = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (a == "--kb") kb = argv[i + 1];
+    else if (a == "--data") data = argv[i + 1];
+    else if (a == "--write") write_to = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--kb DIR] [--data DIR] [--write FILE]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (argc % 2 == 0 || n < 2) {
+    std::fprintf(stderr, "usage: %s [--n N (at least 2)] [--seed S] [--kb DIR] [--data DIR] [--write FILE]\n", argv[0]);
+    return 2;
+  }
+
+  zxtest::NameLists lists;
+  if (!lists.load(data)) {
+    std::fprintf(stderr, "throughput: cannot read the name lists in %s\n", data.c_str());
+    return 1;
+  }
+  zxtest::NameGenerator gen(lists, seed);
+  std::vector<zxtest::GeneratedName> names(n);
+  for (auto& g : names) g = gen.next();
+  if (!write_to.empty()) {
+    std::ofstream out(write_to, std::ios::binary | std::ios::trunc);
+    for (const auto& g : names) out << g.text << '\n';
+    if (!out) {
+      std::fprintf(stderr, "throughput: cannot write %s\n", write_to.c_str());
+      return 1;
+    }
+  }
+
+  const auto [rss_before, hwm_before] = resident_kb();
+  (void)hwm_before;
+  const auto load_start = Clock::now();
+  zx_session_info_* s = nullptr;
+  if (int rc = zx_init(&s, kb.c_str()); rc < 0) fail(nullptr, "zx_init", rc);
+  zx_session_encoding_set(s, 13);
+  if (int rc = zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL); rc < 0) fail(s, "loading ENUSA", rc);
+  int match = -1, parse = -1, gender = -1, chopper = -1;
+  if (int rc = zx_match_defn_index_get_by_name(s, "Name", &match); rc < 0) fail(s, "match definition Name", rc);
+  if (int rc = zx_parse_defn_index_get_by_name(s, "Name", &parse); rc < 0) fail(s, "parse definition Name", rc);
+  if (int rc = zx_gender_defn_index_get_by_name(s, "Name", &gender); rc < 0) fail(s, "gender definition Name", rc);
+  if (int rc = zx_chopper_load(s, "names.chp", &chopper); rc < 0) fail(s, "chopper names.chp", rc);
+  const double load_s = seconds_since(load_start);
+  const auto [rss_loaded, hwm_loaded] = resident_kb();
+  (void)hwm_loaded;
+
+  unsigned size = 0;
+  zx_match_defn_matchcode_length_get(s, match, &size);
+  static const unsigned sens[10] = {95, 90, 85, 80, 75, 70, 65, 60, 55, 50};
+  std::vector<std::vector<char>> bufs(10, std::vector<char>(size + 1));
+  char* codes[10];
+  for (int i = 0; i < 10; ++i) codes[i] = bufs[i].data();
+
+  // Warm the session's work areas.
+  for (size_t i = 0; i < std::min<size_t>(n, 1000); ++i) zx_match_by_index(s, match, 85, names[i].text.c_str(), codes[0]);
+
+  std::vector<std::string> code85(n);
+  size_t failures = 0;
+  auto t = Clock::now();
+  for (size_t i = 0; i < n; ++i) {
+    if (zx_match_by_index(s, match, 85, names[i].text.c_str(), codes[0]) < 0) ++failures;
+    code85[i] = codes[0];
+  }
+  const double one_s = seconds_since(t);
+
+  t = Clock::now();
+  for (size_t i = 0; i < n; ++i)
+    if (zx_match_multiple_sens_by_index(s, match, sens, 10, names[i].text.c_str(), codes) < 0) ++failures;
+  const double ten_s = seconds_since(t);
+
+  // The stages one by one on the same names.
+  static char words[64][ZX_CHOP_WORD_SIZE];
+  t = Clock::now();
+  for (size_t i = 0; i < n; ++i) {
+    int count = 64;
+    zx_aaaaxb(s, chopper, names[i].text.c_str(), words, &count);
+  }
+  const double chop_s = seconds_since(t);
+
+  // Parsed tokens are a kilobyte each: a slice of the names is kept for the
+  // next stage, whose time is scaled to all of them.
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  const size_t kept = std::min<size_t>(n, 2000);
+  std::vector<zx_token_> parsed(kept * ZX_TOKENS_MAX);
+  std::vector<int> parsed_count(kept);
+  t = Clock::now();
+  for (size_t i = 0; i < n; ++i) {
+    int count = 0;
+    zx_token_* into = i < kept ? &parsed[i * ZX_TOKENS_MAX] : tokens.data();
+    zx_parse_by_index(s, parse, names[i].text.c_str(), into, &count);
+    if (i < kept) parsed_count[i] = count;
+  }
+  const double parse_s = seconds_since(t);
+
+  zx_options_set(s, zx_options_get(s) | ZX_OPT_ALL_PARSED_INPUT);
+  t = Clock::now();
+  size_t parsed_runs = 0;
+  for (size_t round = 0; parsed_runs < n; ++round)
+    for (size_t i = 0; i < kept && parsed_runs < n; ++i, ++parsed_runs)
+      zx_match_parsed_by_index(s, match, 85, &parsed[i * ZX_TOKENS_MAX], parsed_count[i], codes[0]);
+  const double parsed_s = seconds_since(t);
+
+  char value[ZX_GENDER_VALUE_SIZE];
+  t = Clock::now();
+  for (size_t i = 0; i < n; ++i) zx_gender_determine_by_index(s, gender, names[i].text.c_str(), value);
+  const double gender_s = seconds_since(t);
+  const auto [rss_end, hwm_end] = resident_kb();
+
+  // Grouping by the code at 85.
+  std::unordered_map<std::string, uint64_t> by_code;
+  std::unordered_map<std::string, uint64_t> by_code_and_person;
+  std::unordered_map<uint32_t, uint64_t> by_person;
+  for (size_t i = 0; i < n; ++i) {
+    ++by_code[code85[i]];
+    ++by_code_and_person[code85[i] + '\x01' + std::to_string(names[i].person)];
+    ++by_person[names[i].person];
+  }
+  uint64_t candidate = 0, found = 0, truth = 0;
+  for (const auto& [k, c] : by_code) candidate += pairs(c);
+  for (const auto& [k, c] : by_code_and_person) found += pairs(c);
+  for (const auto& [k, c] : by_person) truth += pairs(c);
+
+  const double dn = static_cast<double>(n);
+  auto us = [&](double secs) { return secs * 1e6 / dn; };
+  std::printf("throughput: %zu names (seed %llu, %zu persons), knowledge base %s\n", n,
+              static_cast<unsigned long long>(seed), by_person.size(), kb.c_str());
+  std::printf("load: %.3f s; resident memory %ld kB before, %ld kB loaded, %ld kB at the end (peak %ld kB)\n", load_s,
+              rss_before, rss_loaded, rss_end, hwm_end);
+  std::printf("match codes at 85:             %10.0f names/s (%.2f us a name)\n", dn / one_s, us(one_s));
+  std::printf("match codes at 10 sensitivities: %8.0f names/s (%.2f us a name)\n", dn / ten_s, us(ten_s));
+  std::printf("stages (us a name): chop %.2f, parse %.2f (chop included), code from parsed tokens %.2f, "
+              "gender %.2f\n",
+              us(chop_s), us(parse_s), us(parsed_s), us(gender_s));
+  std::printf("grouping at 85: %zu groups, pairs completeness %.4f (%llu of %llu same-person pairs), "
+              "reduction ratio %.6f\n",
+              by_code.size(), truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0,
+              static_cast<unsigned long long>(found), static_cast<unsigned long long>(truth),
+              1.0 - static_cast<double>(candidate) / static_cast<double>(pairs(n)));
+  if (failures) std::printf("failed runs: %zu\n", failures);
+  zx_close(s);
+  return failures ? 1 : 0;
+}
