@@ -18,6 +18,7 @@
 #include "engine/locale/locl.h"
 #include "engine/locale/zem.h"
 #include "engine/run/extract/extr_defn.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 #include "engine/store/xml.h"
@@ -54,11 +55,7 @@ class KbDir {
  private:
   static std::string src() { return std::string(TARVEX_TEST_KB) + "/xtrac/"; }
   void install(zx_session_info_* writer, const std::string& from, const std::string& to) {
-    fs::create_directories(fs::path(dir_.file(to)).parent_path());
-    zx_xml_file* c = nullptr;
-    ASSERT_EQ(zx_xml_read(writer, (src() + from).c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
-    ASSERT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
-    zx_aaaaxj(writer, c);
+    zxtest::encipher_fixture(writer, src() + from, dir_.file(to));
   }
   TempDir dir_;
 };

@@ -16,6 +16,7 @@
 #include "engine/run/guess/guess_run.h"
 #include "engine/run/parse/pars_soln.h"
 #include "support/alloc_count.h"
+#include "support/demo_sentences.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -555,18 +556,8 @@ TEST(GuessRecord, MemoryFailuresGiveMinus1001AndLeaveTheLocale) {
 }
 
 TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {
-  struct Row {
-    int locale;
-    const char* sentences[2];
-  } rows[] = {
-      {29000, {"The weather is lovely this morning", "Where is the nearest train station?"}},
-      {39000, {"Das Wetter ist heute wunderschön", "Wo ist der nächste Bahnhof?"}},
-      {109000, {"El tiempo es muy agradable hoy", "¿Dónde está la estación de tren?"}},
-      {35000, {"Il fait très beau ce matin", "Où se trouve la gare la plus proche ?"}},
-      {55000, {"Oggi il tempo è bellissimo", "Dove si trova la stazione più vicina?"}},
-      {28000, {"Het weer is vandaag prachtig", "Waar is het dichtstbijzijnde treinstation?"}},
-      {88000, {"Não sei onde estão as minhas chaves", "Onde fica a estação de comboios?"}},
-  };
+  using Row = zxtest::DemoSentences;
+  const auto& rows = zxtest::demo_sentences;
   zxtest::Session s(TARVEX_DEMO_KB);
   ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
   std::vector<int> codes;

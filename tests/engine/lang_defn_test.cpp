@@ -18,6 +18,7 @@
 #include "engine/locale/zem.h"
 #include "engine/run/lang/lang_defn.h"
 #include "engine/run/lang/ngram.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -46,12 +47,7 @@ class LangKb {
 
  private:
   void install(zx_session_info_* writer, const std::string& from, const std::string& to) {
-    fs::create_directories(fs::path(dir_.file(to)).parent_path());
-    zx_xml_file* c = nullptr;
-    std::string src = std::string(TARVEX_TEST_KB) + "/" + from;
-    ASSERT_EQ(zx_xml_read(writer, src.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << src;
-    ASSERT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
-    zx_aaaaxj(writer, c);
+    zxtest::encipher_fixture(writer, std::string(TARVEX_TEST_KB) + "/" + from, dir_.file(to));
   }
   TempDir dir_;
 };

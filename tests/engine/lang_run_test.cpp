@@ -14,6 +14,8 @@
 #include "engine/run/lang/lang_defn.h"
 #include "engine/run/lang/lang_run.h"
 #include "support/alloc_count.h"
+#include "support/kb_fixture.h"
+#include "support/demo_sentences.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -42,12 +44,7 @@ class RunKb {
 
  private:
   void install(zx_session_info_* writer, const std::string& from, const std::string& to) {
-    fs::create_directories(fs::path(dir_.file(to)).parent_path());
-    zx_xml_file* c = nullptr;
-    const std::string src = std::string(TARVEX_TEST_KB) + "/langrun/" + from;
-    ASSERT_EQ(zx_xml_read(writer, src.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << src;
-    ASSERT_EQ(zx_aaaaxd(writer, 0, dir_.file(to).c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
-    zx_aaaaxj(writer, c);
+    zxtest::encipher_fixture(writer, std::string(TARVEX_TEST_KB) + "/langrun/" + from, dir_.file(to));
   }
   TempDir dir_;
 };
@@ -360,18 +357,8 @@ TEST(LangRunRecord, ChecksAndBounds) {
 }
 
 TEST(LangRunDemo, EachLanguageScoresItsOwnSentencesHighest) {
-  struct Row {
-    int locale;
-    const char* sentences[2];
-  } rows[] = {
-      {29000, {"The weather is lovely this morning", "Where is the nearest train station?"}},
-      {39000, {"Das Wetter ist heute wunderschön", "Wo ist der nächste Bahnhof?"}},
-      {109000, {"El tiempo es muy agradable hoy", "¿Dónde está la estación de tren?"}},
-      {35000, {"Il fait très beau ce matin", "Où se trouve la gare la plus proche ?"}},
-      {55000, {"Oggi il tempo è bellissimo", "Dove si trova la stazione più vicina?"}},
-      {28000, {"Het weer is vandaag prachtig", "Waar is het dichtstbijzijnde treinstation?"}},
-      {88000, {"Não sei onde estão as minhas chaves", "Onde fica a estação de comboios?"}},
-  };
+  using Row = zxtest::DemoSentences;
+  const auto& rows = zxtest::demo_sentences;
   Session s(TARVEX_DEMO_KB);
   ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
   for (const Row& r : rows) ASSERT_GE(zx_zem_locale_load(s, r.locale, FLAGS), 0) << r.locale;

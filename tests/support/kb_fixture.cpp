@@ -10,13 +10,8 @@ LocaleKb::LocaleKb(int32_t locale, std::initializer_list<Enciphered> files, cons
   std::filesystem::create_directories(dir_.file("locale"));
   {
     Session writer;
-    for (const Enciphered& f : files) {
-      const std::string from = std::string(TARVEX_TEST_KB) + "/" + f.from;
-      zx_xml_file* c = nullptr;
-      EXPECT_EQ(zx_xml_read(writer, from.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
-      EXPECT_EQ(zx_aaaaxd(writer, 0, dir_.file(f.to).c_str(), ZX_XML_ENCIPHERED, c), 0) << f.to;
-      zx_aaaaxj(writer, c);
-    }
+    for (const Enciphered& f : files)
+      encipher_fixture(writer, std::string(TARVEX_TEST_KB) + "/" + f.from, dir_.file(f.to));
   }
   std::string path = dir_.file("locale") + ";" + dir_.path();
   if (!extra_path.empty()) path += ";" + extra_path;
@@ -35,6 +30,15 @@ LocaleKb::~LocaleKb() {
     zx_zem_locale_unload_edit(s_, locale_, lock_);
     zx_lock_free(s_, lock_);
   }
+}
+
+void encipher_fixture(zx_session_info_* writer, const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  zx_xml_file* c = nullptr;
+  EXPECT_EQ(zx_xml_read(writer, from.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
+  EXPECT_EQ(zx_aaaaxd(writer, 0, to.c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
+  zx_aaaaxj(writer, c);
 }
 
 bool error_listed(zx_session_info_* s, int code, const std::string& text) {

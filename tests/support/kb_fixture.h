@@ -42,6 +42,10 @@ class LocaleKb {
   int load_rc_ = 0;
 };
 
+// The plain container file from (a full path) written enciphered as to (a
+// full path, its folders made), as the loader reads it.
+void encipher_fixture(zx_session_info_* writer, const std::string& from, const std::string& to);
+
 // Whether the session's error list holds an entry of this code and text.
 bool error_listed(zx_session_info_* s, int code, const std::string& text);
 
