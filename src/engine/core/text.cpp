@@ -179,6 +179,17 @@ int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, 
   });
 }
 
+int api_text_in_kept(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning) {
+  std::string buf(limit + 1, '\0');
+  const int rc = api_text_in(s, host, &buf[0], limit, 1);
+  out = buf.c_str();
+  return warning_keep(rc, warning);
+}
+
+int api_text_out_kept(zx_session_info_* s, const std::string& text, char* out, size_t limit, int& warning) {
+  return warning_keep(api_text_out(s, text.c_str(), out, limit, 1), warning);
+}
+
 }  // namespace zx
 
 using namespace zx;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tarvex82.h"
 
@@ -59,6 +60,11 @@ int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, i
 // of the session encoding's minimum character size.  Results as api_text_in;
 // without conversion at most limit bytes are copied.
 int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert);
+
+// The same with conversion, into and out of std::string, keeping the first
+// warning of a sequence of calls in warning: the failure, else 0.
+int api_text_in_kept(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning);
+int api_text_out_kept(zx_session_info_* s, const std::string& text, char* out, size_t limit, int& warning);
 
 inline int api_text_in_1024(zx_session_info_* s, const char* src, char* dst, int convert) {
   return api_text_in(s, src, dst, 1024, convert);

@@ -110,18 +110,6 @@ int with_token(zx_session_info_* s, int index, int t, Op&& op) {
   });
 }
 
-// Host text of at most limit bytes in; the first warning is kept.
-int text_in(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning) {
-  std::string buf(limit + 1, '\0');
-  const int rc = api_text_in(s, host, &buf[0], limit, 1);
-  out = buf.c_str();
-  return warning_keep(rc, warning);
-}
-
-int text_out(zx_session_info_* s, const std::string& text, char* out, size_t limit, int& warning) {
-  return warning_keep(api_text_out(s, text.c_str(), out, limit, 1), warning);
-}
-
 int empty_arg(zx_session_info_* s, const char* name) {
   return check_not_empty(s, ZX_UNIT, __LINE__, name, "");
 }
@@ -176,8 +164,8 @@ ZX_EXPORT int zx_aaaard(zx_session_info_* session, int index, const char* value,
   return with_part(session, index, [&](defn_record& r, gender_defn_part& p) {
     int value_warning = 0, desc_warning = 0;
     gender_value v;
-    if (int rc = text_in(session, value, GENDER_DESC_MAX, v.value, value_warning)) return rc;
-    if (int rc = text_in(session, desc, GENDER_DESC_MAX, v.description, desc_warning)) return rc;
+    if (int rc = api_text_in_kept(session, value, GENDER_DESC_MAX, v.value, value_warning)) return rc;
+    if (int rc = api_text_in_kept(session, desc, GENDER_DESC_MAX, v.description, desc_warning)) return rc;
     text_cut(v.value, GENDER_VALUE_MAX);
     if (v.value.empty()) return empty_arg(session, "value");
     if (const gender_value* other = gender_value_clash(p, v.value)) {
@@ -210,8 +198,8 @@ ZX_EXPORT int zx_aaaadi(zx_session_info_* session, int index, int i, char* value
     if (!in_range(i, p.values.size())) return E_INDEX;
     const gender_value& v = p.values[static_cast<size_t>(i)];
     int warning = 0;
-    if (int rc = text_out(session, v.value, value, GENDER_VALUE_MAX, warning)) return rc;
-    if (int rc = text_out(session, v.description, desc, GENDER_DESC_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, v.value, value, GENDER_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, v.description, desc, GENDER_DESC_MAX, warning)) return rc;
     *dflt_flag = static_cast<int>(v.dflt);
     return warning;
   });
@@ -262,8 +250,8 @@ ZX_EXPORT int zx_aaaauq(zx_session_info_* session, int index, int t, int k, char
     if (!in_range(k, tp.regexlibs.size())) return E_INDEX;
     const gender_match_regexlib& e = tp.regexlibs[static_cast<size_t>(k)];
     int warning = 0;
-    if (int rc = text_out(session, e.name, name, GENDER_REGEXLIB_NAME_MAX, warning)) return rc;
-    if (int rc = text_out(session, e.value, value, GENDER_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, e.name, name, GENDER_REGEXLIB_NAME_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, e.value, value, GENDER_VALUE_MAX, warning)) return rc;
     return warning;
   });
 }
@@ -275,8 +263,8 @@ ZX_EXPORT int zx_aaaarj(zx_session_info_* session, int index, int t, const char*
   return with_token(session, index, t, [&](defn_token&, gender_token_part& tp) {
     int name_warning = 0, value_warning = 0;
     gender_match_regexlib e;
-    if (int rc = text_in(session, name, GENDER_REGEXLIB_NAME_MAX, e.name, name_warning)) return rc;
-    if (int rc = text_in(session, value, GENDER_VALUE_MAX, e.value, value_warning)) return rc;
+    if (int rc = api_text_in_kept(session, name, GENDER_REGEXLIB_NAME_MAX, e.name, name_warning)) return rc;
+    if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, e.value, value_warning)) return rc;
     tp.regexlibs.reserve(tp.regexlibs.size() + 1);  // before the load: nothing to give back when it throws
     if (int rc = gender_regexlib_load(*session, e.name, &e.index); rc < 0) return rc;
     tp.regexlibs.push_back(std::move(e));
@@ -295,8 +283,8 @@ ZX_EXPORT int zx_gender_defn_token_regexlib_info_set(zx_session_info_* session, 
   return with_token(session, index, t, [&](defn_token&, gender_token_part& tp) {
     int warning = 0;
     std::string internal, gender;
-    if (int rc = text_in(session, name, GENDER_REGEXLIB_NAME_MAX, internal, warning)) return rc;
-    if (int rc = text_in(session, value, GENDER_VALUE_MAX, gender, warning)) return rc;
+    if (int rc = api_text_in_kept(session, name, GENDER_REGEXLIB_NAME_MAX, internal, warning)) return rc;
+    if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, gender, warning)) return rc;
     if (!in_range(k, tp.regexlibs.size())) return E_INDEX;
     gender_match_regexlib& e = tp.regexlibs[static_cast<size_t>(k)];
     e.value.swap(gender);
@@ -358,8 +346,8 @@ ZX_EXPORT int zx_aaaaqu(zx_session_info_* session, int index, int t, int k, char
     if (!in_range(k, tp.categories.size())) return E_INDEX;
     const gender_substring_category& c = tp.categories[static_cast<size_t>(k)];
     int warning = 0;
-    if (int rc = text_out(session, c.abbreviation, abbrev, GENDER_ABBREV_MAX, warning)) return rc;
-    if (int rc = text_out(session, c.value, value, GENDER_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, c.abbreviation, abbrev, GENDER_ABBREV_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, c.value, value, GENDER_VALUE_MAX, warning)) return rc;
     return warning;
   });
 }
@@ -371,8 +359,8 @@ ZX_EXPORT int zx_aaaarh(zx_session_info_* session, int index, int t, const char*
   return with_token(session, index, t, [&](defn_token&, gender_token_part& tp) {
     int warning = 0;
     gender_substring_category c;
-    if (int rc = text_in(session, abbrev, GENDER_ABBREV_MAX, c.abbreviation, warning)) return rc;
-    if (int rc = text_in(session, value, GENDER_VALUE_MAX, c.value, warning)) return rc;
+    if (int rc = api_text_in_kept(session, abbrev, GENDER_ABBREV_MAX, c.abbreviation, warning)) return rc;
+    if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, c.value, warning)) return rc;
     tp.categories.push_back(std::move(c));
     return warning;
   });

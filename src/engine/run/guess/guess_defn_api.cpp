@@ -82,21 +82,10 @@ bool in_range(int i, const std::vector<T>& list) {
   return i >= 0 && static_cast<size_t>(i) < list.size();
 }
 
-int text_in(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, host, &buf[0], limit, 1);
-  out = buf.c_str();
-  return warning_keep(rc, warning);
-}
-
-int text_out(zx_session_info_* s, const std::string& text, char* out, size_t limit, int& warning) {
-  return warning_keep(api_text_out(s, text.c_str(), out, limit, 1), warning);
-}
-
 // A library name out; a 9002 warning is passed up, other positives dropped.
 int library_out(zx_session_info_* s, lib_kind kind, int32_t index, char* out) {
   int warning = 0;
-  if (int rc = text_out(s, library_name(*s, kind, index), out, NAME_OUT_MAX, warning)) return rc;
+  if (int rc = api_text_out_kept(s, library_name(*s, kind, index), out, NAME_OUT_MAX, warning)) return rc;
   return warning;
 }
 
@@ -106,9 +95,9 @@ struct pattern_texts {
 
 int pattern_texts_in(zx_session_info_* s, const char* grammar, const char* root, const char* sought,
                      size_t grammar_max, pattern_texts& t, int& warning) {
-  if (int rc = text_in(s, root, GUESS_CATEGORY_MAX, t.root, warning)) return rc;
-  if (int rc = text_in(s, sought, GUESS_CATEGORY_MAX, t.sought, warning)) return rc;
-  return text_in(s, grammar ? grammar : "", grammar_max, t.grammar, warning);
+  if (int rc = api_text_in_kept(s, root, GUESS_CATEGORY_MAX, t.root, warning)) return rc;
+  if (int rc = api_text_in_kept(s, sought, GUESS_CATEGORY_MAX, t.sought, warning)) return rc;
+  return api_text_in_kept(s, grammar ? grammar : "", grammar_max, t.grammar, warning);
 }
 
 template <class Op>
@@ -373,7 +362,7 @@ ZX_EXPORT int zx_guess_defn_known_word_vocab_name_set(zx_session_info_* session,
     if (!in_range(i, p.known_vocabs)) return E_INDEX;
     int warning = 0;
     std::string internal;
-    if (int rc = text_in(session, name, NAME_IN_MAX, internal, warning)) return rc;
+    if (int rc = api_text_in_kept(session, name, NAME_IN_MAX, internal, warning)) return rc;
     int32_t& slot = p.known_vocabs[static_cast<size_t>(i)];
     if (library_name(*session, lib_kind::vocabulary, slot) != internal) {
       library_use_release(*session, lib_kind::vocabulary, slot);
@@ -549,8 +538,8 @@ ZX_EXPORT int zx_guess_defn_pattern_info_get(zx_session_info_* session, int inde
     if (!in_range(i, p.patterns)) return E_INDEX;
     const guess_pattern& pattern = p.patterns[static_cast<size_t>(i)];
     int warning = 0;
-    if (int rc = text_out(session, pattern.root.name, root_cat, GUESS_CATEGORY_MAX, warning)) return rc;
-    if (int rc = text_out(session, pattern.sought.name, sought_cat, GUESS_CATEGORY_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, pattern.root.name, root_cat, GUESS_CATEGORY_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, pattern.sought.name, sought_cat, GUESS_CATEGORY_MAX, warning)) return rc;
     *mode = static_cast<int>(pattern.mode);
     *likelihood = static_cast<int>(pattern.likelihood);
     *stop = static_cast<int>(pattern.stop);
@@ -565,7 +554,7 @@ ZX_EXPORT int zx_guess_defn_grammar_name_get(zx_session_info_* session, int inde
     if (!in_range(i, p.patterns)) return E_INDEX;
     int warning = 0;
     const std::string grammar = library_name(*session, lib_kind::grammar, p.patterns[static_cast<size_t>(i)].grammar);
-    if (int rc = text_out(session, grammar, name, GRAMMAR_OUT_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, grammar, name, GRAMMAR_OUT_MAX, warning)) return rc;
     return warning;
   });
 }
@@ -619,7 +608,7 @@ ZX_EXPORT int zx_guess_defn_grammar_name_set(zx_session_info_* session, int inde
     if (!in_range(i, p.patterns)) return E_INDEX;
     int warning = 0;
     std::string internal;
-    if (int rc = text_in(session, name, NAME_IN_MAX, internal, warning)) return rc;
+    if (int rc = api_text_in_kept(session, name, NAME_IN_MAX, internal, warning)) return rc;
     return status_join(warning, guess_pattern_grammar_swap(*session, r, static_cast<size_t>(i), internal.c_str()));
   });
 }

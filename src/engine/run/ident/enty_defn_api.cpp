@@ -80,19 +80,6 @@ bool in_range(int i, const std::vector<T>& list) {
   return i >= 0 && static_cast<size_t>(i) < list.size();
 }
 
-// Host text of at most limit bytes into internal text; the first warning is
-// kept.
-int text_in(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning) {
-  std::string buf(limit + 1, '\0');
-  int rc = api_text_in(s, host, &buf[0], limit, 1);
-  out = buf.c_str();
-  return warning_keep(rc, warning);
-}
-
-int text_out(zx_session_info_* s, const std::string& text, char* out, size_t limit, int& warning) {
-  return warning_keep(api_text_out(s, text.c_str(), out, limit, 1), warning);
-}
-
 std::string value_text(const identification_defn_part& p, int32_t i) {
   return (i >= 0 && static_cast<size_t>(i) < p.values.size()) ? p.values[static_cast<size_t>(i)].value : "";
 }
@@ -105,10 +92,10 @@ struct pattern_texts {
 int pattern_texts_in(zx_session_info_* s, const char* grammar, const char* root, const char* sought,
                      const char* value, pattern_texts& t, int& warning) {
   if (!grammar || !*grammar) return E_GRAMMAR_NOT_LOADED;
-  if (int rc = text_in(s, grammar, LIBRARY_NAME_MAX, t.grammar, warning)) return rc;
-  if (int rc = text_in(s, root, IDENT_VALUE_MAX, t.root, warning)) return rc;
-  if (int rc = text_in(s, sought, IDENT_VALUE_MAX, t.sought, warning)) return rc;
-  return text_in(s, value, IDENT_VALUE_MAX, t.value, warning);
+  if (int rc = api_text_in_kept(s, grammar, LIBRARY_NAME_MAX, t.grammar, warning)) return rc;
+  if (int rc = api_text_in_kept(s, root, IDENT_VALUE_MAX, t.root, warning)) return rc;
+  if (int rc = api_text_in_kept(s, sought, IDENT_VALUE_MAX, t.sought, warning)) return rc;
+  return api_text_in_kept(s, value, IDENT_VALUE_MAX, t.value, warning);
 }
 
 int pattern_set(zx_session_info_* s, int index, int i, const char* grammar, const char* root, const char* sought,
@@ -238,8 +225,8 @@ ZX_EXPORT int zx_identification_defn_preprocessing_regexlib_name_get_by_index(zx
     const int at = legacy ? 0 : i;
     if (!in_range(at, list)) return E_INDEX;
     int warning = 0;
-    if (int rc = text_out(session, library_name(*session, lib_kind::regexlib, list[static_cast<size_t>(at)]), name,
-                          LIBRARY_NAME_MAX, warning))
+    const std::string lib = library_name(*session, lib_kind::regexlib, list[static_cast<size_t>(at)]);
+    if (int rc = api_text_out_kept(session, lib, name, LIBRARY_NAME_MAX, warning))
       return rc;
     return warning;
   });
@@ -261,8 +248,8 @@ ZX_EXPORT int zx_identification_defn_normalization_regexlib_name_get_by_index(zx
   return with_part(session, index, effect::none, [&](defn_record& r, identification_defn_part& p) {
     if (ident_legacy_lists(p.version) || !in_range(i, r.norm_regexlibs)) return E_INDEX;
     int warning = 0;
-    if (int rc = text_out(session, library_name(*session, lib_kind::regexlib, r.norm_regexlibs[static_cast<size_t>(i)]),
-                          name, LIBRARY_NAME_MAX, warning))
+    const std::string lib = library_name(*session, lib_kind::regexlib, r.norm_regexlibs[static_cast<size_t>(i)]);
+    if (int rc = api_text_out_kept(session, lib, name, LIBRARY_NAME_MAX, warning))
       return rc;
     return warning;
   });
@@ -304,8 +291,8 @@ ZX_EXPORT int zx_identification_defn_value_info_get(zx_session_info_* session, i
     if (!in_range(i, p.values)) return E_INDEX;
     const identification_value& v = p.values[static_cast<size_t>(i)];
     int warning = 0;
-    if (int rc = text_out(session, v.value, value, IDENT_VALUE_MAX, warning)) return rc;
-    if (int rc = text_out(session, v.description, description, IDENT_DESCRIPTION_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, v.value, value, IDENT_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, v.description, description, IDENT_DESCRIPTION_MAX, warning)) return rc;
     *is_default = static_cast<int>(v.is_default);
     return warning;
   });
@@ -317,9 +304,9 @@ ZX_EXPORT int zx_aaaasd(zx_session_info_* session, int index, const char* value,
   return with_part(session, index, effect::touch, [&](defn_record& r, identification_defn_part& p) {
     int warning = 0;
     identification_value v;
-    if (int rc = text_in(session, value, IDENT_VALUE_MAX, v.value, warning)) return rc;
+    if (int rc = api_text_in_kept(session, value, IDENT_VALUE_MAX, v.value, warning)) return rc;
     if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "value", v.value.c_str())) return rc;
-    if (int rc = text_in(session, description, IDENT_DESCRIPTION_MAX, v.description, warning)) return rc;
+    if (int rc = api_text_in_kept(session, description, IDENT_DESCRIPTION_MAX, v.description, warning)) return rc;
     v.is_default = is_default ? 1 : 0;
     // The reader refuses a second default, so the editor does too.
     if (v.is_default)
@@ -361,10 +348,10 @@ ZX_EXPORT int zx_aaaaru(zx_session_info_* session, int index, int i, char* schem
     if (!in_range(i, p.known)) return E_INDEX;
     const known_identity& k = p.known[static_cast<size_t>(i)];
     int warning = 0;
-    if (int rc = text_out(session, library_name(*session, lib_kind::scheme, k.scheme), scheme, LIBRARY_NAME_MAX,
-                          warning))
+    const std::string lib = library_name(*session, lib_kind::scheme, k.scheme);
+    if (int rc = api_text_out_kept(session, lib, scheme, LIBRARY_NAME_MAX, warning))
       return rc;
-    if (int rc = text_out(session, value_text(p, k.value), value, IDENT_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, value_text(p, k.value), value, IDENT_VALUE_MAX, warning)) return rc;
     *options = k.options;
     return warning;
   });
@@ -375,9 +362,9 @@ namespace {
 // Scheme name and value text of a known-identity setter, both non-empty.
 int known_texts_in(zx_session_info_* s, const char* scheme, const char* value, std::string& scheme_in,
                    std::string& value_in, int& warning) {
-  if (int rc = text_in(s, scheme, LIBRARY_NAME_MAX, scheme_in, warning)) return rc;
+  if (int rc = api_text_in_kept(s, scheme, LIBRARY_NAME_MAX, scheme_in, warning)) return rc;
   if (int rc = check_not_empty(s, ZX_UNIT, __LINE__, "scheme", scheme_in.c_str())) return rc;
-  if (int rc = text_in(s, value, IDENT_VALUE_MAX, value_in, warning)) return rc;
+  if (int rc = api_text_in_kept(s, value, IDENT_VALUE_MAX, value_in, warning)) return rc;
   return check_not_empty(s, ZX_UNIT, __LINE__, "value", value_in.c_str());
 }
 
@@ -455,9 +442,9 @@ ZX_EXPORT int zx_aaaazv(zx_session_info_* session, int index, int i, char* root,
     if (!in_range(i, p.patterns)) return E_INDEX;
     const identification_pattern& pattern = p.patterns[static_cast<size_t>(i)];
     int warning = 0;
-    if (int rc = text_out(session, pattern.root.name, root, IDENT_VALUE_MAX, warning)) return rc;
-    if (int rc = text_out(session, pattern.sought.name, sought, IDENT_VALUE_MAX, warning)) return rc;
-    if (int rc = text_out(session, value_text(p, pattern.value), value, IDENT_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, pattern.root.name, root, IDENT_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, pattern.sought.name, sought, IDENT_VALUE_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, value_text(p, pattern.value), value, IDENT_VALUE_MAX, warning)) return rc;
     *options = pattern.options;
     *weight = pattern.weight;
     *stop = static_cast<int>(pattern.stop);
@@ -472,7 +459,7 @@ ZX_EXPORT int zx_aaaazr(zx_session_info_* session, int index, int i, char* gramm
     if (!in_range(i, p.patterns)) return E_INDEX;
     int warning = 0;
     const std::string name = library_name(*session, lib_kind::grammar, p.patterns[static_cast<size_t>(i)].grammar);
-    if (int rc = text_out(session, name, grammar, LIBRARY_NAME_MAX, warning)) return rc;
+    if (int rc = api_text_out_kept(session, name, grammar, LIBRARY_NAME_MAX, warning)) return rc;
     return warning;
   });
 }
@@ -497,7 +484,7 @@ ZX_EXPORT int zx_aaaazs(zx_session_info_* session, int index, int i, const char*
     if (!in_range(i, p.patterns)) return E_INDEX;
     int warning = 0;
     std::string name;
-    if (int rc = text_in(session, grammar, LIBRARY_NAME_MAX, name, warning)) return rc;
+    if (int rc = api_text_in_kept(session, grammar, LIBRARY_NAME_MAX, name, warning)) return rc;
     return status_join(warning, ident_pattern_grammar_swap(*session, r, static_cast<size_t>(i), name.c_str()));
   });
 }
