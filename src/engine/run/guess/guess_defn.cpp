@@ -192,14 +192,8 @@ int guess_defn_compile(zx_session_info_& s, defn_record& r) {
 // ---- callbacks ----
 
 int guess_defn_part_init(zx_session_info_& s, defn_record& r) {
-  std::unique_ptr<guess_defn_part> p(fault_hit() ? nullptr : new (std::nothrow) guess_defn_part);
-  if (p) p->settings.reset(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
-  if (!p || !p->settings) {
-    ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for locale-guess definition.");
-    return E_NO_MEMORY;
-  }
-  morph_analyzer_defn_init(&s, *p->settings);
-  fuzzy_params_init(p->fuzzy);
+  std::unique_ptr<guess_defn_part> p;
+  if (int rc = analysing_part_new(s, "Allocating memory for locale-guess definition.", p)) return rc;
   r.part = p.release();
   return 0;
 }

@@ -1,13 +1,16 @@
-// Binding the kinds whose patterns each run through a parser of their own
-// (extraction now; identification and locale guess have the same shape): the
-// definition's word-analysis settings block, and one composite parser per
-// pattern from the parser cache.
+// The kinds that analyse words (parse, extraction, identification, locale
+// guess): the kind part with its word-analysis settings block, the block's
+// filling, and for the kinds whose patterns each run through a parser of
+// their own, one composite parser per pattern from the parser cache.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "engine/core/errs.h"
+#include "engine/core/fault.h"
 #include "engine/core/sess.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_cats.h"
@@ -37,5 +40,22 @@ int pattern_parser_bind(zx_session_info_& s, int32_t grammar, int32_t root, cons
 // The fill's status, or -1001 with held unchanged when no block was made.
 int morph_settings_refill(zx_session_info_& s, const defn_record& r, const std::vector<cat_regexlib>& cat_regexlibs,
                           const fuzzy_params& fuzzy, std::unique_ptr<morph_analyzer_defn>& held);
+
+// A new kind part of a definition that analyses words: its word-analysis
+// settings block made and emptied, its fuzzy parameters at their defaults.
+// 0, or -1001 recorded with message 29 and detail (nothing made).
+template <class Part>
+int analysing_part_new(zx_session_info_& s, const char* detail, std::unique_ptr<Part>& out) {
+  std::unique_ptr<Part> p(fault_hit() ? nullptr : new (std::nothrow) Part);
+  if (p) p->settings.reset(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
+  if (!p || !p->settings) {
+    ZX_REPORT(&s, E_NO_MEMORY, 29, detail);
+    return E_NO_MEMORY;
+  }
+  morph_analyzer_defn_init(&s, *p->settings);
+  fuzzy_params_init(p->fuzzy);
+  out = std::move(p);
+  return 0;
+}
 
 }  // namespace zx

@@ -13,6 +13,7 @@
 #include "engine/library/grammar/gram.h"
 #include "engine/library/grammar/gram_reg.h"
 #include "engine/locale/locl.h"
+#include "engine/run/parse/pars_bind.h"
 #include "engine/run/parse/pars.h"
 #include "platform/uchar.h"
 
@@ -166,15 +167,9 @@ int parse_defn_grammar_set(zx_session_info_& s, defn_record& r, const char* name
 // ---- callbacks ----
 
 int parse_defn_part_init(zx_session_info_& s, defn_record& r) {
-  std::unique_ptr<parse_defn_part> p(fault_hit() ? nullptr : new (std::nothrow) parse_defn_part);
-  if (p) p->settings.reset(fault_hit() ? nullptr : new (std::nothrow) morph_analyzer_defn);
-  if (!p || !p->settings) {
-    ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for parse definition.");
-    return E_NO_MEMORY;
-  }
-  morph_analyzer_defn_init(&s, *p->settings);
+  std::unique_ptr<parse_defn_part> p;
+  if (int rc = analysing_part_new(s, "Allocating memory for parse definition.", p)) return rc;
   opt_params_init(s, p->opt);
-  fuzzy_params_init(p->fuzzy);
   r.part = p.release();
   return 0;
 }
