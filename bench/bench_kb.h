@@ -10,11 +10,27 @@
 
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include "tarvex82.h"
 
 namespace benchkb {
 
 constexpr int L1 = 800000;
+
+// The parse definition "Name" of session s alone over the sample texts in
+// turn: the share of a run kind's time that its parse takes.
+inline void parse_only(benchmark::State& state, zx_session_info_* s, const char* const* texts, size_t count) {
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int n = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    if (zx_parse(s, "Name", texts[i], tokens, &n) < 0) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(tokens[0].value[0]);
+    if (++i == count) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 // A fresh folder under the temp directory, removed at scope end.
 class Folder {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -82,18 +83,7 @@ BENCHMARK(BM_Match)
     ->Args({10, 0, 1})
     ->Args({1, 1, 1});
 
-void BM_ParseOnly(benchmark::State& state) {
-  fixture& f = the();
-  static zx_token_ tokens[ZX_TOKENS_MAX];
-  int count = 0;
-  size_t i = 0;
-  for (auto _ : state) {
-    if (zx_parse(f.s, "Name", names[i], tokens, &count) < 0) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(tokens[0].value[0]);
-    if (++i == NAME_COUNT) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_ParseOnly(benchmark::State& state) { benchkb::parse_only(state, the().s, names, NAME_COUNT); }
 BENCHMARK(BM_ParseOnly);
 
 void BM_Exact(benchmark::State& state) {

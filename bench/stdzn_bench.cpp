@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -65,18 +66,7 @@ void BM_Standardize(benchmark::State& state) {
 }
 BENCHMARK(BM_Standardize)->ArgNames({"address", "record"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
-void BM_ParseOnly(benchmark::State& state) {
-  fixture& f = the();
-  static zx_token_ tokens[ZX_TOKENS_MAX];
-  int count = 0;
-  size_t i = 0;
-  for (auto _ : state) {
-    if (zx_parse(f.s, "Name", names[i], tokens, &count) < 0) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(tokens[0].value[0]);
-    if (++i == SAMPLES) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_ParseOnly(benchmark::State& state) { benchkb::parse_only(state, the().s, names, SAMPLES); }
 BENCHMARK(BM_ParseOnly);
 
 }  // namespace
