@@ -14,7 +14,6 @@ namespace {
 
 constexpr char PARSE_OPTIMIZATION_SOURCE[] = "ImplementParametersParseOptimization";
 constexpr char ENTITY_SOURCE[] = "ImplementParameterEntityValues";
-constexpr char CATEGORY_SOURCE[] = "ImplementCategoryLikelihood";
 
 // The engine's resource limit of each level.
 constexpr int RESOURCE_LIMITS[] = {2000, 2800, 7000, 10000, 25000, 50000};
