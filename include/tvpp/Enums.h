@@ -145,6 +145,50 @@ enum CaseType : int {
   CASE_NONE = 3  // no case selected
 };
 
+// The priority of a grammar rule: the engine's five priorities 10, 30, 50,
+// 70, 90.
+enum Priority : int {
+  PRIORITY_VERY_LOW = 0,
+  PRIORITY_LOW = 1,
+  PRIORITY_MEDIUM = 2,
+  PRIORITY_HIGH = 3,
+  PRIORITY_VERY_HIGH = 4
+};
+
+// The likelihood of a language-guess or locale-guess definition's language
+// regexlib; the engine uses the same numbers.
+enum LanguageRegexLikelihood : int {
+  LANGUAGE_REGEX_VERY_HIGH = 0,
+  LANGUAGE_REGEX_HIGH = 1,
+  LANGUAGE_REGEX_MEDIUM = 2,
+  LANGUAGE_REGEX_LOW = 3,
+  LANGUAGE_REGEX_VERY_LOW = 4,
+  LANGUAGE_REGEX_NEVER = 5
+};
+
+// The likelihood of a locale-guess pattern; the engine uses the same numbers.
+enum LocalePatternLikelihood : int {
+  LOCALE_PATTERN_ALWAYS = 0,
+  LOCALE_PATTERN_VERY_HIGH = 1,
+  LOCALE_PATTERN_HIGH = 2,
+  LOCALE_PATTERN_MEDIUM = 3,
+  LOCALE_PATTERN_LOW = 4,
+  LOCALE_PATTERN_VERY_LOW = 5,
+  LOCALE_PATTERN_NEVER = 6
+};
+
+// How a language-guess definition weighs its n-gram (scheme) score against
+// its regex score; the engine uses the same numbers.
+enum ScoringBias : int {
+  SCORING_BIAS_SCHEME_ONLY = 0,
+  SCORING_BIAS_SCHEME_MOST = 1,
+  SCORING_BIAS_SCHEME_SLIGHT = 2,
+  SCORING_BIAS_EQUAL = 3,
+  SCORING_BIAS_REGEX_SLIGHT = 4,
+  SCORING_BIAS_REGEX_MOST = 5,
+  SCORING_BIAS_REGEX_ONLY = 6
+};
+
 }  // namespace TVPP
 
 #endif

@@ -92,6 +92,12 @@ struct TVPP_API CategoryValue {
   std::string value;
 };
 
+// A sought category of an extraction pattern and the token it fills.
+struct TVPP_API SoughtCategoryTokenStruct {
+  std::string category;
+  std::string token;
+};
+
 }  // namespace TVPP
 
 #endif

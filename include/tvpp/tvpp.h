@@ -10,6 +10,7 @@
 #include "tvpp/Locale.h"
 #include "tvpp/Node.h"
 #include "tvpp/Note.h"
+#include "tvpp/Output.h"
 #include "tvpp/Parameters.h"
 #include "tvpp/Records.h"
 #include "tvpp/Zem.h"

@@ -1,0 +1,52 @@
+#include "objectmodel/definition/ImplementGrammar.h"
+
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
+
+namespace TVPP {
+
+namespace {
+
+constexpr char SOURCE[] = "ImplementGrammar";
+
+// The engine's five levels, lowest first: likelihoods and rule priorities alike.
+constexpr int CORE_LEVELS[] = {10, 30, 50, 70, 90};
+
+// The position of value among the five levels, or -1.
+int LevelOf(int value) {
+  for (int level = 0; level < 5; ++level)
+    if (CORE_LEVELS[level] == value) return level;
+  return -1;
+}
+
+}  // namespace
+
+Likelihood LikelihoodFromCore(int likelihood) {
+  if (likelihood == 0) return LIKELIHOOD_NONE;
+  const int level = LevelOf(likelihood);
+  return level < 0 ? LIKELIHOOD_MEDIUM : static_cast<Likelihood>(level);
+}
+
+Priority RulePriorityFromCore(int priority) {
+  const int level = LevelOf(priority);
+  if (level < 0) throw ExceptionInvalidInputImp(SOURCE, MSG_INVALID_PRIORITY);
+  return static_cast<Priority>(level);
+}
+
+LanguageRegexLikelihood LanguageRegexLikelihoodFromCore(int likelihood) {
+  return likelihood >= LANGUAGE_REGEX_VERY_HIGH && likelihood <= LANGUAGE_REGEX_NEVER
+             ? static_cast<LanguageRegexLikelihood>(likelihood)
+             : LANGUAGE_REGEX_MEDIUM;
+}
+
+LocalePatternLikelihood LocalePatternLikelihoodFromCore(int likelihood) {
+  return likelihood >= LOCALE_PATTERN_ALWAYS && likelihood <= LOCALE_PATTERN_NEVER
+             ? static_cast<LocalePatternLikelihood>(likelihood)
+             : LOCALE_PATTERN_MEDIUM;
+}
+
+int LocalePatternLikelihoodToCore(LocalePatternLikelihood likelihood) {
+  return LocalePatternLikelihoodFromCore(static_cast<int>(likelihood));
+}
+
+}  // namespace TVPP
