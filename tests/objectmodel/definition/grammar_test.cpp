@@ -10,6 +10,7 @@
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementGrammar.h"
 #include "objectmodel/support/ImplementException.h"
+#include "recording_kind.h"
 
 namespace {
 
@@ -114,6 +115,16 @@ TEST(GrammarCategories, EngineOrderAndTheBasicOnes) {
     GrammarCategories(c.grammar, out, kb.session(), c.basicOnly);
     EXPECT_EQ(Listed(out), c.expected) << c.grammar << (c.basicOnly ? " basic" : "");
   }
+}
+
+TEST(GrammarCategories, TheDefinitionsListThroughItsSession) {
+  GrammarKb kb;
+  tvpptest::RecordingKind<DefinitionParse> definition(kb.session(), "Parse", "Name", nullptr);
+  std::vector<AbbrevDesc> out;
+  definition.GetCategoriesFromGrammar("addr.gmr", out);
+  EXPECT_EQ(Listed(out), (Strings{"ADDR=Address", "NUM=Number", "STREET=Street name", "WORD=Word"}));
+  definition.GetBasicCategoriesFromGrammar("addr.gmr", out);
+  EXPECT_EQ(Listed(out), (Strings{"NUM=Number", "WORD=Word"}));
 }
 
 TEST(GrammarCategories, AnEmptyNameAsksNothing) {
