@@ -567,6 +567,14 @@ void sens_level_positions_get(int32_t start, int32_t end, int32_t* first, int32_
 
 void matchcode_scramble(char* text, size_t size) {
   if (!text || size == 0) return;
+  // The table keeps ASCII within ASCII, so plain ASCII that fits is
+  // scrambled byte by byte in place.
+  size_t len = 0;
+  while (len < size && len <= MATCH_TEXT_MAX && text[len] && static_cast<unsigned char>(text[len]) < 0x80) ++len;
+  if (len < size && len <= MATCH_TEXT_MAX && !text[len]) {
+    for (size_t i = 0; i < len; ++i) text[i] = static_cast<char>(match_scramble_table[static_cast<unsigned char>(text[i])]);
+    return;
+  }
   char out[MATCH_TEXT_MAX + 1];
   char* w = out;
   size_t space = MATCH_TEXT_MAX;
