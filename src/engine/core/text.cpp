@@ -193,6 +193,26 @@ int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, i
   });
 }
 
+int api_text_in_n(zx_session_info_* s, const char* src, size_t len, char* dst, size_t limit, int convert) {
+  if (s && dst && src && !(convert & 1)) {
+    int size = 0;
+    if (int rc = encoding_char_size_min(*s, s->encoding, &size); rc < 0) {
+      dst[0] = 0;
+      return rc;
+    }
+    const size_t n = uchar_cut_length(src, strnlen(src, len), limit);
+    std::memmove(dst, src, n);
+    dst[n] = 0;
+    return 0;
+  }
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    int rc = encoding_bytes_to_internal(ss, ss.encoding, src, len, dst, limit);
+    if (rc >= 0) return 0;
+    if (rc == E_ENCODING) return rc;
+    return cut_status(ss);
+  });
+}
+
 int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
   return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
     // encoding_internal_to_text has applied the options word already.

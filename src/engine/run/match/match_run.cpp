@@ -700,10 +700,8 @@ int matchcode_parsed_run_by_index(zx_session_info_& s, int32_t index, const uint
   int in_warning = 0;
   tokens_clear(f.parse_tokens);
   for (int32_t j = 0; j < count; ++j) {
-    char value[ZX_TOKEN_VALUE_SIZE + 4] = {0};
-    std::memcpy(value, tokens[j].value, ZX_TOKEN_VALUE_SIZE);
     f.parse_tokens[j].key = tokens[j].key;
-    const int rc = api_text_in(&s, value, f.parse_tokens[j].value, TOKEN_VALUE_MAX, 1);
+    const int rc = api_text_in_n(&s, tokens[j].value, ZX_TOKEN_VALUE_SIZE, f.parse_tokens[j].value, TOKEN_VALUE_MAX, 1);
     if (rc < 0) return rc;
     if (rc > 0) in_warning = rc;
   }
