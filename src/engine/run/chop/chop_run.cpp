@@ -348,6 +348,9 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
   const bool use_table = c->table.use_table != 0;
   const bool use_rules = c->rules.enabled != 0;
   if (!use_table && !use_rules) return 0;
+  // An empty text has no runs (empty tokens are chopped often); a record
+  // still sees the passes.
+  if (len == 0 && !info) return 0;
   if (len > CHOP_TEXT_MAX) {
     ZX_REPORT(&s, E_CHOP_TOO_LONG, MSG_CHOP_TOO_LONG, static_cast<int>(CHOP_TEXT_MAX));
     return E_CHOP_TOO_LONG;

@@ -400,11 +400,15 @@ int codes_check(zx_session_info_& s, char* const* codes, int32_t n) {
 int filler_write(run_ctx& c, int32_t n, const match_codes_out& out) {
   size_t len = static_cast<size_t>(c.code_length) * 4;
   if (len > MATCH_TEXT_MAX) len = MATCH_TEXT_MAX;
-  std::memset(c.f.code, FILLER, len);
-  c.f.code[len] = 0;
-  matchcode_scramble(c.f.code, sizeof c.f.code);
+  // The same for every run of a code length: made once per frame.
+  if (c.f.filler_len != len) {
+    std::memset(c.f.filler, FILLER, len);
+    c.f.filler[len] = 0;
+    matchcode_scramble(c.f.filler, sizeof c.f.filler);
+    c.f.filler_len = len;
+  }
   for (int32_t i = 0; i < n; ++i)
-    if (int rc = api_text_out(&c.s, c.f.code, out.codes[i], out.limit, out.convert); rc < 0) return rc;
+    if (int rc = api_text_out(&c.s, c.f.filler, out.codes[i], out.limit, out.convert); rc < 0) return rc;
   return 0;
 }
 
