@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "ImplementLocaleShallow.h"
-#include "ImplementZem.h"
-#include "LocaleFileItems.h"
-#include "PoolFactory.h"
+#include "objectmodel/locale/ImplementLocaleShallow.h"
+#include "objectmodel/locale/LocaleFileItems.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/zem/ImplementZem.h"
 #include "tvpp/tvpp.h"
 
 namespace {

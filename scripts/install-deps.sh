@@ -3,7 +3,7 @@
 # fuzz targets need. Safe to run again: packages already present are kept.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libexpat1-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev

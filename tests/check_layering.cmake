@@ -1,16 +1,29 @@
-# Fails when a unit includes a header of a higher layer.  The layers, lowest
-# first; a folder not named here belongs to the layer of its parent, and the
-# files directly in src/engine are the wiring, above everything.
-#   cmake -DSRC=<repo>/src -P check_layering.cmake
-set(LAYERS platform core store locale library defn run wiring)
+# Fails when a unit includes a header of a higher layer.  Run once per tree:
+#   cmake -DSRC=<repo>/src -DTREE=engine -DLAYERS=core,store,...,wiring -P check_layering.cmake
+# LAYERS names the tree's folders, lowest first, and ends with "wiring": the
+# files directly in src/<TREE>.  src/platform is always the lowest layer; a
+# folder not named here belongs to the layer of its parent.  Includes are
+# written from src/ ("engine/core/sess.h", "objectmodel/support/Messages.h"),
+# never relative to the including file, so every one of them is checked.
+if(NOT SRC OR NOT TREE OR NOT LAYERS)
+  message(FATAL_ERROR "SRC, TREE and LAYERS must be set")
+endif()
+string(REPLACE "," ";" LAYERS "${LAYERS}")
+list(GET LAYERS -1 last)
+if(NOT last STREQUAL "wiring")
+  message(FATAL_ERROR "LAYERS must end with wiring")
+endif()
 
 function(layer_of path out)
-  # path is relative to src/: platform/x.h, engine/core/x.h, engine/x.cpp ...
   if(path MATCHES "^platform/")
-    set(${out} 0 PARENT_SCOPE)
+    set(${out} -1 PARENT_SCOPE)
     return()
   endif()
-  string(REGEX MATCH "^engine/([a-z_]+)/" m "${path}")
+  if(NOT path MATCHES "^${TREE}/")
+    set(${out} -2 PARENT_SCOPE)   # another tree: not this check's business
+    return()
+  endif()
+  string(REGEX MATCH "^${TREE}/([A-Za-z_]+)/" m "${path}")
   if(NOT m)
     list(FIND LAYERS wiring idx)
     set(${out} ${idx} PARENT_SCOPE)
@@ -23,26 +36,40 @@ function(layer_of path out)
   set(${out} ${idx} PARENT_SCOPE)
 endfunction()
 
-if(NOT SRC)
-  message(FATAL_ERROR "SRC not set")
+function(layer_name idx out)
+  if(idx EQUAL -1)
+    set(${out} platform PARENT_SCOPE)
+  else()
+    list(GET LAYERS ${idx} n)
+    set(${out} ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/${TREE}/*.h" "${SRC}/${TREE}/*.cpp")
+if(TREE STREQUAL "engine")
+  file(GLOB_RECURSE platform_files RELATIVE "${SRC}" "${SRC}/platform/*.h" "${SRC}/platform/*.cpp")
+  list(APPEND files ${platform_files})
 endif()
-file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/engine/*.h" "${SRC}/engine/*.cpp"
-     "${SRC}/platform/*.h" "${SRC}/platform/*.cpp")
 set(bad 0)
 foreach(f ${files})
   layer_of("${f}" own)
-  file(STRINGS "${SRC}/${f}" lines REGEX "^#include \"(engine|platform)/")
+  file(STRINGS "${SRC}/${f}" lines REGEX "^#include \"")
   foreach(line ${lines})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${line}")
+    if(inc MATCHES "^\\.\\.?/|/\\.\\./")
+      message(SEND_ERROR "${f} includes ${inc}: write includes from src/, not relative to the file")
+      math(EXPR bad "${bad} + 1")
+      continue()
+    endif()
     layer_of("${inc}" theirs)
     if(theirs GREATER own)
-      list(GET LAYERS ${own} a)
-      list(GET LAYERS ${theirs} b)
+      layer_name(${own} a)
+      layer_name(${theirs} b)
       message(SEND_ERROR "${f} (${a}) includes ${inc} (${b}): a lower layer never includes a higher one")
       math(EXPR bad "${bad} + 1")
     endif()
   endforeach()
 endforeach()
 if(bad GREATER 0)
-  message(FATAL_ERROR "${bad} upward include(s); the order is: ${LAYERS}")
+  message(FATAL_ERROR "${bad} bad include(s); the order is: platform;${LAYERS}")
 endif()

@@ -5,7 +5,7 @@
 //
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
-#include "DefinitionKinds.h"
+#include "objectmodel/support/DefinitionKinds.h"
 
 namespace TVPP {
 

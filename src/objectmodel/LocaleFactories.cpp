@@ -2,9 +2,9 @@
 // and the shallow locale put their factories here.
 #include <string>
 
-#include "ImplementLocaleDeep.h"
-#include "ImplementLocaleShallow.h"
-#include "ImplementZem.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/locale/ImplementLocaleShallow.h"
+#include "objectmodel/zem/ImplementZem.h"
 
 namespace TVPP {
 

@@ -1,6 +1,6 @@
 #include "exception_probe.h"
 
-#include "ImplementException.h"
+#include "objectmodel/support/ImplementException.h"
 
 namespace TVPP {
 namespace Probe {

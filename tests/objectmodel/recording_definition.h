@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ImplementException.h"
+#include "objectmodel/support/ImplementException.h"
 #include "stub_kind.h"
 
 namespace tvpptest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ImplementLocale.h"
+#include "objectmodel/locale/ImplementLocale.h"
 
 namespace tvpptest {
 

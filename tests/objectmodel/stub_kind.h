@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "DefinitionKinds.h"
-#include "ImplementDefinition.h"
-#include "ImplementLocale.h"
-#include "ImplementException.h"
-#include "Messages.h"
-#include "PoolFactory.h"
+#include "objectmodel/definition/ImplementDefinition.h"
+#include "objectmodel/locale/ImplementLocale.h"
+#include "objectmodel/support/DefinitionKinds.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
+#include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 #include "tvpp/Locale.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineHandles.h"
-#include "ImplementException.h"
-#include "ImplementLocale.h"
-#include "ImplementZem.h"
-#include "PoolFactory.h"
+#include "objectmodel/locale/ImplementLocale.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/zem/ImplementZem.h"
 #include "tvpp/Locale.h"
 
 namespace tvpptest {

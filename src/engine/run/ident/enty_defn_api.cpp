@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t KIND = DK_IDENT;
 constexpr size_t LIBRARY_NAME_MAX = 4096;
-constexpr size_t REGEXLIB_NAME_MAX = 16384;
 
 // What a forwarding row does around its generic edit: a touch (version 8,
 // the older lists moved first; a failed edit puts them back) or a clear.

@@ -1,0 +1,373 @@
+// The deep locale: activation, loading and population, the ancestry and
+// the child list, look-ups, and destruction.
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "objectmodel/definition/ImplementDefinition.h"
+#include "objectmodel/locale/ImplementDatatype.h"
+#include "objectmodel/locale/LocaleCatalog.h"
+#include "objectmodel/locale/LocaleOwner.h"
+#include "objectmodel/support/DefinitionKinds.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/Messages.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/support/StandIns.h"
+
+namespace TVPP {
+
+namespace {
+
+constexpr char SOURCE[] = "ImplementLocaleDeep";
+constexpr char DATATYPE_ITEM[] = "Datatype";
+
+// How the engine refuses an edit load's lock: another holder (or an
+// eleventh file), or a lock file that cannot be made.
+bool LockRefused(int status) {
+  return status == ZX_E_FILE_NOT_FOUND || status == ZX_E_FILE_LOCKED || status == ZX_E_WRITE;
+}
+
+bool EndsWith(const char* text, const char* tail) {
+  const size_t length = std::strlen(text), end = std::strlen(tail);
+  return length >= end && std::strcmp(text + length - end, tail) == 0;
+}
+
+std::string ItemLine(const char* kind, unsigned index, const std::string& message) {
+  return std::string(kind) + " " + std::to_string(index) + ": " + message;
+}
+
+}  // namespace
+
+LocaleDeepImp* LocaleDeepImp::PoolNew(zx_session_info_* session, const std::string& iso, zx_lock* lock,
+                                      LocaleOwner* owner) {
+  return PoolNewObject<LocaleDeepImp>(session, iso, lock, owner);
+}
+
+LocaleDeepImp::LocaleDeepImp(zx_session_info_* session, const std::string& iso, zx_lock* lock, LocaleOwner* owner)
+    : LocaleImp(session, iso, owner), lock_(lock) {
+  if (!lock_) {
+    ZxCall(session_, zx_lock_init, &lock_);
+    ownsLock_ = true;
+  }
+  try {
+    Load(iso, false);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws.
+    DestroyItems();
+    ReleaseEngine();
+    throw;
+  }
+}
+
+LocaleDeepImp::~LocaleDeepImp() {
+  DestroyItems();
+  ReleaseEngine();
+}
+
+void LocaleDeepImp::Destroy() { PoolDestroy(this); }
+
+void LocaleDeepImp::DestroyItems() {
+  for (std::vector<DefinitionImp*>& list : definitions_) {
+    for (DefinitionImp* definition : list) definition->Destroy();
+    list.clear();
+  }
+  for (Datatype* datatype : datatypes_) static_cast<DatatypeImp*>(datatype)->Destroy();
+  datatypes_.clear();
+  definitionsResult_.clear();
+}
+
+int LocaleDeepImp::ReleaseEngine() {
+  int status = zx_zem_locale_unload(session_, code_);
+  if (ownsLock_ && lock_) {
+    status = zx_lock_free(session_, lock_);
+    lock_ = nullptr;
+    ownsLock_ = false;
+  }
+  return status;
+}
+
+int LocaleDeepImp::Unload() { return ReleaseEngine(); }
+
+// ---- loading ----
+
+void LocaleDeepImp::Load(const std::string& iso, bool readOnly) {
+  if (!Populate(iso, readOnly) && !readOnly) Populate(iso, true);
+
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+  std::string full(PATH_BUFFER_SIZE, '\0');
+  if (zx_file_exists(session_, name, 0, &full[0]) == 0)
+    supersededFile_ = EndsWith(full.c_str(), ".tvd") ? full.c_str() : "";
+}
+
+bool LocaleDeepImp::LoadInEngine(int32_t code, bool readOnly, bool& errorsReported) {
+  if (readOnly) {
+    errorsReported = ZxCheck(session_, zx_zem_locale_load(session_, code, -1)) != 0;
+    return true;
+  }
+  const int status = zx_zem_locale_load_edit(session_, code, -1, lock_);
+  if (LockRefused(status)) return false;
+  errorsReported = ZxCheck(session_, status) != 0;
+  // The load's errors are read before anything else can add to the list.
+  // The lock must hold the locale's own file: the edit load of a locale the
+  // engine loaded before (as a parent) takes none.
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+  std::string found(PATH_BUFFER_SIZE, '\0');
+  const int kind =
+      zx_file_exists(session_, name, 0, &found[0]) == 0 && EndsWith(found.c_str(), ".tvd") ? ZX_FILE_TVD : ZX_FILE_ZEM;
+  const int locked = zx_lock_create(session_, name, kind, lock_, nullptr);
+  if (LockRefused(locked)) return false;
+  ZxCheck(session_, locked);
+  return true;
+}
+
+bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
+  // A second Load (after an import) starts the lists afresh.
+  isoChain_.clear();
+  childLocales_.clear();
+  childIsoCodes_.clear();
+  loadErrors_ = ExceptionMultipleImp();
+  iso_ = iso;
+
+  int code = -1;
+  ZxCall(session_, zx_locale_code_get_by_iso_name, iso.c_str(), &code);
+  code_ = code;
+  bool errorsReported = false;
+  if (!LoadInEngine(code, readOnly, errorsReported)) return false;
+  // Only the locale that made the lock reports the load's errors: an
+  // ancestor loaded for a child was loaded by the child's load.
+  if (errorsReported && ownsLock_) {
+    int count = 0;
+    zx_error_count_get(session_, &count);
+    loadErrors_ = ExceptionMultipleImp(session_, count);
+  }
+  readOnly_ = readOnly;
+  ZxCall(session_, zx_locale_set, code);
+  PopulateDatatypes(code);
+  PopulateDefinitions(code);
+
+  int parentCode = -1;
+  ZxCall(session_, zx_parent_locale_get, code, &parentCode);
+  if (parentCode != -1) {
+    char parentIso[ISO_BUFFER_SIZE] = {0};
+    ZxCall(session_, zx_locale_iso_name_get_by_code, parentCode, parentIso);
+    // The whole ancestry shares this locale's lock; an ancestor active
+    // already keeps its own.
+    parent_ = dynamic_cast<LocaleDeepImp*>(RequirePoolObject(owner_->LoadLocaleDeep(parentIso, lock_), SOURCE));
+  }
+  BuildIsoChain();
+
+  owner_->GetChildLocaleIsoCodes(this, childIsoCodes_);
+  for (const std::string& child : childIsoCodes_)
+    if (owner_->LocaleIfLoaded(child)) childLocales_.push_back(child);
+  if (parent_) {
+    std::vector<std::string>& siblings = parent_->childLocales_;
+    if (std::find(siblings.begin(), siblings.end(), iso_) == siblings.end()) siblings.push_back(iso_);
+    // Changes logged above before this locale was loaded.
+    JoinParentLog();
+  }
+  return true;
+}
+
+void LocaleDeepImp::PopulateDatatypes(int32_t code) {
+  int count = 0;
+  ZxCall(session_, zx_datatype_count_get_by_locale, code, &count);
+  for (int i = 0; i < count; ++i) {
+    const unsigned index = static_cast<unsigned>(i);
+    DatatypeImp* datatype = nullptr;
+    try {
+      datatype = DatatypeImp::PoolNewFromIndex(session_, index, this);
+    } catch (const ExceptionSingleImp& failure) {
+      loadErrors_.Add(ItemLine(DATATYPE_ITEM, index, failure.Message()));
+      continue;
+    }
+    if (!datatype) {
+      loadErrors_.Add(ItemLine(DATATYPE_ITEM, index, MSG_OUT_OF_MEMORY));
+      continue;
+    }
+    // A datatype unloaded in place keeps its index without a name.
+    if (datatype->Name().empty()) {
+      datatype->Destroy();
+      continue;
+    }
+    datatypes_.push_back(datatype);
+  }
+}
+
+void LocaleDeepImp::PopulateDefinitions(int32_t code) {
+  for (DefinitionType type : POPULATION_ORDER) {
+    const DefinitionKindInfo& kind = *DefinitionKindInfoOf(type);
+    int count = 0;
+    ZxCheck(session_, kind.count(session_, code, &count));
+    if (count <= 0) continue;
+    const DefinitionFactories& factories = FactoriesOf(type);
+    if (!factories.fromIndex) {
+      // Edits could not reach these definitions (a datatype rename would
+      // leave them on the old name): the whole locale is read-only.
+      loadErrors_.Add(std::string(kind.displayName) + ": " + std::to_string(count) + " " + MSG_KIND_NOT_EDITABLE);
+      readOnly_ = true;
+      continue;
+    }
+    for (int i = 0; i < count; ++i) {
+      const unsigned index = static_cast<unsigned>(i);
+      DefinitionImp* definition = nullptr;
+      try {
+        definition = factories.fromIndex(session_, index, this);
+      } catch (const ExceptionSingleImp& failure) {
+        loadErrors_.Add(ItemLine(kind.displayName, index, failure.Message()));
+        continue;
+      }
+      if (!definition) {
+        loadErrors_.Add(ItemLine(kind.displayName, index, MSG_OUT_OF_MEMORY));
+        continue;
+      }
+      definitions_[type].push_back(definition);
+    }
+  }
+}
+
+void LocaleDeepImp::BuildIsoChain() {
+  for (const LocaleDeepImp* locale = this; locale; locale = locale->parent_) isoChain_.push_back(locale->iso_);
+  const int32_t language = CatalogRow().language;
+  if (language == -1) return;
+  char languageIso[ISO_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_iso_name_get_by_code, language, languageIso);
+  auto inChain = [this](const std::string& iso) {
+    return std::find(isoChain_.begin(), isoChain_.end(), iso) != isoChain_.end();
+  };
+  // The language locale's ancestry as the files name it, until a code comes
+  // round again.
+  for (std::string next = languageIso; !next.empty() && !inChain(next); next = owner_->GetParentIsoFromFile(next))
+    isoChain_.push_back(next);
+}
+
+void LocaleDeepImp::PopulateChildLocales() {
+  if (childrenPopulated_) return;
+  childLocales_.clear();
+  for (const std::string& child : childIsoCodes_) {
+    RequirePoolObject(owner_->LoadLocaleShallow(child), SOURCE);
+    childLocales_.push_back(child);
+  }
+  childrenPopulated_ = true;
+}
+
+// ---- accessors and look-ups ----
+
+Locale* LocaleDeepImp::Parent() const { return parent_; }
+
+const std::vector<DefinitionImp*>& LocaleDeepImp::DefinitionsOf(DefinitionType type) const {
+  static const std::vector<DefinitionImp*> none;
+  const unsigned t = static_cast<unsigned>(type);
+  return t < NUM_DEFINITION_TYPES ? definitions_[t] : none;
+}
+
+const std::vector<Definition*>& LocaleDeepImp::Definitions(const std::string& datatype, DefinitionType type) {
+  const unsigned t = static_cast<unsigned>(type);
+  if (t > DEFINITION_NONE) throw ExceptionInvalidInputImp(SOURCE, MSG_INVALID_DEFINITION_TYPE);
+  definitionsResult_.clear();
+  // All kinds but the locale guess, which is asked for by its own type.
+  const bool all = type == DEFINITION_NONE;
+  const unsigned first = all ? 0u : t;
+  const unsigned last = all ? static_cast<unsigned>(DEFINITION_GUESS_LANGUAGE) : t;
+  for (unsigned k = first; k <= last; ++k)
+    for (DefinitionImp* definition : definitions_[k])
+      if (definition->Datatype() == datatype) definitionsResult_.push_back(definition);
+  return definitionsResult_;
+}
+
+bool LocaleDeepImp::DefinitionExists(const std::string& name, DefinitionType type) const {
+  const unsigned t = static_cast<unsigned>(type);
+  if (t >= NUM_DEFINITION_TYPES) throw ExceptionInvalidInputImp(SOURCE, MSG_INVALID_DEFINITION_TYPE);
+  for (const DefinitionImp* definition : definitions_[t])
+    if (EqualIgnoringCase(definition->Name(), name)) return true;
+  return false;
+}
+
+bool LocaleDeepImp::DatatypeExists(const std::string& name) const {
+  for (const Datatype* datatype : datatypes_)
+    if (EqualIgnoringCase(datatype->Name(), name)) return true;
+  return false;
+}
+
+DefinitionImp* LocaleDeepImp::FindDefinition(const std::string& name, DefinitionType type) const {
+  for (const LocaleDeepImp* locale = this; locale; locale = locale->parent_)
+    for (DefinitionImp* definition : locale->DefinitionsOf(type))
+      if (definition->Name() == name) return definition;
+  return nullptr;
+}
+
+DatatypeImp* LocaleDeepImp::FindDatatype(const std::string& name) const {
+  for (const LocaleDeepImp* locale = this; locale; locale = locale->parent_)
+    for (Datatype* datatype : locale->datatypes_)
+      if (datatype->Name() == name) return static_cast<DatatypeImp*>(datatype);
+  return nullptr;
+}
+
+void LocaleDeepImp::GetLanguageDefinitions(std::vector<std::string>& out) const {
+  std::vector<const LocaleDeepImp*> chain;
+  for (const LocaleDeepImp* locale = this; locale; locale = locale->parent_) chain.push_back(locale);
+  for (auto locale = chain.rbegin(); locale != chain.rend(); ++locale)
+    for (const DefinitionImp* definition : (*locale)->definitions_[DEFINITION_GUESS_LANGUAGE])
+      out.push_back(definition->Name());
+}
+
+bool LocaleDeepImp::AllDefinitionsValid() const {
+  std::string why;
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list)
+      if (!definition->Valid(why)) return false;
+  return true;
+}
+
+// ---- saving ----
+
+void LocaleDeepImp::Save() {
+  // Reached again through a loop of parents: this save is under way.
+  if (saving_) return;
+  saving_ = true;
+  std::exception_ptr failure;
+  const auto attempt = [&failure](auto step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      return false;
+    }
+  };
+  // A read-only locale writes nothing of its own, but its children still
+  // get their changes and their saves.
+  const bool writeOwn = !readOnly_ && attempt([this] { WriteBlocks(); });
+  attempt([this] { DeliverChanges(); });
+  for (const std::string& iso : std::vector<std::string>(childLocales_))
+    if (LocaleDeepImp* child = dynamic_cast<LocaleDeepImp*>(owner_->LocaleIfLoaded(iso)))
+      attempt([child] { child->Save(); });
+  if (writeOwn) attempt([this] { WriteFile(); });
+  saving_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void LocaleDeepImp::WriteBlocks() {
+  for (Datatype* datatype : datatypes_) static_cast<DatatypeImp*>(datatype)->WriteComment();
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) definition->WriteCommentBlock();
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) definition->WriteLayoutBlock();
+}
+
+void LocaleDeepImp::WriteFile() {
+  // A file read as ".tvd" is written as ".zem" beside it (the engine adds
+  // that name to the lock).
+  ZxCall(session_, zx_aaaaeg, code_, lock_);
+  if (supersededFile_.empty()) return;
+  const std::string zem = supersededFile_.substr(0, supersededFile_.size() - 4) + ".zem";
+  // The older file goes only once its successor is there; a failed removal
+  // is tried again at the next save (MustConvertOnSave stays true).
+  if (FileStat(zem) == 0 && (FileDelete(supersededFile_) == 0 || FileStat(supersededFile_) != 0))
+    supersededFile_.clear();
+}
+
+}  // namespace TVPP

@@ -1,0 +1,61 @@
+// What the object model borrows from the engine for one operation, given back
+// on every path (throws included), and the sizes of the buffers it hands the
+// engine, as the engine's header states them.
+#pragma once
+
+#include <cstddef>
+
+#include "objectmodel/support/ImplementException.h"
+#include "tarvex82.h"
+
+namespace TVPP {
+
+// The engine's number of UTF-8, the text encoding of every session the object model opens.
+inline constexpr int ENCODING_UTF8 = 13;
+
+inline constexpr std::size_t ISO_BUFFER_SIZE = ZX_LOCALE_ISO_SIZE;
+inline constexpr std::size_t DESCRIPTION_BUFFER_SIZE = ZX_LOCALE_DESCRIPTION_SIZE;
+inline constexpr std::size_t PROPERTY_BUFFER_SIZE = ZX_XML_VALUE_SIZE;
+inline constexpr std::size_t FILE_NAME_BUFFER_SIZE = 4097;  // a locale's file name: 4096 bytes and a terminator
+inline constexpr std::size_t PATH_BUFFER_SIZE = ZX_PATH_SIZE;
+
+// A container document, freed with the session it was made in.
+class XmlDocument {
+ public:
+  explicit XmlDocument(zx_session_info_* session) : session_(session) {}
+  ~XmlDocument() { zx_aaaaxj(session_, document_); }
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  zx_xml_file* get() const { return document_; }
+  // For the engine call that makes the document.
+  zx_xml_file** Out() { return &document_; }
+  // Hands the document over (to an including container or a new owner).
+  zx_xml_file* Release() {
+    zx_xml_file* document = document_;
+    document_ = nullptr;
+    return document;
+  }
+
+ private:
+  zx_session_info_* session_;
+  zx_xml_file* document_ = nullptr;
+};
+
+// A lock object of the session: whatever it takes is released, and the
+// object freed, when it goes.
+class EngineLock {
+ public:
+  explicit EngineLock(zx_session_info_* session) : session_(session) { ZxCall(session_, zx_lock_init, &lock_); }
+  ~EngineLock() { zx_lock_free(session_, lock_); }
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+
+  zx_lock* get() const { return lock_; }
+
+ private:
+  zx_session_info_* session_;
+  zx_lock* lock_ = nullptr;
+};
+
+}  // namespace TVPP

@@ -1,0 +1,125 @@
+#include "objectmodel/support/StandIns.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/uchar.h"
+
+namespace TVPP {
+
+namespace fs = std::filesystem;
+
+int FileStat(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(fs::path(path), ec) ? 0 : -1;
+}
+
+bool FolderExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(fs::path(path), ec);
+}
+
+std::string FileJoin(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+void FileSplit(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    folder.clear();
+    name = path;
+    return;
+  }
+  // The root folder keeps its separator.
+  folder = path.substr(0, slash == 0 ? 1 : slash);
+  name = path.substr(slash + 1);
+}
+
+int FileDelete(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(fs::path(path), ec) ? 0 : -1;
+}
+
+bool IsBareFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string::npos) return false;
+  const char first = name[0];
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  return !(letter && name.size() > 1 && name[1] == ':');
+}
+
+namespace {
+
+int copyFaultCountdown = -1;
+
+// Whether this copy is the one a test asked to fail.
+bool CopyFaultNow() {
+  if (copyFaultCountdown < 0) return false;
+  return copyFaultCountdown-- == 0;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes of source into the open file fd; an injected fault
+// stops it after the first block, leaving a partial file.
+bool CopyBytes(const std::string& source, int fd, bool fault) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n)) || fault) {
+      ok = false;
+      break;
+    }
+  }
+  close(in);
+  return ok && !fault;
+}
+
+}  // namespace
+
+void FileCopyFailAfter(int count) { copyFaultCountdown = count; }
+
+int FileCopy(const std::string& source, const std::string& target) {
+  std::string folder, name;
+  FileSplit(target, folder, name);
+  if (name.empty() || FileStat(target) == 0) return -1;
+  std::string temporary = FileJoin(folder.empty() ? "." : folder, "." + name + ".copy-XXXXXX");
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = CopyBytes(source, fd, CopyFaultNow());
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  // link refuses an existing target, so a copy never replaces a file.
+  ok = ok && link(temporary.c_str(), target.c_str()) == 0;
+  unlink(temporary.c_str());
+  return ok ? 0 : -1;
+}
+
+// The engine compares names with the same unit of the character layer.
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return zx::uchar_icomp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace TVPP

@@ -1,0 +1,355 @@
+// The knowledge-base object: start and stop, the root and its locales, the
+// lock probe, and the parent and child relations of the root's locales.
+#include "objectmodel/zem/ImplementZem.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "objectmodel/locale/ImplementLocale.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/locale/LocaleCatalog.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/support/StandIns.h"
+#include "objectmodel/support/ZxbMemPool.h"
+#include "tvpp/Locale.h"
+
+namespace TVPP {
+
+// Out of line, so that the interface's type information lives in this library.
+Zem::~Zem() = default;
+
+namespace {
+
+constexpr char SOURCE[] = "ImplementZem";
+
+// The one knowledge-base object.
+ZemImp* theZem = nullptr;
+
+void RequireFolder(const std::string& root) {
+  if (!FolderExists(root)) throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_INVALID_PATH, root));
+}
+
+[[noreturn]] void ThrowNotSupported(const std::string& iso) {
+  throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LOCALE_NOT_SUPPORTED, iso));
+}
+
+// Points the session at another root for one operation and puts the
+// object's own root back on every path, throws included.  With no root of
+// its own yet, the session keeps the given one.
+class OtherRoot {
+ public:
+  OtherRoot(zx_session_info_* session, const std::string& own, const std::string& given)
+      : session_(session), own_(own) {
+    RequireFolder(given);
+    const int status = zx_zem_path_set(session_, given.c_str());
+    if (status < 0) {
+      ExceptionSingleImp failure(status, session_);
+      PutBack();
+      throw failure;
+    }
+  }
+  // The normal end: a failure to put the root back throws.
+  void Restore() {
+    restored_ = true;
+    if (!own_.empty()) ZxCall(session_, zx_zem_path_set, own_.c_str());
+  }
+  ~OtherRoot() {
+    if (!restored_) PutBack();
+  }
+  OtherRoot(const OtherRoot&) = delete;
+  OtherRoot& operator=(const OtherRoot&) = delete;
+
+ private:
+  void PutBack() {
+    if (!own_.empty()) zx_zem_path_set(session_, own_.c_str());
+  }
+
+  zx_session_info_* session_;
+  const std::string& own_;
+  bool restored_ = false;
+};
+
+// The engine's iteration over the available locales, ended on every path.
+class AvailableLocaleIteration {
+ public:
+  explicit AvailableLocaleIteration(zx_session_info_* session) {
+    ZxCall(session, zx_available_locale_code_get_begin, &iterator_);
+  }
+  ~AvailableLocaleIteration() { zx_available_locale_code_get_end(iterator_); }
+  AvailableLocaleIteration(const AvailableLocaleIteration&) = delete;
+  AvailableLocaleIteration& operator=(const AvailableLocaleIteration&) = delete;
+  zx_available_locale_iterator* get() const { return iterator_; }
+
+ private:
+  zx_available_locale_iterator* iterator_ = nullptr;
+};
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const std::string end(tail);
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+// ---- start and stop ----
+
+ZemImp::ZemImp() {
+  const int status = zx_aaaavg(&session_, nullptr);
+  if (status < 0) throw ExceptionSingleImp(status, session_);
+  // All text crosses the engine interface as UTF-8.
+  const int encoding = zx_session_encoding_set(session_, ENCODING_UTF8);
+  if (encoding < 0) {
+    ExceptionSingleImp failure(encoding, session_);
+    zx_close(session_);
+    throw failure;
+  }
+}
+
+ZemImp::~ZemImp() {
+  Cleanup();
+  zx_close(session_);
+}
+
+ZemImp* ZemImp::PoolNew() { return PoolNewObject<ZemImp>(); }
+
+ZemImp* ZemImp::Instance() { return theZem; }
+
+// ---- the root and its locales ----
+
+void ZemImp::Path(const std::string& root) {
+  RequireFolder(root);
+  ZxCall(session_, zx_zem_path_set, root.c_str());
+  root_ = root;
+  PopulateLocales();
+}
+
+void ZemImp::PopulateLocales() {
+  Cleanup();
+  ForEachAvailableLocale([this](const std::string& iso) { locales_.emplace(iso, nullptr); });
+}
+
+void ZemImp::Cleanup() {
+  for (auto& entry : locales_) {
+    LocaleImp* locale = entry.second;
+    // Emptied first, so that a locale being destroyed never reaches itself.
+    entry.second = nullptr;
+    if (locale) locale->Destroy();
+  }
+  locales_.clear();
+  parents_.clear();
+}
+
+template <class Found>
+void ZemImp::ForEachAvailableLocale(Found found) const {
+  AvailableLocaleIteration iteration(session_);
+  for (;;) {
+    int code = -1;
+    ZxCheck(session_, zx_available_locale_code_get_next(iteration.get(), &code));
+    if (code == -1) break;
+    char iso[ISO_BUFFER_SIZE] = {0};
+    ZxCall(session_, zx_locale_iso_name_get_by_code, code, iso);
+    found(std::string(iso));
+  }
+}
+
+bool ZemImp::IsAvailable(const std::string& iso) const { return locales_.count(iso) != 0; }
+
+LocaleImp* ZemImp::LocaleIfLoaded(const std::string& iso) const {
+  const auto it = locales_.find(iso);
+  return it == locales_.end() ? nullptr : it->second;
+}
+
+Locale* ZemImp::ActivateLocale(const std::string& iso) {
+  return dynamic_cast<Locale*>(LoadLocaleDeep(iso, nullptr));
+}
+
+LocaleImp* ZemImp::LoadLocaleDeep(const std::string& iso, zx_lock* lock) {
+  const auto it = locales_.find(iso);
+  if (it == locales_.end()) ThrowNotSupported(iso);
+  if (it->second && it->second->IsShallow()) {
+    LocaleImp* shallow = it->second;
+    it->second = nullptr;
+    shallow->Destroy();
+  }
+  // An active locale is not loaded again; the lock is then not used.
+  if (it->second) return it->second;
+  // The new locale activates its parents through here; the map's entries
+  // stay where they are meanwhile.
+  LocaleImp* deep = Factories().deep(session_, iso, lock, this);
+  it->second = deep;
+  return deep;
+}
+
+LocaleImp* ZemImp::LoadLocaleShallow(const std::string& iso) {
+  const auto it = locales_.find(iso);
+  if (it == locales_.end()) ThrowNotSupported(iso);
+  if (!it->second) it->second = Factories().shallow(session_, iso, this);
+  return it->second;
+}
+
+void ZemImp::LoadedLocales(std::vector<Locale*>& out) const {
+  out.clear();
+  for (const auto& entry : locales_) {
+    if (!entry.second || entry.second->IsShallow()) continue;
+    if (Locale* locale = dynamic_cast<Locale*>(entry.second)) out.push_back(locale);
+  }
+}
+
+void ZemImp::UsageOfLibrary(const std::string& file, const std::string& iso, bool flag,
+                            std::vector<UserOfFileLoaded>& loaded, std::vector<UserOfFileNotLoaded>& notLoaded) {
+  if (!IsAvailable(iso)) ThrowNotSupported(iso);
+  LocaleImp* locale = RequirePoolObject(LoadLocaleShallow(iso), SOURCE);
+  locale->UsageOfLibrary(file, flag, loaded, notLoaded);
+}
+
+bool ZemImp::LibraryIsLoaded(const std::string& file) const {
+  return zx_zem_file_is_loaded(session_, file.c_str()) == 0;
+}
+
+// ---- available locales and the lock probe ----
+
+void ZemImp::AppendDescription(const std::string& iso, bool countryOnly, std::vector<LocaleDescription>& out) const {
+  const LocaleCatalogRow* row = LocaleCatalog::Get().RowOfIso(iso);
+  // Catalogue roots and language locales have no second inherited code.
+  if (!row || (countryOnly && row->inherited[1] == -1)) return;
+  LocaleDescription description;
+  description.iso = iso;
+  description.description = row->description;
+  description.lockedByOther = LocaleLockedByOther(iso, description.lockStatus, description.lockMessage);
+  out.push_back(std::move(description));
+}
+
+void ZemImp::AvailableLocales(std::vector<LocaleDescription>& out, bool countryOnly) const {
+  out.clear();
+  for (const auto& entry : locales_) AppendDescription(entry.first, countryOnly, out);
+}
+
+void ZemImp::AvailableLocalesFromPath(const std::string& root, std::vector<LocaleDescription>& out,
+                                      bool countryOnly) const {
+  out.clear();
+  OtherRoot other(session_, root_, root);
+  ForEachAvailableLocale([&](const std::string& iso) { AppendDescription(iso, countryOnly, out); });
+  other.Restore();
+}
+
+bool ZemImp::LocaleLockedByOther(const std::string& iso, int& code, std::string& message) const {
+  code = 0;
+  message.clear();
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso.c_str(), name);
+  EngineLock lock(session_);
+  // The stored form the engine reads is the one to probe: ".zem" when it
+  // exists, else ".tvd"; with neither, the lock reports the missing file.
+  std::string found(PATH_BUFFER_SIZE, '\0');
+  int kind = ZX_FILE_ZEM;
+  if (zx_file_exists(session_, name, 0, &found[0]) == 0 && EndsWith(found.c_str(), ".tvd")) kind = ZX_FILE_TVD;
+  const int status = zx_lock_create(session_, name, kind, lock.get(), nullptr);
+  if (status >= 0) return false;
+  code = status;
+  message = ExceptionSingleImp(status, session_).Message();
+  return true;
+}
+
+bool ZemImp::LocaleLockedByOther(const std::string& root, const std::string& iso, int& code,
+                                 std::string& message) const {
+  OtherRoot other(session_, root_, root);
+  const bool locked = LocaleLockedByOther(iso, code, message);
+  other.Restore();
+  return locked;
+}
+
+// ---- parents and children ----
+
+std::string ZemImp::GetParentIsoFromFile(const std::string& iso) const {
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso.c_str(), name);
+  std::string full(PATH_BUFFER_SIZE, '\0');
+  if (zx_file_exists(session_, name, 0, &full[0]) != 0) return "";
+  XmlDocument document(session_);
+  ZxCall(session_, zx_xml_read, full.c_str(), ZX_XML_ENCIPHERED, document.Out());
+  char value[PROPERTY_BUFFER_SIZE] = {0};
+  // An absent property reads as empty: no parent.
+  ZxCall(session_, zx_aaaaxh, document.get(), "Parent Locale", value);
+  if (!value[0]) return "";
+  char parent[ISO_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_iso_name_from_filename, value, parent);
+  return parent;
+}
+
+const std::string& ZemImp::ParentIso(const std::string& iso) const {
+  const auto known = parents_.find(iso);
+  if (known != parents_.end()) return known->second;
+  std::string parent = GetParentIsoFromFile(iso);
+  if (parent.empty()) {
+    const LocaleCatalog& catalog = LocaleCatalog::Get();
+    const LocaleCatalogRow* row = catalog.RowOfIso(iso);
+    const LocaleCatalogRow* up = row ? catalog.RowOfCode(row->inherited[0]) : nullptr;
+    if (up) parent = up->iso;
+  }
+  return parents_.emplace(iso, std::move(parent)).first->second;
+}
+
+void ZemImp::GetChildLocaleIsoCodes(const std::string& iso, std::vector<std::string>& out) const {
+  out.clear();
+  for (const auto& entry : locales_)
+    if (ParentIso(entry.first) == iso) out.push_back(entry.first);
+}
+
+void ZemImp::GetChildLocaleIsoCodes(const LocaleImp* locale, std::vector<std::string>& out) const {
+  GetChildLocaleIsoCodes(locale->ISO(), out);
+}
+
+// ---- saving ----
+
+bool ZemImp::MustConvertOnSave() const {
+  for (const auto& entry : locales_) {
+    const LocaleDeepImp* deep = dynamic_cast<const LocaleDeepImp*>(entry.second);
+    if (deep && !deep->SupersededFile().empty()) return true;
+  }
+  return false;
+}
+
+void ZemImp::Save() {
+  // Nothing is written while any definition anywhere is invalid.
+  std::vector<LocaleDeepImp*> roots;
+  for (const auto& entry : locales_) {
+    LocaleDeepImp* deep = dynamic_cast<LocaleDeepImp*>(entry.second);
+    if (!deep) continue;
+    if (!deep->AllDefinitionsValid()) throw ExceptionSingleImp(SOURCE, MSG_LOCALE_NOT_VALID);
+    if (!deep->ParentLocale()) roots.push_back(deep);
+  }
+  // Each root carries the save to every locale below it.  A locale that
+  // cannot be written does not stop the others; the first failure is thrown
+  // at the end.
+  std::exception_ptr failure;
+  for (LocaleDeepImp* root : roots) {
+    try {
+      root->Save();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace TVPP
+
+TVPP::Zem* ObtainZem() {
+  ZxbMemPool::initPool();
+  if (!TVPP::theZem) TVPP::theZem = TVPP::ZemImp::PoolNew();
+  return TVPP::theZem;
+}
+
+void ReleaseZem() {
+  if (TVPP::ZemImp* zem = TVPP::theZem) {
+    TVPP::theZem = nullptr;
+    PoolDestroy(zem);
+  }
+  // Nothing else can be alive once the knowledge-base object is gone.
+  ZxbMemPool::freePool();
+}

@@ -1,0 +1,452 @@
+// Notes, category likelihoods, parse-optimisation settings and entity
+// lists over a recording definition: what each writes through to its
+// owner, and what a refused value leaves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_session.h"
+#include "objectmodel/definition/ImplementNote.h"
+#include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/diagram/ImplementGroup.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/support/ZxbMemPool.h"
+#include "recording_definition.h"
+#include "tvpp/tvpp.h"
+
+namespace {
+
+using namespace TVPP;
+using tvpptest::EngineSession;
+using tvpptest::RecordingDefinition;
+using Strings = std::vector<std::string>;
+
+class PoolEmptyAfter : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), 0u); }
+};
+
+// ---- notes ----
+
+// A layout block built with the engine's own calls.
+class LayoutBlock {
+ public:
+  explicit LayoutBlock(zx_session_info_* session) : session_(session) {
+    EXPECT_EQ(zx_aaaaxe(session_, "Layouts", "1.0", &block_), 0);
+  }
+  ~LayoutBlock() { zx_aaaaxj(session_, block_); }
+  LayoutBlock(const LayoutBlock&) = delete;
+  LayoutBlock& operator=(const LayoutBlock&) = delete;
+
+  zx_xml_file* Element(const char* type, const std::vector<std::pair<const char*, const char*>>& properties,
+                       const Strings& records = {}, zx_xml_file* parent = nullptr) {
+    zx_xml_file* element = nullptr;
+    EXPECT_EQ(zx_aaaaxe(session_, type, "1.0", &element), 0);
+    for (const auto& [name, value] : properties) EXPECT_EQ(zx_aaaaxf(session_, element, name, value), 0);
+    for (const std::string& record : records)
+      EXPECT_EQ(zx_xml_addrec(session_, element, "", record.c_str(), nullptr), 0);
+    EXPECT_EQ(zx_aaaaxg(session_, parent ? parent : block_, type, ZX_XML_INCLUDE_EMBEDDED, element), 0);
+    return element;
+  }
+  zx_xml_file* get() const { return block_; }
+
+ private:
+  zx_session_info_* session_;
+  zx_xml_file* block_ = nullptr;
+};
+
+// A group as a note inside it sees it.
+class FakeGroup : public GroupImp {
+ public:
+  FakeGroup(NodeType type, unsigned index, std::string token) : type_(type), index_(index), token_(std::move(token)) {}
+  void LayoutIdentity(NodeType& type, unsigned& index, std::string& token) const override {
+    type = type_;
+    index = index_;
+    token = token_;
+  }
+
+ private:
+  NodeType type_;
+  unsigned index_;
+  std::string token_;
+};
+
+// Sets the note defaults for one test and puts the old ones back.
+class NoteDefaults {
+ public:
+  NoteDefaults()
+      : border_(Note::DefaultBorderColor()),
+        background_(Note::DefaultBackgroundColor()),
+        title_(Note::DefaultTitle()),
+        comment_(Note::DefaultComment()),
+        height_(Note::DefaultHeight()),
+        width_(Note::DefaultWidth()) {
+    Note::DefaultBorderColor("0x111");
+    Note::DefaultBackgroundColor("0x222");
+    Note::DefaultTitle("Note");
+    Note::DefaultComment() = "Write here";
+    Note::DefaultHeight(40);
+    Note::DefaultWidth(80);
+  }
+  ~NoteDefaults() {
+    Note::DefaultBorderColor(border_);
+    Note::DefaultBackgroundColor(background_);
+    Note::DefaultTitle(title_);
+    Note::DefaultComment() = comment_;
+    Note::DefaultHeight(height_);
+    Note::DefaultWidth(width_);
+  }
+
+ private:
+  std::string border_, background_, title_, comment_;
+  unsigned height_, width_;
+};
+
+struct NoteFields {
+  std::string border, background, title, comment;
+  unsigned x, y, height, width;
+};
+
+NoteFields FieldsOf(const NoteImp& constNote) {
+  NoteImp& note = const_cast<NoteImp&>(constNote);
+  return {note.BorderColor(), note.BackgroundColor(), note.Title(), note.Comment(),
+          note.XCoord(),      note.YCoord(),          note.Height(), note.Width()};
+}
+
+void ExpectFields(const NoteImp& note, const NoteFields& expected, const std::string& what) {
+  const NoteFields got = FieldsOf(note);
+  EXPECT_EQ(got.border, expected.border) << what;
+  EXPECT_EQ(got.background, expected.background) << what;
+  EXPECT_EQ(got.title, expected.title) << what;
+  EXPECT_EQ(got.comment, expected.comment) << what;
+  EXPECT_EQ(got.x, expected.x) << what;
+  EXPECT_EQ(got.y, expected.y) << what;
+  EXPECT_EQ(got.height, expected.height) << what;
+  EXPECT_EQ(got.width, expected.width) << what;
+}
+
+const NoteFields DEFAULTS{"0x111", "0x222", "Note", "Write here", 0, 0, 40, 80};
+
+using NoteTest = PoolEmptyAfter;
+
+TEST_F(NoteTest, WithoutAnEntryKeepsTheDefaults) {
+  NoteDefaults defaults;
+  EngineSession session;
+  LayoutBlock block(session);
+  block.Element("Note", {{"Index", "1"}, {"XCoord", "9"}});
+  RecordingDefinition owner;
+  for (zx_xml_file* layout : {static_cast<zx_xml_file*>(nullptr), block.get()}) {
+    owner.layoutBlock = layout;
+    PoolPtr<NoteImp> note(NoteImp::PoolNew(session, &owner, 0));
+    ExpectFields(*note, DEFAULTS, layout ? "other index" : "no block");
+    EXPECT_EQ(note->Index(), 0u);
+  }
+}
+
+TEST_F(NoteTest, AnEntryOverridesEachFieldItHolds) {
+  NoteDefaults defaults;
+  EngineSession session;
+  LayoutBlock block(session);
+  block.Element("Note", {{"Index", "0"},
+                         {"BackgroundColor", "0xbg"},
+                         {"BorderColor", "0xbd"},
+                         {"XCoord", "15"},
+                         {"YCoord", "25"},
+                         {"Height", "35"},
+                         {"Width", "45"},
+                         {"Title", "Read me"}},
+                {"line one", "line two"});
+  block.Element("Note", {{"Index", "1"}, {"XCoord", "7"}, {"Width", ""}, {"Title", ""}});
+  RecordingDefinition owner;
+  owner.layoutBlock = block.get();
+
+  PoolPtr<NoteImp> full(NoteImp::PoolNew(session, &owner, 0));
+  ExpectFields(*full, {"0xbd", "0xbg", "Read me", "line one\n\rline two", 15, 25, 35, 45}, "full entry");
+  // Empty values keep the defaults; the note's text is its records, here none.
+  PoolPtr<NoteImp> sparse(NoteImp::PoolNew(session, &owner, 1));
+  ExpectFields(*sparse, {"0x111", "0x222", "Note", "", 7, 0, 40, 80}, "sparse entry");
+}
+
+TEST_F(NoteTest, AGroupsNoteIsFoundUnderItsGroupOnly) {
+  NoteDefaults defaults;
+  EngineSession session;
+  LayoutBlock block(session);
+  block.Element("Note", {{"Index", "0"}, {"XCoord", "5"}});
+  zx_xml_file* group =
+      block.Element("Vocab Group", {{"Index", "0"}, {"Token", "Given Name"}, {"XCoord", "1"}});
+  block.Element("Note", {{"Index", "0"}, {"XCoord", "50"}}, {}, group);
+  RecordingDefinition owner;
+  owner.layoutBlock = block.get();
+
+  struct Case {
+    FakeGroup parent;
+    unsigned index;
+    unsigned x;
+  };
+  const Case cases[] = {
+      {{GROUP_LIB_VOCAB, 0, "Given Name"}, 0, 50},
+      {{GROUP_LIB_VOCAB, 0, ""}, 0, 50},             // no token: the first of type and index
+      {{GROUP_LIB_VOCAB, 0, "Family Name"}, 0, 0},   // another group's
+      {{GROUP_LIB_VOCAB_NOISE, 0, "Given Name"}, 0, 0},
+      {{GROUP_LIB_VOCAB, 0, "Given Name"}, 1, 0},
+      {{NODE_TYPE_NONE, 0, ""}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PoolPtr<NoteImp> note(
+        NoteImp::PoolNewInGroup(session, c.index, const_cast<FakeGroup*>(&c.parent), &owner));
+    EXPECT_EQ(note->XCoord(), c.x);
+    EXPECT_EQ(note->Parent(), &c.parent);
+  }
+  PoolPtr<NoteImp> onDefinition(NoteImp::PoolNew(session, &owner, 0));
+  EXPECT_EQ(onDefinition->XCoord(), 5u);
+}
+
+TEST_F(NoteTest, SettersStoreCopiesKeepValues) {
+  NoteDefaults defaults;
+  EngineSession session;
+  RecordingDefinition owner, other;
+  FakeGroup group(GROUP_LIB_CHOP, 0, "");
+  PoolPtr<NoteImp> note(NoteImp::PoolNew(session, &owner, 3));
+  note->XCoord(7, true);
+  note->YCoord(8, false);
+  note->XCoord(9, false);
+  note->Height(10);
+  note->Width(11);
+  note->BorderColor("b");
+  note->BackgroundColor("g");
+  note->Title("T");
+  note->Comment() = "c";
+  EXPECT_EQ(note->XCoord(), 9u);
+  EXPECT_EQ(note->YCoord(), 8u);
+  EXPECT_TRUE(owner.calls.empty());
+
+  PoolPtr<NoteImp> copy(NoteImp::PoolNewCopy(note.get(), &group, &other));
+  ExpectFields(*copy, {"b", "g", "T", "c", 9, 8, 10, 11}, "copy");
+  EXPECT_EQ(copy->Index(), 3u);
+  EXPECT_EQ(copy->Owner(), &other);
+  EXPECT_EQ(copy->Parent(), &group);
+}
+
+// ---- category likelihoods ----
+
+using CategoryLikelihoodTest = PoolEmptyAfter;
+
+TEST_F(CategoryLikelihoodTest, EmptyPairAndSetThroughTheOwner) {
+  RecordingDefinition owner;
+  PoolPtr<CategoryLikelihoodImp> empty(CategoryLikelihoodImp::PoolNewEmpty(2, &owner));
+  EXPECT_EQ(empty->Category(), "");
+  EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_NONE);
+  EXPECT_EQ(empty->Index(), 2u);
+
+  empty->Set("NAME", LIKELIHOOD_HIGH);
+  EXPECT_EQ(empty->Category(), "NAME");
+  EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_HIGH);
+  EXPECT_EQ(owner.calls, Strings{"SetDefaultCategory 2: NAME 3"});
+
+  owner.refuseAll = true;
+  EXPECT_THROW(empty->Set("WORD", LIKELIHOOD_LOW), ExceptionInvalidInput);
+  EXPECT_EQ(empty->Category(), "NAME");
+  EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_HIGH);
+
+  PoolPtr<CategoryLikelihoodImp> pair(CategoryLikelihoodImp::PoolNew("ADDR", LIKELIHOOD_VERY_LOW, 0, &owner));
+  EXPECT_EQ(pair->Category(), "ADDR");
+  EXPECT_EQ(pair->Likelihood(), LIKELIHOOD_VERY_LOW);
+}
+
+// ---- parse optimisation ----
+
+TEST(ParseOptimization, ResourceLimitTableBothWays) {
+  const int limits[] = {2000, 2800, 7000, 10000, 25000, 50000};
+  for (unsigned level = 0; level < 6; ++level) {
+    EXPECT_EQ(ParameterParseOptimizationImp::ResourceLimitToCore(level), limits[level]);
+    EXPECT_EQ(ParameterParseOptimizationImp::ResourceLimitFromCore(limits[level]), level);
+  }
+  for (int limit : {3000, 0, -1, 2001}) {
+    try {
+      ParameterParseOptimizationImp::ResourceLimitFromCore(limit);
+      ADD_FAILURE() << limit;
+    } catch (const ExceptionInvalidInput& e) {
+      EXPECT_EQ(e.Message(), "Error: Invalid value for optimization resources");
+    }
+  }
+  EXPECT_THROW(ParameterParseOptimizationImp::ResourceLimitToCore(6), ExceptionInvalidInput);
+  for (unsigned length : {0u, 1u, 2u}) EXPECT_EQ(ParameterParseOptimizationImp::CheckedInputLength(length), length);
+  EXPECT_THROW(ParameterParseOptimizationImp::CheckedInputLength(3), ExceptionInvalidInput);
+}
+
+TEST(ParseOptimization, SettersCheckThenWriteThenKeep) {
+  RecordingDefinition owner;
+  ParameterParseOptimizationImp settings(&owner, 3);
+  EXPECT_EQ(settings.ResourceLimit(), ParameterParseOptimization::DEFAULT_RESOURCE_LIMIT);
+  EXPECT_EQ(settings.Levels(), ParameterParseOptimization::DEFAULT_LEVELS);
+  EXPECT_EQ(settings.InputLength(), ParameterParseOptimization::DEFAULT_INPUT_LENGTH);
+
+  struct Refused {
+    std::function<void()> set;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {[&] { settings.Levels(4); }, "Error: Invalid value for optimization levels"},
+      {[&] { settings.Levels(11); }, "Error: Invalid value for optimization levels"},
+      {[&] { settings.ResourceLimit(6); }, "Error: Invalid value for optimization resources"},
+      {[&] { settings.InputLength(3); }, "Error: Invalid value for input length"},
+  };
+  for (const Refused& r : refused) {
+    try {
+      r.set();
+      ADD_FAILURE() << r.message;
+    } catch (const ExceptionInvalidInput& e) {
+      EXPECT_EQ(e.Message(), r.message);
+    }
+  }
+  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_EQ(settings.Levels(), 6u);
+  EXPECT_EQ(settings.ResourceLimit(), 1u);
+  EXPECT_EQ(settings.InputLength(), 2u);
+
+  settings.Levels(5);
+  settings.Levels(10);
+  settings.ResourceLimit(5);
+  settings.InputLength(0);
+  EXPECT_EQ(owner.calls, (Strings{"SetParseOptimization 3: 1 5 2", "SetParseOptimization 3: 1 10 2",
+                                  "SetParseOptimization 3: 5 10 2", "SetParseOptimization 3: 5 10 0"}));
+
+  // The owner's refusal keeps the old value too.
+  owner.refuseAll = true;
+  EXPECT_THROW(settings.Levels(7), ExceptionInvalidInput);
+  EXPECT_EQ(settings.Levels(), 10u);
+}
+
+TEST(ParseOptimization, NotApplicableToAKindWithoutParser) {
+  // A kind that leaves the base's answer.
+  tvpptest::StubDefinition<DefinitionGender> owner;
+  ParameterParseOptimizationImp settings(&owner, 0);
+  try {
+    settings.Levels(7);
+    FAIL();
+  } catch (const ExceptionConstraintViolated& e) {
+    EXPECT_EQ(e.Message(), "Error: Method is not applicable for this definition");
+  }
+  EXPECT_EQ(settings.Levels(), 6u);
+}
+
+// ---- entities ----
+
+class EntityTest : public PoolEmptyAfter {
+ protected:
+  void SetUp() override {
+    owner.entities = {{"M", "Male"}, {"F", "Female"}, {"U", "Unknown"}};
+    list.reset(ParameterEntityValuesImp::PoolNew(&owner));
+    for (const AbbrevDesc& entity : owner.entities)
+      list->EntriesToFill().push_back(
+          ParameterEntityTripleImp::PoolNew(entity.abbreviation, entity.description, entity.abbreviation == "U",
+                                            list.get()));
+  }
+  void TearDown() override {
+    list.reset();
+    PoolEmptyAfter::TearDown();
+  }
+  ParameterEntityTriple* At(size_t i) const { return list->Entities().at(i); }
+  Strings Flags() const {
+    Strings flags;
+    for (ParameterEntityTriple* entity : list->Entities()) flags.push_back(entity->Flag() ? entity->Name() : "-");
+    return flags;
+  }
+
+  RecordingDefinition owner;
+  PoolPtr<ParameterEntityValuesImp> list;
+};
+
+TEST_F(EntityTest, SettingAFlagClearsItOnTheOthers) {
+  At(0)->Set("M", "Man", true);
+  EXPECT_EQ(Flags(), (Strings{"M", "-", "-"}));
+  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Man *", "AddEntity F Female",
+                                  "AddEntity U Unknown", "UpdateRenameEntity M -> M"}));
+  owner.calls.clear();
+  At(1)->Set("F", "Female", false);
+  EXPECT_EQ(Flags(), (Strings{"M", "-", "-"}));
+}
+
+TEST_F(EntityTest, RenamesCheckTheDefinitionsNames) {
+  try {
+    At(0)->Set("F", "Male", false);
+    FAIL();
+  } catch (const ExceptionInvalidInput& e) {
+    EXPECT_EQ(e.Message(), "Error: Duplicate name");
+  }
+  EXPECT_EQ(At(0)->Name(), "M");
+  EXPECT_TRUE(owner.calls.empty());
+
+  At(0)->Set("X", "Other", false);
+  EXPECT_EQ(At(0)->Name(), "X");
+  EXPECT_EQ(owner.calls.back(), "UpdateRenameEntity M -> X");
+}
+
+TEST_F(EntityTest, NewEntriesReachTheDefinitionOnceSet) {
+  ParameterEntityTriple* added = list->AddEntity();
+  ParameterEntityTriple* unset = list->AddEntity();
+  EXPECT_EQ(added->Name(), "");
+  EXPECT_EQ(added->Value(), "");
+  EXPECT_FALSE(added->Flag());
+  EXPECT_TRUE(owner.calls.empty());
+
+  added->Set("N", "Neuter", false);
+  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Male", "AddEntity F Female",
+                                  "AddEntity U Unknown *", "AddEntity N Neuter"}));
+
+  // Removing what the definition never heard of changes nothing there.
+  owner.calls.clear();
+  list->RemoveEntity(unset);
+  ParameterEntityValuesImp foreignList(&owner);
+  ParameterEntityTripleImp foreign("M", "Male", false, &foreignList);
+  list->RemoveEntity(&foreign);
+  list->RemoveEntity(nullptr);
+  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_EQ(list->Entities().size(), 4u);
+
+  list->RemoveEntity(At(1));
+  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Male", "AddEntity U Unknown *",
+                                  "AddEntity N Neuter", "UpdateRemoveEntity F"}));
+}
+
+TEST_F(EntityTest, ARefusedWriteLeavesListAndDefinitionAsTheyWere) {
+  owner.refusedEntity = "Z";
+  EXPECT_THROW(At(1)->Set("Z", "Zed", true), ExceptionInvalidInput);
+  EXPECT_EQ(At(1)->Name(), "F");
+  EXPECT_EQ(At(1)->Value(), "Female");
+  EXPECT_EQ(Flags(), (Strings{"-", "-", "U"}));
+  std::vector<AbbrevDesc> held;
+  owner.GetEntities(held);
+  Strings names;
+  for (const AbbrevDesc& entity : held) names.push_back(entity.abbreviation);
+  EXPECT_EQ(names, (Strings{"M", "F", "U"}));
+}
+
+TEST_F(EntityTest, CopyForAnotherOwner) {
+  list->AddEntity();
+  RecordingDefinition other;
+  PoolPtr<ParameterEntityValuesImp> copy(ParameterEntityValuesImp::Copy(list.get(), &other));
+  ASSERT_EQ(copy->Entities().size(), 4u);
+  EXPECT_EQ(copy->Owner(), &other);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(copy->Entities()[i], At(i));
+    EXPECT_EQ(copy->Entities()[i]->Name(), At(i)->Name());
+    EXPECT_EQ(copy->Entities()[i]->Value(), At(i)->Value());
+    EXPECT_EQ(copy->Entities()[i]->Flag(), At(i)->Flag());
+  }
+  EXPECT_FALSE(static_cast<ParameterEntityTripleImp*>(copy->Entities()[3])->IsSet());
+  // The copy writes to its own owner.
+  copy->Entities()[0]->Set("M", "Male", false);
+  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_FALSE(other.calls.empty());
+
+  // A pool that gives out leaves no half copy.
+  ZxbMemPool::failNthGetBytes(3);
+  EXPECT_EQ(ParameterEntityValuesImp::Copy(list.get(), &other), nullptr);
+  ZxbMemPool::failNthGetBytes(0);
+}
+
+}  // namespace

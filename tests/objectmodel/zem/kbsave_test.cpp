@@ -1,0 +1,271 @@
+// Saving the knowledge base: nothing written while a definition is invalid,
+// a change reaching every file below exactly once whether its locale is
+// deep or not loaded, locales that cannot be written not stopping the
+// others, and a ".tvd" file converted to ".zem".
+//
+// Fixture: L1 <- EN (datatype Name: "Given Name", "Family Name") <- ENUSA,
+// ENCAN (tests/kb/kbsave) and ENGBR (tests/kb/deepedit).  ENCAN and ENGBR
+// hold items on Name whose token tables name "Given Name"; ENUSA's file
+// holds none (the engine writes no item it holds as invalid), so a test
+// gives it a definition of its own in memory.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kb_fixture.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/zem/ImplementZem.h"
+#include "stub_kind.h"
+#include "tvpp/tvpp.h"
+
+namespace {
+
+using namespace TVPP;
+using tvpptest::Form;
+using tvpptest::Kb;
+using tvpptest::OtherHolder;
+using tvpptest::StubDefinition;
+using tvpptest::StubEngine;
+using tvpptest::StubLog;
+using tvpptest::StubRows;
+using Strings = std::vector<std::string>;
+
+const Strings ALL = {"l1", "en", "enusa", "engbr", "encan"};
+
+template <class E, class F>
+std::string WhatOf(F&& call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "nothing thrown";
+}
+
+size_t Count(const Strings& list, const std::string& item) {
+  size_t n = 0;
+  for (const std::string& line : list) n += line == item;
+  return n;
+}
+
+// Every "property=value" and "record:key" of a document and its includes.
+void Contents(const zx_xml_file* file, Strings& out) {
+  if (!file) return;
+  for (int i = 0; i < file->property_count; ++i)
+    out.push_back(std::string(file->properties[i].name) + "=" + file->properties[i].value);
+  for (int i = 0; i < file->record_count; ++i)
+    if (file->records[i].key) out.push_back(std::string("record:") + file->records[i].key);
+  for (int i = 0; i < file->include_count; ++i) Contents(file->includes[i].file, out);
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class KbSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StubLog().clear();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
+    stubs_ = std::make_unique<StubRows>();
+    kb_ = std::make_unique<Kb>();
+    kb_->Add("l1", Form::Zem, "deepedit");
+    kb_->Add("en", Form::Zem, "deepedit");
+    kb_->Add("engbr", Form::Zem, "deepedit");
+    kb_->Add("enusa", Form::Zem, "kbsave");
+    kb_->Add("encan", Form::Zem, "kbsave");
+    Open();
+  }
+  void TearDown() override {
+    ReleaseZem();
+    stubs_.reset();
+  }
+  void Open() {
+    zem_ = static_cast<ZemImp*>(ObtainZem());
+    ASSERT_NE(zem_, nullptr);
+    zem_->Path(kb_->root());
+  }
+  void Reopen() {
+    ReleaseZem();
+    Open();
+  }
+  LocaleDeepImp* Activate(const std::string& iso) { return dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale(iso)); }
+  Strings Stored(const std::string& file) const {
+    XmlDocument document(zem_->Session());
+    EXPECT_EQ(zx_xml_read(zem_->Session(), kb_->Locale(file + ".loc.zem").c_str(), ZX_XML_ENCIPHERED, document.Out()),
+              0)
+        << file;
+    Strings out;
+    Contents(document.get(), out);
+    return out;
+  }
+  std::map<std::string, std::string> AllBytes() const {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& file : ALL) bytes[file] = Bytes(kb_->Locale(file + ".loc.zem"));
+    return bytes;
+  }
+  // EN's first token renamed "Given Name" -> "First Name".
+  void RenameToken(LocaleDeepImp* en) { en->Datatypes()[0]->Tokens()[0]->Name("First Name"); }
+  // The rename in the files of the locales not loaded: each token table once.
+  void ExpectRenamedIn(const std::string& file, size_t tables) {
+    SCOPED_TRACE(file);
+    const Strings stored = Stored(file);
+    EXPECT_EQ(Count(stored, "Name=Given Name"), 0u);
+    EXPECT_EQ(Count(stored, "Name=First Name"), tables);
+  }
+
+  ZemImp* zem_ = nullptr;
+  std::unique_ptr<Kb> kb_;
+  std::unique_ptr<StubRows> stubs_;
+};
+
+TEST_F(KbSaveTest, AnInvalidDefinitionAnywhereWritesNothing) {
+  for (const char* where : {"EN", "ENUSA"}) {
+    SCOPED_TRACE(where);
+    LocaleDeepImp* enusa = Activate("ENUSA");
+    LocaleDeepImp* en = enusa->ParentLocale();
+    RenameToken(en);
+    LocaleDeepImp* holder = std::string(where) == "EN" ? en : enusa;
+    auto* broken = dynamic_cast<StubDefinition<DefinitionMatch>*>(
+        holder->CreateDefinition(DEFINITION_MATCH, "Broken", "Name"));
+    ASSERT_NE(broken, nullptr);
+    broken->valid = false;
+    const auto before = AllBytes();
+    StubLog().clear();
+    EXPECT_EQ(WhatOf<ExceptionSingle>([&] { zem_->Save(); }), "Error: At least one locale is not valid");
+    EXPECT_EQ(AllBytes(), before);
+    EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 0u);
+    Reopen();
+  }
+}
+
+TEST_F(KbSaveTest, AChangeReachesEveryFileOnceAndSavingAgainChangesNothing) {
+  LocaleDeepImp* enusa = Activate("ENUSA");
+  LocaleDeepImp* en = enusa->ParentLocale();
+  ASSERT_NE(en, nullptr);
+  ASSERT_EQ(en->ISO(), "EN");
+  auto* parse = dynamic_cast<StubDefinition<DefinitionParse>*>(
+      enusa->CreateDefinition(DEFINITION_PARSE, "US Parse", "Name"));
+  ASSERT_NE(parse, nullptr);
+  parse->tokens = {"Given Name", "Family Name"};
+  StubLog().clear();
+  RenameToken(en);
+  zem_->Save();
+  // The deep child heard it once; the files not loaded carry it.
+  EXPECT_EQ(Count(StubLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 1u);
+  EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 1u);
+  EXPECT_EQ(Count(StubLog(), "WriteLayoutBlock US Parse"), 1u);
+  const Strings enStored = Stored("en");
+  EXPECT_EQ(Count(enStored, "record:First Name"), 1u);
+  EXPECT_EQ(Count(enStored, "record:Given Name"), 0u);
+  ExpectRenamedIn("engbr", 4);
+  ExpectRenamedIn("encan", 1);
+  EXPECT_TRUE(en->Changes().empty());
+
+  const auto once = AllBytes();
+  StubLog().clear();
+  zem_->Save();
+  EXPECT_EQ(AllBytes(), once);
+  EXPECT_EQ(Count(StubLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 0u);
+  EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 1u);
+
+  // A new session reads the saved names.
+  Reopen();
+  en = Activate("EN");
+  ASSERT_EQ(en->Datatypes().size(), 1u);
+  EXPECT_EQ(en->Datatypes()[0]->Tokens()[0]->Name(), "First Name");
+  EXPECT_EQ(en->Datatypes()[0]->Tokens()[1]->Name(), "Family Name");
+}
+
+TEST_F(KbSaveTest, AFileHeldElsewhereDoesNotStopTheOthersAndIsWrittenLater) {
+  LocaleDeepImp* en = Activate("EN");
+  RenameToken(en);
+  {
+    OtherHolder other(kb_->root());
+    other.Hold("engbr.loc", ZX_FILE_ZEM);
+    const std::string what = WhatOf<ExceptionSingle>([&] { zem_->Save(); });
+    EXPECT_NE(what.find("TV error -802"), std::string::npos) << what;
+    ExpectRenamedIn("encan", 1);
+    EXPECT_EQ(Count(Stored("engbr"), "Name=Given Name"), 4u);
+    EXPECT_EQ(Count(Stored("en"), "record:First Name"), 1u);
+    // Kept for the next save.
+    EXPECT_EQ(en->Changes().size(), 1u);
+  }
+  zem_->Save();
+  ExpectRenamedIn("engbr", 4);
+  ExpectRenamedIn("encan", 1);
+  EXPECT_TRUE(en->Changes().empty());
+}
+
+TEST_F(KbSaveTest, AReadOnlyLocaleThatNeedsAChangeIsReportedAfterTheOthersAreWritten) {
+  LocaleDeepImp* en = Activate("EN");
+  RenameToken(en);
+  OtherHolder other(kb_->root());
+  other.Hold("enusa.loc", ZX_FILE_ZEM);
+  LocaleDeepImp* enusa = Activate("ENUSA");
+  ASSERT_TRUE(enusa->ReadOnly());
+  const auto enusaBefore = Bytes(kb_->Locale("enusa.loc.zem"));
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->Save(); }), "Error: Locale loaded read-only: ENUSA");
+  ExpectRenamedIn("engbr", 4);
+  ExpectRenamedIn("encan", 1);
+  EXPECT_EQ(Count(Stored("en"), "record:First Name"), 1u);
+  EXPECT_EQ(Bytes(kb_->Locale("enusa.loc.zem")), enusaBefore);
+  ASSERT_EQ(en->Changes().size(), 1u);
+  EXPECT_FALSE(en->Changes()[0].AppliedBy("ENUSA"));
+}
+
+TEST_F(KbSaveTest, AReadOnlyRootStillCarriesTheSaveToItsChildren) {
+  OtherHolder other(kb_->root());
+  other.Hold("l1.loc", ZX_FILE_ZEM);
+  LocaleDeepImp* l1 = Activate("L1");
+  ASSERT_TRUE(l1->ReadOnly());
+  // Free again for EN's lock, which takes the parents' files too.
+  other.ReleaseAll();
+  LocaleDeepImp* en = Activate("EN");
+  ASSERT_FALSE(en->ReadOnly());
+  ASSERT_EQ(en->ParentLocale(), l1);
+  en->Datatypes()[0]->Comment() = "Checked by hand";
+  RenameToken(en);
+  const auto l1Before = Bytes(kb_->Locale("l1.loc.zem"));
+  zem_->Save();
+  EXPECT_EQ(Bytes(kb_->Locale("l1.loc.zem")), l1Before);
+  ExpectRenamedIn("engbr", 4);
+  Reopen();
+  en = Activate("EN");
+  EXPECT_EQ(en->Datatypes()[0]->Comment(), "Checked by hand");
+  EXPECT_EQ(en->Datatypes()[0]->Tokens()[0]->Name(), "First Name");
+}
+
+TEST_F(KbSaveTest, AnOlderFormFileIsConvertedOnSave) {
+  ReleaseZem();
+  kb_ = std::make_unique<Kb>();
+  kb_->Add("l1", Form::Zem, "deepedit");
+  kb_->Add("en", Form::Tvd, "deepedit");
+  Open();
+  EXPECT_FALSE(zem_->MustConvertOnSave());
+  LocaleDeepImp* en = Activate("EN");
+  ASSERT_FALSE(en->ReadOnly());
+  EXPECT_TRUE(zem_->MustConvertOnSave());
+  en->Datatypes()[0]->Comment() = "Converted";
+  zem_->Save();
+  EXPECT_FALSE(zem_->MustConvertOnSave());
+  EXPECT_EQ(tvpptest::fs::exists(kb_->Locale("en.loc.zem")), true);
+  EXPECT_EQ(tvpptest::fs::exists(kb_->Locale("en.loc.tvd")), false);
+  zem_->Save();  // the same session writes it again
+  Reopen();
+  EXPECT_TRUE(kb_->LockFiles().empty());
+  en = Activate("EN");
+  EXPECT_FALSE(zem_->MustConvertOnSave());
+  EXPECT_EQ(en->Datatypes()[0]->Comment(), "Converted");
+  ReleaseZem();
+  EXPECT_TRUE(kb_->LockFiles().empty());
+}
+
+}  // namespace
