@@ -1,8 +1,13 @@
 // Words per second through the chop engine: realistic names and addresses
 // (10-60 bytes) and a 1 KB text, with a table-only chopper and with one that
-// also runs expression and vocabulary rules.  (That a warm work area chops
-// without heap allocations is checked in tests/engine/chop_run_test.cpp.)
+// also runs expression and vocabulary rules; and the demonstration chopper
+// (names.chp) beside ICU's word-break iterator on the same short texts
+// (UTF-8 to UTF-16, one iterator kept, each word copied out as UTF-8).
+// (That a warm work area chops without heap allocations is checked in
+// tests/engine/chop_run_test.cpp.)
 #include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
 
 #include <cstring>
 #include <string>
@@ -150,6 +155,59 @@ void BM_ChopShortExport(benchmark::State& state) {
   state.counters["words/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
 }
 
+// The demonstration chopper, loaded with ENUSA from the demonstration
+// knowledge base.
+void BM_ChopShortDemoChopper(benchmark::State& state) {
+  zx_session_info_* s = nullptr;
+  int chopper = -1;
+  if (zx_init(&s, TARVEX_DEMO_KB) < 0 || zx_session_encoding_set(s, 13) < 0 ||
+      zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0 || zx_chopper_load(s, "names.chp", &chopper) < 0) {
+    if (s) zx_close(s);
+    return state.SkipWithError("the demonstration knowledge base did not load");
+  }
+  int64_t words = 0;
+  for (auto _ : state) {
+    for (const std::string& t : short_texts) {
+      word_list wl;
+      if (zx::chop_run(s, chopper, t.c_str(), wl, nullptr) != 0) state.SkipWithError("chop failed");
+      words += wl.words.count;
+      zx::word_list_release(wl);
+    }
+  }
+  state.counters["words/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(short_texts.size()));
+  zx_close(s);
+}
+
+void BM_ChopShortIcuWordBreak(benchmark::State& state) {
+  UErrorCode ec = U_ZERO_ERROR;
+  UBreakIterator* it = ubrk_open(UBRK_WORD, "", nullptr, 0, &ec);
+  if (U_FAILURE(ec)) return state.SkipWithError("no word-break iterator");
+  UChar text[1100];
+  char word[ZX_CHOP_WORD_SIZE];
+  int64_t words = 0;
+  for (auto _ : state) {
+    for (const std::string& t : short_texts) {
+      UErrorCode e = U_ZERO_ERROR;
+      int32_t n = 0;
+      u_strFromUTF8(text, 1100, &n, t.c_str(), -1, &e);
+      ubrk_setText(it, text, n, &e);
+      for (int32_t a = ubrk_first(it), b = ubrk_next(it); b != UBRK_DONE; a = b, b = ubrk_next(it)) {
+        if (ubrk_getRuleStatus(it) == UBRK_WORD_NONE) continue;
+        int32_t k = 0;
+        u_strToUTF8(word, sizeof word, &k, text + a, b - a, &e);
+        benchmark::DoNotOptimize(word);
+        ++words;
+      }
+    }
+  }
+  ubrk_close(it);
+  state.counters["words/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(short_texts.size()));
+}
+
+BENCHMARK(BM_ChopShortDemoChopper);
+BENCHMARK(BM_ChopShortIcuWordBreak);
 BENCHMARK(BM_ChopShortTableOnly);
 BENCHMARK(BM_ChopShortWithRules);
 BENCHMARK(BM_ChopKilobyteTableOnly);

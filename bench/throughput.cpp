@@ -1,11 +1,15 @@
 // Throughput on realistic names: N names (default 1,000,000, seeded) made
 // from the census lists with variants, match codes with the definition
 // "Name" on one core in one session.  Prints names/s at one sensitivity (85)
-// and at ten in one call, the time to load the knowledge base, resident
-// memory, a profile of the stages (chop, parse, code from parsed tokens,
-// gender), and how well grouping by the code at 85 does: pairs completeness
+// and at ten in one call, of the whole row as zxbatch computes it (the name
+// parsed once; code at 85, standard form and gender from its tokens; a name
+// without a parse solution through the by-string runs), the time to load
+// the knowledge base, resident memory, a profile of the stages (chop,
+// parse, code, standard form and gender from parsed tokens, gender from the
+// name), and how well grouping by the code at 85 does: pairs completeness
 // (share of same-person pairs that share a code) and reduction ratio (share
-// of all pairs that grouping spares a comparison).
+// of all pairs that grouping spares a comparison).  The last line holds the
+// figures as key=value pairs for bench/peers/compare.sh.
 //
 // usage: throughput [--n N] [--seed S] [--kb DIR] [--data DIR] [--write FILE]
 //   --write FILE  also writes the names, one a line, for zxbatch and the
@@ -100,10 +104,11 @@ int main(int argc, char** argv) {
   if (int rc = zx_init(&s, kb.c_str()); rc < 0) fail(nullptr, "zx_init", rc);
   zx_session_encoding_set(s, 13);
   if (int rc = zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL); rc < 0) fail(s, "loading ENUSA", rc);
-  int match = -1, parse = -1, gender = -1, chopper = -1;
+  int match = -1, parse = -1, gender = -1, stdzn = -1, chopper = -1;
   if (int rc = zx_match_defn_index_get_by_name(s, "Name", &match); rc < 0) fail(s, "match definition Name", rc);
   if (int rc = zx_parse_defn_index_get_by_name(s, "Name", &parse); rc < 0) fail(s, "parse definition Name", rc);
   if (int rc = zx_gender_defn_index_get_by_name(s, "Name", &gender); rc < 0) fail(s, "gender definition Name", rc);
+  if (int rc = zx_stdzn_defn_index_get_by_name(s, "Name", &stdzn); rc < 0) fail(s, "standardization definition Name", rc);
   if (int rc = zx_chopper_load(s, "names.chp", &chopper); rc < 0) fail(s, "chopper names.chp", rc);
   const double load_s = seconds_since(load_start);
   const auto [rss_loaded, hwm_loaded] = resident_kb();
@@ -133,6 +138,31 @@ int main(int argc, char** argv) {
     if (zx_match_multiple_sens_by_index(s, match, sens, 10, names[i].text.c_str(), codes) < 0) ++failures;
   const double ten_s = seconds_since(t);
 
+  // The whole row, as zxbatch computes it.
+  zx_options_set(s, zx_options_get(s) | ZX_OPT_ALL_PARSED_INPUT);
+  std::vector<zx_token_> row_tokens(ZX_TOKENS_MAX);
+  std::vector<char> standard(ZX_TOKEN_VALUE_SIZE);
+  char sex[ZX_GENDER_VALUE_SIZE];
+  t = Clock::now();
+  for (size_t i = 0; i < n; ++i) {
+    const char* name = names[i].text.c_str();
+    int count = 0;
+    const int parsed = zx_parse_by_index(s, parse, name, row_tokens.data(), &count);
+    if (parsed < 0) {
+      ++failures;
+    } else if (parsed == ZX_W_PARSE_NO_SOLUTION || parsed == ZX_W_PARSE_ABANDONED) {
+      if (zx_match_by_index(s, match, 85, name, codes[0]) < 0 ||
+          zx_standardize_by_index(s, stdzn, name, standard.data()) < 0 ||
+          zx_gender_determine_by_index(s, gender, name, sex) < 0)
+        ++failures;
+    } else if (zx_match_parsed_by_index(s, match, 85, row_tokens.data(), count, codes[0]) < 0 ||
+               zx_standardize_parsed_by_index(s, stdzn, row_tokens.data(), count, standard.data()) < 0 ||
+               zx_gender_determine_parsed_by_index(s, gender, row_tokens.data(), count, sex) < 0) {
+      ++failures;
+    }
+  }
+  const double row_s = seconds_since(t);
+
   // The stages one by one on the same names.
   static char words[64][ZX_CHOP_WORD_SIZE];
   t = Clock::now();
@@ -157,13 +187,23 @@ int main(int argc, char** argv) {
   }
   const double parse_s = seconds_since(t);
 
-  zx_options_set(s, zx_options_get(s) | ZX_OPT_ALL_PARSED_INPUT);
-  t = Clock::now();
-  size_t parsed_runs = 0;
-  for (size_t round = 0; parsed_runs < n; ++round)
-    for (size_t i = 0; i < kept && parsed_runs < n; ++i, ++parsed_runs)
-      zx_match_parsed_by_index(s, match, 85, &parsed[i * ZX_TOKENS_MAX], parsed_count[i], codes[0]);
-  const double parsed_s = seconds_since(t);
+  // Each run over the kept slice, again and again up to n runs.
+  auto over_parsed = [&](auto&& run) {
+    const auto start = Clock::now();
+    size_t runs = 0;
+    while (runs < n)
+      for (size_t i = 0; i < kept && runs < n; ++i, ++runs) run(&parsed[i * ZX_TOKENS_MAX], parsed_count[i]);
+    return seconds_since(start);
+  };
+  const double parsed_s = over_parsed([&](const zx_token_* tk, int count) {
+    zx_match_parsed_by_index(s, match, 85, tk, count, codes[0]);
+  });
+  const double stdzn_parsed_s = over_parsed([&](const zx_token_* tk, int count) {
+    zx_standardize_parsed_by_index(s, stdzn, tk, count, standard.data());
+  });
+  const double gender_parsed_s = over_parsed([&](const zx_token_* tk, int count) {
+    zx_gender_determine_parsed_by_index(s, gender, tk, count, sex);
+  });
 
   char value[ZX_GENDER_VALUE_SIZE];
   t = Clock::now();
@@ -193,15 +233,21 @@ int main(int argc, char** argv) {
               rss_before, rss_loaded, rss_end, hwm_end);
   std::printf("match codes at 85:             %10.0f names/s (%.2f us a name)\n", dn / one_s, us(one_s));
   std::printf("match codes at 10 sensitivities: %8.0f names/s (%.2f us a name)\n", dn / ten_s, us(ten_s));
-  std::printf("stages (us a name): chop %.2f, parse %.2f (chop included), code from parsed tokens %.2f, "
-              "gender %.2f\n",
-              us(chop_s), us(parse_s), us(parsed_s), us(gender_s));
+  std::printf("whole row (parse once):       %10.0f names/s (%.2f us a name)\n", dn / row_s, us(row_s));
+  std::printf("stages (us a name): chop %.2f, parse %.2f (chop included); from parsed tokens: code %.2f, "
+              "standard form %.2f, gender %.2f; gender from the name %.2f\n",
+              us(chop_s), us(parse_s), us(parsed_s), us(stdzn_parsed_s), us(gender_parsed_s), us(gender_s));
   std::printf("grouping at 85: %zu groups, pairs completeness %.4f (%llu of %llu same-person pairs), "
               "reduction ratio %.6f\n",
               by_code.size(), truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0,
               static_cast<unsigned long long>(found), static_cast<unsigned long long>(truth),
               1.0 - static_cast<double>(candidate) / static_cast<double>(pairs(n)));
   if (failures) std::printf("failed runs: %zu\n", failures);
+  std::printf("figures: code85=%.0f codes10=%.0f row=%.0f chop_us=%.3f parse_us=%.3f code_us=%.3f stdzn_us=%.3f "
+              "gender_tokens_us=%.3f gender_us=%.3f completeness=%.4f reduction=%.6f\n",
+              dn / one_s, dn / ten_s, dn / row_s, us(chop_s), us(parse_s), us(parsed_s), us(stdzn_parsed_s),
+              us(gender_parsed_s), us(gender_s), truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0,
+              1.0 - static_cast<double>(candidate) / static_cast<double>(pairs(n)));
   zx_close(s);
   return failures ? 1 : 0;
 }

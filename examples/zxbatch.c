@@ -3,7 +3,10 @@
  * Reads one name a line, or one column of a CSV file (RFC 4180: fields in
  * double quotes may hold the delimiter, doubled quotes and line breaks), and
  * writes CSV with a header: the input, its match code at the chosen
- * sensitivity, its standard form and its gender.  A progress line goes to
+ * sensitivity, its standard form and its gender.  Each name is parsed once
+ * and the three results come from its tokens; a name the parse cannot
+ * split (201, 202) takes the by-string runs, which handle that case their
+ * own way (the whole input cased, the default gender).  A progress line goes to
  * stderr at most once a second; a row the engine fails on is counted and
  * reported, and written with empty results.
  *
@@ -234,6 +237,33 @@ static void engine_error(zx_session_info_ *s, char *text) {
   zx_error_info_get(s, &code, text);
 }
 
+/* The definitions a row runs through, by index. */
+struct definitions {
+  int parse, match, stdzn, gender;
+};
+
+/* One row: the name parsed once, then its code, standard form and gender
+ * from the tokens.  A name without a parse solution takes the by-string
+ * runs, so every row is what those runs give.  The first failure, else 0. */
+static int row_compute(zx_session_info_ *s, const struct definitions *d, unsigned sensitivity, const char *name,
+                       zx_token_ *tokens, char *code, char *standard, char *gender) {
+  int count = 0;
+  int rc = zx_parse_by_index(s, d->parse, name, tokens, &count);
+  if (rc < 0) return rc;
+  if (rc == ZX_W_PARSE_NO_SOLUTION || rc == ZX_W_PARSE_ABANDONED) {
+    if ((rc = zx_match_by_index(s, d->match, sensitivity, name, code)) < 0 ||
+        (rc = zx_standardize_by_index(s, d->stdzn, name, standard)) < 0 ||
+        (rc = zx_gender_determine_by_index(s, d->gender, name, gender)) < 0)
+      return rc;
+    return 0;
+  }
+  if ((rc = zx_match_parsed_by_index(s, d->match, sensitivity, tokens, count, code)) < 0 ||
+      (rc = zx_standardize_parsed_by_index(s, d->stdzn, tokens, count, standard)) < 0 ||
+      (rc = zx_gender_determine_parsed_by_index(s, d->gender, tokens, count, gender)) < 0)
+    return rc;
+  return 0;
+}
+
 int main(int argc, char **argv) {
   struct options o;
   if (parse_options(argc, argv, &o) < 0) return usage(argv[0]);
@@ -254,6 +284,7 @@ int main(int argc, char **argv) {
   zx_session_info_ *s = NULL;
   char *code = NULL;
   char *standard = NULL;
+  zx_token_ *tokens = NULL;
   struct record r = {{NULL, 0, 0}, NULL, 0, 0};
   char message[ZX_ERROR_TEXT_SIZE];
   int rc = zx_init(&s, o.kb);
@@ -281,10 +312,21 @@ int main(int argc, char **argv) {
     fprintf(stderr, "zxbatch: no standardization definition Name: %d %s\n", rc, message);
     goto done;
   }
+  int parse_index = -1, gender_index = -1;
+  if ((rc = zx_parse_defn_index_get_by_name(s, "Name", &parse_index)) < 0 ||
+      (rc = zx_gender_defn_index_get_by_name(s, "Name", &gender_index)) < 0) {
+    engine_error(s, message);
+    fprintf(stderr, "zxbatch: no parse or gender definition Name: %d %s\n", rc, message);
+    goto done;
+  }
+  /* The three runs take the tokens of the one parse. */
+  zx_options_set(s, zx_options_get(s) | ZX_OPT_ALL_PARSED_INPUT);
   code = malloc(code_size + 1);
   standard = malloc(ZX_TOKEN_VALUE_SIZE);
-  if (!code || !standard) goto done;
+  tokens = malloc(ZX_TOKENS_MAX * sizeof *tokens);
+  if (!code || !standard || !tokens) goto done;
 
+  const struct definitions ids = {parse_index, match_index, stdzn_index, gender_index};
   const int csv = o.column != NULL;
   long column = 0;
   if (o.header) {
@@ -317,9 +359,7 @@ int main(int argc, char **argv) {
     if (!name) {
       failure = "the row has no such column";
       name = "";
-    } else if ((rc = zx_match_by_index(s, match_index, o.sensitivity, name, code)) < 0 ||
-               (rc = zx_standardize_by_index(s, stdzn_index, name, standard)) < 0 ||
-               (rc = zx_gender_determine(s, "Name", name, gender)) < 0) {
+    } else if ((rc = row_compute(s, &ids, o.sensitivity, name, tokens, code, standard, gender)) < 0) {
       engine_error(s, message);
       failure = message;
       code[0] = '\0';
@@ -361,6 +401,7 @@ done:
   }
   free(code);
   free(standard);
+  free(tokens);
   free(r.bytes.data);
   free(r.starts);
   if (s) zx_close(s);

@@ -117,6 +117,37 @@ TEST_F(ZxBatch, CsvFieldsRoundTripBesideTheirCodes) {
   EXPECT_NE(r.err.find("1 failed"), std::string::npos) << r.err;
 }
 
+// zxbatch parses a name once and runs the three definitions on its tokens;
+// names the parse cannot split must still get what the by-string runs give
+// (the tokens of the no-solution pass would say "F" for "Mary Elli" and
+// reorder "Maury Howard").
+TEST_F(ZxBatch, RowsEqualTheByStringRuns) {
+  const std::vector<std::string> names = {"Mary Elli",    "Demetria Kit",   "Maury Howard",
+                                          "Mick Andreas", "Bab Lee",        "Alf Allison",
+                                          "O Emery",      "o'brien-smith", "van der berg, anna",
+                                          "1600 north main street", "\xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3",
+                                          "John Smith",   "Smith, John",    "mr  john smith jr"};
+  std::string input;
+  for (const std::string& n : names) input += n + "\n";
+  const BatchRun r = zxbatch(dir, "--quiet", input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), names.size() + 1);
+  int stdzn = -1;
+  ASSERT_GE(zx_stdzn_defn_index_get_by_name(s, "Name", &stdzn), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::vector<std::string>& row = r.out[i + 1];
+    ASSERT_EQ(row.size(), 4u) << names[i];
+    char standard[ZX_TOKEN_VALUE_SIZE] = {0}, gender[ZX_GENDER_VALUE_SIZE] = {0};
+    ASSERT_GE(zx_standardize_by_index(s, stdzn, names[i].c_str(), standard), 0) << names[i];
+    ASSERT_GE(zx_gender_determine(s, "Name", names[i].c_str(), gender), 0) << names[i];
+    EXPECT_EQ(row[1], code(names[i])) << names[i];
+    EXPECT_EQ(row[2], standard) << names[i];
+    EXPECT_EQ(row[3], gender) << names[i];
+  }
+  EXPECT_EQ(r.out[1][3], "U");
+  EXPECT_EQ(r.out[3][2], "Maury Howard");
+}
+
 TEST_F(ZxBatch, BadOptionsAndMissingColumnsStopBeforeAnyRow) {
   EXPECT_NE(zxbatch(dir, "--sensitivity 101", "x\n").status, 0);
   EXPECT_NE(zxbatch(dir, "--delimiter ab", "x\n").status, 0);

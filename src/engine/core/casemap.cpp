@@ -19,12 +19,35 @@ const lang_tag_row lang_tags[] = {
     {803220, "lt"}, {803230, "lt"},
 };
 
+// Plain ASCII text under the general rules is cased letter by letter in
+// place, cut where the character layer would cut it; locales with rules of
+// their own keep the character layer.  False when the text is not such text
+// (nothing changed then).
+bool ascii_case_in_place(bool upper, char* text, const char* tag, size_t size) {
+  if (tag) return false;
+  size_t len = 0;
+  for (; text[len]; ++len)
+    if (static_cast<unsigned char>(text[len]) >= 0x80) return false;
+  size_t n = len < LOCALE_CASE_MAX ? len : LOCALE_CASE_MAX;
+  if (n > size - 1) n = size - 1;
+  if (upper) {
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 32);
+  }
+  text[n] = 0;
+  return true;
+}
+
 void case_in_place(bool upper, char* text, int32_t locale_code, size_t size) {
   if (!text || size == 0) return;
+  const char* tag = case_locale_lang_tag_get(locale_code);
+  if (ascii_case_in_place(upper, text, tag, size)) return;
   // Case from a bounded copy: the result may be longer than the source.
   char copy[LOCALE_CASE_MAX + 1];
   uchar_bufcopy(text, copy, sizeof copy);
-  const char* tag = case_locale_lang_tag_get(locale_code);
   if (upper)
     uchar_upper_cs(tag, copy, text, size);
   else

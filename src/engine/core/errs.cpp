@@ -11,13 +11,6 @@
 
 namespace zx {
 
-const char* unit_name(const char* file) {
-  const char* base = file;
-  for (const char* p = file; *p; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;
-  return base;
-}
-
 void error_location_set(zx_session_info_* s, const char* unit, int line) {
   if (!s) return;
   s->pending_unit = unit ? unit : "";

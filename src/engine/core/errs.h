@@ -42,7 +42,13 @@ struct error_list {
 int error_report(zx_session_info_* s, int code, int msgno, std::initializer_list<msg_arg> args = {});
 
 void error_location_set(zx_session_info_* s, const char* unit, int line);
-const char* unit_name(const char* file);
+// The part of a path after its last separator, at compile time.
+constexpr const char* unit_base(const char* file) {
+  const char* base = file;
+  for (const char* p = file; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  return base;
+}
 
 void errors_clear(zx_session_info_& s);
 int errors_copy(zx_session_info_& dst, const zx_session_info_& src);
@@ -119,7 +125,17 @@ struct host_text_in {
 
 }  // namespace zx
 
-#define ZX_UNIT (::zx::unit_name(__FILE__))
+// The reporting unit's base name, fixed when the unit is compiled: exports
+// and hot internal calls name their unit without walking a path.
+#if defined(__FILE_NAME__)
+#define ZX_UNIT __FILE_NAME__
+#else
+#define ZX_UNIT                                                  \
+  ([] {                                                          \
+    constexpr const char* zx_unit_ = ::zx::unit_base(__FILE__);  \
+    return zx_unit_;                                             \
+  }())
+#endif
 #define ZX_ARG(p) ::zx::required_arg{#p, static_cast<const void*>(p)}
 
 // Opens an export: session, edit rule, then each required pointer.

@@ -112,15 +112,55 @@ bool name_same_stem(const char* a, const char* b) {
   }
 }
 
+namespace {
+
+// White space among the ASCII bytes, by the same definition as every
+// other character (the table is made from it once).
+bool ascii_space(unsigned char b) {
+  static const struct table {
+    bool space[128];
+    table() : space() {
+      for (int c = 1; c < 128; ++c) space[c] = uchar_isspace(c) != 0;
+    }
+  } t;
+  return t.space[b];
+}
+
+}  // namespace
+
 void text_trim(char* text) {
   if (!text) return;
-  // Trimming only shortens, so the whole text is trimmed in place.
-  uchar_trim(text, text, std::strlen(text) + 1);
+  // Plain ASCII, the usual case, is trimmed byte by byte; anything else goes
+  // through the character layer.  Trimming only shortens, so the whole text
+  // is trimmed in place.
+  size_t start = 0, end = 0, i = 0;
+  for (; text[i]; ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      uchar_trim(text, text, i + std::strlen(text + i) + 1);
+      return;
+    }
+    if (ascii_space(b)) {
+      if (start == i) ++start;
+    } else {
+      end = i + 1;
+    }
+  }
+  if (start == 0 && end == i) return;
+  const size_t len = end > start ? end - start : 0;
+  std::memmove(text, text + start, len);
+  text[len] = 0;
 }
 
 size_t text_buffer_copy(char* dst, const char* src, size_t capacity) { return uchar_bufcopy(src, dst, capacity); }
 
 int codepoint_next(const char** cursor, int32_t* cp) {
+  const unsigned char b = static_cast<unsigned char>(**cursor);
+  if (b < 0x80) {
+    *cp = b;
+    if (b) ++*cursor;
+    return 0;
+  }
   int n = 0;
   int32_t c = uchar_toint(*cursor, &n);
   *cursor += n;
@@ -133,6 +173,12 @@ int codepoint_next(const char** cursor, int32_t* cp) {
 }
 
 int codepoint_put(int32_t cp, char** cursor, size_t* space) {
+  if (cp > 0 && cp < 0x80) {
+    if (*space == 0) return 0;
+    *(*cursor)++ = static_cast<char>(cp);
+    --*space;
+    return 1;
+  }
   int n = uchar_intcopy(cp, *cursor, *space);
   if (n > 0) {
     *cursor += n;

@@ -64,6 +64,25 @@ int copy_unconverted(const zx_session_info_& s, const char* src, char* dst, size
   return 0;
 }
 
+// UTF-8 on both sides: plain ASCII that fits within limit bytes is copied
+// as it is, which is what the character layer makes of it.  False when the
+// text is anything else (the character layer then converts it from the
+// start, so a partial copy does no harm).
+bool utf8_ascii_copy(const char* text, size_t len, char* out, size_t limit) {
+  for (size_t i = 0; i <= limit && i < len; ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == 0) {
+      out[i] = 0;
+      return true;
+    }
+    if (b >= 0x80) return false;
+    out[i] = static_cast<char>(b);
+  }
+  if (len > limit) return false;  // longer than the room: cut by the character layer
+  out[len] = 0;
+  return true;
+}
+
 }  // namespace
 
 int encoding_id_get_by_name(const char* name, int32_t* id) {
@@ -109,6 +128,7 @@ int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char
     out[0] = 0;
     return E_ENCODING;
   }
+  if (row->charset == CS_UTF8 && utf8_ascii_copy(text, len, out, limit)) return 0;
   int rc = uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
   if (rc == UCHAR_UNKNOWN) return E_ENCODING;
   return rc == UCHAR_OK ? 0 : E_TRUNCATED;
@@ -120,6 +140,7 @@ int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char*
     out[0] = 0;
     return E_ENCODING;
   }
+  if (row->charset == CS_UTF8 && utf8_ascii_copy(text, SIZE_MAX, out, limit)) return 0;
   int size = uchar_chsize_min(row->charset);
   if (size < 0) {
     out[0] = 0;
@@ -166,6 +187,26 @@ int text_cross(zx_session_info_* s, const char* src, char* dst, size_t limit, in
 int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert) {
   return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
     int rc = encoding_text_to_internal(ss, ss.encoding, src, dst, limit);
+    if (rc >= 0) return 0;
+    if (rc == E_ENCODING) return rc;
+    return cut_status(ss);
+  });
+}
+
+int api_text_in_n(zx_session_info_* s, const char* src, size_t len, char* dst, size_t limit, int convert) {
+  if (s && dst && src && !(convert & 1)) {
+    int size = 0;
+    if (int rc = encoding_char_size_min(*s, s->encoding, &size); rc < 0) {
+      dst[0] = 0;
+      return rc;
+    }
+    const size_t n = uchar_cut_length(src, strnlen(src, len), limit);
+    std::memmove(dst, src, n);
+    dst[n] = 0;
+    return 0;
+  }
+  return text_cross(s, src, dst, limit, convert, [&](zx_session_info_& ss) {
+    int rc = encoding_bytes_to_internal(ss, ss.encoding, src, len, dst, limit);
     if (rc >= 0) return 0;
     if (rc == E_ENCODING) return rc;
     return cut_status(ss);

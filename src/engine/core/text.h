@@ -56,6 +56,10 @@ int32_t encoding_char_to_codepoint(unsigned char byte, int32_t id);
 // -7000 for a null text or buffer, -9001 for an encoding the character layer
 // lacks.
 int api_text_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert);
+// The same for a host text held in a fixed buffer of len bytes (a token's
+// value, say): no byte past them is read, and a text ending earlier at its
+// terminator is read no further.
+int api_text_in_n(zx_session_info_* s, const char* src, size_t len, char* dst, size_t limit, int convert);
 // Internal text into the host's buffer, which holds limit plus a terminator
 // of the session encoding's minimum character size.  Results as api_text_in;
 // without conversion at most limit bytes are copied.

@@ -32,6 +32,22 @@ struct rulesub_node {
   std::vector<uint32_t> set;   // NODE_SET, NODE_NOT_SET: sorted
   int32_t rule = -1;           // the rule (sorted position) that ends here
   std::vector<rulesub_trie> children;  // in the order compiled
+  // For a node of many children: per ASCII element and per marker, the
+  // children that match it, in the order compiled (empty: not made).
+  std::vector<std::vector<uint32_t>> dispatch;
+
+  // The children matching x from the dispatch table, or null when it does
+  // not cover x.
+  const std::vector<uint32_t>* dispatched(uint32_t x) const {
+    if (dispatch.empty()) return nullptr;
+    if (x < DISPATCH_ASCII) return &dispatch[x];
+    if (x == MARK_WORD_START) return &dispatch[DISPATCH_ASCII];
+    if (x == MARK_WORD_END) return &dispatch[DISPATCH_ASCII + 1];
+    return nullptr;
+  }
+
+  static constexpr uint32_t DISPATCH_ASCII = 128;
+  static constexpr size_t DISPATCH_MIN_CHILDREN = 8;
 
   bool matches(uint32_t x) const {
     switch (kind) {
@@ -178,6 +194,20 @@ int compile(rulesub_node& root, rulesub_rule& rule, int32_t position, char* erro
   return RS_OK;
 }
 
+// Gives every node of many children its dispatch table, so that a run
+// tries only the children an element can match.
+void dispatch_make(rulesub_node& node) {
+  for (rulesub_trie& c : node.children) dispatch_make(*c);
+  if (node.children.size() < rulesub_node::DISPATCH_MIN_CHILDREN) return;
+  node.dispatch.assign(rulesub_node::DISPATCH_ASCII + 2, std::vector<uint32_t>());
+  for (uint32_t x = 0; x < rulesub_node::DISPATCH_ASCII + 2; ++x) {
+    const uint32_t e = x < rulesub_node::DISPATCH_ASCII ? x : x == rulesub_node::DISPATCH_ASCII ? MARK_WORD_START
+                                                                                                  : MARK_WORD_END;
+    for (size_t k = 0; k < node.children.size(); ++k)
+      if (node.children[k]->matches(e)) node.dispatch[x].push_back(static_cast<uint32_t>(k));
+  }
+}
+
 // Index of the first match of [0, end] with the lowest rule number.
 size_t lowest(const std::vector<rulesub_rule>& rules, const int32_t* matches, size_t end) {
   size_t best = 0;
@@ -258,6 +288,7 @@ int rulesub_prepare(rulesub& r) {
     rulesub_trie root(new rulesub_node());
     for (size_t i = 0; i < r.rules.size(); ++i)
       if (int rc = compile(*root, r.rules[i], static_cast<int32_t>(i), r.error)) return rc;
+    dispatch_make(*root);
     r.trie = std::move(root);
   } catch (const std::bad_alloc&) {
     return fail(r.error, RS_MEMORY, TEXT_MEMORY);
@@ -338,14 +369,19 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     };
     const rulesub_node* root = r.trie.get();
     auto visit = [&](const rulesub_node* node, uint32_t x, int32_t p) {
-      for (const rulesub_trie& c : node->children) {
-        if (!c->matches(x)) continue;
+      auto take = [&](const rulesub_node* c) {
         if (c->rule >= 0) {
           w.matches.push_back(c->rule);
           w.match_ends.push_back(p);
         }
-        if (!c->children.empty()) w.added.push_back(c.get());
+        if (!c->children.empty()) w.added.push_back(c);
+      };
+      if (const std::vector<uint32_t>* some = node->dispatched(x)) {
+        for (uint32_t k : *some) take(node->children[k].get());
+        return;
       }
+      for (const rulesub_trie& c : node->children)
+        if (c->matches(x)) take(c.get());
     };
 
     while (!w.input.empty() && out_bytes <= limit) {

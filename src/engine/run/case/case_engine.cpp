@@ -183,7 +183,8 @@ struct engine_run {
   // One entry: word p alone (p == q) or the run of words p to q that the
   // known-word scheme lists.
   int entry(word_list& l, int32_t p, int32_t q) {
-    char chopped[WORD_SIZE], scheme_text[WORD_SIZE] = {0}, regex_text[WORD_SIZE] = {0};
+    char chopped[WORD_SIZE], scheme_text[WORD_SIZE], regex_text[WORD_SIZE];
+    scheme_text[0] = regex_text[0] = 0;
     run_text(l, p, q, chopped);
     if (!chopped[0]) return 0;
     bool by_scheme = false, by_regexlib = false;

@@ -217,10 +217,59 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
+// Expressions whose match at a position may differ from the leftmost match
+// of a search begun before it: a reset start (\K, the reported start is
+// not where the match began), the search-start assertion (\G) and the
+// backtracking verbs ((*COMMIT) ends a whole search).
+bool anchored_only(const regexlib_element& e) {
+  const std::string& x = e.expression;
+  return x.find("\\K") != std::string::npos || x.find("\\G") != std::string::npos ||
+         x.find("(*") != std::string::npos;
+}
+
+// Whether expression rule k matches at pos, and its match (start and end
+// in ws.caps' terms).  The leftmost match at or after a position is the
+// match anchored at its start, and no anchored match lies before it, so one
+// search serves every position up to it.  A search that reaches a matcher
+// limit leaves the rule to the anchored match at each position.
+bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
+                           const char* text, size_t len, size_t pos, size_t* b, size_t* end) {
+  constexpr size_t NONE = static_cast<size_t>(-1);
+  chop_workspace::rule_seen* seen = k < chop_workspace::CHOP_RULES_SEEN ? &ws.seen[k] : nullptr;
+  if (seen && seen->from == NONE) {
+    seen->anchored_only = !e.code || anchored_only(e);
+    if (seen->anchored_only) seen->from = 0;
+  }
+  if (seen && seen->anchored_only) seen = nullptr;
+  if (seen && (seen->from == NONE || seen->from > pos || seen->at < pos)) {
+    const rx::match_result m = rx::match(*e.code, text, len, pos, rx::SUBJECT_CHECKED, ws.caps);
+    if (m == rx::match_result::limit) {
+      seen->from = pos;
+      seen->anchored_only = true;
+      seen = nullptr;
+    } else if (m == rx::match_result::matched) {
+      *seen = {pos, ws.caps.start0(), ws.caps.start0(), ws.caps.end0(), false};
+    } else {
+      *seen = {pos, len + 1, 0, 0, false};
+    }
+  }
+  if (!seen) {
+    if (!regexlib_element_exec(&s, e, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps)) return false;
+    *b = ws.caps.start0();
+    *end = ws.caps.end0();
+    return true;
+  }
+  if (seen->at != pos) return false;
+  *b = seen->start;
+  *end = seen->end;
+  return true;
+}
+
 int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
                uint8_t* marks, chop_source* src) {
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
+  for (chop_workspace::rule_seen& r : ws.seen) r.from = static_cast<size_t>(-1);
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
@@ -228,17 +277,16 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   while (pos < len) {
     const chop_rule* won = nullptr;
     size_t length = 0;
-    for (const auto& rp : c.rules.list) {
-      const chop_rule& r = *rp;
+    for (size_t k = 0; k < c.rules.list.size(); ++k) {
+      const chop_rule& r = *c.rules.list[k];
       if (r.errors) continue;
       int applicable = 0;
       if (int rc = chop_rule_prereq_eval(ws.eval_stack, ws.flags, r, &applicable)) return rc;
       if (!applicable) continue;
       if (r.method == 0) {
         if (!r.element) continue;
-        if (!regexlib_element_exec(&s, *r.element, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps))
-          continue;
-        const size_t b = ws.caps.start0(), e = ws.caps.end0();
+        size_t b = 0, e = 0;
+        if (!expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e)) continue;
         length = e > b ? e - b : 0;
       } else if (r.method == 1) {
         int32_t n = 0;
@@ -348,6 +396,9 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
   const bool use_table = c->table.use_table != 0;
   const bool use_rules = c->rules.enabled != 0;
   if (!use_table && !use_rules) return 0;
+  // An empty text has no runs (empty tokens are chopped often); a record
+  // still sees the passes.
+  if (len == 0 && !info) return 0;
   if (len > CHOP_TEXT_MAX) {
     ZX_REPORT(&s, E_CHOP_TOO_LONG, MSG_CHOP_TOO_LONG, static_cast<int>(CHOP_TEXT_MAX));
     return E_CHOP_TOO_LONG;

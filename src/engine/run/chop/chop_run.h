@@ -85,6 +85,16 @@ struct chop_workspace {
   char prefix[zx::CHOP_UPPER_MAX + 1];
   zx::vocab_hit hit;
   zx::rx::captures caps;
+  // Per expression rule of the chop under way (the first CHOP_RULES_SEEN):
+  // where its next match starts at or after seen_from (the text's length
+  // + 1: none), with that match's start and end.  A rule tried at a
+  // position before its next match fails without running the expression.
+  static constexpr size_t CHOP_RULES_SEEN = 64;
+  struct rule_seen {
+    size_t from;  // SIZE_MAX: not searched yet in this chop
+    size_t at, start, end;
+    bool anchored_only;  // the rule is matched at each position instead
+  } seen[CHOP_RULES_SEEN];
 };
 
 // Why each run of the last chop starts where it does (zx_chop_info_*).

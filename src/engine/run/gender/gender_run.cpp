@@ -169,7 +169,7 @@ int gender_run(zx_session_info_& s, gender_workspace& ws, const zx_token_* token
   for (int32_t k = 0; k < count; ++k) {
     ws.local[k].key = tokens[k].key;
     if (convert) {
-      const int rc = api_text_in(&s, tokens[k].value, ws.local[k].value, GENDER_TEXT_MAX, 1);
+      const int rc = api_text_in_n(&s, tokens[k].value, ZX_TOKEN_VALUE_SIZE, ws.local[k].value, GENDER_TEXT_MAX, 1);
       if (rc < 0) return rc;
       if (rc > 0) in_warning = rc;
     } else {

@@ -400,11 +400,15 @@ int codes_check(zx_session_info_& s, char* const* codes, int32_t n) {
 int filler_write(run_ctx& c, int32_t n, const match_codes_out& out) {
   size_t len = static_cast<size_t>(c.code_length) * 4;
   if (len > MATCH_TEXT_MAX) len = MATCH_TEXT_MAX;
-  std::memset(c.f.code, FILLER, len);
-  c.f.code[len] = 0;
-  matchcode_scramble(c.f.code, sizeof c.f.code);
+  // The same for every run of a code length: made once per frame.
+  if (c.f.filler_len != len) {
+    std::memset(c.f.filler, FILLER, len);
+    c.f.filler[len] = 0;
+    matchcode_scramble(c.f.filler, sizeof c.f.filler);
+    c.f.filler_len = len;
+  }
   for (int32_t i = 0; i < n; ++i)
-    if (int rc = api_text_out(&c.s, c.f.code, out.codes[i], out.limit, out.convert); rc < 0) return rc;
+    if (int rc = api_text_out(&c.s, c.f.filler, out.codes[i], out.limit, out.convert); rc < 0) return rc;
   return 0;
 }
 
@@ -567,6 +571,14 @@ void sens_level_positions_get(int32_t start, int32_t end, int32_t* first, int32_
 
 void matchcode_scramble(char* text, size_t size) {
   if (!text || size == 0) return;
+  // The table keeps ASCII within ASCII, so plain ASCII that fits is
+  // scrambled byte by byte in place.
+  size_t len = 0;
+  while (len < size && len <= MATCH_TEXT_MAX && text[len] && static_cast<unsigned char>(text[len]) < 0x80) ++len;
+  if (len < size && len <= MATCH_TEXT_MAX && !text[len]) {
+    for (size_t i = 0; i < len; ++i) text[i] = static_cast<char>(match_scramble_table[static_cast<unsigned char>(text[i])]);
+    return;
+  }
   char out[MATCH_TEXT_MAX + 1];
   char* w = out;
   size_t space = MATCH_TEXT_MAX;
@@ -692,10 +704,8 @@ int matchcode_parsed_run_by_index(zx_session_info_& s, int32_t index, const uint
   int in_warning = 0;
   tokens_clear(f.parse_tokens);
   for (int32_t j = 0; j < count; ++j) {
-    char value[ZX_TOKEN_VALUE_SIZE + 4] = {0};
-    std::memcpy(value, tokens[j].value, ZX_TOKEN_VALUE_SIZE);
     f.parse_tokens[j].key = tokens[j].key;
-    const int rc = api_text_in(&s, value, f.parse_tokens[j].value, TOKEN_VALUE_MAX, 1);
+    const int rc = api_text_in_n(&s, tokens[j].value, ZX_TOKEN_VALUE_SIZE, f.parse_tokens[j].value, TOKEN_VALUE_MAX, 1);
     if (rc < 0) return rc;
     if (rc > 0) in_warning = rc;
   }

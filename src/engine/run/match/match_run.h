@@ -71,6 +71,10 @@ struct match_frame {
   char stage_out[MATCH_TEXT_ROOM];        // a scheme's first output
   char code[MATCH_TEXT_ROOM];             // the code being written out
   int32_t slots[MATCH_SLOTS];
+  // The scrambled filler of the last code length asked for (filler_len
+  // bytes of filler before scrambling; SIZE_MAX: none made yet).
+  char filler[MATCH_TEXT_ROOM];
+  size_t filler_len = SIZE_MAX;
   regexlib_work rx;
   word_list words{};
   // A run at several sensitivities: token t's final value for the set of

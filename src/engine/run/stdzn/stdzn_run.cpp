@@ -226,13 +226,16 @@ int token_case(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, cons
     defn_record* cd = nullptr;
     if (cd_index != -1)
       if (int rc = defn_record_get_by_locale(&s, DK_CASE, d.locale_code, cd_index, &cd); rc < 0) return rc;
-    const int max = static_cast<int>(STDZN_TEXT_MAX);
-    int rc = 0;
-    if (c == CASE_UPPER) rc = uppercase_run(&s, cd, value, b.work, max, 0, nullptr);
-    if (c == CASE_LOWER) rc = lowercase_run(&s, cd, value, b.work, max, 0, nullptr);
-    if (c == CASE_PROPER) rc = propercase_run(&s, cd, value, b.work, max, 0, nullptr);
-    if (rc < 0) return rc;
-    copy_text(value, b.work);
+    // An empty value cases to itself: no casing run for it.
+    if (value[0]) {
+      const int max = static_cast<int>(STDZN_TEXT_MAX);
+      int rc = 0;
+      if (c == CASE_UPPER) rc = uppercase_run(&s, cd, value, b.work, max, 0, nullptr);
+      if (c == CASE_LOWER) rc = lowercase_run(&s, cd, value, b.work, max, 0, nullptr);
+      if (c == CASE_PROPER) rc = propercase_run(&s, cd, value, b.work, max, 0, nullptr);
+      if (rc < 0) return rc;
+      copy_text(value, b.work);
+    }
   }
   if (it) {
     it->cased = value;
@@ -382,10 +385,8 @@ int stdzn_parsed_run_by_index(zx_session_info_& s, int32_t index, const zx_token
   int in_warning = 0;
   tokens_clear(b->parse_tokens);
   for (int32_t j = 0; j < count; ++j) {
-    char value[ZX_TOKEN_VALUE_SIZE + 4] = {0};
-    std::memcpy(value, tokens[j].value, ZX_TOKEN_VALUE_SIZE);
     b->parse_tokens[j].key = tokens[j].key;
-    const int rc = api_text_in(&s, value, b->parse_tokens[j].value, STDZN_TEXT_MAX, 1);
+    const int rc = api_text_in_n(&s, tokens[j].value, ZX_TOKEN_VALUE_SIZE, b->parse_tokens[j].value, STDZN_TEXT_MAX, 1);
     if (rc < 0) return rc;
     if (rc > 0) in_warning = rc;
   }
