@@ -14,6 +14,7 @@
 #define TVPP_NODE_H
 
 #include <string>
+#include <vector>
 
 #include "tvpp/Api.h"
 #include "tvpp/Enums.h"
@@ -25,6 +26,33 @@ class TVPP_API Node {
   Node() = default;
   Node(const Node&) = default;
   Node& operator=(const Node&) = default;
+
+  virtual const NodeType& Type() const = 0;
+  // False with what is missing in why; never throws.
+  virtual bool Valid(std::string& why) const = 0;
+  // Geometry, colours, title and comment: stored and read back, nothing
+  // else.  Setting x or y of a group with onlyThisBox false moves its
+  // children along.
+  virtual void BorderColor(const std::string& color) = 0;
+  virtual const std::string& BorderColor() const = 0;
+  virtual void BackgroundColor(const std::string& color) = 0;
+  virtual const std::string& BackgroundColor() const = 0;
+  virtual void XCoord(unsigned x, bool onlyThisBox) = 0;
+  virtual unsigned XCoord() const = 0;
+  virtual void YCoord(unsigned y, bool onlyThisBox) = 0;
+  virtual unsigned YCoord() const = 0;
+  virtual void Height(unsigned height) = 0;
+  virtual unsigned Height() const = 0;
+  virtual void Width(unsigned width) = 0;
+  virtual unsigned Width() const = 0;
+  virtual void Title(const std::string& title) = 0;
+  virtual const std::string& Title() const = 0;
+  // Always empty.
+  virtual const std::vector<Node*>& NextNodes() const = 0;
+  // The boxes before this one in the diagram.
+  virtual const std::vector<Node*>& PreviousNodes() const = 0;
+  // Changed in place through the reference.
+  virtual std::string& Comment() = 0;
 
   static const std::string& DefaultBorderColor(NodeType type, DefinitionType definition);
   static void DefaultBorderColor(NodeType type, const std::string& color, DefinitionType definition);

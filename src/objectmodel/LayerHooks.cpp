@@ -2,10 +2,12 @@
 // the top, where every layer is in view.  Each is declared in the header of
 // the layer that asks.
 #include <string>
+#include <vector>
 
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/diagram/ImplementGroup.h"
+#include "objectmodel/diagram/ImplementNode.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/locale/LocaleCatalog.h"
 #include "objectmodel/zem/ImplementZem.h"
@@ -27,5 +29,22 @@ void GroupLayoutIdentity(const GroupImp& group, NodeType& type, unsigned& index,
 
 // Asked by the definitions, which belong to a locale.
 LocaleDeepImp* DefinitionImp::Locale() const { return dynamic_cast<LocaleDeepImp*>(locale_); }
+
+DefinitionImp* FindDefinitionInScope(const DefinitionImp& from, const std::string& name, DefinitionType type) {
+  const LocaleDeepImp* locale = from.Locale();
+  return locale ? locale->FindDefinition(name, type) : nullptr;
+}
+
+void DefinitionsInScope(const DefinitionImp& from, DefinitionType type, std::vector<DefinitionImp*>& out) {
+  for (const LocaleDeepImp* locale = from.Locale(); locale; locale = locale->ParentLocale()) {
+    const std::vector<DefinitionImp*>& own = locale->DefinitionsOf(type);
+    out.insert(out.end(), own.begin(), own.end());
+  }
+}
+
+// Asked by the definitions, which end their boxes.
+void DestroyNode(Node* node) {
+  if (NodeImp* box = dynamic_cast<NodeImp*>(node)) box->Destroy();
+}
 
 }  // namespace TVPP

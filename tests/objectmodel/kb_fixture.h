@@ -57,14 +57,16 @@ class Kb {
     // The older form is written beside the folder, so that a ".zem" of the
     // same locale stays.
     const std::string target = form == Form::Tvd ? root_ + "/" + file + ".loc" : Locale(file + ".loc");
-    zx_session_info_* writer = nullptr;
-    ASSERT_EQ(zx_init(&writer, nullptr), 0);
-    zx_xml_file* document = nullptr;
-    EXPECT_EQ(zx_xml_read(writer, source.c_str(), ZX_XML_NAME_AS_IS, &document), 0) << source;
-    EXPECT_EQ(zx_aaaaxd(writer, 0, target.c_str(), ZX_XML_ENCIPHERED, document), 0) << target;
-    zx_aaaaxj(writer, document);
-    zx_close(writer);
+    Encipher(source, target);
     if (form == Form::Tvd) fs::rename(target + ".zem", Locale(file + ".loc.tvd"));
+  }
+
+  // Writes the library fixture tests/kb/<folder>/<file>.xml enciphered into
+  // the root's folder of that name, where the engine looks for it
+  // ("grammar", "addr.gmr").
+  void AddLibrary(const std::string& folder, const std::string& file) {
+    fs::create_directories(root_ + "/" + folder);
+    Encipher(std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
   }
 
   const std::string& root() const { return root_; }
@@ -79,6 +81,17 @@ class Kb {
   }
 
  private:
+  // The plain container file source written to target + ".zem".
+  static void Encipher(const std::string& source, const std::string& target) {
+    zx_session_info_* writer = nullptr;
+    ASSERT_EQ(zx_init(&writer, nullptr), 0);
+    zx_xml_file* document = nullptr;
+    EXPECT_EQ(zx_xml_read(writer, source.c_str(), ZX_XML_NAME_AS_IS, &document), 0) << source;
+    EXPECT_EQ(zx_aaaaxd(writer, 0, target.c_str(), ZX_XML_ENCIPHERED, document), 0) << target;
+    zx_aaaaxj(writer, document);
+    zx_close(writer);
+  }
+
   std::string root_;
 };
 

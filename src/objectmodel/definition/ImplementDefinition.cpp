@@ -1,8 +1,14 @@
 // The base answers of the definition implementation base.
 #include "objectmodel/definition/ImplementDefinition.h"
 
+#include <algorithm>
+
+#include "objectmodel/definition/ImplementGrammar.h"
+#include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "tvpp/Node.h"
 
 namespace TVPP {
 
@@ -12,6 +18,12 @@ constexpr char SOURCE[] = "ImplementDefinition";
 
 [[noreturn]] void NotApplicable() { throw ExceptionConstraintViolatedImp(SOURCE, MSG_NOT_APPLICABLE); }
 
+// Sorted byte-wise, each name once.
+void SortUnique(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
 }  // namespace
 
 DefinitionImp::DefinitionImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
@@ -19,7 +31,52 @@ DefinitionImp::DefinitionImp(zx_session_info_* session, unsigned index, LocaleIm
 
 DefinitionImp::DefinitionImp(zx_session_info_* session, LocaleImp* locale) : session_(session), locale_(locale) {}
 
-DefinitionImp::~DefinitionImp() = default;
+DefinitionImp::~DefinitionImp() {
+  DestroyNodes();
+  std::vector<Note*> notes;
+  notes.swap(notes_);
+  for (Note* note : notes) PoolDestroy(static_cast<NoteImp*>(note));
+}
+
+void DefinitionImp::DestroyNodes() {
+  // The list is emptied first, so that no box ends while the definition
+  // still shows it.
+  std::vector<Node*> nodes;
+  nodes.swap(nodes_);
+  for (Node* node : nodes) DestroyNode(node);
+}
+
+// ---- Definition ----
+
+bool DefinitionImp::Valid(std::string& why) const {
+  why.clear();
+  std::string reason;
+  for (const Node* node : nodes_) {
+    if (!node->Valid(reason)) {
+      why = MSG_AT_LEAST_ONE_NODE_INVALID;
+      return false;
+    }
+  }
+  return true;
+}
+
+Note* DefinitionImp::AddNote() {
+  // Notes are numbered by position, so the count is the next free number.
+  PoolPtr<NoteImp> note(
+      RequirePoolObject(NoteImp::PoolNew(session_, this, static_cast<unsigned>(notes_.size())), SOURCE));
+  notes_.push_back(note.get());
+  return note.release();
+}
+
+void DefinitionImp::RemoveNote(Note* note) {
+  const auto found = std::find(notes_.begin(), notes_.end(), note);
+  if (found == notes_.end()) return;
+  notes_.erase(found);
+  PoolDestroy(static_cast<NoteImp*>(note));
+  for (size_t i = 0; i < notes_.size(); ++i) static_cast<NoteImp*>(notes_[i])->Index(static_cast<unsigned>(i));
+}
+
+// ---- the slots with a base answer ----
 
 void DefinitionImp::Touch() {}
 
@@ -27,28 +84,77 @@ void DefinitionImp::UpdateDatatypeName(const std::string& oldName, const std::st
   if (datatype_ == oldName) datatype_ = newName;
 }
 
-void DefinitionImp::UsageOfLibrary(const std::string&, std::vector<UserOfFileLoaded>&) const {}
+void DefinitionImp::ShiftNodes(Node* node, int, int dy) {
+  const auto found = std::find(nodes_.begin(), nodes_.end(), node);
+  if (found == nodes_.end()) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_NODE);
+  for (auto after = found + 1; after != nodes_.end(); ++after) {
+    // A box never moves above the top of the diagram.
+    const long long y = static_cast<long long>((*after)->YCoord()) + dy;
+    (*after)->YCoord(y < 0 ? 0u : static_cast<unsigned>(y), false);
+  }
+}
+
+bool DefinitionImp::CaseDefinitionCanBeEmpty() const { return true; }
+bool DefinitionImp::GuessLanguageDefinitionCanBeEmpty() const { return true; }
+bool DefinitionImp::ParseDefinitionCanBeEmpty() const { return true; }
+bool DefinitionImp::GrammarCanBeEmpty() const { return false; }
+bool DefinitionImp::CanHaveZeroDefaultCategories() const { return false; }
+
+void DefinitionImp::GetCategoriesFromGrammar(const std::string& grammar, std::vector<AbbrevDesc>& out) const {
+  GrammarCategories(grammar, out, session_, false);
+}
+
+void DefinitionImp::GetBasicCategoriesFromGrammar(const std::string& grammar, std::vector<AbbrevDesc>& out) const {
+  GrammarCategories(grammar, out, session_, true);
+}
 
 void DefinitionImp::GetTokens(std::vector<std::string>&) const {}
 
-Node* DefinitionImp::FirstTokenGroup() const { NotApplicable(); }
-void DefinitionImp::DeepCopyRepointEmbeddedParseDefinition(const std::string&, const std::string&) {
-  NotApplicable();
+void DefinitionImp::AlignNodesVertical() const {
+  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, "AlignNodesVertical"));
 }
-std::string DefinitionImp::GetEmbeddedCaseDefinition(const std::string&) const { NotApplicable(); }
-std::string DefinitionImp::GetEmbeddedParseDefinition() const { NotApplicable(); }
-std::string DefinitionImp::GetEmbeddedLanguageDefinition() const { NotApplicable(); }
-void DefinitionImp::DeepCopyRepointEmbeddedCaseDefinition(const std::string&, const std::string&) { NotApplicable(); }
-void DefinitionImp::DeepCopyRepointEmbeddedLanguageDefinition(const std::string&, const std::string&) {
-  NotApplicable();
+
+// ---- the slots no kind answers by default ----
+
+#define TVPP_SLOT_BODY(number, policy, kinds, result, name, params, qual) \
+  TVPP_SLOT_BODY_##policy(result, name, params, qual)
+#define TVPP_SLOT_BODY_NA(result, name, params, qual) \
+  result DefinitionImp::name params qual { NotApplicable(); }
+#define TVPP_SLOT_BODY_KIND(result, name, params, qual)
+#define TVPP_SLOT_BODY_BASE(result, name, params, qual)
+#define TVPP_SLOT_BODY_BASE_PROTECTED(result, name, params, qual)
+#define TVPP_SLOT_BODY_DESTRUCTOR(result, name, params, qual)
+#define TVPP_SLOT_BODY_COVARIANT(result, name, params, qual)
+TVPP_DEFINITION_SLOTS(TVPP_SLOT_BODY)
+#undef TVPP_SLOT_BODY
+
+// ---- what the base offers besides ----
+
+void DefinitionImp::UsageOfLibrary(const std::string&, std::vector<UserOfFileLoaded>&) const {}
+
+bool DefinitionImp::DefinitionIsValid(const std::string& name, DefinitionType type) const {
+  const DefinitionImp* found = FindDefinitionInScope(*this, name, type);
+  std::string why;
+  return found && found->Valid(why);
 }
-ParameterParseOptimizationImp DefinitionImp::GetParseOptimization(unsigned) { NotApplicable(); }
-void DefinitionImp::SetParseOptimization(const ParameterParseOptimization*, unsigned) const { NotApplicable(); }
-void DefinitionImp::SetDefaultCategory(unsigned, const CategoryLikelihoodImp*) const { NotApplicable(); }
-void DefinitionImp::GetEntities(std::vector<AbbrevDesc>&) const { NotApplicable(); }
-void DefinitionImp::AddEntity(const std::string&, const std::string&, bool) const { NotApplicable(); }
-void DefinitionImp::RemoveAllEntities() const { NotApplicable(); }
-void DefinitionImp::UpdateRenameEntity(const std::string&, const std::string&) const { NotApplicable(); }
-void DefinitionImp::UpdateRemoveEntity(const std::string&) const { NotApplicable(); }
+
+void DefinitionImp::GetEmbeddableParseDefinitions(std::vector<std::string>& out) const {
+  out.clear();
+  std::vector<DefinitionImp*> parses;
+  DefinitionsInScope(*this, DEFINITION_PARSE, parses);
+  for (const DefinitionImp* parse : parses)
+    if (parse->Datatype() == datatype_) out.push_back(parse->Name());
+  SortUnique(out);
+}
+
+void DefinitionImp::GetEmbeddableCaseDefinitions(std::vector<std::string>& out, CaseType caseType) const {
+  out.clear();
+  std::vector<DefinitionImp*> cases;
+  DefinitionsInScope(*this, DEFINITION_CASE, cases);
+  for (DefinitionImp* definition : cases)
+    if (definition->Datatype() == datatype_ && (caseType == CASE_NONE || definition->GetOutputCase("") == caseType))
+      out.push_back(definition->Name());
+  SortUnique(out);
+}
 
 }  // namespace TVPP

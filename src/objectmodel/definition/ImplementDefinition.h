@@ -1,26 +1,28 @@
 // The implementation base every definition kind derives from (beside its
-// kind interface), with the internal operations through which locales,
-// boxes, notes and parameter objects reach a kind's settings.  A kind
-// overrides the operations that apply to it; the others throw
-// ExceptionConstraintViolated "Method is not applicable for this definition"
-// and change nothing.  The operations without a base answer are pure: every
-// kind supplies them.
+// kind interface).  It keeps what every definition has: its name and
+// datatype name, the engine session, its index among the locale's
+// definitions of its kind in the engine (all bits set while it is not in the
+// engine), its locale, the dirty and layout-from-file flags, the diagram's
+// top-level boxes and the notes placed on it, both owned.
 //
-// The base keeps what every definition has: its name and datatype name, the
-// engine session, its index among the locale's definitions of its kind in
-// the engine (all bits set while it is not in the engine), its locale, and
-// the dirty and layout-from-file flags.  Only the operations in use so far
-// are declared; the rest of the table (the diagram, notes, runs) joins with
-// the definition framework.
+// Its internal operations, the slots, are listed once in DefinitionSlots.h:
+// a kind overrides the slots its row names it in; the others throw
+// ExceptionConstraintViolated "Method is not applicable for this definition"
+// and change nothing, or give the base answer the list says.
+//
+// A kind's PopulateNodes appends the boxes it builds (pool objects, derived
+// from NodeImp) to nodes_; from then on the definition ends them.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "objectmodel/definition/DefinitionSlots.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "tarvex82.h"
 #include "tvpp/Definition.h"
+#include "tvpp/Output.h"
 #include "tvpp/Records.h"
 
 namespace TVPP {
@@ -36,18 +38,34 @@ class DefinitionImp : public virtual Definition {
   DefinitionImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // A definition not yet in the engine (new or a copy): index all bits set.
   DefinitionImp(zx_session_info_* session, LocaleImp* locale);
+  // Ends every top-level box (Destroy) and every note.
   virtual ~DefinitionImp();
-  // Memberwise; nothing in the object model copies a definition this way.
-  DefinitionImp(const DefinitionImp&) = default;
-  DefinitionImp& operator=(const DefinitionImp&) = default;
+  // A copy would end the same boxes and notes twice: copies are made by
+  // the kinds' Clone (constructor 2, then the diagram copied).
+  DefinitionImp(const DefinitionImp&) = delete;
+  DefinitionImp& operator=(const DefinitionImp&) = delete;
 
-  // Definition: what the base answers for every kind.
+  // ---- Definition: what the base answers for every kind ----
   const std::string& Name() const override { return name_; }
   const std::string& Datatype() const override { return datatype_; }
+  const std::vector<Node*>& Nodes() const override { return nodes_; }
+  const std::vector<Note*>& Notes() const override { return notes_; }
+  // Asks the top-level boxes in order and stops at the first invalid one:
+  // false with "At least one node is invalid" (the box's own reason is not
+  // passed on).  No boxes: valid.
+  bool Valid(std::string& why) const override;
+  // A new note numbered after the last; "Out of memory" when the pool
+  // gives none.
+  Note* AddNote() override;
+  // Ends the note and numbers the others by position again; a note that is
+  // not this definition's changes nothing.
+  void RemoveNote(Note* note) override;
+  // The last top-level box, null when there is none.
+  Node* LastNode() const override { return nodes_.empty() ? nullptr : nodes_.back(); }
   bool& Dirty() override { return dirty_; }
   bool LegacyVersion() const override { return false; }
 
-  // Identity and ownership.
+  // ---- identity and ownership ----
   zx_session_info_* Session() const { return session_; }
   unsigned Index() const { return index_; }
   LocaleImp* OwnerLocale() const { return locale_; }
@@ -56,83 +74,52 @@ class DefinitionImp : public virtual Definition {
   LocaleDeepImp* Locale() const;
   bool LayoutFromFile() const { return layoutFromFile_; }
 
-  // ---- the internal operations ----
+  // ---- the slots, in slot order (DefinitionSlots.h) ----
+  TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE)
 
-  // Tells the definition it is about to be shown again; the base does nothing.
-  virtual void Touch();
-  // Writes the definition's own part of an export file into target.
-  virtual void Export(zx_xml_file* target) const = 0;
-  // Adds every library file the diagram names, with its kind.
-  virtual void AllLibraries(std::map<std::string, LibraryType>& out) const = 0;
-  // The definition's first per-token group.
-  virtual Node* FirstTokenGroup() const;
-  // Keep the definition consistent with its datatype's tokens; kinds
-  // without tokens do nothing.
-  virtual void AddToken(const std::string& datatype, const std::string& token) = 0;
-  virtual void RemoveToken(const std::string& datatype, const std::string& token) = 0;
-  virtual void RenameToken(const std::string& datatype, const std::string& oldToken, const std::string& newToken) = 0;
-  // Renames the datatype when it is oldName exactly.
-  virtual void UpdateDatatypeName(const std::string& oldName, const std::string& newName);
-  // Repoints an embedded definition named oldName of that kind.
-  virtual void UpdateEmbeddedDefinitionName(const std::string& oldName, const DefinitionType& type,
-                                            const std::string& newName) = 0;
-  // Whether the definition embeds the named definition of that kind.
-  virtual bool Embeds(const std::string& name, DefinitionType type) = 0;
-  // Removes the engine item at the definition's index (the locale current).
-  virtual void Unload() = 0;
-  // A copy under name, on datatype, in locale; the caller owns it.
-  virtual DefinitionImp* Clone(const std::string& name, const std::string& datatype, LocaleImp* locale) const = 0;
-  // Runs the destructor and gives the object's block back to the pool; the
-  // engine item stays.
-  virtual void Destroy() = 0;
-  // The stored comment block (null when none), and storing it.
-  virtual zx_xml_file* ReadCommentBlock() const = 0;
-  virtual void WriteCommentBlock() const = 0;
-  // The definition's stored layout block, or null when it has none.  The
-  // block stays the definition's: callers read it and never free it.
-  virtual zx_xml_file* ReadLayoutBlock() const = 0;
-  virtual void WriteLayoutBlock() const = 0;
+  // ---- what the base offers besides ----
   // Appends a record for each box that names the file (the definition's
   // locale as a deep locale, this definition, the box).  The boxes answer
   // once the diagram exists; until then the base reports nothing.
   virtual void UsageOfLibrary(const std::string& file, std::vector<UserOfFileLoaded>& out) const;
-  // The tokens the definition uses; the base lists none.
-  virtual void GetTokens(std::vector<std::string>& out) const;
-  // Make an embedded reference to oldName refer to newName in a copy.
-  virtual void DeepCopyRepointEmbeddedParseDefinition(const std::string& oldName, const std::string& newName);
-  virtual void DeepCopyRepointEmbeddedCaseDefinition(const std::string& oldName, const std::string& newName);
-  virtual void DeepCopyRepointEmbeddedLanguageDefinition(const std::string& oldName, const std::string& newName);
-  // The names of embedded definitions, "" for none: a standardization
-  // token's case definition, the parse definition of a standardization,
-  // match or gender definition, a locale guess's language-guess definition.
-  virtual std::string GetEmbeddedCaseDefinition(const std::string& token) const;
-  virtual std::string GetEmbeddedParseDefinition() const;
-  virtual std::string GetEmbeddedLanguageDefinition() const;
-
-  // The parse-optimisation settings of pattern index (0: a parse
-  // definition's own), and storing them.
-  virtual ParameterParseOptimizationImp GetParseOptimization(unsigned index);
-  virtual void SetParseOptimization(const ParameterParseOptimization* settings, unsigned index) const;
-
-  // Writes the pair into default category index.
-  virtual void SetDefaultCategory(unsigned index, const CategoryLikelihoodImp* pair) const;
-
-  // The definition's entities (abbreviation: the entity name).
-  virtual void GetEntities(std::vector<AbbrevDesc>& out) const;
-  virtual void AddEntity(const std::string& name, const std::string& value, bool flag) const;
-  virtual void RemoveAllEntities() const;
-  // Lets the diagram follow an entity renamed or removed in its list.
-  virtual void UpdateRenameEntity(const std::string& oldName, const std::string& newName) const;
-  virtual void UpdateRemoveEntity(const std::string& name) const;
+  // Whether the definition of that name and kind that this one sees (its
+  // locale's own, else the nearest ancestor's) is valid; false when there
+  // is none.  Embedded-definition boxes ask it.
+  bool DefinitionIsValid(const std::string& name, DefinitionType type) const;
+  // The names of the parse definitions of this definition's datatype in
+  // its locale and every ancestor, byte-wise sorted, each once.
+  void GetEmbeddableParseDefinitions(std::vector<std::string>& out) const;
+  // The same for case definitions whose output case (for no token) is
+  // caseType; CASE_NONE takes every one.
+  void GetEmbeddableCaseDefinitions(std::vector<std::string>& out, CaseType caseType) const;
 
  protected:
+  TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE_PROTECTED)
+
+  // Ends every top-level box and empties the list.
+  void DestroyNodes();
+
   std::string name_;
   std::string datatype_;
+  std::vector<Node*> nodes_;
+  std::vector<Note*> notes_;  // NoteImp objects
   bool layoutFromFile_ = false;
   bool dirty_ = false;
   zx_session_info_* session_ = nullptr;
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;
 };
+
+// What the definitions ask of the layers above them, answered in the wiring:
+// ends a box through its Destroy (the node base);
+void DestroyNode(Node* node);
+// the definition of that exact name and kind that from sees: its locale's
+// own, else the nearest ancestor's; null when none, or when from's locale is
+// not a deep locale (the locales);
+DefinitionImp* FindDefinitionInScope(const DefinitionImp& from, const std::string& name, DefinitionType type);
+// every definition of that kind in from's locale and its ancestors, nearest
+// locale first, each locale's in its own order; none when from's locale is
+// not a deep locale.
+void DefinitionsInScope(const DefinitionImp& from, DefinitionType type, std::vector<DefinitionImp*>& out);
 
 }  // namespace TVPP

@@ -1,5 +1,6 @@
 #include "objectmodel/definition/ImplementGrammar.h"
 
+#include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
 
@@ -47,6 +48,26 @@ LocalePatternLikelihood LocalePatternLikelihoodFromCore(int likelihood) {
 
 int LocalePatternLikelihoodToCore(LocalePatternLikelihood likelihood) {
   return LocalePatternLikelihoodFromCore(static_cast<int>(likelihood));
+}
+
+void GrammarCategories(const std::string& grammar, std::vector<AbbrevDesc>& out, zx_session_info_* session,
+                       bool basicOnly) {
+  out.clear();
+  if (grammar.empty()) return;
+  int index = -1;
+  ZxCall(session, zx_aaaacv, grammar.c_str(), &index);
+  int count = 0;
+  ZxCall(session, zx_aaaach, index, &count);
+  for (int category = 0; category < count; ++category) {
+    char name[GRAMMAR_TEXT_BUFFER_SIZE] = {0};
+    char description[GRAMMAR_TEXT_BUFFER_SIZE] = {0};
+    int rules = 0;
+    ZxCall(session, zx_aaaaci, index, category, name, description, &rules);
+    if (basicOnly && rules > 0) continue;
+    name[sizeof name - 1] = 0;
+    description[sizeof description - 1] = 0;
+    out.push_back({name, description});
+  }
 }
 
 }  // namespace TVPP

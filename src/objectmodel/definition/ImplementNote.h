@@ -57,6 +57,8 @@ class NoteImp : public Note {
   std::string& Comment() override { return comment_; }
 
   unsigned Index() const { return index_; }
+  // Its owner numbers its notes by position again after a removal.
+  void Index(unsigned index) { index_ = index; }
   GroupImp* Parent() const { return parent_; }
   DefinitionImp* Owner() const { return owner_; }
 

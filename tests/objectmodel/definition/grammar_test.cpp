@@ -1,16 +1,21 @@
 // The engine's likelihood and priority numbers as the object model's
-// enumerations.
+// enumerations, and the listing of a grammar's categories.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine_session.h"
+#include "kb_fixture.h"
 #include "objectmodel/definition/ImplementGrammar.h"
 #include "objectmodel/support/ImplementException.h"
+#include "recording_kind.h"
 
 namespace {
 
 using namespace TVPP;
+using Strings = std::vector<std::string>;
 
 TEST(GrammarConversions, OneTable) {
   struct Case {
@@ -68,6 +73,77 @@ TEST(GrammarConversions, OneTable) {
       EXPECT_STREQ(e.Source(), "ImplementGrammar");
     }
   }
+}
+
+// A knowledge base whose grammar folder holds the plain fixtures addr
+// (ADDR and STREET have rules, NUM and WORD none) and loop (every category
+// has a rule).
+class GrammarKb {
+ public:
+  GrammarKb() {
+    for (const char* file : {"addr.gmr", "loop.gmr"}) kb_.AddLibrary("grammar", file);
+    EXPECT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
+  }
+  zx_session_info_* session() const { return session_; }
+
+ private:
+  tvpptest::Kb kb_;
+  tvpptest::EngineSession session_;
+};
+
+Strings Listed(const std::vector<AbbrevDesc>& categories) {
+  Strings listed;
+  for (const AbbrevDesc& category : categories) listed.push_back(category.abbreviation + "=" + category.description);
+  return listed;
+}
+
+TEST(GrammarCategories, EngineOrderAndTheBasicOnes) {
+  GrammarKb kb;
+  struct Case {
+    const char* grammar;
+    bool basicOnly;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"addr.gmr", false, {"ADDR=Address", "NUM=Number", "STREET=Street name", "WORD=Word"}},
+      {"addr.gmr", true, {"NUM=Number", "WORD=Word"}},
+      {"loop.gmr", false, {"PAIR=Pair", "ONE=One"}},
+      {"loop.gmr", true, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<AbbrevDesc> out{{"stale", "entry"}};
+    GrammarCategories(c.grammar, out, kb.session(), c.basicOnly);
+    EXPECT_EQ(Listed(out), c.expected) << c.grammar << (c.basicOnly ? " basic" : "");
+  }
+}
+
+TEST(GrammarCategories, TheDefinitionsListThroughItsSession) {
+  GrammarKb kb;
+  tvpptest::RecordingKind<DefinitionParse> definition(kb.session(), "Parse", "Name", nullptr);
+  std::vector<AbbrevDesc> out;
+  definition.GetCategoriesFromGrammar("addr.gmr", out);
+  EXPECT_EQ(Listed(out), (Strings{"ADDR=Address", "NUM=Number", "STREET=Street name", "WORD=Word"}));
+  definition.GetBasicCategoriesFromGrammar("addr.gmr", out);
+  EXPECT_EQ(Listed(out), (Strings{"NUM=Number", "WORD=Word"}));
+}
+
+TEST(GrammarCategories, AnEmptyNameAsksNothing) {
+  // No session: any engine call would fail.
+  std::vector<AbbrevDesc> out{{"stale", "entry"}};
+  GrammarCategories("", out, nullptr, false);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(GrammarCategories, AGrammarThatCannotBeLoadedThrowsTheEngineFailure) {
+  GrammarKb kb;
+  std::vector<AbbrevDesc> out{{"stale", "entry"}};
+  try {
+    GrammarCategories("missing.gmr", out, kb.session(), false);
+    FAIL();
+  } catch (const ExceptionSingle& e) {
+    EXPECT_EQ(e.Message().rfind("TV error -1130: ", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -14,20 +14,29 @@
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/ZxbMemPool.h"
-#include "recording_definition.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
 
 using namespace TVPP;
 using tvpptest::EngineSession;
-using tvpptest::RecordingDefinition;
+using tvpptest::RecordingLog;
+using RecordingDefinition = tvpptest::RecordingKind<DefinitionParse>;
 using Strings = std::vector<std::string>;
 
 class PoolEmptyAfter : public ::testing::Test {
  protected:
+  void SetUp() override { RecordingLog().clear(); }
   void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), 0u); }
 };
+
+// The owners' calls since the last look; looking empties the log.
+Strings TakeCalls() {
+  Strings calls;
+  calls.swap(RecordingLog());
+  return calls;
+}
 
 // ---- notes ----
 
@@ -221,7 +230,7 @@ TEST_F(NoteTest, SettersStoreCopiesKeepValues) {
   note->Comment() = "c";
   EXPECT_EQ(note->XCoord(), 9u);
   EXPECT_EQ(note->YCoord(), 8u);
-  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_TRUE(TakeCalls().empty());
 
   PoolPtr<NoteImp> copy(NoteImp::PoolNewCopy(note.get(), &group, &other));
   ExpectFields(*copy, {"b", "g", "T", "c", 9, 8, 10, 11}, "copy");
@@ -236,6 +245,8 @@ using CategoryLikelihoodTest = PoolEmptyAfter;
 
 TEST_F(CategoryLikelihoodTest, EmptyPairAndSetThroughTheOwner) {
   RecordingDefinition owner;
+  for (int i = 0; i < 3; ++i) owner.AddDefaultCategory();
+  TakeCalls();
   PoolPtr<CategoryLikelihoodImp> empty(CategoryLikelihoodImp::PoolNewEmpty(2, &owner));
   EXPECT_EQ(empty->Category(), "");
   EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_NONE);
@@ -244,9 +255,10 @@ TEST_F(CategoryLikelihoodTest, EmptyPairAndSetThroughTheOwner) {
   empty->Set("NAME", LIKELIHOOD_HIGH);
   EXPECT_EQ(empty->Category(), "NAME");
   EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_HIGH);
-  EXPECT_EQ(owner.calls, Strings{"SetDefaultCategory 2: NAME 3"});
+  EXPECT_EQ(TakeCalls(), Strings{"SetDefaultCategory(2, {NAME 3})"});
+  EXPECT_EQ(owner.EntryTexts("DefaultCategory"), (Strings{" 5", " 5", "NAME 3"}));
 
-  owner.refuseAll = true;
+  owner.Refuse("SetDefaultCategory");
   EXPECT_THROW(empty->Set("WORD", LIKELIHOOD_LOW), ExceptionInvalidInput);
   EXPECT_EQ(empty->Category(), "NAME");
   EXPECT_EQ(empty->Likelihood(), LIKELIHOOD_HIGH);
@@ -278,6 +290,7 @@ TEST(ParseOptimization, ResourceLimitTableBothWays) {
 }
 
 TEST(ParseOptimization, SettersCheckThenWriteThenKeep) {
+  RecordingLog().clear();
   RecordingDefinition owner;
   ParameterParseOptimizationImp settings(&owner, 3);
   EXPECT_EQ(settings.ResourceLimit(), ParameterParseOptimization::DEFAULT_RESOURCE_LIMIT);
@@ -302,7 +315,7 @@ TEST(ParseOptimization, SettersCheckThenWriteThenKeep) {
       EXPECT_EQ(e.Message(), r.message);
     }
   }
-  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_TRUE(TakeCalls().empty());
   EXPECT_EQ(settings.Levels(), 6u);
   EXPECT_EQ(settings.ResourceLimit(), 1u);
   EXPECT_EQ(settings.InputLength(), 2u);
@@ -311,18 +324,23 @@ TEST(ParseOptimization, SettersCheckThenWriteThenKeep) {
   settings.Levels(10);
   settings.ResourceLimit(5);
   settings.InputLength(0);
-  EXPECT_EQ(owner.calls, (Strings{"SetParseOptimization 3: 1 5 2", "SetParseOptimization 3: 1 10 2",
-                                  "SetParseOptimization 3: 5 10 2", "SetParseOptimization 3: 5 10 0"}));
+  EXPECT_EQ(TakeCalls(), (Strings{"SetParseOptimization({1 5 2}, 3)", "SetParseOptimization({1 10 2}, 3)",
+                                  "SetParseOptimization({5 10 2}, 3)", "SetParseOptimization({5 10 0}, 3)"}));
 
   // The owner's refusal keeps the old value too.
-  owner.refuseAll = true;
+  owner.Refuse("SetParseOptimization");
   EXPECT_THROW(settings.Levels(7), ExceptionInvalidInput);
   EXPECT_EQ(settings.Levels(), 10u);
 }
 
 TEST(ParseOptimization, NotApplicableToAKindWithoutParser) {
   // A kind that leaves the base's answer.
-  tvpptest::StubDefinition<DefinitionGender> owner;
+  class Gender : public tvpptest::RecordingKind<DefinitionGender> {
+   public:
+    void SetParseOptimization(const ParameterParseOptimization* settings, unsigned index) const override {
+      DefinitionImp::SetParseOptimization(settings, index);
+    }
+  } owner;
   ParameterParseOptimizationImp settings(&owner, 0);
   try {
     settings.Levels(7);
@@ -338,12 +356,15 @@ TEST(ParseOptimization, NotApplicableToAKindWithoutParser) {
 class EntityTest : public PoolEmptyAfter {
  protected:
   void SetUp() override {
-    owner.entities = {{"M", "Male"}, {"F", "Female"}, {"U", "Unknown"}};
+    PoolEmptyAfter::SetUp();
+    owner.Entries("Entity") = {{std::string("M"), std::string("Male"), false},
+                               {std::string("F"), std::string("Female"), false},
+                               {std::string("U"), std::string("Unknown"), true}};
     list.reset(ParameterEntityValuesImp::PoolNew(&owner));
-    for (const AbbrevDesc& entity : owner.entities)
-      list->EntriesToFill().push_back(
-          ParameterEntityTripleImp::PoolNew(entity.abbreviation, entity.description, entity.abbreviation == "U",
-                                            list.get()));
+    std::vector<ParameterEntityTriple*> held;
+    owner.GetEntities(held, list.get());
+    list->EntriesToFill() = held;
+    RecordingLog().clear();
   }
   void TearDown() override {
     list.reset();
@@ -363,9 +384,9 @@ class EntityTest : public PoolEmptyAfter {
 TEST_F(EntityTest, SettingAFlagClearsItOnTheOthers) {
   At(0)->Set("M", "Man", true);
   EXPECT_EQ(Flags(), (Strings{"M", "-", "-"}));
-  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Man *", "AddEntity F Female",
-                                  "AddEntity U Unknown", "UpdateRenameEntity M -> M"}));
-  owner.calls.clear();
+  EXPECT_EQ(TakeCalls(), (Strings{"RemoveAllEntities()", "AddEntity(M, Man, true)", "AddEntity(F, Female, false)",
+                                  "AddEntity(U, Unknown, false)", "UpdateRenameEntity(M, M)"}));
+  EXPECT_EQ(owner.EntryTexts("Entity"), (Strings{"M Man true", "F Female false", "U Unknown false"}));
   At(1)->Set("F", "Female", false);
   EXPECT_EQ(Flags(), (Strings{"M", "-", "-"}));
 }
@@ -378,11 +399,11 @@ TEST_F(EntityTest, RenamesCheckTheDefinitionsNames) {
     EXPECT_EQ(e.Message(), "Error: Duplicate name");
   }
   EXPECT_EQ(At(0)->Name(), "M");
-  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_EQ(TakeCalls(), Strings{"GetEntities(_)"});
 
   At(0)->Set("X", "Other", false);
   EXPECT_EQ(At(0)->Name(), "X");
-  EXPECT_EQ(owner.calls.back(), "UpdateRenameEntity M -> X");
+  EXPECT_EQ(TakeCalls().back(), "UpdateRenameEntity(M, X)");
 }
 
 TEST_F(EntityTest, NewEntriesReachTheDefinitionOnceSet) {
@@ -391,29 +412,30 @@ TEST_F(EntityTest, NewEntriesReachTheDefinitionOnceSet) {
   EXPECT_EQ(added->Name(), "");
   EXPECT_EQ(added->Value(), "");
   EXPECT_FALSE(added->Flag());
-  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_TRUE(TakeCalls().empty());
 
   added->Set("N", "Neuter", false);
-  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Male", "AddEntity F Female",
-                                  "AddEntity U Unknown *", "AddEntity N Neuter"}));
+  EXPECT_EQ(TakeCalls(), (Strings{"GetEntities(_)", "RemoveAllEntities()", "AddEntity(M, Male, false)",
+                                  "AddEntity(F, Female, false)", "AddEntity(U, Unknown, true)",
+                                  "AddEntity(N, Neuter, false)"}));
 
   // Removing what the definition never heard of changes nothing there.
-  owner.calls.clear();
   list->RemoveEntity(unset);
   ParameterEntityValuesImp foreignList(&owner);
   ParameterEntityTripleImp foreign("M", "Male", false, &foreignList);
   list->RemoveEntity(&foreign);
   list->RemoveEntity(nullptr);
-  EXPECT_TRUE(owner.calls.empty());
+  EXPECT_TRUE(TakeCalls().empty());
   EXPECT_EQ(list->Entities().size(), 4u);
 
   list->RemoveEntity(At(1));
-  EXPECT_EQ(owner.calls, (Strings{"RemoveAllEntities", "AddEntity M Male", "AddEntity U Unknown *",
-                                  "AddEntity N Neuter", "UpdateRemoveEntity F"}));
+  EXPECT_EQ(TakeCalls(), (Strings{"RemoveAllEntities()", "AddEntity(M, Male, false)", "AddEntity(U, Unknown, true)",
+                                  "AddEntity(N, Neuter, false)", "UpdateRemoveEntity(F)"}));
 }
 
 TEST_F(EntityTest, ARefusedWriteLeavesListAndDefinitionAsTheyWere) {
-  owner.refusedEntity = "Z";
+  // The entry after M is refused once: the one that would be Z.
+  owner.Refuse("AddEntity", 2);
   EXPECT_THROW(At(1)->Set("Z", "Zed", true), ExceptionInvalidInput);
   EXPECT_EQ(At(1)->Name(), "F");
   EXPECT_EQ(At(1)->Value(), "Female");
@@ -440,8 +462,8 @@ TEST_F(EntityTest, CopyForAnotherOwner) {
   EXPECT_FALSE(static_cast<ParameterEntityTripleImp*>(copy->Entities()[3])->IsSet());
   // The copy writes to its own owner.
   copy->Entities()[0]->Set("M", "Male", false);
-  EXPECT_TRUE(owner.calls.empty());
-  EXPECT_FALSE(other.calls.empty());
+  EXPECT_EQ(owner.EntryTexts("Entity"), (Strings{"M Male false", "F Female false", "U Unknown true"}));
+  EXPECT_EQ(other.EntryTexts("Entity"), (Strings{"M Male false", "F Female false", "U Unknown true"}));
 
   // A pool that gives out leaves no half copy.
   ZxbMemPool::failNthGetBytes(3);

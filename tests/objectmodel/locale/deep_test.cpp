@@ -1,5 +1,5 @@
 // The deep locale: activation under one lock, read-only when the lock is
-// refused, population through the kind table (stub kinds in place of the
+// refused, population through the kind table (recording kinds in place of the
 // real ones), load errors, the ancestry and child list, and teardown.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "objectmodel/support/DefinitionKinds.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
-#include "stub_kind.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -22,9 +22,9 @@ using namespace TVPP;
 using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::OtherHolder;
-using tvpptest::StubEngine;
-using tvpptest::StubLog;
-using tvpptest::StubRows;
+using tvpptest::RecordingEngine;
+using tvpptest::RecordingLog;
+using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 
 template <class E, class F>
@@ -65,8 +65,8 @@ Strings OwnLines(const ExceptionMultiple& errors) {
 class DeepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StubLog().clear();
-    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
+    RecordingLog().clear();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
   }
@@ -142,7 +142,7 @@ TEST_F(DeepTest, AShallowLocaleIsReplacedOnActivation) {
   LocaleImp* shallowEn = zem_->LoadLocaleShallow("EN");
   shallowEn->PopulateChildLocales();
   ASSERT_TRUE(zem_->LoadLocaleShallow("ENUSA")->IsShallow());
-  StubRows stubs;
+  RecordingRows stubs;
   LocaleDeepImp* enusa = Activate("ENUSA");  // both shallow objects go
   LocaleDeepImp* en = Deep("EN");
   ASSERT_NE(en, nullptr);
@@ -200,17 +200,17 @@ TEST_F(DeepTest, ALockHeldElsewhereLoadsThatLocaleReadOnly) {
 
 TEST_F(DeepTest, KindsArePopulatedInTheFixedOrderThroughTheirRows) {
   Root({"l1", "en", "engbr"});
-  StubRows stubs;
+  RecordingRows stubs;
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_FALSE(engbr->ReadOnly());
   // Pattern analysis, case, extraction, gender, identification, match,
   // parse, standardization, language guess, locale guess.
-  EXPECT_EQ(StubLog(), (Strings{"load 6 0", "load 6 1", "load 0 0", "load 4 0", "load 5 0", "load 8 0"}));
+  EXPECT_EQ(RecordingLog(), (Strings{"load 6 0", "load 6 1", "load 0 0", "load 4 0", "load 5 0", "load 8 0"}));
   EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_ANALYSIS).size(), 2u);
   EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_ANALYSIS)[1]->Type(), DEFINITION_ANALYSIS);
 
   // By datatype (the stubs name themselves after kind and index).
-  StubLog().clear();
+  RecordingLog().clear();
   const std::vector<Definition*>& first = engbr->Definitions("Text", DEFINITION_NONE);
   EXPECT_EQ(NamesOf(first), (Strings{"Case Definition 0", "Match Definition 0", "Parse Definition 0",
                                      "Pattern Analysis Definition 0", "Pattern Analysis Definition 1",
@@ -228,15 +228,15 @@ TEST_F(DeepTest, KindsArePopulatedInTheFixedOrderThroughTheirRows) {
   for (int bad : {10, 11, -1})
     EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { engbr->DefinitionExists("x", static_cast<DefinitionType>(bad)); }),
               "Error: Invalid definition type");
-  EXPECT_TRUE(StubLog().empty());
+  EXPECT_TRUE(RecordingLog().empty());
 }
 
 TEST_F(DeepTest, TypeAllLeavesLocaleGuessDefinitionsOut) {
   Root({"l1", "en", "engbr"});
-  StubRows stubs;
+  RecordingRows stubs;
   // The stubs say which datatype each engine item is on.
-  StubEngine(DEFINITION_ANALYSIS) = {{"Shape", "Name"}, {"Outline", "Phone"}};
-  StubEngine(DEFINITION_CASE) = {{"Proper", "Name"}};
+  RecordingEngine(DEFINITION_ANALYSIS) = {{"Shape", "Name"}, {"Outline", "Phone"}};
+  RecordingEngine(DEFINITION_CASE) = {{"Proper", "Name"}};
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_EQ(NamesOf(engbr->Definitions("Name", DEFINITION_NONE)), (Strings{"Proper", "Shape"}));
   EXPECT_EQ(NamesOf(engbr->Definitions("Phone", DEFINITION_ANALYSIS)), (Strings{"Outline"}));
@@ -245,9 +245,9 @@ TEST_F(DeepTest, TypeAllLeavesLocaleGuessDefinitionsOut) {
 TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
   Root({"l1", "en", "engbr"});
   {
-    std::vector<DefinitionType> allButCase = StubRows::AllKinds();
+    std::vector<DefinitionType> allButCase = RecordingRows::AllKinds();
     allButCase.erase(allButCase.begin() + DEFINITION_CASE);
-    StubRows stubs(allButCase);
+    RecordingRows stubs(allButCase);
     LocaleDeepImp* engbr = Activate("ENGBR");
     EXPECT_TRUE(engbr->ReadOnly());
     EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no case definition
@@ -268,8 +268,8 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
   Root({"l1", "en", "engbr"});
-  StubRows stubs;
-  StubEngine(DEFINITION_ANALYSIS) = {{"Shape", "Text", true}, {"Outline"}};
+  RecordingRows stubs;
+  RecordingEngine(DEFINITION_ANALYSIS) = {{"Shape", "Text", true}, {"Outline"}};
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_EQ(OwnLines(engbr->LoadErrors()), (Strings{"Pattern Analysis Definition 0: Error: refused Shape"}));
   EXPECT_EQ(NamesOf(engbr->Definitions("Text", DEFINITION_ANALYSIS)), (Strings{"Outline"}));
@@ -293,7 +293,7 @@ TEST_F(DeepTest, ItemsThePoolCannotHoldAreLeftOutWithALine) {
 
 TEST_F(DeepTest, TheLoadsOwnErrorsAreKeptByTheLocaleThatMadeTheLock) {
   Root({"l1", "en", "enusa", "engbr"});
-  StubRows stubs;
+  RecordingRows stubs;
   // The same load in a session of its own: how many errors it reports.
   int expected = 0;
   {
@@ -319,9 +319,9 @@ TEST_F(DeepTest, TheLoadsOwnErrorsAreKeptByTheLocaleThatMadeTheLock) {
 
 TEST_F(DeepTest, LookUpsWalkTheAncestryNearestFirst) {
   Root({"l1", "en", "engbr"});
-  StubRows stubs;
-  StubEngine(DEFINITION_GUESS_LANGUAGE) = {{"Name"}};
-  StubEngine(DEFINITION_PARSE) = {{"Name"}};
+  RecordingRows stubs;
+  RecordingEngine(DEFINITION_GUESS_LANGUAGE) = {{"Name"}};
+  RecordingEngine(DEFINITION_PARSE) = {{"Name"}};
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_EQ(engbr->FindDefinition("Name", DEFINITION_PARSE), engbr->DefinitionsOf(DEFINITION_PARSE)[0]);
   EXPECT_EQ(engbr->FindDefinition("name", DEFINITION_PARSE), nullptr);  // exact
@@ -337,7 +337,7 @@ TEST_F(DeepTest, LookUpsWalkTheAncestryNearestFirst) {
   EXPECT_EQ(languages, (Strings{"kept", "Name"}));
 
   EXPECT_TRUE(engbr->AllDefinitionsValid());
-  static_cast<tvpptest::StubDefinition<DefinitionMatch>*>(engbr->DefinitionsOf(DEFINITION_MATCH)[0])->valid = false;
+  static_cast<tvpptest::RecordingKind<DefinitionMatch>*>(engbr->DefinitionsOf(DEFINITION_MATCH)[0])->valid = false;
   EXPECT_FALSE(engbr->AllDefinitionsValid());
 }
 
@@ -345,23 +345,23 @@ TEST_F(DeepTest, LookUpsWalkTheAncestryNearestFirst) {
 
 TEST_F(DeepTest, CreateAndCopyReachTheKindsThroughTheirRows) {
   Root({"l1", "en", "engbr"});
-  StubRows stubs;
+  RecordingRows stubs;
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { engbr->CreateDefinition(DEFINITION_NONE, "X", "Text"); }),
             "Error: Invalid definition type 'NONE'");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { engbr->CreateDefinition(static_cast<DefinitionType>(12), "X", "T"); }),
             "Error: Invalid definition type");
-  StubLog().clear();
+  RecordingLog().clear();
   Definition* made = engbr->CreateDefinition(DEFINITION_MATCH, "Match Definition 0 (2)", "Text");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Type(), DEFINITION_MATCH);
   Definition* copy = engbr->CopyDefinition(engbr->DefinitionsOf(DEFINITION_MATCH)[0], "", "");
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Name(), "Match Definition 0 (3)");  // the name and " (2)" are taken
-  EXPECT_EQ(StubLog(), (Strings{"create 4 Match Definition 0 (2)", "copy 4 Match Definition 0 (3)"}));
+  EXPECT_EQ(RecordingLog(), (Strings{"create 4 Match Definition 0 (2)", "copy 4 Match Definition 0 (3)"}));
   EXPECT_EQ(NamesOf(engbr->Definitions("Text", DEFINITION_MATCH)).size(), 3u);
   EXPECT_EQ(engbr->CopyDefinition(made, "P ", "")->Name(), "P Match Definition 0 (2)");
-  tvpptest::StubDefinition<DefinitionMatch> foreign;
+  tvpptest::RecordingKind<DefinitionMatch> foreign;
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { engbr->CopyDefinition(&foreign, "", ""); }),
             "Error: No such definition");
 }

@@ -22,7 +22,7 @@
 #include "objectmodel/support/DefinitionKinds.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/zem/ImplementZem.h"
-#include "stub_kind.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -31,10 +31,10 @@ using namespace TVPP;
 using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::OtherHolder;
-using tvpptest::StubDefinition;
-using tvpptest::StubEngine;
-using tvpptest::StubLog;
-using tvpptest::StubRows;
+using tvpptest::RecordingKind;
+using tvpptest::RecordingEngine;
+using tvpptest::RecordingLog;
+using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 
 template <class E, class F>
@@ -76,7 +76,7 @@ Strings NamesOf(const std::vector<DefinitionImp*>& definitions) {
 // The stub lines that reached a locale ("... @<ISO>/<name>").
 Strings LinesAt(const std::string& iso) {
   Strings lines;
-  for (const std::string& line : StubLog())
+  for (const std::string& line : RecordingLog())
     if (line.find(" @" + iso + "/") != std::string::npos) lines.push_back(line);
   return lines;
 }
@@ -92,11 +92,11 @@ void Properties(const zx_xml_file* file, Strings& out) {
 class DeepEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StubLog().clear();
-    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
+    RecordingLog().clear();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
-    stubs_ = std::make_unique<StubRows>();
+    stubs_ = std::make_unique<RecordingRows>();
   }
   void TearDown() override {
     ReleaseZem();
@@ -111,19 +111,19 @@ class DeepEditTest : public ::testing::Test {
     kb_->Add("engbr", Form::Zem, own ? "deepedit-own" : "deepedit");
     zem_->Path(kb_->root());
     // What the stubs of ENGBR's items are called, as its file names them.
-    StubEngine(DEFINITION_PARSE) = {{own ? "Name Parse" : "GB Parse", "Name"}};
-    StubEngine(DEFINITION_EXTRACTION) = {{"GB Extract", "Name"}};
-    StubEngine(DEFINITION_MATCH) = {{"GB Match", "Name"}};
-    StubEngine(DEFINITION_STANDARDIZATION) = {{"GB Stdz", "Name"}};
+    RecordingEngine(DEFINITION_PARSE) = {{own ? "Name Parse" : "GB Parse", "Name"}};
+    RecordingEngine(DEFINITION_EXTRACTION) = {{"GB Extract", "Name"}};
+    RecordingEngine(DEFINITION_MATCH) = {{"GB Match", "Name"}};
+    RecordingEngine(DEFINITION_STANDARDIZATION) = {{"GB Stdz", "Name"}};
   }
   LocaleDeepImp* Deep(const std::string& iso) const {
     return dynamic_cast<LocaleDeepImp*>(zem_->LocaleIfLoaded(iso));
   }
   LocaleDeepImp* Activate(const std::string& iso) { return dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale(iso)); }
   template <class Kind>
-  StubDefinition<Kind>* Make(LocaleDeepImp* locale, const std::string& name, const std::string& datatype = "Name") {
-    return dynamic_cast<StubDefinition<Kind>*>(
-        locale->CreateDefinition(StubDefinition<Kind>::TYPE, name, datatype));
+  RecordingKind<Kind>* Make(LocaleDeepImp* locale, const std::string& name, const std::string& datatype = "Name") {
+    return dynamic_cast<RecordingKind<Kind>*>(
+        locale->CreateDefinition(RecordingKind<Kind>::TYPE, name, datatype));
   }
   // The properties of ENGBR's file as stored now.
   Strings StoredEngbr() const {
@@ -136,7 +136,7 @@ class DeepEditTest : public ::testing::Test {
 
   ZemImp* zem_ = nullptr;
   std::unique_ptr<Kb> kb_;
-  std::unique_ptr<StubRows> stubs_;
+  std::unique_ptr<RecordingRows> stubs_;
 };
 
 size_t Count(const Strings& list, const std::string& item) {
@@ -164,7 +164,7 @@ TEST_F(DeepEditTest, CopiesTakeTheFirstFreeName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.prefix) + "A" + c.suffix);
     Root();
-    StubEngine(DEFINITION_MATCH) = {{"A", "Name"}};
+    RecordingEngine(DEFINITION_MATCH) = {{"A", "Name"}};
     LocaleDeepImp* engbr = Activate("ENGBR");
     for (const std::string& name : c.taken) Make<DefinitionMatch>(engbr, name);
     Definition* copy = engbr->CopyDefinition(engbr->DefinitionsOf(DEFINITION_MATCH)[0], c.prefix, c.suffix);
@@ -224,7 +224,7 @@ TEST_F(DeepEditTest, ADatatypeInUseBelowIsNotRemoved) {
     Root(c.own);
     LocaleDeepImp* en = c.engbrLoaded ? Activate("ENGBR")->ParentLocale() : Activate("EN");
     if (c.madeHere) Make<DefinitionMatch>(en, "Mine");
-    StubLog().clear();
+    RecordingLog().clear();
     if (*c.expected) {
       EXPECT_EQ(Describe(UserOf([&] { en->RemoveDatatype("Name"); })), c.expected);
       EXPECT_FALSE(en->Datatypes()[0]->CanBeRemoved());
@@ -234,7 +234,7 @@ TEST_F(DeepEditTest, ADatatypeInUseBelowIsNotRemoved) {
       en->MakeCurrent();
       EXPECT_EQ(zx_datatype_name_get_by_index(zem_->Session(), 0, stored), 0);
       EXPECT_STREQ(stored, "Name");
-      EXPECT_TRUE(StubLog().empty());
+      EXPECT_TRUE(RecordingLog().empty());
     } else {
       EXPECT_TRUE(en->Datatypes()[0]->CanBeRemoved());
       EXPECT_NO_THROW(en->RemoveDatatype("Name"));
@@ -269,23 +269,23 @@ TEST_F(DeepEditTest, AnEmbeddedDefinitionIsNotRemoved) {
     auto* user = dynamic_cast<DefinitionImp*>(en->CreateDefinition(c.user, "Outer", "Name"));
     // Embedding it under another kind does not count.
     const DefinitionType other = c.removed == DEFINITION_PARSE ? DEFINITION_CASE : DEFINITION_PARSE;
-    StubLog().clear();
+    RecordingLog().clear();
     EXPECT_NO_THROW(en->RemoveDefinition(c.removed, "Inner")) << "nobody embeds it";
     en->CreateDefinition(c.removed, "Inner", "Name");
     ASSERT_NE(user, nullptr);
     // The stub of the user's kind keeps its embedded names in the same member.
-    if (auto* stub = dynamic_cast<StubDefinition<DefinitionStandardization>*>(user))
+    if (auto* stub = dynamic_cast<RecordingKind<DefinitionStandardization>*>(user))
       stub->embedded = {{"Inner", other}, {"Inner", c.removed}};
-    else if (auto* gender = dynamic_cast<StubDefinition<DefinitionGender>*>(user))
+    else if (auto* gender = dynamic_cast<RecordingKind<DefinitionGender>*>(user))
       gender->embedded = {{"Inner", c.removed}};
-    else if (auto* match = dynamic_cast<StubDefinition<DefinitionMatch>*>(user))
+    else if (auto* match = dynamic_cast<RecordingKind<DefinitionMatch>*>(user))
       match->embedded = {{"Inner", c.removed}};
-    else if (auto* guess = dynamic_cast<StubDefinition<DefinitionGuessLocale>*>(user))
+    else if (auto* guess = dynamic_cast<RecordingKind<DefinitionGuessLocale>*>(user))
       guess->embedded = {{"Inner", c.removed}};
     EXPECT_EQ(Describe(UserOf([&] { en->RemoveDefinition(c.removed, "Inner"); })),
               "EN " + std::to_string(c.user) + " Outer");
     EXPECT_EQ(NamesOf(en->DefinitionsOf(c.removed)), (Strings{"Inner"}));
-    EXPECT_EQ(StubLog(), (Strings{"Unload Inner @EN/Inner", "destroy " + std::to_string(c.removed) + " Inner",
+    EXPECT_EQ(RecordingLog(), (Strings{"Unload Inner @EN/Inner", "destroy " + std::to_string(c.removed) + " Inner",
                                   "create " + std::to_string(c.removed) + " Inner"}));
   }
 }
@@ -298,7 +298,7 @@ TEST_F(DeepEditTest, DefinitionRemovalAsksTheLocalesBelow) {
     LocaleDeepImp* en = Activate("EN");
     if (loaded) {
       Activate("ENGBR");
-      static_cast<StubDefinition<DefinitionMatch>*>(Deep("ENGBR")->DefinitionsOf(DEFINITION_MATCH)[0])->embedded = {
+      static_cast<RecordingKind<DefinitionMatch>*>(Deep("ENGBR")->DefinitionsOf(DEFINITION_MATCH)[0])->embedded = {
           {"Name Parse", DEFINITION_PARSE}};
     }
     en->CreateDefinition(DEFINITION_PARSE, "Name Parse", "Name");
@@ -346,9 +346,9 @@ TEST_F(DeepEditTest, OnlyTheSingleTokenOfADefinitionBlocksItsRemoval) {
   EXPECT_EQ(files[0].definitionName, "GB Match");
 
   EXPECT_TRUE(name->Tokens()[1]->CanBeRemoved());
-  StubLog().clear();
+  RecordingLog().clear();
   name->RemoveToken(name->Tokens()[1]);
-  EXPECT_EQ(Count(StubLog(), "RemoveToken Name/Family Name @EN/Both"), 1u);
+  EXPECT_EQ(Count(RecordingLog(), "RemoveToken Name/Family Name @EN/Both"), 1u);
 }
 
 // ---- the five changes ----
@@ -422,7 +422,7 @@ TEST_F(DeepEditTest, EveryChangeReachesEveryLocaleBelowExactlyOnce) {
         Root(own);
         LocaleDeepImp* en = when == BEFORE ? Activate("ENGBR")->ParentLocale() : Activate("EN");
         if (when == SHALLOW_THEN_ACTIVATED) en->PopulateChildLocales();
-        StubLog().clear();
+        RecordingLog().clear();
         kind.make(*en);
         if (when == AFTER || when == SHALLOW_THEN_ACTIVATED) Activate("ENGBR");
         en->DeliverChanges();
@@ -485,7 +485,7 @@ TEST_F(DeepEditTest, AChangeThatCannotReachAReadOnlyLocaleBelowIsRefused) {
     ASSERT_TRUE(engbr->ReadOnly());
     ASSERT_FALSE(en->ReadOnly());
     Datatype* name = en->Datatypes()[0];
-    StubLog().clear();
+    RecordingLog().clear();
     const std::string refused = own ? "nothing thrown" : "Error: Locale loaded read-only: ENGBR";
     EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { name->Tokens()[0]->Name("First"); }), refused);
     EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { name->AddToken()->Name("Title"); }), refused);
@@ -500,7 +500,7 @@ TEST_F(DeepEditTest, AChangeThatCannotReachAReadOnlyLocaleBelowIsRefused) {
       en->MakeCurrent();
       EXPECT_EQ(zx_datatype_name_get_by_index(zem_->Session(), 0, stored), 0);
       EXPECT_STREQ(stored, "Name");
-      EXPECT_TRUE(StubLog().empty());
+      EXPECT_TRUE(RecordingLog().empty());
       EXPECT_TRUE(en->Changes().empty());
     } else {
       EXPECT_EQ(name->Name(), "Person");
@@ -530,7 +530,7 @@ TEST_F(DeepEditTest, AReadOnlyLocaleLoadedAfterAChangeKeepsItForTheSave) {
 TEST_F(DeepEditTest, ForeignObjectsAndReadOnlyLocalesAreRefused) {
   Root();
   LocaleDeepImp* en = Activate("EN");
-  StubDefinition<DefinitionMatch> foreign;
+  RecordingKind<DefinitionMatch> foreign;
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { en->CopyDefinition(&foreign, "", ""); }), "Error: No such definition");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { en->CopyDefinition(nullptr, "", ""); }), "Error: No such definition");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { en->CopyDatatype(nullptr, "", ""); }), "Error: No such datatype");
@@ -542,7 +542,7 @@ TEST_F(DeepEditTest, ForeignObjectsAndReadOnlyLocalesAreRefused) {
   zem_->Path(kb_->root());
   OtherHolder other(kb_->root());
   other.Hold("en.loc", ZX_FILE_ZEM);
-  StubEngine(DEFINITION_PARSE) = {};
+  RecordingEngine(DEFINITION_PARSE) = {};
   LocaleDeepImp* engbr = Activate("ENGBR");
   en = engbr->ParentLocale();
   ASSERT_TRUE(en->ReadOnly());
@@ -577,14 +577,14 @@ class DeepCopyTest : public DeepEditTest {
     case_ = Make<DefinitionCase>(en_, "C");
     stdz_ = Make<DefinitionStandardization>(en_, "S");
     stdz_->embedded = {{"C", DEFINITION_CASE}, {"P", DEFINITION_PARSE}};
-    StubLog().clear();
+    RecordingLog().clear();
   }
 
   LocaleDeepImp* en_ = nullptr;
-  StubDefinition<DefinitionParse>* parse_ = nullptr;
-  StubDefinition<DefinitionMatch>* match_ = nullptr;
-  StubDefinition<DefinitionCase>* case_ = nullptr;
-  StubDefinition<DefinitionStandardization>* stdz_ = nullptr;
+  RecordingKind<DefinitionParse>* parse_ = nullptr;
+  RecordingKind<DefinitionMatch>* match_ = nullptr;
+  RecordingKind<DefinitionCase>* case_ = nullptr;
+  RecordingKind<DefinitionStandardization>* stdz_ = nullptr;
 };
 
 TEST_F(DeepCopyTest, CopiesKeepTheirReferencesAmongThemselves) {
@@ -593,16 +593,16 @@ TEST_F(DeepCopyTest, CopiesKeepTheirReferencesAmongThemselves) {
   EXPECT_EQ(copied->Name(), "Name Copy");
   // The embedded kinds first, in list order; then the others, each pointed
   // at the copies: case repointing before parse.
-  EXPECT_EQ(StubLog(), (Strings{"copy 5 P Copy", "copy 0 C Copy", "copy 4 M Copy",
+  EXPECT_EQ(RecordingLog(), (Strings{"copy 5 P Copy", "copy 0 C Copy", "copy 4 M Copy",
                                 "RepointParse P -> P Copy @EN/M Copy", "copy 7 S Copy",
                                 "RepointCase C -> C Copy @EN/S Copy", "RepointParse P -> P Copy @EN/S Copy"}));
-  auto* matchCopy = dynamic_cast<StubDefinition<DefinitionMatch>*>(en_->DefinitionsOf(DEFINITION_MATCH).back());
+  auto* matchCopy = dynamic_cast<RecordingKind<DefinitionMatch>*>(en_->DefinitionsOf(DEFINITION_MATCH).back());
   ASSERT_NE(matchCopy, nullptr);
   EXPECT_EQ(matchCopy->Datatype(), "Name Copy");
   EXPECT_TRUE(matchCopy->Embeds("P Copy", DEFINITION_PARSE));
   EXPECT_FALSE(matchCopy->Embeds("P", DEFINITION_PARSE));
   EXPECT_TRUE(match_->Embeds("P", DEFINITION_PARSE));  // the source keeps its own
-  auto* stdzCopy = dynamic_cast<StubDefinition<DefinitionStandardization>*>(en_->DefinitionsOf(DEFINITION_STANDARDIZATION).back());
+  auto* stdzCopy = dynamic_cast<RecordingKind<DefinitionStandardization>*>(en_->DefinitionsOf(DEFINITION_STANDARDIZATION).back());
   EXPECT_EQ(stdzCopy->embedded, (decltype(stdzCopy->embedded){{"C Copy", DEFINITION_CASE}, {"P Copy", DEFINITION_PARSE}}));
   EXPECT_EQ(en_->Definitions("Name Copy", DEFINITION_NONE).size(), 4u);
 }
@@ -613,7 +613,7 @@ DefinitionImp* RefusedCopy(const DefinitionImp*, const std::string& name, const 
 }
 
 TEST_F(DeepCopyTest, AFailedCopyLeavesNoCopyBehind) {
-  DefinitionFactories refusing = StubRows::FactoriesOf(DEFINITION_MATCH);
+  DefinitionFactories refusing = RecordingRows::FactoriesOf(DEFINITION_MATCH);
   refusing.copy = RefusedCopy;
   DefinitionFactoriesOverride row(DEFINITION_MATCH, refusing);
   // The datatype, the parse definition, then the match definition fails.
@@ -622,7 +622,7 @@ TEST_F(DeepCopyTest, AFailedCopyLeavesNoCopyBehind) {
   EXPECT_EQ(NamesOf(en_->Datatypes()), (Strings{"Name"}));
   EXPECT_EQ(NamesOf(en_->DefinitionsOf(DEFINITION_PARSE)), (Strings{"P"}));
   EXPECT_EQ(NamesOf(en_->DefinitionsOf(DEFINITION_MATCH)), (Strings{"M"}));
-  EXPECT_EQ(StubLog(), (Strings{"copy 5 P Copy", "Unload P Copy @EN/P Copy", "destroy 5 P Copy"}));
+  EXPECT_EQ(RecordingLog(), (Strings{"copy 5 P Copy", "Unload P Copy @EN/P Copy", "destroy 5 P Copy"}));
   // The engine gave its datatype back too: the name is free again.
   EXPECT_EQ(en_->CopyDatatype(en_->Datatypes()[0], "", " Copy")->Name(), "Name Copy");
 }
@@ -653,7 +653,7 @@ TEST_F(DeepEditTest, LibraryUsersAreReportedOncePerUser) {
 
   // Deep: each definition that names it, once.
   LocaleDeepImp* engbr = Activate("ENGBR");
-  static_cast<StubDefinition<DefinitionExtraction>*>(engbr->DefinitionsOf(DEFINITION_EXTRACTION)[0])->libraries = {
+  static_cast<RecordingKind<DefinitionExtraction>*>(engbr->DefinitionsOf(DEFINITION_EXTRACTION)[0])->libraries = {
       {"given.vcb", LIBRARY_VOCABULARY}};
   Make<DefinitionParse>(en, "Own")->libraries = {{"given.vcb", LIBRARY_VOCABULARY}};
   for (bool flag : {false, true}) {

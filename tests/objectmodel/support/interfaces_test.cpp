@@ -8,6 +8,7 @@
 
 #include "objectmodel/support/LibraryTypes.h"
 #include "objectmodel/support/NodeTypeNames.h"
+#include "test_box.h"
 #include "test_definition.h"
 #include "tvpp/tvpp.h"
 
@@ -37,7 +38,7 @@ TYPED_TEST(DefinitionKinds, OneDefinitionPartBothWays) {
 
 // A group kind's implementation reaches Node through its interface and
 // through the implementation base.
-struct TestNodeBase : virtual Node {};
+struct TestNodeBase : tvpptest::TestBox {};
 struct TestGroupBase : TestNodeBase {};
 struct TestGroupKind : Group {};
 struct TestGroupImp : TestGroupKind, TestGroupBase {};

@@ -21,7 +21,7 @@
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/StandIns.h"
 #include "objectmodel/zem/ImplementZem.h"
-#include "stub_kind.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -29,20 +29,20 @@ namespace {
 using namespace TVPP;
 using tvpptest::Form;
 using tvpptest::Kb;
-using tvpptest::StubDefinition;
-using tvpptest::StubEngine;
-using tvpptest::StubLog;
-using tvpptest::StubRows;
+using tvpptest::RecordingKind;
+using tvpptest::RecordingEngine;
+using tvpptest::RecordingLog;
+using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 using ExportLog = std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>;
 namespace fs = std::filesystem;
 
-using CaseDef = StubDefinition<DefinitionCase>;
-using Parse = StubDefinition<DefinitionParse>;
-using Match = StubDefinition<DefinitionMatch>;
-using Stdz = StubDefinition<DefinitionStandardization>;
-using GuessLanguage = StubDefinition<DefinitionGuessLanguage>;
-using GuessLocale = StubDefinition<DefinitionGuessLocale>;
+using CaseDef = RecordingKind<DefinitionCase>;
+using Parse = RecordingKind<DefinitionParse>;
+using Match = RecordingKind<DefinitionMatch>;
+using Stdz = RecordingKind<DefinitionStandardization>;
+using GuessLanguage = RecordingKind<DefinitionGuessLanguage>;
+using GuessLocale = RecordingKind<DefinitionGuessLocale>;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -75,11 +75,11 @@ Strings Flatten(const ExportLog& log) {
 class ExportTest : public ::testing::Test {
  public:
   void SetUp() override {
-    StubLog().clear();
-    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
+    RecordingLog().clear();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
-    stubs_ = std::make_unique<StubRows>();
+    stubs_ = std::make_unique<RecordingRows>();
     kb_.reset(new Kb());
     kb_->Add("l1", Form::Zem, "deepedit");
     kb_->Add("en", Form::Zem, "deepedit");
@@ -139,7 +139,7 @@ class ExportTest : public ::testing::Test {
 
   ZemImp* zem_ = nullptr;
   std::unique_ptr<Kb> kb_;
-  std::unique_ptr<StubRows> stubs_;
+  std::unique_ptr<RecordingRows> stubs_;
   LocaleDeepImp* engbr_ = nullptr;
   LocaleDeepImp* en_ = nullptr;
   LocaleDeepImp* l1_ = nullptr;

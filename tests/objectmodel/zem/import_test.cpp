@@ -26,7 +26,7 @@
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/StandIns.h"
 #include "objectmodel/zem/ImplementZem.h"
-#include "stub_kind.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -35,9 +35,9 @@ using namespace TVPP;
 using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::OtherHolder;
-using tvpptest::StubEngine;
-using tvpptest::StubEngineItem;
-using tvpptest::StubRows;
+using tvpptest::RecordingEngine;
+using tvpptest::RecordingEngineItem;
+using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 using Renames = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
@@ -125,8 +125,8 @@ class ImportTest : public ::testing::Test {
   void SetUp() override {
     renames_.clear();
     log_.clear();
-    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
-    stubs_ = std::make_unique<StubRows>();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
+    stubs_ = std::make_unique<RecordingRows>();
     kb_ = std::make_unique<Kb>();
     kb_->Add("l1", Form::Zem, "deepedit");
     kb_->Add("en", Form::Zem, "import");
@@ -177,7 +177,7 @@ class ImportTest : public ::testing::Test {
 
   ZemImp* zem_ = nullptr;
   std::unique_ptr<Kb> kb_;
-  std::unique_ptr<StubRows> stubs_;
+  std::unique_ptr<RecordingRows> stubs_;
   std::string folder_;
   Renames renames_;
   std::vector<ImportLogLocale> log_;
@@ -450,7 +450,7 @@ TEST_F(ImportTest, TargetsAreSettledBeforeTheFirstCopy) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}};
+    RecordingEngine(DEFINITION_PARSE) = {RecordingEngineItem{"GB Parse", "Name"}};
     Encipher(std::string(TVPP_TEST_KB) + "/scheme/streets.sch.xml", folder_ + "/Streets.sch");
     c.setup(*this);
     Import({{"Streets.sch", LIBRARY_SCHEME}}, c.targets);
@@ -506,7 +506,7 @@ TEST_F(ImportTest, AnImportThatFailsBeforeAnyMergeLeavesNoCopiedLibrary) {
 // ---- the merge ----
 
 TEST_F(ImportTest, EngineErrorsAreKeptAndTheLocaleStaysEditable) {
-  StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}};
+  RecordingEngine(DEFINITION_PARSE) = {RecordingEngineItem{"GB Parse", "Name"}};
   Exported("en");
   Exported("engbr");
   Import({}, {"EN", "ENGBR"});
@@ -546,8 +546,8 @@ TEST_F(ImportTest, AReadOnlyLocaleRefusesAMerge) {
 
 TEST_F(ImportTest, UnsavedCommentsSurviveAndImportedItemsAreDirty) {
   // The engine's order after the merge: the locale's own items first.
-  StubEngine(DEFINITION_PARSE) = {StubEngineItem{"GB Parse", "Name"}, StubEngineItem{"GB Parse (2)", "Name"}};
-  StubEngine(DEFINITION_MATCH) = {StubEngineItem{"GB Match", "Name"}};
+  RecordingEngine(DEFINITION_PARSE) = {RecordingEngineItem{"GB Parse", "Name"}, RecordingEngineItem{"GB Parse (2)", "Name"}};
+  RecordingEngine(DEFINITION_MATCH) = {RecordingEngineItem{"GB Match", "Name"}};
   Exported("en");
   Exported("engbr");
   LocaleDeepImp* en = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("EN"));

@@ -21,7 +21,7 @@
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/zem/ImplementZem.h"
-#include "stub_kind.h"
+#include "recording_kind.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -30,10 +30,10 @@ using namespace TVPP;
 using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::OtherHolder;
-using tvpptest::StubDefinition;
-using tvpptest::StubEngine;
-using tvpptest::StubLog;
-using tvpptest::StubRows;
+using tvpptest::RecordingKind;
+using tvpptest::RecordingEngine;
+using tvpptest::RecordingLog;
+using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 
 const Strings ALL = {"l1", "en", "enusa", "engbr", "encan"};
@@ -72,9 +72,9 @@ std::string Bytes(const std::string& path) {
 class KbSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StubLog().clear();
-    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) StubEngine(static_cast<DefinitionType>(t)).clear();
-    stubs_ = std::make_unique<StubRows>();
+    RecordingLog().clear();
+    for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
+    stubs_ = std::make_unique<RecordingRows>();
     kb_ = std::make_unique<Kb>();
     kb_->Add("l1", Form::Zem, "deepedit");
     kb_->Add("en", Form::Zem, "deepedit");
@@ -123,7 +123,7 @@ class KbSaveTest : public ::testing::Test {
 
   ZemImp* zem_ = nullptr;
   std::unique_ptr<Kb> kb_;
-  std::unique_ptr<StubRows> stubs_;
+  std::unique_ptr<RecordingRows> stubs_;
 };
 
 TEST_F(KbSaveTest, AnInvalidDefinitionAnywhereWritesNothing) {
@@ -133,15 +133,15 @@ TEST_F(KbSaveTest, AnInvalidDefinitionAnywhereWritesNothing) {
     LocaleDeepImp* en = enusa->ParentLocale();
     RenameToken(en);
     LocaleDeepImp* holder = std::string(where) == "EN" ? en : enusa;
-    auto* broken = dynamic_cast<StubDefinition<DefinitionMatch>*>(
+    auto* broken = dynamic_cast<RecordingKind<DefinitionMatch>*>(
         holder->CreateDefinition(DEFINITION_MATCH, "Broken", "Name"));
     ASSERT_NE(broken, nullptr);
     broken->valid = false;
     const auto before = AllBytes();
-    StubLog().clear();
+    RecordingLog().clear();
     EXPECT_EQ(WhatOf<ExceptionSingle>([&] { zem_->Save(); }), "Error: At least one locale is not valid");
     EXPECT_EQ(AllBytes(), before);
-    EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 0u);
+    EXPECT_EQ(Count(RecordingLog(), "WriteCommentBlock US Parse"), 0u);
     Reopen();
   }
 }
@@ -151,17 +151,17 @@ TEST_F(KbSaveTest, AChangeReachesEveryFileOnceAndSavingAgainChangesNothing) {
   LocaleDeepImp* en = enusa->ParentLocale();
   ASSERT_NE(en, nullptr);
   ASSERT_EQ(en->ISO(), "EN");
-  auto* parse = dynamic_cast<StubDefinition<DefinitionParse>*>(
+  auto* parse = dynamic_cast<RecordingKind<DefinitionParse>*>(
       enusa->CreateDefinition(DEFINITION_PARSE, "US Parse", "Name"));
   ASSERT_NE(parse, nullptr);
   parse->tokens = {"Given Name", "Family Name"};
-  StubLog().clear();
+  RecordingLog().clear();
   RenameToken(en);
   zem_->Save();
   // The deep child heard it once; the files not loaded carry it.
-  EXPECT_EQ(Count(StubLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 1u);
-  EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 1u);
-  EXPECT_EQ(Count(StubLog(), "WriteLayoutBlock US Parse"), 1u);
+  EXPECT_EQ(Count(RecordingLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 1u);
+  EXPECT_EQ(Count(RecordingLog(), "WriteCommentBlock US Parse"), 1u);
+  EXPECT_EQ(Count(RecordingLog(), "WriteLayoutBlock US Parse"), 1u);
   const Strings enStored = Stored("en");
   EXPECT_EQ(Count(enStored, "record:First Name"), 1u);
   EXPECT_EQ(Count(enStored, "record:Given Name"), 0u);
@@ -170,11 +170,11 @@ TEST_F(KbSaveTest, AChangeReachesEveryFileOnceAndSavingAgainChangesNothing) {
   EXPECT_TRUE(en->Changes().empty());
 
   const auto once = AllBytes();
-  StubLog().clear();
+  RecordingLog().clear();
   zem_->Save();
   EXPECT_EQ(AllBytes(), once);
-  EXPECT_EQ(Count(StubLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 0u);
-  EXPECT_EQ(Count(StubLog(), "WriteCommentBlock US Parse"), 1u);
+  EXPECT_EQ(Count(RecordingLog(), "RenameToken Name/Given Name -> First Name @ENUSA/US Parse"), 0u);
+  EXPECT_EQ(Count(RecordingLog(), "WriteCommentBlock US Parse"), 1u);
 
   // A new session reads the saved names.
   Reopen();
