@@ -11,6 +11,7 @@
 #include "tvpp/Node.h"
 #include "tvpp/Note.h"
 #include "tvpp/Output.h"
+#include "tvpp/OutputImp.h"
 #include "tvpp/Parameters.h"
 #include "tvpp/Records.h"
 #include "tvpp/Zem.h"

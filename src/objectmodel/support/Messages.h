@@ -36,6 +36,9 @@ inline constexpr char MSG_INVALID_DEFINITION_TYPE[] = "Invalid definition type";
 inline constexpr char MSG_INVALID_DEFINITION_TYPE_NONE[] = "Invalid definition type 'NONE'";
 inline constexpr char MSG_INVALID_OUTPUT_CASE[] = "Invalid output case type";
 inline constexpr char MSG_INVALID_PRIORITY[] = "Invalid priority value";
+// A result's filler given an index, or a cluster, it did not give out.
+inline constexpr char MSG_INDEX_OUT_OF_RANGE[] = "Index out of range";
+inline constexpr char MSG_NO_SUCH_ENTITY[] = "No such entity";
 inline constexpr char MSG_INVALID_FUZZY_THRESHOLD[] = "Invalid fuzzy threshold value";
 inline constexpr char MSG_INVALID_OPTIMIZATION_RESOURCES[] = "Invalid value for optimization resources";
 inline constexpr char MSG_INVALID_OPTIMIZATION_LEVELS[] = "Invalid value for optimization levels";
