@@ -54,4 +54,15 @@ inline std::string WhatOf(const std::function<void()>& call) {
   return "(nothing thrown)";
 }
 
+// The text of the exception of type E a call throws; another type passes through.
+template <class E, class F>
+std::string WhatOf(F&& call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "nothing thrown";
+}
+
 }  // namespace tvpptest

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/definition/ImplementNote.h"
@@ -29,15 +30,7 @@ using tvpptest::TestBox;
 using Strings = std::vector<std::string>;
 using Parse = tvpptest::RecordingKind<DefinitionParse>;
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 // A definition in the pool with boxes titled as given; the definition ends them.
 Parse* WithBoxes(const Strings& titles) {

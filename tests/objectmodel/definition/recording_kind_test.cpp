@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
@@ -19,15 +20,7 @@ using tvpptest::TestBox;
 using Strings = std::vector<std::string>;
 using Match = tvpptest::RecordingKind<DefinitionMatch>;
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 class RecordingKindTest : public ::testing::Test {
  protected:

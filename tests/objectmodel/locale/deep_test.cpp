@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -27,15 +28,7 @@ using tvpptest::RecordingLog;
 using tvpptest::RecordingRows;
 using Strings = std::vector<std::string>;
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 Strings NamesOf(const std::vector<Datatype*>& datatypes) {
   Strings names;

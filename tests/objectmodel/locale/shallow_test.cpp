@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementLocaleShallow.h"
@@ -115,15 +116,7 @@ LocaleChange Change(LocaleChange::Kind kind, const char* first, const char* seco
   return change;
 }
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 std::vector<std::string> Listed(const std::vector<UserOfFileNotLoaded>& users) {
   std::vector<std::string> out;

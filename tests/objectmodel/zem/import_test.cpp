@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -98,15 +99,7 @@ std::string ObjectName(const std::string& path, int kind) {
   return name;
 }
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 // "<ISO> <ok>/<message>" then "<type>/<name>=<new name>" per item.
 Strings Flatten(const std::vector<ImportLogLocale>& log) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/EngineHandles.h"
@@ -38,15 +39,7 @@ using Strings = std::vector<std::string>;
 
 const Strings ALL = {"l1", "en", "enusa", "engbr", "encan"};
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 size_t Count(const Strings& list, const std::string& item) {
   size_t n = 0;

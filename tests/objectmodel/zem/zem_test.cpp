@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementLocale.h"
 #include "objectmodel/support/ZxbMemPool.h"
@@ -30,15 +31,7 @@ constexpr int FILE_NOT_FOUND = ZX_E_FILE_NOT_FOUND;
 constexpr int FILE_LOCKED = ZX_E_FILE_LOCKED;
 constexpr int FILE_STATUS = ZX_E_FILE_STATUS;
 
-template <class E, class F>
-std::string WhatOf(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
+using tvpptest::WhatOf;
 
 std::vector<std::string> Isos(const std::vector<LocaleDescription>& list) {
   std::vector<std::string> isos;
