@@ -26,13 +26,7 @@ void RequireFromParent(bool fromParent) {
 
 LocaleChange Change(LocaleChange::Kind kind, const std::string& first, DefinitionType type, const std::string& second,
                     const std::string& third) {
-  LocaleChange change;
-  change.kind = kind;
-  change.first = first;
-  change.definitionType = type;
-  change.second = second;
-  change.third = third;
-  return change;
+  return LocaleChange::Of(kind, first, second, third, type);
 }
 
 bool IsKnownKind(int32_t kind) {

@@ -14,12 +14,7 @@ class OwnSession {
   OwnSession() {
     const int status = zx_init(&session_, nullptr);
     if (status < 0) throw ExceptionSingleImp(status, session_);
-    const int encoding = zx_session_encoding_set(session_, ENCODING_UTF8);
-    if (encoding < 0) {
-      ExceptionSingleImp failure(encoding, session_);
-      zx_close(session_);
-      throw failure;
-    }
+    SessionToUtf8OrClose(session_);
   }
   ~OwnSession() { zx_close(session_); }
   OwnSession(const OwnSession&) = delete;

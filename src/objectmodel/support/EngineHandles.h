@@ -13,6 +13,17 @@ namespace TVPP {
 // The engine's number of UTF-8, the text encoding of every session the object model opens.
 inline constexpr int ENCODING_UTF8 = 13;
 
+// Switches a session just opened to UTF-8; when it cannot, closes the session
+// and throws the engine's status.
+inline void SessionToUtf8OrClose(zx_session_info_* session) {
+  const int encoding = zx_session_encoding_set(session, ENCODING_UTF8);
+  if (encoding < 0) {
+    ExceptionSingleImp failure(encoding, session);
+    zx_close(session);
+    throw failure;
+  }
+}
+
 inline constexpr std::size_t ISO_BUFFER_SIZE = ZX_LOCALE_ISO_SIZE;
 inline constexpr std::size_t DESCRIPTION_BUFFER_SIZE = ZX_LOCALE_DESCRIPTION_SIZE;
 inline constexpr std::size_t PROPERTY_BUFFER_SIZE = ZX_XML_VALUE_SIZE;

@@ -102,12 +102,7 @@ ZemImp::ZemImp() {
   const int status = zx_aaaavg(&session_, nullptr);
   if (status < 0) throw ExceptionSingleImp(status, session_);
   // All text crosses the engine interface as UTF-8.
-  const int encoding = zx_session_encoding_set(session_, ENCODING_UTF8);
-  if (encoding < 0) {
-    ExceptionSingleImp failure(encoding, session_);
-    zx_close(session_);
-    throw failure;
-  }
+  SessionToUtf8OrClose(session_);
 }
 
 ZemImp::~ZemImp() {
