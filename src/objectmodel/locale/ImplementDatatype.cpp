@@ -144,6 +144,22 @@ DatatypeImp::DatatypeImp(zx_session_info_* session, const std::string& name, Loc
   locale_->MakeCurrent();
   int at = -1;
   ZxCall(session_, zx_aaaabt, name.c_str(), &at);
+  AdoptNew(at);
+}
+
+DatatypeImp::DatatypeImp(const DatatypeImp* source, const std::string& name, LocaleImp* locale)
+    : dirty_(true), session_(locale->Session()), locale_(locale) {
+  if (!source) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_DATATYPE);
+  locale_->RequireEditable(SOURCE);
+  locale_->MakeCurrent();
+  int at = -1;
+  ZxCall(session_, zx_aaaapc, source->name_.c_str(), name.c_str(), &at);
+  AdoptNew(at);
+}
+
+DatatypeImp::~DatatypeImp() { DestroyTokens(); }
+
+void DatatypeImp::AdoptNew(int at) {
   index_ = static_cast<uint32_t>(at);
   try {
     ReadFromEngine();
@@ -154,25 +170,6 @@ DatatypeImp::DatatypeImp(zx_session_info_* session, const std::string& name, Loc
     throw;
   }
 }
-
-DatatypeImp::DatatypeImp(const DatatypeImp* source, const std::string& name, LocaleImp* locale)
-    : dirty_(true), session_(locale->Session()), locale_(locale) {
-  if (!source) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_DATATYPE);
-  locale_->RequireEditable(SOURCE);
-  locale_->MakeCurrent();
-  int at = -1;
-  ZxCall(session_, zx_aaaapc, source->name_.c_str(), name.c_str(), &at);
-  index_ = static_cast<uint32_t>(at);
-  try {
-    ReadFromEngine();
-  } catch (...) {
-    DestroyTokens();
-    zx_aaaapi(session_, at);
-    throw;
-  }
-}
-
-DatatypeImp::~DatatypeImp() { DestroyTokens(); }
 
 DatatypeImp* DatatypeImp::PoolNewFromIndex(zx_session_info_* session, uint32_t index, LocaleImp* locale) {
   return PoolNewObject<DatatypeImp>(session, index, locale);

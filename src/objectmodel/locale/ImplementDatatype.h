@@ -121,6 +121,8 @@ class DatatypeImp : public Datatype {
  private:
   // Reads name, example and tokens of the engine's datatype at index_.
   void ReadFromEngine();
+  // Takes the engine datatype just made at `at`; removes it again when it cannot be read.
+  void AdoptNew(int at);
   void DestroyTokens();
 
   std::string name_;
