@@ -9,11 +9,14 @@
 #include "tvpp/Exception.h"
 #include "tvpp/Locale.h"
 #include "tvpp/Node.h"
+#include "tvpp/NodeMatchcodeLayout.h"
+#include "tvpp/NodeTokenMappings.h"
 #include "tvpp/Note.h"
 #include "tvpp/Output.h"
 #include "tvpp/OutputImp.h"
 #include "tvpp/Parameters.h"
 #include "tvpp/Records.h"
+#include "tvpp/StartEndPair.h"
 #include "tvpp/Zem.h"
 
 #endif
