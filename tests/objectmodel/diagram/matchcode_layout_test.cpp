@@ -64,21 +64,24 @@ struct MatchLayoutStore {
   }
 };
 
+// Declared before a fixture's definitions, so that it looks after they
+// ended their boxes.
+struct LiveBlocksUnchanged {
+  LiveBlocksUnchanged() { RecordingLog().clear(); }
+  ~LiveBlocksUnchanged() { EXPECT_EQ(ZxbMemPool::liveBlocks(), start); }
+  size_t start = ZxbMemPool::liveBlocks();
+};
+
 class MatchcodeLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordingLog().clear();
-    live_ = ZxbMemPool::liveBlocks();
     owner.tokens = {"Family", "Given", "Middle"};
     store.Serve(owner);
   }
-  void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), live_); }
 
+  LiveBlocksUnchanged unchanged;
   RecordingMatch owner;
   MatchLayoutStore store;
-
- private:
-  size_t live_ = 0;
 };
 
 TEST_F(MatchcodeLayout, PairWritesThroughAndKeepsWhatTheOwnerRefused) {
