@@ -400,4 +400,84 @@ TEST_F(GroupTest, BadStoredValuesNeitherWrapNorShift) {
   fromFile.layoutBlock = nullptr;
 }
 
+TEST_F(GroupTest, TheTemplateAnswersFromTheRowAndTheOwner) {
+  List* group = TopGroup({3});
+  group->AddNote()->Title("kept");
+  EXPECT_EQ(group->ChildType(), NODE_LIB_VOCAB);
+  EXPECT_TRUE(group->Expanded());
+  group->Expanded(false);
+  EXPECT_FALSE(group->Expanded());
+
+  owner.Limit(CHILD, 3, 3);
+  TakeLog();
+  EXPECT_FALSE(group->AllowMore());
+  EXPECT_FALSE(group->AllowLess());
+  EXPECT_EQ(TakeLog(), (Strings{"AllowMore(33, 3)", "AllowLess(33, 3)"}));
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionConstraintViolated>([&] { group->Duplicate(0, 0, {}); }),
+            "Error: Cannot have more than 1 of these per definition");
+
+  // A clone holds copies chained among themselves, and copies of the notes.
+  Owner other;
+  PoolPtr<NodeImp> clone(group->Clone({}, &other, nullptr));
+  List* copy = dynamic_cast<List*>(clone.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Dump(copy), Dump(group));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(Child(copy, i), Child(group, i));
+    EXPECT_EQ(dynamic_cast<NodeImp*>(Child(copy, i))->Parent(), copy);
+    EXPECT_EQ(dynamic_cast<NodeImp*>(Child(copy, i))->Owner(), &other);
+  }
+  EXPECT_EQ(Child(copy, 2)->PreviousNodes(), std::vector<Node*>{Child(copy, 1)});
+  ASSERT_EQ(copy->Notes().size(), 1u);
+  EXPECT_EQ(copy->Notes()[0]->Title(), "kept");
+  EXPECT_EQ(dynamic_cast<NoteImp*>(copy->Notes()[0])->Parent(), copy);
+}
+
+// Every allocation of building, then of cloning, a group of groups of boxes
+// with notes fails in turn: null or "Out of memory", never a block left.
+TEST_F(GroupTest, PoolFailuresLeaveNothingBehind) {
+  Block layout(session, "Layouts");
+  zx_xml_file* element = nullptr;
+  ASSERT_EQ(zx_aaaaxe(session, "Vocab Group", "1.0", &element), 0);
+  ASSERT_EQ(zx_aaaaxf(session, element, "Index", "0"), 0);
+  for (const char* index : {"0", "1"}) {
+    zx_xml_file* note = nullptr;
+    ASSERT_EQ(zx_aaaaxe(session, "Note", "1.0", &note), 0);
+    ASSERT_EQ(zx_aaaaxf(session, note, "Index", index), 0);
+    ASSERT_EQ(zx_aaaaxg(session, element, "Note", ZX_XML_INCLUDE_EMBEDDED, note), 0);
+  }
+  ASSERT_EQ(zx_aaaaxg(session, layout.get(), "Vocab Group", ZX_XML_INCLUDE_EMBEDDED, element), 0);
+  owner.layoutBlock = layout.get();
+
+  const auto build = [&] {
+    return List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "G", 0, 0,
+                         std::vector<unsigned>{2, 2});
+  };
+  PoolPtr<List> source(build());
+  ASSERT_EQ(source->Notes().size(), 2u);
+  const Strings expected = Dump(source.get());
+  const std::function<NodeImp*()> attempts[] = {build, [&] { return source->Clone({}, &owner, nullptr); }};
+  for (const auto& attempt : attempts) {
+    bool built = false;
+    for (unsigned n = 1; !built && n < 100; ++n) {
+      const size_t blocks = ZxbMemPool::liveBlocks();
+      ZxbMemPool::failNthGetBytes(n);
+      NodeImp* made = nullptr;
+      const std::string what = tvpptest::WhatOf<Exception>([&] { made = attempt(); });
+      ZxbMemPool::failNthGetBytes(0);
+      if (made) {
+        // Nothing failed: every allocation was tried.
+        built = what == "nothing thrown" && Dump(made) == expected;
+        EXPECT_TRUE(built) << n;
+        made->Destroy();
+      } else {
+        EXPECT_TRUE(what == "nothing thrown" || what == "Error: Out of memory") << n << ": " << what;
+      }
+      EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks) << n;
+    }
+    EXPECT_TRUE(built);
+  }
+  owner.layoutBlock = nullptr;
+}
+
 }  // namespace
