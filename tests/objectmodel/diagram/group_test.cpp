@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "diagram_dump.h"
 #include "engine_session.h"
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
-#include "diagram_dump.h"
 #include "seeded_appearance.h"
 #include "test_group.h"
 
