@@ -87,11 +87,17 @@ void GroupImp::WriteLayout(zx_xml_file* block) const {
   NodeImp::WriteLayout(block);
   if (block->include_count > before) {
     zx_xml_file* element = block->includes[block->include_count - 1].file;
-    for (const Note* note : notes_) {
-      const NoteImp& n = *static_cast<const NoteImp*>(note);
-      NoteImp& values = const_cast<NoteImp&>(n);
-      WriteNoteLayout(Session(), element, n.Index(), values.BackgroundColor(), values.BorderColor(), values.XCoord(),
-                      values.YCoord(), values.Height(), values.Width(), values.Title(), values.Comment());
+    try {
+      for (const Note* note : notes_) {
+        // A note's comment has no const getter.
+        NoteImp& n = *const_cast<NoteImp*>(static_cast<const NoteImp*>(note));
+        WriteNoteLayout(Session(), element, n.Index(), n.BackgroundColor(), n.BorderColor(), n.XCoord(), n.YCoord(),
+                        n.Height(), n.Width(), n.Title(), n.Comment());
+      }
+    } catch (...) {
+      // No half-written group element is left behind.
+      zx_xml_include_delete(Session(), block, before);
+      throw;
     }
   }
   for (const Node* child : children_) Imp(child)->WriteLayout(block);
@@ -174,7 +180,8 @@ void GroupImp::PassGrowthOn(unsigned oldWidth, unsigned oldHeight) {
   FitToContents();
   const long long dx = static_cast<long long>(Width()) - oldWidth;
   const long long dy = static_cast<long long>(Height()) - oldHeight;
-  if (dx > 0 || dy > 0) {
+  // A group nobody holds yet (being built, a fresh copy) has nothing below it.
+  if ((dx > 0 || dy > 0) && Attached()) {
     // Sizes are stored within 0..MAX_COORDINATE, so a growth fits an int.
     const int growX = static_cast<int>(std::max(dx, 0LL));
     const int growY = static_cast<int>(std::max(dy, 0LL));

@@ -154,6 +154,12 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
     // At the top the owner moves what is below the group.
     EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()"})) << c.after;
   }
+  // A group nobody holds has nothing below it to move.
+  PoolPtr<List> loose(List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "L", 0, 0,
+                                    std::vector<unsigned>{1}));
+  TakeLog();
+  loose->AddNode(nullptr);
+  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
 
   // Nested: the boxes below in the parent move by exactly the growth, and a
   // top-level box below the outer group too.
