@@ -68,8 +68,8 @@ NodeImp* GroupImp::Duplicate(unsigned, unsigned, const std::vector<Node*>&) cons
 
 zx_xml_file* GroupImp::ReadLayout(zx_xml_file* block) {
   zx_xml_file* element = NodeImp::ReadLayout(block);
-  DestroyNotes();
   if (!element) return nullptr;
+  DestroyNotes();
   unsigned count = 0;
   for (int32_t i = 0; i < element->include_count; ++i) {
     const zx_xml_file* include = element->includes[i].file;
