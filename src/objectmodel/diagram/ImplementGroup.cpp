@@ -17,9 +17,7 @@ constexpr char SOURCE[] = "ImplementGroup";
 constexpr char NOTE_ELEMENT[] = "Note";
 
 // A computed coordinate or size as the group stores it.
-unsigned Stored(long long value) {
-  return static_cast<unsigned>(std::clamp(value, 0LL, GroupImp::MAX_COORDINATE));
-}
+unsigned Stored(long long value) { return static_cast<unsigned>(std::clamp(value, 0LL, GroupImp::MAX_COORDINATE)); }
 
 // Every child and every box the group is handed is a box of the node base.
 NodeImp* Imp(Node* node) { return dynamic_cast<NodeImp*>(node); }
@@ -35,8 +33,7 @@ long long Gap(const Node* upper, const Node* lower, DefinitionType column) {
 
 GroupImp::GroupImp(zx_session_info_* session, unsigned, const std::string& token, const std::string& borderColor,
                    const std::string& backgroundColor, unsigned x, unsigned y, unsigned height, unsigned width,
-                   const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner,
-                   GroupImp* parent)
+                   const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner, GroupImp* parent)
     : NodeImp(session, 0, token, borderColor, backgroundColor, x, y, height, width, title, previous, owner, parent) {}
 
 GroupImp::GroupImp(const GroupImp& source, unsigned x, unsigned y, const std::vector<Node*>& previous,
@@ -300,8 +297,8 @@ void GroupImp::SizeToChildren() {
     Width(Stored(Node::DefaultWidth(type, column)));
     return;
   }
-  long long height = static_cast<long long>(Group::DefaultTopPadding(type, column)) +
-                     Group::DefaultBottomPadding(type, column);
+  long long height =
+      static_cast<long long>(Group::DefaultTopPadding(type, column)) + Group::DefaultBottomPadding(type, column);
   long long widest = 0;
   for (size_t i = 0; i < children_.size(); ++i) {
     const Node* child = children_[i];
@@ -357,8 +354,7 @@ void GroupImp::CopyChildrenAndNotes(const GroupImp* source) {
   }
   notes_.reserve(source->notes_.size());
   for (const Note* note : source->notes_)
-    notes_.push_back(
-        RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), this, Owner()), SOURCE));
+    notes_.push_back(RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), this, Owner()), SOURCE));
 }
 
 void GroupImp::AppendChild(NodeImp* child) {

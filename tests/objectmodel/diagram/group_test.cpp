@@ -100,8 +100,8 @@ TEST_F(GroupTest, SizedAroundItsChildrenAndCentredThroughNestedGroups) {
 
   // Laid out by the file: nothing is recomputed.
   Owner fromFile(nullptr, 0, nullptr);
-  PoolPtr<List> stored(List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "F", 0, 0,
-                                     std::vector<unsigned>{2}));
+  PoolPtr<List> stored(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "F", 0, 0, std::vector<unsigned>{2}));
   stored->Width(500);
   stored->CentreChildren();
   stored->SizeToChildren();
@@ -155,8 +155,8 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
     EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()"})) << c.after;
   }
   // A group nobody holds has nothing below it to move.
-  PoolPtr<List> loose(List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "L", 0, 0,
-                                    std::vector<unsigned>{1}));
+  PoolPtr<List> loose(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "L", 0, 0, std::vector<unsigned>{1}));
   TakeLog();
   loose->AddNode(nullptr);
   EXPECT_EQ(TakeLog(), Strings{"Touch()"});
@@ -390,8 +390,8 @@ TEST_F(GroupTest, LayoutKeepsTheNotesInsideTheGroupsElement) {
 
   // Read back into a rebuilt group: the notes are that group's only.
   owner.layoutBlock = layout.get();
-  PoolPtr<List> rebuilt(List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "R", 0, 0,
-                                      std::vector<unsigned>{}));
+  PoolPtr<List> rebuilt(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "R", 0, 0, std::vector<unsigned>{}));
   ASSERT_EQ(rebuilt->Notes().size(), 2u);
   EXPECT_EQ(rebuilt->Notes()[0]->Title(), "one");
   EXPECT_EQ(rebuilt->Notes()[1]->Title(), "two");
@@ -418,8 +418,8 @@ TEST_F(GroupTest, BadStoredValuesNeitherWrapNorShift) {
   element("Vocab", {{"Index", "0"}, {"XCoord", "5"}, {"YCoord", "0"}});
   Owner fromFile(session, 0, nullptr);
   fromFile.layoutBlock = layout.get();
-  List* group = List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "G", 0, 0,
-                              std::vector<unsigned>{1});
+  List* group =
+      List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "G", 0, 0, std::vector<unsigned>{1});
   fromFile.Boxes().push_back(group);
   EXPECT_EQ(Dump(group),
             "1 Vocab Group #0 '' @0,500 2147483647x84 prev[] valid\n"
