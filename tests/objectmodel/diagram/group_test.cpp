@@ -450,6 +450,13 @@ TEST_F(GroupTest, TheTemplateAnswersFromTheRowAndTheOwner) {
   EXPECT_EQ(tvpptest::WhatOf<ExceptionConstraintViolated>([&] { group->Duplicate(0, 0, {}); }),
             "Error: Cannot have more than 1 of these per definition");
 
+  // No memory for a new box: null, nothing changed.
+  const std::string before = Dump(group);
+  ZxbMemPool::failNthGetBytes(1);
+  EXPECT_EQ(group->AddNode(nullptr), nullptr);
+  ZxbMemPool::failNthGetBytes(0);
+  EXPECT_EQ(Dump(group), before);
+
   // A clone holds copies chained among themselves, and copies of the notes.
   Owner other;
   PoolPtr<NodeImp> clone(group->Clone({}, &other, nullptr));
