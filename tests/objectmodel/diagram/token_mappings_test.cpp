@@ -198,6 +198,24 @@ TEST_F(ParseMappings, EditsWriteThroughAndUnknownCategoriesWriteNothing) {
   EXPECT_EQ(MappingText(store.tokens), MappingText(box->Tokens()));
 }
 
+TEST_F(ParseMappings, CopyTakesTheExcludedFlagsAndReadsTheRestFromTheNewOwner) {
+  auto* box = BuildInto<NodeTokenMappingsParseImp>(owner);
+  tvpptest::RecordingKind<DefinitionParse> target;
+  ParseStore targetStore;
+  targetStore.defaultToken = "Family";
+  targetStore.tokens = {{"Family", {"K7"}}};
+  targetStore.Serve(target);
+  TakeCalls();
+  NodeImp* copy = box->Clone({}, &target, nullptr);
+  ASSERT_NE(copy, nullptr);
+  target.Boxes().push_back(copy);
+  auto* twin = dynamic_cast<NodeTokenMappingsParseImp*>(copy);
+  EXPECT_EQ(twin->ExcludedCategories(), box->ExcludedCategories());
+  EXPECT_EQ(twin->DefaultToken(), "Family");
+  EXPECT_EQ(MappingText(twin->Tokens()), "Family=K7");
+  EXPECT_EQ(TakeCalls(), (Strings{"GetDefaultToken(0)", "GetNoSolutionToken(_)", "GetTokens(0, _)"}));
+}
+
 TEST_F(ParseMappings, RefusedWritesLeaveBoxAndOwnerAsTheyWere) {
   auto* box = BuildInto<NodeTokenMappingsParseImp>(owner);
 
