@@ -4,6 +4,10 @@
  * Every function returns a 32-bit signed status unless said otherwise:
  * 0 success, negative an error, positive a warning or notice.  Failures are
  * also recorded in the session's error list (zx_error_info_get and friends).
+ * A function that takes a session answers -101 when it is null (where said,
+ * after its pointer arguments; zx_guess_defn_implemented_for_locale, which
+ * answers for any arguments, aside).  An index outside what it indexes,
+ * negative ones included, gives -2001.
  *
  * Sessions are single-threaded: a session and everything reachable from it
  * may be used by one thread at a time.  A session and its clones share the
@@ -1232,10 +1236,11 @@ ZX_API int zx_aaaahd(zx_session_info_ *session, const char *name, const char *da
  * lives.
  * Texts go out in the session encoding into buffers of ZX_PARSE_INFO_TEXT_SIZE
  * bytes (cleared first); numbers are set to 0 first; an index not below its
- * count gives -2001.  Accessors without a session argument, and zx_aaaahg,
+ * count gives -2001.  Accessors that take a session check it first (-101).
+ * Accessors without a session argument, and zx_aaaahg,
  * zx_parse_info_abandoned_flag_get, zx_aaaahi and zx_aaaaic, answer a null
- * record as an empty one; the others check the session (-101), then the
- * record and their outputs (-7000). */
+ * record as an empty one; the others check the record and their outputs
+ * (-7000). */
 #define ZX_PARSE_INFO_TEXT_SIZE 1028
 /* A new empty record (*info null first). */
 ZX_API int zx_aaaahb(zx_parse_info **info);
@@ -1940,8 +1945,7 @@ ZX_API int zx_match_exact_no_pad(zx_session_info_ *session, const char *data, in
  * Accessors clear their outputs first; a null record then gives 0.  Token
  * indices at or above the list's count, entry indices at or above the
  * token's count for that stage and word indices at or above the entry's
- * word count give -2001.  Accessors that take a session and hand out text
- * check it (-101). */
+ * word count give -2001.  Accessors that take a session check it (-101). */
 /* Creates an empty record (*info is set to null first). */
 ZX_API int zx_aaaagk(zx_match_info_ **info);
 /* Frees a record; null does nothing. */
