@@ -76,6 +76,10 @@ ZX_API int zx_clone(zx_session_info_ *source, zx_session_info_ **result);
 ZX_API int zx_close(zx_session_info_ *session);
 ZX_API int zx_zem_path_set(zx_session_info_ *session, const char *root);
 ZX_API int zx_path_set(zx_session_info_ *session, const char *path_list);
+/* The search path, ";"-separated, into path_list: at most max_len bytes,
+ * terminator included (two bytes in a UCS-2 session); a longer list is cut
+ * silently.  Below room for one character and its terminator only the
+ * terminator is written (as much of it as max_len allows). */
 ZX_API int zx_path_get(zx_session_info_ *session, char *path_list, int max_len);
 ZX_API uint32_t zx_options_get(zx_session_info_ *session);
 ZX_API uint32_t zx_options_set(zx_session_info_ *session, uint32_t options);
@@ -3020,8 +3024,11 @@ ZX_API int zx_aaaaty(zx_session_info_ *session, zx_case_info *info, char *text);
 ZX_CASE_INFO_ALIASES_(ZX_CASE_INFO_ALIAS_DECL_)
 #undef ZX_CASE_INFO_ALIAS_DECL_
 
-/* Casing.  The text goes to out, at most max_len bytes (negative or above
- * 1028 for upper, 1024 for lower and proper case: that limit; 0: -7000).
+/* Casing.  The text goes to out, at most max_len bytes terminator included
+ * (0, or 1 in a UCS-2 session: -7000); at most 1028 bytes of text for upper,
+ * 1024 for lower and proper case, so a negative max_len stands for a buffer
+ * of ZX_CASE_TEXT_SIZE bytes.  A longer result is cut at a character
+ * boundary.
  * Without a definition (a null or empty name, index -1) the text is cased by
  * the rules of the current locale, proper case word by word (words split at
  * white space; first character upper case, the rest lower case).  Words are
