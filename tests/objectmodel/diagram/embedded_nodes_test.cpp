@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "diagram_dump.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
 #include "objectmodel/diagram/ImplementGroup.h"
@@ -21,6 +22,7 @@
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "recording_kind.h"
+#include "seeded_appearance.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -71,6 +73,7 @@ class EmbeddedNodes : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), liveAtStart_); }
 
   tvpptest::EngineSession session_;
+  tvpptest::SeededAppearance seeded_;
 
  private:
   size_t liveAtStart_ = 0;
@@ -127,6 +130,8 @@ TEST_F(EmbeddedNodes, ParseBoxAllowsParsedInputOnlyWithANameAndWritesTheNameOnly
 }
 
 TEST_F(EmbeddedNodes, ParseBoxReadsTheOwnerAndRunsItUpToItself) {
+  // The parse box takes its appearance from its owner's kind.
+  Node::DefaultWidth(NODE_DEFINITION_EMBEDDED_PARSE, 333, DEFINITION_GENDER);
   OwnerPtr owner = MakeOwner(DEFINITION_GENDER);
   Store(owner).Entries("AllowParsedInput") = {{true}};
   Store(owner).embedded = {{"Names", DEFINITION_PARSE}};
@@ -136,6 +141,7 @@ TEST_F(EmbeddedNodes, ParseBoxReadsTheOwnerAndRunsItUpToItself) {
   EXPECT_EQ(box->DefinitionName(), "Names");
   EXPECT_TRUE(box->AllowParsedInput());
   EXPECT_TRUE(box->CanBeEmpty());
+  EXPECT_EQ(box->Width(), 333u);
   RecordingLog().clear();
   EXPECT_EQ(box->Run("Ann Smith"), nullptr);
   EXPECT_EQ(RecordingLog(), Strings{"Run(Ann Smith, 13, 0, )"});
@@ -174,10 +180,15 @@ TEST_F(EmbeddedNodes, ChoosingTheParseDefinitionMayRebuildTheDiagramBoxIncluded)
             "Error: refused SetEmbeddedParseDefinition");
   EXPECT_EQ(box->DefinitionName(), "");
 
+  EXPECT_EQ(tvpptest::DiagramDump(owner->Nodes()), "1 Embedded Parse Definition #0 '' @10,20 113x33 prev[] valid\n");
+
   RecordingLog().clear();
   box->DefinitionName("Names", true);
   EXPECT_EQ(RecordingLog(), (Strings{"SetAllowParsedInput(true)", "SetEmbeddedParseDefinition(Names)",
                                      "PopulateNodes()", "GetAllowParsedInput()"}));
+  // Outside a locale no parse definition is in sight.
+  EXPECT_EQ(tvpptest::DiagramDump(owner->Nodes()),
+            "1 Embedded Parse Definition #0 '' @10,20 113x33 prev[] Invalid embedded parse definition\n");
   ASSERT_EQ(owner->Nodes().size(), 1u);
   auto* rebuilt = dynamic_cast<NodeDefinitionEmbeddedParse*>(owner->Nodes()[0]);
   EXPECT_EQ(rebuilt->DefinitionName(), "Names");

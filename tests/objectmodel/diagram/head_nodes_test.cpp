@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "diagram_dump.h"
 #include "engine_session.h"
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/diagram/ImplementNodeDefinition.h"
 #include "objectmodel/support/NodeTypeNames.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
+#include "seeded_appearance.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -163,50 +165,9 @@ const std::vector<HeadRow>& Heads() {
   return rows;
 }
 
-// Distinct appearance defaults for every head type (column 10 writes the
-// whole row), put back afterwards.
-class SeededHeads {
- public:
-  SeededHeads() {
-    for (const HeadRow& row : Heads()) {
-      saved_.push_back({Node::DefaultBorderColor(row.type, DEFINITION_ALL),
-                        Node::DefaultBackgroundColor(row.type, DEFINITION_ALL),
-                        Node::DefaultTitle(row.type, DEFINITION_ALL), Node::DefaultHeight(row.type, DEFINITION_ALL),
-                        Node::DefaultWidth(row.type, DEFINITION_ALL)});
-      const unsigned t = static_cast<unsigned>(row.type);
-      Node::DefaultBorderColor(row.type, "0xB" + std::to_string(t), DEFINITION_ALL);
-      Node::DefaultBackgroundColor(row.type, "0xF" + std::to_string(t), DEFINITION_ALL);
-      Node::DefaultTitle(row.type, "Head " + std::to_string(t), DEFINITION_ALL);
-      Node::DefaultHeight(row.type, 20 + t, DEFINITION_ALL);
-      Node::DefaultWidth(row.type, 100 + t, DEFINITION_ALL);
-    }
-  }
-  ~SeededHeads() {
-    for (size_t i = 0; i < Heads().size(); ++i) {
-      const NodeType type = Heads()[i].type;
-      const Saved& s = saved_[i];
-      Node::DefaultBorderColor(type, s.border, DEFINITION_ALL);
-      Node::DefaultBackgroundColor(type, s.background, DEFINITION_ALL);
-      Node::DefaultTitle(type, s.title, DEFINITION_ALL);
-      Node::DefaultHeight(type, s.height, DEFINITION_ALL);
-      Node::DefaultWidth(type, s.width, DEFINITION_ALL);
-    }
-  }
-
- private:
-  struct Saved {
-    std::string border, background, title;
-    unsigned height, width;
-  };
-  std::vector<Saved> saved_;
-};
-
-// Place, size, colours and title of a box.
-std::string Look(const Node& constBox) {
-  Node& box = const_cast<Node&>(constBox);
-  return std::to_string(box.XCoord()) + "," + std::to_string(box.YCoord()) + " " + std::to_string(box.Width()) +
-         "x" + std::to_string(box.Height()) + " " + box.BorderColor() + "/" + box.BackgroundColor() + " '" +
-         box.Title() + "'";
+// The dump line of a box with its colours and title.
+std::string Look(const Node& box) {
+  return tvpptest::BoxLine(box) + " " + box.BorderColor() + "/" + box.BackgroundColor() + " '" + box.Title() + "'";
 }
 
 class HeadNodes : public ::testing::Test {
@@ -218,7 +179,7 @@ class HeadNodes : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), liveAtStart_); }
 
   tvpptest::EngineSession session_;
-  SeededHeads seeded_;
+  tvpptest::SeededAppearance seeded_;
 
  private:
   size_t liveAtStart_ = 0;
@@ -233,8 +194,9 @@ TEST_F(HeadNodes, EveryHeadReadsItsFieldsWritesFirstAndShowsWhatTheOwnerTook) {
     EXPECT_EQ(RecordingLog(), row.reads);
     EXPECT_EQ(head->Type(), row.type);
     const unsigned t = static_cast<unsigned>(row.type);
-    EXPECT_EQ(Look(*head), "0,0 " + std::to_string(100 + t) + "x" + std::to_string(20 + t) + " 0xB" +
-                               std::to_string(t) + "/0xF" + std::to_string(t) + " 'Head " + std::to_string(t) + "'");
+    const std::string n = std::to_string(t);
+    EXPECT_EQ(Look(*head), std::string(ElementName(row.type)) + " #0 '' @0,0 " + std::to_string(100 + t) + "x" +
+                               std::to_string(20 + t) + " 0xB" + n + "/0xF" + n + " 'T" + n + "'");
     for (const Setter& setter : row.setters) {
       SCOPED_TRACE(setter.slot);
       EXPECT_EQ(setter.shown(*head), setter.before);
@@ -297,7 +259,8 @@ TEST_F(HeadNodes, AStoredLayoutWinsOverPlaceSizeAndColoursButNotTheTitle) {
     OwnerPtr owner = MakeOwner(row.kind);
     Store(owner).layoutBlock = block;
     NodeImp* head = row.attach(session_, owner);
-    EXPECT_EQ(Look(*head), "11,12 14x13 0xBB/0xAA 'Head " + std::to_string(static_cast<unsigned>(row.type)) + "'");
+    EXPECT_EQ(Look(*head), std::string(ElementName(row.type)) + " #0 '' @11,12 14x13 0xBB/0xAA 'T" +
+                               std::to_string(static_cast<unsigned>(row.type)) + "'");
     owner.reset();
     zx_aaaaxj(session_, block);
   }
