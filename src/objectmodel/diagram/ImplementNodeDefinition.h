@@ -6,9 +6,9 @@
 // getters over the row's fields.
 //
 // A head is one of a kind: Duplicate is refused.  Its Index is 0 and its
-// token empty, so its comment and layout are always read from the owner's
-// blocks; the gender and identification heads read them before their
-// fields, the others after.
+// token empty, so the box template always reads its comment and layout from
+// the owner's blocks, before the row reads its fields (the two reads do not
+// depend on each other).
 #pragma once
 
 #include <string>
@@ -27,14 +27,12 @@ namespace TVPP {
 // ---- the rows: what each head keeps of its definition ----
 
 struct PlainHeadFields {
-  static constexpr bool BLOCKS_FIRST = false;
   void Read(DefinitionImp&, const char*) {}
   void CopyFor(const PlainHeadFields&, DefinitionImp*, const char*) {}
   bool Valid(std::string&) const { return true; }
 };
 
 struct CaseHeadFields {
-  static constexpr bool BLOCKS_FIRST = false;
   bool surface = false;
   CaseType outputCase = CASE_NONE;
 
@@ -53,7 +51,6 @@ struct CaseHeadFields {
 };
 
 struct ParseHeadFields {
-  static constexpr bool BLOCKS_FIRST = false;
   bool surface = false;
 
   void Read(DefinitionImp& owner, const char*) { surface = owner.GetSurface(); }
@@ -65,7 +62,6 @@ struct ParseHeadFields {
 };
 
 struct GuessLocaleHeadFields {
-  static constexpr bool BLOCKS_FIRST = false;
   bool forceChoice = false;
 
   void Read(DefinitionImp& owner, const char*) { forceChoice = owner.GetForceChoice(); }
@@ -74,7 +70,6 @@ struct GuessLocaleHeadFields {
 };
 
 struct GuessLanguageHeadFields {
-  static constexpr bool BLOCKS_FIRST = false;
   bool useBookends = false;
   unsigned windowSize = NodeDefinitionGuessLanguage::MIN_WINDOW_SIZE;
   ScoringBias scoringBias = SCORING_BIAS_SCHEME_ONLY;
@@ -92,7 +87,6 @@ struct GuessLanguageHeadFields {
 // own changes to the definition.
 template <const char* WHY_EMPTY>
 struct EntityHeadFields {
-  static constexpr bool BLOCKS_FIRST = true;
   PoolPtr<ParameterEntityValuesImp> entities;
 
   void Read(DefinitionImp& owner, const char* source) {
