@@ -19,7 +19,8 @@ class SeededAppearance {
   SeededAppearance() {
     using namespace TVPP;
     for (int t = 0; t < NUM_NODE_TYPES; ++t)
-      for (int d = 0; d < NUM_DEFINITION_TYPES; ++d) saved_.push_back(Save(static_cast<NodeType>(t), static_cast<DefinitionType>(d)));
+      for (int d = 0; d < NUM_DEFINITION_TYPES; ++d)
+        saved_.push_back(Save(static_cast<NodeType>(t), static_cast<DefinitionType>(d)));
     for (int i = 0; i < NUM_NODE_TYPES; ++i) {
       const NodeType t = static_cast<NodeType>(i);
       const unsigned u = static_cast<unsigned>(i);
@@ -55,9 +56,17 @@ class SeededAppearance {
   };
   static Entry Save(TVPP::NodeType t, TVPP::DefinitionType d) {
     using TVPP::Node;
-    Entry e{t, d, Node::DefaultBorderColor(t, d), Node::DefaultBackgroundColor(t, d), Node::DefaultTitle(t, d),
-            Node::DefaultHeight(t, d), Node::DefaultWidth(t, d), Node::DefaultTopSpacing(t, d),
-            Node::DefaultBottomSpacing(t, d), Node::DefaultLeftSpacing(t, d), Node::DefaultRightSpacing(t, d)};
+    Entry e{t,
+            d,
+            Node::DefaultBorderColor(t, d),
+            Node::DefaultBackgroundColor(t, d),
+            Node::DefaultTitle(t, d),
+            Node::DefaultHeight(t, d),
+            Node::DefaultWidth(t, d),
+            Node::DefaultTopSpacing(t, d),
+            Node::DefaultBottomSpacing(t, d),
+            Node::DefaultLeftSpacing(t, d),
+            Node::DefaultRightSpacing(t, d)};
     if (t >= TVPP::FIRST_GROUP_NODE_TYPE) {
       e.padTop = TVPP::Group::DefaultTopPadding(t, d);
       e.padBottom = TVPP::Group::DefaultBottomPadding(t, d);

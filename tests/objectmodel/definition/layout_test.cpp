@@ -278,7 +278,9 @@ TEST(ReadNodeLayout, PresentValuesWithinRange) {
   EXPECT_NE(ReadNodeLayout(session, block.get(), NODE_LIB_CHOP, 0, "Family Name", x, y, height, width, background,
                            border),
             nullptr);
-  EXPECT_EQ(width, 2147483647u);
+  // Absent properties keep what was there.
+  EXPECT_EQ(std::vector<unsigned>({x, y, height, width}), std::vector<unsigned>({0, 0, 2147483647u, 2147483647u}));
+  EXPECT_EQ(border, "0xB");
   // No element: nothing changes.
   x = 9;
   EXPECT_EQ(ReadNodeLayout(session, block.get(), NODE_LIB_CHOP, 1, "", x, y, height, width, background, border),

@@ -10,12 +10,12 @@
 #include "catch_matrix.h"
 #include "diagram_dump.h"
 #include "engine_session.h"
-#include "seeded_appearance.h"
 #include "objectmodel/diagram/BoxTypes.h"
 #include "objectmodel/support/LibraryTypes.h"
 #include "objectmodel/support/NodeTypeNames.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
+#include "seeded_appearance.h"
 #include "test_box.h"
 
 namespace {
@@ -56,10 +56,10 @@ TEST(BoxTypes, OneRowPerTypeInOrder) {
     const std::string what = ElementName(row.type);
     EXPECT_EQ(row.type, static_cast<NodeType>(t)) << what;
     EXPECT_EQ(row.IsGroup(), t >= FIRST_GROUP_NODE_TYPE) << what;
-    EXPECT_EQ(std::string(row.source), "Implement" + std::string(row.className).substr(0, std::string(row.className).size() - 3))
-        << what;
+    EXPECT_EQ(row.source, "Implement" + std::string(row.interfaceName)) << what;
     EXPECT_TRUE(sources.insert(row.source).second) << what;
     EXPECT_TRUE(classes.insert(row.className).second) << what;
+    EXPECT_EQ(std::string(row.interfaceName) + "Imp", row.className) << what;
     // Library and scheme boxes and their groups name a library of a kind.
     const std::string cls = row.className;
     const bool library = cls.find("Lib") != std::string::npos;
@@ -122,8 +122,8 @@ void DuplicateByPolicy(Parse& owner) {
   using Box = TemplateBox<static_cast<NodeType>(T)>;
   const BoxType& row = BOX_TYPES[T];
   const std::string what = ElementName(row.type);
-  PoolPtr<Box> box(Box::PoolNew(nullptr, "Given Name", 0u, 5u, 6u, std::vector<Node*>{}, &owner,
-                                static_cast<GroupImp*>(nullptr)));
+  PoolPtr<Box> box(
+      Box::PoolNew(nullptr, "Given Name", 0u, 5u, 6u, std::vector<Node*>{}, &owner, static_cast<GroupImp*>(nullptr)));
   ASSERT_TRUE(box) << what;
   EXPECT_EQ(box->Type(), row.type) << what;
   if (row.duplicate == DuplicatePolicy::Refuse) {
@@ -214,7 +214,8 @@ TEST(NodeLayout, PlaceAndSizeOnlyWhileTheLayoutIsTheFiles) {
   EngineSession session;
   using Chop = TemplateBox<NODE_LIB_CHOP>;
   Container layout(session, "Layouts");
-  ASSERT_NE(WriteNodeLayout(session, layout.get(), NODE_LIB_CHOP, 0, "Given Name", "0xAA", "0xBB", 7, 8, 9, 10), nullptr);
+  ASSERT_NE(WriteNodeLayout(session, layout.get(), NODE_LIB_CHOP, 0, "Given Name", "0xAA", "0xBB", 7, 8, 9, 10),
+            nullptr);
   Parse owner;
   owner.layoutBlock = layout.get();
   for (const bool fromFile : {false, true}) {
@@ -238,6 +239,29 @@ TEST(NodeLayout, AppearanceFromTheRowsColumn) {
       TemplateBox<NODE_LIB_REGEX_MATCH>::PoolNew(nullptr, "", NO_INDEX, 0u, 0u, NONE, &owner, NO_PARENT));
   EXPECT_EQ(chop->Height(), 501u);
   EXPECT_EQ(match->Height(), 503u);
+}
+
+// A box that names a library reports itself with the asking definition's
+// context; the base names none.  No block: the comment empties.
+TEST(NodeBase, UsageRecordAndAbsentBlocks) {
+  Parse owner;
+  PoolPtr<NodeImp> box(TemplateBox<NODE_LIB_VOCAB>::PoolNew(nullptr, "", 0u, 0u, 0u, NONE, &owner, NO_PARENT));
+  const LibraryUsageContext context{nullptr, &owner};
+  std::vector<UserOfFileLoaded> users;
+  box->UsageOfLibrary("names.vcb", &context, users);
+  EXPECT_TRUE(users.empty());
+  box->AppendUser(&context, true, users);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].locale, nullptr);
+  EXPECT_EQ(users[0].definition, static_cast<Definition*>(&owner));
+  EXPECT_EQ(users[0].node, static_cast<Node*>(box.get()));
+  EXPECT_TRUE(users[0].flag);
+
+  box->Comment() = "kept until read";
+  EXPECT_EQ(box->ReadLayout(nullptr), nullptr);
+  box->ReadComment(nullptr);
+  EXPECT_EQ(box->Comment(), "");
+  EXPECT_TRUE(box->NextNodes().empty());
 }
 
 // ---- the template's copies and the pool ----
@@ -308,7 +332,8 @@ TEST(WriteThrough, OwnerFirstThenCacheOnlyWhileAttached) {
   EXPECT_EQ(attached->library, "new.chp");
   EXPECT_EQ(owner.EntryTexts("Chop", "Given Name"), std::vector<std::string>({"new.chp"}));
   owner.Refuse("SetChop");
-  EXPECT_EQ(tvpptest::WhatOf<ExceptionInvalidInput>([&] { attached->Library("refused.chp"); }), "Error: refused SetChop");
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionInvalidInput>([&] { attached->Library("refused.chp"); }),
+            "Error: refused SetChop");
   EXPECT_EQ(attached->library, "new.chp");
   owner.ClearRefusals();
   EXPECT_EQ(RecordingLog(), std::vector<std::string>({"SetChop(Given Name, new.chp)"}));
@@ -331,7 +356,9 @@ TEST(WriteThrough, RebuildLastRestoresOnAThrowAndSurvivesTheRebuild) {
   auto* box = dynamic_cast<OrderBox*>(owner.Boxes().at(0));
 
   owner.Refuse("SetTokenOrder");
-  EXPECT_EQ(tvpptest::WhatOf<ExceptionInvalidInput>([&] { box->TokenOrder({"a", "b"}); }),
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionInvalidInput>([&] {
+              box->TokenOrder({"a", "b"});
+            }),
             "Error: refused SetTokenOrder");
   EXPECT_EQ(box->order, std::vector<std::string>({"old"}));
   owner.ClearRefusals();
