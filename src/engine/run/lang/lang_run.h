@@ -74,8 +74,25 @@ struct lang_workspace {
   // with their counts.
   uint32_t distinct_at[NGRAM_SEQUENCE_MAX] = {0};
   uint32_t distinct_count[NGRAM_SEQUENCE_MAX] = {0};
+  // Their packed keys and hashes, for the profiles' indexes (packed false:
+  // a code point did not fit, the n-gram is looked up the long way).
+  uint64_t distinct_key[NGRAM_SEQUENCE_MAX] = {0};
+  size_t distinct_hash[NGRAM_SEQUENCE_MAX] = {0};
+  bool distinct_packed[NGRAM_SEQUENCE_MAX] = {false};
   size_t distinct = 0;
+  uint32_t total = 0;                       // n-grams the cut gives
   uintptr_t stamp = 0;                      // marks the n-grams a cut has met
+  // Which packed n-grams a cut has met: a small open-addressed table of
+  // twice the most n-grams a cut gives, slots of an older cut stale by
+  // their stamp.
+  struct seen_slot {
+    uint64_t key;
+    uint32_t stamp;
+    uint32_t index;  // into the distinct arrays
+  };
+  static constexpr size_t SEEN_SLOTS = 512;
+  seen_slot seen[SEEN_SLOTS] = {};
+  uint32_t seen_stamp = 0;
 };
 
 int lang_workspace_create(zx_session_info_& s, void** slot);
