@@ -48,6 +48,8 @@ void info_reset(zx_lang_info& info) {
   info.final_score = 0.0;
 }
 
+bool same_rules(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
 // Steps 2 and 3: the preprocessed text into ws.pre, the cased one into
 // ws.cased.
 int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& p, lang_workspace& ws,
@@ -61,16 +63,27 @@ int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& 
     return 0;
   });
   if (rc) return rc;
-  uchar_bufcopy(ws.pre, ws.cased, sizeof ws.cased);
-  if (!(p.options & LANG_CASE_SENSITIVE)) locale_uppercase(&s, ws.cased, sizeof ws.cased);
+  if (p.options & LANG_CASE_SENSITIVE) {
+    uchar_bufcopy(ws.pre, ws.cased, sizeof ws.cased);
+  } else {
+    // The candidates of one text case it alike unless their rules differ.
+    const char* rules = case_locale_lang_tag_get(current_locale_code(&s));
+    if (!ws.upper_kept || !same_rules(ws.upper_rules, rules) || std::strcmp(ws.upper_from, ws.pre) != 0) {
+      ws.upper_kept = false;
+      uchar_bufcopy(ws.pre, ws.upper, sizeof ws.upper);
+      locale_uppercase(&s, ws.upper, sizeof ws.upper);
+      std::memcpy(ws.upper_from, ws.pre, std::strlen(ws.pre) + 1);
+      ws.upper_rules = rules;
+      ws.upper_kept = true;
+    }
+    std::memcpy(ws.cased, ws.upper, std::strlen(ws.upper) + 1);
+  }
   if (info) {
     uchar_bufcopy(ws.cased, info->cased, sizeof info->cased);
     info->cp_count = static_cast<uint32_t>(text_to_codepoints(info->cased, info->cps, LANG_RECORD_CODEPOINTS));
   }
   return 0;
 }
-
-bool same_rules(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
 
 // The distinct n-grams of ws.seq where the text first yields them, with
 // their counts, found by packed key (windows of 1 to 4).

@@ -62,6 +62,10 @@ struct lang_workspace {
   ngram_profile* profile = nullptr;         // owned; options 6, window 3 when made
   char pre[LANG_TEXT_MAX + 1] = {0};        // the preprocessed text
   char cased[LANG_TEXT_MAX + 1] = {0};      // the text n-grams are cut from
+  bool upper_kept = false;                  // upper is upper_from cased by upper_rules
+  char upper_from[LANG_TEXT_MAX + 1] = {0};
+  char upper[LANG_TEXT_MAX + 1] = {0};
+  const char* upper_rules = nullptr;
   regexlib_work rx;
   int32_t seq[NGRAM_SEQUENCE_MAX] = {0};    // the last cut
   size_t seq_count = 0;
