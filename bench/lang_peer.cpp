@@ -10,8 +10,8 @@
 // "Language" definitions, each locale made current in turn (ties to the
 // first).  A second column makes the same choice with one call of
 // zx_guess_locale over the seven locale-guess definitions "Text" (the
-// language guess with the language's typical letters and commonest words;
-// no choice counts as wrong).  libexttextcat classifies the same pieces with
+// language guess with the language's commonest words; no choice counts as
+// wrong).  libexttextcat classifies the same pieces with
 // a fingerprint list of the same seven languages, UTF-8 aware, minimum
 // document size lowered; its first candidate counts, and UNKNOWN or SHORT
 // count as wrong.  CLD2 (all its languages, plain text) counts when its
