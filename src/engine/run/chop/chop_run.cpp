@@ -102,11 +102,19 @@ int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text,
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
+  // ASCII rows are read in place when the lookup would read them too.
+  const std::vector<chop_table_row>& rows = c.table.rows;
+  const bool ascii_direct = !c.table_edit && rows.size() >= CHOP_ASCII_ROWS;
   for (size_t i = 0; i < len;) {
     int n = 1;
     const int32_t cp = decode(text + i, n);
     int32_t cl = 0, op = 0;
-    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
+    if (ascii_direct && cp < CHOP_ASCII_ROWS) {
+      cl = rows[static_cast<size_t>(cp)].classification;
+      op = rows[static_cast<size_t>(cp)].operation;
+    } else if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) {
+      return rc;
+    }
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
     if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
@@ -217,16 +225,6 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
-// Expressions whose match at a position may differ from the leftmost match
-// of a search begun before it: a reset start (\K, the reported start is
-// not where the match began), the search-start assertion (\G) and the
-// backtracking verbs ((*COMMIT) ends a whole search).
-bool anchored_only(const regexlib_element& e) {
-  const std::string& x = e.expression;
-  return x.find("\\K") != std::string::npos || x.find("\\G") != std::string::npos ||
-         x.find("(*") != std::string::npos;
-}
-
 // Whether expression rule k matches at pos, and its match (start and end
 // in ws.caps' terms).  The leftmost match at or after a position is the
 // match anchored at its start, and no anchored match lies before it, so one
@@ -237,7 +235,7 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
   constexpr size_t NONE = static_cast<size_t>(-1);
   chop_workspace::rule_seen* seen = k < chop_workspace::CHOP_RULES_SEEN ? &ws.seen[k] : nullptr;
   if (seen && seen->from == NONE) {
-    seen->anchored_only = !e.code || anchored_only(e);
+    seen->anchored_only = !e.code || e.anchored_only;
     if (seen->anchored_only) seen->from = 0;
   }
   if (seen && seen->anchored_only) seen = nullptr;
@@ -269,7 +267,8 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
                uint8_t* marks, chop_source* src) {
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
-  for (chop_workspace::rule_seen& r : ws.seen) r.from = static_cast<size_t>(-1);
+  const size_t seen_used = std::min(c.rules.list.size(), chop_workspace::CHOP_RULES_SEEN);
+  for (size_t k = 0; k < seen_used; ++k) ws.seen[k].from = static_cast<size_t>(-1);
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
@@ -343,6 +342,12 @@ int chop_split(chop_workspace& ws, const char* text, size_t len, const uint8_t* 
     t->offset = static_cast<int32_t>(start);
     size_t q = start, w = 0;
     int32_t chars = 0;
+    if (ws.boundary[at]) {  // the run ends on a character edge: one copy
+      w = at - start;
+      std::memcpy(t->text, text + start, w);
+      for (q = start; q < at; ++q) chars += ws.boundary[q];
+      q = at;
+    }
     while (q < at) {
       int n = 1;
       decode(p + q, n);
