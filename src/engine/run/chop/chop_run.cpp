@@ -231,8 +231,9 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
 // search serves every position up to it.  A search that reaches a matcher
 // limit leaves the rule to the anchored match at each position.
 bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
-                           const char* text, size_t len, size_t pos, size_t* b, size_t* end) {
+                           const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
   constexpr size_t NONE = static_cast<size_t>(-1);
+  *next = pos;  // matched anchored: the next position may match
   chop_workspace::rule_seen* seen = k < chop_workspace::CHOP_RULES_SEEN ? &ws.seen[k] : nullptr;
   if (seen && seen->from == NONE) {
     seen->anchored_only = !e.code || e.anchored_only;
@@ -257,6 +258,7 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
     *end = ws.caps.end0();
     return true;
   }
+  *next = seen->at;
   if (seen->at != pos) return false;
   *b = seen->start;
   *end = seen->end;
@@ -276,6 +278,10 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   while (pos < len) {
     const chop_rule* won = nullptr;
     size_t length = 0;
+    // Where the next match of any rule that applies can start, when every
+    // such rule is an expression searched ahead: nothing changes the flags
+    // before a rule wins, so no rule wins before then.
+    size_t skip_to = len;
     for (size_t k = 0; k < c.rules.list.size(); ++k) {
       const chop_rule& r = *c.rules.list[k];
       if (r.errors) continue;
@@ -284,10 +290,13 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
       if (!applicable) continue;
       if (r.method == 0) {
         if (!r.element) continue;
-        size_t b = 0, e = 0;
-        if (!expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e)) continue;
+        size_t b = 0, e = 0, next = 0;
+        const bool hit = expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e, &next);
+        skip_to = std::min(skip_to, next);
+        if (!hit) continue;
         length = e > b ? e - b : 0;
       } else if (r.method == 1) {
+        skip_to = pos;
         int32_t n = 0;
         if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
         if (n < 1) continue;
@@ -300,6 +309,7 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
     }
     if (!won) {
       pos = next_start(ws, pos, len);
+      while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
     }
     std::memcpy(ws.flags, won->output, sizeof ws.flags);
