@@ -196,7 +196,17 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
 }
 
 bool utf8_valid(const char* text, size_t length) {
+  // Plain ASCII, the usual case, is valid as it stands: checked a word at a time.
   size_t pos = 0;
+  uint64_t high = 0;
+  for (; pos + 8 <= length; pos += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + pos, 8);
+    high |= word;
+  }
+  for (size_t i = pos; i < length; ++i) high |= static_cast<unsigned char>(text[i]);
+  if (!(high & 0x8080808080808080ull)) return true;
+  pos = 0;
   while (pos < length)
     if (uchar_next(text, length, &pos) < 0) return false;
   return true;
