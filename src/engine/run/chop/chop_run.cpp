@@ -495,6 +495,14 @@ int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
   // A text has at most as many runs as bytes: the larger blocks (1024
   // slots) hold any chop, the smaller ones (80) a short text.
   block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
+  if (pool && text_length <= static_cast<size_t>(word_list::INLINE_SLOTS)) {
+    int k = 0;
+    for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
+      ptr_vector_init_borrowed(v, list.inline_slots[k++], word_list::INLINE_SLOTS, pool);
+      ptr_vector_free_hook_set(v, nullptr);
+    }
+    return 0;
+  }
   for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
     if (ptr_vector_init(pool, v)) return E_NO_MEMORY;
     ptr_vector_free_hook_set(v, nullptr);
