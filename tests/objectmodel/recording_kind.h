@@ -342,6 +342,8 @@ class RecordingBase : public TVPP::DefinitionImp {
   void Limit(TVPP::NodeType type, unsigned least, unsigned most) { limits_[type] = {least, most}; }
   void AnswerWith(const std::string& slot, Answer answer) { answers_[slot] = std::move(answer); }
   std::vector<TVPP::Node*>& Boxes() { return nodes_; }
+  // Whether the boxes take place and size from the layout block.
+  void SetLayoutFromFile(bool on) { layoutFromFile_ = on; }
 
   // ---- Definition ----
   using DefinitionImp::Name;

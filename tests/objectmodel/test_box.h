@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "objectmodel/diagram/BoxTemplate.h"
 #include "objectmodel/diagram/ImplementNode.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
@@ -17,7 +18,11 @@ namespace tvpptest {
 
 class TestBox : public TVPP::NodeImp {
  public:
-  explicit TestBox(std::string title = "", bool valid = true) : valid(valid), title_(std::move(title)) {}
+  explicit TestBox(std::string title = "", bool valid = true)
+      : NodeImp(nullptr, 0, "", "", "", 0, 0, 0, 0, title, {}, nullptr, nullptr), valid(valid) {}
+  TestBox(const TestBox& source, unsigned x, unsigned y, const std::vector<TVPP::Node*>& previous,
+          TVPP::DefinitionImp* owner, TVPP::GroupImp* parent)
+      : NodeImp(source, x, y, previous, owner, parent), valid(source.valid) {}
 
   static TestBox* PoolNew(const std::string& title, bool valid = true) {
     return TVPP::PoolNewObject<TestBox>(title, valid);
@@ -31,34 +36,73 @@ class TestBox : public TVPP::NodeImp {
     why = valid ? "" : "box " + title_ + " is not set";
     return valid;
   }
-  void BorderColor(const std::string& color) override { border_ = color; }
-  const std::string& BorderColor() const override { return border_; }
-  void BackgroundColor(const std::string& color) override { background_ = color; }
-  const std::string& BackgroundColor() const override { return background_; }
-  void XCoord(unsigned x, bool) override { x_ = x; }
-  unsigned XCoord() const override { return x_; }
-  void YCoord(unsigned y, bool) override { y_ = y; }
-  unsigned YCoord() const override { return y_; }
-  void Height(unsigned height) override { height_ = height; }
-  unsigned Height() const override { return height_; }
-  void Width(unsigned width) override { width_ = width; }
-  unsigned Width() const override { return width_; }
-  void Title(const std::string& title) override { title_ = title; }
-  const std::string& Title() const override { return title_; }
-  const std::vector<TVPP::Node*>& NextNodes() const override { return next_; }
-  const std::vector<TVPP::Node*>& PreviousNodes() const override { return previous_; }
-  std::string& Comment() override { return comment_; }
 
   void Destroy() override {
     RecordingLog().push_back("destroy box " + title_);
     TVPP::PoolDestroy(this);
   }
+  TVPP::NodeImp* Clone(const std::vector<TVPP::Node*>& previous, TVPP::DefinitionImp* owner,
+                       TVPP::GroupImp* parent) const override {
+    return TVPP::PoolNewObject<TestBox>(*this, x_, y_, previous, owner, parent);
+  }
+  TVPP::NodeImp* Duplicate(unsigned x, unsigned y, const std::vector<TVPP::Node*>& previous) const override {
+    return TVPP::PoolNewObject<TestBox>(*this, x, y, previous, owner_, nullptr);
+  }
 
  private:
-  TVPP::NodeType type_ = TVPP::NODE_LIB_VOCAB;
-  std::string border_, background_, title_, comment_;
-  unsigned x_ = 0, y_ = 0, height_ = 0, width_ = 0;
-  std::vector<TVPP::Node*> next_, previous_;
+  static constexpr TVPP::NodeType type_ = TVPP::NODE_LIB_VOCAB;
+};
+
+// A box of any row on the box template, with no settings of its own: what
+// the template and the node base give every class.  Valid is true; Run
+// forwards in the row's shape.  Group rows read their stored comment and
+// layout here, as a group would.
+struct TemplateBoxInterface : virtual TVPP::Node {};
+
+template <TVPP::NodeType T>
+class TemplateBox final : public TVPP::BoxTemplate<TemplateBox<T>, T, TemplateBoxInterface> {
+  using Base = TVPP::BoxTemplate<TemplateBox<T>, T, TemplateBoxInterface>;
+
+ public:
+  TemplateBox(zx_session_info_* session, const std::string& token, unsigned index, unsigned x, unsigned y,
+              const std::vector<TVPP::Node*>& previous, TVPP::DefinitionImp* owner, TVPP::GroupImp* parent)
+      : Base(session, token, index, x, y, previous, owner, parent) {
+    if constexpr (Base::ROW.IsGroup()) this->ReadStored();
+  }
+  TemplateBox(const TemplateBox& source, unsigned x, unsigned y, const std::vector<TVPP::Node*>& previous,
+              TVPP::DefinitionImp* owner, TVPP::GroupImp* parent)
+      : Base(source, x, y, previous, owner, parent) {}
+  TemplateBox(const TemplateBox& source, unsigned x, unsigned y, TVPP::DefinitionImp* owner, TVPP::GroupImp* parent)
+      : Base(source, x, y, {}, owner, parent) {}
+  TemplateBox(const TemplateBox& source, const std::vector<TVPP::Node*>& previous, TVPP::DefinitionImp* owner,
+              TVPP::GroupImp* parent)
+      : Base(source, previous, owner, parent) {}
+
+  bool Valid(std::string& why) const override {
+    why.clear();
+    return true;
+  }
+  TemplateBox* DuplicateEmpty(unsigned x, unsigned y, const std::vector<TVPP::Node*>& previous) const {
+    return Base::PoolNew(this->session_, this->token_, TVPP::NO_INDEX, x, y, previous, this->owner_,
+                         static_cast<TVPP::GroupImp*>(nullptr));
+  }
+
+  TVPP::Output* Run(const std::string& input) const {
+    if constexpr (Base::ROW.run == TVPP::RunForms::None)
+      return nullptr;
+    else if constexpr (Base::ROW.sensitivity)
+      return this->RunOwner(input, 85);
+    else
+      return this->RunOwner(input);
+  }
+  TVPP::Output* Run(const TVPP::ParsedInput& input) const {
+    if constexpr (Base::ROW.run != TVPP::RunForms::TextAndParsed && Base::ROW.run != TVPP::RunForms::Null)
+      return nullptr;
+    else if constexpr (Base::ROW.sensitivity)
+      return this->RunOwner(input, 85);
+    else
+      return this->RunOwner(input);
+  }
 };
 
 }  // namespace tvpptest

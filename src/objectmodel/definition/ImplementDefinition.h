@@ -73,6 +73,11 @@ class DefinitionImp : public virtual Definition {
   // locales sit above the definitions: the wiring answers it).
   LocaleDeepImp* Locale() const;
   bool LayoutFromFile() const { return layoutFromFile_; }
+  // The layout and comment blocks the boxes and notes read their place,
+  // size, colours and comments from (null when none; they stay the
+  // definition's): the stored ones.
+  zx_xml_file* LayoutBlock() const { return ReadLayoutBlock(); }
+  zx_xml_file* CommentBlock() const { return ReadCommentBlock(); }
 
   // ---- the slots, in slot order (DefinitionSlots.h) ----
   TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "tvpp/Enums.h"
 
 namespace TVPP {
 
@@ -38,6 +39,51 @@ unsigned DecimalToUInt(const std::string& text);
 // empty, "Token" equal to it; null when none (or no container).
 zx_xml_file* FindNodeElement(zx_session_info_* session, const zx_xml_file* container, const char* name,
                              unsigned index, const std::string& token);
+
+// A box's coordinate or size read from its text: the leading decimal
+// integer (as DecimalToUInt reads it), held within 0..2147483647 so that the
+// signed decimal form writes it back unchanged; negative or digitless text
+// gives 0.
+unsigned DecimalToCoordinate(const std::string& text);
+
+// Appends a box element to the parent: named after the box type, "Index"
+// (signed decimal), "Token" only when not empty, "BackgroundColor",
+// "BorderColor", "XCoord", "YCoord", "Height", "Width", in that order.
+// Returns the element (the parent owns it; a group adds its notes into it),
+// null for a null parent or a type outside the table.  A refused engine call
+// throws ExceptionSingle and leaves the parent as it was.
+zx_xml_file* WriteNodeLayout(zx_session_info_* session, zx_xml_file* parent, NodeType type, unsigned index,
+                             const std::string& token, const std::string& borderColor,
+                             const std::string& backgroundColor, unsigned x, unsigned y, unsigned height,
+                             unsigned width);
+// Finds the box's element (FindNodeElement) and copies each of
+// "BorderColor", "BackgroundColor", "XCoord", "YCoord", "Height", "Width"
+// that it holds with a non-empty value; numbers as DecimalToCoordinate.
+// The element, or null with every output untouched.
+zx_xml_file* ReadNodeLayout(zx_session_info_* session, const zx_xml_file* container, NodeType type,
+                            unsigned index, const std::string& token, unsigned& x, unsigned& y, unsigned& height,
+                            unsigned& width, std::string& backgroundColor, std::string& borderColor);
+
+// Appends a "Note" element to the parent: "Index", "BackgroundColor",
+// "BorderColor", "XCoord", "YCoord", "Height", "Width", "Title" (even when
+// empty), then one record per line of the text.  Returns the parent, null
+// for a null parent; a refused engine call throws ExceptionSingle and leaves
+// the parent as it was.
+zx_xml_file* WriteNoteLayout(zx_session_info_* session, zx_xml_file* parent, unsigned index,
+                             const std::string& backgroundColor, const std::string& borderColor, unsigned x,
+                             unsigned y, unsigned height, unsigned width, const std::string& title,
+                             const std::string& text);
+
+// Appends a comment element to the parent: named after the box type,
+// "Index", "Token" only when not empty, one record per line of the
+// comment.  Nothing for an empty comment or a null parent.  A refused
+// engine call throws ExceptionSingle and leaves the parent as it was.
+void WriteNodeComment(zx_session_info_* session, const std::string& comment, zx_xml_file* parent, NodeType type,
+                      unsigned index, const std::string& token);
+// The comment of the box's element joined from its records; "" when there
+// is none.
+std::string ReadNodeComment(zx_session_info_* session, const zx_xml_file* container, NodeType type,
+                            unsigned index, const std::string& token);
 
 // Finds the "Note" element of that index in the container and copies what
 // it holds: each of "BorderColor", "BackgroundColor", "XCoord", "YCoord",

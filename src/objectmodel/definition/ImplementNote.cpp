@@ -9,7 +9,7 @@ namespace TVPP {
 
 NoteImp::NoteImp(zx_session_info_* session, DefinitionImp* owner, unsigned index)
     : session_(session), parent_(nullptr), owner_(owner), index_(index) {
-  ReadLayout(owner_ ? owner_->ReadLayoutBlock() : nullptr);
+  ReadLayout(owner_ ? owner_->LayoutBlock() : nullptr);
 }
 
 NoteImp::NoteImp(zx_session_info_* session, unsigned index, GroupImp* parent, DefinitionImp* owner)
@@ -21,7 +21,7 @@ NoteImp::NoteImp(zx_session_info_* session, unsigned index, GroupImp* parent, De
     std::string token;
     GroupLayoutIdentity(*parent_, type, groupIndex, token);
     if (const char* name = ElementName(type))
-      element = FindNodeElement(session_, owner_->ReadLayoutBlock(), name, groupIndex, token);
+      element = FindNodeElement(session_, owner_->LayoutBlock(), name, groupIndex, token);
   }
   ReadLayout(element);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tvpp/Enums.h"
+#include "tvpp/Node.h"
 
 namespace TVPP {
 
@@ -20,6 +21,9 @@ class GroupImp {
   // What names the group's element in a layout block: its box type, its
   // index and its token (empty when it belongs to none).
   virtual void LayoutIdentity(NodeType& type, unsigned& index, std::string& token) const = 0;
+  // Whether node is one of the group's own children (a box writes through
+  // to its owner only while its parent holds it).
+  virtual bool HasChild(const Node* node) const = 0;
 };
 
 }  // namespace TVPP

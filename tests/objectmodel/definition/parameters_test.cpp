@@ -76,6 +76,7 @@ class FakeGroup : public GroupImp {
     index = index_;
     token = token_;
   }
+  bool HasChild(const Node*) const override { return false; }
 
  private:
   NodeType type_;
