@@ -62,6 +62,13 @@ void EnsureEntries(const MorphAnalysisReader& record, OutputNodeLibVocabImp& res
   }
 }
 
+// A library the record does not have, while there are words to read for
+// it.  Without words (no record) nothing is read and every box shows none.
+void CheckLibrary(int words, unsigned index, int libraries) {
+  if (words > 0 && index >= static_cast<unsigned>(std::max(libraries, 0)))
+    throw ExceptionInvalidInputImp(SOURCE, MSG_INDEX_OUT_OF_RANGE);
+}
+
 int Entries(const OutputNodeLibVocabImp& result) { return static_cast<int>(result.Result().size()); }
 
 bool Carries(const OutputNodeLibVocabImp& result, int i, const std::string& category) {
@@ -133,8 +140,7 @@ Output* DefinitionImp::RunHelperNodeLibRegexNormalization(const MorphAnalysisRea
                                                           Output** out) const {
   return Guarded(out, [&] {
     const int words = Words(record);
-    if (index != NO_LIBRARY && index >= static_cast<unsigned>(std::max(record.NormalizationCount(), 0)))
-      throw ExceptionInvalidInputImp(SOURCE, MSG_INDEX_OUT_OF_RANGE);
+    if (index != NO_LIBRARY) CheckLibrary(words, index, record.NormalizationCount());
     OutputNodeMultiWordTransformImp& result = Transform(out, words);
     for (int i = 0; i < words; ++i) {
       const std::string word = record.Word(i);
@@ -173,8 +179,7 @@ Output* DefinitionImp::RunHelperGroupNormalization(const MorphAnalysisReader& re
 
 Output* DefinitionImp::RunHelperNodeLibVocab(const MorphAnalysisReader& record, unsigned index, Output** out) const {
   return Guarded(out, [&] {
-    if (index >= static_cast<unsigned>(std::max(record.VocabCount(), 0)))
-      throw ExceptionInvalidInputImp(SOURCE, MSG_INDEX_OUT_OF_RANGE);
+    CheckLibrary(Words(record), index, record.VocabCount());
     if (index > 0) RunHelperNodeLibVocab(record, index - 1, out);
     OutputNodeLibVocabImp& result = Categories(out);
     // Appending the entries counts as a change of the first vocabulary.
@@ -211,8 +216,7 @@ Output* DefinitionImp::RunHelperGroupLibVocab(const MorphAnalysisReader& record,
 Output* DefinitionImp::RunHelperNodeLibRegexCategorization(const MorphAnalysisReader& record, unsigned index,
                                                            Output** out) const {
   return Guarded(out, [&] {
-    if (index >= static_cast<unsigned>(std::max(record.CategorizationCount(), 0)))
-      throw ExceptionInvalidInputImp(SOURCE, MSG_INDEX_OUT_OF_RANGE);
+    CheckLibrary(Words(record), index, record.CategorizationCount());
     if (index == 0)
       RunHelperGroupLibVocab(record, out);
     else

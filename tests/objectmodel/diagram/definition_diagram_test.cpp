@@ -315,6 +315,22 @@ TEST_F(DefinitionDiagramTest, LoadNotesCountsTheTopLevelNotesOnly) {
   EXPECT_TRUE(none.Notes().empty());
 }
 
+// A write the engine refuses half way (a note title too long for a session
+// that refuses to cut): no block comes back, and a rebuild fails before it
+// ends a box.
+TEST_F(DefinitionDiagramTest, ARefusedWriteFailsThePrepareAndTheRebuildKeepsTheDiagram) {
+  DiagramKind d(session, true);
+  d.group = true;
+  d.PopulateNodes();
+  d.AddNote()->Title(std::string(5000, 'x'));
+  const std::vector<Node*> boxes = d.Nodes();
+  zx_options_set(session, zx_options_get(session) | ZX_OPT_TRUNCATE_ERROR);
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionSingle>([&] { d.PrepareLayoutBlock(); }).rfind("TV error -9002", 0), 0u);
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionSingle>([&] { d.RepopulateNodes(); }).rfind("TV error -9002", 0), 0u);
+  EXPECT_EQ(d.Nodes(), boxes);
+  EXPECT_EQ(d.Notes().size(), 1u);
+}
+
 TEST_F(DefinitionDiagramTest, UsageReachesBoxesInsideGroupsAndKeepsDuplicates) {
   DiagramKind d(session, false);
   d.group = true;
