@@ -3,11 +3,15 @@
 // unsupported box type, and a reader that fails at each of its calls.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catch_matrix.h"
+#include "engine_session.h"
 #include "objectmodel/definition/MorphAnalysisReader.h"
 #include "objectmodel/support/ImplementException.h"
 #include "recording_kind.h"
@@ -110,6 +114,8 @@ Table Analysis() {
 // A kind that lets the test call the helpers.
 class Runner : public tvpptest::RecordingKind<DefinitionParse> {
  public:
+  Runner() = default;
+  explicit Runner(zx_session_info_* session) : RecordingKind(session, 0u, nullptr) {}
   using DefinitionImp::RunHelperMorphAnalyzer;
 };
 
@@ -227,6 +233,79 @@ TEST(RunHelpers, AFailingReaderLeavesNoResult) {
     }
     EXPECT_GT(n, 10u);
   }
+}
+
+// The parse-record fixture, loaded from a temporary folder: the locale file
+// and grammar enciphered, the vocabulary in its stored form.
+class RecordsKb {
+ public:
+  RecordsKb() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "tvpp-run-XXXXXX").string();
+    EXPECT_NE(mkdtemp(&pattern[0]), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ + "/locale");
+    const std::string kb = TVPP_TEST_KB;
+    {
+      tvpptest::EngineSession writer;
+      Encipher(writer, kb + "/parse/records.loc.xml", root_ + "/locale/l2.loc");
+      Encipher(writer, kb + "/parse/people.gmr.xml", root_ + "/people.gmr");
+      EXPECT_EQ(zx_aaaaof(writer, 0, (kb + "/parse/people.vcb.xml").c_str(), (root_ + "/people.vcb").c_str()), 0);
+    }
+    const std::string path = root_ + "/locale;" + root_ + ";" + kb + "/parse;" + kb + "/regexlib";
+    EXPECT_EQ(zx_path_set(session, path.c_str()), 0);
+    EXPECT_EQ(zx_session_encoding_set(session, 13), 0);
+    EXPECT_EQ(zx_zem_locale_load(session, 800001, ZX_LOAD_ALL), 0);
+  }
+  ~RecordsKb() { std::filesystem::remove_all(root_); }
+
+  tvpptest::EngineSession session;
+
+ private:
+  static void Encipher(zx_session_info_* writer, const std::string& from, const std::string& to) {
+    zx_xml_file* c = nullptr;
+    EXPECT_EQ(zx_xml_read(writer, from.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << from;
+    EXPECT_EQ(zx_aaaaxd(writer, 0, to.c_str(), ZX_XML_ENCIPHERED, c), 0) << to;
+    zx_aaaaxj(writer, c);
+  }
+  std::string root_;
+};
+
+// "mr-ann . smith" through Traced: the dash became a blank before chopping;
+// the normalization regexlib removes the lone full stop; the vocabulary
+// knows the three names; no categorization regexlib.
+TEST(RunHelpers, AParseRecordReadsAsItsTableDescription) {
+  RecordsKb kb;
+  zx_parse_info* info = nullptr;
+  ASSERT_EQ(zx_aaaahb(&info), 0);
+  zx_token_ tokens[ZX_TOKENS_MAX];
+  int count = 0;
+  ASSERT_EQ(zx_aaaahd(kb.session, "Traced", "mr-ann . smith", tokens, &count, info), 0);
+  zx_morph_analyzer_info* record = nullptr;
+  ASSERT_EQ(zx_parse_info_morph_analyzer_info_get(kb.session, info, &record), 0);
+
+  Table t;
+  t.normalizations = 1;
+  t.vocabularies = 1;
+  t.anyNormalization = t.anyVocab = true;
+  t.words = {
+      {"mr", "MR", {{"MR", false}}, {{{"T", 90}}}, {""}, {}, false, {}},
+      {"ann", "ANN", {{"ANN", false}}, {{{"G", 90}}}, {""}, {}, false, {}},
+      {".", ".", {{"", true}}, {{}}, {""}, {}, false, {}},
+      {"smith", "SMITH", {{"SMITH", false}}, {{{"F", 90}}}, {""}, {}, false, {}},
+  };
+  const TableReader table(t);
+  Runner runner(kb.session);
+  for (NodeType type : {NODE_NORMALIZATION_UPPERCASE, NODE_LIB_REGEX_NORMALIZATION, GROUP_LIB_REGEX_NORMALIZATION,
+                        GROUP_NORMALIZATION, NODE_LIB_VOCAB, GROUP_LIB_VOCAB, GROUP_LIB_REGEX_CATEGORIZATION,
+                        NODE_NUMBER_CHECK, NODE_DEFAULT_CATEGORIES, GROUP_CATEGORIZATION}) {
+    Output* out = nullptr;
+    runner.RunHelperMorphAnalyzer(record, type, 0, &out);
+    std::unique_ptr<Output> owned(out);
+    EXPECT_EQ(Shown(out), Stage(table, type)) << type;
+  }
+  EXPECT_EQ(Stage(table, GROUP_CATEGORIZATION), "true|MR: T//4; ANN: G//4; .:; SMITH: F//4; ");
+  EXPECT_EQ(zx_aaaahf(info), 0);
 }
 
 }  // namespace
