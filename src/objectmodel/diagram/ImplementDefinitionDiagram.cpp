@@ -34,7 +34,6 @@ class Borrow {
   zx_xml_file* old_;
 };
 
-NodeImp& Box(Node* node) { return dynamic_cast<NodeImp&>(*node); }
 const NodeImp& Box(const Node* node) { return dynamic_cast<const NodeImp&>(*node); }
 
 }  // namespace
@@ -106,7 +105,7 @@ void DefinitionImp::LoadNotes(zx_xml_file* block) {
   unsigned count = 0;
   for (int32_t i = 0; i < block->include_count; ++i) {
     const zx_xml_file* element = block->includes[i].file;
-    if (element && element->type && std::string(element->type) == NOTE_ELEMENT) ++count;
+    if (element && std::string(element->type) == NOTE_ELEMENT) ++count;
   }
   // Each note reads itself from its owner's layout block: this one.
   Borrow reading(rebuildLayout_, block);
