@@ -217,7 +217,9 @@ int gender_run(zx_session_info_& s, gender_workspace& ws, const zx_token_* token
     if (int rc = chop_text(&s, d.chopper, value, ws.words)) return rc;
     for (int32_t w = 0; w < word_list_count(ws.words); ++w) {
       const word_token* wt = word_list_word(ws.words, w);
-      std::memcpy(ws.chopped, wt->text, sizeof ws.chopped);
+      const size_t n = strnlen(wt->text, sizeof ws.chopped - 1);  // the word, not the whole buffer
+      std::memcpy(ws.chopped, wt->text, n);
+      ws.chopped[n] = 0;
       if (int rc = word_analyze(s, ws, d, *p, t, *tp, ws.chopped, info, tinfo); rc < 0) return rc;
     }
     if (tp->stop && any_votes(*p, ws) && decide(*p, ws, &winner, info)) {

@@ -350,10 +350,11 @@ int stdzn_run(zx_session_info_& s, const char* input, char* out, stdzn_buffers& 
   } else {
     copy_text(out, b.joined);
   }
-  // A parse that could not split the input says so even when the input
-  // comes back unchanged.
-  if (parse_status > 0) return parse_status;
-  return std::strcmp(out, input) == 0 ? W_STDZN_UNCHANGED : 0;
+  // With a record, a parse that could not split the input says so even when
+  // the input comes back unchanged; without one, unchanged comes first.
+  if (info && parse_status > 0) return parse_status;
+  if (std::strcmp(out, input) == 0) return W_STDZN_UNCHANGED;
+  return parse_status > 0 ? parse_status : 0;
 }
 
 int stdzn_run_by_index(zx_session_info_& s, int32_t index, const char* input, char* output, int convert,
