@@ -3,13 +3,15 @@
 // iteration reads and deciphers the files anew.  Reported per locale chain
 // and per megabyte of locale file.  And the demonstration knowledge base
 // with every definition: its name definitions load census-sized vocabularies
-// (88,799 family names, 5,163 given names twice) and schemes.
+// (88,799 family names, 5,163 given names twice) and schemes; its counter
+// gives the operator-new allocations of one load.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "support/alloc_count.h"
 #include "tarvex82.h"
 
 namespace {
@@ -96,14 +98,19 @@ BENCHMARK(BM_LocaleChainLoadCold)->Arg(10)->Arg(300)->Unit(benchmark::kMilliseco
 void BM_DemoKbLoadCold(benchmark::State& state) {
   zx_session_info_* s = nullptr;
   zx_init(&s, TARVEX_DEMO_KB);
+  long allocations = 0, loads = 0;
   for (auto _ : state) {
+    zxtest::AllocCounter counter;
     int rc = zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL);
+    allocations += counter.count();
+    ++loads;
     if (rc < 0) {
       state.SkipWithError("locale load failed");
       break;
     }
     zx_zem_locale_unload(s, ENUSA);
   }
+  state.counters["allocs_per_load"] = loads ? static_cast<double>(allocations) / loads : 0;
   zx_close(s);
   state.SetItemsProcessed(state.iterations());  // locale chains
 }

@@ -320,7 +320,7 @@ void ptr_vector_free_hook_set(ptr_vector* v, ptr_free_hook hook) {
   if (v) v->free_hook = hook;
 }
 
-int ptr_vector_push(ptr_vector* v, void* p) {
+int ptr_vector_push_grow(ptr_vector* v, void* p) {
   if (!v) return E_ARG;
   if (v->count >= v->capacity && v->borrowed && v->pool) {
     void* block = block_pool_alloc(v->pool);
@@ -361,13 +361,6 @@ int ptr_vector_push(ptr_vector* v, void* p) {
   return 0;
 }
 
-void* ptr_vector_get(const ptr_vector* v, int32_t index) {
-  if (!v || index < 0 || index >= v->count) return nullptr;
-  return v->items[index];
-}
-
-int32_t ptr_vector_count(const ptr_vector* v) { return v ? v->count : 0; }
-
 int ptr_vector_remove(ptr_vector* v, void* p) {
   if (!v) return -1;
   for (int32_t i = 0; i < v->count; ++i) {
@@ -379,10 +372,8 @@ int ptr_vector_remove(ptr_vector* v, void* p) {
   return -1;
 }
 
-void ptr_vector_clear(ptr_vector* v) {
-  if (!v) return;
-  if (v->free_hook)
-    for (int32_t i = v->count - 1; i >= 0; --i) v->free_hook(v->items[i]);
+void ptr_vector_clear_hooked(ptr_vector* v) {
+  for (int32_t i = v->count - 1; i >= 0; --i) v->free_hook(v->items[i]);
   v->count = 0;
 }
 

@@ -108,14 +108,30 @@ void ptr_vector_init_borrowed(ptr_vector* v, void** storage, int32_t n, block_po
 // A null hook makes clear leave the elements alone.  A null vector is ignored.
 void ptr_vector_free_hook_set(ptr_vector* v, ptr_free_hook hook);
 // Appends, growing first when full.  0, or -1001 (vector unchanged).
-int ptr_vector_push(ptr_vector* v, void* p);
+// Inline, as the parsers' inner loops call it; growing is out of line.
+int ptr_vector_push_grow(ptr_vector* v, void* p);
+inline int ptr_vector_push(ptr_vector* v, void* p) {
+  if (v && v->count < v->capacity) {
+    v->items[v->count++] = p;
+    return 0;
+  }
+  return ptr_vector_push_grow(v, p);
+}
 // The element, or null for an index below 0 or not below the count.
-void* ptr_vector_get(const ptr_vector* v, int32_t index);
-int32_t ptr_vector_count(const ptr_vector* v);
+inline void* ptr_vector_get(const ptr_vector* v, int32_t index) {
+  if (!v || index < 0 || index >= v->count) return nullptr;
+  return v->items[index];
+}
+inline int32_t ptr_vector_count(const ptr_vector* v) { return v ? v->count : 0; }
 // Removes the first element equal to p keeping the order.  0, or -1.
 int ptr_vector_remove(ptr_vector* v, void* p);
 // Calls the free hook on each element, last first; count 0.
-void ptr_vector_clear(ptr_vector* v);
+void ptr_vector_clear_hooked(ptr_vector* v);
+inline void ptr_vector_clear(ptr_vector* v) {
+  if (!v) return;
+  if (v->free_hook) ptr_vector_clear_hooked(v);
+  v->count = 0;
+}
 // Clears, then gives the items back (pool block or heap); capacity 0.
 void ptr_vector_destroy(ptr_vector* v);
 void ptr_vector_tag_set(ptr_vector* v, uintptr_t word);

@@ -486,7 +486,9 @@ void ident_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-ident_workspace* ident_workspace_of(zx_session_info_& s) { return static_cast<ident_workspace*>(session_part_use(s, SP_IDENT_WS)); }
+ident_workspace* ident_workspace_of(zx_session_info_& s) {
+  return static_cast<ident_workspace*>(session_part_use(s, SP_IDENT_WS));
+}
 
 // ---- the run ----
 

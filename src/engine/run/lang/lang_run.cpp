@@ -32,7 +32,9 @@ const double likelihood_weights[] = {4.0, 2.0, 1.0, 0.5, 0.25, -4.0};
 // b of the bias table: -3 ("Scheme Only") .. +3 ("Regex Only").
 int bias_b(uint32_t bias) { return static_cast<int>(bias < BIAS_COUNT ? bias : LANG_BIAS_EQUAL) - 3; }
 
-lang_workspace* workspace_of(zx_session_info_& s) { return static_cast<lang_workspace*>(session_part_use(s, SP_LANG_WS)); }
+lang_workspace* workspace_of(zx_session_info_& s) {
+  return static_cast<lang_workspace*>(session_part_use(s, SP_LANG_WS));
+}
 
 void info_reset(zx_lang_info& info) {
   info.defn_index = 0;

@@ -547,7 +547,9 @@ void match_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-match_workspace* match_workspace_of(zx_session_info_& s) { return static_cast<match_workspace*>(session_part_use(s, SP_MATCH_WS)); }
+match_workspace* match_workspace_of(zx_session_info_& s) {
+  return static_cast<match_workspace*>(session_part_use(s, SP_MATCH_WS));
+}
 
 // ---- the steps ----
 

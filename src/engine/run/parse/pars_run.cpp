@@ -105,7 +105,9 @@ void parse_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-parse_workspace* parse_workspace_of(zx_session_info_& s) { return static_cast<parse_workspace*>(session_part_use(s, SP_PARSE_WS)); }
+parse_workspace* parse_workspace_of(zx_session_info_& s) {
+  return static_cast<parse_workspace*>(session_part_use(s, SP_PARSE_WS));
+}
 
 void tokens_reset(zx_token_* tokens) {
   for (size_t k = 0; k < ZX_TOKENS_MAX; ++k) token_set(tokens[k], TOKEN_KEY_EMPTY);
