@@ -57,7 +57,9 @@ struct BoxAppearance {
 };
 
 // The ten head boxes, which stand for their definition.
-constexpr bool IsHeadType(NodeType type) { return type >= NODE_DEFINITION_ANALYSIS && type <= NODE_DEFINITION_STANDARDIZATION; }
+constexpr bool IsHeadType(NodeType type) {
+  return type >= NODE_DEFINITION_ANALYSIS && type <= NODE_DEFINITION_STANDARDIZATION;
+}
 
 template <class Self, NodeType TYPE, class Interface, class Base = NodeImp>
 class BoxTemplate : public Interface, public Base {

@@ -29,7 +29,8 @@ inline constexpr int NO_LIBRARY = -1;
 
 struct BoxType {
   NodeType type;
-  const char* className;  // "NodeLibChopImp"
+  const char* className;      // "NodeLibChopImp"
+  const char* interfaceName;  // "NodeLibChop"
   const char* source;     // what its throws name: "ImplementNodeLibChop"
   BoxKind kind;
   NodeType childType;  // a list group's children; NODE_TYPE_NONE otherwise
@@ -68,7 +69,7 @@ inline constexpr int VOCAB = LIBRARY_VOCABULARY;
 
 // clang-format off
 #define TVPP_BOX_ROW(type, cls, kind, child, lib, defaults, dup, run, sens, index, token) \
-  BoxType{type, #cls "Imp", "Implement" #cls, kind, child, lib, defaults, dup, run, sens, index, token}
+  BoxType{type, #cls "Imp", #cls, "Implement" #cls, kind, child, lib, defaults, dup, run, sens, index, token}
 // Columns: type, class (without Imp), kind, child type, library, defaults
 // column, Duplicate, Run forms, sensitivity, Run passes Index, Run passes the token.
 inline constexpr BoxType BOX_TYPES[NUM_NODE_TYPES] = {

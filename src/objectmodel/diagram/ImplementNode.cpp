@@ -9,8 +9,7 @@ namespace TVPP {
 
 NodeImp::NodeImp(zx_session_info_* session, unsigned index, const std::string& token, const std::string& borderColor,
                  const std::string& backgroundColor, unsigned x, unsigned y, unsigned height, unsigned width,
-                 const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner,
-                 GroupImp* parent)
+                 const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner, GroupImp* parent)
     : session_(session),
       owner_(owner),
       parent_(parent),
@@ -87,8 +86,7 @@ void NodeImp::ReadStored() {
   ReadLayout(owner_->LayoutBlock());
 }
 
-void NodeImp::AppendUser(const LibraryUsageContext* context, bool indirect,
-                         std::vector<UserOfFileLoaded>& out) const {
+void NodeImp::AppendUser(const LibraryUsageContext* context, bool indirect, std::vector<UserOfFileLoaded>& out) const {
   UserOfFileLoaded user;
   if (context) {
     user.locale = context->locale;

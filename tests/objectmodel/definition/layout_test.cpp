@@ -3,11 +3,18 @@
 // engine's container calls directly, apart from the code under test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "engine_session.h"
 #include "objectmodel/definition/ImplementLayout.h"
+#include "tvpp/Exception.h"
 
 namespace {
 
@@ -150,6 +157,135 @@ TEST(CommentRecords, OneRecordPerLineAndBack) {
   }
   EXPECT_EQ(WriteCommentRecords(session, nullptr, "text"), nullptr);
   EXPECT_EQ(ReadCommentRecords(nullptr), "");
+}
+
+// Box geometry: within 0..2147483647, so that the signed form reads back.
+TEST(Decimals, Coordinates) {
+  const std::pair<const char*, unsigned> cases[] = {
+      {"17", 17},         {" +17px", 17},     {"-5", 0},          {"abc", 0},
+      {"", 0},            {"2147483647", 2147483647u},             {"2147483648", 2147483647u},
+      {"4294967295", 2147483647u},             {"99999999999", 2147483647u},
+      {"-99999999999", 0},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(DecimalToCoordinate(text), value) << text;
+}
+
+// The file the engine's plain writer makes of the container.
+std::string Saved(zx_session_info_* session, zx_xml_file* container, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("tvpp_layout_" + name);
+  EXPECT_EQ(zx_aaaaxd(session, 0, path.c_str(), ZX_XML_NAME_AS_IS, container), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(path);
+  return text.str();
+}
+
+std::string Expected(const std::string& name) {
+  std::ifstream in(std::string(TVPP_TEST_KB) + "/layout/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Elements as other editors read them: property order, "Token" only when
+// set, a note's "Title" even when empty, one record per line.
+TEST(LayoutWriters, ElementsAsStored) {
+  EngineSession session;
+  {
+    Block block(session);
+    EXPECT_NE(WriteNodeLayout(session, block.get(), NODE_LIB_VOCAB, 0xFFFFFFFFu, "Given Name", "0xB0", "0xF0",
+                              5, 6, 7, 8),
+              nullptr);
+    WriteNodeLayout(session, block.get(), GROUP_LIB_CHOP, 0, "", "0xB1", "", 2147483647u, 0, 1, 2);
+    EXPECT_EQ(Saved(session, block.get(), "box.xml"), Expected("box.xml"));
+  }
+  {
+    Block block(session);
+    EXPECT_EQ(WriteNoteLayout(session, block.get(), 3, "0x1", "0x2", 10, 20, 30, 40, "", "first line\n\rsecond line"),
+              block.get());
+    EXPECT_EQ(Saved(session, block.get(), "note.xml"), Expected("note.xml"));
+  }
+  {
+    zx_xml_file* comments = nullptr;
+    ASSERT_EQ(zx_aaaaxe(session, "Comments", "1.0", &comments), 0);
+    WriteNodeComment(session, "", comments, NODE_LIB_CHOP, 0, "Given Name");  // empty: nothing
+    WriteNodeComment(session, "a\n\rb\n\r", comments, NODE_LIB_CHOP, 0, "Family Name");
+    EXPECT_EQ(Saved(session, comments, "comment.xml"), Expected("comment.xml"));
+    EXPECT_EQ(ReadNodeComment(session, comments, NODE_LIB_CHOP, 0, "Family Name"), "a\n\rb\n\r");
+    EXPECT_EQ(ReadNodeComment(session, comments, NODE_LIB_CHOP, 0, "Given Name"), "");
+    zx_aaaaxj(session, comments);
+  }
+  // No parent, or no such box type: nothing.
+  EXPECT_EQ(WriteNodeLayout(session, nullptr, NODE_LIB_VOCAB, 0, "", "", "", 0, 0, 0, 0), nullptr);
+  EXPECT_EQ(WriteNoteLayout(session, nullptr, 0, "", "", 0, 0, 0, 0, "", ""), nullptr);
+  Block block(session);
+  EXPECT_EQ(WriteNodeLayout(session, block.get(), NODE_TYPE_NONE, 0, "", "", "", 0, 0, 0, 0), nullptr);
+  EXPECT_EQ(block.get()->include_count, 0);
+}
+
+// A refused engine call throws the engine's status and leaves the block's
+// includes as they were; what was half built is freed (the sanitizer run
+// sees any leak).
+TEST(LayoutWriters, RefusedCallsChangeNothing) {
+  EngineSession session;
+  Block block(session);
+  block.Add("Note", {{"Index", "0"}});
+  const std::vector<std::function<void(zx_session_info_*, const std::string&)>> writers = {
+      [&](zx_session_info_* s, const std::string& text) {
+        WriteNodeLayout(s, block.get(), NODE_LIB_CHOP, 0, text, "0x1", "0x2", 1, 2, 3, 4);
+      },
+      [&](zx_session_info_* s, const std::string& text) {
+        WriteNoteLayout(s, block.get(), 1, "0x1", "0x2", 1, 2, 3, 4, text, "one\n\rtwo");
+      },
+      [&](zx_session_info_* s, const std::string& text) {
+        WriteNodeComment(s, "one\n\rtwo", block.get(), NODE_LIB_CHOP, 0, text);
+      },
+  };
+  // Refused at once (no session: -101), and half way (a text too long for
+  // a session that refuses to cut, after the element was made).
+  zx_options_set(session, zx_options_get(session) | ZX_OPT_TRUNCATE_ERROR);
+  const std::string tooLong(5000, 'x');
+  for (const auto& write : writers) {
+    EXPECT_EQ(tvpptest::WhatOf<ExceptionSingle>([&] { write(nullptr, "Given Name"); }).rfind("TV error -101", 0), 0u);
+    EXPECT_EQ(tvpptest::WhatOf<ExceptionSingle>([&] { write(session, tooLong); }).rfind("TV error -9002", 0), 0u);
+    EXPECT_EQ(block.get()->include_count, 1);
+  }
+}
+
+// Reading a box's element: present, non-empty values replace, numbers as
+// coordinates; the element is handed back.
+TEST(ReadNodeLayout, PresentValuesWithinRange) {
+  EngineSession session;
+  Block block(session);
+  zx_xml_file* element = block.Add("Chop", {{"Index", "0"},
+                                            {"Token", "Given Name"},
+                                            {"BorderColor", "0xB"},
+                                            {"BackgroundColor", ""},
+                                            {"XCoord", "-5"},
+                                            {"YCoord", "abc"},
+                                            {"Height", "4294967295"},
+                                            {"Width", ""}});
+  block.Add("Chop", {{"Index", "0"}, {"Token", "Family Name"}, {"Width", "99999999999"}});
+  unsigned x = 1, y = 2, height = 3, width = 4;
+  std::string background = "bg", border = "bd";
+  EXPECT_EQ(ReadNodeLayout(session, block.get(), NODE_LIB_CHOP, 0, "Given Name", x, y, height, width, background,
+                           border),
+            element);
+  EXPECT_EQ(std::vector<unsigned>({x, y, height, width}), std::vector<unsigned>({0, 0, 2147483647u, 4}));
+  EXPECT_EQ(border, "0xB");
+  EXPECT_EQ(background, "bg");
+  EXPECT_NE(ReadNodeLayout(session, block.get(), NODE_LIB_CHOP, 0, "Family Name", x, y, height, width, background,
+                           border),
+            nullptr);
+  // Absent properties keep what was there.
+  EXPECT_EQ(std::vector<unsigned>({x, y, height, width}), std::vector<unsigned>({0, 0, 2147483647u, 2147483647u}));
+  EXPECT_EQ(border, "0xB");
+  // No element: nothing changes.
+  x = 9;
+  EXPECT_EQ(ReadNodeLayout(session, block.get(), NODE_LIB_CHOP, 1, "", x, y, height, width, background, border),
+            nullptr);
+  EXPECT_EQ(x, 9u);
 }
 
 }  // namespace
