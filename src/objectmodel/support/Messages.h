@@ -19,6 +19,15 @@ inline constexpr char MSG_SCHEME_OR_KNOWN_PATTERN_NEEDED[] =
 inline constexpr char MSG_INVALID_EMBEDDED_CASE[] = "Invalid embedded case definition";
 inline constexpr char MSG_INVALID_EMBEDDED_PARSE[] = "Invalid embedded parse definition";
 inline constexpr char MSG_INVALID_EMBEDDED_LANGUAGE[] = "Invalid embedded language definition";
+// What a library or scheme box still lacks.
+inline constexpr char MSG_NO_CHOP_LIBRARY[] = "No chop library selected.";
+inline constexpr char MSG_NO_PHONETICS_LIBRARY[] = "No phonetics library selected.";
+inline constexpr char MSG_NO_REGEX_LIBRARY[] = "No regex library selected.";
+inline constexpr char MSG_NO_VOCAB_LIBRARY[] = "No vocab library selected.";
+inline constexpr char MSG_NO_SCHEME_LIBRARY[] = "No scheme library selected.";
+inline constexpr char MSG_NO_CATEGORY[] = "No category selected.";
+inline constexpr char MSG_NO_LIKELIHOOD[] = "No likelihood selected.";
+inline constexpr char MSG_NO_IDENTITY[] = "No identity selected.";
 
 // ExceptionConstraintViolated when running, ExceptionSingle in the export.
 inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
