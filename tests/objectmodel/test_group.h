@@ -38,10 +38,10 @@ class TestGroup final : public TVPP::GroupTemplate<TestGroup<TYPE>, TYPE, TVPP::
       const std::string name = title + "." + std::to_string(i);
       TVPP::NodeImp* child;
       if (shape.size() > 1) {
-        child = TVPP::RequirePoolObject(
-            TestGroup::PoolNew(session, owner, this, name, cx, cy, std::vector<unsigned>(shape.begin() + 1, shape.end()),
-                               token),
-            "TestGroup");
+        child =
+            TVPP::RequirePoolObject(TestGroup::PoolNew(session, owner, this, name, cx, cy,
+                                                       std::vector<unsigned>(shape.begin() + 1, shape.end()), token),
+                                    "TestGroup");
       } else {
         child = TVPP::RequirePoolObject(Child::PoolNew(session, token, i, cx, cy, previous, owner, this), "TestGroup");
       }

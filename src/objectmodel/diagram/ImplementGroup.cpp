@@ -17,9 +17,7 @@ constexpr char SOURCE[] = "ImplementGroup";
 constexpr char NOTE_ELEMENT[] = "Note";
 
 // A computed coordinate or size as the group stores it.
-unsigned Stored(long long value) {
-  return static_cast<unsigned>(std::clamp(value, 0LL, GroupImp::MAX_COORDINATE));
-}
+unsigned Stored(long long value) { return static_cast<unsigned>(std::clamp(value, 0LL, GroupImp::MAX_COORDINATE)); }
 
 // Every child and every box the group is handed is a box of the node base.
 NodeImp* Imp(Node* node) { return dynamic_cast<NodeImp*>(node); }
@@ -35,8 +33,7 @@ long long Gap(const Node* upper, const Node* lower, DefinitionType column) {
 
 GroupImp::GroupImp(zx_session_info_* session, unsigned, const std::string& token, const std::string& borderColor,
                    const std::string& backgroundColor, unsigned x, unsigned y, unsigned height, unsigned width,
-                   const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner,
-                   GroupImp* parent)
+                   const std::string& title, const std::vector<Node*>& previous, DefinitionImp* owner, GroupImp* parent)
     : NodeImp(session, 0, token, borderColor, backgroundColor, x, y, height, width, title, previous, owner, parent) {}
 
 GroupImp::GroupImp(const GroupImp& source, unsigned x, unsigned y, const std::vector<Node*>& previous,
@@ -68,8 +65,8 @@ NodeImp* GroupImp::Duplicate(unsigned, unsigned, const std::vector<Node*>&) cons
 
 zx_xml_file* GroupImp::ReadLayout(zx_xml_file* block) {
   zx_xml_file* element = NodeImp::ReadLayout(block);
-  DestroyNotes();
   if (!element) return nullptr;
+  DestroyNotes();
   unsigned count = 0;
   for (int32_t i = 0; i < element->include_count; ++i) {
     const zx_xml_file* include = element->includes[i].file;
@@ -87,11 +84,17 @@ void GroupImp::WriteLayout(zx_xml_file* block) const {
   NodeImp::WriteLayout(block);
   if (block->include_count > before) {
     zx_xml_file* element = block->includes[block->include_count - 1].file;
-    for (const Note* note : notes_) {
-      const NoteImp& n = *static_cast<const NoteImp*>(note);
-      NoteImp& values = const_cast<NoteImp&>(n);
-      WriteNoteLayout(Session(), element, n.Index(), values.BackgroundColor(), values.BorderColor(), values.XCoord(),
-                      values.YCoord(), values.Height(), values.Width(), values.Title(), values.Comment());
+    try {
+      for (const Note* note : notes_) {
+        // A note's comment has no const getter.
+        NoteImp& n = *const_cast<NoteImp*>(static_cast<const NoteImp*>(note));
+        WriteNoteLayout(Session(), element, n.Index(), n.BackgroundColor(), n.BorderColor(), n.XCoord(), n.YCoord(),
+                        n.Height(), n.Width(), n.Title(), n.Comment());
+      }
+    } catch (...) {
+      // No half-written group element is left behind.
+      zx_xml_include_delete(Session(), block, before);
+      throw;
     }
   }
   for (const Node* child : children_) Imp(child)->WriteLayout(block);
@@ -174,7 +177,8 @@ void GroupImp::PassGrowthOn(unsigned oldWidth, unsigned oldHeight) {
   FitToContents();
   const long long dx = static_cast<long long>(Width()) - oldWidth;
   const long long dy = static_cast<long long>(Height()) - oldHeight;
-  if (dx > 0 || dy > 0) {
+  // A group nobody holds yet (being built, a fresh copy) has nothing below it.
+  if ((dx > 0 || dy > 0) && Attached()) {
     // Sizes are stored within 0..MAX_COORDINATE, so a growth fits an int.
     const int growX = static_cast<int>(std::max(dx, 0LL));
     const int growY = static_cast<int>(std::max(dy, 0LL));
@@ -293,8 +297,8 @@ void GroupImp::SizeToChildren() {
     Width(Stored(Node::DefaultWidth(type, column)));
     return;
   }
-  long long height = static_cast<long long>(Group::DefaultTopPadding(type, column)) +
-                     Group::DefaultBottomPadding(type, column);
+  long long height =
+      static_cast<long long>(Group::DefaultTopPadding(type, column)) + Group::DefaultBottomPadding(type, column);
   long long widest = 0;
   for (size_t i = 0; i < children_.size(); ++i) {
     const Node* child = children_[i];
@@ -350,8 +354,7 @@ void GroupImp::CopyChildrenAndNotes(const GroupImp* source) {
   }
   notes_.reserve(source->notes_.size());
   for (const Note* note : source->notes_)
-    notes_.push_back(
-        RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), this, Owner()), SOURCE));
+    notes_.push_back(RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), this, Owner()), SOURCE));
 }
 
 void GroupImp::AppendChild(NodeImp* child) {

@@ -41,7 +41,8 @@ class GroupImp : public NodeImp {
   // "Cannot have more than 1 of these per definition".
   NodeImp* Duplicate(unsigned x, unsigned y, const std::vector<Node*>& previous) const override;
   // The group's own element, then one note per "Note" element inside it
-  // (numbered 0, 1, ... in the order found); the notes it had are ended.
+  // (numbered 0, 1, ... in the order found) in place of the notes it had.
+  // Without an element nothing changes.
   zx_xml_file* ReadLayout(zx_xml_file* block) override;
   // The group's own element with its notes inside; the children's elements
   // follow as siblings in the same block.

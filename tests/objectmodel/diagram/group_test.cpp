@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "diagram_dump.h"
 #include "engine_session.h"
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
+#include "seeded_appearance.h"
 #include "test_group.h"
 
 namespace {
@@ -30,55 +32,11 @@ using Strings = std::vector<std::string>;
 
 constexpr NodeType CHILD = NODE_LIB_VOCAB;
 
-// Distinct sizes for the list group and its boxes; put back afterwards.
-class Appearance {
- public:
-  Appearance() {
-    Set(GROUP_LIB_VOCAB, 40, 100, 3, 4);
-    Set(CHILD, 20, 60, 2, 6);
-    Group::DefaultTopPadding(GROUP_LIB_VOCAB, 10, DEFINITION_ALL);
-    Group::DefaultBottomPadding(GROUP_LIB_VOCAB, 12, DEFINITION_ALL);
-    Group::DefaultLeftPadding(GROUP_LIB_VOCAB, 5, DEFINITION_ALL);
-    Group::DefaultRightPadding(GROUP_LIB_VOCAB, 7, DEFINITION_ALL);
-  }
-  ~Appearance() {
-    Set(GROUP_LIB_VOCAB, 0, 0, 0, 0);
-    Set(CHILD, 0, 0, 0, 0);
-    Group::DefaultTopPadding(GROUP_LIB_VOCAB, 0, DEFINITION_ALL);
-    Group::DefaultBottomPadding(GROUP_LIB_VOCAB, 0, DEFINITION_ALL);
-    Group::DefaultLeftPadding(GROUP_LIB_VOCAB, 0, DEFINITION_ALL);
-    Group::DefaultRightPadding(GROUP_LIB_VOCAB, 0, DEFINITION_ALL);
-  }
-
- private:
-  static void Set(NodeType type, unsigned height, unsigned width, unsigned top, unsigned bottom) {
-    Node::DefaultHeight(type, height, DEFINITION_ALL);
-    Node::DefaultWidth(type, width, DEFINITION_ALL);
-    Node::DefaultTopSpacing(type, top, DEFINITION_ALL);
-    Node::DefaultBottomSpacing(type, bottom, DEFINITION_ALL);
-  }
-};
-
-std::string Name(const Node* node) {
-  if (dynamic_cast<const GroupImp*>(node)) return node->Title();
-  const unsigned index = dynamic_cast<const NodeImp*>(node)->Index();
-  return index == NO_INDEX ? "new" : "#" + std::to_string(index);
-}
-
-// One line per box, depth first: name, x, y, width x height, previous boxes.
-void DumpInto(const Node* node, Strings& out) {
-  std::string line = Name(node) + " " + std::to_string(node->XCoord()) + "," + std::to_string(node->YCoord()) + " " +
-                     std::to_string(node->Width()) + "x" + std::to_string(node->Height()) + " <";
-  for (const Node* previous : node->PreviousNodes()) line += " " + Name(previous);
-  out.push_back(line + " >");
-  if (const GroupImp* group = dynamic_cast<const GroupImp*>(node))
-    for (const Node* child : group->Children()) DumpInto(child, out);
-}
-Strings Dump(const Node* node) {
-  Strings out;
-  DumpInto(node, out);
-  return out;
-}
+// With the seeded appearance a list group (type 64) is 164 x 84 when empty,
+// with paddings top 5, bottom 7, left 7, right 8, and spacings top 2,
+// bottom 6; a box (type 33) is 133 x 53 with spacings top 6, bottom 5, so
+// boxes stack 11 apart and groups 8 apart.
+std::string Dump(Node* box) { return tvpptest::DiagramDump({box}); }
 
 Strings TakeLog() {
   Strings log;
@@ -111,60 +69,97 @@ class GroupTest : public ::testing::Test {
   Node* Child(const GroupImp* group, size_t i) const { return group->Children().at(i); }
 
   PoolBalance balance;  // first: checked after everything below is gone
-  Appearance appearance;
+  tvpptest::SeededAppearance appearance;
   EngineSession session;
   Owner owner;
 };
 
 TEST_F(GroupTest, SizedAroundItsChildrenAndCentredThroughNestedGroups) {
-  EXPECT_EQ(Dump(TopGroup({})), Strings{"G 100,50 100x40 < >"});
-  EXPECT_EQ(Dump(TopGroup({1})), (Strings{"G 100,50 72x42 < >", "#0 105,60 60x20 < >"}));
-  // Between two boxes: the upper's bottom spacing and the lower's top spacing.
-  EXPECT_EQ(Dump(TopGroup({3})), (Strings{"G 100,50 72x98 < >", "#0 105,60 60x20 < >", "#1 105,88 60x20 < #0 >",
-                                          "#2 105,116 60x20 < #1 >"}));
+  EXPECT_EQ(Dump(TopGroup({})), "1 Vocab Group #0 '' @100,50 164x84 prev[] valid\n");
+  EXPECT_EQ(Dump(TopGroup({1})),
+            "1 Vocab Group #0 '' @100,50 148x65 prev[] valid\n"
+            "2 Vocab #0 '' @107,55 133x53 prev[] valid\n");
+  EXPECT_EQ(Dump(TopGroup({3})),
+            "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+            "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+            "3 Vocab #1 '' @107,119 133x53 prev[2] valid\n"
+            "4 Vocab #2 '' @107,183 133x53 prev[3] valid\n");
 
+  // Widened, the outer group centres its groups, and they their boxes.
   List* outer = TopGroup({2, 2}, 0, 0);
-  outer->Width(124);
+  outer->Width(203);
   outer->CentreChildren();
-  EXPECT_EQ(Dump(outer), (Strings{"G 0,0 124x169 < >", "G.0 25,10 72x70 < >", "#0 30,20 60x20 < >",
-                                  "#1 30,48 60x20 < #0 >", "G.1 25,87 72x70 < G.0 >", "#0 30,97 60x20 < >",
-                                  "#1 30,125 60x20 < #0 >"}));
+  EXPECT_EQ(Dump(outer),
+            "1 Vocab Group #0 '' @0,0 203x278 prev[] valid\n"
+            "2 Vocab Group #0 '' @27,5 148x129 prev[] valid\n"
+            "3 Vocab #0 '' @34,10 133x53 prev[] valid\n"
+            "4 Vocab #1 '' @34,74 133x53 prev[3] valid\n"
+            "5 Vocab Group #0 '' @27,142 148x129 prev[2] valid\n"
+            "6 Vocab #0 '' @34,147 133x53 prev[] valid\n"
+            "7 Vocab #1 '' @34,211 133x53 prev[6] valid\n");
 
   // Laid out by the file: nothing is recomputed.
   Owner fromFile(nullptr, 0, nullptr);
-  PoolPtr<List> stored(List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "F", 0, 0,
-                                     std::vector<unsigned>{2}));
+  PoolPtr<List> stored(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "F", 0, 0, std::vector<unsigned>{2}));
   stored->Width(500);
   stored->CentreChildren();
   stored->SizeToChildren();
-  EXPECT_EQ(Dump(stored.get()), (Strings{"F 0,0 500x40 < >", "#0 5,10 60x20 < >", "#1 5,38 60x20 < #0 >"}));
+  EXPECT_EQ(Dump(stored.get()),
+            "1 Vocab Group #0 '' @0,0 500x84 prev[] valid\n"
+            "2 Vocab #0 '' @7,5 133x53 prev[] valid\n"
+            "3 Vocab #1 '' @7,69 133x53 prev[2] valid\n");
 }
 
 TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
+  // Into an empty group: the padding corner, no previous box; the group
+  // shrinks to fit, and shrinking is not passed on.
   List* empty = TopGroup({});
   TakeLog();
   empty->AddNode(nullptr);
-  // The padding corner, no previous box; the top-level owner hears of the growth.
-  EXPECT_EQ(Dump(empty), (Strings{"G 100,50 72x42 < >", "new 105,60 60x20 < >"}));
-  EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 2)", "Touch()"}));
+  EXPECT_EQ(Dump(empty),
+            "1 Vocab Group #0 '' @100,50 148x65 prev[] valid\n"
+            "2 Vocab #-1 '' @107,55 133x53 prev[] valid\n");
+  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
 
   struct Case {
     size_t after;  // 3: at the end
-    Strings dump;
+    const char* dump;
   };
   const Case cases[] = {
-      {0, {"G 100,50 72x126 < >", "new 105,60 60x20 < >", "#0 105,88 60x20 < new >", "#1 105,116 60x20 < #0 >",
-           "#2 105,144 60x20 < #1 >"}},
-      {1, {"G 100,50 72x126 < >", "#0 105,60 60x20 < >", "new 105,88 60x20 < #0 >", "#1 105,116 60x20 < new >",
-           "#2 105,144 60x20 < #1 >"}},
-      {3, {"G 100,50 72x126 < >", "#0 105,60 60x20 < >", "#1 105,88 60x20 < #0 >", "#2 105,116 60x20 < #1 >",
-           "new 105,144 60x20 < #2 >"}},
+      {0,
+       "1 Vocab Group #0 '' @100,50 148x257 prev[] valid\n"
+       "2 Vocab #-1 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #0 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #1 '' @107,183 133x53 prev[3] valid\n"
+       "5 Vocab #2 '' @107,247 133x53 prev[4] valid\n"},
+      {1,
+       "1 Vocab Group #0 '' @100,50 148x257 prev[] valid\n"
+       "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #-1 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #1 '' @107,183 133x53 prev[3] valid\n"
+       "5 Vocab #2 '' @107,247 133x53 prev[4] valid\n"},
+      {3,
+       "1 Vocab Group #0 '' @100,50 148x257 prev[] valid\n"
+       "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #1 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #2 '' @107,183 133x53 prev[3] valid\n"
+       "5 Vocab #-1 '' @107,247 133x53 prev[4] valid\n"},
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
+    TakeLog();
     group->AddNode(c.after < 3 ? Child(group, c.after) : nullptr);
     EXPECT_EQ(Dump(group), c.dump) << c.after;
+    // At the top the owner moves what is below the group.
+    EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()"})) << c.after;
   }
+  // A group nobody holds has nothing below it to move.
+  PoolPtr<List> loose(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "L", 0, 0, std::vector<unsigned>{1}));
+  TakeLog();
+  loose->AddNode(nullptr);
+  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
 
   // Nested: the boxes below in the parent move by exactly the growth, and a
   // top-level box below the outer group too.
@@ -174,22 +169,37 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
   owner.Boxes().push_back(below);
   TakeLog();
   dynamic_cast<List*>(Child(outer, 0))->AddNode(nullptr);
-  EXPECT_EQ(Dump(outer), (Strings{"G 0,0 84x197 < >", "G.0 5,10 72x98 < >", "#0 10,20 60x20 < >",
-                                  "#1 10,48 60x20 < #0 >", "new 10,76 60x20 < #1 >", "G.1 5,115 72x70 < G.0 >",
-                                  "#0 10,125 60x20 < >", "#1 10,153 60x20 < #0 >"}));
-  EXPECT_EQ(below->YCoord(), 428u);
-  EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 28)", "Touch()", "Touch()"}));
+  EXPECT_EQ(Dump(outer),
+            "1 Vocab Group #0 '' @0,0 163x342 prev[] valid\n"
+            "2 Vocab Group #0 '' @7,5 148x193 prev[] valid\n"
+            "3 Vocab #0 '' @14,10 133x53 prev[] valid\n"
+            "4 Vocab #1 '' @14,74 133x53 prev[3] valid\n"
+            "5 Vocab #-1 '' @14,138 133x53 prev[4] valid\n"
+            "6 Vocab Group #0 '' @7,206 148x129 prev[2] valid\n"
+            "7 Vocab #0 '' @14,211 133x53 prev[] valid\n"
+            "8 Vocab #1 '' @14,275 133x53 prev[7] valid\n");
+  EXPECT_EQ(below->YCoord(), 464u);
+  EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()", "Touch()"}));
 }
 
 TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
   struct Case {
     size_t removed;
-    Strings dump;
+    const char* dump;
   };
   const Case cases[] = {
-      {0, {"G 100,50 72x98 < >", "#1 105,88 60x20 < >", "#2 105,116 60x20 < #1 >"}},
-      {1, {"G 100,50 72x98 < >", "#0 105,60 60x20 < >", "#2 105,116 60x20 < #0 >"}},
-      {2, {"G 100,50 72x70 < >", "#0 105,60 60x20 < >", "#1 105,88 60x20 < #0 >"}},
+      {0,
+       "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+       "2 Vocab #1 '' @107,119 133x53 prev[] valid\n"
+       "3 Vocab #2 '' @107,183 133x53 prev[2] valid\n"},
+      {1,
+       "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+       "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #2 '' @107,183 133x53 prev[2] valid\n"},
+      {2,
+       "1 Vocab Group #0 '' @100,50 148x129 prev[] valid\n"
+       "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #1 '' @107,119 133x53 prev[2] valid\n"},
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
@@ -208,18 +218,20 @@ TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
   note->Width(30);
   note->Height(30);
   noted->RemoveNode(Child(noted, 0));
-  EXPECT_EQ(Dump(noted), Strings{"G 100,50 57x62 < >"});
+  EXPECT_EQ(Dump(noted), "1 Vocab Group #0 '' @100,50 58x57 prev[] valid\n");
   List* bare = TopGroup({1});
   bare->RemoveNode(Child(bare, 0));
-  EXPECT_EQ(Dump(bare), Strings{"G 100,50 72x42 < >"});
+  EXPECT_EQ(Dump(bare), "1 Vocab Group #0 '' @100,50 148x65 prev[] valid\n");
 
   // Shrinking inside a parent moves nothing below.
   List* outer = TopGroup({2, 2}, 0, 0);
   List* first = dynamic_cast<List*>(Child(outer, 0));
-  const Strings second = Dump(Child(outer, 1));
+  const std::string second = Dump(Child(outer, 1));
   TakeLog();
   first->RemoveNode(Child(first, 1));
-  EXPECT_EQ(Dump(first), (Strings{"G.0 5,10 72x42 < >", "#0 10,20 60x20 < >"}));
+  EXPECT_EQ(Dump(first),
+            "1 Vocab Group #0 '' @7,5 148x65 prev[] valid\n"
+            "2 Vocab #0 '' @14,10 133x53 prev[] valid\n");
   EXPECT_EQ(Dump(Child(outer, 1)), second);
   EXPECT_EQ(TakeLog(), Strings{"Touch()"});
 }
@@ -227,14 +239,26 @@ TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
 TEST_F(GroupTest, MoveRestacksInTheNewOrder) {
   struct Case {
     size_t node, after;
-    Strings dump;
+    const char* dump;
   };
   const Case cases[] = {
       // Adjacent: exactly swapped.
-      {2, 1, {"G 100,50 72x98 < >", "#0 105,60 60x20 < >", "#2 105,88 60x20 < #0 >", "#1 105,116 60x20 < #2 >"}},
+      {2, 1,
+       "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+       "2 Vocab #0 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #2 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #1 '' @107,183 133x53 prev[3] valid\n"},
       // Not adjacent, down and up: stacked again, nothing overlaps.
-      {0, 2, {"G 100,50 72x98 < >", "#1 105,60 60x20 < >", "#0 105,88 60x20 < #1 >", "#2 105,116 60x20 < #0 >"}},
-      {2, 0, {"G 100,50 72x98 < >", "#2 105,60 60x20 < >", "#0 105,88 60x20 < #2 >", "#1 105,116 60x20 < #0 >"}},
+      {0, 2,
+       "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+       "2 Vocab #1 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #0 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #2 '' @107,183 133x53 prev[3] valid\n"},
+      {2, 0,
+       "1 Vocab Group #0 '' @100,50 148x193 prev[] valid\n"
+       "2 Vocab #2 '' @107,55 133x53 prev[] valid\n"
+       "3 Vocab #0 '' @107,119 133x53 prev[2] valid\n"
+       "4 Vocab #1 '' @107,183 133x53 prev[3] valid\n"},
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
@@ -250,7 +274,7 @@ TEST_F(GroupTest, RefusalsChangeNothing) {
   List* other = TopGroup({1});
   Node* first = Child(group, 0);
   Node* foreign = Child(other, 0);
-  const Strings before = Dump(group);
+  const std::string before = Dump(group);
   const size_t blocks = ZxbMemPool::liveBlocks();
   TakeLog();
   struct Case {
@@ -281,12 +305,16 @@ TEST_F(GroupTest, MovingAGroupCarriesItsDescendantsNotItsNotes) {
   note->XCoord(50, false);
   outer->XCoord(10, false);
   outer->YCoord(5, false);
-  EXPECT_EQ(Dump(outer), (Strings{"G 10,5 84x113 < >", "G.0 15,15 72x42 < >", "#0 20,25 60x20 < >",
-                                  "G.1 15,64 72x42 < G.0 >", "#0 20,74 60x20 < >"}));
+  EXPECT_EQ(Dump(outer),
+            "1 Vocab Group #0 '' @10,5 163x150 prev[] valid\n"
+            "2 Vocab Group #0 '' @17,10 148x65 prev[] valid\n"
+            "3 Vocab #0 '' @24,15 133x53 prev[] valid\n"
+            "4 Vocab Group #0 '' @17,83 148x65 prev[2] valid\n"
+            "5 Vocab #0 '' @24,88 133x53 prev[] valid\n");
   EXPECT_EQ(note->XCoord(), 50u);
   outer->XCoord(0, true);
-  EXPECT_EQ(Dump(outer)[0], "G 0,5 84x113 < >");
-  EXPECT_EQ(Dump(outer)[1], "G.0 15,15 72x42 < >");
+  EXPECT_EQ(tvpptest::BoxLine(*outer), "Vocab Group #0 '' @0,5 163x150");
+  EXPECT_EQ(tvpptest::BoxLine(*Child(outer, 0)), "Vocab Group #0 '' @17,10 148x65");
 }
 
 TEST_F(GroupTest, AMessageWinsOverTheChildren) {
@@ -362,8 +390,8 @@ TEST_F(GroupTest, LayoutKeepsTheNotesInsideTheGroupsElement) {
 
   // Read back into a rebuilt group: the notes are that group's only.
   owner.layoutBlock = layout.get();
-  PoolPtr<List> rebuilt(List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "R", 0, 0,
-                                      std::vector<unsigned>{}));
+  PoolPtr<List> rebuilt(
+      List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "R", 0, 0, std::vector<unsigned>{}));
   ASSERT_EQ(rebuilt->Notes().size(), 2u);
   EXPECT_EQ(rebuilt->Notes()[0]->Title(), "one");
   EXPECT_EQ(rebuilt->Notes()[1]->Title(), "two");
@@ -385,17 +413,23 @@ TEST_F(GroupTest, BadStoredValuesNeitherWrapNorShift) {
     for (const auto& [name, value] : properties) EXPECT_EQ(zx_aaaaxf(session, e, name, value), 0);
     EXPECT_EQ(zx_aaaaxg(session, layout.get(), type, ZX_XML_INCLUDE_EMBEDDED, e), 0);
   };
+  // A child stored above its group, a width of four billion.
   element("Vocab Group", {{"Index", "0"}, {"XCoord", "0"}, {"YCoord", "500"}, {"Width", "4294967295"}});
   element("Vocab", {{"Index", "0"}, {"XCoord", "5"}, {"YCoord", "0"}});
   Owner fromFile(session, 0, nullptr);
   fromFile.layoutBlock = layout.get();
-  List* group = List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "G", 0, 0,
-                              std::vector<unsigned>{1});
+  List* group =
+      List::PoolNew(static_cast<zx_session_info_*>(session), &fromFile, nullptr, "G", 0, 0, std::vector<unsigned>{1});
   fromFile.Boxes().push_back(group);
-  EXPECT_EQ(Dump(group), (Strings{"G 0,500 2147483647x40 < >", "#0 5,0 60x20 < >"}));
+  EXPECT_EQ(Dump(group),
+            "1 Vocab Group #0 '' @0,500 2147483647x84 prev[] valid\n"
+            "2 Vocab #0 '' @5,0 133x53 prev[] valid\n");
   TakeLog();
   group->AddNode(nullptr);
-  EXPECT_EQ(Dump(group), (Strings{"G 0,500 72x0 < >", "#0 5,0 60x20 < >", "new 5,28 60x20 < #0 >"}));
+  EXPECT_EQ(Dump(group),
+            "1 Vocab Group #0 '' @0,500 146x0 prev[] valid\n"
+            "2 Vocab #0 '' @5,0 133x53 prev[] valid\n"
+            "3 Vocab #-1 '' @5,64 133x53 prev[2] valid\n");
   EXPECT_EQ(TakeLog(), Strings{"Touch()"});
   fromFile.layoutBlock = nullptr;
 }
@@ -415,6 +449,13 @@ TEST_F(GroupTest, TheTemplateAnswersFromTheRowAndTheOwner) {
   EXPECT_EQ(TakeLog(), (Strings{"AllowMore(33, 3)", "AllowLess(33, 3)"}));
   EXPECT_EQ(tvpptest::WhatOf<ExceptionConstraintViolated>([&] { group->Duplicate(0, 0, {}); }),
             "Error: Cannot have more than 1 of these per definition");
+
+  // No memory for a new box: null, nothing changed.
+  const std::string before = Dump(group);
+  ZxbMemPool::failNthGetBytes(1);
+  EXPECT_EQ(group->AddNode(nullptr), nullptr);
+  ZxbMemPool::failNthGetBytes(0);
+  EXPECT_EQ(Dump(group), before);
 
   // A clone holds copies chained among themselves, and copies of the notes.
   Owner other;
@@ -455,7 +496,7 @@ TEST_F(GroupTest, PoolFailuresLeaveNothingBehind) {
   };
   PoolPtr<List> source(build());
   ASSERT_EQ(source->Notes().size(), 2u);
-  const Strings expected = Dump(source.get());
+  const std::string expected = Dump(source.get());
   const std::function<NodeImp*()> attempts[] = {build, [&] { return source->Clone({}, &owner, nullptr); }};
   for (const auto& attempt : attempts) {
     bool built = false;

@@ -241,6 +241,29 @@ TEST(NodeLayout, AppearanceFromTheRowsColumn) {
   EXPECT_EQ(match->Height(), 503u);
 }
 
+// A box that names a library reports itself with the asking definition's
+// context; the base names none.  No block: the comment empties.
+TEST(NodeBase, UsageRecordAndAbsentBlocks) {
+  Parse owner;
+  PoolPtr<NodeImp> box(TemplateBox<NODE_LIB_VOCAB>::PoolNew(nullptr, "", 0u, 0u, 0u, NONE, &owner, NO_PARENT));
+  const LibraryUsageContext context{nullptr, &owner};
+  std::vector<UserOfFileLoaded> users;
+  box->UsageOfLibrary("names.vcb", &context, users);
+  EXPECT_TRUE(users.empty());
+  box->AppendUser(&context, true, users);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].locale, nullptr);
+  EXPECT_EQ(users[0].definition, static_cast<Definition*>(&owner));
+  EXPECT_EQ(users[0].node, static_cast<Node*>(box.get()));
+  EXPECT_TRUE(users[0].flag);
+
+  box->Comment() = "kept until read";
+  EXPECT_EQ(box->ReadLayout(nullptr), nullptr);
+  box->ReadComment(nullptr);
+  EXPECT_EQ(box->Comment(), "");
+  EXPECT_TRUE(box->NextNodes().empty());
+}
+
 // ---- the template's copies and the pool ----
 
 TEST(BoxTemplate, NoPoolMemoryGivesNull) {
