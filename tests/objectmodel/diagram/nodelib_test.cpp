@@ -542,6 +542,10 @@ TEST_F(LibraryBoxes, OutputCaseIsRefusedOutsideStandardization) {
   TakeLog();
   box->OutputCase(CASE_LOWER);
   EXPECT_EQ(TakeLog(), Strings{"SetScheme(Given, 1, std.sch, true, false, 0)"});
+  box->Element(true);
+  box->CaseSensitive(false);
+  EXPECT_EQ(TakeLog(), (Strings{"SetScheme(Given, 1, std.sch, true, true, 0)",
+                                "SetScheme(Given, 1, std.sch, false, true, 0)"}));
 }
 
 TEST_F(LibraryBoxes, KnownPatternSkipFlagIsWrittenOnlyForABoundBox) {
