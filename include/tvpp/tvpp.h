@@ -11,11 +11,14 @@
 #include "tvpp/Node.h"
 #include "tvpp/NodeDefinition.h"
 #include "tvpp/NodeLib.h"
+#include "tvpp/NodeMatchcodeLayout.h"
+#include "tvpp/NodeTokenMappings.h"
 #include "tvpp/Note.h"
 #include "tvpp/Output.h"
 #include "tvpp/OutputImp.h"
 #include "tvpp/Parameters.h"
 #include "tvpp/Records.h"
+#include "tvpp/StartEndPair.h"
 #include "tvpp/Zem.h"
 
 #endif
