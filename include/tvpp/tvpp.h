@@ -10,6 +10,7 @@
 #include "tvpp/Locale.h"
 #include "tvpp/Node.h"
 #include "tvpp/NodeDefinition.h"
+#include "tvpp/NodeLib.h"
 #include "tvpp/NodeMatchcodeLayout.h"
 #include "tvpp/NodeTokenMappings.h"
 #include "tvpp/Note.h"

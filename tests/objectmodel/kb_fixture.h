@@ -69,6 +69,17 @@ class Kb {
     Encipher(std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
   }
 
+  // Writes the vocabulary fixture tests/kb/vocab/<file>.xml in the vault
+  // form into the root's "vocab" folder ("small.vcb").
+  void AddVocabulary(const std::string& file) {
+    fs::create_directories(root_ + "/vocab");
+    zx_session_info_* writer = nullptr;
+    ASSERT_EQ(zx_init(&writer, nullptr), 0);
+    const std::string source = std::string(TVPP_TEST_KB) + "/vocab/" + file + ".xml";
+    EXPECT_EQ(zx_aaaaof(writer, 0, source.c_str(), (root_ + "/vocab/" + file).c_str()), 0) << source;
+    zx_close(writer);
+  }
+
   const std::string& root() const { return root_; }
   std::string Locale(const std::string& name) const { return root_ + "/locale/" + name; }
 

@@ -30,6 +30,9 @@ inline constexpr std::size_t PROPERTY_BUFFER_SIZE = ZX_XML_VALUE_SIZE;
 inline constexpr std::size_t FILE_NAME_BUFFER_SIZE = 4097;  // a locale's file name: 4096 bytes and a terminator
 inline constexpr std::size_t PATH_BUFFER_SIZE = ZX_PATH_SIZE;
 inline constexpr std::size_t GRAMMAR_TEXT_BUFFER_SIZE = ZX_GRAMMAR_TEXT_SIZE;  // a grammar category's name and description
+inline constexpr std::size_t CHOPPER_TEXT_BUFFER_SIZE = ZX_CHOPPER_TEXT_SIZE;  // a chop rule's vocabulary name
+inline constexpr std::size_t VOCAB_CATEGORY_BUFFER_SIZE = ZX_VOCAB_CATEGORY_SIZE;
+inline constexpr std::size_t VOCAB_CATEGORY_DESC_BUFFER_SIZE = ZX_VOCAB_CATEGORY_DESC_SIZE;
 
 // A container document, freed with the session it was made in.
 class XmlDocument {

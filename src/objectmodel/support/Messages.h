@@ -22,6 +22,15 @@ inline constexpr char MSG_INVALID_EMBEDDED_LANGUAGE[] = "Invalid embedded langua
 inline constexpr char MSG_OUTPUT_CASE_NOT_SELECTED[] = "Output case not selected";
 inline constexpr char MSG_AT_LEAST_ONE_GENDER_VALUE[] = "At least 1 gender value";
 inline constexpr char MSG_AT_LEAST_ONE_IDENTITY_VALUE[] = "Need at least 1 identity value";
+// What a library or scheme box still lacks.
+inline constexpr char MSG_NO_CHOP_LIBRARY[] = "No chop library selected.";
+inline constexpr char MSG_NO_PHONETICS_LIBRARY[] = "No phonetics library selected.";
+inline constexpr char MSG_NO_REGEX_LIBRARY[] = "No regex library selected.";
+inline constexpr char MSG_NO_VOCAB_LIBRARY[] = "No vocab library selected.";
+inline constexpr char MSG_NO_SCHEME_LIBRARY[] = "No scheme library selected.";
+inline constexpr char MSG_NO_CATEGORY[] = "No category selected.";
+inline constexpr char MSG_NO_LIKELIHOOD[] = "No likelihood selected.";
+inline constexpr char MSG_NO_IDENTITY[] = "No identity selected.";
 
 // ExceptionConstraintViolated when running, ExceptionSingle in the export.
 inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
