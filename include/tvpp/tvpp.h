@@ -10,6 +10,7 @@
 #include "tvpp/GroupLib.h"
 #include "tvpp/Locale.h"
 #include "tvpp/Node.h"
+#include "tvpp/NodeDefinition.h"
 #include "tvpp/NodeLib.h"
 #include "tvpp/Note.h"
 #include "tvpp/Output.h"
