@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "objectmodel/definition/DefinitionSlots.h"
+#include "objectmodel/definition/GenderTokens.h"
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/locale/ImplementLocale.h"
@@ -292,7 +293,7 @@ struct SlotShape<R(P...)> {
 
 // ---- the kind, apart from its kind interface ----
 
-class RecordingBase : public TVPP::DefinitionImp {
+class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
  public:
   using Entry = std::vector<std::any>;
   using Answer = std::function<void(RecordingBase&, SlotCall&)>;
@@ -402,6 +403,11 @@ class RecordingBase : public TVPP::DefinitionImp {
     for (const auto& entry : embedded)
       if (entry.first == name && entry.second == type) return true;
     return false;
+  }
+  // The gender kind's hand-over to its other tokens: logged only.
+  void UpdateOtherTokens(const std::string& token) override {
+    Gate("UpdateOtherTokens");
+    Log("UpdateOtherTokens(" + token + ")" + (OwnerLocale() ? " @" + OwnerLocale()->ISO() + "/" + name_ : ""));
   }
   void Unload() override {
     Gate("Unload");
@@ -750,6 +756,7 @@ class RecordingBase : public TVPP::DefinitionImp {
         c.answered = true;
       };
       const Answer noted = [](RecordingBase&, SlotCall& c) { c.answered = true; };
+      h[154] = noted;  // UpdateCategories
       h[155] = noted;  // UpdateRenameEntity
       h[156] = noted;  // UpdateRemoveEntity
       return h;
