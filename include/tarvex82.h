@@ -4,6 +4,10 @@
  * Every function returns a 32-bit signed status unless said otherwise:
  * 0 success, negative an error, positive a warning or notice.  Failures are
  * also recorded in the session's error list (zx_error_info_get and friends).
+ * A function that takes a session answers -101 when it is null (where said,
+ * after its pointer arguments; zx_guess_defn_implemented_for_locale, which
+ * answers for any arguments, aside).  An index outside what it indexes,
+ * negative ones included, gives -2001.
  *
  * Sessions are single-threaded: a session and everything reachable from it
  * may be used by one thread at a time.  A session and its clones share the
@@ -72,6 +76,10 @@ ZX_API int zx_clone(zx_session_info_ *source, zx_session_info_ **result);
 ZX_API int zx_close(zx_session_info_ *session);
 ZX_API int zx_zem_path_set(zx_session_info_ *session, const char *root);
 ZX_API int zx_path_set(zx_session_info_ *session, const char *path_list);
+/* The search path, ";"-separated, into path_list: at most max_len bytes,
+ * terminator included (two bytes in a UCS-2 session); a longer list is cut
+ * silently.  Below room for one character and its terminator only the
+ * terminator is written (as much of it as max_len allows). */
 ZX_API int zx_path_get(zx_session_info_ *session, char *path_list, int max_len);
 ZX_API uint32_t zx_options_get(zx_session_info_ *session);
 ZX_API uint32_t zx_options_set(zx_session_info_ *session, uint32_t options);
@@ -1232,10 +1240,11 @@ ZX_API int zx_aaaahd(zx_session_info_ *session, const char *name, const char *da
  * lives.
  * Texts go out in the session encoding into buffers of ZX_PARSE_INFO_TEXT_SIZE
  * bytes (cleared first); numbers are set to 0 first; an index not below its
- * count gives -2001.  Accessors without a session argument, and zx_aaaahg,
+ * count gives -2001.  Accessors that take a session check it first (-101).
+ * Accessors without a session argument, and zx_aaaahg,
  * zx_parse_info_abandoned_flag_get, zx_aaaahi and zx_aaaaic, answer a null
- * record as an empty one; the others check the session (-101), then the
- * record and their outputs (-7000). */
+ * record as an empty one; the others check the record and their outputs
+ * (-7000). */
 #define ZX_PARSE_INFO_TEXT_SIZE 1028
 /* A new empty record (*info null first). */
 ZX_API int zx_aaaahb(zx_parse_info **info);
@@ -1940,8 +1949,7 @@ ZX_API int zx_match_exact_no_pad(zx_session_info_ *session, const char *data, in
  * Accessors clear their outputs first; a null record then gives 0.  Token
  * indices at or above the list's count, entry indices at or above the
  * token's count for that stage and word indices at or above the entry's
- * word count give -2001.  Accessors that take a session and hand out text
- * check it (-101). */
+ * word count give -2001.  Accessors that take a session check it (-101). */
 /* Creates an empty record (*info is set to null first). */
 ZX_API int zx_aaaagk(zx_match_info_ **info);
 /* Frees a record; null does nothing. */
@@ -3016,8 +3024,11 @@ ZX_API int zx_aaaaty(zx_session_info_ *session, zx_case_info *info, char *text);
 ZX_CASE_INFO_ALIASES_(ZX_CASE_INFO_ALIAS_DECL_)
 #undef ZX_CASE_INFO_ALIAS_DECL_
 
-/* Casing.  The text goes to out, at most max_len bytes (negative or above
- * 1028 for upper, 1024 for lower and proper case: that limit; 0: -7000).
+/* Casing.  The text goes to out, at most max_len bytes terminator included
+ * (0, or 1 in a UCS-2 session: -7000); at most 1028 bytes of text for upper,
+ * 1024 for lower and proper case, so a negative max_len stands for a buffer
+ * of ZX_CASE_TEXT_SIZE bytes.  A longer result is cut at a character
+ * boundary.
  * Without a definition (a null or empty name, index -1) the text is cased by
  * the rules of the current locale, proper case word by word (words split at
  * white space; first character upper case, the rest lower case).  Words are

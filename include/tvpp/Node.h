@@ -77,11 +77,38 @@ class TVPP_API Node {
   ~Node() = default;
 };
 
+class Note;
+
+// A box that holds other boxes, top to bottom, and notes placed inside it.
+// The group keeps the chain of previous boxes linked and stays drawn around
+// its children; a group that grows pushes the boxes below it down.
 class TVPP_API Group : public virtual Node {
  public:
   Group() = default;
   Group(const Group&) = default;
   Group& operator=(const Group&) = default;
+
+  // Shown opened (true when built); stored only.
+  virtual void Expanded(bool expanded) = 0;
+  virtual bool Expanded() const = 0;
+  // The box type of the children.
+  virtual const NodeType& ChildType() const = 0;
+  virtual const std::vector<Node*>& Nodes() const = 0;
+  // Whether the definition takes one more, or one fewer, child.
+  virtual bool AllowMore() const = 0;
+  virtual bool AllowLess() const = 0;
+  // A new child in front of after (null: at the end); null when there is no
+  // memory for it.  An after that is not a child throws
+  // ExceptionInvalidInput "No such node 'after'".
+  virtual Node* AddNode(Node* after) = 0;
+  // Ends the child; "No such node 'node'" for a box that is not one.
+  virtual void RemoveNode(Node* node) = 0;
+  // Puts node in front of after (both children, not the same box).
+  virtual void MoveNode(Node* node, Node* after) = 0;
+  virtual const std::vector<Note*>& Notes() const = 0;
+  virtual Note* AddNote() = 0;
+  // Ends the note; the others are numbered by position again.
+  virtual void RemoveNote(Note* note) = 0;
 
   // Room between a group's frame and its children; group types only.
   static unsigned DefaultTopPadding(NodeType type, DefinitionType definition);

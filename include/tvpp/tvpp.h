@@ -9,6 +9,7 @@
 #include "tvpp/Exception.h"
 #include "tvpp/Locale.h"
 #include "tvpp/Node.h"
+#include "tvpp/NodeDefinition.h"
 #include "tvpp/Note.h"
 #include "tvpp/Output.h"
 #include "tvpp/OutputImp.h"

@@ -360,7 +360,21 @@ TEST(Casing, InterfaceTable) {
   EXPECT_EQ(run(s, UP, -1, long_in, nullptr, -5).text, std::string(1028, 'A'));
   EXPECT_EQ(run(s, LOW, -1, long_in, nullptr, -5).text, std::string(1024, 'a'));
   EXPECT_EQ(run(s, PROP, -1, long_in, nullptr, -5).text, "A" + std::string(1023, 'a'));
-  EXPECT_EQ(run(s, UP, -1, "abcdef", nullptr, 3).text, "ABC");
+  // A positive maximum counts the terminator: a buffer of that size is
+  // never written past, by any of the three.
+  for (int mode : {UP, LOW, PROP}) {
+    for (int max_len : {1, 2, 3, 1024, 1028}) {
+      char buf[1100];
+      std::memset(buf, '#', sizeof buf);
+      const int rc = mode == UP    ? zx_uppercase(s, nullptr, long_in.c_str(), buf, max_len)
+                     : mode == LOW ? zx_lowercase(s, nullptr, long_in.c_str(), buf, max_len)
+                                   : zx_propercase(s, nullptr, long_in.c_str(), buf, max_len);
+      EXPECT_EQ(rc, 0) << mode << " " << max_len;
+      EXPECT_EQ(buf[max_len], '#') << mode << " " << max_len;
+      EXPECT_EQ(std::strlen(buf), std::min<size_t>(max_len - 1, mode == UP ? 1028 : 1024)) << mode << " " << max_len;
+    }
+  }
+  EXPECT_EQ(run(s, UP, -1, "abcdef", nullptr, 3).text, "AB");
   zx_options_set(s, ZX_OPT_TRUNCATE_WARNING | 1);
   EXPECT_EQ(run(s, UP, -1, long_in, nullptr, 1028).rc, 9002);
   zx_options_set(s, ZX_OPT_TRUNCATE_ERROR | 1);

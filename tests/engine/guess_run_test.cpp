@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/guess/guess_defn.h"
@@ -299,6 +300,15 @@ TEST(GuessRunChoice, EntryChecksAndFailures) {
   EXPECT_EQ(zx_guess_locale(*s, "Text", big.c_str(), codes, nullptr, 1, &guessed), 0);
   EXPECT_EQ(guessed, EN);
   EXPECT_EQ(current(*s), EN);
+
+  // A negative count is refused; an outsized list is read, and the work
+  // area gives its memory back afterwards.
+  EXPECT_EQ(zx_guess_locale(*s, "Text", "A", codes, nullptr, -1, &guessed), -7000);
+  const std::vector<int> many(100000, EN);
+  EXPECT_EQ(zx_guess_locale(*s, "Text", "A", many.data(), nullptr, static_cast<int>(many.size()), &guessed), 0);
+  EXPECT_EQ(guessed, EN);
+  const auto* ws = static_cast<const zx::guess_workspace*>(s->get()->parts[SP_GUESS_WS]);
+  EXPECT_LE(ws->codes.capacity(), zx::GUESS_CANDIDATES_KEPT);
 
   // No current locale: -601.
   zxtest::Session bare;

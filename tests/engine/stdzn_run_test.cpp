@@ -97,7 +97,7 @@ TEST(StdznJoin, MultiByteTextCutAtTheLimitStaysValid) {
 
 TEST(StdznWorkspace, BuffersMadeOnFirstUseWithEmptyEntries) {
   SettingsKb kb;
-  auto* ws = static_cast<stdzn_workspace*>(kb.s()->parts[SP_STDZN_WS]);
+  auto* ws = static_cast<stdzn_workspace*>(zx::session_part_use(*kb.s(), SP_STDZN_WS));
   ASSERT_NE(ws, nullptr);
   EXPECT_EQ(ws->buffers, nullptr);  // an idle session keeps only the head
   stdzn_buffers* b = stdzn_buffers_get(*kb.s());
@@ -288,12 +288,14 @@ TEST_F(StdznRun, DefinitionCaseDefinitionServesEveryTokenWithoutItsOwn) {
 
 TEST_F(StdznRun, UnparsedInputComesBackWholeWithTheParseStatus) {
   // "SMITH JONES" (two family names) has no parse (201): the whole input, cased only when
-  // every token stores the same case.
+  // every token stores the same case.  Unchanged, it answers 251 without a record and the
+  // parse's 201 with one; changed, 201.
   const int plain = define("Plain", 1, {{"Given Name"}, {"Family Name"}});
   const int lower = define("Lower", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 2}});
   const int mixed = define("Mixed", 1, {{"Given Name", 1, " ", 2}, {"Family Name", 1, " ", 1}});
   StandInfo rec;
-  EXPECT_EQ(run(plain, "SMITH JONES").rc, 201);
+  EXPECT_EQ(run(plain, "SMITH JONES").rc, 251);
+  EXPECT_EQ(run(lower, "SMITH JONES").rc, 201);
   const Result with_record = run(plain, "SMITH JONES", rec.info);
   EXPECT_EQ(with_record.rc, 201);
   EXPECT_EQ(with_record.standard, "SMITH JONES");

@@ -233,7 +233,8 @@ double text_similarity(zx_session_info_* s, int case_flag, const char* a, const 
 
 using namespace zx;
 
-ZX_EXPORT int zx_aaaasy(zx_session_info_*, void* out) {
+ZX_EXPORT int zx_aaaasy(zx_session_info_* session, void* out) {
+  if (!session) return E_NO_SESSION;
   if (!out) return E_ARG;
   std::memset(out, 0, sizeof(void*));
   return 0;

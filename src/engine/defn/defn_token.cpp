@@ -363,6 +363,7 @@ int defn_token_regexlib_name_get(zx_session_info_* s, uint32_t kind, int32_t ind
 
 int defn_token_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, int32_t lib,
                                  int flags, const char* name) {
+  if (!s) return E_NO_SESSION;
   if (!name || !*name) return E_ARG;
   defn_token* t = nullptr;
   if (int rc = token_get(s, kind, index, position, &t, true)) return rc;

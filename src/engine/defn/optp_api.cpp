@@ -146,6 +146,7 @@ ZX_EXPORT int zx_parse_optimization_params_user_get(zx_session_info_* session, i
 
 ZX_EXPORT int zx_parse_optimization_params_user_set(zx_session_info_* session, int set_levels, int levels,
                                                     int set_limit, int limit) {
+  if (!session) return E_NO_SESSION;
   int rc = 0;
   if (set_levels) rc = zx_parse_opt_params_scoring_levels_override_set(session, levels);
   if (rc < 0) return rc;
@@ -155,6 +156,7 @@ ZX_EXPORT int zx_parse_optimization_params_user_set(zx_session_info_* session, i
 
 ZX_EXPORT int zx_parse_optimization_params_user_remove(zx_session_info_* session, int remove_levels,
                                                        int remove_limit) {
+  if (!session) return E_NO_SESSION;
   int rc = 0;
   if (remove_levels) rc = zx_parse_opt_params_scoring_levels_override_remove(session);
   if (rc < 0) return rc;

@@ -19,6 +19,9 @@ inline constexpr char MSG_SCHEME_OR_KNOWN_PATTERN_NEEDED[] =
 inline constexpr char MSG_INVALID_EMBEDDED_CASE[] = "Invalid embedded case definition";
 inline constexpr char MSG_INVALID_EMBEDDED_PARSE[] = "Invalid embedded parse definition";
 inline constexpr char MSG_INVALID_EMBEDDED_LANGUAGE[] = "Invalid embedded language definition";
+inline constexpr char MSG_OUTPUT_CASE_NOT_SELECTED[] = "Output case not selected";
+inline constexpr char MSG_AT_LEAST_ONE_GENDER_VALUE[] = "At least 1 gender value";
+inline constexpr char MSG_AT_LEAST_ONE_IDENTITY_VALUE[] = "Need at least 1 identity value";
 
 // ExceptionConstraintViolated when running, ExceptionSingle in the export.
 inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";

@@ -15,6 +15,7 @@
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "recording_kind.h"
+#include "test_group.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -65,23 +66,6 @@ class LayoutBlock {
  private:
   zx_session_info_* session_;
   zx_xml_file* block_ = nullptr;
-};
-
-// A group as a note inside it sees it.
-class FakeGroup : public GroupImp {
- public:
-  FakeGroup(NodeType type, unsigned index, std::string token) : type_(type), index_(index), token_(std::move(token)) {}
-  void LayoutIdentity(NodeType& type, unsigned& index, std::string& token) const override {
-    type = type_;
-    index = index_;
-    token = token_;
-  }
-  bool HasChild(const Node*) const override { return false; }
-
- private:
-  NodeType type_;
-  unsigned index_;
-  std::string token_;
 };
 
 // Sets the note defaults for one test and puts the old ones back.
@@ -191,24 +175,29 @@ TEST_F(NoteTest, AGroupsNoteIsFoundUnderItsGroupOnly) {
   RecordingDefinition owner;
   owner.layoutBlock = block.get();
 
+  using tvpptest::TestGroup;
+  const auto vocab = [&](const std::string& token) -> GroupImp* {
+    return TestGroup<GROUP_LIB_VOCAB>::PoolNew(session, &owner, nullptr, "G", 0, 0, std::vector<unsigned>{}, token);
+  };
   struct Case {
-    FakeGroup parent;
+    GroupImp* parent;
     unsigned index;
     unsigned x;
   };
   const Case cases[] = {
-      {{GROUP_LIB_VOCAB, 0, "Given Name"}, 0, 50},
-      {{GROUP_LIB_VOCAB, 0, ""}, 0, 50},             // no token: the first of type and index
-      {{GROUP_LIB_VOCAB, 0, "Family Name"}, 0, 0},   // another group's
-      {{GROUP_LIB_VOCAB_NOISE, 0, "Given Name"}, 0, 0},
-      {{GROUP_LIB_VOCAB, 0, "Given Name"}, 1, 0},
-      {{NODE_TYPE_NONE, 0, ""}, 0, 0},
+      {vocab("Given Name"), 0, 50},
+      {vocab(""), 0, 50},             // no token: the first of type and index
+      {vocab("Family Name"), 0, 0},   // another group's
+      {TestGroup<GROUP_LIB_VOCAB_NOISE>::PoolNew(session, &owner, nullptr, "G", 0, 0, std::vector<unsigned>{},
+                                                 "Given Name"),
+       0, 0},
+      {vocab("Given Name"), 1, 0},
   };
   for (const Case& c : cases) {
-    PoolPtr<NoteImp> note(
-        NoteImp::PoolNewInGroup(session, c.index, const_cast<FakeGroup*>(&c.parent), &owner));
+    PoolPtr<GroupImp> parent(c.parent);
+    PoolPtr<NoteImp> note(NoteImp::PoolNewInGroup(session, c.index, c.parent, &owner));
     EXPECT_EQ(note->XCoord(), c.x);
-    EXPECT_EQ(note->Parent(), &c.parent);
+    EXPECT_EQ(note->Parent(), c.parent);
   }
   PoolPtr<NoteImp> onDefinition(NoteImp::PoolNew(session, &owner, 0));
   EXPECT_EQ(onDefinition->XCoord(), 5u);
@@ -218,7 +207,8 @@ TEST_F(NoteTest, SettersStoreCopiesKeepValues) {
   NoteDefaults defaults;
   EngineSession session;
   RecordingDefinition owner, other;
-  FakeGroup group(GROUP_LIB_CHOP, 0, "");
+  PoolPtr<GroupImp> group(
+      tvpptest::TestGroup<GROUP_LIB_CHOP>::PoolNew(session, &owner, nullptr, "G", 0, 0, std::vector<unsigned>{}));
   PoolPtr<NoteImp> note(NoteImp::PoolNew(session, &owner, 3));
   note->XCoord(7, true);
   note->YCoord(8, false);
@@ -233,11 +223,11 @@ TEST_F(NoteTest, SettersStoreCopiesKeepValues) {
   EXPECT_EQ(note->YCoord(), 8u);
   EXPECT_TRUE(TakeCalls().empty());
 
-  PoolPtr<NoteImp> copy(NoteImp::PoolNewCopy(note.get(), &group, &other));
+  PoolPtr<NoteImp> copy(NoteImp::PoolNewCopy(note.get(), group.get(), &other));
   ExpectFields(*copy, {"b", "g", "T", "c", 9, 8, 10, 11}, "copy");
   EXPECT_EQ(copy->Index(), 3u);
   EXPECT_EQ(copy->Owner(), &other);
-  EXPECT_EQ(copy->Parent(), &group);
+  EXPECT_EQ(copy->Parent(), group.get());
 }
 
 // ---- category likelihoods ----

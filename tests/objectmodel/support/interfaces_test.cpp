@@ -8,7 +8,7 @@
 
 #include "objectmodel/support/LibraryTypes.h"
 #include "objectmodel/support/NodeTypeNames.h"
-#include "test_box.h"
+#include "test_group.h"
 #include "test_definition.h"
 #include "tvpp/tvpp.h"
 
@@ -36,17 +36,12 @@ TYPED_TEST(DefinitionKinds, OneDefinitionPartBothWays) {
   EXPECT_EQ(throughBase->Name(), "renamed");
 }
 
-// A group kind's implementation reaches Node through its interface and
-// through the implementation base.
-struct TestNodeBase : tvpptest::TestBox {};
-struct TestGroupBase : TestNodeBase {};
-struct TestGroupKind : Group {};
-struct TestGroupImp : TestGroupKind, TestGroupBase {};
-
+// A group class reaches Node through its interface and through the
+// implementation base.
 TEST(BoxInterfaces, OneNodePartBothWays) {
-  TestGroupImp group;
-  Node* throughKind = static_cast<TestGroupKind*>(&group);
-  Node* throughBase = static_cast<TestGroupBase*>(&group);
+  tvpptest::TestGroup<> group(nullptr, nullptr, nullptr, "G", 0, 0);
+  Node* throughKind = static_cast<Group*>(&group);
+  Node* throughBase = static_cast<GroupImp*>(&group);
   EXPECT_EQ(throughKind, throughBase);
 }
 

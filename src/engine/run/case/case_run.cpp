@@ -44,6 +44,8 @@ int casing_run(const casing_row& row, zx_session_info_* s, const defn_record* d,
   int char_size = 1;
   if (convert)
     if (int rc = encoding_char_size_min(*s, s->encoding, &char_size)) return rc;
+  // A buffer too small for the terminator alone.
+  if (max_len > 0 && max_len < char_size) return check_nonzero(s, ZX_UNIT, __LINE__, "max_len", 0);
   std::memset(out, 0, static_cast<size_t>(char_size));
   bool empty = true;
   for (int k = 0; k < char_size; ++k) empty = empty && in[k] == 0;
@@ -62,7 +64,14 @@ int casing_run(const casing_row& row, zx_session_info_* s, const defn_record* d,
   char internal_out[CASE_TEXT_MAX + 1];
   if (int rc = case_engine_run(s, d, case_workspace_of(s), row.mode, internal_in, limit, internal_out, info))
     return rc;
-  const int out_status = api_text_out(s, internal_out, out, limit, convert);
+  // A host's max_len counts the terminator, as the other sized exports' do
+  // (a negative one stands for a buffer of the documented size, which holds
+  // the limit and a terminator); internal callers pass the text length their
+  // buffer leaves.
+  size_t out_limit = limit;
+  if (convert && max_len > 0 && static_cast<size_t>(max_len) - static_cast<size_t>(char_size) < limit)
+    out_limit = static_cast<size_t>(max_len) - static_cast<size_t>(char_size);
+  const int out_status = api_text_out(s, internal_out, out, out_limit, convert);
   if (out_status < 0) return out_status;
   return in_status > 0 ? in_status : out_status;
 }

@@ -419,7 +419,7 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
     return E_CHOP_TOO_LONG;
   }
   chop_workspace* ws = chop_workspace_of(&s);
-  if (!ws) return E_CHOP_RECORD;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
   if (bad != NO_FAULT) {
     ZX_REPORT(&s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
@@ -484,7 +484,7 @@ void chop_workspace_free(zx_session_info_&, void* slot) {
 }
 
 chop_workspace* chop_workspace_of(zx_session_info_* s) {
-  return s ? static_cast<chop_workspace*>(s->parts[SP_CHOP_WS]) : nullptr;
+  return s ? static_cast<chop_workspace*>(session_part_use(*s, SP_CHOP_WS)) : nullptr;
 }
 
 int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {

@@ -92,6 +92,16 @@ int word_of(const zx_gender_info& info, int token, int word, const zx_gender_inf
   return 0;
 }
 
+// Word `word` of token `token`, with vocabulary position `vocab` below the
+// token's vocabulary count.
+int vocab_word_of(const zx_gender_info& info, int token, int word, int vocab,
+                  const zx_gender_info::word_info** out) {
+  const zx_gender_info::token_info* t = nullptr;
+  if (int rc = token_of(info, token, &t)) return rc;
+  if (!in_range(vocab, static_cast<size_t>(t->vocab_count))) return E_INDEX;
+  return word_of(info, token, word, out);
+}
+
 // The two-text accessors of the embedded-parse tokens and the mappings.
 int named_get(zx_session_info_* s, const std::vector<zx_gender_info::named>& list, int index, char* name,
               char* value) {
@@ -305,7 +315,7 @@ ZX_EXPORT int zx_gender_info_vocab_cat_by_token_count_get(zx_session_info_* sess
   *count = 0;
   if (!info) return 0;
   const zx_gender_info::word_info* w = nullptr;
-  if (int rc = word_of(*info, token, word, &w)) return rc;
+  if (int rc = vocab_word_of(*info, token, word, vocab, &w)) return rc;
   for (const zx_gender_info::category_hit& c : w->categories)
     if (c.vocab == vocab) ++*count;
   return 0;
@@ -320,7 +330,7 @@ ZX_EXPORT int zx_gender_info_vocab_cat_by_token_get(zx_session_info_* session, c
   if (!info) return 0;
   return boundary([&] {
     const zx_gender_info::word_info* w = nullptr;
-    if (int rc = word_of(*info, token, word, &w)) return rc;
+    if (int rc = vocab_word_of(*info, token, word, vocab, &w)) return rc;
     if (!in_range(n, w->categories.size())) return E_INDEX;
     int seen = 0;
     for (const zx_gender_info::category_hit& c : w->categories) {
@@ -341,7 +351,7 @@ ZX_EXPORT int zx_gender_info_fuzzy_match_by_token_get(zx_session_info_* session,
   if (!info) return 0;
   return boundary([&] {
     const zx_gender_info::word_info* w = nullptr;
-    if (int rc = word_of(*info, token, word, &w)) return rc;
+    if (int rc = vocab_word_of(*info, token, word, vocab, &w)) return rc;
     const std::string* found = nullptr;
     for (const zx_gender_info::fuzzy_match& f : w->fuzzy)
       if (f.vocab == vocab) found = &f.word;

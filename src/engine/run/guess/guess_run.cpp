@@ -32,7 +32,7 @@ namespace {
 const double known_weights[] = {4.0, 2.0, 1.0, 0.5, 0.25, -4.0};
 const double pattern_weights[] = {8.0, 4.0, 2.0, 1.0, 0.5, 0.25, -1.0};
 
-guess_workspace* workspace_of(zx_session_info_& s) { return static_cast<guess_workspace*>(s.parts[SP_GUESS_WS]); }
+guess_workspace* workspace_of(zx_session_info_& s) { return static_cast<guess_workspace*>(session_part_use(s, SP_GUESS_WS)); }
 
 int workspace_grow(guess_workspace& ws, size_t count) {
   if (count <= ws.capacity) return 0;
@@ -46,6 +46,16 @@ int workspace_grow(guess_workspace& ws, size_t count) {
   }
   ws.capacity = count;
   return 0;
+}
+
+// After a call with more candidates than a run usually has, the work area
+// gives the memory back.
+void workspace_trim(guess_workspace& ws) {
+  if (ws.capacity <= GUESS_CANDIDATES_KEPT) return;
+  std::vector<int32_t>(GUESS_CANDIDATES_KEPT).swap(ws.codes);
+  std::vector<defn_record*>(GUESS_CANDIDATES_KEPT).swap(ws.defns);
+  std::vector<uint32_t>(GUESS_CANDIDATES_KEPT).swap(ws.minimums);
+  ws.capacity = GUESS_CANDIDATES_KEPT;
 }
 
 // Keeps, in order, the candidates whose locale holds a locale-guess
@@ -64,6 +74,8 @@ int candidates_filter(zx_session_info_& s, guess_workspace& ws, const std::strin
     }
     defn_record* r = nullptr;
     if (int rc = defn_record_get_by_locale(&s, DK_GUESS, codes[i], index, &r)) return rc;
+    if (*kept == ws.capacity)
+      if (int rc = workspace_grow(ws, std::max<size_t>(2 * ws.capacity, GUESS_CANDIDATES_KEPT))) return rc;
     ws.codes[*kept] = codes[i];
     ws.defns[*kept] = r;
     ws.minimums[*kept] = minimums ? minimums[i] : 0;
@@ -332,8 +344,6 @@ int run(zx_session_info_& s, const defn_record& r, const char* text, const int32
   if (!ws) return E_NO_MEMORY;
   const guess_defn_part* current = guess_part(r);
   if (!current) return E_INDEX;
-  const size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
-  if (int rc = workspace_grow(*ws, wanted)) return rc;
   // Without a current locale nothing is scored.
   int32_t saved_code = -1;
   if (int rc = locale_current_code_get(&s, &saved_code)) return rc;
@@ -431,7 +441,7 @@ void guess_workspace_free(zx_session_info_&, void* slot) {
 
 int guess_locale_run(zx_session_info_& s, const defn_record& r, const char* text, const int32_t* codes,
                      const uint32_t* minimums, int32_t count, int32_t* chosen, int32_t* best, zx_guess_info* info) {
-  if (count > 0 && !codes) return E_ARG;
+  if (count < 0 || (count > 0 && !codes)) return E_ARG;
   if (info) info->clear();
   int rc;
   try {
@@ -439,6 +449,7 @@ int guess_locale_run(zx_session_info_& s, const defn_record& r, const char* text
   } catch (const std::bad_alloc&) {
     rc = E_NO_MEMORY;
   }
+  if (guess_workspace* ws = workspace_of(s)) workspace_trim(*ws);
   return rc > 0 ? 0 : rc;
 }
 

@@ -68,6 +68,9 @@ double guess_score_combine(double l, double r, double p);
 
 // The session's work area: the kept candidates, the solutions of a guess
 // pattern's parse and the covered flags.
+// Candidates the work area keeps room for between runs.
+constexpr size_t GUESS_CANDIDATES_KEPT = 64;
+
 struct guess_workspace {
   std::vector<int32_t> codes;
   std::vector<defn_record*> defns;

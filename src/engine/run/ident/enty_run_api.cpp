@@ -56,9 +56,14 @@ const ident_state& state_at(const zx_ident_info& info, int64_t s, size_t v) {
                         : info.snapshot_states[static_cast<size_t>(s) * info.identities.size() + v];
 }
 
+// How deep an accessor reads: the identity, one of its hits, or one of that
+// hit's solutions.
+enum class depth { identity, hit, solution };
+
 // Identity position i of snapshot s (AFTER_RUN: after the run), its hit p
-// and solution k when they are not negative.  -2001 beyond any of them.
-int pick_get(const zx_ident_info& info, int64_t s, int32_t i, int32_t p, int32_t k, pick& out) {
+// and solution k as deep as the accessor reads.  -2001 for any index out of
+// range, negative ones included.
+int pick_get(const zx_ident_info& info, int64_t s, int32_t i, int32_t p, int32_t k, depth d, pick& out) {
   if (s != AFTER_RUN && (s < 0 || s >= int64_t{info.snapshots})) return E_INDEX;
   if (i < 0) return E_INDEX;
   int32_t left = i;
@@ -72,12 +77,13 @@ int pick_get(const zx_ident_info& info, int64_t s, int32_t i, int32_t p, int32_t
     }
   }
   if (!found) return E_INDEX;
-  if (p < 0) return 0;
+  if (d == depth::identity) return 0;
+  if (p < 0) return E_INDEX;
   out.hit = ident_state_hit(*out.state, static_cast<size_t>(p));
   if (!out.hit) return E_INDEX;
-  if (k < 0) return 0;
+  if (d == depth::hit) return 0;
   const ident_solution_set* set = out.hit->solutions.get();
-  if (!set || static_cast<size_t>(k) >= set->copies.size()) return E_INDEX;
+  if (k < 0 || !set || static_cast<size_t>(k) >= set->copies.size()) return E_INDEX;
   out.solution = set->copies[static_cast<size_t>(k)];
   return 0;
 }
@@ -92,6 +98,17 @@ int count_nonzero(const zx_ident_info& info, int64_t s) {
 // The fields the pairs read.
 enum class field { value, score, stop, hits, root, sought, pattern, hit_stop, weight, matched, solutions, sol_score };
 
+depth depth_of(field f) {
+  switch (f) {
+    case field::value:
+    case field::score:
+    case field::stop:
+    case field::hits: return depth::identity;
+    case field::sol_score: return depth::solution;
+    default: return depth::hit;
+  }
+}
+
 // A number field of identity i (hit p, solution k) in snapshot s into *out;
 // a null record gives 0.
 int number_get(const zx_ident_info* info, int64_t s, int32_t i, int32_t p, int32_t k, field f, int* out) {
@@ -99,7 +116,7 @@ int number_get(const zx_ident_info* info, int64_t s, int32_t i, int32_t p, int32
   *out = 0;
   if (!info) return 0;
   pick at;
-  if (int rc = pick_get(*info, s, i, p, k, at)) return rc;
+  if (int rc = pick_get(*info, s, i, p, k, depth_of(f), at)) return rc;
   switch (f) {
     case field::score: *out = at.state->score; break;
     case field::stop: *out = static_cast<int>(at.state->stop); break;
@@ -121,7 +138,7 @@ int text_get(zx_session_info_* session, const zx_ident_info* info, int64_t s, in
   text_clear(out);
   if (!info) return 0;
   pick at;
-  if (int rc = pick_get(*info, s, i, p, -1, at)) return rc;
+  if (int rc = pick_get(*info, s, i, p, -1, depth_of(f), at)) return rc;
   const std::string* text = nullptr;
   size_t limit = IDENT_VALUE_MAX;
   switch (f) {
@@ -142,7 +159,7 @@ int rule_get(zx_session_info_* session, zx_ident_info* ident_info, int64_t s, in
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(ident_info), ZX_ARG(rule));
   *rule = nullptr;
   pick at;
-  if (int rc = pick_get(*ident_info, s, i, p, k, at)) return rc;
+  if (int rc = pick_get(*ident_info, s, i, p, k, depth::solution, at)) return rc;
   return solution_rule_get(*session, *at.solution, rule);
 }
 
@@ -203,14 +220,16 @@ ZX_EXPORT int zx_aaaatk(zx_session_info_* session, zx_ident_info* info, char* va
   return boundary([&] { return api_text_out(session, info->known_value.c_str(), value, IDENT_VALUE_MAX, 1); });
 }
 
-ZX_EXPORT int zx_ident_info_known_identity_index_get(zx_session_info_*, zx_ident_info* info, int* index) {
+ZX_EXPORT int zx_ident_info_known_identity_index_get(zx_session_info_* session, zx_ident_info* info, int* index) {
+  if (!session) return E_NO_SESSION;
   if (!info || !index) return E_ARG;
   *index = info->known_index;
   return 0;
 }
 
-ZX_EXPORT int zx_ident_info_any_preprocessing_regexlib_matched_get(zx_session_info_*, zx_ident_info* info,
+ZX_EXPORT int zx_ident_info_any_preprocessing_regexlib_matched_get(zx_session_info_* session, zx_ident_info* info,
                                                                    int* matched) {
+  if (!session) return E_NO_SESSION;
   if (!info || !matched) return E_ARG;
   *matched = static_cast<int>(info->any_matched);
   return 0;
@@ -243,8 +262,9 @@ ZX_EXPORT int zx_aaaayt(zx_session_info_* session, zx_ident_info* info, int i, c
   return boundary([&] { return api_text_out(session, text, word, TEXT_OUT_MAX, 1); });
 }
 
-ZX_EXPORT int zx_ident_info_morph_analyzer_info_get(zx_session_info_*, zx_ident_info* info,
+ZX_EXPORT int zx_ident_info_morph_analyzer_info_get(zx_session_info_* session, zx_ident_info* info,
                                                     zx_morph_analyzer_info** ma_info) {
+  if (!session) return E_NO_SESSION;
   if (!info || !ma_info) return E_ARG;
   *ma_info = info->morph;
   return 0;
@@ -274,7 +294,8 @@ ZX_EXPORT int zx_ident_info_snapshot_count_get(zx_ident_info* info, int* count) 
   return 0;
 }
 
-ZX_EXPORT int zx_ident_info_snapshot_id_count_get(zx_session_info_*, zx_ident_info* info, int s, int* count) {
+ZX_EXPORT int zx_ident_info_snapshot_id_count_get(zx_session_info_* session, zx_ident_info* info, int s, int* count) {
+  if (!session) return E_NO_SESSION;
   if (!count) return E_ARG;
   *count = 0;
   if (!info) return 0;
@@ -329,7 +350,8 @@ ZX_EXPORT int zx_ident_info_snapshot_id_value_get(zx_session_info_* session, zx_
                                                   char* value) {
   return text_get(session, info, s, i, -1, field::value, value);
 }
-ZX_EXPORT int zx_ident_info_snapshot_id_score_get(zx_session_info_*, zx_ident_info* info, int s, int i, int* score) {
+ZX_EXPORT int zx_ident_info_snapshot_id_score_get(zx_session_info_* session, zx_ident_info* info, int s, int i, int* score) {
+  if (!session) return E_NO_SESSION;
   return number_get(info, s, i, -1, -1, field::score, score);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_stop_flag_get(zx_ident_info* info, int s, int i, int* stop) {
@@ -351,12 +373,14 @@ ZX_EXPORT int zx_ident_info_snapshot_id_pattern_sought_cat_get(zx_session_info_*
                                                                int i, int p, char* sought) {
   return text_get(session, info, s, i, p, field::sought, sought);
 }
-ZX_EXPORT int zx_ident_info_snapshot_id_pattern_stop_flag_get(zx_session_info_*, zx_ident_info* info, int s, int i,
+ZX_EXPORT int zx_ident_info_snapshot_id_pattern_stop_flag_get(zx_session_info_* session, zx_ident_info* info, int s, int i,
                                                               int p, int* stop) {
+  if (!session) return E_NO_SESSION;
   return number_get(info, s, i, p, -1, field::hit_stop, stop);
 }
-ZX_EXPORT int zx_ident_info_snapshot_id_pattern_weight_get(zx_session_info_*, zx_ident_info* info, int s, int i,
+ZX_EXPORT int zx_ident_info_snapshot_id_pattern_weight_get(zx_session_info_* session, zx_ident_info* info, int s, int i,
                                                            int p, int* weight) {
+  if (!session) return E_NO_SESSION;
   return number_get(info, s, i, p, -1, field::weight, weight);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_string_get(zx_session_info_* session, zx_ident_info* info, int s,

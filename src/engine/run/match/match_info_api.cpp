@@ -74,6 +74,7 @@ int stage_count(zx_match_info_* info, int t, match_stage stage, int* count) {
 }
 
 int stage_value(zx_session_info_* s, zx_match_info_* info, int t, match_stage stage, char* text) {
+  if (!s) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
   const match_info_token* tok = nullptr;
@@ -92,6 +93,7 @@ int stage_any(zx_match_info_* info, int t, match_stage stage, int* flag) {
 }
 
 int stage_entry(zx_session_info_* s, zx_match_info_* info, int t, match_stage stage, int k, int* flag, char* text) {
+  if (!s) return E_NO_SESSION;
   if (!flag || !text) return E_ARG;
   *flag = 0;
   clear_text(text);
@@ -103,6 +105,7 @@ int stage_entry(zx_session_info_* s, zx_match_info_* info, int t, match_stage st
 
 // A text of a token by its member.
 int token_text(zx_session_info_* s, zx_match_info_* info, int t, std::string match_info_token::*field, char* text) {
+  if (!s) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
   const match_info_token* tok = nullptr;
@@ -234,7 +237,8 @@ ZX_EXPORT int zx_match_info_uppercased_token_value_get(zx_session_info_* session
   ZX_EXPORT int after_name(zx_session_info_* session, zx_match_info_* info, int t, char* text) {                   \
     return stage_value(session, info, t, stage, text);                                                             \
   }                                                                                                                \
-  ZX_EXPORT int any_name(zx_session_info_*, zx_match_info_* info, int t, int* flag) {                              \
+  ZX_EXPORT int any_name(zx_session_info_* session, zx_match_info_* info, int t, int* flag) {                      \
+    if (!session) return E_NO_SESSION;                                                                             \
     return stage_any(info, t, stage, flag);                                                                        \
   }                                                                                                                \
   ZX_EXPORT int entry_name(zx_session_info_* session, zx_match_info_* info, int t, int k, int* flag, char* text) { \
@@ -267,6 +271,7 @@ ZX_EXPORT int zx_match_info_filtered_word_count_get_per_vocab(zx_match_info_* in
 
 ZX_EXPORT int zx_match_info_filtered_word_get_per_vocab(zx_session_info_* session, zx_match_info_* info, int t, int k,
                                                         int w, char* text) {
+  if (!session) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
   const match_info_entry* e = nullptr;

@@ -195,7 +195,8 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_norm_per_regexlib_get(zx_sess
                                                                          zx_morph_analyzer_info* info, int i, int r,
                                                                          char* norm, int* matched) {
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(norm)}, {{norm}, {matched}}, true, i,
-                         [&](const zx_morph_analyzer_info&, const word_record& w) {
+                         [&](const zx_morph_analyzer_info& m, const word_record& w) {
+                           if (r < 0 || r >= static_cast<int>(m.normalization_count)) return E_INDEX;
                            for (const word_record::norm_step& n : w.norms)
                              if (n.regexlib == r) {
                                set(matched, n.matched);
@@ -267,7 +268,8 @@ ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(zx_session_
                                                                      zx_morph_analyzer_info* info, int i, int r,
                                                                      char* cat, int* like) {
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(cat), ZX_ARG(like)}, {{cat}, {like}}, true, i,
-                         [&](const zx_morph_analyzer_info&, const word_record& w) {
+                         [&](const zx_morph_analyzer_info& m, const word_record& w) {
+                           if (r < 0 || r >= static_cast<int>(m.cat_regexlib_count)) return E_INDEX;
                            const auto* found =
                                cat_result_last(w, [&](const word_record::cat_result& c) { return c.entry == r; });
                            return cat_result_out(session, found, cat, like);

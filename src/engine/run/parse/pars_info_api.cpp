@@ -79,10 +79,12 @@ ZX_EXPORT int zx_aaaahf(zx_parse_info* info) {
 // ---- answered for a null record too ----
 
 ZX_EXPORT int zx_aaaahg(zx_session_info_* session, zx_parse_info* info, char* text) {
+  if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) { return text_out(session, r.text, text); });
 }
 
-ZX_EXPORT int zx_parse_info_abandoned_flag_get(zx_session_info_*, zx_parse_info* info, int* flag) {
+ZX_EXPORT int zx_parse_info_abandoned_flag_get(zx_session_info_* session, zx_parse_info* info, int* flag) {
+  if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{}, {flag}}, [&](zx_parse_info& r) {
     *flag = static_cast<int>(r.abandoned);
     return 0;
@@ -97,6 +99,7 @@ ZX_EXPORT int zx_aaaahh(zx_parse_info* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaahi(zx_session_info_* session, zx_parse_info* info, int i, char* text) {
+  if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) {
     if (!in_range(i, static_cast<size_t>(r.chopped.count()))) return E_INDEX;
     return text_out(session, word_list_word(r.chopped.list, i)->text, text);
@@ -111,6 +114,7 @@ ZX_EXPORT int zx_aaaahp(zx_parse_info* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaaic(zx_session_info_* session, zx_parse_info* info, int i, char* text) {
+  if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) {
     if (!in_range(i, r.token_names.size())) return E_INDEX;
     return text_out(session, r.token_names[static_cast<size_t>(i)].c_str(), text);

@@ -62,7 +62,7 @@ void stdzn_workspace_free(zx_session_info_&, void* slot) {
 }
 
 stdzn_buffers* stdzn_buffers_get(zx_session_info_& s) {
-  auto* ws = static_cast<stdzn_workspace*>(s.parts[SP_STDZN_WS]);
+  auto* ws = static_cast<stdzn_workspace*>(session_part_use(s, SP_STDZN_WS));
   if (!ws) return nullptr;
   if (!ws->buffers) {
     if (fault_hit()) return nullptr;
@@ -247,8 +247,8 @@ int token_case(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, cons
 }  // namespace
 
 int stdzn_tokens_run(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, stand_info_body* info) {
-  auto* ws = static_cast<stdzn_workspace*>(s.parts[SP_STDZN_WS]);
-  if (!ws) return E_NOT_SET;
+  auto* ws = static_cast<stdzn_workspace*>(session_part_use(s, SP_STDZN_WS));
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const stdzn_defn_part* p = stdzn_defn_part_of(d);
   if (info) info_tokens_make(*info, d);
   const int32_t t_count = defn_token_count_capped(d);
@@ -350,10 +350,11 @@ int stdzn_run(zx_session_info_& s, const char* input, char* out, stdzn_buffers& 
   } else {
     copy_text(out, b.joined);
   }
-  // A parse that could not split the input says so even when the input
-  // comes back unchanged.
-  if (parse_status > 0) return parse_status;
-  return std::strcmp(out, input) == 0 ? W_STDZN_UNCHANGED : 0;
+  // With a record, a parse that could not split the input says so even when
+  // the input comes back unchanged; without one, unchanged comes first.
+  if (info && parse_status > 0) return parse_status;
+  if (std::strcmp(out, input) == 0) return W_STDZN_UNCHANGED;
+  return parse_status > 0 ? parse_status : 0;
 }
 
 int stdzn_run_by_index(zx_session_info_& s, int32_t index, const char* input, char* output, int convert,

@@ -136,6 +136,7 @@ int list_count(const zx_stand_info_* info, int t, entry_list list, int* count) {
 
 int list_entry(zx_session_info_* s, const zx_stand_info_* info, int t, entry_list list, int k, int* flag,
                char* text) {
+  if (!s) return E_NO_SESSION;
   if (!flag || !text) return E_ARG;
   *flag = 0;
   clear_text(text);
@@ -150,6 +151,7 @@ int list_entry(zx_session_info_* s, const zx_stand_info_* info, int t, entry_lis
 
 int token_text(zx_session_info_* s, const zx_stand_info_* info, int t, std::string stand_info_token::*field,
                char* text) {
+  if (!s) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
   const stand_info_token* tok = nullptr;
@@ -226,6 +228,7 @@ ZX_EXPORT int zx_stand_info_stdz_token_get_per_scheme(zx_session_info_* session,
 
 ZX_EXPORT int zx_stand_info_cased_token_get(zx_session_info_* session, zx_stand_info_* info, int t, int* flag,
                                             char* text) {
+  if (!session) return E_NO_SESSION;
   if (!flag || !text) return E_ARG;
   *flag = 0;
   clear_text(text);
@@ -236,6 +239,7 @@ ZX_EXPORT int zx_stand_info_cased_token_get(zx_session_info_* session, zx_stand_
 }
 
 ZX_EXPORT int zx_aaaarn(zx_session_info_* session, zx_stand_info_* info, char* text) {
+  if (!session) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
   if (!info || !info->body) return 0;
