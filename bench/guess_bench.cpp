@@ -1,7 +1,7 @@
 // Locale guesses per second with the demonstration definitions "Text" of the
-// seven language locales (each: its language guess, its typical letters and
-// one guess pattern over its commonest words) on short sentences of the
-// seven languages.
+// seven language locales (each: its language guess and guess patterns over
+// its commonest words and the other words) on short sentences of the seven
+// languages.
 // - Guess/candidates:1 and 7, record:0 and 1: zx_guess_locale (with or
 //   without a result record) over one candidate (the sentence's own locale)
 //   or all seven; the counters give heap allocations per guess and, with

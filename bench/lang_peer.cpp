@@ -1,4 +1,4 @@
-// Language guessing beside libexttextcat on the same short strings.
+// Language guessing beside libexttextcat and CLD2 on the same short strings.
 //
 // Test strings come from the translated manual pages Debian ships (manpages
 // for English, manpages-de, -es, -fr, -it, -nl, -pt-br), read at run time
@@ -10,14 +10,18 @@
 // "Language" definitions, each locale made current in turn (ties to the
 // first).  A second column makes the same choice with one call of
 // zx_guess_locale over the seven locale-guess definitions "Text" (the
-// language guess with the language's typical letters and commonest words;
-// no choice counts as wrong).  The peer classifies the same pieces with a fingerprint list of
-// the same seven languages, UTF-8 aware, minimum document size lowered; its
-// first candidate counts, and UNKNOWN or SHORT count as wrong.  Printed:
-// accuracy per language and per length band for both, the peer's UNKNOWN
-// and SHORT counts, and guesses per second for both (one core, warm).
+// language guess with the language's commonest words; no choice counts as
+// wrong).  libexttextcat classifies the same pieces with
+// a fingerprint list of the same seven languages, UTF-8 aware, minimum
+// document size lowered; its first candidate counts, and UNKNOWN or SHORT
+// count as wrong.  CLD2 (all its languages, plain text) counts when its
+// answer is the piece's language.  Printed: accuracy per language and per
+// length band for each, the peer's UNKNOWN and SHORT counts, and the time
+// per guess of each side: ROUNDS interleaved rounds (each side in turn over
+// every piece, one core, warm), median and spread, and the ratios of the
+// medians to CLD2's.
 //
-// Usage: lang_peer [KB] [PIECES_PER_LANGUAGE] [SEED]
+// Usage: lang_peer [KB] [PIECES_PER_LANGUAGE] [SEED] [ROUNDS]
 #include <textcat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -35,6 +39,9 @@
 #include <vector>
 
 #include "tarvex82.h"
+
+// CLD2's header uses FILE without including what declares it.
+#include <cld2/public/compact_lang_det.h>
 
 namespace {
 
@@ -220,7 +227,6 @@ struct tally {
   int right[LANGS][BANDS] = {};
   int total[LANGS][BANDS] = {};
   int unknown = 0, shorter = 0;
-  double per_second = 0;
 };
 
 double percent(int a, int b) { return b ? 100.0 * a / b : 0.0; }
@@ -231,6 +237,7 @@ int main(int argc, char** argv) {
   const char* kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   const size_t per_language = argc > 2 ? static_cast<size_t>(std::atoi(argv[2])) : 700;
   const uint32_t seed = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 20240;
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
 
   // The test pieces.
   std::vector<piece> pieces;
@@ -319,55 +326,76 @@ int main(int argc, char** argv) {
     return -1;
   };
 
-  enum class who { ours, locale, theirs };
-  tally us, lg, them;
-  auto guess = [&](who w, const std::string& text, tally& t) {
-    return w == who::ours ? ours(text) : w == who::locale ? chosen(text) : theirs(text, t);
+  auto cld2 = [&](const std::string& text) {
+    bool reliable = false;
+    const CLD2::Language answer =
+        CLD2::DetectLanguage(text.data(), static_cast<int>(text.size()), true, &reliable);
+    const char* code = CLD2::LanguageCode(answer);
+    for (int l = 0; l < LANGS; ++l)
+      if (std::strcmp(code, languages[l].peer) == 0) return l;
+    return -1;
   };
-  auto score = [&](tally& t, who w) {
-    int dummy = 0;
-    for (const piece& p : pieces) {  // warm-up, and the tally
-      const int g = guess(w, p.text, t);
+
+  enum who { OURS, LOCALE, THEIRS, CLD2_SIDE, SIDES };
+  const char* side_names[SIDES] = {"tarvex82", "locale guess", "exttextcat", "CLD2"};
+  tally t[SIDES];
+  auto guess = [&](int w, const std::string& text, tally& into) {
+    return w == OURS ? ours(text) : w == LOCALE ? chosen(text) : w == THEIRS ? theirs(text, into) : cld2(text);
+  };
+  for (int w = 0; w < SIDES; ++w)  // warm-up, and the tally
+    for (const piece& p : pieces) {
+      const int g = guess(w, p.text, t[w]);
       const int b = band_of(p.chars);
-      ++t.total[p.lang][b];
-      t.right[p.lang][b] += g == p.lang;
+      ++t[w].total[p.lang][b];
+      t[w].right[p.lang][b] += g == p.lang;
     }
-    const auto start = std::chrono::steady_clock::now();
-    size_t runs = 0;
-    tally scratch;
-    do {
+  std::vector<double> micros[SIDES];
+  long dummy = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (int w = 0; w < SIDES; ++w) {
+      tally scratch;
+      const auto start = std::chrono::steady_clock::now();
       for (const piece& p : pieces) dummy += guess(w, p.text, scratch);
-      runs += pieces.size();
-    } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    t.per_second = runs / secs;
-    return dummy;
-  };
-  score(us, who::ours);
-  score(lg, who::locale);
-  score(them, who::theirs);
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      micros[w].push_back(secs * 1e6 / static_cast<double>(pieces.size()));
+    }
 
   std::printf("%zu pieces per language (seed %u), %zu in all\n", per_language, seed, pieces.size());
-  std::printf("%-10s %10s %13s %10s\n", "accuracy", "tarvex82", "locale guess", "exttextcat");
+  std::printf("%-10s", "accuracy");
+  for (const char* n : side_names) std::printf(" %13s", n);
+  std::printf("\n");
   auto row = [&](const char* name, auto pick) {
-    int ur = 0, ut = 0, lr = 0, lt = 0, tr = 0, tt = 0;
-    for (int l = 0; l < LANGS; ++l)
-      for (int b = 0; b < BANDS; ++b)
-        if (pick(l, b)) {
-          ur += us.right[l][b], ut += us.total[l][b];
-          lr += lg.right[l][b], lt += lg.total[l][b];
-          tr += them.right[l][b], tt += them.total[l][b];
-        }
-    std::printf("%-10s %9.1f%% %12.1f%% %9.1f%%   (%d pieces)\n", name, percent(ur, ut), percent(lr, lt),
-                percent(tr, tt), ut);
+    int pieces_in = 0;
+    std::printf("%-10s", name);
+    for (int w = 0; w < SIDES; ++w) {
+      int r = 0, n = 0;
+      for (int l = 0; l < LANGS; ++l)
+        for (int b = 0; b < BANDS; ++b)
+          if (pick(l, b)) r += t[w].right[l][b], n += t[w].total[l][b];
+      std::printf(" %12.1f%%", percent(r, n));
+      pieces_in = n;
+    }
+    std::printf("   (%d pieces)\n", pieces_in);
   };
   for (int l = 0; l < LANGS; ++l) row(languages[l].name, [&](int x, int) { return x == l; });
   const char* band_names[] = {"10-19", "20-34", "35-50"};
   for (int b = 0; b < BANDS; ++b) row(band_names[b], [&](int, int y) { return y == b; });
   row("all", [](int, int) { return true; });
-  std::printf("peer UNKNOWN %d, SHORT %d\n", them.unknown, them.shorter);
-  std::printf("guesses per second (one core, warm): tarvex82 %.0f, locale guess %.0f, exttextcat %.0f\n",
-              us.per_second, lg.per_second, them.per_second);
+  std::printf("exttextcat UNKNOWN %d, SHORT %d\n", t[THEIRS].unknown, t[THEIRS].shorter);
+  std::printf("time per guess, %d interleaved rounds (median, min-max, ratio to CLD2):\n", rounds);
+  double median[SIDES];
+  for (int w = 0; w < SIDES; ++w) {
+    std::vector<double> v = micros[w];
+    std::sort(v.begin(), v.end());
+    median[w] = v[v.size() / 2];
+  }
+  for (int w = 0; w < SIDES; ++w) {
+    const auto mm = std::minmax_element(micros[w].begin(), micros[w].end());
+    std::printf("  %-13s %8.2f us  (%.2f-%.2f)  %6.2fx\n", side_names[w], median[w], *mm.first, *mm.second,
+                median[w] / median[CLD2_SIDE]);
+  }
+  std::printf("  locale guess / language guess %.2fx\n", median[LOCALE] / median[OURS]);
+  if (dummy == 42) std::printf(" \n");
 
   textcat_Done(peer);
   zx_close(s);

@@ -58,6 +58,21 @@ void BM_SessionInitClose(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionInitClose);
 
+// The same with 200 other sessions held open, as a host with many
+// connections has them.
+void BM_SessionInitCloseBesideHeld(benchmark::State& state) {
+  std::vector<zx_session_info_*> held(static_cast<size_t>(state.range(0)), nullptr);
+  for (auto& s : held) zx_init(&s, "/kb");
+  for (auto _ : state) {
+    zx_session_info_* s = nullptr;
+    zx_init(&s, "/kb");
+    zx_close(s);
+  }
+  for (auto* s : held) zx_close(s);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SessionInitCloseBesideHeld)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 // 32 sessions held open at once.  The second case adds what three parse
 // arenas of 24,000 KB blocks taken at creation would hold on top.
 void BM_SessionsHeld(benchmark::State& state, bool arena_blocks_at_start) {

@@ -1,7 +1,7 @@
 // Fuzzes every reader of vault files: the parse with and without decoding
-// (the public load decodes; other readers take the stored texts), the
-// vocabulary built from what was read, and the raw object, which must write
-// back what it read.
+// (the public load decodes; other readers take the stored texts), in both
+// its forms, the vocabulary built from what was read, and the raw object,
+// which must write back what it read.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (zx::vault_parse(s, data, size, flags, f, encoding) != 0) continue;
     vocabulary v;
     zx::vocab_from_file(s, v, f, "fuzz");
+    // The load's compact form reads the same vault alike.
+    zx::vocab_load load;
+    if (zx::vault_parse_load(s, data, size, flags, load, encoding) != 0 || load.words.size() != f.words.size())
+      __builtin_trap();
+    vocabulary w;
+    zx::vocab_from_file(s, w, load, "fuzz");
+    if (w.words.size() != v.words.size()) __builtin_trap();
+    zx::vocab_clear(v);
+    zx::vocab_clear(w);
   }
   zx::vault_object obj;
   if (zx::vault_object_parse(data, size, obj) != 0) return 0;

@@ -7,7 +7,7 @@ packages=(
   libexpat1-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  libexttextcat-dev libexttextcat-data zlib1g-dev
+  libexttextcat-dev libexttextcat-data libcld2-dev zlib1g-dev
   manpages manpages-de manpages-es manpages-fr manpages-it manpages-nl manpages-pt-br
 )
 missing=()

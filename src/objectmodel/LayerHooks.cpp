@@ -29,6 +29,7 @@ void GroupLayoutIdentity(const GroupImp& group, NodeType& type, unsigned& index,
 
 // Asked by the definitions, which belong to a locale.
 LocaleDeepImp* DefinitionImp::Locale() const { return dynamic_cast<LocaleDeepImp*>(locale_); }
+TVPP::Locale* DefinitionImp::DeepLocale() const { return Locale(); }
 
 DefinitionImp* FindDefinitionInScope(const DefinitionImp& from, const std::string& name, DefinitionType type) {
   const LocaleDeepImp* locale = from.Locale();

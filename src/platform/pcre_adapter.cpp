@@ -45,6 +45,8 @@ struct pattern {
   // the library (chopping rules try every byte of a text).
   bool start_filter = false;
   uint8_t start_bytes[32] = {};
+  bool jit = false;  // compiled to machine code
+
   ~pattern() {
     pcre2_match_context_free(context);
     pcre2_code_free(code);
@@ -115,8 +117,11 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
   start_filter_set(*p);
   // Machine code is an optimisation only: without it the interpreter runs.
-  if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0)
+  if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0) {
     pcre2_jit_stack_assign(p->context, jit_stack_callback, nullptr);
+    size_t size = 0;
+    p->jit = pcre2_pattern_info(compiled, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
+  }
   return p;
 }
 
@@ -164,7 +169,12 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (flags & ANCHORED) options |= PCRE2_ANCHORED;
   if (flags & SUBJECT_CHECKED) options |= PCRE2_NO_UTF_CHECK;
   auto* md = static_cast<pcre2_match_data*>(caps.md_);
-  int rc = pcre2_match(p.code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, md, p.context);
+  // A checked subject searched without anchoring is what the machine code
+  // matches on its own: called directly, it skips the general entry's checks.
+  const bool direct = p.jit && options == PCRE2_NO_UTF_CHECK;
+  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
+  int rc = direct ? pcre2_jit_match(p.code, text, length, start, 0, md, p.context)
+                  : pcre2_match(p.code, text, length, start, options, md, p.context);
   if (rc > 0) {
     // Every group of the pattern is readable; those that did not take part
     // are unset in the vector, never left over from an earlier match.
@@ -186,7 +196,17 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
 }
 
 bool utf8_valid(const char* text, size_t length) {
+  // Plain ASCII, the usual case, is valid as it stands: checked a word at a time.
   size_t pos = 0;
+  uint64_t high = 0;
+  for (; pos + 8 <= length; pos += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + pos, 8);
+    high |= word;
+  }
+  for (size_t i = pos; i < length; ++i) high |= static_cast<unsigned char>(text[i]);
+  if (!(high & 0x8080808080808080ull)) return true;
+  pos = 0;
   while (pos < length)
     if (uchar_next(text, length, &pos) < 0) return false;
   return true;

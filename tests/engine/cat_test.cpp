@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/locale/cat.h"
+#include "engine/core/casemap.h"
 #include "engine/core/fault.h"
 #include "engine/locale/locl.h"
 #include "engine/core/sess.h"
@@ -81,6 +82,8 @@ TEST(Categories, ClonesShareIdsAndRecordsCopy) {
 TEST(Categories, FailedRegistrationLeavesIdMinusOne) {
   Session s;
   category_record rec;
+  char warm[] = "x";
+  zx::text_uppercase(s, warm, sizeof warm);  // the casing work area is made on first use
   zx::fault_arm(1);
   EXPECT_EQ(zx::category_register(s, rec, "town", ""), -1001);
   zx::fault_disarm();

@@ -492,6 +492,9 @@ TEST(ParseArena, KindZeroIsCurrentAfterStartAndCloneAndOnlyThreeKindsExist) {
   zxtest::Session session;
   zx_session_info_& s = *session.get();
   EXPECT_EQ(s.arena_kind, 0);
+  EXPECT_EQ(s.parts[SP_ARENA_0], nullptr);  // made on first use
+  EXPECT_EQ(s.arena, nullptr);
+  EXPECT_EQ(parse_arena_select(s, 0), 0);
   ASSERT_NE(s.arena, nullptr);
   EXPECT_EQ(s.arena, parse_arena_of(s, PARSER_CHART));
   for (uint32_t kind = 0; kind < PARSER_KINDS; ++kind) {
@@ -510,6 +513,7 @@ TEST(ParseArena, KindZeroIsCurrentAfterStartAndCloneAndOnlyThreeKindsExist) {
   zx_session_info_* clone = nullptr;
   ASSERT_EQ(zx_clone(&s, &clone), 0);
   EXPECT_EQ(clone->arena_kind, 0);
+  EXPECT_EQ(parse_arena_select(*clone, 0), 0);
   EXPECT_EQ(clone->arena, parse_arena_of(*clone, PARSER_CHART));
   EXPECT_NE(clone->arena, s.arena);
   zx_close(clone);

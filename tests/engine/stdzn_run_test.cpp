@@ -97,7 +97,7 @@ TEST(StdznJoin, MultiByteTextCutAtTheLimitStaysValid) {
 
 TEST(StdznWorkspace, BuffersMadeOnFirstUseWithEmptyEntries) {
   SettingsKb kb;
-  auto* ws = static_cast<stdzn_workspace*>(kb.s()->parts[SP_STDZN_WS]);
+  auto* ws = static_cast<stdzn_workspace*>(zx::session_part_use(*kb.s(), SP_STDZN_WS));
   ASSERT_NE(ws, nullptr);
   EXPECT_EQ(ws->buffers, nullptr);  // an idle session keeps only the head
   stdzn_buffers* b = stdzn_buffers_get(*kb.s());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/fault.h"
+#include "engine/store/file.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_util.h"
 #include "engine/library/vocabulary/vocb_vault.h"
@@ -184,6 +185,11 @@ TEST(VaultForm, DamagedVaultsAreRefused) {
     EXPECT_EQ(vault_parse(s, exact.empty() ? nullptr : exact.data(), exact.size(), VAULT_CODED, out, enc), c.code)
         << c.what;
     EXPECT_TRUE(out.words.empty() && out.categories.empty()) << c.what;
+    vocab_load load;
+    EXPECT_EQ(vault_parse_load(s, exact.empty() ? nullptr : exact.data(), exact.size(), VAULT_CODED, load, enc),
+              c.code)
+        << c.what;
+    EXPECT_TRUE(load.words.empty() && load.categories.empty() && load.texts.empty()) << c.what;
     vault_object obj;
     int orc = vault_object_parse(exact.empty() ? nullptr : exact.data(), exact.size(), obj);
     // The raw object keeps records as they are: only layout damage stops it.
@@ -386,4 +392,44 @@ TEST(VaultFiles, ContainerHandleEditsProperties) {
   EXPECT_EQ(std::string(big.c_str()), long_type.substr(0, 1024));
   EXPECT_EQ(big[1025], 'x');  // nothing written past the 1025-byte field
   zx_zem_vlt_file_close(h);
+}
+
+// A load reads a vault into one buffer of texts; the vocabulary built from
+// it is the one built from the file content, word for word: the census-sized
+// family names of the demonstration, and a small vault out of order with a
+// word of two categories.
+TEST(VaultForm, LoadFormBuildsTheSameVocabulary) {
+  Session s;
+  vocab_file unsorted = sample();
+  unsorted.words = {{"TREE", 50, "NOUN"}, {"RUN", 90, "VERB"}, {"ASH", 10, "NOUN"}, {"RUN", 70, "NOUN"}};
+  std::string small;
+  ASSERT_EQ(vault_format(unsorted, VAULT_CODED, small), 0);
+  std::string family;
+  ASSERT_EQ(file_read_all((std::string(TARVEX_DEMO_KB) + "/vocab/family_names.vcb.zmv").c_str(), family), 0);
+  for (const std::string* bytes : {&small, &family}) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+    vocab_file f;
+    vocab_load load;
+    int enc = 0;
+    ASSERT_EQ(vault_parse(s, data, bytes->size(), VAULT_CODED, f, enc), 0);
+    ASSERT_EQ(vault_parse_load(s, data, bytes->size(), VAULT_CODED, load, enc), 0);
+    vocabulary a, b;
+    ASSERT_EQ(vocab_from_file(s, a, f, "a"), 0);
+    ASSERT_EQ(vocab_from_file(s, b, load, "b"), 0);
+    ASSERT_GT(a.words.size(), 0u);
+    ASSERT_EQ(a.words.size(), b.words.size());
+    ASSERT_EQ(a.categories.size(), b.categories.size());
+    for (size_t c = 0; c < a.categories.size(); ++c) EXPECT_STREQ(a.categories[c].name, b.categories[c].name);
+    for (size_t i = 0; i < a.words.size(); ++i) {
+      ASSERT_STREQ(a.words[i].text, b.words[i].text) << i;
+      ASSERT_EQ(a.words[i].category_count, b.words[i].category_count) << a.words[i].text;
+      for (int32_t k = 0; k < a.words[i].category_count; ++k) {
+        EXPECT_EQ(a.words[i].entries[k].category, b.words[i].entries[k].category) << a.words[i].text;
+        EXPECT_EQ(a.words[i].entries[k].likelihood, b.words[i].entries[k].likelihood) << a.words[i].text;
+      }
+    }
+    EXPECT_STREQ(a.head.notes.vault_name, b.head.notes.vault_name);
+    vocab_clear(a);
+    vocab_clear(b);
+  }
 }

@@ -307,25 +307,48 @@ int ptr_vector_init_sized(ptr_vector* v, int32_t n) {
   return 0;
 }
 
+void ptr_vector_init_borrowed(ptr_vector* v, void** storage, int32_t n, block_pool* pool) {
+  *v = ptr_vector{};
+  v->free_hook = heap_free;
+  v->items = storage;
+  v->capacity = v->step = n;
+  v->pool = pool;
+  v->borrowed = true;
+}
+
 void ptr_vector_free_hook_set(ptr_vector* v, ptr_free_hook hook) {
   if (v) v->free_hook = hook;
 }
 
 int ptr_vector_push(ptr_vector* v, void* p) {
   if (!v) return E_ARG;
+  if (v->count >= v->capacity && v->borrowed && v->pool) {
+    void* block = block_pool_alloc(v->pool);
+    const auto slots = static_cast<int32_t>(block_pool_block_size(v->pool) / sizeof(void*));
+    if (block && slots > v->count) {
+      std::memcpy(block, v->items, static_cast<size_t>(v->count) * sizeof(void*));
+      v->items = static_cast<void**>(block);
+      v->pool_block = block;
+      v->capacity = v->step = slots;
+      v->borrowed = false;
+    } else if (block) {
+      block_pool_free(v->pool, block);
+    }
+  }
   if (v->count >= v->capacity) {
     int64_t grown = static_cast<int64_t>(v->capacity) + (v->step > 0 ? v->step : 1);
     if (grown > INT32_MAX / 2) return E_NO_MEMORY;
     int32_t cap = static_cast<int32_t>(grown);
     if (fault_hit()) return E_NO_MEMORY;
     void** items;
-    if (v->pool_block) {
+    if (v->pool_block || v->borrowed) {
       items = static_cast<void**>(std::malloc(static_cast<size_t>(cap) * sizeof(void*)));
       if (!items) return E_NO_MEMORY;
       std::memcpy(items, v->items, static_cast<size_t>(v->count) * sizeof(void*));
-      block_pool_free(v->pool, v->pool_block);
+      if (v->pool_block) block_pool_free(v->pool, v->pool_block);
       v->pool_block = nullptr;
       v->pool = nullptr;
+      v->borrowed = false;
     } else {
       items = static_cast<void**>(std::realloc(v->items, static_cast<size_t>(cap) * sizeof(void*)));
       if (!items) return E_NO_MEMORY;
@@ -368,8 +391,9 @@ void ptr_vector_destroy(ptr_vector* v) {
   ptr_vector_clear(v);
   if (v->pool_block)
     block_pool_free(v->pool, v->pool_block);
-  else
+  else if (!v->borrowed)
     std::free(v->items);
+  v->borrowed = false;
   v->items = nullptr;
   v->pool_block = nullptr;
   v->pool = nullptr;

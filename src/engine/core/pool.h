@@ -92,6 +92,7 @@ struct ptr_vector {
   void** items = nullptr;
   uintptr_t tag = 0;            // owner's word
   ptr_free_hook free_hook = nullptr;  // called on each element by clear
+  bool borrowed = false;        // items in storage its owner keeps, never freed here
 };
 
 // With a pool: one pool block as items; otherwise (or when the pool gives
@@ -100,6 +101,10 @@ struct ptr_vector {
 int ptr_vector_init(block_pool* pool, ptr_vector* v);
 // n heap slots (n >= 1); step n; free hook = std::free.  0, -1001, -7000.
 int ptr_vector_init_sized(ptr_vector* v, int32_t n);
+// n slots of the owner's storage (which must outlive the items); when they
+// fill, the items move to a block of pool (if any, else the heap).  Free
+// hook = std::free.
+void ptr_vector_init_borrowed(ptr_vector* v, void** storage, int32_t n, block_pool* pool);
 // A null hook makes clear leave the elements alone.  A null vector is ignored.
 void ptr_vector_free_hook_set(ptr_vector* v, ptr_free_hook hook);
 // Appends, growing first when full.  0, or -1001 (vector unchanged).

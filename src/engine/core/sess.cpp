@@ -19,15 +19,8 @@ namespace {
 
 constexpr int PATH_TEXT_MAX = 16384;
 
-// Start order of the per-session parts (work areas, arenas, scheme and chop
-// work areas, built-in choppers) ...
-const session_part_id start_order[] = {
-    SP_PARSE_WS,   SP_CASE_WS,   SP_STDZN_WS, SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
-    SP_EXTRACT_WS, SP_GUESS_WS,  SP_LANG_WS,  SP_PATRN_WS,  SP_MORPH_WS,  SP_ARENA_0,
-    SP_ARENA_1,    SP_ARENA_2,   SP_SCHEME_WS, SP_PHONETICS_WS, SP_CHOP_WS,
-    SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3,
-};
-// ... and their teardown order.
+// Teardown order of the per-session parts (work areas, arenas, scheme and
+// chop work areas, built-in choppers).
 const session_part_id teardown_order[] = {
     SP_CHOPPER_BUILTIN_2, SP_CHOPPER_BUILTIN_3, SP_SCHEME_WS, SP_PHONETICS_WS, SP_CHOP_WS, SP_PARSE_WS,
     SP_CASE_WS,           SP_STDZN_WS,          SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
@@ -70,16 +63,6 @@ int search_path_build(zx_session_info_& s, const char* root) {
   return install_root_path(s);
 }
 
-int create_parts(zx_session_info_& s) {
-  for (session_part_id id : start_order) {
-    const session_part& p = session_part_get(id);
-    if (!p.create) continue;
-    if (fault_hit()) return E_NO_MEMORY;
-    if (int rc = p.create(s, &s.parts[id])) return rc;
-  }
-  return 0;
-}
-
 void free_parts(zx_session_info_& s) {
   for (session_part_id id : teardown_order) {
     const session_part& p = session_part_get(id);
@@ -89,6 +72,17 @@ void free_parts(zx_session_info_& s) {
 }
 
 }  // namespace
+
+void* session_part_use(zx_session_info_& s, session_part_id id) {
+  if (id >= SP_COUNT) return nullptr;
+  if (void* made = s.parts[id]) return made;
+  const session_part& p = session_part_get(id);
+  if (!p.create || fault_hit()) return nullptr;
+  void* slot = nullptr;
+  if (p.create(s, &slot) != 0) return nullptr;  // a failing create leaves nothing behind
+  s.parts[id] = slot;
+  return slot;
+}
 
 int session_init(zx_session_info_& s, const char* root) {
   int kept = 0;
@@ -116,9 +110,8 @@ int session_init(zx_session_info_& s, const char* root) {
   s.opt_defaults = opt_params{};
   s.opt_overrides = opt_params{};
   s.opt_levels_set = s.opt_limit_set = s.opt_length_set = 0;
-  if (int rc = create_parts(s)) return fail(rc);
   s.arena_kind = 0;
-  s.arena = static_cast<parse_arena*>(s.parts[SP_ARENA_0]);
+  s.arena = nullptr;  // the kind-0 arena, once a parse makes it
   if (int rc = session_zem_create(s)) return fail(rc);
   return kept;
 }
@@ -197,7 +190,7 @@ ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
   c->cipher_key_len = source->cipher_key_len;
   c->current_locale = source->current_locale;
   c->arena_kind = 0;
-  c->arena = static_cast<parse_arena*>(c->parts[SP_ARENA_0]);
+  c->arena = static_cast<parse_arena*>(c->parts[SP_ARENA_0]);  // its own, when made
   session_zem_share(*c, *source);
   *result = c;
   return 0;

@@ -23,9 +23,10 @@ struct opt_params {
 };
 
 // Per-session state owned by later units: work areas, parser arenas and the
-// two built-in choppers.  Each slot is created and freed through the hooks of
+// two built-in choppers.  Each slot is created through the hooks of
 // sess_parts.cpp (a definition kind's work area: the kind's row,
-// defn_kinds.cpp), in the fixed start and teardown orders.
+// defn_kinds.cpp) when it is first used, so that an idle session costs
+// little, and freed in the fixed teardown order.
 enum session_part_id {
   SP_PARSE_WS,
   SP_CASE_WS,
@@ -122,6 +123,9 @@ struct session_part {
   void (*destroy)(zx_session_info_& s, void* slot);
 };
 const session_part& session_part_get(session_part_id id);
+// The session's part id, made now when it is not there yet; null when it
+// cannot be made (out of memory).
+void* session_part_use(zx_session_info_& s, session_part_id id);
 
 // What the session starts and stops of the layers above it (sess_parts.cpp):
 // the lock registry, and its share of the loaded knowledge base (a fresh one

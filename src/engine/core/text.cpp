@@ -69,17 +69,22 @@ int copy_unconverted(const zx_session_info_& s, const char* src, char* dst, size
 // text is anything else (the character layer then converts it from the
 // start, so a partial copy does no harm).
 bool utf8_ascii_copy(const char* text, size_t len, char* out, size_t limit) {
-  for (size_t i = 0; i <= limit && i < len; ++i) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b == 0) {
-      out[i] = 0;
-      return true;
-    }
-    if (b >= 0x80) return false;
-    out[i] = static_cast<char>(b);
+  // Up to the terminator, which must lie within the room and within len;
+  // without one the text ends at len, which must fit the room.
+  const size_t span = limit >= len ? len : limit + 1;
+  const size_t n = strnlen(text, span);
+  if (n == span && len > limit) return false;  // longer than the room: cut by the character layer
+  size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    high |= word;
   }
-  if (len > limit) return false;  // longer than the room: cut by the character layer
-  out[len] = 0;
+  for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+  if (high & 0x8080808080808080ull) return false;
+  std::memcpy(out, text, n);
+  out[n] = 0;
   return true;
 }
 

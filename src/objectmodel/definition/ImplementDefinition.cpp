@@ -15,6 +15,7 @@ namespace TVPP {
 namespace {
 
 constexpr char SOURCE[] = "ImplementDefinition";
+constexpr long long MAX_Y = 2147483647;
 
 [[noreturn]] void NotApplicable() { throw ExceptionConstraintViolatedImp(SOURCE, MSG_NOT_APPLICABLE); }
 
@@ -88,9 +89,10 @@ void DefinitionImp::ShiftNodes(Node* node, int, int dy) {
   const auto found = std::find(nodes_.begin(), nodes_.end(), node);
   if (found == nodes_.end()) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_NODE);
   for (auto after = found + 1; after != nodes_.end(); ++after) {
-    // A box never moves above the top of the diagram.
-    const long long y = static_cast<long long>((*after)->YCoord()) + dy;
-    (*after)->YCoord(y < 0 ? 0u : static_cast<unsigned>(y), false);
+    // A box never moves above the top of the diagram nor past the largest
+    // coordinate a layout block holds.
+    const long long y = std::min(std::max(static_cast<long long>((*after)->YCoord()) + dy, 0LL), MAX_Y);
+    (*after)->YCoord(static_cast<unsigned>(y), false);
   }
 }
 
@@ -110,9 +112,9 @@ void DefinitionImp::GetBasicCategoriesFromGrammar(const std::string& grammar, st
 
 void DefinitionImp::GetTokens(std::vector<std::string>&) const {}
 
-void DefinitionImp::AlignNodesVertical() const {
-  throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_NOT_AVAILABLE, "AlignNodesVertical"));
-}
+// The diagram operations (AlignNodesVertical, UsageOfLibrary ...) and the
+// run helpers stand on the boxes and the results: they are in
+// diagram/ImplementDefinitionDiagram.cpp and diagram/DefinitionRunHelpers.cpp.
 
 // ---- the slots no kind answers by default ----
 
@@ -129,8 +131,6 @@ TVPP_DEFINITION_SLOTS(TVPP_SLOT_BODY)
 #undef TVPP_SLOT_BODY
 
 // ---- what the base offers besides ----
-
-void DefinitionImp::UsageOfLibrary(const std::string&, std::vector<UserOfFileLoaded>&) const {}
 
 bool DefinitionImp::DefinitionIsValid(const std::string& name, DefinitionType type) const {
   const DefinitionImp* found = FindDefinitionInScope(*this, name, type);

@@ -27,8 +27,10 @@
 
 namespace TVPP {
 
+class Locale;
 class LocaleDeepImp;
 class LocaleImp;
+class MorphAnalysisReader;
 
 class DefinitionImp : public virtual Definition {
  public:
@@ -72,21 +74,48 @@ class DefinitionImp : public virtual Definition {
   // The owning locale as a deep locale; null when it is not one (the
   // locales sit above the definitions: the wiring answers it).
   LocaleDeepImp* Locale() const;
+  // The same as the interface the usage records carry.
+  TVPP::Locale* DeepLocale() const;
   bool LayoutFromFile() const { return layoutFromFile_; }
   // The layout and comment blocks the boxes and notes read their place,
   // size, colours and comments from (null when none; they stay the
-  // definition's): the stored ones.
-  zx_xml_file* LayoutBlock() const { return ReadLayoutBlock(); }
-  zx_xml_file* CommentBlock() const { return ReadCommentBlock(); }
+  // definition's): while a rebuild runs, the ones it made from the diagram
+  // it replaced, else the stored ones.
+  zx_xml_file* LayoutBlock() const { return rebuildLayout_ ? rebuildLayout_ : ReadLayoutBlock(); }
+  zx_xml_file* CommentBlock() const { return rebuildLayout_ ? rebuildComments_ : ReadCommentBlock(); }
 
   // ---- the slots, in slot order (DefinitionSlots.h) ----
   TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE)
 
-  // ---- what the base offers besides ----
-  // Appends a record for each box that names the file (the definition's
-  // locale as a deep locale, this definition, the box).  The boxes answer
-  // once the diagram exists; until then the base reports nothing.
+  // ---- the diagram as a whole ----
+  // A kind's PopulateNodes builds the boxes from its engine settings
+  // through the pool factories, in chain order, each with the box before it
+  // as its previous list, reading place, size, colours and comments from
+  // LayoutBlock() and CommentBlock(); when layoutFromFile is false it lines
+  // them up itself (AlignNodesVertical, or its own row alignment); it ends
+  // with LoadNotes(ReadLayoutBlock()).
+  //
+  // Ends the boxes and builds them again, keeping what the user made: the
+  // rebuilt boxes and group notes read a layout and comment block made from
+  // the diagram being replaced (positions only while layoutFromFile holds).
+  // Nothing is written to the engine item; the notes stay as they are.
+  void RepopulateNodes();
+  // Rebuilt with layoutFromFile false: places from the automatic layout,
+  // colours, comments and notes kept.
+  void ArrangeNodesDefault() override;
+  // A new "Layouts" container holding every top-level box's element (groups
+  // with their children and notes), then one "Note" element per note,
+  // numbered by position.  The caller frees it.  A failed engine call frees
+  // it and throws ExceptionSingle.
+  zx_xml_file* PrepareLayoutBlock() const;
+  // Appends a record for each box, at any depth, that names the file (the
+  // definition's locale as a deep locale, this definition, the box).
   virtual void UsageOfLibrary(const std::string& file, std::vector<UserOfFileLoaded>& out) const;
+  // The vocabularies' and the grammars' categories, each abbreviation once,
+  // in byte order; a vocabulary's description wins.  Appended to out.
+  void AllCategories(std::vector<AbbrevDesc>& out) const;
+
+  // ---- what the base offers besides ----
   // Whether the definition of that name and kind that this one sees (its
   // locale's own, else the nearest ancestor's) is valid; false when there
   // is none.  Embedded-definition boxes ask it.
@@ -104,12 +133,58 @@ class DefinitionImp : public virtual Definition {
   // Ends every top-level box and empties the list.
   void DestroyNodes();
 
+  // The top-level position of node, all bits set when it is not at the top.
+  unsigned LookupNodeOrder(const Node* node) const;
+  // The copy of source's diagram and notes into this (new) definition: each
+  // top-level box cloned with its previous boxes mapped by position (those
+  // not at source's top are left out), each note copied.  "Out of memory"
+  // when the pool gives no clone.  The notes count as loaded.
+  void CopyNodesAndNotes(const DefinitionImp* source);
+  // One note per "Note" element at the top of block, read from it.  Only
+  // the first call on a definition object fills the notes (a rebuild must
+  // not double them or bring removed ones back).
+  void LoadNotes(zx_xml_file* block);
+  // Each abbreviation of first, then of second, once, with the description
+  // it had first, appended to out in byte order.
+  static void MergeCategories(const std::vector<AbbrevDesc>& first, const std::vector<AbbrevDesc>& second,
+                              std::vector<AbbrevDesc>& out);
+
+  // ---- running the word-analysis boxes ----
+  // The result of box type (0, 20, 24, 33, 36, 44, 45, 47, 50, 52, 64;
+  // index for 20, 24 and 33) from the analysis record a kind's run made.
+  // *out must be null or a result of the stage's class; it is created when
+  // null and returned.  Another type throws ExceptionInvalidInput "Node type
+  // is not valid for this definition".  On a failure the result this call
+  // created is deleted and *out is null again.
+  Output* RunHelperMorphAnalyzer(const MorphAnalysisReader& record, const NodeType& type, unsigned index,
+                                 Output** out) const;
+  // The same through the engine's accessors (a null record: no words, no
+  // libraries, nothing asked).
+  Output* RunHelperMorphAnalyzer(zx_morph_analyzer_info* record, const NodeType& type, unsigned index,
+                                 Output** out) const;
+  // Each stage, after the stages before it.
+  Output* RunHelperNodeNormalizationUppercase(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperNodeLibRegexNormalization(const MorphAnalysisReader& record, unsigned index, Output** out) const;
+  Output* RunHelperGroupLibRegexNormalization(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperGroupNormalization(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperNodeLibVocab(const MorphAnalysisReader& record, unsigned index, Output** out) const;
+  Output* RunHelperGroupLibVocab(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperNodeLibRegexCategorization(const MorphAnalysisReader& record, unsigned index,
+                                              Output** out) const;
+  Output* RunHelperGroupLibRegexCategorization(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperNodeNumberCheck(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperNodeDefaultCategories(const MorphAnalysisReader& record, Output** out) const;
+  Output* RunHelperGroupCategorization(const MorphAnalysisReader& record, Output** out) const;
+
   std::string name_;
   std::string datatype_;
   std::vector<Node*> nodes_;
   std::vector<Note*> notes_;  // NoteImp objects
   bool layoutFromFile_ = false;
   bool dirty_ = false;
+  bool notesLoaded_ = false;  // LoadNotes or CopyNodesAndNotes has run
+  zx_xml_file* rebuildLayout_ = nullptr;    // while RepopulateNodes runs
+  zx_xml_file* rebuildComments_ = nullptr;
   zx_session_info_* session_ = nullptr;
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;

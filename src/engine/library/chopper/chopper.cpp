@@ -132,12 +132,12 @@ int chopper_builtin_get(zx_session_info_* s, int32_t index, chopper** out) {
   if (!s) return E_NO_SESSION;
   void* part = nullptr;
   if (index == -1 || index == -2)
-    part = s->parts[SP_CHOPPER_BUILTIN_2];
+    part = session_part_use(*s, SP_CHOPPER_BUILTIN_2);
   else if (index == -3)
-    part = s->parts[SP_CHOPPER_BUILTIN_3];
+    part = session_part_use(*s, SP_CHOPPER_BUILTIN_3);
   else
     return E_ARG;
-  if (!part) return E_CHOP_RECORD;
+  if (!part) return E_NO_MEMORY;  // the session could not make it
   *out = static_cast<chopper*>(part);
   return 0;
 }

@@ -197,7 +197,7 @@ int sonvex_lib_apply(zx_session_info_& s, const rulesub& r, const char* text, ch
 
 // ---- the session's work area ----
 
-phonetics_work* phonetics_work_of(zx_session_info_& s) { return static_cast<phonetics_work*>(s.parts[SP_PHONETICS_WS]); }
+phonetics_work* phonetics_work_of(zx_session_info_& s) { return static_cast<phonetics_work*>(session_part_use(s, SP_PHONETICS_WS)); }
 
 int phonetics_workspace_create(zx_session_info_&, void** slot) {
   std::unique_ptr<phonetics_work> w = phonetics_work_create();

@@ -228,6 +228,9 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
+  const std::string& x = e.expression;
+  e.anchored_only = x.find("\\K") != std::string::npos || x.find("\\G") != std::string::npos ||
+                    x.find("(*") != std::string::npos;
   if (!e.code) {
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;

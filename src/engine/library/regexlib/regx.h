@@ -39,6 +39,10 @@ struct regexlib_element {
   std::string notes;          // empty when none
   int32_t options = 0;        // kept in the file; not passed to the matcher
   int32_t encoding = -1;      // informational only
+  // Set with code: the expression has a reset start (\K), the search-start
+  // assertion (\G) or a backtracking verb, so one search from a position
+  // does not tell its match at every later position.
+  bool anchored_only = false;
 };
 
 }  // namespace zx

@@ -175,17 +175,40 @@ int vocab_entry_fill(vocabulary& v, size_t word, size_t entry, const char* categ
 
 // ---- file content ----
 
-int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const char* file_name) {
+namespace {
+
+// The words of file content read alike from either form: word i's text and
+// category name (each followed by a zero byte) and its likelihood.
+struct file_words {
+  const vocab_file& f;
+  size_t size() const { return f.words.size(); }
+  std::string_view word(size_t i) const { return f.words[i].word; }
+  const char* category(size_t i) const { return f.words[i].category.c_str(); }
+  int32_t likelihood(size_t i) const { return f.words[i].likelihood; }
+};
+struct load_words {
+  const vocab_load& f;
+  size_t size() const { return f.words.size(); }
+  std::string_view word(size_t i) const { return f.word_of(f.words[i]); }
+  const char* category(size_t i) const { return f.texts.data() + f.words[i].category; }
+  int32_t likelihood(size_t i) const { return f.words[i].likelihood; }
+};
+
+template <class Content, class Words>
+int vocab_build(zx_session_info_* s, vocabulary& v, const Content& f, const Words& words, const char* file_name) {
   if (!s) return E_NO_SESSION;
   if (!file_name) file_name = "";
-  auto by_word = [](const vocab_file_word& a, const vocab_file_word& b) { return a.word < b.word; };
-  // Runs of equal words make one word each; the file order of a word's
-  // categories is kept.
-  if (!std::is_sorted(f.words.begin(), f.words.end(), by_word))
-    std::stable_sort(f.words.begin(), f.words.end(), by_word);
+  // The words in byte order, file order among equal ones; runs of equal
+  // words make one word each, the file order of a word's categories kept.
+  std::vector<uint32_t> order(words.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  bool sorted = true;
+  for (size_t i = 1; sorted && i < words.size(); ++i) sorted = !(words.word(i) < words.word(i - 1));
+  if (!sorted)
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return words.word(a) < words.word(b); });
   size_t runs = 0;
-  for (size_t i = 0; i < f.words.size(); ++i)
-    if (i == 0 || f.words[i].word != f.words[i - 1].word) ++runs;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (i == 0 || words.word(order[i]) != words.word(order[i - 1])) ++runs;
 
   int rc = vocab_record_init(v, runs, f.categories.size());
   if (rc) return rc;
@@ -205,12 +228,12 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
                    [](const category_record& a, const category_record& b) { return std::strcmp(a.name, b.name) < 0; });
 
   size_t w = 0;
-  for (size_t i = 0; i < f.words.size();) {
+  for (size_t i = 0; i < order.size();) {
     size_t j = i;
-    while (j < f.words.size() && f.words[j].word == f.words[i].word) ++j;
-    const std::string& text = f.words[i].word;
+    const std::string_view text = words.word(order[i]);
+    while (j < order.size() && words.word(order[j]) == text) ++j;
     if (j - i > static_cast<size_t>(VOCAB_MAX_WORD_CATS)) {
-      ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_TOO_MANY_CATS, file_name, text.c_str());
+      ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_TOO_MANY_CATS, file_name, std::string(text).c_str());
       return fail(E_VOCAB_FILE);
     }
     vocab_word& vw = v.words[w++];
@@ -218,13 +241,14 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
     vw.category_count = static_cast<int32_t>(j - i);
     vw.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * (j - i)));
     for (size_t k = i; k < j; ++k) {
-      int c = vocab_category_index_get(v, f.words[k].category.c_str());
+      const char* category = words.category(order[k]);
+      int c = vocab_category_index_get(v, category);
       if (c < 0) {
-        ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_UNKNOWN_CAT, file_name, text.c_str(), f.words[k].category.c_str());
+        ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_UNKNOWN_CAT, file_name, std::string(text).c_str(), category);
         return fail(E_VOCAB_FILE);
       }
       vw.entries[k - i].category = c;
-      vw.entries[k - i].likelihood = static_cast<uint8_t>(f.words[k].likelihood & 0xFF);
+      vw.entries[k - i].likelihood = static_cast<uint8_t>(words.likelihood(order[k]) & 0xFF);
     }
     i = j;
   }
@@ -232,6 +256,16 @@ int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const cha
   // search tries again.
   vocab_similar_prepare(v);
   return 0;
+}
+
+}  // namespace
+
+int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const char* file_name) {
+  return vocab_build(s, v, f, file_words{f}, file_name);
+}
+
+int vocab_from_file(zx_session_info_* s, vocabulary& v, const vocab_load& f, const char* file_name) {
+  return vocab_build(s, v, f, load_words{f}, file_name);
 }
 
 int vocab_to_file(const vocabulary& v, vocab_file& f) {

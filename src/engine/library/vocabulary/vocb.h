@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/library/head.h"
@@ -144,10 +145,34 @@ struct vocab_file {
   std::string description;
 };
 
+// File content as a load reads it: the words' texts, each followed by a
+// zero byte, in one buffer, so that a vocabulary of many words costs no
+// string of its own per word.
+struct vocab_load {
+  struct word {
+    uint32_t word = 0;  // offsets into texts
+    uint32_t word_len = 0;
+    uint32_t category = 0;
+    uint32_t category_len = 0;
+    int32_t likelihood = 0;
+  };
+  std::vector<vocab_file_category> categories;
+  std::vector<word> words;
+  std::string texts;
+  std::string locale_code;
+  std::string locale_iso;
+  std::string locale_description;
+  std::string vault_object_name;
+  std::string description;
+  std::string_view word_of(const word& w) const { return {texts.data() + w.word, w.word_len}; }
+  std::string_view category_of(const word& w) const { return {texts.data() + w.category, w.category_len}; }
+};
+
 // Fills an initialised-or-empty record from file content (reading steps 4 to
 // 8); file_name only names the file in messages.  On failure the record is
 // cleared.
 int vocab_from_file(zx_session_info_* s, vocabulary& v, vocab_file& f, const char* file_name);
+int vocab_from_file(zx_session_info_* s, vocabulary& v, const vocab_load& f, const char* file_name);
 // The file content of a record (writing steps 1 to 3): sorted by word, then
 // duplicates of word and category dropped (7000 when any were).
 int vocab_to_file(const vocabulary& v, vocab_file& f);

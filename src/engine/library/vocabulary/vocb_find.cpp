@@ -234,9 +234,15 @@ struct vocab_similar_index {
   // Exact lookups: word indices by the hash of their text, open addressing
   // with linear probing, at most half full; EMPTY marks a free slot.  Built
   // with the index, so a vocabulary read from a file answers a lookup with
-  // one or two comparisons instead of a binary search of its table.
+  // one or two comparisons instead of a binary search of its table.  Each
+  // slot keeps the high half of its word's hash beside the index, so a
+  // probe past another word reads no word and no text.
   static constexpr uint32_t EMPTY = UINT32_MAX;
-  std::vector<uint32_t> exact;
+  struct exact_slot {
+    uint32_t index;
+    uint32_t check;
+  };
+  std::vector<exact_slot> exact;
 };
 
 void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
@@ -254,17 +260,20 @@ void exact_build(const vocabulary& v, vocab_similar_index& x) {
   if (n >= vocab_similar_index::EMPTY / 2) return;  // the binary search serves
   size_t size = 16;
   while (size < 2 * n) size *= 2;
-  x.exact.assign(size, vocab_similar_index::EMPTY);
+  x.exact.assign(size, vocab_similar_index::exact_slot{vocab_similar_index::EMPTY, 0});
   const size_t mask = size - 1;
   for (size_t i = 0; i < n; ++i) {
     const char* text = text_of(v.words[i]);
-    for (size_t slot = text_hash(text) & mask;; slot = (slot + 1) & mask) {
-      const uint32_t held = x.exact[slot];
-      if (held == vocab_similar_index::EMPTY) {
-        x.exact[slot] = static_cast<uint32_t>(i);
+    const uint64_t h = text_hash(text);
+    const auto check = static_cast<uint32_t>(h >> 32);
+    for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+      const vocab_similar_index::exact_slot held = x.exact[slot];
+      if (held.index == vocab_similar_index::EMPTY) {
+        x.exact[slot] = {static_cast<uint32_t>(i), check};
         break;
       }
-      if (std::strcmp(text_of(v.words[held]), text) == 0) break;  // the first of equal texts answers
+      // the first of equal texts answers
+      if (held.check == check && std::strcmp(text_of(v.words[held.index]), text) == 0) break;
     }
   }
 }
@@ -275,11 +284,13 @@ static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
   const vocab_similar_index* x = v.similar.get();
   if (!x || x->exact.empty()) return -1;
   const size_t mask = x->exact.size() - 1;
-  for (size_t slot = text_hash(word) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = x->exact[slot];
-    if (held == vocab_similar_index::EMPTY) return 0;
-    if (held < v.words.size() && std::strcmp(text_of(v.words[held]), word) == 0) {
-      index = held;
+  const uint64_t h = text_hash(word);
+  const auto check = static_cast<uint32_t>(h >> 32);
+  for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+    const vocab_similar_index::exact_slot held = x->exact[slot];
+    if (held.index == vocab_similar_index::EMPTY) return 0;
+    if (held.check == check && held.index < v.words.size() && std::strcmp(text_of(v.words[held.index]), word) == 0) {
+      index = held.index;
       return 1;
     }
   }

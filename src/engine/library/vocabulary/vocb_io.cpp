@@ -223,8 +223,21 @@ int vocab_file_read(zx_session_info_* s, vocabulary& v, const char* name, int fo
     xml_ptr root(raw);
     if ((rc = vocab_file_from_container(s, *root, base.c_str(), content))) return rc;
   } else if (form == VOCAB_FORM_VAULT) {
-    int enc = 13;
-    if (int rc = vault_read(s, base.c_str(), VAULT_CODED, content, enc)) return rc;
+    // Vaults hold the large vocabularies: their words go into the
+    // vocabulary from one buffer of texts.
+    vocab_load load;
+    std::string path, bytes;
+    int mark = 8, enc = 13;
+    if (int rc = vault_path_find(s, base.c_str(), path, mark)) return rc;
+    if (int rc = file_read_all(path.c_str(), bytes)) {
+      ZX_REPORT(s, rc, MSG_VAULT_OPEN, base.c_str());
+      return rc;
+    }
+    if (int rc = vault_parse_load(s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), VAULT_CODED,
+                                  load, enc))
+      return rc;
+    std::string().swap(bytes);
+    return vocab_from_file(s, v, load, base.c_str());
   } else {
     return -1;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "engine/core/errs.h"
 #include "engine/store/xml.h"
@@ -128,18 +130,6 @@ struct span {
   }
 };
 
-// The text at the start of [p, p + n) up to its zero; false when the zero is
-// missing (the text would run past its record).
-bool record_text(const unsigned char*& p, size_t& n, std::string& out) {
-  const void* z = std::memchr(p, 0, n);
-  if (!z) return false;
-  size_t len = static_cast<const unsigned char*>(z) - p;
-  out.assign(reinterpret_cast<const char*>(p), len);
-  p += len + 1;
-  n -= len + 1;
-  return true;
-}
-
 // A fixed field's text: up to its first zero, or the whole field.
 std::string field_text(const unsigned char* p, size_t n) {
   const void* z = std::memchr(p, 0, n);
@@ -202,94 +192,198 @@ int read_trailer(span& in, vault_trailer& t) {
 
 }  // namespace
 
-int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_file& out,
-                int& encoding) {
-  out = vocab_file{};
+namespace {
+
+// The text of a record field up to its zero, in place.
+bool record_view(const unsigned char*& p, size_t& n, std::string_view& out) {
+  const void* z = std::memchr(p, 0, n);
+  if (!z) return false;
+  size_t len = static_cast<size_t>(static_cast<const unsigned char*>(z) - p);
+  out = std::string_view(reinterpret_cast<const char*>(p), len);
+  p += len + 1;
+  n -= len + 1;
+  return true;
+}
+
+// A category record's two texts, or a word record's likelihood and texts.
+bool category_record(const vault_layout& l, uint32_t i, std::string_view& name, std::string_view& description) {
+  const unsigned char* p = l.categories + size_t(i) * l.w1;
+  size_t n = l.w1;
+  return record_view(p, n, name) && record_view(p, n, description);
+}
+bool word_record(const vault_layout& l, uint32_t i, int32_t& likelihood, std::string_view& word,
+                 std::string_view& category) {
+  const unsigned char* p = l.words + size_t(i) * l.w2;
+  size_t n = l.w2;
+  if (n < 8) return false;
+  likelihood = static_cast<int32_t>(hex_field_get(p));
+  p += 8;
+  n -= 8;
+  return record_view(p, n, word) && record_view(p, n, category);
+}
+
+// Stored texts into internal text (names at most 128 bytes, the rest 1024),
+// through one scratch buffer.
+struct text_decoder {
+  zx_session_info_* s;
+  int32_t encoding;
+  bool decode;
+  std::string scratch, internal;
+  int operator()(std::string_view text, size_t limit, std::string_view& out) {
+    if (encoding == 13) {
+      if (!decode) {
+        out = text;
+        return 0;
+      }
+      scratch.resize(text.size() / 4 * 3 + 4);
+      long n = base64_decode(text.data(), text.size(), reinterpret_cast<uint8_t*>(&scratch[0]), scratch.size());
+      if (n < 0) return E_VOCAB_FILE;
+      out = std::string_view(scratch.data(), vocb_cut_at_char(scratch.data(), static_cast<size_t>(n), limit));
+      return 0;
+    }
+    scratch.assign(text.data(), text.size());
+    if (decode)
+      if (int r = vocab_bytemap_apply(s, encoding, scratch)) return r;
+    int r = vocb_text_from_encoding(s, encoding, scratch.data(), scratch.size(), internal, limit);
+    out = internal;
+    return r;
+  }
+};
+
+// Reads vault bytes into a sink: every record is checked first, then the
+// trailer, then the texts are decoded and handed on in file order.  The
+// sink takes header(code, iso, description of the locale, object name,
+// description), reserve(categories, words), category(name, description)
+// and word(likelihood, word, category); a failure leaves it reset.
+template <class Sink>
+int vault_read_into(zx_session_info_* s, const unsigned char* data, size_t size, int flags, int& encoding,
+                    Sink& sink) {
+  sink.reset();
   encoding = 13;
   span in{data, size};
   vault_layout l{};
   if (int rc = read_head_and_body(in, l)) return rc;
-
-  out.categories.resize(l.nc);
-  for (uint32_t i = 0; i < l.nc; ++i) {
-    const unsigned char* p = l.categories + size_t(i) * l.w1;
-    size_t n = l.w1;
-    if (!record_text(p, n, out.categories[i].name) || !record_text(p, n, out.categories[i].description)) {
-      out = vocab_file{};
-      return E_VOCAB_FILE;
-    }
-  }
-  out.words.resize(l.nw);
-  for (uint32_t i = 0; i < l.nw; ++i) {
-    const unsigned char* p = l.words + size_t(i) * l.w2;
-    size_t n = l.w2;
-    vocab_file_word& r = out.words[i];
-    if (n < 8) {
-      out = vocab_file{};
-      return E_VOCAB_FILE;
-    }
-    r.likelihood = static_cast<int32_t>(hex_field_get(p));
-    p += 8;
-    n -= 8;
-    if (!record_text(p, n, r.word) || !record_text(p, n, r.category)) {
-      out = vocab_file{};
-      return E_VOCAB_FILE;
-    }
-  }
-
+  std::string_view a, b;
+  int32_t likelihood = 0;
+  for (uint32_t i = 0; i < l.nc; ++i)
+    if (!category_record(l, i, a, b)) return E_VOCAB_FILE;
+  for (uint32_t i = 0; i < l.nw; ++i)
+    if (!word_record(l, i, likelihood, a, b)) return E_VOCAB_FILE;
   vault_trailer t;
-  if (int rc = read_trailer(in, t)) {
-    out = vocab_file{};
-    return rc;
-  }
-  out.locale_code = std::to_string(t.locale_code);
-  out.vault_object_name = t.name;
-  out.description = t.description;
+  if (int rc = read_trailer(in, t)) return rc;
+
   std::string iso = field_text(t.iso, VAULT_ISO_FIELD);
   const bool decode = flags & VAULT_CODED;
-  int rc = 0;
   if (decode) {
     if (t.encoding == 13)
       vault_substitute(iso);
-    else
-      rc = vocab_bytemap_apply(s, t.encoding, iso);
+    else if (int rc = vocab_bytemap_apply(s, t.encoding, iso))
+      return rc;
   }
-  if (rc) {
-    out = vocab_file{};
-    return rc;
-  }
-  out.locale_iso = iso.substr(0, vocb_cut_at_char(iso.data(), iso.size(), 20));
-  out.locale_description = vocb_locale_description(t.locale_code);
-
-  // Texts to internal text: names at most 128 bytes, the rest 1024.
-  auto convert = [&](std::string& text, size_t limit) -> int {
-    if (t.encoding == 13) {
-      if (!decode) return 0;
-      std::string plain;
-      int r = base64_decode_text(text.data(), text.size(), limit, plain);
-      text.swap(plain);
-      return r;
+  iso.resize(vocb_cut_at_char(iso.data(), iso.size(), 20));
+  int rc = 0;
+  try {
+    sink.header(std::to_string(t.locale_code), iso, vocb_locale_description(t.locale_code), t.name, t.description);
+    sink.reserve(l.nc, l.nw);
+    text_decoder first{s, t.encoding, decode, {}, {}}, second{s, t.encoding, decode, {}, {}};
+    std::string_view x, y;
+    for (uint32_t i = 0; !rc && i < l.nc; ++i) {
+      category_record(l, i, a, b);
+      if (!(rc = first(a, CAT_NAME_MAX, x)) && !(rc = second(b, VOCAB_TEXT_MAX, y))) sink.category(x, y);
     }
-    if (decode)
-      if (int r = vocab_bytemap_apply(s, t.encoding, text)) return r;
-    std::string internal;
-    int r = vocb_text_from_encoding(s, t.encoding, text.data(), text.size(), internal, limit);
-    text.swap(internal);
-    return r;
-  };
-  for (auto& c : out.categories) {
-    if ((rc = convert(c.name, CAT_NAME_MAX)) || (rc = convert(c.description, VOCAB_TEXT_MAX))) break;
-  }
-  for (size_t i = 0; !rc && i < out.words.size(); ++i) {
-    if ((rc = convert(out.words[i].word, VOCAB_TEXT_MAX))) break;
-    rc = convert(out.words[i].category, CAT_NAME_MAX);
+    for (uint32_t i = 0; !rc && i < l.nw; ++i) {
+      word_record(l, i, likelihood, a, b);
+      if (!(rc = first(a, VOCAB_TEXT_MAX, x)) && !(rc = second(b, CAT_NAME_MAX, y))) sink.word(likelihood, x, y);
+    }
+  } catch (const std::bad_alloc&) {
+    rc = E_NO_MEMORY;
   }
   if (rc) {
-    out = vocab_file{};
+    sink.reset();
     return rc;
   }
   encoding = t.encoding;
   return 0;
+}
+
+struct file_sink {
+  vocab_file& f;
+  void reset() { f = vocab_file{}; }
+  void header(std::string code, std::string iso, std::string locale, const std::string& name,
+              const std::string& description) {
+    f.locale_code = std::move(code);
+    f.locale_iso = std::move(iso);
+    f.locale_description = std::move(locale);
+    f.vault_object_name = name;
+    f.description = description;
+  }
+  void reserve(uint32_t categories, uint32_t words) {
+    f.categories.reserve(categories);
+    f.words.reserve(words);
+  }
+  void category(std::string_view name, std::string_view description) {
+    f.categories.push_back({std::string(name), std::string(description)});
+  }
+  void word(int32_t likelihood, std::string_view word, std::string_view category) {
+    f.words.push_back({std::string(word), likelihood, std::string(category)});
+  }
+};
+
+struct load_sink {
+  vocab_load& f;
+  void reset() { f = vocab_load{}; }
+  void header(std::string code, std::string iso, std::string locale, const std::string& name,
+              const std::string& description) {
+    f.locale_code = std::move(code);
+    f.locale_iso = std::move(iso);
+    f.locale_description = std::move(locale);
+    f.vault_object_name = name;
+    f.description = description;
+  }
+  void reserve(uint32_t categories, uint32_t words) {
+    f.categories.reserve(categories);
+    f.words.reserve(words);
+    f.texts.reserve(size_t(words) * 12);
+  }
+  void category(std::string_view name, std::string_view description) {
+    f.categories.push_back({std::string(name), std::string(description)});
+  }
+  uint32_t keep(std::string_view text) {
+    if (f.texts.size() + text.size() + 1 > UINT32_MAX) throw std::bad_alloc();
+    const auto at = static_cast<uint32_t>(f.texts.size());
+    f.texts.append(text.data(), text.size());
+    f.texts += '\0';
+    return at;
+  }
+  void word(int32_t likelihood, std::string_view word, std::string_view category) {
+    vocab_load::word w;
+    w.likelihood = likelihood;
+    w.word_len = static_cast<uint32_t>(word.size());
+    w.word = keep(word);
+    // Words of one category mostly come together: their name is kept once.
+    if (!f.words.empty() && f.category_of(f.words.back()) == category) {
+      w.category = f.words.back().category;
+      w.category_len = f.words.back().category_len;
+    } else {
+      w.category_len = static_cast<uint32_t>(category.size());
+      w.category = keep(category);
+    }
+    f.words.push_back(w);
+  }
+};
+
+}  // namespace
+
+int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_file& out,
+                int& encoding) {
+  file_sink sink{out};
+  return vault_read_into(s, data, size, flags, encoding, sink);
+}
+
+int vault_parse_load(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_load& out,
+                     int& encoding) {
+  load_sink sink{out};
+  return vault_read_into(s, data, size, flags, encoding, sink);
 }
 
 // ---- raw object ----

@@ -46,6 +46,9 @@ int vault_format(const vocab_file& f, int flags, std::string& out);
 // past its record.  encoding receives the file's text encoding.
 int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_file& out,
                 int& encoding);
+// The same into the compact form a load builds its vocabulary from.
+int vault_parse_load(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_load& out,
+                     int& encoding);
 
 // A vault as stored: header, body and trailer, for editing its notes.
 struct vault_object {

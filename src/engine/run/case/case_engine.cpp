@@ -307,7 +307,7 @@ void case_workspace_free(zx_session_info_&, void* slot) {
 }
 
 case_workspace* case_workspace_of(zx_session_info_* s) {
-  return s ? static_cast<case_workspace*>(s->parts[SP_CASE_WS]) : nullptr;
+  return s ? static_cast<case_workspace*>(session_part_use(*s, SP_CASE_WS)) : nullptr;
 }
 
 // ---- the engine ----

@@ -102,11 +102,19 @@ int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text,
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
+  // ASCII rows are read in place when the lookup would read them too.
+  const std::vector<chop_table_row>& rows = c.table.rows;
+  const bool ascii_direct = !c.table_edit && rows.size() >= CHOP_ASCII_ROWS;
   for (size_t i = 0; i < len;) {
     int n = 1;
     const int32_t cp = decode(text + i, n);
     int32_t cl = 0, op = 0;
-    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
+    if (ascii_direct && cp < CHOP_ASCII_ROWS) {
+      cl = rows[static_cast<size_t>(cp)].classification;
+      op = rows[static_cast<size_t>(cp)].operation;
+    } else if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) {
+      return rc;
+    }
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
     if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
@@ -217,27 +225,18 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
-// Expressions whose match at a position may differ from the leftmost match
-// of a search begun before it: a reset start (\K, the reported start is
-// not where the match began), the search-start assertion (\G) and the
-// backtracking verbs ((*COMMIT) ends a whole search).
-bool anchored_only(const regexlib_element& e) {
-  const std::string& x = e.expression;
-  return x.find("\\K") != std::string::npos || x.find("\\G") != std::string::npos ||
-         x.find("(*") != std::string::npos;
-}
-
 // Whether expression rule k matches at pos, and its match (start and end
 // in ws.caps' terms).  The leftmost match at or after a position is the
 // match anchored at its start, and no anchored match lies before it, so one
 // search serves every position up to it.  A search that reaches a matcher
 // limit leaves the rule to the anchored match at each position.
 bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
-                           const char* text, size_t len, size_t pos, size_t* b, size_t* end) {
+                           const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
   constexpr size_t NONE = static_cast<size_t>(-1);
+  *next = pos;  // matched anchored: the next position may match
   chop_workspace::rule_seen* seen = k < chop_workspace::CHOP_RULES_SEEN ? &ws.seen[k] : nullptr;
   if (seen && seen->from == NONE) {
-    seen->anchored_only = !e.code || anchored_only(e);
+    seen->anchored_only = !e.code || e.anchored_only;
     if (seen->anchored_only) seen->from = 0;
   }
   if (seen && seen->anchored_only) seen = nullptr;
@@ -259,6 +258,7 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
     *end = ws.caps.end0();
     return true;
   }
+  *next = seen->at;
   if (seen->at != pos) return false;
   *b = seen->start;
   *end = seen->end;
@@ -269,7 +269,8 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
                uint8_t* marks, chop_source* src) {
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
-  for (chop_workspace::rule_seen& r : ws.seen) r.from = static_cast<size_t>(-1);
+  const size_t seen_used = std::min(c.rules.list.size(), chop_workspace::CHOP_RULES_SEEN);
+  for (size_t k = 0; k < seen_used; ++k) ws.seen[k].from = static_cast<size_t>(-1);
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
@@ -277,6 +278,10 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   while (pos < len) {
     const chop_rule* won = nullptr;
     size_t length = 0;
+    // Where the next match of any rule that applies can start, when every
+    // such rule is an expression searched ahead: nothing changes the flags
+    // before a rule wins, so no rule wins before then.
+    size_t skip_to = len;
     for (size_t k = 0; k < c.rules.list.size(); ++k) {
       const chop_rule& r = *c.rules.list[k];
       if (r.errors) continue;
@@ -285,10 +290,13 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
       if (!applicable) continue;
       if (r.method == 0) {
         if (!r.element) continue;
-        size_t b = 0, e = 0;
-        if (!expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e)) continue;
+        size_t b = 0, e = 0, next = 0;
+        const bool hit = expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e, &next);
+        skip_to = std::min(skip_to, next);
+        if (!hit) continue;
         length = e > b ? e - b : 0;
       } else if (r.method == 1) {
+        skip_to = pos;
         int32_t n = 0;
         if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
         if (n < 1) continue;
@@ -301,6 +309,7 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
     }
     if (!won) {
       pos = next_start(ws, pos, len);
+      while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
     }
     std::memcpy(ws.flags, won->output, sizeof ws.flags);
@@ -343,6 +352,12 @@ int chop_split(chop_workspace& ws, const char* text, size_t len, const uint8_t* 
     t->offset = static_cast<int32_t>(start);
     size_t q = start, w = 0;
     int32_t chars = 0;
+    if (ws.boundary[at]) {  // the run ends on a character edge: one copy
+      w = at - start;
+      std::memcpy(t->text, text + start, w);
+      for (q = start; q < at; ++q) chars += ws.boundary[q];
+      q = at;
+    }
     while (q < at) {
       int n = 1;
       decode(p + q, n);
@@ -404,7 +419,7 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
     return E_CHOP_TOO_LONG;
   }
   chop_workspace* ws = chop_workspace_of(&s);
-  if (!ws) return E_CHOP_RECORD;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
   if (bad != NO_FAULT) {
     ZX_REPORT(&s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
@@ -469,7 +484,7 @@ void chop_workspace_free(zx_session_info_&, void* slot) {
 }
 
 chop_workspace* chop_workspace_of(zx_session_info_* s) {
-  return s ? static_cast<chop_workspace*>(s->parts[SP_CHOP_WS]) : nullptr;
+  return s ? static_cast<chop_workspace*>(session_part_use(*s, SP_CHOP_WS)) : nullptr;
 }
 
 int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
@@ -480,6 +495,14 @@ int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
   // A text has at most as many runs as bytes: the larger blocks (1024
   // slots) hold any chop, the smaller ones (80) a short text.
   block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
+  if (pool && text_length <= static_cast<size_t>(word_list::INLINE_SLOTS)) {
+    int k = 0;
+    for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
+      ptr_vector_init_borrowed(v, list.inline_slots[k++], word_list::INLINE_SLOTS, pool);
+      ptr_vector_free_hook_set(v, nullptr);
+    }
+    return 0;
+  }
   for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
     if (ptr_vector_init(pool, v)) return E_NO_MEMORY;
     ptr_vector_free_hook_set(v, nullptr);

@@ -65,6 +65,10 @@ struct word_list {
   zx::ptr_vector words;
   zx::ptr_vector separators;
   zx::ptr_vector suppressed;
+  // The vectors' first slots for a short text (most chops): no pool block
+  // taken and given back per chop.  A list is never copied bytewise.
+  static constexpr int32_t INLINE_SLOTS = 16;
+  void* inline_slots[3][INLINE_SLOTS];
 };
 
 // A session's chop work area: the two mark buffers, the prerequisite stack

@@ -41,7 +41,7 @@ void extract_workspace_free(zx_session_info_&, void* slot) {
 }
 
 extract_workspace* extract_workspace_of(zx_session_info_& s) {
-  return static_cast<extract_workspace*>(s.parts[SP_EXTRACT_WS]);
+  return static_cast<extract_workspace*>(session_part_use(s, SP_EXTRACT_WS));
 }
 
 // ---- the combination search ----

@@ -217,7 +217,9 @@ int gender_run(zx_session_info_& s, gender_workspace& ws, const zx_token_* token
     if (int rc = chop_text(&s, d.chopper, value, ws.words)) return rc;
     for (int32_t w = 0; w < word_list_count(ws.words); ++w) {
       const word_token* wt = word_list_word(ws.words, w);
-      std::memcpy(ws.chopped, wt->text, sizeof ws.chopped);
+      const size_t n = strnlen(wt->text, sizeof ws.chopped - 1);  // the word, not the whole buffer
+      std::memcpy(ws.chopped, wt->text, n);
+      ws.chopped[n] = 0;
       if (int rc = word_analyze(s, ws, d, *p, t, *tp, ws.chopped, info, tinfo); rc < 0) return rc;
     }
     if (tp->stop && any_votes(*p, ws) && decide(*p, ws, &winner, info)) {
@@ -259,7 +261,7 @@ void gender_workspace_free(zx_session_info_&, void* slot) {
 }
 
 gender_workspace* gender_workspace_of(zx_session_info_& s) {
-  return static_cast<gender_workspace*>(s.parts[SP_GENDER_WS]);
+  return static_cast<gender_workspace*>(session_part_use(s, SP_GENDER_WS));
 }
 
 void gender_info_clear(zx_gender_info& info) { info = zx_gender_info{}; }
@@ -275,7 +277,7 @@ int gender_run_by_index(zx_session_info_& s, int32_t index, const char* input, c
   const gender_defn_part* p = gender_defn_part_of(*d);
   if (!p || !d->valid) return E_GENDER_DEFN_INVALID;
   gender_workspace* ws = gender_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const char* first_default = gender_default_first(*p);
   // The default is the answer until the run decides otherwise.
   auto answer_default = [&] { return api_text_out(&s, first_default, out, GENDER_OUT_MAX, 0); };
@@ -304,7 +306,7 @@ int gender_parsed_run_by_index(zx_session_info_& s, int32_t index, const zx_toke
   }
   if (!defn_parsed_input_allowed(s, *d)) return E_PARSED_INPUT;
   gender_workspace* ws = gender_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   return gender_run(s, *ws, tokens, count, *d, true, out, info);
 }
 

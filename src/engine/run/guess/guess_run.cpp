@@ -32,7 +32,7 @@ namespace {
 const double known_weights[] = {4.0, 2.0, 1.0, 0.5, 0.25, -4.0};
 const double pattern_weights[] = {8.0, 4.0, 2.0, 1.0, 0.5, 0.25, -1.0};
 
-guess_workspace* workspace_of(zx_session_info_& s) { return static_cast<guess_workspace*>(s.parts[SP_GUESS_WS]); }
+guess_workspace* workspace_of(zx_session_info_& s) { return static_cast<guess_workspace*>(session_part_use(s, SP_GUESS_WS)); }
 
 int workspace_grow(guess_workspace& ws, size_t count) {
   if (count <= ws.capacity) return 0;

@@ -486,7 +486,7 @@ void ident_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-ident_workspace* ident_workspace_of(zx_session_info_& s) { return static_cast<ident_workspace*>(s.parts[SP_IDENT_WS]); }
+ident_workspace* ident_workspace_of(zx_session_info_& s) { return static_cast<ident_workspace*>(session_part_use(s, SP_IDENT_WS)); }
 
 // ---- the run ----
 
@@ -498,7 +498,7 @@ int ident_run(zx_session_info_& s, defn_record& d, const char* text, char* answe
   if (!p->compiled || !p->settings)
     if (int rc = identification_defn_compile(s, d)) return rc;
   ident_workspace* ws = ident_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   try {
     return run_all(s, d, *p, *ws, text ? text : "", answer, info);
   } catch (const std::bad_alloc&) {

@@ -32,7 +32,7 @@ const double likelihood_weights[] = {4.0, 2.0, 1.0, 0.5, 0.25, -4.0};
 // b of the bias table: -3 ("Scheme Only") .. +3 ("Regex Only").
 int bias_b(uint32_t bias) { return static_cast<int>(bias < BIAS_COUNT ? bias : LANG_BIAS_EQUAL) - 3; }
 
-lang_workspace* workspace_of(zx_session_info_& s) { return static_cast<lang_workspace*>(s.parts[SP_LANG_WS]); }
+lang_workspace* workspace_of(zx_session_info_& s) { return static_cast<lang_workspace*>(session_part_use(s, SP_LANG_WS)); }
 
 void info_reset(zx_lang_info& info) {
   info.defn_index = 0;
@@ -48,6 +48,8 @@ void info_reset(zx_lang_info& info) {
   info.final_score = 0.0;
 }
 
+bool same_rules(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
 // Steps 2 and 3: the preprocessed text into ws.pre, the cased one into
 // ws.cased.
 int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& p, lang_workspace& ws,
@@ -61,8 +63,21 @@ int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& 
     return 0;
   });
   if (rc) return rc;
-  uchar_bufcopy(ws.pre, ws.cased, sizeof ws.cased);
-  if (!(p.options & LANG_CASE_SENSITIVE)) locale_uppercase(&s, ws.cased, sizeof ws.cased);
+  if (p.options & LANG_CASE_SENSITIVE) {
+    uchar_bufcopy(ws.pre, ws.cased, sizeof ws.cased);
+  } else {
+    // The candidates of one text case it alike unless their rules differ.
+    const char* rules = case_locale_lang_tag_get(current_locale_code(&s));
+    if (!ws.upper_kept || !same_rules(ws.upper_rules, rules) || std::strcmp(ws.upper_from, ws.pre) != 0) {
+      ws.upper_kept = false;
+      uchar_bufcopy(ws.pre, ws.upper, sizeof ws.upper);
+      locale_uppercase(&s, ws.upper, sizeof ws.upper);
+      std::memcpy(ws.upper_from, ws.pre, std::strlen(ws.pre) + 1);
+      ws.upper_rules = rules;
+      ws.upper_kept = true;
+    }
+    std::memcpy(ws.cased, ws.upper, std::strlen(ws.upper) + 1);
+  }
   if (info) {
     uchar_bufcopy(ws.cased, info->cased, sizeof info->cased);
     info->cp_count = static_cast<uint32_t>(text_to_codepoints(info->cased, info->cps, LANG_RECORD_CODEPOINTS));
@@ -70,9 +85,71 @@ int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& 
   return 0;
 }
 
-bool same_rules(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+// The distinct n-grams of ws.seq where the text first yields them, with
+// their counts, found by packed key (windows of 1 to 4).
+void distinct_by_key(lang_workspace& ws, uint32_t window) {
+  if (++ws.seen_stamp == 0) {  // wrapped: no slot may look current
+    for (auto& slot : ws.seen) slot.stamp = 0;
+    ws.seen_stamp = 1;
+  }
+  const size_t mask = lang_workspace::SEEN_SLOTS - 1;
+  for (size_t at = 0; at + window <= ws.seq_count; ++at) {
+    const int32_t* cps = ws.seq + at;
+    uint64_t key = 0;
+    if (!ngram_pack(cps, window, &key)) {
+      // Rare (a code point beyond the packed range): compared in full.
+      size_t k = 0;
+      while (k < ws.distinct &&
+             (ws.distinct_packed[k] || !std::equal(cps, cps + window, ws.seq + ws.distinct_at[k])))
+        ++k;
+      if (k == ws.distinct) {
+        ws.distinct_at[k] = static_cast<uint32_t>(at);
+        ws.distinct_count[k] = 0;
+        ws.distinct_packed[k] = false;
+        ++ws.distinct;
+      }
+      ++ws.distinct_count[k];
+      continue;
+    }
+    const size_t hash = ngram_key_hash(key);
+    size_t slot = hash & mask;
+    while (ws.seen[slot].stamp == ws.seen_stamp && ws.seen[slot].key != key) slot = (slot + 1) & mask;
+    lang_workspace::seen_slot& s = ws.seen[slot];
+    if (s.stamp == ws.seen_stamp) {
+      ++ws.distinct_count[s.index];
+      continue;
+    }
+    const size_t k = ws.distinct++;
+    s = {key, ws.seen_stamp, static_cast<uint32_t>(k)};
+    ws.distinct_at[k] = static_cast<uint32_t>(at);
+    ws.distinct_count[k] = 1;
+    ws.distinct_key[k] = key;
+    ws.distinct_hash[k] = hash;
+    ws.distinct_packed[k] = true;
+  }
+}
 
-// Cuts ws.cased into the work profile unless the profile holds that cut.
+// The same through the work profile, for longer windows.
+int distinct_by_profile(lang_workspace& ws, uint32_t options, uint32_t window) {
+  ngram_profile& work = *ws.profile;
+  ngram_profile_clear(work);
+  work.options = options;
+  work.window = window;
+  if (int rc = ngram_profile_sequence_add(work, ws.seq, ws.seq_count, 1)) return rc;
+  const uintptr_t stamp = ++ws.stamp;
+  for (size_t at = 0; at + window <= ws.seq_count; ++at) {
+    hash_pair* counted = ngram_profile_pair(work, ws.seq + at);
+    if (!counted || counted->word2 == stamp) continue;
+    counted->word2 = stamp;
+    ws.distinct_at[ws.distinct] = static_cast<uint32_t>(at);
+    ws.distinct_count[ws.distinct] = static_cast<uint32_t>(counted->word1);
+    ws.distinct_packed[ws.distinct] = false;
+    ++ws.distinct;
+  }
+  return 0;
+}
+
+// Cuts ws.cased into its n-grams unless the workspace holds that cut.
 int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options, uint32_t window) {
   // Locales that case alike cut alike: the case rules, not the locale, count.
   const char* rules = case_locale_lang_tag_get(current_locale_code(&s));
@@ -80,22 +157,13 @@ int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options,
       std::strcmp(ws.cut_text, ws.cased) == 0)
     return 0;
   ws.cut_kept = false;
-  ngram_profile& work = *ws.profile;
-  ngram_profile_clear(work);
-  work.options = options;
-  work.window = window;
-  if (int rc = ngram_text_cut(&s, options, ws.cased, ws.seq, &ws.seq_count)) return rc;
-  if (int rc = ngram_profile_sequence_add(work, ws.seq, ws.seq_count, 1)) return rc;
-  // Each distinct n-gram once, where the text first yields it.
-  const uintptr_t stamp = ++ws.stamp;
   ws.distinct = 0;
-  for (size_t at = 0; at + window <= ws.seq_count; ++at) {
-    hash_pair* counted = ngram_profile_pair(work, ws.seq + at);
-    if (!counted || counted->word2 == stamp) continue;
-    counted->word2 = stamp;
-    ws.distinct_at[ws.distinct] = static_cast<uint32_t>(at);
-    ws.distinct_count[ws.distinct] = static_cast<uint32_t>(counted->word1);
-    ++ws.distinct;
+  if (int rc = ngram_text_cut(&s, options, ws.cased, ws.seq, &ws.seq_count)) return rc;
+  ws.total = ws.seq_count >= window ? static_cast<uint32_t>(ws.seq_count - window + 1) : 0;
+  if (window <= 4) {
+    distinct_by_key(ws, window);
+  } else if (int rc = distinct_by_profile(ws, options, window)) {
+    return rc;
   }
   std::memcpy(ws.cut_text, ws.cased, sizeof ws.cut_text);
   ws.cut_window = window;
@@ -124,18 +192,25 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
   if (p.options & LANG_CASE_SENSITIVE) options |= NGRAM_KEEP_CASE;
   if (p.options & LANG_USE_BOOKENDS) options |= NGRAM_MARKERS;
   if (int rc = work_profile_fill(s, ws, options, window)) return rc;
-  ngram_profile& work = *ws.profile;
 
   if (info) {
     if (fault_hit()) return E_NO_MEMORY;
-    info->ngrams.reserve(ngram_profile_unique(work));
+    info->ngrams.reserve(ws.distinct);
   }
+  const bool packed = ngram_profile_packed_ready(trained, window);
+  if (packed)
+    for (size_t k = 0; k < ws.distinct; ++k)
+      if (ws.distinct_packed[k]) ngram_profile_prefetch_packed(trained, ws.distinct_hash[k]);
   double sum = 0.0;
   for (size_t k = 0; k < ws.distinct; ++k) {
     const int32_t* cps = ws.seq + ws.distinct_at[k];
     const uint32_t f = ws.distinct_count[k];
     ngram_value v;
-    if (int rc = ngram_profile_lookup(trained, cps, &v)) return rc;
+    if (packed && ws.distinct_packed[k]) {
+      v.found = ngram_profile_find_packed(trained, ws.distinct_key[k], ws.distinct_hash[k], &v.log);
+    } else if (int rc = ngram_profile_lookup(trained, cps, &v)) {
+      return rc;
+    }
     sum += (v.found ? v.log : fl) * static_cast<double>(f);
     if (info) {
       if (fault_hit()) return E_NO_MEMORY;
@@ -150,8 +225,8 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
       info->ngrams.push_back(std::move(rec));
     }
   }
-  const double t = static_cast<double>(work.total);
-  if (work.total == 0) return 0;
+  const double t = static_cast<double>(ws.total);
+  if (ws.total == 0) return 0;
   const double denominator = trained.best * t - fl * t;
   if (denominator == 0.0) return 0;
   const double n = 1000.0 * (sum - fl * t) / denominator;

@@ -62,6 +62,10 @@ struct lang_workspace {
   ngram_profile* profile = nullptr;         // owned; options 6, window 3 when made
   char pre[LANG_TEXT_MAX + 1] = {0};        // the preprocessed text
   char cased[LANG_TEXT_MAX + 1] = {0};      // the text n-grams are cut from
+  bool upper_kept = false;                  // upper is upper_from cased by upper_rules
+  char upper_from[LANG_TEXT_MAX + 1] = {0};
+  char upper[LANG_TEXT_MAX + 1] = {0};
+  const char* upper_rules = nullptr;
   regexlib_work rx;
   int32_t seq[NGRAM_SEQUENCE_MAX] = {0};    // the last cut
   size_t seq_count = 0;
@@ -74,8 +78,25 @@ struct lang_workspace {
   // with their counts.
   uint32_t distinct_at[NGRAM_SEQUENCE_MAX] = {0};
   uint32_t distinct_count[NGRAM_SEQUENCE_MAX] = {0};
+  // Their packed keys and hashes, for the profiles' indexes (packed false:
+  // a code point did not fit, the n-gram is looked up the long way).
+  uint64_t distinct_key[NGRAM_SEQUENCE_MAX] = {0};
+  size_t distinct_hash[NGRAM_SEQUENCE_MAX] = {0};
+  bool distinct_packed[NGRAM_SEQUENCE_MAX] = {false};
   size_t distinct = 0;
+  uint32_t total = 0;                       // n-grams the cut gives
   uintptr_t stamp = 0;                      // marks the n-grams a cut has met
+  // Which packed n-grams a cut has met: a small open-addressed table of
+  // twice the most n-grams a cut gives, slots of an older cut stale by
+  // their stamp.
+  struct seen_slot {
+    uint64_t key;
+    uint32_t stamp;
+    uint32_t index;  // into the distinct arrays
+  };
+  static constexpr size_t SEEN_SLOTS = 512;
+  seen_slot seen[SEEN_SLOTS] = {};
+  uint32_t seen_stamp = 0;
 };
 
 int lang_workspace_create(zx_session_info_& s, void** slot);

@@ -117,6 +117,36 @@ int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
   }
 }
 
+}  // namespace
+
+bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key) {
+  return window >= 1 && window <= INDEX_WINDOW_MAX && pack(cps, window, key);
+}
+
+size_t ngram_key_hash(uint64_t key) { return key_mix(key); }
+
+bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window) {
+  return p.value_kind == NGRAM_LOGS && p.window == window && p.index_window == window && !p.index.empty();
+}
+
+void ngram_profile_prefetch_packed(const ngram_profile& p, size_t hash) {
+  __builtin_prefetch(&p.index[hash & (p.index.size() - 1)]);
+}
+
+bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash, double* value) {
+  const size_t mask = p.index.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const ngram_profile::slot& s = p.index[at];
+    if (s.key == key) {
+      *value = s.value;
+      return true;
+    }
+    if (s.key == FREE) return false;
+  }
+}
+
+namespace {
+
 struct hash_table_releaser {
   void operator()(hash_table* t) const {
     hash_table_free(t);

@@ -85,6 +85,21 @@ void ngram_profile_clear(ngram_profile& p);
 // entry cannot be made or the profile is finalised (nothing changes then).
 int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight);
 
+// Lookups of a cut's n-grams in many finalised profiles: the n-gram's code
+// points packed into one word (windows of 1 to 4; false when one does not
+// fit) and hashed once, then found in each profile's index.
+bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key);
+size_t ngram_key_hash(uint64_t key);
+// True when p is finalised with an index of window-long keys, which then
+// answers for every packed n-gram exactly as ngram_profile_lookup would.
+bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window);
+// Starts fetching what a find will read, so that the finds of a text's
+// n-grams wait for memory side by side (p packed-ready).
+void ngram_profile_prefetch_packed(const ngram_profile& p, size_t hash);
+// The log value of a packed n-gram; false when p does not hold it (p
+// packed-ready).
+bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash, double* value);
+
 // The stored value of the n-gram of cps (the profile's window of them).
 struct ngram_value {
   bool found = false;

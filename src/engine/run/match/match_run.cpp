@@ -549,7 +549,7 @@ void match_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-match_workspace* match_workspace_of(zx_session_info_& s) { return static_cast<match_workspace*>(s.parts[SP_MATCH_WS]); }
+match_workspace* match_workspace_of(zx_session_info_& s) { return static_cast<match_workspace*>(session_part_use(s, SP_MATCH_WS)); }
 
 // ---- the steps ----
 
@@ -657,7 +657,7 @@ int matchcode_run_by_index(zx_session_info_& s, int32_t index, const uint32_t* s
   if (!runnable(*d)) return E_MATCH_CODE_UNAVAILABLE;
   if (int rc = codes_check(s, codes, n)) return rc;
   match_workspace* ws = match_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   frame_hold hold(*ws);
   if (int rc = hold.take(s, *d)) return rc;
   match_frame& f = hold.frame();
@@ -697,7 +697,7 @@ int matchcode_parsed_run_by_index(zx_session_info_& s, int32_t index, const uint
   if (int rc = defn_parsed_count_check(s, count)) return rc;
   if (int rc = codes_check(s, codes, n)) return rc;
   match_workspace* ws = match_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   frame_hold hold(*ws);
   if (int rc = hold.take(s, *d)) return rc;
   match_frame& f = hold.frame();

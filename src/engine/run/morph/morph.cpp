@@ -278,7 +278,7 @@ void morph_workspace_free(zx_session_info_&, void* slot) {
 }
 
 morph_workspace* morph_workspace_of(zx_session_info_* s) {
-  return s ? static_cast<morph_workspace*>(s->parts[SP_MORPH_WS]) : nullptr;
+  return s ? static_cast<morph_workspace*>(session_part_use(*s, SP_MORPH_WS)) : nullptr;
 }
 
 int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chopper_index) {

@@ -248,7 +248,7 @@ int parser_run(zx_session_info_& s, parser_object& parser, const word_categories
     return E_PARSER_NOT_SET;
   }
   parse_arena* a = parse_arena_of(s, chosen->type);
-  if (!a) return E_PARSER;
+  if (!a) return E_NO_MEMORY;  // the work area could not be made
   parse_arena_select(s, chosen->type);
   if (int rc = parse_arena_rewind(s, *a)) return rc;
   ptr_vector_tag_set(&solutions, solution_run_tag(chosen->type));
@@ -294,7 +294,7 @@ void parse_arena_part_free(zx_session_info_& s, void* slot) { parse_arena_free(s
 
 parse_arena* parse_arena_of(zx_session_info_& s, uint32_t kind) {
   if (kind >= PARSER_KINDS) return nullptr;
-  return static_cast<parse_arena*>(s.parts[SP_ARENA_0 + kind]);
+  return static_cast<parse_arena*>(session_part_use(s, static_cast<session_part_id>(SP_ARENA_0 + kind)));
 }
 
 int parse_arena_select(zx_session_info_& s, uint32_t kind) {

@@ -307,6 +307,7 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 // The nodes below the top node, breadth first, each scored at its level.
 int tree_build(chart_state& chart, parse_solution& sol, int32_t levels) {
   auto* top = static_cast<chart_node*>(sol.tree);
+  chart_node* last = top;
   queue_clear(chart);
   if (int rc = queue_push(chart, top)) return rc;
   while (auto* node = static_cast<chart_node*>(queue_pop(chart))) {
@@ -321,6 +322,8 @@ int tree_build(chart_state& chart, parse_solution& sol, int32_t levels) {
       if (!child) return status;
       *child = chart_node{item.children[k], nullptr, 0, node->level + 1};
       node->children[node->child_count++] = child;
+      last->bfs_next = child;
+      last = child;
       node_score(sol, *child, levels);
       if (int rc = queue_push(chart, child)) return rc;
     }
@@ -464,17 +467,12 @@ int chart_span(zx_session_info_& s, const parse_solution& sol, const char* abbr,
   parse_arena* a = parse_arena_of(s, PARSER_CHART);
   chart_state* c = a ? chart_state_of(*a) : nullptr;
   if (!c || !sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
-  queue_clear(*c);
-  if (int rc = queue_push(*c, sol.tree)) return rc;
-  while (auto* node = static_cast<const chart_node*>(queue_pop(*c))) {
+  // The first node breadth first: the tree's nodes are chained in that order.
+  for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next)
     if (std::strcmp(node->item->category->record.name, abbr) == 0) {
       out = solution_span{1, node->item->origin, node->item->end - 1};
-      queue_clear(*c);
       return 0;
     }
-    for (int32_t k = 0; k < node->child_count; ++k)
-      if (int rc = queue_push(*c, node->children[k])) return rc;
-  }
   return 0;
 }
 
@@ -518,6 +516,7 @@ int chart_copy(zx_session_info_& s, const parse_solution& src, parse_solution& c
   chart_item* top_item = nullptr;
   if (int rc = items.get(top->item, &top_item)) return rc;
   *to = chart_node{top_item, nullptr, 0, top->level};
+  chart_node* last = to;
   queue_clear(*c);
   int rc = queue_push(*c, const_cast<chart_node*>(top));
   if (!rc) rc = queue_push(*c, to);
@@ -536,6 +535,8 @@ int chart_copy(zx_session_info_& s, const parse_solution& src, parse_solution& c
       if ((rc = items.get(child->item, &item))) break;
       *made = chart_node{item, nullptr, 0, child->level};
       into->children[into->child_count++] = made;
+      last->bfs_next = made;
+      last = made;
       if (k < parent->dot) parent->children[k] = item;
       rc = queue_push(*c, const_cast<chart_node*>(child));
       if (!rc) rc = queue_push(*c, made);

@@ -93,6 +93,7 @@ struct chart_node {
   chart_node** children = nullptr;
   int32_t child_count = 0;
   int32_t level = 0;  // depth below the top node
+  chart_node* bfs_next = nullptr;  // the next node breadth first, as the tree was made
 };
 
 // The items ending at one word boundary, in the order they were made.

@@ -105,7 +105,7 @@ void parse_workspace_free(zx_session_info_&, void* slot) {
   delete ws;
 }
 
-parse_workspace* parse_workspace_of(zx_session_info_& s) { return static_cast<parse_workspace*>(s.parts[SP_PARSE_WS]); }
+parse_workspace* parse_workspace_of(zx_session_info_& s) { return static_cast<parse_workspace*>(session_part_use(s, SP_PARSE_WS)); }
 
 void tokens_reset(zx_token_* tokens) {
   for (size_t k = 0; k < ZX_TOKENS_MAX; ++k) token_set(tokens[k], TOKEN_KEY_EMPTY);
@@ -216,7 +216,7 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
   if (!p->parser_bound || !p->parser || !p->settings)
     if (int rc = parse_defn_parser_bind(s, d)) return rc;
   parse_workspace* ws = parse_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   ws->solved = false;
 
   const char* in = text ? text : "";

@@ -27,7 +27,7 @@ int parse_by_index(zx_session_info_& s, int index, const char* data, zx_token_* 
   defn_record* d = nullptr;
   if (int rc = defn_record_get(&s, KIND, index, &d); rc < 0) return rc;
   parse_workspace* ws = parse_workspace_of(s);
-  if (!ws) return E_NOT_SET;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   tokens_reset(ws->tokens);
   int32_t count = 0;
   const int run = parse_run(s, *d, in.c_str(), ws->tokens, &count, info);

@@ -34,7 +34,7 @@ int patrn_part_at(zx_session_info_& s, int32_t index, defn_record** r, patrn_def
   return 0;
 }
 
-patrn_workspace* workspace_of(zx_session_info_& s) { return static_cast<patrn_workspace*>(s.parts[SP_PATRN_WS]); }
+patrn_workspace* workspace_of(zx_session_info_& s) { return static_cast<patrn_workspace*>(session_part_use(s, SP_PATRN_WS)); }
 
 }  // namespace
 

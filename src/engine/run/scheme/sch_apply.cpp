@@ -227,7 +227,7 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
   *count = 0;
   *found = 0;
   scheme_workspace* ws = scheme_workspace_of(s);
-  if (!ws) return E_ARG;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const size_t cap = std::min(size, SCHEME_OUTPUT_SIZE);
   array_hold lookup(ws->lookups);
   if (int rc = lookup.take()) return rc;
@@ -320,7 +320,7 @@ int scheme_apply(zx_session_info_* s, const scheme& r, uint32_t flags, const cha
   }
   if (!input) return 0;
   scheme_workspace* ws = scheme_workspace_of(s);
-  if (!ws) return E_ARG;
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
 
   frame_hold frame(*ws);
   if (int rc = frame.take()) return rc;

@@ -76,7 +76,7 @@ void scheme_workspace_free(zx_session_info_&, void* slot) {
 }
 
 scheme_workspace* scheme_workspace_of(zx_session_info_* s) {
-  return s ? static_cast<scheme_workspace*>(s->parts[SP_SCHEME_WS]) : nullptr;
+  return s ? static_cast<scheme_workspace*>(session_part_use(*s, SP_SCHEME_WS)) : nullptr;
 }
 
 }  // namespace zx

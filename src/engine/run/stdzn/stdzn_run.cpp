@@ -62,7 +62,7 @@ void stdzn_workspace_free(zx_session_info_&, void* slot) {
 }
 
 stdzn_buffers* stdzn_buffers_get(zx_session_info_& s) {
-  auto* ws = static_cast<stdzn_workspace*>(s.parts[SP_STDZN_WS]);
+  auto* ws = static_cast<stdzn_workspace*>(session_part_use(s, SP_STDZN_WS));
   if (!ws) return nullptr;
   if (!ws->buffers) {
     if (fault_hit()) return nullptr;
@@ -249,8 +249,8 @@ int token_case(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, cons
 }  // namespace
 
 int stdzn_tokens_run(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, stand_info_body* info) {
-  auto* ws = static_cast<stdzn_workspace*>(s.parts[SP_STDZN_WS]);
-  if (!ws) return E_NOT_SET;
+  auto* ws = static_cast<stdzn_workspace*>(session_part_use(s, SP_STDZN_WS));
+  if (!ws) return E_NO_MEMORY;  // the work area could not be made
   const stdzn_defn_part* p = stdzn_defn_part_of(d);
   if (info) info_tokens_make(*info, d);
   const int32_t t_count = defn_token_count_capped(d);

@@ -1,0 +1,161 @@
+// The operations of the definition base that work on its diagram as a
+// whole: they stand on the node and group bases, so they live with them.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "objectmodel/definition/ImplementDefinition.h"
+#include "objectmodel/definition/ImplementLayout.h"
+#include "objectmodel/definition/ImplementNote.h"
+#include "objectmodel/diagram/ImplementGroup.h"
+#include "objectmodel/diagram/ImplementNode.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/PoolFactory.h"
+
+namespace TVPP {
+
+namespace {
+
+constexpr char SOURCE[] = "ImplementDefinition";
+constexpr char NOTE_ELEMENT[] = "Note";
+
+// Sets a pointer member for one scope and puts the old value back.
+class Borrow {
+ public:
+  Borrow(zx_xml_file*& slot, zx_xml_file* value) : slot_(slot), old_(slot) { slot_ = value; }
+  ~Borrow() { slot_ = old_; }
+  Borrow(const Borrow&) = delete;
+  Borrow& operator=(const Borrow&) = delete;
+
+ private:
+  zx_xml_file*& slot_;
+  zx_xml_file* old_;
+};
+
+const NodeImp& Box(const Node* node) { return dynamic_cast<const NodeImp&>(*node); }
+
+}  // namespace
+
+void DefinitionImp::RepopulateNodes() {
+  // What the user made since the last save lives only in the boxes and
+  // notes about to go: the rebuilt ones read it back from these blocks.
+  XmlDocument layout(session_);
+  *layout.Out() = PrepareLayoutBlock();
+  XmlDocument comments(session_);
+  ZxCall(session_, zx_aaaaxe, "Comments", "1.0", comments.Out());
+  for (const Node* node : nodes_) Box(node).WriteComment(comments.get());
+
+  Borrow keepLayout(rebuildLayout_, layout.get());
+  Borrow keepComments(rebuildComments_, comments.get());
+  DestroyNodes();
+  PopulateNodes();
+}
+
+void DefinitionImp::ArrangeNodesDefault() {
+  layoutFromFile_ = false;
+  RepopulateNodes();
+}
+
+unsigned DefinitionImp::LookupNodeOrder(const Node* node) const {
+  const auto found = std::find(nodes_.begin(), nodes_.end(), node);
+  return found == nodes_.end() ? ~0u : static_cast<unsigned>(found - nodes_.begin());
+}
+
+void DefinitionImp::AlignNodesVertical() const {
+  if (layoutFromFile_) return;
+  unsigned maxWidth = 0;
+  for (const Node* node : nodes_) maxWidth = std::max(maxWidth, node->Width());
+  for (Node* node : nodes_) {
+    node->XCoord((maxWidth - node->Width()) >> 1, false);
+    if (GroupImp* group = dynamic_cast<GroupImp*>(node)) group->CentreChildren();
+  }
+}
+
+void DefinitionImp::CopyNodesAndNotes(const DefinitionImp* source) {
+  if (!source) return;
+  for (const Node* node : source->nodes_) {
+    std::vector<Node*> previous;
+    for (const Node* before : node->PreviousNodes()) {
+      const unsigned at = source->LookupNodeOrder(before);
+      if (at < nodes_.size()) previous.push_back(nodes_[at]);
+    }
+    NodeImp* copy = RequirePoolObject(Box(node).Clone(previous, this, nullptr), SOURCE);
+    try {
+      nodes_.push_back(copy);
+    } catch (...) {
+      copy->Destroy();
+      throw;
+    }
+  }
+  for (const Note* note : source->notes_) {
+    PoolPtr<NoteImp> copy(
+        RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), nullptr, this), SOURCE));
+    notes_.push_back(copy.get());
+    copy.release();
+  }
+  notesLoaded_ = true;
+}
+
+void DefinitionImp::LoadNotes(zx_xml_file* block) {
+  if (notesLoaded_) return;
+  notesLoaded_ = true;
+  if (!block) return;
+  unsigned count = 0;
+  for (int32_t i = 0; i < block->include_count; ++i) {
+    const zx_xml_file* element = block->includes[i].file;
+    if (element && std::string(element->type) == NOTE_ELEMENT) ++count;
+  }
+  // Each note reads itself from its owner's layout block: this one.
+  Borrow reading(rebuildLayout_, block);
+  for (unsigned i = 0; i < count; ++i) {
+    PoolPtr<NoteImp> note(RequirePoolObject(NoteImp::PoolNew(session_, this, i), SOURCE));
+    notes_.push_back(note.get());
+    note.release();
+  }
+}
+
+zx_xml_file* DefinitionImp::PrepareLayoutBlock() const {
+  XmlDocument block(session_);
+  ZxCall(session_, zx_aaaaxe, "Layouts", "1.0", block.Out());
+  for (const Node* node : nodes_) Box(node).WriteLayout(block.get());
+  for (size_t i = 0; i < notes_.size(); ++i) {
+    // Notes are numbered by position, whatever index they were read under.
+    const Note& note = *notes_[i];
+    WriteNoteLayout(session_, block.get(), static_cast<unsigned>(i), note.BackgroundColor(), note.BorderColor(),
+                    note.XCoord(), note.YCoord(), note.Height(), note.Width(), note.Title(),
+                    const_cast<Note&>(note).Comment());
+  }
+  return block.Release();
+}
+
+void DefinitionImp::UsageOfLibrary(const std::string& file, std::vector<UserOfFileLoaded>& out) const {
+  LibraryUsageContext context;
+  context.locale = DeepLocale();
+  context.definition = const_cast<DefinitionImp*>(this);
+  for (const Node* node : nodes_) Box(node).UsageOfLibrary(file, &context, out);
+}
+
+void DefinitionImp::AllCategories(std::vector<AbbrevDesc>& out) const {
+  std::vector<AbbrevDesc> vocab, grammar;
+  GetCategoriesFromVocabs(vocab);
+  GetCategoriesFromGrammars(grammar);
+  MergeCategories(vocab, grammar, out);
+}
+
+void DefinitionImp::MergeCategories(const std::vector<AbbrevDesc>& first, const std::vector<AbbrevDesc>& second,
+                                    std::vector<AbbrevDesc>& out) {
+  std::map<std::string, std::string> merged;
+  for (const AbbrevDesc& category : first) merged.emplace(category.abbreviation, category.description);
+  for (const AbbrevDesc& category : second) merged.emplace(category.abbreviation, category.description);
+  out.reserve(out.size() + merged.size());
+  for (const auto& [abbreviation, description] : merged) {
+    AbbrevDesc category;
+    category.abbreviation = abbreviation;
+    category.description = description;
+    out.push_back(category);
+  }
+}
+
+}  // namespace TVPP
