@@ -12,7 +12,9 @@
  * Sessions are single-threaded: a session and everything reachable from it
  * may be used by one thread at a time.  A session and its clones share the
  * loaded knowledge base through a plain (non-atomic) reference count, so they
- * must not be created, cloned or closed concurrently.
+ * must not be created, cloned or closed concurrently; nor may runs on a
+ * session and its clones overlap, since they share the loaded definitions
+ * and parsers, whose counts and run state a run changes.
  *
  * Out texts go into caller buffers of the ZX_*_SIZE macros below: each
  * counts the most text the function writes and a one-byte terminator; in a
@@ -589,7 +591,9 @@ ZX_API int zx_aaaalf(zx_session_info_ *session, char *internal_text, const char 
  * shields its text).  Statuses of the rule engine: -8001 bad or duplicate
  * rule, 8002 rewinding stopped as circular, 8003 output cut at the limit, -1
  * bad state (rules added after prepare, a second prepare, applying rules not
- * prepared).  Out texts go into buffers of ZX_PHONETICS_TEXT_SIZE bytes. */
+ * prepared).  An input is rewritten whole, up to 1024 bytes however many
+ * characters that is (not cut at 257 code points).  Out texts go into
+ * buffers of ZX_PHONETICS_TEXT_SIZE bytes. */
 #define ZX_PHONETICS_TEXT_SIZE 1029
 /* A new, empty library in memory under the name, in a slot of its own. */
 ZX_API int zx_aaaaim(zx_session_info_ *session, const char *name, int32_t *index);
@@ -938,6 +942,14 @@ ZX_API int zx_transf_scheme_apply_mult_out(zx_session_info_ *session, int index,
 /* ------------------------------------------------------------------ */
 
 /* (definitions) */
+
+/* Comments and layouts blocks, of datatypes and of every definition kind: a
+ * getter hands out the owner's own block (null when none; it stays the
+ * owner's, so the caller never frees it).  A setter frees the old block and
+ * keeps the new one, owned by the datatype or definition from then on, only
+ * when it holds at least one entry (a record for a datatype's comments, an
+ * include for a definition's blocks); otherwise the block stays the caller's
+ * and the owner has none. */
 
 /* Parse-optimisation settings of the session: defaults (levels to score 5..10,
  * resource limit one of 2000, 2800, 7000, 10000, 25000, 50000, input length
@@ -1572,8 +1584,9 @@ ZX_API int zx_stdzn_defn_write(zx_session_info_ *session, zx_xml_file *xml, int 
  * zx_standardize_parsed when the name names none); the failures of the
  * embedded parse and of casing; else the input conversion's warning, 201 or
  * 202 when the parse could not split the input (it then comes back whole,
- * cased only when every token stores the same case), 251 when the standard
- * form equals the input, the output conversion's warning, or 0.  Parsed
+ * cased only when every token stores the same case) and a record is given,
+ * 251 when the standard form equals the input, 201 or 202 when the parse
+ * could not split it, the output conversion's warning, or 0.  Parsed
  * input (at most ZX_TOKENS_MAX tokens, -7000 above) needs a definition that
  * allows it (-4002) and never gives 251.  A record given is emptied first
  * and then holds the run's trace. */
@@ -2475,6 +2488,7 @@ ZX_API int zx_language_guess_info_regex_final_score_get(zx_session_info_ *sessio
  * candidate holding the definition, no choice gives the last code.  The
  * current locale is the same again on return.  Only negative codes are
  * returned. */
+/* count candidates in locales (a negative count gives -7000). */
 ZX_API int zx_guess_locale(zx_session_info_ *session, const char *name, const char *data, const int *locales,
                            const unsigned *min_scores, int count, int *guessed);
 ZX_API int zx_guess_locale_by_index(zx_session_info_ *session, int index, const char *data, const int *locales,

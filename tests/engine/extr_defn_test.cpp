@@ -33,7 +33,8 @@ constexpr int L2 = 800001;
 
 // The fixture's definitions in file order (tests/kb/xtrac/l2.loc.xml).
 enum { FULL, NO_PARSER, MAX_MATCHES, LOWER_YES, BAD_TOKEN, THREE_TOKENS, BAD_ROOT, BAD_MODE, NO_TOKEN_COLUMN };
-const std::vector<int> INVALID = {LOWER_YES, BAD_TOKEN, THREE_TOKENS, BAD_ROOT, BAD_MODE, NO_TOKEN_COLUMN};
+const std::vector<int> INVALID = {MAX_MATCHES, LOWER_YES, BAD_TOKEN,      THREE_TOKENS,
+                                  BAD_ROOT,    BAD_MODE,  NO_TOKEN_COLUMN};
 
 // A knowledge base in a temporary folder: the extraction locale and the
 // libraries it names, in the forms the loader reads.
@@ -211,7 +212,7 @@ TEST(ExtractionRead, EachFixtureDefinitionLoadsValidOrWithItsMessage) {
   const Row rows[] = {
       {FULL, 0, {}},
       {NO_PARSER, 0, {}},
-      {MAX_MATCHES, 0, {}},
+      {MAX_MATCHES, -320, {"Pattern Index", "MaxMatches", "'7'"}},
       {LOWER_YES, -320, {"Case Insensitive", "LowerYes", "'yes'"}},
       {BAD_TOKEN, -320, {"County", "Address", "Extraction"}},
       {THREE_TOKENS, -319, {"Extraction", "ThreeTokens", "Address"}},
@@ -249,7 +250,8 @@ TEST(ExtractionRead, FullDefinitionAndItsPreparation) {
 TEST(ExtractionRead, LimitsAndDefaultsOfTheFile) {
   Kb kb(true);
   zx_session_info_* s = kb.s();
-  // Maximum matches 0 and -5 read as 1; the sought row of pattern 7 names no pattern.
+  // Maximum matches 0 and -5 read as 1; the sought row of pattern 7 names no
+  // pattern: reported (above), not kept.
   EXPECT_EQ(describe(s, MAX_MATCHES).substr(describe(s, MAX_MATCHES).find("pattern=")),
             "pattern=ADDR/xtrac.gmr/0/10/1\nopt=0/6/2800/0\nsought=STREET/0\n"
             "pattern=CITY/xtrac.gmr/0/10/1\nopt=0/6/2800/0\n");
@@ -342,7 +344,7 @@ TEST(ExtractionWrite, ExportAndLocaleWriterReadBackTheSameDefinitions) {
   {
     Kb kb(true, &dir);
     zx_session_info_* s = kb.s();
-    for (int i : {FULL, NO_PARSER, MAX_MATCHES}) before[describe(s, i).substr(0, 20)] = describe(s, i);
+    for (int i : {FULL, NO_PARSER}) before[describe(s, i).substr(0, 20)] = describe(s, i);
     ASSERT_EQ(zx_locale_file_xml_create(s, &exported), 0);
     ASSERT_EQ(zx_extraction_defn_write(s, exported, FULL), 0);
     for (int i : INVALID) ASSERT_EQ(zx_extraction_defn_unload(s, i), 0);
@@ -353,7 +355,7 @@ TEST(ExtractionWrite, ExportAndLocaleWriterReadBackTheSameDefinitions) {
     ASSERT_EQ(kb.load_rc(), 0);
     int count = 0;
     ASSERT_EQ(zx_extraction_defn_count_get(kb.s(), &count), 0);
-    ASSERT_EQ(count, 3);
+    ASSERT_EQ(count, 2);
     for (int i = 0; i < count; ++i) {
       const std::string now = describe(kb.s(), i);
       EXPECT_EQ(now, before[now.substr(0, 20)]);

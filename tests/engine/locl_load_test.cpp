@@ -113,6 +113,29 @@ TEST(LocaleLoad, ABrokenTokenMakesTheLoadReportProblems) {
   EXPECT_EQ(valid, 0);
 }
 
+// An include no kind reads (a misspelt datatype here) is not dropped
+// unseen: the load reports it, naming the file and the include.
+TEST(LocaleLoad, AnIncludeNoKindReadsIsReported) {
+  Kb kb({"l1"});
+  {
+    Session writer;
+    std::string text = zxtest::read_file(std::string(TARVEX_TEST_KB) + "/locale/en.loc.xml");
+    const size_t at = text.find("<include name=\"Datatype\">");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 25, "<include name=\"Datatyp\">");
+    const std::string plain = kb.file("en.loc.xml");
+    zxtest::write_file(plain, text);
+    zx_xml_file* c = nullptr;
+    ASSERT_EQ(zx_xml_read(writer, plain.c_str(), ZX_XML_NAME_AS_IS, &c), 0);
+    EXPECT_EQ(zx_aaaaxd(writer, 0, kb.file("en.loc").c_str(), ZX_XML_ENCIPHERED, c), 0);
+    zx_aaaaxj(writer, c);
+    fs::remove(plain);
+  }
+  Session s(kb.root());
+  EXPECT_EQ(zx_zem_locale_load(s, EN, ZX_LOAD_ALL), 500);
+  EXPECT_TRUE(error_listed(s, -320, "The include 'Datatyp' of en.loc"));
+}
+
 TEST(LocaleLoad, LoadingAgainChangesNothingAndOneUnloadFreesTheChain) {
   Kb kb({"l1", "en", "enusa"});
   Session s(kb.root());

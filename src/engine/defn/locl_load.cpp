@@ -67,6 +67,26 @@ int inherited_rebuild(zx_session_info_& s, locale_record& l, uint32_t which) {
   return which == 0 ? datatype_inherited_build(s, l) : defn_inherited_build(s, l, which);
 }
 
+// An include that neither the datatypes nor any definition kind reads (a
+// misspelt name, say) would be dropped unseen: each is reported, -320.
+int unread_includes_report(zx_session_info_& s, const locale_record& l, const zx_xml_file& c) {
+  int rc = 0;
+  for (int i = 0; i < c.include_count; ++i) {
+    const char* name = c.includes[i].name;
+    if (!name || std::strcmp(name, "Datatype") == 0) continue;
+    bool read = false;
+    for (uint32_t kind : defn_kinds_load_order()) read = read || defn_header_check_by_type(&s, kind, name);
+    if (read) continue;
+    char file[64];
+    locale_file_name_from_iso(&s, l.iso, file, sizeof file);
+    const std::string text = std::string("The include '") + name + "' of " + file +
+                             " is read by no definition kind; it was skipped.";
+    ZX_REPORT(&s, E_CONTENT, 57, text.c_str());
+    rc = E_CONTENT;
+  }
+  return rc;
+}
+
 // Step by step reading of a locale container into a loaded locale.  Every
 // non-zero status is kept; a critical one ends the reading.
 int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, uint32_t flags, bool all,
@@ -88,7 +108,7 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
     if (int rc = note(locale_defn_read_all(s, code, kind, c))) return rc;
     if (int rc = note(inherited_rebuild(s, l, kind))) return rc;
   }
-  return 0;
+  return note(unread_includes_report(s, l, c));
 }
 
 int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,

@@ -125,6 +125,14 @@ struct reader {
       pat.pattern_index = static_cast<uint32_t>(i);
       if (int stop = sought(*st, scol, pat)) return stop;
     }
+    // A sought row that names no pattern read would be lost unseen.
+    for (int k = 0; k < st->record_count; ++k) {
+      const zx_xml_field* f = st->records[k].fields;
+      if (!f) continue;
+      const int32_t at = xml_field_number(f[scol[0]]);
+      if (at >= 0 && static_cast<size_t>(at) < count) continue;
+      if (int stop = note(bad_value("Pattern Index", std::to_string(at).c_str()))) return stop;
+    }
     return 0;
   }
 

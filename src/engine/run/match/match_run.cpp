@@ -64,7 +64,7 @@ class frame_hold {
     std::unique_ptr<match_frame>& slot = ws_.frames[ws_.depth];
     if (!slot) {
       if (fault_hit()) return E_NO_MEMORY;
-      slot.reset(new (std::nothrow) match_frame);
+      slot.reset(new (std::nothrow) match_frame());  // zeroed, as the first frame
       if (!slot) return E_NO_MEMORY;
       tokens_clear(slot->parse_tokens);
       tokens_clear(slot->match_tokens);
@@ -372,7 +372,7 @@ int matchcode_build_all_sens(run_ctx& c, const uint32_t* sens, int32_t n, const 
   const bool share = n > 1 && !c.info;
   if (share) {
     if (!c.f.stage_values)
-      c.f.stage_values.reset(new (std::nothrow) char[static_cast<size_t>(ZX_TOKENS_MAX) * MATCH_TEXT_ROOM]);
+      c.f.stage_values.reset(new (std::nothrow) char[static_cast<size_t>(ZX_TOKENS_MAX) * MATCH_TEXT_ROOM]());
     for (uint64_t& set : c.f.stage_sets) set = STAGE_SET_NONE;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -528,7 +528,9 @@ int match_workspace_create(zx_session_info_&, void** slot) {
   if (fault_hit()) return E_NO_MEMORY;
   auto* ws = new (std::nothrow) match_workspace;
   if (!ws) return E_NO_MEMORY;
-  ws->frames[0].reset(new (std::nothrow) match_frame);
+  // Zeroed: a regular-expression engine may read past a text's end within
+  // its buffer.
+  ws->frames[0].reset(new (std::nothrow) match_frame());
   if (!ws->frames[0]) {
     delete ws;
     return E_NO_MEMORY;

@@ -66,7 +66,9 @@ stdzn_buffers* stdzn_buffers_get(zx_session_info_& s) {
   if (!ws) return nullptr;
   if (!ws->buffers) {
     if (fault_hit()) return nullptr;
-    ws->buffers.reset(new (std::nothrow) stdzn_buffers);
+    // Zeroed: a regular-expression engine may read past a text's end within
+    // its buffer.
+    ws->buffers.reset(new (std::nothrow) stdzn_buffers());
     if (!ws->buffers) return nullptr;
     tokens_clear(ws->buffers->parse_tokens);
     tokens_clear(ws->buffers->tokens);
