@@ -893,4 +893,17 @@ class RecordingRows {
   std::vector<std::unique_ptr<TVPP::DefinitionFactoriesOverride>> overrides_;
 };
 
+// Ends a recording definition or a box when its holder goes out of scope.
+struct Ender {
+  void operator()(TVPP::DefinitionImp* definition) const { definition->Destroy(); }
+  template <class Box, class = decltype(std::declval<Box*>()->Destroy())>
+  void operator()(Box* box) const { box->Destroy(); }
+};
+using OwnerPtr = std::unique_ptr<TVPP::DefinitionImp, Ender>;
+
+// A recording definition of that kind, as the factory row makes it.
+inline OwnerPtr MakeRecordingOwner(TVPP::DefinitionType kind) {
+  return OwnerPtr(RecordingRows::FactoriesOf(kind).fromIndex(nullptr, 0, nullptr));
+}
+
 }  // namespace tvpptest

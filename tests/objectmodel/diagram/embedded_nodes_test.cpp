@@ -33,16 +33,11 @@ using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
 
-struct Ender {
-  void operator()(DefinitionImp* definition) const { definition->Destroy(); }
-  void operator()(NodeImp* box) const { box->Destroy(); }
-};
-using OwnerPtr = std::unique_ptr<DefinitionImp, Ender>;
+using tvpptest::Ender;
+using tvpptest::OwnerPtr;
 using BoxPtr = std::unique_ptr<NodeImp, Ender>;
 
-OwnerPtr MakeOwner(DefinitionType kind) {
-  return OwnerPtr(tvpptest::RecordingRows::FactoriesOf(kind).fromIndex(nullptr, 0, nullptr));
-}
+OwnerPtr MakeOwner(DefinitionType kind) { return tvpptest::MakeRecordingOwner(kind); }
 RecordingBase& Store(const OwnerPtr& owner) { return dynamic_cast<RecordingBase&>(*owner); }
 
 // A token group as far as its children need it: it keeps the boxes it is

@@ -29,18 +29,15 @@ using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
 
-struct Ender {
-  void operator()(DefinitionImp* definition) const { definition->Destroy(); }
-  void operator()(NodeImp* box) const { box->Destroy(); }
-};
-using OwnerPtr = std::unique_ptr<DefinitionImp, Ender>;
+using tvpptest::Ender;
+using tvpptest::OwnerPtr;
 using BoxPtr = std::unique_ptr<NodeImp, Ender>;
 
 // A recording definition of that kind as the engine would hold it (its
 // layout from the file), its store preloaded with a value for every head
 // setting.
 OwnerPtr MakeOwner(DefinitionType kind, bool surface = true) {
-  OwnerPtr owner(tvpptest::RecordingRows::FactoriesOf(kind).fromIndex(nullptr, 0, nullptr));
+  OwnerPtr owner = tvpptest::MakeRecordingOwner(kind);
   auto& store = dynamic_cast<RecordingBase&>(*owner);
   store.Entries("Surface") = {{surface}};
   store.Entries("OutputCase", "") = {{CASE_PROPER}};

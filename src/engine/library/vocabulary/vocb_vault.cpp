@@ -306,9 +306,11 @@ int vault_read_into(zx_session_info_* s, const unsigned char* data, size_t size,
   return 0;
 }
 
-struct file_sink {
-  vocab_file& f;
-  void reset() { f = vocab_file{}; }
+// What both sinks do alike with the head and the categories of a vault.
+template <class Target>
+struct sink_head {
+  Target& f;
+  void reset() { f = Target{}; }
   void header(std::string code, std::string iso, std::string locale, const std::string& name,
               const std::string& description) {
     f.locale_code = std::move(code);
@@ -317,36 +319,26 @@ struct file_sink {
     f.vault_object_name = name;
     f.description = description;
   }
+  void category(std::string_view name, std::string_view description) {
+    f.categories.push_back({std::string(name), std::string(description)});
+  }
+};
+
+struct file_sink : sink_head<vocab_file> {
   void reserve(uint32_t categories, uint32_t words) {
     f.categories.reserve(categories);
     f.words.reserve(words);
-  }
-  void category(std::string_view name, std::string_view description) {
-    f.categories.push_back({std::string(name), std::string(description)});
   }
   void word(int32_t likelihood, std::string_view word, std::string_view category) {
     f.words.push_back({std::string(word), likelihood, std::string(category)});
   }
 };
 
-struct load_sink {
-  vocab_load& f;
-  void reset() { f = vocab_load{}; }
-  void header(std::string code, std::string iso, std::string locale, const std::string& name,
-              const std::string& description) {
-    f.locale_code = std::move(code);
-    f.locale_iso = std::move(iso);
-    f.locale_description = std::move(locale);
-    f.vault_object_name = name;
-    f.description = description;
-  }
+struct load_sink : sink_head<vocab_load> {
   void reserve(uint32_t categories, uint32_t words) {
     f.categories.reserve(categories);
     f.words.reserve(words);
     f.texts.reserve(size_t(words) * 12);
-  }
-  void category(std::string_view name, std::string_view description) {
-    f.categories.push_back({std::string(name), std::string(description)});
   }
   uint32_t keep(std::string_view text) {
     if (f.texts.size() + text.size() + 1 > UINT32_MAX) throw std::bad_alloc();
@@ -376,13 +368,13 @@ struct load_sink {
 
 int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_file& out,
                 int& encoding) {
-  file_sink sink{out};
+  file_sink sink{{out}};
   return vault_read_into(s, data, size, flags, encoding, sink);
 }
 
 int vault_parse_load(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_load& out,
                      int& encoding) {
-  load_sink sink{out};
+  load_sink sink{{out}};
   return vault_read_into(s, data, size, flags, encoding, sink);
 }
 
