@@ -868,20 +868,36 @@ class RecordingRows {
       overrides_.push_back(std::make_unique<TVPP::DefinitionFactoriesOverride>(type, FactoriesOf(type)));
   }
 
-  static TVPP::DefinitionFactories FactoriesOf(TVPP::DefinitionType type) {
+  // Calls f with a null RecordingKind<K>* of the kind of type; a default
+  // answer for a type that is no kind.
+  template <class F>
+  static auto ForKind(TVPP::DefinitionType type, F&& f) -> decltype(f(static_cast<RecordingKind<TVPP::DefinitionCase>*>(nullptr))) {
     switch (type) {
-      case TVPP::DEFINITION_CASE: return RecordingKind<TVPP::DefinitionCase>::Factories();
-      case TVPP::DEFINITION_GENDER: return RecordingKind<TVPP::DefinitionGender>::Factories();
-      case TVPP::DEFINITION_EXTRACTION: return RecordingKind<TVPP::DefinitionExtraction>::Factories();
-      case TVPP::DEFINITION_IDENTIFICATION: return RecordingKind<TVPP::DefinitionIdentification>::Factories();
-      case TVPP::DEFINITION_MATCH: return RecordingKind<TVPP::DefinitionMatch>::Factories();
-      case TVPP::DEFINITION_PARSE: return RecordingKind<TVPP::DefinitionParse>::Factories();
-      case TVPP::DEFINITION_ANALYSIS: return RecordingKind<TVPP::DefinitionAnalysis>::Factories();
-      case TVPP::DEFINITION_STANDARDIZATION: return RecordingKind<TVPP::DefinitionStandardization>::Factories();
-      case TVPP::DEFINITION_GUESS_LANGUAGE: return RecordingKind<TVPP::DefinitionGuessLanguage>::Factories();
-      case TVPP::DEFINITION_GUESS_LOCALE: return RecordingKind<TVPP::DefinitionGuessLocale>::Factories();
+      case TVPP::DEFINITION_CASE: return f(static_cast<RecordingKind<TVPP::DefinitionCase>*>(nullptr));
+      case TVPP::DEFINITION_GENDER: return f(static_cast<RecordingKind<TVPP::DefinitionGender>*>(nullptr));
+      case TVPP::DEFINITION_EXTRACTION: return f(static_cast<RecordingKind<TVPP::DefinitionExtraction>*>(nullptr));
+      case TVPP::DEFINITION_IDENTIFICATION:
+        return f(static_cast<RecordingKind<TVPP::DefinitionIdentification>*>(nullptr));
+      case TVPP::DEFINITION_MATCH: return f(static_cast<RecordingKind<TVPP::DefinitionMatch>*>(nullptr));
+      case TVPP::DEFINITION_PARSE: return f(static_cast<RecordingKind<TVPP::DefinitionParse>*>(nullptr));
+      case TVPP::DEFINITION_ANALYSIS: return f(static_cast<RecordingKind<TVPP::DefinitionAnalysis>*>(nullptr));
+      case TVPP::DEFINITION_STANDARDIZATION:
+        return f(static_cast<RecordingKind<TVPP::DefinitionStandardization>*>(nullptr));
+      case TVPP::DEFINITION_GUESS_LANGUAGE:
+        return f(static_cast<RecordingKind<TVPP::DefinitionGuessLanguage>*>(nullptr));
+      case TVPP::DEFINITION_GUESS_LOCALE: return f(static_cast<RecordingKind<TVPP::DefinitionGuessLocale>*>(nullptr));
       default: return {};
     }
+  }
+  static TVPP::DefinitionFactories FactoriesOf(TVPP::DefinitionType type) {
+    return ForKind(type, [](auto* kind) { return std::remove_pointer_t<decltype(kind)>::Factories(); });
+  }
+  // A recording definition of that kind outside any locale (null for a
+  // type that is no kind); end it with Destroy.
+  static RecordingBase* NewOutsideLocale(TVPP::DefinitionType type) {
+    return ForKind(type, [](auto* kind) -> RecordingBase* {
+      return TVPP::PoolNewObject<std::remove_pointer_t<decltype(kind)>>();
+    });
   }
   static std::vector<TVPP::DefinitionType> AllKinds() {
     std::vector<TVPP::DefinitionType> all;

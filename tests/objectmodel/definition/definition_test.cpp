@@ -17,6 +17,7 @@
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
+#include "pool_balance.h"
 #include "recording_kind.h"
 #include "test_box.h"
 #include "tvpp/tvpp.h"
@@ -49,14 +50,9 @@ std::vector<unsigned> NoteIndexes(const Definition& definition) {
 
 class DefinitionBase : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RecordingLog().clear();
-    liveAtStart_ = ZxbMemPool::liveBlocks();
-  }
-  void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), liveAtStart_); }
+  void SetUp() override { RecordingLog().clear(); }
 
- private:
-  size_t liveAtStart_ = 0;
+  tvpptest::PoolBalance balance_;
 };
 
 TEST_F(DefinitionBase, ValidStopsAtTheFirstInvalidBox) {

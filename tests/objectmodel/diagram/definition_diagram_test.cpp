@@ -13,6 +13,7 @@
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ZxbMemPool.h"
+#include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
 #include "test_box.h"
@@ -92,14 +93,7 @@ class DiagramKind : public tvpptest::RecordingKind<DefinitionParse> {
   }
 };
 
-class PoolBalance {
- public:
-  PoolBalance() : blocks_(ZxbMemPool::liveBlocks()) {}
-  ~PoolBalance() { EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks_); }
-
- private:
-  size_t blocks_;
-};
+using tvpptest::PoolBalance;
 
 class DefinitionDiagramTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
+#include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
 #include "tvpp/tvpp.h"
@@ -71,17 +72,11 @@ void RunsAnswerNull(RecordingBase& owner) {
 
 class EmbeddedNodes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RecordingLog().clear();
-    liveAtStart_ = ZxbMemPool::liveBlocks();
-  }
-  void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), liveAtStart_); }
+  void SetUp() override { RecordingLog().clear(); }
 
+  tvpptest::PoolBalance balance_;  // first: checked after everything below is gone
   tvpptest::EngineSession session_;
   tvpptest::SeededAppearance seeded_;
-
- private:
-  size_t liveAtStart_ = 0;
 };
 
 // ---- the parse definition ----

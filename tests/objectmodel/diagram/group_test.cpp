@@ -16,6 +16,7 @@
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/support/ZxbMemPool.h"
+#include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
 #include "test_group.h"
@@ -44,17 +45,7 @@ Strings TakeLog() {
   return log;
 }
 
-// Every block given back once the test's objects are gone.
-class PoolBalance {
- public:
-  PoolBalance() : blocks_(ZxbMemPool::liveBlocks()) {}
-  ~PoolBalance() { EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks_); }
-  PoolBalance(const PoolBalance&) = delete;
-  PoolBalance& operator=(const PoolBalance&) = delete;
-
- private:
-  size_t blocks_;
-};
+using tvpptest::PoolBalance;
 
 class GroupTest : public ::testing::Test {
  protected:

@@ -29,22 +29,7 @@ using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
 
-RecordingBase* NewOwner(DefinitionType type) {
-  switch (type) {
-#define TVPP_OWNER(T, K) \
-  case T: return PoolNewObject<tvpptest::RecordingKind<K>>();
-    TVPP_OWNER(DEFINITION_CASE, DefinitionCase)
-    TVPP_OWNER(DEFINITION_GENDER, DefinitionGender)
-    TVPP_OWNER(DEFINITION_EXTRACTION, DefinitionExtraction)
-    TVPP_OWNER(DEFINITION_IDENTIFICATION, DefinitionIdentification)
-    TVPP_OWNER(DEFINITION_MATCH, DefinitionMatch)
-    TVPP_OWNER(DEFINITION_PARSE, DefinitionParse)
-    TVPP_OWNER(DEFINITION_STANDARDIZATION, DefinitionStandardization)
-    TVPP_OWNER(DEFINITION_GUESS_LANGUAGE, DefinitionGuessLanguage)
-#undef TVPP_OWNER
-    default: return nullptr;
-  }
-}
+RecordingBase* NewOwner(DefinitionType type) { return tvpptest::RecordingRows::NewOutsideLocale(type); }
 
 template <class I>
 I* As(Node* node) {

@@ -17,6 +17,7 @@
 #include "objectmodel/diagram/ImplementNodeDefinition.h"
 #include "objectmodel/support/NodeTypeNames.h"
 #include "objectmodel/support/ZxbMemPool.h"
+#include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
 #include "tvpp/tvpp.h"
@@ -169,17 +170,11 @@ std::string Look(const Node& box) {
 
 class HeadNodes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RecordingLog().clear();
-    liveAtStart_ = ZxbMemPool::liveBlocks();
-  }
-  void TearDown() override { EXPECT_EQ(ZxbMemPool::liveBlocks(), liveAtStart_); }
+  void SetUp() override { RecordingLog().clear(); }
 
+  tvpptest::PoolBalance balance_;  // first: checked after everything below is gone
   tvpptest::EngineSession session_;
   tvpptest::SeededAppearance seeded_;
-
- private:
-  size_t liveAtStart_ = 0;
 };
 
 TEST_F(HeadNodes, EveryHeadReadsItsFieldsWritesFirstAndShowsWhatTheOwnerTook) {

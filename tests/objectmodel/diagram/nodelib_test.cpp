@@ -50,23 +50,7 @@ class ListGroup final : public GroupTemplate<ListGroup, GROUP_LIB_VOCAB, Group> 
   }
 };
 
-RecordingBase* NewOwner(DefinitionType type) {
-  switch (type) {
-#define TVPP_OWNER(T, K) \
-  case T: return PoolNewObject<tvpptest::RecordingKind<K>>();
-    TVPP_OWNER(DEFINITION_CASE, DefinitionCase)
-    TVPP_OWNER(DEFINITION_GENDER, DefinitionGender)
-    TVPP_OWNER(DEFINITION_EXTRACTION, DefinitionExtraction)
-    TVPP_OWNER(DEFINITION_IDENTIFICATION, DefinitionIdentification)
-    TVPP_OWNER(DEFINITION_MATCH, DefinitionMatch)
-    TVPP_OWNER(DEFINITION_PARSE, DefinitionParse)
-    TVPP_OWNER(DEFINITION_STANDARDIZATION, DefinitionStandardization)
-    TVPP_OWNER(DEFINITION_GUESS_LANGUAGE, DefinitionGuessLanguage)
-    TVPP_OWNER(DEFINITION_GUESS_LOCALE, DefinitionGuessLocale)
-#undef TVPP_OWNER
-    default: return nullptr;
-  }
-}
+RecordingBase* NewOwner(DefinitionType type) { return tvpptest::RecordingRows::NewOutsideLocale(type); }
 
 // A run's result the owner hands back, to see it passed on untouched.
 struct Marker : Output {};
