@@ -67,6 +67,7 @@ struct Row {
   // What a rewrite adds for preloaded pattern i, after the grammar.
   std::function<std::string(unsigned i)> storedArgs;
   std::string freshWhy;   // Valid of a new box
+  std::function<void(Node*)> unset;  // settings that are not a pattern yet (a grammar, no sought category)
   std::function<NodeImp*(unsigned index, DefinitionImp*, GroupImp*, unsigned x, unsigned y)> makeBox;
   std::function<GroupImp*(unsigned count, DefinitionImp*)> makeGroup;
   std::function<Output*(Node*)> run;
@@ -114,7 +115,9 @@ const std::vector<Row>& Rows() {
        ", ROOT, [NAME=Given], true, 2, false, 3",
        [](unsigned i) {
          return ", R" + N(i) + ", [C" + N(i) + "=T" + N(i) + "], false, " + N(5 + i) + ", false, " + N(4 + i);
-       }, "Grammar not selected", BoxMaker<NodePatternExtractionImp>(),
+       }, "Grammar not selected",
+       [](Node* node) { As<NodePatternExtraction>(node)->Set("gx", "ROOT", {}, true, 2, 3); },
+       BoxMaker<NodePatternExtractionImp>(),
        GroupMaker<GroupPatternExtractionImp>(), Runs<NodePatternExtraction>()},
       {NODE_PATTERN_GUESS_LOCALE, GROUP_PATTERN_GUESS_LOCALE, DEFINITION_GUESS_LOCALE,
        [](const std::string& g, unsigned i) {
@@ -131,6 +134,7 @@ const std::vector<Row>& Rows() {
        },
        ", ROOT, WORD, true, 2, true",
        [](unsigned i) { return ", R" + N(i) + ", S" + N(i) + ", false, 4, true"; }, "Grammar not selected",
+       [](Node* node) { As<NodePatternGuessLocale>(node)->Set("gx", "ROOT", "", true, LOCALE_PATTERN_HIGH, true); },
        BoxMaker<NodePatternGuessLocaleImp>(),
        GroupMaker<GroupPatternGuessLocaleImp>(), Runs<NodePatternGuessLocale>()},
       {NODE_PATTERN_IDENTIFICATION, GROUP_PATTERN_IDENTIFICATION, DEFINITION_IDENTIFICATION,
@@ -149,7 +153,9 @@ const std::vector<Row>& Rows() {
        ", ROOT, WORD, true, ORG, 2, true",
        [](unsigned i) {
          return ", R" + N(i) + ", S" + N(i) + ", false, E" + N(i) + ", " + N(5 + i) + ", true";
-       }, "Grammar not selected", BoxMaker<NodePatternIdentificationImp>(),
+       }, "Grammar not selected",
+       [](Node* node) { As<NodePatternIdentification>(node)->Set("gx", "ROOT", "", true, "ORG", 2, true); },
+       BoxMaker<NodePatternIdentificationImp>(),
        GroupMaker<GroupPatternIdentificationImp>(), Runs<NodePatternIdentification>()},
       {NODE_PATTERN_PARSE, GROUP_PATTERN_PARSE, DEFINITION_PARSE,
        [](const std::string& g, unsigned i) { return Entry{g, "R" + N(i)}; },
@@ -162,7 +168,7 @@ const std::vector<Row>& Rows() {
          As<NodePatternParse>(node)->Grammar(g);
          As<NodePatternParse>(node)->RootCategory("ROOT");
        },
-       "", nullptr, "", BoxMaker<NodePatternParseImp>(), GroupMaker<GroupPatternParseImp>(), Runs<NodePatternParse>()},
+       "", nullptr, "", nullptr, BoxMaker<NodePatternParseImp>(), GroupMaker<GroupPatternParseImp>(), Runs<NodePatternParse>()},
   };
   return rows;
 }
@@ -205,12 +211,12 @@ class Patterns : public ::testing::Test {
  protected:
   void SetUp() override { RecordingLog().clear(); }
 
-  // The log without the owner's answer whether its grammar may be empty,
-  // which Valid asks in passing.
+  // The log without what is asked or told in passing: whether the grammar
+  // may be empty (Valid) and that the diagram changed (the group base).
   static Strings TakeLog() {
     Strings log;
     for (const std::string& line : RecordingLog())
-      if (line != "GrammarCanBeEmpty()") log.push_back(line);
+      if (line != "GrammarCanBeEmpty()" && line != "Touch()") log.push_back(line);
     RecordingLog().clear();
     return log;
   }
@@ -673,6 +679,272 @@ TEST_F(Patterns, RunForwardsTheBoxsPatternAndHandsTheResultBack) {
     EXPECT_EQ(row.run(group->Children().back()), &marker);
     const std::string index = IsParse(row) ? "0" : "1";
     EXPECT_EQ(TakeLog(), Strings{"Run(abc, " + N(row.box) + ", " + index + ", )"});
+  }
+}
+
+// ---- groups ----
+
+TEST_F(Patterns, GroupBuildsOneBoxAPatternStackedAndLinked) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row, 3);
+    TakeLog();
+    GroupHold empty(row.makeGroup(0, owner.get()));
+    EXPECT_TRUE(empty->Children().empty());
+    EXPECT_EQ(Why(empty.get()), IsParse(row) ? "valid" : "At least 1 pattern must be entered");
+    EXPECT_EQ(TakeLog(), Strings{});
+
+    GroupHold fresh(row.makeGroup(NO_INDEX, owner.get()));
+    EXPECT_EQ(Indices(fresh.get()), std::vector<long long>{IsParse(row) ? 0 : -1});
+    TakeLog();
+    if (IsParse(row)) continue;
+
+    GroupHold three(row.makeGroup(3, owner.get()));
+    Strings reads;
+    for (unsigned i = 0; i < 3; ++i) {
+      const std::string outputs = row.box == NODE_PATTERN_GUESS_LOCALE ? "_, _, _, _, _" : "_, _, _, _, _, _";
+      reads.insert(reads.end(), {"GetGrammar(" + N(i) + ")", "GetPattern(" + N(i) + ", " + outputs + ")",
+                                 "GetParseOptimization(" + N(i) + ")"});
+    }
+    EXPECT_EQ(TakeLog(), reads);
+    EXPECT_EQ(Indices(three.get()), (std::vector<long long>{0, 1, 2}));
+    const std::string element = ElementName(row.box);
+    const std::string group = ElementName(row.group);
+    const unsigned b = row.box, g = row.group;
+    // Seeded: the box is 100 + type wide, 20 + type high, spaced 1 + type % 7
+    // above and 2 + type % 5 below; the group pads 7 + type % 2 left and
+    // 5 + type % 4 at the top.
+    const unsigned x = 10 + 7 + g % 2, y0 = 20 + 5 + g % 4, step = 20 + b + 2 + b % 5 + 1 + b % 7;
+    const std::string size = " " + N(100 + b) + "x" + N(20 + b);
+    std::string expected = "1 " + group + " #0 '' @10,20 " + N(three->Width()) + "x" + N(three->Height()) +
+                           " prev[] valid\n";
+    for (unsigned i = 0; i < 3; ++i)
+      expected += N(i + 2) + " " + element + " #" + N(i) + " '' @" + N(x) + "," + N(y0 + i * step) + size + " prev[" +
+                  (i ? N(i + 1) : "") + "] valid\n";
+    EXPECT_EQ(tvpptest::DiagramDump({three.get()}), expected);
+    EXPECT_GE(three->Height(), 3 * step);
+
+    // A copy for another owner: the same boxes, bound alike, their settings
+    // pointed at the new owner.
+    OwnerHold other = Owner(row, 0);
+    GroupHold copy(dynamic_cast<GroupImp*>(three->Clone({}, other.get(), nullptr)));
+    EXPECT_EQ(Indices(copy.get()), (std::vector<long long>{0, 1, 2}));
+    EXPECT_EQ(row.show(copy->Children()[2]), row.show(three->Children()[2]));
+    EXPECT_EQ(OptimizationOf(copy->Children()[2]).Owner(), other.get());
+    EXPECT_EQ(TakeLog(), Strings{});
+  }
+}
+
+TEST_F(Patterns, GroupWithoutMemoryForABoxEndsWhatItBuilt) {
+  const Row& row = Rows()[0];
+  OwnerHold owner = Owner(row, 2);
+  GroupHold group(Built(row, *owner));
+  const size_t blocks = ZxbMemPool::liveBlocks();
+  ZxbMemPool::failNthGetBytes(1);
+  EXPECT_EQ(AsGroup(group.get())->AddNode(nullptr), nullptr);
+  EXPECT_EQ(group->Children().size(), 2u);
+  EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks);
+  ZxbMemPool::failNthGetBytes(3);  // the group, its first box, then none
+  EXPECT_EQ(WhatOf<ExceptionSingle>([&] { row.makeGroup(2, owner.get()); }), "Error: Out of memory");
+  EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks);
+  ZxbMemPool::failNthGetBytes(0);
+}
+
+TEST_F(Patterns, AddNodeWritesNothingAndKeepsToTheOwnersLimit) {
+  for (const Row& row : Rows()) {
+    if (IsParse(row)) continue;
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row);
+    GroupHold group(Built(row, *owner));
+    Node* first = group->Children()[0];
+    TakeLog();
+    Node* added = AsGroup(group.get())->AddNode(first);
+    EXPECT_EQ(TakeLog(), Strings{"AllowMore(" + N(row.box) + ", 2)"});
+    EXPECT_EQ(group->Children()[0], added);
+    EXPECT_EQ(Indices(group.get()), (std::vector<long long>{-1, 0, 1}));
+    EXPECT_EQ(added->PreviousNodes(), std::vector<Node*>{});
+    EXPECT_EQ(first->PreviousNodes(), std::vector<Node*>{added});
+    EXPECT_EQ(Grammars(*owner), (Strings{"g0", "g1"}));
+
+    owner->Limit(row.box, 1, 3);
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { AsGroup(group.get())->AddNode(nullptr); }),
+              "Error: Cannot add node");
+    GroupHold elsewhere(Built(row, *owner));
+    owner->Limit(row.box, 0, 10);
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { AsGroup(group.get())->AddNode(elsewhere->Children()[0]); }),
+              "Error: No such node 'after'");
+    EXPECT_EQ(group->Children().size(), 3u);
+  }
+}
+
+TEST_F(Patterns, RewriteLeavesOutInvalidBoxesAndShiftsTheRest) {
+  for (const Row& row : Rows()) {
+    if (IsParse(row)) continue;
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row, 3);
+    GroupHold group(row.makeGroup(3, owner.get()));
+    row.unset(group->Children()[1]);
+    TakeLog();
+    group->UpdateDefinition();
+    EXPECT_EQ(TakeLog(), (Strings{"RemoveAllPatterns()", StoredAddLine(row, 0), "SetParseOptimization({0 5 0}, 0)",
+                                  "AddPattern(g2" + row.storedArgs(2) + ")", "SetParseOptimization({2 7 2}, 1)"}));
+    EXPECT_EQ(Indices(group.get()), (std::vector<long long>{0, -1, 1}));
+    EXPECT_EQ(Grammars(*owner), (Strings{"g0", "g2"}));
+    EXPECT_EQ(owner->EntryTexts("ParseOptimization", "1"), Strings{"2 7 2"});
+    // The last box now writes to the pattern it moved to.
+    TakeLog();
+    OptimizationOf(group->Children()[2]).Levels(9);
+    EXPECT_EQ(TakeLog(), Strings{"SetParseOptimization({2 9 2}, 1)"});
+  }
+}
+
+TEST_F(Patterns, MoveAndRemoveWriteTheListInTheNewOrder) {
+  for (const Row& row : Rows()) {
+    if (IsParse(row)) continue;
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row);
+    GroupHold group(Built(row, *owner));
+    Node* a = group->Children()[0];
+    Node* b = group->Children()[1];
+    TakeLog();
+    AsGroup(group.get())->MoveNode(b, a);
+    EXPECT_EQ(TakeLog(), (Strings{"RemoveAllPatterns()", StoredAddLine(row, 1), "SetParseOptimization({1 6 1}, 0)",
+                                  StoredAddLine(row, 0), "SetParseOptimization({0 5 0}, 1)"}));
+    EXPECT_EQ(Indices(group.get()), (std::vector<long long>{0, 1}));
+    EXPECT_EQ(IndexOf(b), 0);
+
+    owner->Limit(row.box, 2, 10);
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { AsGroup(group.get())->RemoveNode(a); }),
+              "Error: Cannot remove node");
+    owner->Limit(row.box, 0, 10);
+    GroupHold elsewhere(Built(row, *owner));
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { group->RemoveNode(elsewhere->Children()[0]); }),
+              "Error: No such node 'node'");
+    EXPECT_EQ(Grammars(*owner), (Strings{"g1", "g0"}));
+
+    // Through the group base's slot as through the interface; the last
+    // pattern may go, and the group is then invalid.
+    group->RemoveNode(b);
+    AsGroup(group.get())->RemoveNode(a);
+    EXPECT_EQ(Grammars(*owner), Strings{});
+    EXPECT_TRUE(group->Children().empty());
+    EXPECT_EQ(Why(group.get()), "At least 1 pattern must be entered");
+  }
+}
+
+TEST_F(Patterns, RenamedEntityIsWrittenByTheBoxesWithAGrammar) {
+  const Row& row = Rows()[2];
+  ASSERT_EQ(row.group, GROUP_PATTERN_IDENTIFICATION);
+  OwnerHold owner = Owner(row);
+  owner->Entries("Pattern")[0].at(4) = S("ORG");
+  auto* group = GroupPatternIdentificationImp::PoolNew(static_cast<zx_session_info_*>(nullptr), 2u, 0u, 0u,
+                                                       std::vector<Node*>{}, static_cast<DefinitionImp*>(owner.get()),
+                                                       static_cast<GroupImp*>(nullptr));
+  GroupHold hold(group);
+  auto* pending = As<NodePatternIdentification>(group->AddNode(nullptr));
+  pending->Set("", "R", "S", true, "ORG", 1, false);
+  TakeLog();
+  group->UpdateRenameEntity("ORG", "COMPANY");
+  EXPECT_EQ(TakeLog(), Strings{"SetPattern(0, g0, R0, S0, false, COMPANY, 5, true)"});
+  EXPECT_EQ(pending->Identity(), "COMPANY");
+  EXPECT_EQ(As<NodePatternIdentification>(group->Children()[1])->Identity(), "E1");
+  EXPECT_EQ(Indices(group), (std::vector<long long>{0, 1, -1}));
+}
+
+TEST_F(Patterns, RemovedEntityTakesAllItsPatternsWhateverTheLimit) {
+  const Row& row = Rows()[2];
+  OwnerHold owner = Owner(row, 4);
+  for (unsigned i : {0u, 1u, 3u}) owner->Entries("Pattern")[i].at(4) = S("ORG");
+  owner->Limit(row.box, 4, 10);
+  auto* group = GroupPatternIdentificationImp::PoolNew(static_cast<zx_session_info_*>(nullptr), 4u, 0u, 0u,
+                                                       std::vector<Node*>{}, static_cast<DefinitionImp*>(owner.get()),
+                                                       static_cast<GroupImp*>(nullptr));
+  GroupHold hold(group);
+  TakeLog();
+  group->UpdateRemoveEntity("ORG");
+  EXPECT_EQ(TakeLog(), (Strings{"RemoveAllPatterns()", "AddPattern(g2" + row.storedArgs(2) + ")",
+                                "SetParseOptimization({2 7 2}, 0)"}));
+  EXPECT_EQ(Indices(group), std::vector<long long>{0});
+  EXPECT_EQ(Grammars(*owner), Strings{"g2"});
+  EXPECT_TRUE(group->Children()[0]->PreviousNodes().empty());
+
+  group->UpdateRemoveEntity("E2");
+  EXPECT_EQ(Grammars(*owner), Strings{});
+  EXPECT_EQ(Why(group), "At least 1 pattern must be entered");
+}
+
+TEST_F(Patterns, GroupListsEachGrammarOnceAndTheCategoriesOfEach) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row, 3);
+    owner->Entries("Pattern")[2].at(0) = S("g0");
+    owner->AnswerWith("GetCategoriesFromGrammar", [](RecordingBase&, SlotCall& call) {
+      const std::string& grammar = call.In<std::string>(0);
+      call.args[1].out(std::vector<AbbrevDesc>{{"SHARED", grammar}, {grammar + "X", grammar}});
+      call.answered = true;
+    });
+    owner->AnswerWith("GetCategories", [](RecordingBase&, SlotCall& call) {
+      call.args[0].out(std::vector<AbbrevDesc>{{"P", "parse " + N(call.In<unsigned>(1))}});
+      call.answered = true;
+    });
+    GroupHold group(row.makeGroup(IsParse(row) ? 1 : 3, owner.get()));
+    if (!IsParse(row)) AsGroup(group.get())->AddNode(nullptr);  // no grammar yet
+    LibraryFiles libraries{{"g1", LIBRARY_VOCABULARY}};
+    std::vector<AbbrevDesc> categories{{"old", "old"}};
+    std::string listed, text;
+    switch (row.group) {
+      case GROUP_PATTERN_EXTRACTION: {
+        auto* g = dynamic_cast<GroupPatternExtractionImp*>(group.get());
+        g->AllLibraries(libraries);
+        g->GetCategoriesFromGrammars(categories);
+        break;
+      }
+      case GROUP_PATTERN_GUESS_LOCALE: {
+        auto* g = dynamic_cast<GroupPatternGuessLocaleImp*>(group.get());
+        g->AllLibraries(libraries);
+        g->GetCategoriesFromGrammars(categories);
+        break;
+      }
+      case GROUP_PATTERN_IDENTIFICATION: {
+        auto* g = dynamic_cast<GroupPatternIdentificationImp*>(group.get());
+        g->AllLibraries(libraries);
+        g->GetCategoriesFromGrammars(categories);
+        break;
+      }
+      default: {
+        auto* g = dynamic_cast<GroupPatternParseImp*>(group.get());
+        g->AllLibraries(libraries);
+        g->GetCategoriesFromGrammars(categories);
+        break;
+      }
+    }
+    for (const auto& [name, type] : libraries) listed += name + ":" + N(type) + " ";
+    for (const AbbrevDesc& c : categories) text += c.abbreviation + "/" + c.description + " ";
+    if (IsParse(row)) {
+      EXPECT_EQ(listed, "g0:1 g1:5 ");
+      EXPECT_EQ(text, "P/parse 0 ");
+    } else {
+      EXPECT_EQ(listed, "g0:1 g1:5 ");
+      EXPECT_EQ(text, "SHARED/g0 g0X/g0 SHARED/g1 g1X/g1 SHARED/g0 g0X/g0 ");
+    }
+  }
+}
+
+TEST_F(Patterns, GroupRunForwardsItsTypeAndHandsTheResultBack) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(NameOf(row.group));
+    OwnerHold owner = Owner(row);
+    GroupHold group(Built(row, *owner));
+    TakeLog();
+    Output* result = nullptr;
+    switch (row.group) {
+      case GROUP_PATTERN_EXTRACTION: result = As<GroupPatternExtraction>(group.get())->Run("abc"); break;
+      case GROUP_PATTERN_GUESS_LOCALE: result = As<GroupPatternGuessLocale>(group.get())->Run("abc"); break;
+      case GROUP_PATTERN_IDENTIFICATION: result = As<GroupPatternIdentification>(group.get())->Run("abc"); break;
+      default: result = As<GroupPatternParse>(group.get())->Run("abc"); break;
+    }
+    EXPECT_EQ(result, &marker);
+    EXPECT_EQ(TakeLog(), Strings{"Run(abc, " + N(row.group) + ", 0, )"});
   }
 }
 
