@@ -156,10 +156,9 @@ void NodeDefaultCategoriesImp::ReadBack() {
   std::vector<CategoryLikelihood*> shown(count, nullptr);
   std::vector<CategoryLikelihood*> spare;
   spare.reserve(list.size());
-  list.reserve(count);
-  // Nothing fails from here on.  The client may hold entries: one whose
-  // values the owner still has shows them at their new place; the others
-  // take what is left over, and what is left after that ends.
+  // The client may hold entries: one whose values the owner still has shows
+  // them at their new place; the others take what is left over, and what is
+  // left after that ends.
   for (CategoryLikelihood* entry : list) {
     bool placed = false;
     for (unsigned i = 0; i < count && !placed; ++i) {
