@@ -109,10 +109,15 @@ inline constexpr FixedCount NO_COUNT{};
 constexpr FixedCount CountOf(NodeType counted) { return {counted, false}; }
 constexpr FixedCount CountOrNew(NodeType counted) { return {counted, true}; }
 
+// Whether a row is built for every owner or left out for a gender owner.
+enum class FixedPresence : unsigned char { Always, NotInGender };
+
 // One row: the class, its factory form and type tied together.
 template <class C, class Form>
 constexpr FixedChildRow FixedChild(FixedCount count = NO_COUNT, DefaultsColumn bottom = DefaultsColumn::Owner,
-                                   DefaultsColumn top = DefaultsColumn::Owner, bool notInGender = false) {
+                                   DefaultsColumn top = DefaultsColumn::Owner,
+                                   FixedPresence presence = FixedPresence::Always) {
+  const bool notInGender = presence == FixedPresence::NotInGender;
   return {C::BOX_TYPE, &MakeFixedChild<C, Form>, count.counted, count.zeroIsNew, notInGender, bottom, top};
 }
 

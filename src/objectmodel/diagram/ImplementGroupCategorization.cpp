@@ -18,8 +18,8 @@ const FixedChildRow CATEGORIZATION_CHILDREN[] = {
   FixedChild<GroupNormalizationImp, fixedform::Token>(),
   FixedChild<GroupLibVocabImp, fixedform::TokenCount>(CountOrNew(NODE_LIB_VOCAB), OWN, OWN),
   FixedChild<GroupLibRegexCategorizationImp, fixedform::TokenCount>(CountOf(NODE_LIB_REGEX_CATEGORIZATION), OWN, OWN),
-  FixedChild<NodeNumberCheckImp, fixedform::Plain>(NO_COUNT, OWN, OWN, true),
-  FixedChild<NodeDefaultCategoriesImp, fixedform::Count>(CountOf(NODE_DEFAULT_CATEGORIES), OWN, OWN, true),
+  FixedChild<NodeNumberCheckImp, fixedform::Plain>(NO_COUNT, OWN, OWN, FixedPresence::NotInGender),
+  FixedChild<NodeDefaultCategoriesImp, fixedform::Count>(CountOf(NODE_DEFAULT_CATEGORIES), OWN, OWN, FixedPresence::NotInGender),
 };
 // clang-format on
 
