@@ -175,59 +175,6 @@ TEST(RegexMatchCount, CountsMatchesCoverageAndLength) {
   }
 }
 
-// One pass of the joined pattern must give every count and coverage the
-// elements give one by one: overlapping and empty matches, groups inside
-// elements, look-around and anchors; elements that cannot stand in one
-// pattern unchanged leave the library without a joined pattern.
-TEST(RegexMatchCount, JoinedPassCountsLikeEachElementAlone) {
-  struct {
-    std::vector<std::pair<std::string, std::string>> elements;
-    bool joined;
-  } libs[] = {
-      {{{"(?i)[\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F]", ""}, {"(?i)SCH", ""}, {"(?i)CH", ""}, {"(?i)TZ", ""}, {"(?i)EI", ""},
-        {"(?i)IE", ""}, {"(?i)UNG\\b", ""}, {"(?i)\\bZ", ""}},
-       true},
-      {{{"x*", ""}, {"a", ""}}, true},
-      {{{"(a)(b)?", ""}, {"b(c)", ""}, {"(?:c|a)+", ""}}, true},
-      {{{"(?<=a)b", ""}, {"a(?=b)", ""}, {"^a", ""}, {"c$", ""}, {"(?m)^b", ""}}, true},
-      {{{"a+", ""}, {"aa", ""}, {"(?i:A)", ""}, {"\\w+?", ""}}, true},
-      {{{"(a)\\1", ""}, {"b", ""}}, false},
-      {{{"a\\Kb", ""}, {"b", ""}}, false},
-      {{{"(?x)a b", ""}, {"c", ""}}, false},
-      {{{"c#", ""}, {"c", ""}}, false},
-      {{{"(?<n>a)", ""}, {"c", ""}}, false},
-      {{{"ab", ""}}, false},
-  };
-  const char* texts[] = {"EIE", "Sch\xC3\xBCtzenfest zieht Zeitung", "ab ab", "", "abc", "\xC3\xA9" "a", "aaab\nbca",
-                         "STRA\xC3\x9F" "E \xC3\x84\xC3\x96", "abcabc", "xxax", "a\xC3"};
-  Utf8Session s;
-  auto w = std::make_unique<zx::regexlib_work>();
-  for (const auto& l : libs) {
-    Lib lib(s, l.elements);
-    zx::regexlib_join(lib.rec);
-    EXPECT_EQ(lib.rec.joined != nullptr, l.joined) << l.elements[0].first;
-    for (const char* text : texts) {
-      int count[2] = {-1, -1}, covered[2] = {-1, -1}, length[2] = {-1, -1};
-      zx::regexlib_match_count_text(s, lib.rec, text, *w, &count[0], &covered[0], &length[0]);
-      zx::rx::pattern_ptr joined = std::move(lib.rec.joined);
-      zx::regexlib_match_count_text(s, lib.rec, text, *w, &count[1], &covered[1], &length[1]);
-      lib.rec.joined = std::move(joined);
-      EXPECT_EQ(count[0], count[1]) << l.elements[0].first << " / " << text;
-      EXPECT_EQ(covered[0], covered[1]) << l.elements[0].first << " / " << text;
-      EXPECT_EQ(length[0], length[1]);
-    }
-  }
-  // An element changed after the join: the stale pattern is not used.
-  Lib lib(s, {{"a", ""}, {"b", ""}});
-  zx::regexlib_join(lib.rec);
-  ASSERT_NE(lib.rec.joined, nullptr);
-  ASSERT_EQ(zx_aaaald(s, &lib.rec, 1, "c", "", ""), 0);
-  int count = -1, covered = -1;
-  zx::regexlib_match_count_text(s, lib.rec, "abc", *w, &count, &covered, nullptr);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(covered, 2);
-}
-
 TEST(RegexCompile, ErrorNamesExpressionOffsetAndText) {
   Utf8Session s;
   EXPECT_EQ(zx_aaaale(s, "ab(c"), -4100);

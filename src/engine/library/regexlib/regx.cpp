@@ -2,7 +2,6 @@
 #include "engine/library/regexlib/regx.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -218,13 +217,8 @@ int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* 
   return 0;
 }
 
-namespace {
-std::atomic<uint64_t> compile_serial{0};
-}  // namespace
-
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit) {
   e.code.reset();
-  e.serial = 0;
   // The Turkish locales need no special bit: a standard build compiles the
   // same expression for every locale.
   rx::compile_error err;
@@ -241,7 +235,6 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
   }
-  e.serial = ++compile_serial;
   return 0;
 }
 
@@ -249,91 +242,7 @@ int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
   for (regexlib_element& e : r.elements)
     if (!e.code)
       if (int rc = regexlib_element_compile(s, e)) return rc;
-  regexlib_join(r);
   return 0;
-}
-
-namespace {
-
-// Most elements a joined pattern holds (the scan keeps a position per element).
-constexpr size_t join_elements_max = 64;
-
-// True when expression x means the same inside a group of a larger pattern:
-// nothing that numbers or names groups from outside (back references,
-// subroutine calls, conditions), no verbs, no \K or \G, no quoting and no
-// comments that could run past its end, and only plain groups, assertions
-// and option settings (scoped to the group that holds them).
-bool joinable(const std::string& x) {
-  for (size_t i = 0; i < x.size(); ++i) {
-    const char c = x[i];
-    if (c == '#') return false;
-    if (c == '\\') {
-      if (++i >= x.size()) return false;
-      const char d = x[i];
-      if ((d >= '0' && d <= '9') || d == 'g' || d == 'k' || d == 'Q' || d == 'E' || d == 'K' || d == 'G' ||
-          d == 'c')
-        return false;
-      continue;
-    }
-    if (c != '(' || i + 1 >= x.size()) continue;
-    const char d = x[i + 1];
-    if (d == '*') return false;
-    if (d != '?') continue;
-    size_t j = i + 2;
-    if (j >= x.size()) return false;
-    const char e = x[j];
-    if (e == ':' || e == '=' || e == '!' || e == '>') continue;
-    if (e == '<') {
-      if (j + 1 < x.size() && (x[j + 1] == '=' || x[j + 1] == '!')) continue;
-      return false;  // a named group
-    }
-    while (j < x.size() && x[j] && std::strchr("imsnU-^", x[j])) ++j;
-    if (j == i + 2 || j >= x.size() || (x[j] != ')' && x[j] != ':')) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-void regexlib_join(regexlib& r) {
-  r.joined.reset();
-  r.joined_serials.clear();
-  r.joined_groups.clear();
-  if (r.elements.size() < 2 || r.elements.size() > join_elements_max) return;
-  try {
-    // (?=(?:e1)|(?:e2)|...) finds the first position where any element
-    // matches; then (?=(e1)|)(?=(e2)|)... tells which match there and where
-    // each such match ends.
-    std::string guard = "(?=", each;
-    std::vector<uint64_t> serials;
-    std::vector<uint32_t> groups;
-    // The guard holds the elements' own groups first.
-    uint32_t group = 1;
-    for (const regexlib_element& e : r.elements) {
-      if (!e.code || e.anchored_only || !joinable(e.expression)) return;
-      group += rx::capture_count(*e.code);
-    }
-    for (const regexlib_element& e : r.elements) {
-      if (!serials.empty()) guard += '|';
-      guard += "(?:" + e.expression + ")";
-      each += "(?=(" + e.expression + ")|)";
-      serials.push_back(e.serial);
-      groups.push_back(group);
-      group += 1 + rx::capture_count(*e.code);
-    }
-    guard += ")";
-    guard += each;
-    rx::compile_error err;
-    rx::pattern_ptr p = rx::compile(guard.data(), guard.size(), regex_jit_default, err);
-    if (!p || rx::capture_count(*p) + 1 != group) return;
-    r.joined = std::move(p);
-    r.joined_serials = std::move(serials);
-    r.joined_groups = std::move(groups);
-  } catch (const std::bad_alloc&) {
-    r.joined.reset();
-    r.joined_serials.clear();
-    r.joined_groups.clear();
-  }
 }
 
 void regexlib_element_free(regexlib_element& e) { e = regexlib_element{}; }
@@ -498,61 +407,6 @@ int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* 
   }
 }
 
-namespace {
-
-bool joined_current(const regexlib& r) {
-  if (!r.joined || r.joined_serials.size() != r.elements.size()) return false;
-  for (size_t i = 0; i < r.elements.size(); ++i)
-    if (r.elements[i].serial != r.joined_serials[i]) return false;
-  return true;
-}
-
-// The element-by-element count below in one pass of the joined pattern: each
-// element's scan goes on from where its last match ended (one character on
-// after an empty one), and the joined search from a position finds the first
-// position where any element matches, with the end of each element's match
-// there; an element whose scan has reached that position takes its match.
-// The positions skipped match no element, so every element meets the same
-// matches as on its own.  False when the search reached a limit: the caller
-// counts element by element instead.
-bool joined_count(const regexlib& r, const char* text, size_t n, regexlib_work& w, long long& count) {
-  const size_t k = r.elements.size();
-  size_t next[join_elements_max];
-  bool done[join_elements_max];
-  std::fill(next, next + k, size_t{0});
-  std::fill(done, done + k, false);
-  size_t off = 0;
-  while (off <= n) {
-    const rx::match_result m = rx::match(*r.joined, text, n, off, rx::SUBJECT_CHECKED, w.caps);
-    if (m == rx::match_result::limit) return false;
-    if (m != rx::match_result::matched) break;
-    const size_t q = w.caps.start0();
-    if (q < off) break;
-    for (size_t i = 0; i < k; ++i) {
-      size_t ms = 0, me = 0;
-      if (done[i] || next[i] > q || !w.caps.group(r.joined_groups[i], ms, me)) continue;
-      if (ms != q || me < ms || me > n) {
-        done[i] = true;
-        continue;
-      }
-      ++count;
-      std::fill(w.inside.begin() + static_cast<std::ptrdiff_t>(ms), w.inside.begin() + static_cast<std::ptrdiff_t>(me),
-                1);
-      if (me > ms)
-        next[i] = me;
-      else if (ms < n)
-        next[i] = ms + char_len_at(std::string_view(text, n), ms);
-      else
-        done[i] = true;
-    }
-    if (q >= n) break;
-    off = q + char_len_at(std::string_view(text, n), q);
-  }
-  return true;
-}
-
-}  // namespace
-
 int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char* text, regexlib_work& w,
                               int* match_count, int* covered, int* length) {
   if (match_count) *match_count = 0;
@@ -566,9 +420,6 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
-    if (!joined_current(r) || !joined_count(r, text, n, w, count)) {
-      count = 0;
-      std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     for (const regexlib_element& e : r.elements) {
       size_t off = 0;
       while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, w.caps)) {
@@ -584,7 +435,6 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
         else
           break;
       }
-    }
     }
     if (match_count) *match_count = static_cast<int>(std::min<long long>(count, INT32_MAX));
     if (covered)

@@ -43,7 +43,6 @@ struct regexlib_element {
   // assertion (\G) or a backtracking verb, so one search from a position
   // does not tell its match at every later position.
   bool anchored_only = false;
-  uint64_t serial = 0;  // which compile made code (0: none); unique in the process
 };
 
 }  // namespace zx
@@ -53,13 +52,6 @@ struct regexlib_element {
 struct zx_regexlib {
   zx::library_head head;
   std::vector<zx::regexlib_element> elements;
-  // Every element in one pattern (a lookahead group per element), so one
-  // pass finds where each element matches; made when the elements are
-  // compiled and their expressions can stand in one pattern unchanged.  Used
-  // only while the elements keep the compiles it was made from.
-  zx::rx::pattern_ptr joined;
-  std::vector<uint64_t> joined_serials;
-  std::vector<uint32_t> joined_groups;  // each element's group in joined
 };
 
 namespace zx {
@@ -73,13 +65,7 @@ int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* 
 // Compiles the element's expression: 0, or -4100 with message 51.
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit = regex_jit_default);
 // Compiles every element not compiled yet; the first failure is returned.
-// Then joins them (regexlib_join).
 int regexlib_compile_all(zx_session_info_* s, regexlib& r);
-// Makes r.joined from the compiled elements when each can stand in one
-// pattern as it is (no back references, subroutine calls, verbs, quoting,
-// comments, \K or \G); else r has none.  Never fails: without it the
-// elements are matched one by one.
-void regexlib_join(regexlib& r);
 void regexlib_element_free(regexlib_element& e);
 
 // One match of the element at start (anchored with rx::ANCHORED): 1 when it

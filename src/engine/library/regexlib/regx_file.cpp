@@ -134,7 +134,6 @@ int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_
       if (int crc = regexlib_element_compile(s, e)) return crc;
     lib.elements.push_back(std::move(e));
   }
-  if (compile) regexlib_join(lib);
   return 0;
 }
 
