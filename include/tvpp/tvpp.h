@@ -7,6 +7,7 @@
 #include "tvpp/Definition.h"
 #include "tvpp/Enums.h"
 #include "tvpp/Exception.h"
+#include "tvpp/GroupFixed.h"
 #include "tvpp/GroupLib.h"
 #include "tvpp/GroupPattern.h"
 #include "tvpp/Locale.h"

@@ -111,6 +111,12 @@ class GroupLibVocabImp final : public LibraryGroup<GroupLibVocabImp, GROUP_LIB_V
   TVPP_LIBRARY_GROUP_RUN_BOTH
   // The fuzzy setting is the caller's to copy.
   TVPP_LIBRARY_GROUP_COPY_SETTINGS(GroupLibVocab)
+  // Takes source's fuzzy flag and threshold, writing nothing: the owner
+  // already holds them for source's token.
+  void TakeFuzzyFrom(const GroupLibVocabImp& source) {
+    fuzzy_ = source.fuzzy_;
+    threshold_ = source.threshold_;
+  }
 
   // The categories {abbreviation, description} of the children's
   // vocabularies, in list order, in place of what categories held.
