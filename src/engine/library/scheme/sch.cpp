@@ -443,7 +443,7 @@ bool scheme_key_may_begin(const scheme& r, const char* word, size_t len) {
   if (len == 0 || len > SCHEME_PREFIX_MAX) return true;
   const bool caseless = (r.flags & SCH_CASELESS) != 0;
   const char* tag = caseless ? case_locale_lang_tag_get(r.head.locale.code) : nullptr;
-  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  const bool dotted_i = tag && (tag[0] == 't' || tag[0] == 'a');  // "tr", "az"
   // Keys are short: compared byte by byte in place.
   auto some_key_begins = [&r](std::string_view k) {
     size_t lo = 0, hi = r.entries.size();
