@@ -2,12 +2,15 @@
 // copied, edited in a read-only locale, their blocks written and read back,
 // and their runs against the engine's own.
 //
-// Fixture: tests/kb/analysis/l2.loc.xml holds the datatypes Text and Code
+// Fixtures: the demonstration knowledge base's ENUSA ("Shape" on Text), and
+// tests/kb/analysis/l2.loc.xml holds the datatypes Text and Code
 // and two pattern-analysis definitions over the regexlib shape.rgx
 // (letters to A or a, digits to 9): "Shape" on Text (editable), "Code Shape"
 // on Code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "pool_balance.h"
+#include "recording_kind.h"
 #include "slot_calls.h"
 #include "tvpp/NodeLib.h"
 #include "tvpp/tvpp.h"
@@ -80,12 +84,12 @@ struct EngineRun {
   bool matched;
 };
 
-EngineRun RunInEngine(const std::string& root, const std::string& name, const std::string& input) {
+EngineRun RunInEngine(const std::string& root, const std::string& name, const std::string& input, int code = L2) {
   tvpptest::EngineSession session;
   EXPECT_EQ(zx_session_encoding_set(session, ENCODING_UTF8), 0);
   EXPECT_EQ(zx_zem_path_set(session, root.c_str()), 0);
-  EXPECT_GE(zx_zem_locale_load(session, L2, ZX_LOAD_ALL), 0);
-  EXPECT_EQ(zx_locale_set(session, L2), 0);
+  EXPECT_GE(zx_zem_locale_load(session, code, ZX_LOAD_ALL), 0);
+  EXPECT_EQ(zx_locale_set(session, code), 0);
   int index = -1;
   EXPECT_EQ(zx_patrn_defn_index_get_by_name(session, name.c_str(), &index), 0);
   zx_patrn_info info{0};
@@ -160,6 +164,39 @@ TEST_F(AnalysisTest, LoadedDefinitionsShowTheirEngineItemsAndRunAsTheEngineDoes)
 
   // Every slot the list names the kind in is answered, and no other.
   EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*shape, DEFINITION_ANALYSIS), std::vector<std::string>{});
+}
+
+TEST(DemonstrationKb, ShapeRunsAsTheEngineDoes) {
+  namespace fs = std::filesystem;
+  Kb kb;
+  for (const char* file : {"locale/l1.loc.zem", "locale/en.loc.zem", "locale/enusa.loc.zem", "regexlib/shape.rgx.zem"}) {
+    fs::create_directories(fs::path(kb.root()) / fs::path(file).parent_path());
+    fs::copy_file(fs::path(TVPP_DEMO_KB) / file, fs::path(kb.root()) / file);
+  }
+  std::vector<DefinitionType> others = tvpptest::RecordingRows::AllKinds();
+  others.erase(std::find(others.begin(), others.end(), DEFINITION_ANALYSIS));
+  tvpptest::RecordingRows stubs(others);
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(kb.root());
+  auto* enusa = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"));
+  ASSERT_NE(enusa, nullptr);
+  EXPECT_FALSE(enusa->ReadOnly());
+  auto* shape = dynamic_cast<DefinitionAnalysisImp*>(enusa->FindDefinition("Shape", DEFINITION_ANALYSIS));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_FALSE(shape->Editable());
+  EXPECT_EQ(shape->GetPostprocessingRegexlib(0), "shape.rgx");
+  int code = -1;
+  ASSERT_EQ(zx_locale_code_get_by_iso_name(shape->Session(), "ENUSA", &code), 0);
+  for (const char* input : {"(217) 555-0123", "jane.smith@example.com", "1600 N Main St"}) {
+    SCOPED_TRACE(input);
+    const EngineRun engine = RunInEngine(kb.root(), "Shape", input, code);
+    std::unique_ptr<OutputNodeSubstitution> output(shape->OutputOfDefinition(input));
+    EXPECT_EQ(output->Result(), engine.pattern);
+    EXPECT_EQ(output->Changed(), engine.matched);
+  }
+  std::unique_ptr<OutputNodeSubstitution> phone(shape->OutputOfDefinition("(217) 555-0123"));
+  EXPECT_EQ(phone->Result(), "(999) 999-9999");
+  ReleaseZem();
 }
 
 TEST_F(AnalysisTest, CreatedDefinitionIsInvalidUntilItsRegexlibIsSetAndKeepsItOnAFailedSet) {
