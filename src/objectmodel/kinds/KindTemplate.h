@@ -127,6 +127,12 @@ class KindTemplate : public Interface, public DefinitionImp {
     const LimitRow* row = LimitOf(type);
     return row && count > row->least;
   }
+  // A type without a row is not applicable, as for a kind without counts.
+  unsigned GetCount(NodeType type, const std::string& token) const override {
+    for (const CountRow& row : Traits().counts)
+      if (row.type == type) return row.count(*this, token);
+    return DefinitionImp::GetCount(type, token);
+  }
   // The diagram column, aligned unless the stored layout placed it, and the
   // stored notes.
   void PopulateNodes() override {

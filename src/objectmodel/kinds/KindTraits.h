@@ -72,6 +72,13 @@ struct LimitRow {
   unsigned most;
 };
 
+// What GetCount answers for boxes of a type: the number of entries they
+// show for a token (the token is ignored where the list has none).
+struct CountRow {
+  NodeType type;
+  unsigned (*count)(const DefinitionImp& definition, const std::string& token);
+};
+
 // A top-level box that names a library file: its position, the file's
 // kind, and the name it shows (empty for none).
 struct KindLibraryRow {
@@ -93,6 +100,7 @@ struct KindTraits {
   KindEngine engine;
   TableRef<DiagramRow> diagram;
   TableRef<LimitRow> limits;
+  TableRef<CountRow> counts;   // none: GetCount is not applicable
   TableRef<KindLibraryRow> libraries;
   TableRef<NodeType> runTypes;  // the boxes Run answers besides the head
 };

@@ -41,6 +41,7 @@ const KindTraits DefinitionAnalysisImp::TRAITS = {
      zx_patrn_defn_layouts_get, zx_patrn_defn_layouts_set},
     Table(DIAGRAM),
     {},
+    {},
     Table(LIBRARIES),
     Table(RUN_TYPES),
 };

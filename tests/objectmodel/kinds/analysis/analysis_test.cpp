@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
+#include "objectmodel/diagram/ImplementOutputResults.h"
+#include "objectmodel/kinds/RunKit.h"
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/DefinitionKinds.h"
@@ -363,6 +366,31 @@ TEST_F(AnalysisTest, ReadOnlyLocaleRefusesEveryWriteAndStillAnswers) {
   EXPECT_TRUE(shape->Valid(why));
   std::unique_ptr<OutputNodeSubstitution> output(shape->OutputOfDefinition("Ab1"));
   EXPECT_EQ(output->Result(), "Aa9");
+}
+
+TEST_F(AnalysisTest, RunScopeGivesBackWhatItHoldsOnEveryWayOut) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionAnalysisImp* shape = Analysis(locale, "Shape");
+  tvpptest::PoolBalance balance;
+  // A stage failing after the record, the token block and a partial result
+  // were taken (the record's release is watched by the leak checker).
+  EXPECT_THROW(
+      {
+        RunScope run(*shape, NODE_LIB_REGEX_POSTPROCESSING, DefinitionAnalysisImp::TRAITS);
+        EXPECT_TRUE(run.Proceed());
+        run.MakeRecord<zx_patrn_info>(zx_patrn_info_init, zx_patrn_info_free);
+        run.Tokens(33024);
+        run.Keep(new OutputNodeSubstitutionImp("partial", false));
+        throw std::runtime_error("stage failed");
+      },
+      std::runtime_error);
+  RunScope run(*shape, NODE_LIB_REGEX_POSTPROCESSING, DefinitionAnalysisImp::TRAITS);
+  ZxbMemPool::failNthGetBytes(1);
+  EXPECT_EQ(WhatOf<ExceptionSingle>([&] { run.Tokens(33024); }), "Error: Out of memory");
+  ZxbMemPool::failNthGetBytes(0);
+  // The head box: nothing taken, nothing run.
+  EXPECT_FALSE(RunScope(*shape, NODE_DEFINITION_ANALYSIS, DefinitionAnalysisImp::TRAITS).Proceed());
 }
 
 TEST_F(AnalysisTest, EveryFilledKindRowConstructsAndDestroyGivesItsBlocksBack) {
