@@ -25,7 +25,7 @@ namespace zx {
 int extract_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) extract_workspace;
+  auto* ws = new (std::nothrow) extract_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;

@@ -428,7 +428,7 @@ namespace zx {
 int guess_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) guess_workspace;
+  auto* ws = new (std::nothrow) guess_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;

@@ -477,7 +477,7 @@ int run_all(zx_session_info_& s, defn_record& d, identification_defn_part& p, id
 int ident_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) ident_workspace;
+  auto* ws = new (std::nothrow) ident_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;

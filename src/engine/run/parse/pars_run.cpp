@@ -87,7 +87,7 @@ bool excluded(const parse_defn_part& p, const word_cat_list* l) {
 int parse_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) parse_workspace;
+  auto* ws = new (std::nothrow) parse_workspace();
   if (!ws) return E_NO_MEMORY;
   tokens_reset(ws->tokens);
   std::memset(ws->assigned, 0, sizeof ws->assigned);
