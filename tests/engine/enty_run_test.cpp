@@ -392,8 +392,8 @@ TEST(IdentRun, RecordAccessors) {
   char parent[1028];
   EXPECT_EQ(zx_solution_rule_parent_abbr_get(s, rule, parent), 0);
   EXPECT_STREQ(parent, "PERSON");
-  EXPECT_EQ(zx_solution_rule_free(s, rule), 0);
   EXPECT_EQ(zx_aaaaze(s, nullptr, rule, text), ZX_E_ARG);
+  EXPECT_EQ(zx_solution_rule_free(s, rule), 0);
 
   // -2001 at each bound.
   int out = 0;
