@@ -40,6 +40,9 @@ class CategoryLikelihoodImp : public CategoryLikelihood {
   void Set(const std::string& category, TVPP::Likelihood likelihood) override;
 
   unsigned Index() const { return index_; }
+  // The position in the owner's list, for the list's holder after the
+  // owner's list was renumbered.
+  void Index(unsigned index) { index_ = index; }
 
  private:
   std::string category_;

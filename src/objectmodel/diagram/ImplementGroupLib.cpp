@@ -105,6 +105,37 @@ const LibraryGroupRow& LibraryGroupRowOf(NodeType type) {
   return LIBRARY_GROUP_ROWS[static_cast<unsigned>(type) - static_cast<unsigned>(FIRST_LIBRARY_GROUP)];
 }
 
+// ---- category and entity upkeep ----
+
+void GroupLibRegexCategorizationImp::UpdateCategories(const std::set<std::string>& categories) {
+  RemoveChildrenAndWrite(
+      [&](const NodeLibRegexCategorizationImp& child) { return categories.count(child.Category()) == 0; });
+}
+
+void GroupLibRegexCategorizationImp::UpdateRenameEntity(const std::string& oldName, const std::string& newName) {
+  for (Node* node : Children()) {
+    auto* child = dynamic_cast<NodeLibRegexCategorizationImp*>(node);
+    if (child && child->Category() == oldName) child->Set(child->Library(), newName, child->Likelihood());
+  }
+  UpdateDefinition();
+}
+
+void GroupLibRegexCategorizationImp::UpdateRemoveEntity(const std::string& name) {
+  RemoveChildrenAndWrite([&](const NodeLibRegexCategorizationImp& child) { return child.Category() == name; });
+}
+
+void GroupLibSchemeIdentificationImp::UpdateRenameEntity(const std::string& oldName, const std::string& newName) {
+  for (Node* node : Children()) {
+    auto* child = dynamic_cast<NodeLibSchemeIdentificationImp*>(node);
+    if (child && child->Identity() == oldName) child->Identity(newName);
+  }
+  UpdateDefinition();
+}
+
+void GroupLibSchemeIdentificationImp::UpdateRemoveEntity(const std::string& name) {
+  RemoveChildrenAndWrite([&](const NodeLibSchemeIdentificationImp& child) { return child.Identity() == name; });
+}
+
 // ---- vocabularies ----
 
 void GroupLibVocabImp::Fuzzy(bool on) { WriteFuzzy(on, threshold_); }

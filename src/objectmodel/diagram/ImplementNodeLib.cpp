@@ -297,6 +297,13 @@ void NodeLibVocabImp::Set(const std::string& library, bool stopFlag) {
   });
 }
 
+void NodeLibVocabImp::LoadFrom(const NodeLibVocab* source) {
+  if (!source) return;
+  settings_.library = source->Library();
+  settings_.stopFlag = source->StopFlag();
+  if (const auto* box = dynamic_cast<const NodeImp*>(source)) index_ = box->Index();
+}
+
 void NodeLibVocabImp::AppendCategories(std::vector<AbbrevDesc>& out) const {
   if (settings_.library.empty()) return;
   int vocabulary = -1;

@@ -138,6 +138,8 @@ class NodeLibVocabImp final : public LibraryBox<NodeLibVocabImp, NODE_LIB_VOCAB,
   Output* Run(const ParsedInput& input) override { return RunOwner(input); }
   Output* Run(const std::string& input) override { return RunOwner(input); }
 
+  // The library, stop flag and Index of source; nothing for a null source.
+  void LoadFrom(const NodeLibVocab* source);
   // Appends the vocabulary's categories {abbreviation, description} in its
   // order; nothing without a library.
   void AppendCategories(std::vector<AbbrevDesc>& out) const;

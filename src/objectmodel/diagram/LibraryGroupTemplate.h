@@ -161,6 +161,48 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   }
 
  protected:
+  // Removes every child that match picks (through the group base: relinked
+  // and ended, nothing written), looking at the same position again after a
+  // removal, so that neighbours that match all go; then writes the list back.
+  template <class Match>
+  void RemoveChildrenAndWrite(Match&& match) {
+    const std::vector<Node*>& children = this->Children();
+    for (size_t i = 0; i < children.size();) {
+      Child* child = dynamic_cast<Child*>(children[i]);
+      if (child && match(*child))
+        GroupImp::RemoveNode(child);
+      else
+        ++i;
+    }
+    UpdateDefinition();
+  }
+  // Makes the children a copy of source's list, writing nothing to the
+  // owner: surplus children go from the end, missing ones are inserted at
+  // the end (linked, placed, the growth passed on), then each takes the
+  // settings and the Index of the source's child at its position.  A child
+  // the pool cannot make: ExceptionSingle "Out of memory", the children so
+  // far kept.
+  void CopyChildrenFrom(const Self& source) {
+    if (&source == this) return;
+    const size_t count = source.Children().size();
+    while (this->Children().size() > count) GroupImp::RemoveNode(this->Children().back());
+    while (this->Children().size() < count) {
+      // Unbound, so that it reads nothing from the owner.
+      Child* child = RequirePoolObject(Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(),
+                                                      this->YCoord(), std::vector<Node*>{}, this->Owner(),
+                                                      static_cast<GroupImp*>(this)),
+                                       Base::ROW.source);
+      this->InsertNode(nullptr, child);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      Child* child = dynamic_cast<Child*>(this->Children()[i]);
+      const Child* from = dynamic_cast<const Child*>(source.Children()[i]);
+      if (!child || !from) continue;
+      child->LoadFrom(from);
+      child->Index(from->Index());
+    }
+  }
+
   // The vocabulary group's fuzzy setting (unused elsewhere).
   bool fuzzy_ = false;
   unsigned threshold_ = 0;

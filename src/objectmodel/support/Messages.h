@@ -22,6 +22,7 @@ inline constexpr char MSG_INVALID_EMBEDDED_LANGUAGE[] = "Invalid embedded langua
 inline constexpr char MSG_OUTPUT_CASE_NOT_SELECTED[] = "Output case not selected";
 inline constexpr char MSG_AT_LEAST_ONE_GENDER_VALUE[] = "At least 1 gender value";
 inline constexpr char MSG_AT_LEAST_ONE_IDENTITY_VALUE[] = "Need at least 1 identity value";
+inline constexpr char MSG_AT_LEAST_ONE_DEFAULT_CATEGORY[] = "At least 1 default category must be entered";
 // What a library or scheme box still lacks.
 inline constexpr char MSG_NO_CHOP_LIBRARY[] = "No chop library selected.";
 inline constexpr char MSG_NO_PHONETICS_LIBRARY[] = "No phonetics library selected.";
