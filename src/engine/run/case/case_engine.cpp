@@ -310,7 +310,7 @@ int case_info_word_add(zx_case_info* info, const char* chopped, uint32_t scheme_
 // ---- the work area ----
 
 int case_workspace_create(zx_session_info_&, void** slot) {
-  auto* w = fault_hit() ? nullptr : new (std::nothrow) case_workspace;
+  auto* w = fault_hit() ? nullptr : new (std::nothrow) case_workspace();
   if (!w) return E_NO_MEMORY;
   scheme_output_stack_init(w->stack);
   w->initialized = 1;

@@ -47,7 +47,7 @@ size_t boundary_prefix(const char* text, size_t length, size_t room) {
 int stdzn_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) stdzn_workspace;
+  auto* ws = new (std::nothrow) stdzn_workspace();
   if (!ws) return E_NO_MEMORY;
   scheme_output_stack_init(ws->schemes);
   *slot = ws;
