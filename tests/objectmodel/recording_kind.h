@@ -332,6 +332,7 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
   zx_xml_file* layoutBlock = nullptr;              // not owned
   zx_xml_file* commentBlock = nullptr;
   std::function<void(RecordingBase&)> populate;    // builds the boxes into Boxes()
+  std::function<void(RecordingBase&, const std::string&)> otherTokens;  // UpdateOtherTokens (token)
 
   // The entries of a role for a key ("" for none; "Given Name/0" for two).
   std::vector<Entry>& Entries(const std::string& role, const std::string& key = "") { return store_[{role, key}]; }
@@ -412,10 +413,12 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
       if (entry.first == name && entry.second == type) return true;
     return false;
   }
-  // The gender kind's hand-over to its other tokens: logged only.
+  // Logged, then what the test hands over (otherTokens), as a gender kind
+  // copies the edited token's groups to the others.
   void UpdateOtherTokens(const std::string& token) override {
     Gate("UpdateOtherTokens");
     Log("UpdateOtherTokens(" + token + ")" + (OwnerLocale() ? " @" + OwnerLocale()->ISO() + "/" + name_ : ""));
+    if (otherTokens) otherTokens(*this, token);
   }
   void Unload() override {
     Gate("Unload");
@@ -779,6 +782,23 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
         for (const Entry& entry : d.Entries("Entity"))
           entities.push_back({std::any_cast<std::string>(entry.at(0)), std::any_cast<std::string>(entry.at(1))});
         c.args[0].out(entities);
+        c.answered = true;
+      };
+      // A gender token's categories: {category, value} under the token.
+      h[129] = [](RecordingBase& d, SlotCall& c) {
+        const auto& entry = c.In<CategoryValue>(1);
+        d.Entries("TokenCategory", c.In<std::string>(0)).push_back({entry.category, entry.value});
+        c.answered = true;
+      };
+      h[131] = [](RecordingBase& d, SlotCall& c) {
+        d.Entries("TokenCategory", c.In<std::string>(0)).clear();
+        c.answered = true;
+      };
+      h[157] = [](RecordingBase& d, SlotCall& c) {
+        std::vector<CategoryValue> list;
+        for (const Entry& entry : d.Entries("TokenCategory", c.In<std::string>(0)))
+          list.push_back({std::any_cast<std::string>(entry.at(0)), std::any_cast<std::string>(entry.at(1))});
+        c.args[1].out(list);
         c.answered = true;
       };
       const Answer noted = [](RecordingBase&, SlotCall& c) { c.answered = true; };

@@ -148,6 +148,15 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
     }
   }
 
+  // Empties the token's list of the role: the owner's list is cleared
+  // first, then every child ends without a write-back.  A refusal of the
+  // owner leaves both the list and the boxes as they were.
+  void EmptyList() {
+    if (DefinitionImp* owner = this->Owner())
+      if (Row().clear) Row().clear(*owner, this->TokenName());
+    while (!this->Children().empty()) GroupImp::RemoveNode(this->Children().back());
+  }
+
   // The libraries the children name, with the row's type; a name already
   // there keeps its type.  The chop group adds its tables' rule
   // vocabularies.
