@@ -51,6 +51,8 @@
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 #include "tvpp/Locale.h"
+#include "test_definition.h"
+#include "tvpp/Node.h"
 
 namespace tvpptest {
 
@@ -804,9 +806,15 @@ TVPP_KIND_TYPE(DefinitionGuessLocale, TVPP::DEFINITION_GUESS_LOCALE)
 #undef TVPP_KIND_TYPE
 
 template <class Kind>
-class RecordingKind : public Kind, public RecordingBase {
+class RecordingKind : public StandInKind<Kind, RecordingKind<Kind>>, public RecordingBase {
  public:
   static constexpr TVPP::DefinitionType TYPE = KindType<Kind>::value;
+
+  // The whole definition's result: the last top-level box's.
+  TVPP::Output* OwnOutput(const std::string& input) {
+    const TVPP::Node* last = LastNode();
+    return last ? Run(input, last->Type(), 0, std::string()) : nullptr;
+  }
 
   // Outside any locale, for tests of the objects a definition hands out.
   RecordingKind() : RecordingBase(TYPE, nullptr, nullptr) {}

@@ -213,6 +213,8 @@ void LocaleDeepImp::PopulateDefinitions(int32_t code) {
     }
     for (int i = 0; i < count; ++i) {
       const unsigned index = static_cast<unsigned>(i);
+      // A definition unloaded in place keeps its index without a name.
+      if (UnloadedInPlace(session_, kind, i)) continue;
       DefinitionImp* definition = nullptr;
       try {
         definition = factories.fromIndex(session_, index, this);
