@@ -32,6 +32,13 @@ inline constexpr char MSG_NO_SCHEME_LIBRARY[] = "No scheme library selected.";
 inline constexpr char MSG_NO_CATEGORY[] = "No category selected.";
 inline constexpr char MSG_NO_LIKELIHOOD[] = "No likelihood selected.";
 inline constexpr char MSG_NO_IDENTITY[] = "No identity selected.";
+// What a pattern box or group still lacks.
+inline constexpr char MSG_GRAMMAR_NOT_SELECTED[] = "Grammar not selected";
+inline constexpr char MSG_ROOT_CATEGORY_NOT_SELECTED[] = "Root category not selected";
+inline constexpr char MSG_NO_SOUGHT_CATEGORY[] = "No sought category selected";
+inline constexpr char MSG_SOUGHT_CATEGORY_NOT_SELECTED[] = "Sought category not selected";
+inline constexpr char MSG_IDENTITY_NOT_SELECTED[] = "Identity not selected";
+inline constexpr char MSG_AT_LEAST_ONE_PATTERN[] = "At least 1 pattern must be entered";
 
 // ExceptionConstraintViolated when running, ExceptionSingle in the export.
 inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
