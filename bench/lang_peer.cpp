@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <string>
@@ -349,15 +350,33 @@ int main(int argc, char** argv) {
       ++t[w].total[p.lang][b];
       t[w].right[p.lang][b] += g == p.lang;
     }
-  std::vector<double> micros[SIDES];
+  // Wall and thread CPU time: on a shared machine the CPU time is the one a
+  // preempted round does not inflate.
+  std::vector<double> micros[SIDES], cpu_micros[SIDES];
+  auto cpu_now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
   long dummy = 0;
+  // LANG_PEER_SIDE=n times side n alone (for a profile of that side).
+  const char* only = std::getenv("LANG_PEER_SIDE");
+  const int only_side = only ? std::atoi(only) : -1;
   for (int round = 0; round < rounds; ++round)
     for (int w = 0; w < SIDES; ++w) {
+      if (only_side >= 0 && w != only_side) {
+        micros[w].push_back(1.0);
+        cpu_micros[w].push_back(1.0);
+        continue;
+      }
       tally scratch;
+      const double cpu_start = cpu_now();
       const auto start = std::chrono::steady_clock::now();
       for (const piece& p : pieces) dummy += guess(w, p.text, scratch);
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double cpu_secs = cpu_now() - cpu_start;
       micros[w].push_back(secs * 1e6 / static_cast<double>(pieces.size()));
+      cpu_micros[w].push_back(cpu_secs * 1e6 / static_cast<double>(pieces.size()));
     }
 
   std::printf("%zu pieces per language (seed %u), %zu in all\n", per_language, seed, pieces.size());
@@ -382,19 +401,23 @@ int main(int argc, char** argv) {
   for (int b = 0; b < BANDS; ++b) row(band_names[b], [&](int, int y) { return y == b; });
   row("all", [](int, int) { return true; });
   std::printf("exttextcat UNKNOWN %d, SHORT %d\n", t[THEIRS].unknown, t[THEIRS].shorter);
-  std::printf("time per guess, %d interleaved rounds (median, min-max, ratio to CLD2):\n", rounds);
-  double median[SIDES];
-  for (int w = 0; w < SIDES; ++w) {
-    std::vector<double> v = micros[w];
-    std::sort(v.begin(), v.end());
-    median[w] = v[v.size() / 2];
-  }
-  for (int w = 0; w < SIDES; ++w) {
-    const auto mm = std::minmax_element(micros[w].begin(), micros[w].end());
-    std::printf("  %-13s %8.2f us  (%.2f-%.2f)  %6.2fx\n", side_names[w], median[w], *mm.first, *mm.second,
-                median[w] / median[CLD2_SIDE]);
-  }
-  std::printf("  locale guess / language guess %.2fx\n", median[LOCALE] / median[OURS]);
+  auto report = [&](const char* what, const std::vector<double>* m) {
+    std::printf("%s per guess, %d interleaved rounds (median, min-max, ratio to CLD2):\n", what, rounds);
+    double median[SIDES];
+    for (int w = 0; w < SIDES; ++w) {
+      std::vector<double> v = m[w];
+      std::sort(v.begin(), v.end());
+      median[w] = v[v.size() / 2];
+    }
+    for (int w = 0; w < SIDES; ++w) {
+      const auto mm = std::minmax_element(m[w].begin(), m[w].end());
+      std::printf("  %-13s %8.2f us  (%.2f-%.2f)  %6.2fx\n", side_names[w], median[w], *mm.first, *mm.second,
+                  median[w] / median[CLD2_SIDE]);
+    }
+    std::printf("  locale guess / language guess %.2fx\n", median[LOCALE] / median[OURS]);
+  };
+  report("time", micros);
+  report("CPU time", cpu_micros);
   if (dummy == 42) std::printf(" \n");
 
   textcat_Done(peer);

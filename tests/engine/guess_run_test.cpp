@@ -595,6 +595,17 @@ TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {
       ASSERT_EQ(zx_language_guess_info_regex_final_score_get(s, lang, &total), 0);
       EXPECT_EQ(static_cast<int>(total), static_cast<int>(rec.real(zx_guess_info_language_guess_score_get, l)));
       EXPECT_EQ(current(s), 39000);
+      // The candidates share one chop of the text: each has the same words
+      // and the score a run of its locale alone (its own chop) gives.
+      const int words = rec.number(zx_guess_info_chopped_word_list_count_get, 0);
+      for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(rec.number(zx_guess_info_chopped_word_list_count_get, k), words);
+        for (int w = 0; w < words; ++w) EXPECT_EQ(rec.word(k, w), rec.word(0, w));
+        int alone = -1;
+        ASSERT_EQ(zx_guess_locale_score(s, "Text", text, codes[static_cast<size_t>(k)], &alone), 0);
+        EXPECT_EQ(alone, static_cast<int>(rec.real(zx_guess_info_score_get, k)));
+      }
     }
   // Warm, a run without a record takes nothing from the heap.
   int guessed = -1;

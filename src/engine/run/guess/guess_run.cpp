@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/casemap.h"
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
@@ -21,6 +22,7 @@
 #include "engine/run/morph/morph.h"
 #include "engine/run/morph/morph_cats.h"
 #include "engine/run/morph/morph_info.h"
+#include "engine/run/morph/morph_words.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_kind.h"
 #include "engine/run/parse/pars_soln.h"
@@ -299,9 +301,43 @@ int pattern_score(matching& mt, const guess_defn_part& p, double* p_out, int32_t
   return 0;
 }
 
+// The run's text as chopped for an earlier candidate: candidates with the
+// same chopper and the same case rules chop it alike, so each later one
+// analyses a copy (the analysis changes the list it is given).
+struct chop_kept {
+  word_list list{};
+  bool present = false;
+  int32_t chopper = 0;
+  const char* tag = nullptr;  // the case rules' language tag (null: general)
+  chop_kept() = default;
+  chop_kept(const chop_kept&) = delete;
+  chop_kept& operator=(const chop_kept&) = delete;
+  ~chop_kept() { word_list_release(list); }
+};
+
+bool same_tag(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
+// The candidate's chop of text into words: a copy of the kept chop when it
+// fits, else a new chop, kept for the candidates after it.
+int chop_for(zx_session_info_& s, int32_t chopper, const char* text, chop_kept& kept, word_list& words) {
+  const char* tag = case_locale_lang_tag_get(current_locale_code(&s));
+  if (!kept.present || kept.chopper != chopper || !same_tag(kept.tag, tag)) {
+    word_list_release(kept.list);
+    kept.present = false;
+    if (int rc = chop_text(&s, chopper, text, kept.list); rc < 0) {
+      word_list_release(kept.list);
+      return rc;
+    }
+    kept.present = true;
+    kept.chopper = chopper;
+    kept.tag = tag;
+  }
+  return word_list_copy(&s, kept.list, words);
+}
+
 // The score of one candidate, its locale current.
-int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, const char* text, int32_t* score,
-                    zx_guess_info* info, candidate_result* rec) {
+int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, const char* text, chop_kept& kept,
+                    int32_t* score, zx_guess_info* info, candidate_result* rec) {
   *score = 0;
   guess_defn_part* p = guess_part(r);
   if (!p) return E_INDEX;
@@ -313,7 +349,7 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, co
   bool discarded = false;
   if (p->word_analysis) {
     word_list words{};
-    int rc = chop_text(&s, r.chopper, text, words);
+    int rc = chop_for(s, r.chopper, text, kept, words);
     if (rc >= 0 && rec) rc = rec->chopped.copy_from(words, info->tokens);
     if (rc >= 0 && rec) rc = morph_analyzer_info_create(&rec->morph);
     word_categories* cats = nullptr;  // in the word-analysis work area
@@ -360,11 +396,12 @@ int run(zx_session_info_& s, const defn_record& r, const char* text, const int32
   }
 
   int32_t choice = -1, top = 0;
+  chop_kept chopped;
   for (size_t i = 0; i < kept; ++i) {
     int rc = locale_current_set(&s, ws->codes[i]);
     int32_t score = 0;
     if (rc >= 0)
-      rc = candidate_score(s, *ws, *ws->defns[i], text, &score, info, info ? &info->candidates[i] : nullptr);
+      rc = candidate_score(s, *ws, *ws->defns[i], text, chopped, &score, info, info ? &info->candidates[i] : nullptr);
     if (rc < 0) {
       s.current_locale = saved_slot;
       return rc;
