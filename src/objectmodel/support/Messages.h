@@ -106,6 +106,12 @@ inline constexpr char MSG_LOCALE_FILE_NOT_LOCKED[] = "Locale file could not be l
 // Import log text; ExceptionConstraintViolated + ": " + ISO code for an edit of such a locale.
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
 
+// ExceptionMultiple, one line per locale that cannot be written.
+inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
+inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
+inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
+inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept or put back";  // + ": " + path
+
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple
 // A load-error line after "<kind>: <count> ": a kind the object model cannot edit yet.
