@@ -11,6 +11,7 @@
 
 #include "tvpp/Api.h"
 #include "tvpp/Enums.h"
+#include "tvpp/Records.h"
 
 namespace TVPP {
 
@@ -65,9 +66,23 @@ TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionIdentification)
 TVPP_DEFINITION_KIND(DefinitionMatch)
-TVPP_DEFINITION_KIND(DefinitionParse)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
+
+// A parse definition: splits a string into the tokens of its datatype.
+class TVPP_API DefinitionParse : public virtual Definition {
+ public:
+  DefinitionParse() = default;
+  DefinitionParse(const DefinitionParse&) = default;
+  DefinitionParse& operator=(const DefinitionParse&) = default;
+
+  // The categories of its grammars and vocabularies, sorted by abbreviation;
+  // the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+
+ protected:
+  ~DefinitionParse() = default;
+};
 
 // A pattern analysis: an input's pattern by one regular-expression library.
 class TVPP_API DefinitionAnalysis : public virtual Definition {

@@ -854,6 +854,10 @@ class RecordingKind : public StandInKind<Kind, RecordingKind<Kind>>, public Reco
  public:
   static constexpr TVPP::DefinitionType TYPE = KindType<Kind>::value;
 
+  // The definition base's merge of the grammar and vocabulary categories.
+  using TVPP::DefinitionImp::AllCategories;
+  void OwnCategories(std::vector<TVPP::AbbrevDesc>& out) const { TVPP::DefinitionImp::AllCategories(out); }
+
   // The whole definition's result: the last top-level box's.
   TVPP::Output* OwnOutput(const std::string& input) {
     const TVPP::Node* last = LastNode();

@@ -63,6 +63,15 @@ class StandInKind<TVPP::DefinitionAnalysis, Self> : public TVPP::DefinitionAnaly
   }
 };
 
+// Self gives OwnCategories (out) for the categories of a parse definition.
+template <class Self>
+class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
+ public:
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>
@@ -70,6 +79,7 @@ class TestKindImp : public StandInKind<Kind, TestKindImp<Kind>>, public TestDefi
  public:
   explicit TestKindImp(bool* destroyed = nullptr) : TestDefinitionBase(destroyed) {}
   TVPP::Output* OwnOutput(const std::string&) { return nullptr; }
+  void OwnCategories(std::vector<TVPP::AbbrevDesc>&) const {}
 };
 
 }  // namespace tvpptest

@@ -191,7 +191,10 @@ class KindTemplate : public Interface, public DefinitionImp {
     Current();
     const int datatypeIndex = DatatypeIndex(datatype);
     int index = -1;
-    ZxCall(session_, Engine().add, name.c_str(), &index);
+    if (Engine().addForDatatype)
+      ZxCall(session_, Engine().addForDatatype, name.c_str(), datatypeIndex, &index);
+    else
+      ZxCall(session_, Engine().add, name.c_str(), &index);
     index_ = static_cast<unsigned>(index);
     UnloadOnFailure([&] { ZxCall(session_, Engine().setDatatype, index, datatypeIndex); });
     name_ = name;
@@ -219,7 +222,11 @@ class KindTemplate : public Interface, public DefinitionImp {
   // The kind's default diagram (its PopulateNodes; a new definition has no
   // stored layout, so no notes), lined up.
   void FinishCreate() {
-    UnloadOnFailure([&] { PopulateNodes(); });
+    UnloadOnFailure([&] {
+      if (Traits().newDiagram.count == 0) return PopulateNodes();
+      BuildColumn(*this, Traits().newDiagram, nodes_, Traits().source);
+      AlignNodesVertical();
+    });
   }
   void FinishCopy(const Self* source) {
     UnloadOnFailure([&] { CopyNodesAndNotes(source); });
@@ -230,6 +237,18 @@ class KindTemplate : public Interface, public DefinitionImp {
   }
   void RequireWritable() const {
     if (locale_) kindlocale::RequireEditable(*locale_, Traits().source);
+  }
+
+  // Runs step; when it throws, the engine definition made for this object
+  // goes again (its boxes are ended by the base) and the failure passes on.
+  template <class Step>
+  void UnloadOnFailure(Step&& step) {
+    try {
+      step();
+    } catch (...) {
+      if (index_ != ~0u) Engine().unload(session_, Int(index_));
+      throw;
+    }
   }
 
  private:
@@ -248,17 +267,6 @@ class KindTemplate : public Interface, public DefinitionImp {
     zx_xml_file* block = nullptr;
     ZxCall(session_, Engine().layoutsGet, Int(index_), &block);
     return block;
-  }
-  // Runs step; when it throws, the engine definition made for this object
-  // goes again (its boxes are ended by the base) and the failure passes on.
-  template <class Step>
-  void UnloadOnFailure(Step&& step) {
-    try {
-      step();
-    } catch (...) {
-      if (index_ != ~0u) Engine().unload(session_, Int(index_));
-      throw;
-    }
   }
   // The engine keeps a block that holds an include, and frees the one it
   // held; ours is released only when the getter shows it is the kept one.

@@ -54,6 +54,9 @@ struct KindEngine {
   int (*commentsSet)(zx_session_info_*, int index, zx_xml_file* block);
   int (*layoutsGet)(zx_session_info_*, int index, zx_xml_file** block);
   int (*layoutsSet)(zx_session_info_*, int index, zx_xml_file* block);
+  // Where the engine adds a definition for its datatype (its tokens made
+  // from the datatype's), this takes the place of add.
+  int (*addForDatatype)(zx_session_info_*, const char* name, int datatype, int* index);
 };
 
 // A box of the diagram's column, top to bottom.  make builds it for owner
@@ -103,6 +106,9 @@ struct KindTraits {
   TableRef<CountRow> counts;   // none: GetCount is not applicable
   TableRef<KindLibraryRow> libraries;
   TableRef<NodeType> runTypes;  // the boxes Run answers besides the head
+  // The column of a new definition where it differs from a stored one's
+  // (empty: the same column).
+  TableRef<DiagramRow> newDiagram;
 };
 
 }  // namespace TVPP

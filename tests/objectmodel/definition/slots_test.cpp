@@ -33,6 +33,7 @@ class MinimalKind : public DefinitionParse, public DefinitionImp {
   bool CanBeRemoved() const override { return true; }
   bool Editable() const override { return true; }
   void ArrangeNodesDefault() override {}
+  void AllCategories(std::vector<AbbrevDesc>& out) const override { DefinitionImp::AllCategories(out); }
 
  private:
   DefinitionType type_ = DEFINITION_PARSE;

@@ -253,11 +253,11 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No stand-in rows: one line per kind of the five without classes yet
-  // (pattern analysis has its own).
+  // No stand-in rows: one line per kind of the four without classes yet
+  // (pattern analysis and parse have their own).
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 4u);
+  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 3u);
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
@@ -363,9 +363,9 @@ TEST_F(DeepTest, CreateAndCopyReachTheKindsThroughTheirRows) {
 TEST_F(DeepTest, CreatingAKindWithoutARowIsRefused) {
   Root({"l1"});
   LocaleDeepImp* l1 = Activate("L1");
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_PARSE, "P", "Text"); }),
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_MATCH, "M", "Text"); }),
             "Error: Method is not applicable for this definition");
-  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_PARSE).empty());
+  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_MATCH).empty());
 }
 
 // ---- the older stored form ----

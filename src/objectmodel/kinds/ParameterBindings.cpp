@@ -1,0 +1,244 @@
+#include "objectmodel/kinds/ParameterBindings.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "objectmodel/definition/ImplementGrammar.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
+#include "objectmodel/support/PoolFactory.h"
+
+namespace TVPP {
+
+namespace {
+
+constexpr int CORE_LIKELIHOODS[] = {10, 30, 50, 70, 90};
+constexpr int CORE_RESOURCE_LIMITS[] = {2000, 2800, 7000, 10000, 25000, 50000};
+
+std::string Text(const std::vector<char>& buffer) {
+  return std::string(buffer.data());
+}
+std::vector<char> Buffer(std::size_t size) {
+  return std::vector<char>(size, '\0');
+}
+int Int(unsigned k) {
+  return static_cast<int>(k);
+}
+
+}  // namespace
+
+int LikelihoodToCore(Likelihood likelihood, const char* source) {
+  const int value = static_cast<int>(likelihood);
+  if (value < 0 || value > 4) throw ExceptionInvalidInputImp(source, MSG_INVALID_LIKELIHOOD);
+  return CORE_LIKELIHOODS[value];
+}
+
+unsigned NearestResourceLimit(int limit) {
+  unsigned best = 0;
+  for (unsigned level = 1; level < std::size(CORE_RESOURCE_LIMITS); ++level)
+    if (std::abs(static_cast<long>(CORE_RESOURCE_LIMITS[level]) - limit) <
+        std::abs(static_cast<long>(CORE_RESOURCE_LIMITS[best]) - limit))
+      best = level;
+  return best;
+}
+
+int CaseTypeToCore(CaseType type, const char* source) {
+  switch (type) {
+    case CASE_LOWER: return 2;
+    case CASE_UPPER: return 1;
+    case CASE_PROPER: return 3;
+    case CASE_NONE: return 0;
+  }
+  throw ExceptionInvalidInputImp(source, MSG_INVALID_OUTPUT_CASE);
+}
+
+CaseType CaseTypeFromCore(int code) {
+  switch (code) {
+    case 1: return CASE_UPPER;
+    case 2: return CASE_LOWER;
+    case 3: return CASE_PROPER;
+    default: return CASE_NONE;
+  }
+}
+
+namespace binding {
+
+unsigned Count(const BindingSite& site, int (*count)(zx_session_info_*, int, int*)) {
+  int n = 0;
+  ZxCall(site.session, count, site.index, &n);
+  return n > 0 ? static_cast<unsigned>(n) : 0u;
+}
+
+std::string GetName(const BindingSite& site, const NameListCalls& calls, unsigned k) {
+  std::vector<char> name = Buffer(calls.nameSize);
+  ZxCall(site.session, calls.get, site.index, Int(k), name.data());
+  name.back() = '\0';
+  return Text(name);
+}
+
+void SetName(const BindingSite& site, const NameListCalls& calls, unsigned k, const std::string& name) {
+  ZxCall(site.session, calls.set, site.index, Int(k), name.c_str());
+}
+
+unsigned AddName(const BindingSite& site, const NameListCalls& calls, const std::string& name) {
+  ZxCall(site.session, calls.add, site.index, name.c_str());
+  return Count(site, calls.count) - 1;
+}
+
+void RemoveAllNames(const BindingSite& site, const NameListCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
+void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, std::string& name, bool& stop) {
+  name.clear();
+  stop = false;
+  std::vector<char> buffer = Buffer(calls.nameSize);
+  int option = 0;
+  ZxCall(site.session, calls.get, site.index, Int(k), buffer.data(), &option);
+  buffer.back() = '\0';
+  name = Text(buffer);
+  stop = option == 1;
+}
+
+bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop) {
+  std::string old;
+  bool oldStop = false;
+  GetVocab(site, calls, k, old, oldStop);
+  ZxCall(site.session, calls.set, site.index, Int(k), name.c_str(), stop ? 1 : 0);
+  return !old.empty();
+}
+
+unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop) {
+  ZxCall(site.session, calls.add, site.index, name.c_str(), stop ? 1 : 0);
+  return Count(site, calls.count) - 1;
+}
+
+void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
+void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
+                       std::string& category, Likelihood& likelihood) {
+  std::vector<char> nameBuffer = Buffer(calls.nameSize);
+  std::vector<char> categoryBuffer = Buffer(calls.categorySize);
+  int core = 0;
+  ZxCall(site.session, calls.get, site.index, Int(k), nameBuffer.data(), categoryBuffer.data(), &core);
+  nameBuffer.back() = '\0';
+  categoryBuffer.back() = '\0';
+  name = Text(nameBuffer);
+  category = Text(categoryBuffer);
+  likelihood = LikelihoodFromCore(core);
+}
+
+void SetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k,
+                       const std::string& name, const std::string& category, Likelihood likelihood) {
+  const int core = LikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.set, site.index, Int(k), name.c_str(), category.c_str(), core);
+}
+
+unsigned AddCategorization(const BindingSite& site, const CategorizationListCalls& calls, const std::string& name,
+                           const std::string& category, Likelihood likelihood) {
+  const int core = LikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.add, site.index, name.c_str(), category.c_str(), core);
+  return Count(site, calls.count) - 1;
+}
+
+void RemoveAllCategorizations(const BindingSite& site, const CategorizationListCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
+CategoryLikelihoodImp* GetDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls, unsigned k,
+                                          DefinitionImp* owner) {
+  std::vector<char> category = Buffer(calls.categorySize);
+  int core = 0;
+  ZxCall(site.session, calls.get, site.index, Int(k), category.data(), &core);
+  category.back() = '\0';
+  return RequirePoolObject(CategoryLikelihoodImp::PoolNew(Text(category), LikelihoodFromCore(core), k, owner),
+                           site.source);
+}
+
+void SetDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls, unsigned k,
+                        const CategoryLikelihoodImp* entry) {
+  if (!entry) throw ExceptionInvalidInputImp(site.source, MSG_NULL_ARGUMENT);
+  const int core = LikelihoodToCore(entry->Likelihood(), site.source);
+  ZxCall(site.session, calls.set, site.index, Int(k), entry->Category().c_str(), core);
+}
+
+unsigned AddDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls) {
+  int position = -1;
+  ZxCall(site.session, calls.add, site.index, &position);
+  return static_cast<unsigned>(position);
+}
+
+void RemoveDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls, unsigned k) {
+  ZxCall(site.session, calls.remove, site.index, Int(k));
+}
+
+void RemoveAllDefaultCategories(const BindingSite& site, const DefaultCategoryCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
+std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls) {
+  std::vector<char> name = Buffer(calls.nameSize);
+  ZxCall(site.session, calls.get, site.index, name.data());
+  name.back() = '\0';
+  return Text(name);
+}
+
+void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std::string& name) {
+  ZxCall(site.session, calls.set, site.index, name.c_str());
+}
+
+bool GetFlag(const BindingSite& site, const FlagCalls& calls, bool anyPositive) {
+  int flag = 0;
+  ZxCall(site.session, calls.get, site.index, &flag);
+  return anyPositive ? flag > 0 : flag == 1;
+}
+
+void SetFlag(const BindingSite& site, const FlagCalls& calls, bool flag) {
+  ZxCall(site.session, calls.set, site.index, flag ? 1 : 0);
+}
+
+bool GetFuzzy(const BindingSite& site, const FuzzyCalls& calls, int* threshold) {
+  unsigned enabled = 0;
+  int value = 0;
+  ZxCall(site.session, calls.get, site.index, &enabled, &value);
+  if (threshold) *threshold = value;
+  return enabled == 1;
+}
+
+void SetFuzzy(const BindingSite& site, const FuzzyCalls& calls, bool enabled, int threshold) {
+  ZxCall(site.session, calls.set, site.index, enabled ? 1u : 0u, threshold);
+}
+
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned index) {
+  int limit = 0;
+  int levels = 0;
+  int length = 0;
+  ZxCall(site.session, calls.limitGet, site.index, &limit);
+  ZxCall(site.session, calls.levelsGet, site.index, &levels);
+  ZxCall(site.session, calls.lengthGet, site.index, &length);
+  return ParameterParseOptimizationImp(owner, index, NearestResourceLimit(limit), static_cast<unsigned>(levels),
+                                       ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length)));
+}
+
+void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                          const ParameterParseOptimization* given) {
+  if (!given) throw ExceptionInvalidInputImp(site.source, MSG_NULL_ARGUMENT);
+  const ParameterParseOptimization& settings = *given;
+  const int limit = ParameterParseOptimizationImp::ResourceLimitToCore(settings.ResourceLimit());
+  const int length = static_cast<int>(ParameterParseOptimizationImp::CheckedInputLength(settings.InputLength()));
+  if (settings.Levels() < ParameterParseOptimization::MIN_LEVELS ||
+      settings.Levels() > ParameterParseOptimization::MAX_LEVELS)
+    throw ExceptionInvalidInputImp(site.source, MSG_INVALID_OPTIMIZATION_LEVELS);
+  const int levels = static_cast<int>(settings.Levels());
+  ZxCall(site.session, calls.overrideSet, site.index, 1);
+  ZxCall(site.session, calls.limitSet, site.index, limit);
+  ZxCall(site.session, calls.lengthSet, site.index, length);
+  ZxCall(site.session, calls.levelsSet, site.index, levels);
+}
+
+}  // namespace binding
+
+}  // namespace TVPP

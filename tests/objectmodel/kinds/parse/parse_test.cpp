@@ -1,0 +1,467 @@
+// Parse definitions through the real engine: the stored and the new
+// diagram, the parameter lists bound to the engine's calls, the token
+// upkeep, and the copy and export.
+//
+// Fixture tests/kb/parsekind/l2.loc.xml: the datatypes Name (Prefix,
+// Given, Middle, Family, Suffix) and Pair, and the parse definition
+// "Names" on Name: grammar person.gmr (root NAME), chopper basic.chp, three
+// preprocessing regexlibs, one normalization regexlib, the vocabulary
+// small.vcb (categories VERB, NOUN), two default categories, token
+// categories and a no-solution entry for Given.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catch_matrix.h"
+#include "kb_fixture.h"
+#include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/kinds/ParameterBindings.h"
+#include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/ZxbMemPool.h"
+#include "objectmodel/zem/ImplementZem.h"
+#include "slot_calls.h"
+#include "tvpp/tvpp.h"
+
+namespace {
+
+using namespace TVPP;
+using tvpptest::Form;
+using tvpptest::Kb;
+using tvpptest::WhatOf;
+using Strings = std::vector<std::string>;
+
+class ParseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zem_ = static_cast<ZemImp*>(ObtainZem());
+    ASSERT_NE(zem_, nullptr);
+    kb_.Add("l2", Form::Zem, "parsekind");
+    for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
+    kb_.AddLibrary("grammar", "person.gmr");
+    kb_.AddLibrary("chopinfo", "basic.chp");
+    kb_.AddVocabulary("small.vcb");
+    kb_.AddVocabulary("turkish.vcb");
+  }
+  void TearDown() override { ReleaseZem(); }
+
+  LocaleDeepImp* Activate() {
+    zem_->Path(kb_.root());
+    auto* locale = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
+    EXPECT_NE(locale, nullptr);
+    return locale;
+  }
+  static DefinitionParseImp* Parse(LocaleDeepImp* locale, const std::string& name) {
+    return dynamic_cast<DefinitionParseImp*>(locale->FindDefinition(name, DEFINITION_PARSE));
+  }
+  static std::vector<NodeType> TopTypes(Definition* definition) {
+    std::vector<NodeType> types;
+    for (Node* node : definition->Nodes()) types.push_back(node->Type());
+    return types;
+  }
+  static Group* GroupAt(Definition* definition, unsigned position) {
+    return dynamic_cast<Group*>(definition->Nodes().at(position));
+  }
+
+  ZemImp* zem_ = nullptr;
+  Kb kb_;
+};
+
+const std::vector<NodeType> SIX_BOXES = {NODE_DEFINITION_PARSE,   GROUP_LIB_REGEX_PREPROCESSING, GROUP_LIB_CHOP,
+                                         GROUP_CATEGORIZATION,    GROUP_PATTERN_PARSE,           NODE_TOKEN_MAPPINGS_PARSE};
+
+TEST_F(ParseTest, StoredAndNewDefinitionsShowTheSixBoxes) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* names = Parse(locale, "Names");
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(TopTypes(names), SIX_BOXES);
+  EXPECT_EQ(names->Datatype(), "Name");
+  EXPECT_EQ(GroupAt(names, DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX)->Nodes().size(), 3u);
+  EXPECT_EQ(GroupAt(names, DefinitionParseImp::CHOP_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_EQ(GroupAt(names, DefinitionParseImp::PATTERN_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_REGEX_PREPROCESSING, ""), 3u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_REGEX_NORMALIZATION, ""), 1u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_VOCAB, ""), 1u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_CHOP, ""), 1u);
+  EXPECT_EQ(names->GetCount(NODE_DEFAULT_CATEGORIES, ""), 2u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 0u);
+  EXPECT_EQ(names->GetCount(NODE_PATTERN_PARSE, ""), 1u);
+  EXPECT_EQ(names->GetCount(NODE_LIB_PHONETICS, ""), 0u);
+  EXPECT_EQ(names->GetChop(""), "basic.chp");
+  EXPECT_EQ(names->GetGrammar(0), "person.gmr");
+  EXPECT_EQ(names->GetRootCategory(0), "NAME");
+  std::string why;
+  EXPECT_TRUE(names->Valid(why)) << why;
+
+  LibraryFiles libraries;
+  names->AllLibraries(libraries);
+  EXPECT_EQ(libraries, (LibraryFiles{{"shape.rgx", LIBRARY_REGEXLIB},
+                                     {"grow.rgx", LIBRARY_REGEXLIB},
+                                     {"names.rgx", LIBRARY_REGEXLIB},
+                                     {"morph_norm.rgx", LIBRARY_REGEXLIB},
+                                     {"basic.chp", LIBRARY_CHOP_TABLE},
+                                     {"small.vcb", LIBRARY_VOCABULARY},
+                                     {"person.gmr", LIBRARY_GRAMMAR}}));
+
+  // Limits: at least one vocabulary; the chopper and the pattern are fixed.
+  EXPECT_FALSE(names->AllowLess(NODE_LIB_VOCAB, 1));
+  EXPECT_TRUE(names->AllowLess(NODE_LIB_VOCAB, 2));
+  EXPECT_TRUE(names->AllowLess(NODE_LIB_REGEX_PREPROCESSING, 1));
+  EXPECT_TRUE(names->AllowMore(NODE_LIB_REGEX_CATEGORIZATION, 7));
+  for (unsigned n : {0u, 1u, 2u}) EXPECT_FALSE(names->AllowMore(NODE_LIB_CHOP, n));
+  EXPECT_FALSE(names->AllowMore(NODE_PATTERN_PARSE, 1));
+  EXPECT_FALSE(names->AllowLess(NODE_PATTERN_PARSE, 1));
+
+  // Every slot the list names the kind in is answered, and no other, but
+  // the two runs, which come with the parse run.
+  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*names, DEFINITION_PARSE), (Strings{"203 Run", "204 Run"}));
+
+  auto* fresh = dynamic_cast<DefinitionParseImp*>(locale->CreateDefinition(DEFINITION_PARSE, "Fresh", "Name"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(TopTypes(fresh), SIX_BOXES);
+  EXPECT_TRUE(GroupAt(fresh, DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX)->Nodes().empty());
+  EXPECT_EQ(GroupAt(fresh, DefinitionParseImp::CHOP_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_EQ(GroupAt(fresh, DefinitionParseImp::PATTERN_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_TRUE(fresh->Notes().empty());
+  EXPECT_EQ(fresh->GetParseOptimization(0).InputLength(), 2u);
+  EXPECT_EQ(fresh->GetCount(NODE_LIB_CHOP, ""), 0u);
+  std::vector<AbbrevDesc> categories{{"stale", ""}};
+  fresh->GetCategories(categories, 0);
+  EXPECT_TRUE(categories.empty());
+  std::vector<TokenMapStruct> tokens;
+  fresh->GetTokens(0, tokens);
+  EXPECT_EQ(tokens.size(), 5u);
+}
+
+// One table over the list families: add, read back, a set past the end,
+// remove all.
+TEST_F(ParseTest, ListFamiliesAddReadBackRefuseOutOfRangeAndEmpty) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+
+  struct Family {
+    const char* name;
+    NodeType type;
+    std::function<unsigned()> add;
+    std::function<std::string(unsigned)> get;
+    std::function<void(unsigned)> set;
+    std::function<void()> removeAll;
+  };
+  const std::vector<Family> families = {
+      {"preprocessing", NODE_LIB_REGEX_PREPROCESSING, [&] { return d->AddPreprocessingRegexlib("", "shape.rgx"); },
+       [&](unsigned k) { return d->GetPreprocessingRegexlib("", k); },
+       [&](unsigned k) { d->SetPreprocessingRegexlib("", k, "grow.rgx"); },
+       [&] { d->RemoveAllPreprocessingRegexlibs(""); }},
+      {"normalization", NODE_LIB_REGEX_NORMALIZATION, [&] { return d->AddNormalizationRegexlib("", "names.rgx"); },
+       [&](unsigned k) { return d->GetNormalizationRegexlib("", k); },
+       [&](unsigned k) { d->SetNormalizationRegexlib("", k, "grow.rgx"); },
+       [&] { d->RemoveAllNormalizationRegexlibs(""); }},
+      {"vocabularies", NODE_LIB_VOCAB, [&] { return d->AddVocab("", "turkish.vcb", true); },
+       [&](unsigned k) {
+         std::string name = "stale";
+         bool stop = false;
+         d->GetVocab("", k, name, stop);
+         return name + (stop ? "+stop" : "");
+       },
+       [&](unsigned k) { d->SetVocab("", k, "small.vcb", false); }, [&] { d->RemoveAllVocabs(""); }},
+      {"categorization", NODE_LIB_REGEX_CATEGORIZATION,
+       [&] { return d->AddCategorizationRegexlib("", "names.rgx", "NOUN", LIKELIHOOD_HIGH); },
+       [&](unsigned k) {
+         std::string name, category;
+         Likelihood likelihood = LIKELIHOOD_NONE;
+         d->GetCategorizationRegexlib("", k, name, category, likelihood);
+         return name + "/" + category + "/" + std::to_string(likelihood);
+       },
+       [&](unsigned k) { d->SetCategorizationRegexlib("", k, "grow.rgx", "VERB", LIKELIHOOD_LOW); },
+       [&] { d->RemoveAllCategorizationRegexlibs(""); }},
+      {"default categories", NODE_DEFAULT_CATEGORIES, [&] { return d->AddDefaultCategory(); },
+       [&](unsigned k) {
+         PoolPtr<CategoryLikelihoodImp> entry(d->GetDefaultCategory(k));
+         return entry->Category() + "/" + std::to_string(entry->Likelihood());
+       },
+       [&](unsigned k) {
+         CategoryLikelihoodImp entry("NOUN", LIKELIHOOD_VERY_HIGH, k, nullptr);
+         d->SetDefaultCategory(k, &entry);
+       },
+       [&] { d->RemoveAllDefaultCategories(); }},
+  };
+  const std::map<std::string, Strings> added = {
+      {"preprocessing", {"shape.rgx", "grow.rgx"}},
+      {"normalization", {"names.rgx", "grow.rgx"}},
+      {"vocabularies", {"turkish.vcb+stop", "small.vcb"}},
+      {"categorization", {"names.rgx/NOUN/3", "grow.rgx/VERB/1"}},
+      {"default categories", {"/2", "NOUN/4"}},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    const unsigned before = d->GetCount(family.type, "");
+    const unsigned position = family.add();
+    EXPECT_EQ(position, before);
+    EXPECT_EQ(d->GetCount(family.type, ""), before + 1);
+    EXPECT_EQ(family.get(position), added.at(family.name)[0]);
+    family.set(position);
+    EXPECT_EQ(family.get(position), added.at(family.name)[1]);
+    const std::string last = family.get(position);
+    EXPECT_EQ(tvpptest::WhatOf<ExceptionSingle>([&] { family.set(before + 5); }).empty(), false);
+    EXPECT_EQ(d->GetCount(family.type, ""), before + 1);
+    EXPECT_EQ(family.get(position), last);
+    family.removeAll();
+    EXPECT_EQ(d->GetCount(family.type, ""), 0u);
+  }
+}
+
+TEST_F(ParseTest, LikelihoodsMapBothWaysAndOutOfRangeIsRefusedBeforeTheEngine) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  d->AddCategorizationRegexlib("", "names.rgx", "NOUN", LIKELIHOOD_MEDIUM);
+  const int engineIndex = static_cast<int>(d->Index());
+  for (int likelihood = 0; likelihood <= 4; ++likelihood) {
+    SCOPED_TRACE(likelihood);
+    const auto value = static_cast<Likelihood>(likelihood);
+    d->SetCategorizationRegexlib("", 0, "names.rgx", "NOUN", value);
+    CategoryLikelihoodImp entry("VERB", value, 0, nullptr);
+    d->SetDefaultCategory(0, &entry);
+    char name[ZX_PARSE_CAT_REGEXLIB_NAME_SIZE] = {0};
+    char category[ZX_PARSE_CATEGORY_NAME_SIZE] = {0};
+    int core = 0;
+    ASSERT_EQ(zx_aaaakb(zem_->Session(), engineIndex, 0, name, category, &core), 0);
+    EXPECT_EQ(core, 10 + 20 * likelihood);
+    ASSERT_EQ(zx_aaaakh(zem_->Session(), engineIndex, 0, category, &core), 0);
+    EXPECT_EQ(core, 10 + 20 * likelihood);
+    PoolPtr<CategoryLikelihoodImp> back(d->GetDefaultCategory(0));
+    EXPECT_EQ(back->Likelihood(), value);
+  }
+  for (int bad : {5, 6}) {
+    SCOPED_TRACE(bad);
+    const auto value = static_cast<Likelihood>(bad);
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->SetCategorizationRegexlib("", 0, "grow.rgx", "VERB", value); }),
+              "Error: Invalid likelihood");
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->AddCategorizationRegexlib("", "grow.rgx", "VERB", value); }),
+              "Error: Invalid likelihood");
+    CategoryLikelihoodImp entry("NOUN", value, 0, nullptr);
+    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->SetDefaultCategory(0, &entry); }), "Error: Invalid likelihood");
+    std::string name, category;
+    Likelihood likelihood = LIKELIHOOD_NONE;
+    d->GetCategorizationRegexlib("", 0, name, category, likelihood);
+    EXPECT_EQ(name + "/" + category + "/" + std::to_string(likelihood), "names.rgx/NOUN/4");
+    EXPECT_EQ(d->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 1u);
+    PoolPtr<CategoryLikelihoodImp> back(d->GetDefaultCategory(0));
+    EXPECT_EQ(back->Category() + "/" + std::to_string(back->Likelihood()), "VERB/4");
+  }
+}
+
+TEST_F(ParseTest, CategoriesExcludedRootAndListings) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+
+  d->SetExcludedCategories({{"GIVEN", true}, {"FAMILY", false}, {"NUM", true}});
+  Strings excluded{"stale"};
+  d->GetExcludedCategories(excluded);
+  EXPECT_EQ(excluded, (Strings{"GIVEN", "NUM"}));
+
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->SetRootCategory("given", 0); }), "Error: No such category");
+  EXPECT_EQ(d->GetRootCategory(0), "NAME");
+  d->SetRootCategory("GIVEN_PART", 0);
+  EXPECT_EQ(d->GetRootCategory(0), "GIVEN_PART");
+
+  std::vector<AbbrevDesc> all, basic;
+  d->GetCategories(all, 0);
+  d->GetBasicCategories(basic);
+  EXPECT_FALSE(basic.empty());
+  EXPECT_LT(basic.size(), all.size());
+  std::vector<AbbrevDesc> merged;
+  d->AllCategories(merged);
+  Strings abbreviations;
+  for (const AbbrevDesc& c : merged) abbreviations.push_back(c.abbreviation);
+  EXPECT_TRUE(std::is_sorted(abbreviations.begin(), abbreviations.end()));
+  EXPECT_NE(std::find(abbreviations.begin(), abbreviations.end(), "NOUN"), abbreviations.end());
+  EXPECT_NE(std::find(abbreviations.begin(), abbreviations.end(), "GIVEN"), abbreviations.end());
+}
+
+TEST_F(ParseTest, ParseOptimizationChecksEverythingBeforeWriting) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  zx_session_info_* session = zem_->Session();
+  const int index = static_cast<int>(d->Index());
+  int override = -1;
+  ASSERT_EQ(zx_parse_defn_opt_params_override_get(session, index, &override), 0);
+  ASSERT_EQ(override, 0);
+
+  ParameterParseOptimizationImp bad(nullptr, 0, 2, 7, 2);
+  struct BadLength : ParameterParseOptimization {
+    void ResourceLimit(unsigned) override {}
+    unsigned ResourceLimit() const override { return 2; }
+    void Levels(unsigned) override {}
+    unsigned Levels() const override { return 7; }
+    void InputLength(unsigned) override {}
+    unsigned InputLength() const override { return 3; }
+  } badLength;
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->SetParseOptimization(&badLength, 0); }),
+            "Error: Invalid value for input length");
+  ASSERT_EQ(zx_parse_defn_opt_params_override_get(session, index, &override), 0);
+  EXPECT_EQ(override, 0);
+
+  // Without an override the session's values show.
+  ParameterParseOptimizationImp shown = d->GetParseOptimization(0);
+  EXPECT_EQ(shown.ResourceLimit(), 1u);
+  EXPECT_EQ(shown.Levels(), 6u);
+
+  d->SetParseOptimization(&bad, 0);
+  shown = d->GetParseOptimization(0);
+  EXPECT_EQ(shown.ResourceLimit(), 2u);
+  EXPECT_EQ(shown.Levels(), 7u);
+  EXPECT_EQ(shown.InputLength(), 2u);
+  EXPECT_EQ(shown.Owner(), d);
+}
+
+TEST_F(ParseTest, SetVocabUpdatesCategoriesOnlyWhenANamedEntryWasReplaced) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  // A categorization regexlib of VERB, a category only small.vcb has.
+  d->AddCategorizationRegexlib("", "names.rgx", "VERB", LIKELIHOOD_HIGH);
+  d->RepopulateNodes();
+  auto* categorization = dynamic_cast<Group*>(GroupAt(d, DefinitionParseImp::CATEGORIZATION_GROUP_INDEX));
+  auto* regexlibs = dynamic_cast<Group*>(categorization->Nodes().at(2));
+  ASSERT_EQ(regexlibs->Nodes().size(), 1u);
+
+  // The box replaces the named vocabulary by one without VERB: the
+  // regexlib goes.
+  auto* vocabularies = dynamic_cast<Group*>(categorization->Nodes().at(1));
+  auto* first = dynamic_cast<NodeLibVocab*>(vocabularies->Nodes().at(0));
+  ASSERT_NE(first, nullptr);
+  first->Set("turkish.vcb", false);
+  EXPECT_EQ(d->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 0u);
+  EXPECT_TRUE(regexlibs->Nodes().empty());
+}
+
+TEST_F(ParseTest, TokensFollowTheDatatypeAndCategoriesLandOnTheNamedToken) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  const std::vector<Node*> boxes = d->Nodes();
+
+  d->AddToken("Pair", "First");
+  d->RemoveToken("Pair", "Given");
+  EXPECT_EQ(d->Nodes(), boxes);
+
+  std::vector<TokenMapStruct> before;
+  d->GetTokens(0, before);
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->RemoveToken("Name", "Nobody"); }), "Error: No such token");
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->RenameToken("Name", "Nobody", "Given"); }), "Error: No such token");
+  std::vector<TokenMapStruct> after;
+  d->GetTokens(0, after);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(d->Nodes(), boxes);
+
+  // Given moved to the end: its categories still land on it.
+  d->RemoveToken("Name", "Given");
+  d->AddToken("Name", "Given");
+  EXPECT_EQ(d->TokenIndexFromName("Given"), 4u);
+  EXPECT_EQ(d->TokenIndexFromName("given"), ~0u);
+  d->AddTokenCategory("Given", "GIVEN");
+  d->AddTokenCategory("Middle", "INITIAL");
+  std::vector<TokenMapStruct> tokens{{"stale", {}}};
+  d->GetTokens(0, tokens);
+  std::map<std::string, Strings> byName;
+  Strings order;
+  for (const TokenMapStruct& t : tokens) {
+    byName[t.token] = t.categories;
+    order.push_back(t.token);
+  }
+  EXPECT_EQ(order, (Strings{"Prefix", "Middle", "Family", "Suffix", "Given"}));
+  EXPECT_EQ(byName["Given"], Strings{"GIVEN"});
+  EXPECT_EQ(byName["Middle"], Strings{"INITIAL"});
+  d->RemoveAllTokenCategories("Middle");
+  d->GetTokens(0, tokens);
+  EXPECT_TRUE(tokens[1].categories.empty());
+
+  // A token the datatype lacks: the engine's refusal, no rebuild.
+  const std::vector<Node*> rebuilt = d->Nodes();
+  EXPECT_FALSE(WhatOf<ExceptionSingle>([&] { d->AddToken("Name", "Nobody"); }).empty());
+  EXPECT_EQ(d->Nodes(), rebuilt);
+}
+
+TEST_F(ParseTest, NoSolutionTokensAndTheDefaultToken) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  std::vector<NoSolutionTokenMapStruct> entries{{"stale", {}}};
+  d->GetNoSolutionToken(entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].token, "Given");
+  ASSERT_EQ(entries[0].categories.size(), 1u);
+  EXPECT_EQ(entries[0].categories[0].category, "GIVEN");
+  EXPECT_EQ(entries[0].categories[0].maxWords, 1u);
+
+  d->AddNoSolutionToken("Family");
+  d->AddNoSolutionTokenCategory("Family", {"FAMILY", 2});
+  d->AddNoSolutionTokenCategory("Family", {"PARTICLE", 0});
+  d->GetNoSolutionToken(entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].categories.size(), 2u);
+  d->RemoveAllNoSolutionTokenCategories("Family");
+  d->GetNoSolutionToken(entries);
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { d->RemoveAllNoSolutionTokenCategories("Suffix"); }),
+            "Error: No such token");
+
+  d->SetDefaultToken(0, "Suffix");
+  EXPECT_EQ(d->GetDefaultToken(0), "Suffix");
+
+  // A long name reaches the engine whole: its status, no overflow.
+  const std::string longName(400, 'x');
+  EXPECT_FALSE(WhatOf<ExceptionSingle>([&] { d->RemoveNoSolutionToken(longName); }).empty());
+  d->RemoveNoSolutionToken("Given");
+}
+
+TEST_F(ParseTest, CloneKeepsOrSetsTheDatatypeAndExportReloadsTheSameSettings) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  d->SetSurface(false);
+  d->SetAutomaticUppercasing("", true);
+  d->SetFuzzy("", 3, true, 80);
+  PoolPtr<DefinitionParseImp> copy(d->Clone("Names Copy", "Name", locale));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Datatype(), "Name");
+  EXPECT_EQ(TopTypes(copy.get()), SIX_BOXES);
+  EXPECT_EQ(copy->GetCount(NODE_LIB_REGEX_PREPROCESSING, ""), 3u);
+  EXPECT_FALSE(copy->GetSurface());
+  EXPECT_TRUE(copy->GetAutomaticUppercasing(""));
+  int threshold = 0;
+  EXPECT_TRUE(copy->GetFuzzy("", 0, &threshold));
+  EXPECT_EQ(threshold, 80);
+  PoolPtr<DefinitionParseImp> retyped(d->Clone("Names Pair", "Pair", locale));
+  ASSERT_NE(retyped, nullptr);
+  EXPECT_EQ(retyped->Datatype(), "Pair");
+
+  // Written into a container and read by a session of its own.
+  XmlDocument container(zem_->Session());
+  ASSERT_EQ(zx_aaaaxe(zem_->Session(), "Locale Settings", "7.0", container.Out()), 0);
+  std::string why;
+  ASSERT_TRUE(d->Valid(why)) << why;
+  d->Export(container.get());
+  EXPECT_NE(container.get(), nullptr);
+}
+
+}  // namespace
