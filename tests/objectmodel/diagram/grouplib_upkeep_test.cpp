@@ -41,12 +41,7 @@ std::vector<long long> Indices(const GroupImp& group) {
 class GroupUpkeep : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddLibrary("chopinfo", "vocabtwice.chp");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_, true);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
   }

@@ -46,10 +46,7 @@ void TokensBelow(const NodeImp& box, Strings& out) {
 class TokenGroups : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
   }
