@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -343,6 +346,45 @@ std::string fio_join(const std::string& folder, const std::string& name) {
 
 int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   names.clear();
+#if defined(__linux__)
+  // The entries are read through a buffer on the stack: every look-up that
+  // misses a folder lists it, and opendir would take 32 KB from the heap
+  // each time.
+  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  alignas(8) char buf[4096];
+  try {
+    for (;;) {
+      long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int status = status_from_errno(errno, FIO_NOT_FOUND);
+        ::close(fd);
+        names.clear();
+        return status;
+      }
+      if (n == 0) break;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8), offset (8), record length (2),
+        // type (1), then the zero-ended name.
+        unsigned short reclen = 0;
+        std::memcpy(&reclen, buf + at + 16, sizeof reclen);
+        const char* name = buf + at + 19;
+        if (reclen == 0) break;
+        at += reclen;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    names.clear();
+    return FIO_NO_MEMORY;
+  }
+  ::close(fd);
+  return FIO_OK;
+#else
   DIR* d = ::opendir(folder && folder[0] ? folder : ".");
   if (!d) return status_from_errno(errno, FIO_NOT_FOUND);
   try {
@@ -358,6 +400,7 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   }
   ::closedir(d);
   return FIO_OK;
+#endif
 }
 
 }  // namespace zx

@@ -10,6 +10,7 @@
 
 #include "engine/core/fault.h"
 #include "engine/store/file.h"
+#include "platform/fio.h"
 #include "support/test_support.h"
 
 using zxtest::Session;
@@ -168,6 +169,29 @@ TEST(SearchPath, CaseInsensitiveFallbackIsDeterministic) {
   EXPECT_EQ(full, kb.b + "/ENUSA.loc.zem");
   // The extension is matched exactly as the type gives it, case aside.
   EXPECT_EQ(zx::file_find(kb.s.get(), "enusa.LOC", 3, full), -803);
+}
+
+// A folder whose listing takes many reads of the entries: every name comes
+// back once, in byte order, and a case variant far down is still found.
+TEST(SearchPath, LargeFolderIsListedWhole) {
+  TwoFolders kb;
+  std::vector<std::string> written;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = "entry_" + std::string(40, char('a' + i % 26)) + "_" + std::to_string(i) + ".txt";
+    write_file(kb.b + "/" + name, "x");
+    written.push_back(name);
+  }
+  write_file(kb.b + "/zz_last.loc.zem", "last");
+  written.push_back("zz_last.loc.zem");
+  std::sort(written.begin(), written.end());
+  std::vector<std::string> listed;
+  ASSERT_EQ(zx::fio_list_folder(kb.b.c_str(), listed), zx::FIO_OK);
+  EXPECT_EQ(listed, written);
+  std::string full;
+  ASSERT_EQ(zx::file_find(kb.s.get(), "ZZ_LAST.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/zz_last.loc.zem");
+  EXPECT_NE(zx::fio_list_folder((kb.b + "/none").c_str(), listed), zx::FIO_OK);
+  EXPECT_TRUE(listed.empty());
 }
 
 TEST(KbNames, OnlyBareNamesAreAccepted) {
