@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -26,7 +27,13 @@ struct fio_file {
   size_t len = 0;  // reading: bytes held
   bool failed = false;
   static constexpr size_t BUF = 65536;
-  char buf[BUF];
+  // Taken on the first buffered read or write: reads of a buffer or more
+  // (a whole file at once) and large writes go straight to the descriptor.
+  char* buf = nullptr;
+  fio_file() = default;
+  fio_file(const fio_file&) = delete;
+  fio_file& operator=(const fio_file&) = delete;
+  ~fio_file() { std::free(buf); }
 };
 
 namespace {
@@ -92,6 +99,10 @@ bool fill(fio_file* f, bool& error) {
     f->pos = f->len = 0;
   }
   if (f->pos < f->len) return true;
+  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
+    error = true;
+    return false;
+  }
   for (;;) {
     ssize_t r = ::read(f->fd, f->buf, fio_file::BUF);
     if (r < 0) {
@@ -189,7 +200,27 @@ long fio_getb(fio_file* f, void* buf, size_t size) {
   char* out = static_cast<char*>(buf);
   size_t n = 0;
   bool error = false;
+  // A request of a buffer or more, once the buffer is drained, is read
+  // straight into the caller's memory up to its end.
+  bool direct = false;
   while (n < size) {
+    if (direct || (size - n >= fio_file::BUF && (f->state != fio_file::READING || f->pos == f->len))) {
+      direct = true;
+      if (f->state != fio_file::READING) {
+        if (!settle(f)) {
+          error = true;
+          break;
+        }
+        f->state = fio_file::READING;
+        f->pos = f->len = 0;
+      }
+      ssize_t r = ::read(f->fd, out + n, size - n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) error = true;
+      if (r <= 0) break;
+      n += static_cast<size_t>(r);
+      continue;
+    }
     if (!fill(f, error)) break;
     size_t take = std::min(size - n, f->len - f->pos);
     std::memcpy(out + n, f->buf + f->pos, take);
@@ -218,6 +249,10 @@ long fio_putb(fio_file* f, const void* buf, size_t count) {
   if (f->pos + count > fio_file::BUF) {
     if (!settle(f)) return -1;
     f->state = fio_file::WRITING;
+  }
+  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
+    f->failed = true;
+    return -1;
   }
   std::memcpy(f->buf + f->pos, p, count);
   f->pos += count;
