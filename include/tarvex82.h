@@ -12,9 +12,19 @@
  * Sessions are single-threaded: a session and everything reachable from it
  * may be used by one thread at a time.  A session and its clones share the
  * loaded knowledge base through a plain (non-atomic) reference count, so they
- * must not be created, cloned or closed concurrently; nor may runs on a
- * session and its clones overlap, since they share the loaded definitions
- * and parsers, whose counts and run state a run changes.
+ * must not be created, cloned or closed concurrently.  Runs (parse, match,
+ * standardization, gender, identification, extraction, casing, language and
+ * locale guesses, pattern analysis, chop) on a session and its clones may
+ * overlap, each session on its own thread: a run keeps its state in its own
+ * session and only reads the shared definitions, and the parsers' counts
+ * that result records hold are atomic; result records may be freed on any
+ * thread.  What changes what is loaded (loads, unloads, edits, saves) must
+ * not overlap anything on the session or its clones.
+ *
+ * Result records start with a kind word: every export that takes one
+ * answers -7000 for a record of another type or one already freed.  That
+ * is a diagnostic while the record's memory is still mapped, not a
+ * guarantee; pass only live records of the right type.
  *
  * Out texts go into caller buffers of the ZX_*_SIZE macros below: each
  * counts the most text the function writes and a one-byte terminator; in a

@@ -16,6 +16,7 @@ namespace TVPP {
 
 class Node;
 class Note;
+class OutputNodeSubstitution;
 
 class TVPP_API Definition {
  public:
@@ -57,7 +58,6 @@ class TVPP_API Definition {
    protected:                                       \
     ~Kind() = default;                              \
   };
-TVPP_DEFINITION_KIND(DefinitionAnalysis)
 TVPP_DEFINITION_KIND(DefinitionCase)
 TVPP_DEFINITION_KIND(DefinitionExtraction)
 TVPP_DEFINITION_KIND(DefinitionGender)
@@ -68,6 +68,20 @@ TVPP_DEFINITION_KIND(DefinitionMatch)
 TVPP_DEFINITION_KIND(DefinitionParse)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
+
+// A pattern analysis: an input's pattern by one regular-expression library.
+class TVPP_API DefinitionAnalysis : public virtual Definition {
+ public:
+  DefinitionAnalysis() = default;
+  DefinitionAnalysis(const DefinitionAnalysis&) = default;
+  DefinitionAnalysis& operator=(const DefinitionAnalysis&) = default;
+
+  // The pattern of input (the regexlib box's result), which the caller owns.
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionAnalysis() = default;
+};
 
 }  // namespace TVPP
 

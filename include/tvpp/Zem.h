@@ -39,6 +39,15 @@ class TVPP_API Zem {
   // state comes from a probe (below).
   virtual void AvailableLocales(std::vector<LocaleDescription>& out, bool countryOnly) const = 0;
   virtual bool MustConvertOnSave() const = 0;
+  // Writes every loaded locale and every locale file a change must reach,
+  // or none.  An invalid definition anywhere throws ExceptionSingle "At
+  // least one locale is not valid".  Every file is checked before the first
+  // write; when one cannot be written (a read-only locale a change must
+  // reach, a file another holder has locked, a folder that takes no writes)
+  // it throws ExceptionMultiple "Locales could not be saved; nothing was
+  // written" with one line "<ISO>: <reason>" per locale.  A write that still
+  // fails puts every file back and throws its failure.  Either way the
+  // changes stay pending for the next Save.
   virtual void Save() = 0;
   // Whether another holder (another process, or another session) has the
   // lock of the locale's file under root.  The probe takes the lock and

@@ -1,15 +1,32 @@
 // Where the deep locale finds each definition kind's factories.  A kind puts
 // its three PoolNew factories in its row when its classes exist:
 //
-//   {DefinitionCaseImp::PoolNewFromIndex, DefinitionCaseImp::PoolNew, DefinitionCaseImp::PoolNewCopy},
+//   RowOf<DefinitionCaseImp>(),  // case
 //
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
+#include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
 namespace TVPP {
 
 namespace {
+
+// The three factories of a kind class, as the table holds them.
+template <class Kind>
+DefinitionFactories RowOf() {
+  return {
+      [](zx_session_info_* session, unsigned index, LocaleImp* locale) -> DefinitionImp* {
+        return Kind::PoolNewFromIndex(session, index, locale);
+      },
+      [](zx_session_info_* session, const std::string& name, const std::string& datatype,
+         LocaleImp* locale) -> DefinitionImp* { return Kind::PoolNew(session, name, datatype, locale); },
+      [](const DefinitionImp* source, const std::string& name, const std::string& datatype,
+         LocaleImp* locale) -> DefinitionImp* {
+        return Kind::PoolNewCopy(dynamic_cast<const Kind*>(source), name, datatype, locale);
+      },
+  };
+}
 
 DefinitionFactories& Row(DefinitionType type) {
   // By DefinitionType; the last row stays empty for DEFINITION_NONE.
@@ -20,7 +37,7 @@ DefinitionFactories& Row(DefinitionType type) {
       {},  // identification
       {},  // match
       {},  // parse
-      {},  // pattern analysis
+      RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       {},  // standardization
       {},  // language guess
       {},  // locale guess

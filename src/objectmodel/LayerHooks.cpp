@@ -8,6 +8,7 @@
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/diagram/ImplementNode.h"
+#include "objectmodel/kinds/KindLocale.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/locale/LocaleCatalog.h"
 #include "objectmodel/zem/ImplementZem.h"
@@ -47,5 +48,29 @@ void DefinitionsInScope(const DefinitionImp& from, DefinitionType type, std::vec
 void DestroyNode(Node* node) {
   if (NodeImp* box = dynamic_cast<NodeImp*>(node)) box->Destroy();
 }
+
+// Asked by the definition kinds, which belong to a locale.
+namespace kindlocale {
+
+void MakeCurrent(const LocaleImp& locale) { locale.MakeCurrent(); }
+void RequireEditable(const LocaleImp& locale, const char* source) { locale.RequireEditable(source); }
+bool IsReadOnly(const LocaleImp& locale) { return locale.IsReadOnly(); }
+
+bool DefinitionInUse(LocaleImp& locale, const std::string& name, DefinitionType type) {
+  DefinitionUser user;
+  return locale.UsageOfDefinition(name, type, false, user);
+}
+
+void RequireRenameCanReach(const LocaleImp& locale, const std::string& oldName, DefinitionType type,
+                           const std::string& newName) {
+  locale.RequireChangeCanReach(
+      LocaleChange::Of(LocaleChange::EMBEDDED_DEFINITION_RENAMED, oldName, std::string(), newName, type));
+}
+
+void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName) {
+  locale.UpdateEmbeddedDefinitionName(oldName, type, newName, false);
+}
+
+}  // namespace kindlocale
 
 }  // namespace TVPP

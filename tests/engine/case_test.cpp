@@ -460,6 +460,7 @@ TEST(Casing, WarmRunTakesNothingFromTheHeap) {
 TEST(DemoKnowledgeBase, ProperNames) {
   Session s(TARVEX_DEMO_KB);
   ASSERT_EQ(zx_zem_locale_load(s, 29840, ZX_LOAD_ALL), 0) << s.last_error_text();
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);  // UTF-8 at the interface
   struct Sample {
     const char* in;
     const char* with;     // by "Proper Name"
@@ -468,6 +469,11 @@ TEST(DemoKnowledgeBase, ProperNames) {
       {"o'neil mcdonald", "O'Neil McDonald", "O'neil Mcdonald"},
       {"MARIA DE LA CRUZ", "Maria de la Cruz", "Maria De La Cruz"},
       {"henry viii", "Henry VIII", "Henry Viii"},
+      // Words that only begin like a known word, and words beyond ASCII.
+      {"vanessa mcdonaldson", "Vanessa Mcdonaldson", "Vanessa Mcdonaldson"},
+      {"VAN DERBERG", "van Derberg", "Van Derberg"},
+      {"zo\xc3\xab o'neil", "Zo\xc3\xab O'Neil", "Zo\xc3\xab O'neil"},
+      {"\xc3\x98YSTEIN M\xc3\x9cLLER", "\xc3\x98ystein M\xc3\xbcller", "\xc3\x98ystein M\xc3\xbcller"},
   };
   for (const Sample& x : samples) {
     char out[ZX_CASE_TEXT_SIZE];

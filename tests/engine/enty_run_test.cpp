@@ -13,6 +13,7 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/ident/enty_defn.h"
+#include "engine/run/ident/enty_run.h"
 #include "support/alloc_count.h"
 #include "support/kb_fixture.h"
 #include "support/test_support.h"
@@ -68,10 +69,11 @@ class IdentKb {
     EXPECT_EQ(zx_identification_defn_index_get_by_name(s(), name, &i), 0) << name;
     return i;
   }
-  // The scores the last run left in the definition.
+  // The scores the last run left in the session's work area (one per value
+  // of the definition run).
   std::vector<int32_t> scores(const char* name) {
-    std::vector<int32_t> out;
-    for (const zx::identification_value& v : zx::ident_part(defn(name))->values) out.push_back(v.score);
+    std::vector<int32_t> out = zx::ident_workspace_of(*s())->scores;
+    out.resize(zx::ident_part(defn(name))->values.size());
     return out;
   }
 
@@ -390,8 +392,8 @@ TEST(IdentRun, RecordAccessors) {
   char parent[1028];
   EXPECT_EQ(zx_solution_rule_parent_abbr_get(s, rule, parent), 0);
   EXPECT_STREQ(parent, "PERSON");
-  EXPECT_EQ(zx_solution_rule_free(s, rule), 0);
   EXPECT_EQ(zx_aaaaze(s, nullptr, rule, text), ZX_E_ARG);
+  EXPECT_EQ(zx_solution_rule_free(s, rule), 0);
 
   // -2001 at each bound.
   int out = 0;

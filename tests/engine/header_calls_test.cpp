@@ -1,6 +1,7 @@
 // Calls generated from the public header's declarations: every export that
 // takes a session refuses a null one, and every accessor of a result record
-// refuses an index outside the record, negative ones included.
+// refuses an index outside the record, negative ones included, and a record
+// of another kind.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -82,5 +83,90 @@ TEST(HeaderCalls, EveryRecordAccessorRefusesIndexesOutOfRange) {
   }
   EXPECT_GT(checked, 0);
 }
+
+// Every accessor given a record of another kind answers -7000 at once,
+// whatever its indexes, and the free of each kind refuses a foreign record
+// too (and frees nothing).
+TEST(HeaderCalls, EveryRecordAccessorRefusesARecordOfAnotherKind) {
+  zxtest::RunRecords runs(TARVEX_DEMO_KB);
+  ASSERT_TRUE(runs.ok()) << runs.failed();
+  static zxtest::Outs o;
+  auto foreign_to = [&](const std::string& type) {
+    void* other = type == "zx_case_info" ? static_cast<void*>(runs.R.of_zx_chop_info)
+                                         : static_cast<void*>(runs.R.of_zx_case_info);
+    zxtest::Records f;
+#define ZX_FOREIGN_(field) f.field = reinterpret_cast<decltype(f.field)>(other);
+    ZX_FOREIGN_(of_zx_parse_info) ZX_FOREIGN_(of_zx_match_info_) ZX_FOREIGN_(of_zx_stand_info_)
+    ZX_FOREIGN_(of_zx_gender_info) ZX_FOREIGN_(of_zx_ident_info) ZX_FOREIGN_(of_zx_extract_info)
+    ZX_FOREIGN_(of_zx_case_info) ZX_FOREIGN_(of_zx_lang_info) ZX_FOREIGN_(of_zx_guess_info)
+    ZX_FOREIGN_(of_zx_morph_analyzer_info) ZX_FOREIGN_(of_zx_chop_info) ZX_FOREIGN_(of_zx_solution_rule)
+#undef ZX_FOREIGN_
+    f.of_zx_patrn_info = runs.R.of_zx_patrn_info;
+    return f;
+  };
+  int checked = 0;
+  for (const zxtest::RecordCall& c : zxtest::record_calls()) {
+    if (std::string(c.type) == "zx_patrn_info") continue;
+    const zxtest::Records f = foreign_to(c.type);
+    for (int v : {0, 1, -1}) {
+      int ix[8] = {v, v, v, v, v, v, v, v};
+      const int rc = c.call(runs.s(), f, o, ix);
+      if (rc != ZX_E_ARG) ADD_FAILURE() << c.name << " answers " << rc << " for a foreign record";
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+
+  zx_session_info_* s = runs.s();
+  const zxtest::Records f = foreign_to("");
+  const struct {
+    const char* what;
+    int rc;
+  } frees[] = {
+      {"parse", zx_aaaahf(f.of_zx_parse_info)},
+      {"match", zx_aaaagl(f.of_zx_match_info_)},
+      {"stdzn", zx_aaaann(f.of_zx_stand_info_)},
+      {"gender", zx_aaaasx(f.of_zx_gender_info)},
+      {"ident", zx_aaaatj(f.of_zx_ident_info)},
+      {"extract", zx_extract_info_free(f.of_zx_extract_info)},
+      {"case", zx_case_info_free(reinterpret_cast<zx_case_info*>(runs.R.of_zx_chop_info))},
+      {"lang", zx_language_guess_info_free(s, f.of_zx_lang_info)},
+      {"guess", zx_guess_info_free(s, f.of_zx_guess_info)},
+      {"chop", zx_chop_info_free(s, f.of_zx_chop_info)},
+      {"rule", zx_solution_rule_free(s, f.of_zx_solution_rule)},
+  };
+  for (const auto& fr : frees) EXPECT_EQ(fr.rc, ZX_E_ARG) << fr.what;
+  // The records passed as foreign ones are whole still.
+  int count = -1;
+  EXPECT_EQ(zx_case_info_word_count_get(runs.R.of_zx_case_info, &count), 0);
+  EXPECT_GT(count, 0);
+}
+
+// Sanitizers report the read of freed memory itself.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZX_TEST_SANITIZED_ 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZX_TEST_SANITIZED_ 1
+#endif
+#endif
+
+#if !defined(ZX_TEST_SANITIZED_)
+// A record passed again after its free: a diagnostic, not a guarantee, so
+// only where nothing took the memory back, and not in sanitizer builds.
+TEST(HeaderCalls, AFreedRecordIsRefusedWhileItsMemoryIsMapped) {
+  zx_case_info* c = nullptr;
+  ASSERT_EQ(zx_case_info_init(&c), 0);
+  ASSERT_EQ(zx_case_info_free(c), 0);
+  int count = 0;
+  EXPECT_EQ(zx_case_info_word_count_get(c, &count), ZX_E_ARG);
+  EXPECT_EQ(zx_case_info_free(c), ZX_E_ARG);
+  zx_gender_info* g = nullptr;
+  ASSERT_EQ(zx_aaaasw(&g), 0);
+  ASSERT_EQ(zx_aaaasx(g), 0);
+  int flag = 0;
+  EXPECT_EQ(zx_aaaath(g, &flag), ZX_E_ARG);
+}
+#endif
 
 }  // namespace

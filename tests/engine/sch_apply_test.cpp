@@ -278,6 +278,49 @@ TEST_F(SchemeApplyTest, BestPickOrder) {
   EXPECT_EQ(last, 7);
 }
 
+// The casing engine skips lookups of words no key begins with: the check may
+// say "maybe" freely but "no" only when no lookup of a text that begins with
+// the word could find a key.
+TEST_F(SchemeApplyTest, KeyMayBeginRulesOutOnlyWordsNoKeyBeginsWith) {
+  auto make = [](std::vector<std::string> keys, uint32_t flags, int32_t locale) {
+    scheme r;
+    r.flags = flags;
+    r.head.locale.code = locale;
+    for (const std::string& k : keys) {
+      scheme_entry e;
+      e.data = k;
+      e.standard = k;
+      r.entries.push_back(e);
+    }
+    zx::scheme_entries_sort(r, zx::scheme_key::data);
+    return r;
+  };
+  const scheme caseless = make({"D'ANGELO", "DE LA", "M\xc3\x9cLLER", "VAN", "VAN DER", "\xc3\x98YSTEIN"}, zx::SCH_CASELESS, ENUSA);
+  const scheme exact = make({"VAN", "van der"}, 0, ENUSA);
+  const scheme turkish = make({"\xc4\xb0STANBUL"}, zx::SCH_CASELESS, TRTUR);
+  const scheme english = make({"\xc4\xb0STANBUL"}, zx::SCH_CASELESS, ENUSA);
+  scheme by_code = make({"X"}, zx::SCH_CASELESS, ENUSA);
+  by_code.sorted_by = zx::scheme_key::match_code;
+  scheme editable = make({"X"}, zx::SCH_CASELESS | zx::SCH_EDITABLE, ENUSA);
+  struct row {
+    const scheme* r;
+    const char* word;
+    bool may;
+  } rows[] = {
+      {&caseless, "van", true},       {&caseless, "Va", true},           {&caseless, "vander", false},
+      {&caseless, "de", true},        {&caseless, "del", false},         {&caseless, "d'", true},
+      {&caseless, "m\xc3\xbcller", true}, {&caseless, "m\xc3\xbc", true}, {&caseless, "mu", false},
+      {&caseless, "m\xc3\xbcllers", false}, {&caseless, "\xc3\xb8y", true}, {&caseless, "zo\xc3\xab", false},
+      {&caseless, "zzz", false},      {&caseless, "", true},             {&caseless, " x", true},
+      {&caseless, "x\xc2\xa0", false}, {&caseless, "\xc3\xb8y\xc2\xa0", true}, {&caseless, "van\t", true},
+      {&exact, "VAN", true},          {&exact, "van", true},             {&exact, "Van", false},
+      {&turkish, "istanbul", true},   {&english, "istanbul", false},     {&turkish, "is", true},
+      {&by_code, "zzz", true},        {&editable, "zzz", true},
+  };
+  for (const row& w : rows)
+    EXPECT_EQ(zx::scheme_key_may_begin(*w.r, w.word, std::strlen(w.word)), w.may) << w.word;
+}
+
 // A case-insensitive scheme without duplicates answers each key by its run.
 TEST_F(SchemeApplyTest, PhraseOfARunGivesOneOutput) {
   const int x = make("x", zx::SCH_CASELESS, {{"st", "Street"}, {"ST", "Saint"}});

@@ -83,6 +83,15 @@ class Kb {
   const std::string& root() const { return root_; }
   std::string Locale(const std::string& name) const { return root_ + "/locale/" + name; }
 
+  // Every file a save set aside and did not give back, under the root.
+  std::vector<std::string> KeptFiles() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      if (entry.path().filename().string().find(".kept-") != std::string::npos)
+        found.push_back(entry.path().filename().string());
+    return found;
+  }
+
   // Every lock file under the root.
   std::vector<std::string> LockFiles() const {
     std::vector<std::string> found;

@@ -51,6 +51,8 @@
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 #include "tvpp/Locale.h"
+#include "test_definition.h"
+#include "tvpp/Node.h"
 
 namespace tvpptest {
 
@@ -215,6 +217,7 @@ struct StoreRow {
   bool setting;         // one entry a key (a setting) rather than a list
   TVPP::NodeType counted;  // GetCount (counted, token) is this list's size
   unsigned get, set, add, remove;  // remove: a list's RemoveAll, a setting's Remove
+  unsigned skip = 0;  // leading fields of an entry that Get leaves to another slot
 };
 
 inline const std::vector<StoreRow>& StoreRows() {
@@ -237,6 +240,11 @@ inline const std::vector<StoreRow>& StoreRows() {
       {"LanguageScheme", 0, false, NODE_TYPE_NONE, 173, 174, 175, 176},
       {"LanguageRegexlib", 0, false, NODE_TYPE_NONE, 177, 178, 179, 180},
       {"KnownWordVocab", 0, false, NODE_TYPE_NONE, 195, 196, 197, 198},
+      // {grammar, root, ...}: the grammar read through GetGrammar (below);
+      // a parse definition's one pattern {grammar, root} at index 0.
+      {"Pattern", 0, false, NODE_PATTERN_EXTRACTION, 158, 162, 166, 170, 1},
+      {"Pattern", 0, false, NODE_PATTERN_GUESS_LOCALE, 159, 163, 167, 170, 1},
+      {"Pattern", 0, false, NODE_PATTERN_IDENTIFICATION, 161, 165, 169, 170, 1},
       // {name, value, flag}; read through GetEntities (below).
       {"Entity", 0, false, NODE_TYPE_NONE, NO_SLOT, NO_SLOT, 152, 153},
       // Settings: Get (keys, out ...), Set (keys, ...), Remove (keys).
@@ -562,8 +570,8 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
     return entry;
   }
   // The fields of entry into the result (when the slot has one), then the outputs.
-  static void AnswerFrom(SlotCall& call, const Entry& entry) {
-    size_t field = 0;
+  static void AnswerFrom(SlotCall& call, const Entry& entry, size_t first = 0) {
+    size_t field = first;
     auto next = [&]() -> const std::any& {
       if (field >= entry.size()) throw std::logic_error(std::string("store entry too short for ") + call.name);
       return entry[field++];
@@ -584,7 +592,7 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
       AnswerFrom(call, found->second.front());
       return;
     }
-    AnswerFrom(call, EntryAt(ListOf(row, call), IndexAt(call, row.keys)));
+    AnswerFrom(call, EntryAt(ListOf(row, call), IndexAt(call, row.keys)), row.skip);
   }
   void Set(const StoreRow& row, SlotCall& call) {
     if (row.setting)
@@ -733,6 +741,24 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
         d.Entries("DefaultCategory").clear();
         c.answered = true;
       };
+      // Patterns by index: grammar (field 0) and a parse pattern's root (field 1).
+      h[121] = [](RecordingBase& d, SlotCall& c) {
+        c.Return(std::any_cast<std::string>(EntryAt(d.Entries("Pattern"), c.In<unsigned>(0)).at(0)));
+      };
+      h[123] = [](RecordingBase& d, SlotCall& c) {
+        c.Return(std::any_cast<std::string>(EntryAt(d.Entries("Pattern"), c.In<unsigned>(0)).at(1)));
+      };
+      const auto setPatternField = [](size_t field) {
+        return [field](RecordingBase& d, SlotCall& c) {
+          std::vector<Entry>& list = d.Entries("Pattern");
+          const unsigned index = c.In<unsigned>(1);
+          while (list.size() <= index) list.push_back({std::string(), std::string()});
+          list[index].at(field) = c.In<std::string>(0);
+          c.answered = true;
+        };
+      };
+      h[122] = setPatternField(0);
+      h[124] = setPatternField(1);
       h[128] = [](RecordingBase& d, SlotCall& c) {
         c.args[0].out(d.tokens);
         c.answered = true;
@@ -804,9 +830,15 @@ TVPP_KIND_TYPE(DefinitionGuessLocale, TVPP::DEFINITION_GUESS_LOCALE)
 #undef TVPP_KIND_TYPE
 
 template <class Kind>
-class RecordingKind : public Kind, public RecordingBase {
+class RecordingKind : public StandInKind<Kind, RecordingKind<Kind>>, public RecordingBase {
  public:
   static constexpr TVPP::DefinitionType TYPE = KindType<Kind>::value;
+
+  // The whole definition's result: the last top-level box's.
+  TVPP::Output* OwnOutput(const std::string& input) {
+    const TVPP::Node* last = LastNode();
+    return last ? Run(input, last->Type(), 0, std::string()) : nullptr;
+  }
 
   // Outside any locale, for tests of the objects a definition hands out.
   RecordingKind() : RecordingBase(TYPE, nullptr, nullptr) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tvpp/Definition.h"
+#include "tvpp/Output.h"
 
 namespace tvpptest {
 
@@ -45,12 +46,30 @@ class TestDefinitionBase : public virtual TVPP::Definition {
   bool dirty_ = false;
 };
 
+// A kind interface with its own operations answered, for the stand-in
+// kinds: Self gives OwnOutput (input) -> Output* for the whole definition's
+// result.  A kind whose interface gains operations adds its specialization.
+template <class Kind, class Self>
+class StandInKind : public Kind {};
+
+template <class Self>
+class StandInKind<TVPP::DefinitionAnalysis, Self> : public TVPP::DefinitionAnalysis {
+ public:
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* substitution = dynamic_cast<TVPP::OutputNodeSubstitution*>(output);
+    if (!substitution) delete output;
+    return substitution;
+  }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>
-class TestKindImp : public Kind, public TestDefinitionBase {
+class TestKindImp : public StandInKind<Kind, TestKindImp<Kind>>, public TestDefinitionBase {
  public:
   explicit TestKindImp(bool* destroyed = nullptr) : TestDefinitionBase(destroyed) {}
+  TVPP::Output* OwnOutput(const std::string&) { return nullptr; }
 };
 
 }  // namespace tvpptest

@@ -1,6 +1,8 @@
 // Locale-aware case mapping.
 #include "engine/core/casemap.h"
 
+#include <iterator>
+
 #include "engine/core/sess.h"
 #include "platform/uchar.h"
 
@@ -13,6 +15,7 @@ struct lang_tag_row {
   const char* tag;
 };
 
+// In ascending order of code.
 const lang_tag_row lang_tags[] = {
     {123000, "tr"}, {123792, "tr"}, {800005, "tr"},
     {800430, "az"}, {800440, "az"},
@@ -57,6 +60,10 @@ void case_in_place(bool upper, char* text, int32_t locale_code, size_t size) {
 }  // namespace
 
 const char* case_locale_lang_tag_get(int32_t locale_code) {
+  // Most locales have no rules of their own: codes outside the table's
+  // range are answered at once.
+  if (locale_code < lang_tags[0].locale_code || locale_code > lang_tags[std::size(lang_tags) - 1].locale_code)
+    return nullptr;
   for (const lang_tag_row& row : lang_tags)
     if (row.locale_code == locale_code) return row.tag;
   return nullptr;

@@ -64,11 +64,43 @@ int copy_unconverted(const zx_session_info_& s, const char* src, char* dst, size
   return 0;
 }
 
-// UTF-8 on both sides: plain ASCII that fits within limit bytes is copied
-// as it is, which is what the character layer makes of it.  False when the
-// text is anything else (the character layer then converts it from the
-// start, so a partial copy does no harm).
-bool utf8_ascii_copy(const char* text, size_t len, char* out, size_t limit) {
+// Whether p[0, n) is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF), as the character layer reads it.
+bool utf8_well_formed(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t k;
+    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      k = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      k = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      k = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (k > n - i || p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (size_t j = 2; j < k; ++j)
+      if ((p[i + j] & 0xC0) != 0x80) return false;
+    i += k;
+  }
+  return true;
+}
+
+// UTF-8 on both sides: well-formed text that fits within limit bytes is
+// copied as it is, which is what the character layer makes of it.  False
+// when the text is anything else (the character layer then converts it from
+// the start, so a partial copy does no harm).
+bool utf8_plain_copy(const char* text, size_t len, char* out, size_t limit) {
   // Up to the terminator, which must lie within the room and within len;
   // without one the text ends at len, which must fit the room.
   const size_t span = limit >= len ? len : limit + 1;
@@ -82,7 +114,8 @@ bool utf8_ascii_copy(const char* text, size_t len, char* out, size_t limit) {
     high |= word;
   }
   for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
-  if (high & 0x8080808080808080ull) return false;
+  if ((high & 0x8080808080808080ull) && !utf8_well_formed(reinterpret_cast<const unsigned char*>(text), n))
+    return false;
   std::memcpy(out, text, n);
   out[n] = 0;
   return true;
@@ -133,7 +166,7 @@ int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char
     out[0] = 0;
     return E_ENCODING;
   }
-  if (row->charset == CS_UTF8 && utf8_ascii_copy(text, len, out, limit)) return 0;
+  if (row->charset == CS_UTF8 && utf8_plain_copy(text, len, out, limit)) return 0;
   int rc = uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
   if (rc == UCHAR_UNKNOWN) return E_ENCODING;
   return rc == UCHAR_OK ? 0 : E_TRUNCATED;
@@ -145,7 +178,7 @@ int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char*
     out[0] = 0;
     return E_ENCODING;
   }
-  if (row->charset == CS_UTF8 && utf8_ascii_copy(text, SIZE_MAX, out, limit)) return 0;
+  if (row->charset == CS_UTF8 && utf8_plain_copy(text, SIZE_MAX, out, limit)) return 0;
   int size = uchar_chsize_min(row->charset);
   if (size < 0) {
     out[0] = 0;

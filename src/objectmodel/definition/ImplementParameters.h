@@ -74,6 +74,13 @@ class ParameterParseOptimizationImp : public ParameterParseOptimization {
   unsigned InputLength() const override { return inputLength_; }
 
   unsigned Index() const { return index_; }
+  DefinitionImp* Owner() const { return owner_; }
+  // Points the settings at another owner's pattern (a null owner: none, so
+  // the setters only keep their values); the values stay.
+  void Bind(DefinitionImp* owner, unsigned index) {
+    owner_ = owner;
+    index_ = index;
+  }
 
   // Level 0..5 <-> the engine's resource limit 2000, 2800, 7000, 10000,
   // 25000, 50000; anything else throws "Invalid value for optimization

@@ -37,6 +37,8 @@ unsigned LocaleImp::Level() const { return LocaleCatalog::Level(CatalogRow()); }
 
 void LocaleImp::RequireChangeCanReach(const LocaleChange&) const {}
 
+void LocaleImp::PlanSave(LocaleSavePlan&, const std::vector<LocaleChange>&) {}
+
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 
 void LocaleImp::RequireEditable(const char* source) const {

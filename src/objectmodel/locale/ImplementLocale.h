@@ -24,6 +24,7 @@
 namespace TVPP {
 
 class LocaleOwner;
+class LocaleSavePlan;
 struct LocaleCatalogRow;
 
 // One entry of a locale's change log, carried to the locales below it.
@@ -106,6 +107,10 @@ class LocaleImp {
   // before anything changes.  A shallow locale writes under its own lock and
   // takes every change.
   virtual void RequireChangeCanReach(const LocaleChange& change) const;
+  // Enters into plan what this locale's part of a save would write, given
+  // the changes its parent would pass down, and goes on to the locales
+  // below; writes nothing.  By default nothing.
+  virtual void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming);
 
   // Makes this locale the session's current one (ExceptionSingle when the
   // engine has not loaded it: -601).

@@ -10,6 +10,7 @@
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/LocaleCatalog.h"
 #include "objectmodel/locale/LocaleOwner.h"
+#include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/support/DefinitionKinds.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/Messages.h"
@@ -213,6 +214,8 @@ void LocaleDeepImp::PopulateDefinitions(int32_t code) {
     }
     for (int i = 0; i < count; ++i) {
       const unsigned index = static_cast<unsigned>(i);
+      // A definition unloaded in place keeps its index without a name.
+      if (UnloadedInPlace(session_, kind, i)) continue;
       DefinitionImp* definition = nullptr;
       try {
         definition = factories.fromIndex(session_, index, this);
@@ -358,9 +361,61 @@ void LocaleDeepImp::WriteBlocks() {
     for (const DefinitionImp* definition : list) definition->WriteLayoutBlock();
 }
 
+std::string LocaleDeepImp::FileToWrite() const {
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+  std::string full(PATH_BUFFER_SIZE, '\0');
+  if (zx_file_exists(session_, name, 0, &full[0]) != 0) return "";
+  full.resize(std::strlen(full.c_str()));
+  // A file read as ".tvd" is written as ".zem" beside it.
+  if (EndsWith(full.c_str(), ".tvd")) full.replace(full.size() - 4, 4, ".zem");
+  return full;
+}
+
+void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) {
+  if (!plan.FirstVisit(iso_)) return;
+  std::vector<LocaleChange> outgoing = changes_;
+  bool needed = false;
+  for (const LocaleChange& change : incoming) {
+    if (change.AppliedBy(iso_) || Shadows(change)) continue;
+    needed = true;
+    outgoing.push_back(change);
+    outgoing.back().appliedBy.clear();
+    outgoing.back().heldBy.clear();
+  }
+  if (!readOnly_) {
+    const std::string target = FileToWrite();
+    if (!target.empty()) plan.WriteDeep(iso_, target, supersededFile_);
+  } else if (needed) {
+    plan.Refuse(iso_, ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_LOCALE_READ_ONLY, iso_)).Message());
+  }
+  PopulateChildLocales();
+  for (const std::string& iso : std::vector<std::string>(childLocales_))
+    RequirePoolObject(owner_->LoadLocaleShallow(iso), SOURCE)->PlanSave(plan, outgoing);
+}
+
+void LocaleDeepImp::DeliverToDeepLocales() {
+  if (saving_) return;
+  saving_ = true;
+  try {
+    PopulateChildLocales();
+    for (const std::string& iso : std::vector<std::string>(childLocales_))
+      if (LocaleDeepImp* child = dynamic_cast<LocaleDeepImp*>(owner_->LocaleIfLoaded(iso))) {
+        child->ReceiveChanges(changes_);
+        child->DeliverToDeepLocales();
+      }
+  } catch (...) {
+    saving_ = false;
+    throw;
+  }
+  saving_ = false;
+  DropDeliveredChanges();
+}
+
 void LocaleDeepImp::WriteFile() {
   // A file read as ".tvd" is written as ".zem" beside it (the engine adds
   // that name to the lock).
+  LocaleWriteAttempt(FileToWrite());
   ZxCall(session_, zx_aaaaeg, code_, lock_);
   if (supersededFile_.empty()) return;
   const std::string zem = supersededFile_.substr(0, supersededFile_.size() - 4) + ".zem";

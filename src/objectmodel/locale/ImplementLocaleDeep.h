@@ -50,7 +50,10 @@
 // as ".tvd" is written as ".zem" beside it and the ".tvd" removed.  A
 // read-only locale writes nothing of its own but still carries the save to
 // its children.  A failure does not stop the other steps or locales; the
-// first one is thrown at the end.
+// first one is thrown at the end.  ZemImp::Save plans the whole save first
+// (PlanSave: nothing is written when any file a change must reach cannot
+// be), hands the log to the deep locales in memory (DeliverToDeepLocales),
+// and undoes every write should one fail.
 //
 // The locale owns its datatypes and definitions (pool objects); the lock is
 // its own only when it made it.  It lives in the owner's map until the
@@ -149,6 +152,25 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // object where none is loaded); once.
   void PopulateChildLocales() override;
   void RequireChangeCanReach(const LocaleChange& change) const override;
+  // Enters its own file (an editable locale), or a refusal (a read-only one
+  // that a change must reach), and goes on to every child locale with the
+  // changes it would pass down.
+  void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
+  // The first part of a save, in memory only: every deep locale below takes
+  // the log entries it lacks (so that undoing the save's writes never makes
+  // one take an entry twice).
+  void DeliverToDeepLocales();
+  // What a save changes in this object, set aside before the save's writes
+  // and put back when they are undone.
+  struct Unsaved {
+    std::vector<LocaleChange> changes;
+    std::string supersededFile;
+  };
+  Unsaved Remember() const { return {changes_, supersededFile_}; }
+  void Restore(const Unsaved& unsaved) {
+    changes_ = unsaved.changes;
+    supersededFile_ = unsaved.supersededFile;
+  }
 
   // ---- the change log ----
   // The save's part of the log: every child locale (a shallow object where
@@ -165,6 +187,9 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // read-only: <ISO>" when there is one.
   void ReceiveChanges(std::vector<LocaleChange>& changes);
   const std::vector<LocaleChange>& Changes() const { return changes_; }
+  // Takes into the log what the shallow object this locale replaced wrote
+  // to the file and had not passed on to every child.
+  void AdoptChangesToPass(const std::vector<LocaleChange>& changes);
 
   // ---- export ----
   // A new locale container holding this locale's header (the locale made
@@ -257,6 +282,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // the removal of a superseded ".tvd").
   void WriteBlocks();
   void WriteFile();
+  // The file the locale's save writes ("" when the engine finds none).
+  std::string FileToWrite() const;
 
   // Whether this locale has its own item of the name the change concerns.
   bool Shadows(const LocaleChange& change) const;

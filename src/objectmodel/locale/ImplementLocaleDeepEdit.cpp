@@ -551,6 +551,14 @@ void LocaleDeepImp::JoinParentLog() {
   parent_->DropDeliveredChanges();
 }
 
+void LocaleDeepImp::AdoptChangesToPass(const std::vector<LocaleChange>& changes) {
+  for (const LocaleChange& change : changes) {
+    changes_.push_back(change);
+    changes_.back().heldBy.clear();
+  }
+  DropDeliveredChanges();
+}
+
 void LocaleDeepImp::DeliverChanges() {
   PopulateChildLocales();
   std::exception_ptr failure;

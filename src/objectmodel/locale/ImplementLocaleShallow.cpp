@@ -9,6 +9,7 @@
 
 #include "objectmodel/locale/LocaleFileItems.h"
 #include "objectmodel/locale/LocaleOwner.h"
+#include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
@@ -115,6 +116,7 @@ void LocaleShallowImp::Save() {
     shadowed.push_back(items.Shadows(received.change));
     if (!shadowed.back() && items.Apply(received.change)) changed = true;
   }
+  if (changed) LocaleWriteAttempt(path);
   if (changed)
     ZxCall(session_, zx_aaaaxd, ENCODING_UTF8, path.c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, fresh.get());
 
@@ -123,6 +125,48 @@ void LocaleShallowImp::Save() {
   for (size_t i = 0; i < received_.size(); ++i) received_[i].shadowed = shadowed[i];
   dirty_ = false;
   Settle();
+}
+
+void LocaleShallowImp::Restore(const Unsaved& unsaved) {
+  received_ = unsaved.received;
+  pending_ = unsaved.pending;
+  dirty_ = unsaved.dirty;
+  // Read again at the next use, with the changes not written applied.
+  Unload();
+}
+
+void LocaleShallowImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) {
+  if (!plan.FirstVisit(iso_)) return;
+  // What its save would apply to the file as it is now: the changes held,
+  // then those it would take.
+  std::vector<LocaleChange> taking;
+  for (const Received& received : received_) taking.push_back(received.change);
+  for (const LocaleChange& change : incoming) {
+    if (!IsKnownKind(change.kind) || change.AppliedBy(iso_)) continue;
+    taking.push_back(change);
+    taking.back().appliedBy.clear();
+    taking.back().heldBy.clear();
+  }
+  std::vector<LocaleChange> outgoing = pending_;
+  if (!taking.empty()) {
+    XmlDocument now(session_);
+    const int status = zx_xml_read(session_, fileName_.c_str(), ZX_XML_ENCIPHERED, now.Out());
+    if (status < 0) {
+      plan.Refuse(iso_, ExceptionSingleImp(status, session_).Message());
+    } else {
+      LocaleFileItems items(session_, *now.get());
+      bool alters = false;
+      for (const LocaleChange& change : taking) {
+        if (items.Shadows(change)) continue;
+        if (items.Apply(change)) alters = true;
+        outgoing.push_back(change);
+      }
+      if (alters) plan.WriteShallow(iso_, fileName_);
+    }
+  }
+  owner_->GetChildLocaleIsoCodes(this, childIsoCodes_);
+  for (const std::string& iso : std::vector<std::string>(childIsoCodes_))
+    RequirePoolObject(owner_->LoadLocaleShallow(iso), SOURCE)->PlanSave(plan, outgoing);
 }
 
 // ---- changes ----

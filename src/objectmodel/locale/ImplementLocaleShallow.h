@@ -64,6 +64,10 @@ class LocaleShallowImp : public LocaleImp {
   // Frees the document; the next operation that needs it reads the file again.
   int Unload() override;
   void PopulateChildLocales() override;
+  // Enters its file when the changes it holds or would take alter it (its
+  // lock then held by the plan), and goes on to its children with what it
+  // would pass on.
+  void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
 
   const std::string& FileName() const { return fileName_; }
   // The document as this locale sees it (null after Unload).
@@ -74,12 +78,28 @@ class LocaleShallowImp : public LocaleImp {
   // taken by every child.
   size_t ChangesToWrite() const { return received_.size(); }
   size_t ChangesToPass() const { return pending_.size(); }
+  // The changes written to its file and not yet taken by every child, with
+  // the marks of the children that took them.
+  const std::vector<LocaleChange>& ChangesPassedOn() const { return pending_; }
 
  private:
   struct Received {
     LocaleChange change;
     bool shadowed;  // the file has its own item of the name concerned
   };
+
+ public:
+  // What a save changes in this object, set aside before the save's writes
+  // and put back when they are undone (the document is then read again).
+  struct Unsaved {
+    std::vector<Received> received;
+    std::vector<LocaleChange> pending;
+    bool dirty = false;
+  };
+  Unsaved Remember() const { return {received_, pending_, dirty_}; }
+  void Restore(const Unsaved& unsaved);
+
+ private:
   // Sets visiting while alive: a locale reached again through a loop of
   // parents in the files answers nothing the second time.
   class Visit;

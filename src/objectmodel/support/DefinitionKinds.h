@@ -49,6 +49,9 @@ struct DefinitionKindInfo {
   int (*count)(zx_session_info_* session, int localeCode, int* count);
   // "Case Definition" and the like: the name of the kind in messages.
   const char* displayName;
+  // The name of the definition at an index of the current locale (a buffer
+  // of ZX_DEFN_NAME_SIZE bytes); empty for one unloaded in place.
+  int (*nameByIndex)(zx_session_info_* session, int index, char* name);
 };
 
 // A kind's factories, each returning the new object's DefinitionImp part, or
@@ -88,6 +91,9 @@ class DefinitionFactoriesOverride {
 
 // The row of a kind; null for DEFINITION_NONE and anything outside 0..9.
 const DefinitionKindInfo* DefinitionKindInfoOf(DefinitionType type);
+// Whether the kind's definition at index of the current locale was unloaded
+// in place (it keeps its index without a name); a failing look-up is not.
+bool UnloadedInPlace(zx_session_info_* session, const DefinitionKindInfo& kind, int index);
 // EngineKind::None for DEFINITION_NONE and anything outside 0..9.
 EngineKind EngineKindOf(DefinitionType type);
 // DEFINITION_NONE for EngineKind::None and anything outside 1..10.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "objectmodel/support/ImplementException.h"
 #include "tarvex82.h"
@@ -33,6 +35,21 @@ inline constexpr std::size_t GRAMMAR_TEXT_BUFFER_SIZE = ZX_GRAMMAR_TEXT_SIZE;  /
 inline constexpr std::size_t CHOPPER_TEXT_BUFFER_SIZE = ZX_CHOPPER_TEXT_SIZE;  // a chop rule's vocabulary name
 inline constexpr std::size_t VOCAB_CATEGORY_BUFFER_SIZE = ZX_VOCAB_CATEGORY_SIZE;
 inline constexpr std::size_t VOCAB_CATEGORY_DESC_BUFFER_SIZE = ZX_VOCAB_CATEGORY_DESC_SIZE;
+inline constexpr std::size_t DEFINITION_NAME_BUFFER_SIZE = ZX_DEFN_NAME_SIZE;
+inline constexpr std::size_t DATATYPE_NAME_BUFFER_SIZE = ZX_DATATYPE_NAME_SIZE;
+inline constexpr std::size_t PATTERN_REGEXLIB_BUFFER_SIZE = ZX_PATRN_REGEXLIB_NAME_SIZE;
+inline constexpr std::size_t PATTERN_BUFFER_SIZE = ZX_PATTERN_SIZE;
+
+// The text an engine getter writes into a caller buffer of SIZE bytes, its
+// last parameter: ReadEngineText<DEFINITION_NAME_BUFFER_SIZE>(session,
+// zx_patrn_defn_name_get_by_index, index).  A negative status throws.
+template <std::size_t SIZE, class... Params, class... Args>
+std::string ReadEngineText(zx_session_info_* session, int (*getter)(zx_session_info_*, Params...), Args... args) {
+  std::vector<char> buffer(SIZE, '\0');
+  ZxCall(session, getter, args..., buffer.data());
+  buffer.back() = '\0';
+  return std::string(buffer.data());
+}
 
 // A container document, freed with the session it was made in.
 class XmlDocument {

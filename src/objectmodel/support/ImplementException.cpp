@@ -49,7 +49,7 @@ ExceptionMultipleImp::ExceptionMultipleImp(zx_session_info_* session, int count)
 }
 
 void ExceptionMultipleImp::Add(const std::string& line) {
-  message_ = MSG_ERRORS_UPON_LOAD;
+  if (message_.empty()) message_ = MSG_ERRORS_UPON_LOAD;
   errors_.push_back(line);
 }
 

@@ -10,6 +10,7 @@
 //   ExceptionMultipleImp(session, count)  "Errors encountered upon load" with one
 //                                         "[<code>] <text>" line per engine error;
 //                                         empties the session's error list
+//   ExceptionMultipleImp(message) + Add   a fixed text with one line per reason
 // Building one never throws on its own account beyond running out of memory.
 #pragma once
 
@@ -43,8 +44,10 @@ class ExceptionMultipleImp : public ExceptionMultiple {
   // Takes count entries of the session's error list (the caller reads the
   // count with zx_error_count_get), then empties the list.
   ExceptionMultipleImp(zx_session_info_* session, int count);
+  explicit ExceptionMultipleImp(const char* message) : message_(message) {}
 
-  // One more line; the message becomes "Errors encountered upon load".
+  // One more line; without a message of its own the message becomes
+  // "Errors encountered upon load".
   void Add(const std::string& line);
   bool Empty() const { return errors_.empty(); }
 

@@ -32,6 +32,13 @@ inline constexpr char MSG_NO_SCHEME_LIBRARY[] = "No scheme library selected.";
 inline constexpr char MSG_NO_CATEGORY[] = "No category selected.";
 inline constexpr char MSG_NO_LIKELIHOOD[] = "No likelihood selected.";
 inline constexpr char MSG_NO_IDENTITY[] = "No identity selected.";
+// What a pattern box or group still lacks.
+inline constexpr char MSG_GRAMMAR_NOT_SELECTED[] = "Grammar not selected";
+inline constexpr char MSG_ROOT_CATEGORY_NOT_SELECTED[] = "Root category not selected";
+inline constexpr char MSG_NO_SOUGHT_CATEGORY[] = "No sought category selected";
+inline constexpr char MSG_SOUGHT_CATEGORY_NOT_SELECTED[] = "Sought category not selected";
+inline constexpr char MSG_IDENTITY_NOT_SELECTED[] = "Identity not selected";
+inline constexpr char MSG_AT_LEAST_ONE_PATTERN[] = "At least 1 pattern must be entered";
 
 // ExceptionConstraintViolated when running, ExceptionSingle in the export.
 inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
@@ -96,6 +103,12 @@ inline constexpr char MSG_LOCALE_FILE_NOT_LOCKED[] = "Locale file could not be l
 
 // Import log text; ExceptionConstraintViolated + ": " + ISO code for an edit of such a locale.
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
+
+// ExceptionMultiple, one line per locale that cannot be written.
+inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
+inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
+inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
+inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept or put back";  // + ": " + path
 
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple

@@ -4,6 +4,8 @@
 // so a half-written folder would later import as if it were whole: every
 // target is computed and checked before the first write, nothing in the
 // folder is ever replaced, and a failure removes what this call wrote.
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -58,8 +60,23 @@ std::string LocaleDeepImp::ExportFilePath(zx_session_info_* session, const std::
 }
 
 void LocaleDeepImp::WriteExportFile(const std::string& folder, zx_xml_file* container) const {
-  ZxCall(Session(), zx_aaaaxd, 13, ExportFilePath(folder).c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS,
-         container);
+  const std::string path = ExportFilePath(folder);
+  // Written beside the target and moved into place only while no file of
+  // that name exists: one made meanwhile by anyone is never replaced.
+  std::string dir, name;
+  FileSplit(path, dir, name);
+  const std::string temporary = FileJoin(dir, "." + name + ".export-" + std::to_string(getpid()) + ".tmp");
+  FileDelete(temporary);
+  try {
+    ZxCall(Session(), zx_aaaaxd, 13, temporary.c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, container);
+  } catch (...) {
+    FileDelete(temporary);
+    throw;
+  }
+  if (FileMoveNoReplace(temporary, path) != 0) {
+    FileDelete(temporary);
+    throw ExceptionSingleImp(SOURCE_LOCALE, WithArgument(MSG_FILE_EXISTS, path));
+  }
 }
 
 // ---- the knowledge-base object's steps ----

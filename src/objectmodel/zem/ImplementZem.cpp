@@ -3,12 +3,15 @@
 #include "objectmodel/zem/ImplementZem.h"
 
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "objectmodel/locale/ImplementLocale.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/locale/ImplementLocaleShallow.h"
+#include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/locale/LocaleCatalog.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
@@ -166,17 +169,32 @@ Locale* ZemImp::ActivateLocale(const std::string& iso) {
 LocaleImp* ZemImp::LoadLocaleDeep(const std::string& iso, zx_lock* lock) {
   const auto it = locales_.find(iso);
   if (it == locales_.end()) ThrowNotSupported(iso);
-  if (it->second && it->second->IsShallow()) {
-    LocaleImp* shallow = it->second;
-    it->second = nullptr;
+  // An active locale is not loaded again; the lock is then not used.
+  if (it->second && !it->second->IsShallow()) return it->second;
+  // A shallow object steps aside while the deep one loads (the new locale
+  // activates its parents through here; the map's entries stay where they
+  // are meanwhile).  It comes back, whole, when the load fails; else it
+  // hands over what it wrote and has not yet passed on.
+  LocaleImp* shallow = it->second;
+  it->second = nullptr;
+  LocaleImp* deep = nullptr;
+  try {
+    deep = Factories().deep(session_, iso, lock, this);
+  } catch (...) {
+    it->second = shallow;
+    throw;
+  }
+  if (!deep) {
+    it->second = shallow;
+    return nullptr;
+  }
+  it->second = deep;
+  if (shallow) {
+    const auto* file = dynamic_cast<const LocaleShallowImp*>(shallow);
+    if (LocaleDeepImp* loaded = dynamic_cast<LocaleDeepImp*>(deep); loaded && file)
+      loaded->AdoptChangesToPass(file->ChangesPassedOn());
     shallow->Destroy();
   }
-  // An active locale is not loaded again; the lock is then not used.
-  if (it->second) return it->second;
-  // The new locale activates its parents through here; the map's entries
-  // stay where they are meanwhile.
-  LocaleImp* deep = Factories().deep(session_, iso, lock, this);
-  it->second = deep;
   return deep;
 }
 
@@ -309,6 +327,11 @@ bool ZemImp::MustConvertOnSave() const {
   return false;
 }
 
+struct ZemImp::SavedState {
+  std::map<std::string, LocaleDeepImp::Unsaved> deep;
+  std::map<std::string, LocaleShallowImp::Unsaved> shallow;
+};
+
 void ZemImp::Save() {
   // Nothing is written while any definition anywhere is invalid.
   std::vector<LocaleDeepImp*> roots;
@@ -318,18 +341,55 @@ void ZemImp::Save() {
     if (!deep->AllDefinitionsValid()) throw ExceptionSingleImp(SOURCE, MSG_LOCALE_NOT_VALID);
     if (!deep->ParentLocale()) roots.push_back(deep);
   }
-  // Each root carries the save to every locale below it.  A locale that
-  // cannot be written does not stop the others; the first failure is thrown
-  // at the end.
-  std::exception_ptr failure;
-  for (LocaleDeepImp* root : roots) {
-    try {
-      root->Save();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
+  // Every file a change must reach is checked before the first write; if
+  // one cannot be written, nothing is, and every reason is reported.
+  LocaleSavePlan plan(session_);
+  for (LocaleDeepImp* root : roots) root->PlanSave(plan, {});
+  if (plan.Refused()) plan.ThrowRefusals();
+
+  for (LocaleDeepImp* root : roots) root->DeliverToDeepLocales();
+  // Should a write still fail, every file and every locale object goes back
+  // to how it was before the first write, the changes pending again.
+  const SavedState before = Remember();
+  plan.Keep();
+  try {
+    for (LocaleDeepImp* root : roots) root->Save();
+  } catch (...) {
+    plan.PutBack();
+    Restore(before);
+    throw;
+  }
+  plan.Discard();
+}
+
+ZemImp::SavedState ZemImp::Remember() const {
+  SavedState state;
+  for (const auto& entry : locales_) {
+    if (const auto* deep = dynamic_cast<const LocaleDeepImp*>(entry.second))
+      state.deep.emplace(entry.first, deep->Remember());
+    else if (const auto* shallow = dynamic_cast<const LocaleShallowImp*>(entry.second))
+      state.shallow.emplace(entry.first, shallow->Remember());
+  }
+  return state;
+}
+
+void ZemImp::Restore(const SavedState& state) {
+  for (auto& entry : locales_) {
+    if (!entry.second) continue;
+    if (auto* deep = dynamic_cast<LocaleDeepImp*>(entry.second)) {
+      const auto saved = state.deep.find(entry.first);
+      if (saved != state.deep.end()) deep->Restore(saved->second);
+    } else if (auto* shallow = dynamic_cast<LocaleShallowImp*>(entry.second)) {
+      const auto saved = state.shallow.find(entry.first);
+      if (saved != state.shallow.end()) {
+        shallow->Restore(saved->second);
+      } else {
+        // Made during the save: what it holds came from what is put back.
+        entry.second = nullptr;
+        shallow->Destroy();
+      }
     }
   }
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace TVPP

@@ -152,6 +152,12 @@ class ZemImp : public Zem, public LocaleOwner {
   static void AddImportLog(const std::string& name, const std::string& newName, DefinitionType type,
                            ImportLogLocale& entry);
 
+  // What a save changes in the locale objects, set aside before its first
+  // write and put back should a write fail (ImplementZem.cpp).
+  struct SavedState;
+  SavedState Remember() const;
+  void Restore(const SavedState& state);
+
   void PopulateLocales();
   void Cleanup();
   // Calls found with the ISO code of each locale whose file the session's

@@ -253,10 +253,11 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No row at all: one line per kind.
+  // No stand-in rows: one line per kind of the five without classes yet
+  // (pattern analysis has its own).
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 5u);
+  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 4u);
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -33,6 +34,7 @@ using tvpptest::RecordingKind;
 using tvpptest::RecordingEngine;
 using tvpptest::RecordingLog;
 using tvpptest::RecordingRows;
+using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
 using ExportLog = std::map<std::string, std::map<DefinitionType, std::vector<std::string>>>;
 namespace fs = std::filesystem;
@@ -363,6 +365,25 @@ TEST_F(ExportTest, AFolderThatIsNotThereIsRefused) {
     message = e.what();
   }
   EXPECT_EQ(message, "Error: Invalid path or path could not be accessed: " + folder_);
+}
+
+// A locale file that appears after the targets were checked (another
+// process exporting into the same folder) is never replaced.
+TEST_F(ExportTest, ALocaleFileMadeMeanwhileIsNotReplaced) {
+  fs::create_directories(folder_);
+  const std::string path = en_->ExportFilePath(folder_);
+  WriteFile(path, "theirs");
+  XmlDocument container(zem_->Session());
+  container.Out()[0] = en_->CreateExportFile();
+  const Strings before = Listing(folder_);
+  EXPECT_EQ(WhatOf<ExceptionSingle>([&] { en_->WriteExportFile(folder_, container.get()); }),
+            "Error: File already exists: " + path);
+  EXPECT_EQ(ReadFile(path), "theirs");
+  EXPECT_EQ(Listing(folder_), before);
+  // A free name is written as before.
+  fs::remove(path);
+  en_->WriteExportFile(folder_, container.get());
+  EXPECT_EQ(FileItems(fs::path(path).filename().string()), Strings{"ISO EN"});
 }
 
 // ---- the copy ----

@@ -1,7 +1,8 @@
 // Saving the knowledge base: nothing written while a definition is invalid,
 // a change reaching every file below exactly once whether its locale is
-// deep or not loaded, locales that cannot be written not stopping the
-// others, and a ".tvd" file converted to ".zem".
+// deep or not loaded, a save that writes every file a change must reach or
+// none (each locale that cannot be written named, a failed write undone),
+// and a ".tvd" file converted to ".zem".
 //
 // Fixture: L1 <- EN (datatype Name: "Given Name", "Family Name") <- ENUSA,
 // ENCAN (tests/kb/kbsave) and ENGBR (tests/kb/deepedit).  ENCAN and ENGBR
@@ -10,6 +11,7 @@
 // gives it a definition of its own in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,6 +22,8 @@
 #include "catch_matrix.h"
 #include "kb_fixture.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/locale/ImplementLocaleShallow.h"
+#include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "recording_kind.h"
@@ -68,6 +72,11 @@ class KbSaveTest : public ::testing::Test {
     RecordingLog().clear();
     for (int t = 0; t <= NUM_DEFINITION_TYPES; ++t) RecordingEngine(static_cast<DefinitionType>(t)).clear();
     stubs_ = std::make_unique<RecordingRows>();
+    Fresh();
+  }
+  // A new knowledge base from the fixtures, opened.
+  void Fresh() {
+    if (kb_) ReleaseZem();
     kb_ = std::make_unique<Kb>();
     kb_->Add("l1", Form::Zem, "deepedit");
     kb_->Add("en", Form::Zem, "deepedit");
@@ -103,6 +112,21 @@ class KbSaveTest : public ::testing::Test {
     std::map<std::string, std::string> bytes;
     for (const std::string& file : ALL) bytes[file] = Bytes(kb_->Locale(file + ".loc.zem"));
     return bytes;
+  }
+  // The lines of the save's refusal, each cut after its status or text.
+  Strings Refusals() {
+    try {
+      zem_->Save();
+    } catch (const ExceptionMultiple& refused) {
+      EXPECT_EQ(refused.Message(), "Locales could not be saved; nothing was written");
+      Strings lines;
+      for (const std::string& line : refused.Errors())
+        lines.push_back(line.find("TV error") != std::string::npos ? line.substr(0, line.find(':', line.find("TV error")))
+                                                                   : line);
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    }
+    return {"nothing thrown"};
   }
   // EN's first token renamed "Given Name" -> "First Name".
   void RenameToken(LocaleDeepImp* en) { en->Datatypes()[0]->Tokens()[0]->Name("First Name"); }
@@ -177,41 +201,132 @@ TEST_F(KbSaveTest, AChangeReachesEveryFileOnceAndSavingAgainChangesNothing) {
   EXPECT_EQ(en->Datatypes()[0]->Tokens()[1]->Name(), "Family Name");
 }
 
-TEST_F(KbSaveTest, AFileHeldElsewhereDoesNotStopTheOthersAndIsWrittenLater) {
+TEST_F(KbSaveTest, AFileHeldElsewhereStopsTheWholeSaveAndIsWrittenLater) {
   LocaleDeepImp* en = Activate("EN");
   RenameToken(en);
+  const auto before = AllBytes();
   {
     OtherHolder other(kb_->root());
     other.Hold("engbr.loc", ZX_FILE_ZEM);
-    const std::string what = WhatOf<ExceptionSingle>([&] { zem_->Save(); });
-    EXPECT_NE(what.find("TV error -802"), std::string::npos) << what;
-    ExpectRenamedIn("encan", 1);
-    EXPECT_EQ(Count(Stored("engbr"), "Name=Given Name"), 4u);
-    EXPECT_EQ(Count(Stored("en"), "record:First Name"), 1u);
+    EXPECT_EQ(Refusals(), Strings{"ENGBR: TV error -802"});
+    EXPECT_EQ(AllBytes(), before);
     // Kept for the next save.
     EXPECT_EQ(en->Changes().size(), 1u);
   }
   zem_->Save();
   ExpectRenamedIn("engbr", 4);
   ExpectRenamedIn("encan", 1);
+  EXPECT_EQ(Count(Stored("en"), "record:First Name"), 1u);
   EXPECT_TRUE(en->Changes().empty());
 }
 
-TEST_F(KbSaveTest, AReadOnlyLocaleThatNeedsAChangeIsReportedAfterTheOthersAreWritten) {
+// A root's change that a read-only locale below must take: not one file is
+// written, and every locale that cannot be written is named.
+TEST_F(KbSaveTest, AReadOnlyLocaleThatNeedsAChangeStopsTheWholeSave) {
   LocaleDeepImp* en = Activate("EN");
   RenameToken(en);
   OtherHolder other(kb_->root());
   other.Hold("enusa.loc", ZX_FILE_ZEM);
+  other.Hold("encan.loc", ZX_FILE_ZEM);
   LocaleDeepImp* enusa = Activate("ENUSA");
   ASSERT_TRUE(enusa->ReadOnly());
-  const auto enusaBefore = Bytes(kb_->Locale("enusa.loc.zem"));
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { zem_->Save(); }), "Error: Locale loaded read-only: ENUSA");
+  const auto before = AllBytes();
+  EXPECT_EQ(Refusals(), (Strings{"ENCAN: TV error -802", "ENUSA: Error: Locale loaded read-only: ENUSA"}));
+  EXPECT_EQ(AllBytes(), before);
+  ASSERT_EQ(en->Changes().size(), 1u);
+  EXPECT_FALSE(en->Changes()[0].AppliedBy("ENUSA"));
+  EXPECT_FALSE(en->Changes()[0].AppliedBy("ENGBR"));
+}
+
+TEST_F(KbSaveTest, AWriteThatFailsPutsBackEveryFileAndKeepsTheChangePending) {
+  LocaleDeepImp* enusa = Activate("ENUSA");
+  LocaleDeepImp* en = enusa->ParentLocale();
+  auto* parse = dynamic_cast<RecordingKind<DefinitionParse>*>(
+      enusa->CreateDefinition(DEFINITION_PARSE, "US Parse", "Name"));
+  ASSERT_NE(parse, nullptr);
+  parse->tokens = {"Given Name", "Family Name"};
+  RenameToken(en);
+  const auto before = AllBytes();
+  // Every position of the failing write: first, in the middle, last.
+  for (int fail : {0, 1, 3}) {
+    SCOPED_TRACE(fail);
+    TVPP::LocaleWriteFailAfter(fail);
+    const std::string what = WhatOf<ExceptionSingle>([&] { zem_->Save(); });
+    TVPP::LocaleWriteFailAfter(-1);
+    EXPECT_NE(what.find("Locale file could not be written"), std::string::npos) << what;
+    EXPECT_EQ(AllBytes(), before);
+    EXPECT_EQ(en->Changes().size(), 1u);
+    EXPECT_TRUE(kb_->KeptFiles().empty());
+  }
+  RecordingLog().clear();
+  zem_->Save();
+  // Applied once, however often a save was undone.
   ExpectRenamedIn("engbr", 4);
   ExpectRenamedIn("encan", 1);
   EXPECT_EQ(Count(Stored("en"), "record:First Name"), 1u);
-  EXPECT_EQ(Bytes(kb_->Locale("enusa.loc.zem")), enusaBefore);
-  ASSERT_EQ(en->Changes().size(), 1u);
-  EXPECT_FALSE(en->Changes()[0].AppliedBy("ENUSA"));
+  EXPECT_TRUE(en->Changes().empty());
+  EXPECT_TRUE(kb_->KeptFiles().empty());
+}
+
+TEST_F(KbSaveTest, AFolderThatTakesNoWritesIsReportedBeforeAnyWrite) {
+  LocaleDeepImp* en = Activate("EN");
+  RenameToken(en);
+  const auto before = AllBytes();
+  namespace fs = tvpptest::fs;
+  const std::string folder = kb_->root() + "/locale";
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  for (const std::string& dir : {kb_->root(), folder}) fs::permissions(dir, readOnly);
+  const int failed = tvpptest::RunUnprivileged([&] {
+    try {
+      zem_->Save();
+    } catch (const ExceptionMultiple& refused) {
+      if (refused.Message() != "Locales could not be saved; nothing was written") return 2;
+      for (const std::string& line : refused.Errors())
+        if (line.rfind("EN: Error: Locale folder cannot be written: " + folder, 0) == 0) return 0;
+      return 3;
+    } catch (...) {
+      return 4;
+    }
+    return 1;
+  });
+  for (const std::string& dir : {kb_->root(), folder}) fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(failed, 0) << "failed check " << failed;
+  EXPECT_EQ(AllBytes(), before);
+}
+
+// Activating a locale that a shallow object holds changes for: should the
+// deep load fail (an exception, or no memory), the shallow object stays with
+// its changes, and the next save writes them.
+TEST_F(KbSaveTest, AShallowLocaleWhoseActivationFailsKeepsItsChanges) {
+  using Deep = LocaleImp* (*)(zx_session_info_*, const std::string&, zx_lock*, ZemImp*);
+  const Deep throws = [](zx_session_info_*, const std::string&, zx_lock*, ZemImp*) -> LocaleImp* {
+    throw ExceptionSingleImp("test", "deep load failed");
+  };
+  const Deep empty = [](zx_session_info_*, const std::string&, zx_lock*, ZemImp*) -> LocaleImp* { return nullptr; };
+  for (const Deep failing : {throws, empty}) {
+    LocaleDeepImp* en = Activate("EN");
+    en->PopulateChildLocales();
+    auto* engbr = dynamic_cast<LocaleShallowImp*>(zem_->LocaleIfLoaded("ENGBR"));
+    ASSERT_NE(engbr, nullptr);
+    RenameToken(en);
+    ASSERT_EQ(engbr->ChangesToWrite(), 1u);
+    {
+      ZemImp::FactoryOverride override({failing, ZemImp::Factories().shallow});
+      Locale* activated = nullptr;
+      try {
+        activated = zem_->ActivateLocale("ENGBR");
+      } catch (const ExceptionSingle& e) {
+        EXPECT_EQ(std::string(e.what()), "Error: deep load failed");
+      }
+      EXPECT_EQ(activated, nullptr);
+    }
+    EXPECT_EQ(zem_->LocaleIfLoaded("ENGBR"), engbr);
+    EXPECT_EQ(engbr->ChangesToWrite(), 1u);
+    zem_->Save();
+    ExpectRenamedIn("engbr", 4);
+    Fresh();
+  }
 }
 
 TEST_F(KbSaveTest, AReadOnlyRootStillCarriesTheSaveToItsChildren) {

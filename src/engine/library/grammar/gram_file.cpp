@@ -67,6 +67,18 @@ int categories_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const
   return 0;
 }
 
+// The element names of a rule's text: each up to the next "|", the last
+// "|" optional.
+int32_t names_in(const char* p) {
+  int32_t n = 0;
+  while (*p) {
+    p += std::strcspn(p, "|");
+    if (*p == '|') ++p;
+    ++n;
+  }
+  return n;
+}
+
 int rules_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char* file) {
   int priority = -1, qty = -1, text = -1;
   if (int rc = column_find(s, f, "Priority", ZX_XML_TYPE_INT, file, &priority)) return rc;
@@ -84,8 +96,16 @@ int rules_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char
     if (count < 0) return E_GRAMMAR;
     grammar_rule rule;
     grammar_rule_init(rule, r.fields[priority].value.number);
-    // count names, each up to the next "|"; the text may hold fewer.
+    // count names, each up to the next "|"; names past the count are not
+    // read, a count past the names points at nothing.
     const char* p = field_text(r, text);
+    if (int32_t held = names_in(p); held < count) {
+      const std::string what = "The rule of '" + std::string(name) + "' in grammar file '" + file + "' names " +
+                               std::to_string(held) + " categories where its CategoryQty says " +
+                               std::to_string(count) + ".";
+      ZX_REPORT(s, E_GRAMMAR, 57, what.c_str());
+      return E_GRAMMAR;
+    }
     for (int32_t n = 0; n < count && *p; ++n) {
       size_t len = std::strcspn(p, "|");
       std::string element = bounded(std::string(p, len).c_str(), FILE_TEXT_MAX);

@@ -440,6 +440,58 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
   return 0;
 }
 
+bool scheme_key_may_begin(const scheme& r, const char* word, size_t len) {
+  if (!r.sorted || r.sorted_by != scheme_key::data || scheme_editable(r)) return true;
+  if (len == 0 || len > SCHEME_PREFIX_MAX) return true;
+  const bool caseless = (r.flags & SCH_CASELESS) != 0;
+  const char* tag = caseless ? case_locale_lang_tag_get(r.head.locale.code) : nullptr;
+  const bool dotted_i = tag && (tag[0] == 't' || tag[0] == 'a');  // "tr", "az"
+  // Keys are short: compared byte by byte in place.
+  auto some_key_begins = [&r](std::string_view k) {
+    size_t lo = 0, hi = r.entries.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const std::string& d = r.entries[mid].data;
+      const size_t n = std::min(d.size(), k.size());
+      size_t i = 0;
+      while (i < n && d[i] == k[i]) ++i;
+      const bool less = i < n ? static_cast<unsigned char>(d[i]) < static_cast<unsigned char>(k[i]) : d.size() < k.size();
+      if (less)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == r.entries.size()) return false;
+    const std::string& d = r.entries[lo].data;
+    return d.size() >= k.size() && std::memcmp(d.data(), k.data(), k.size()) == 0;
+  };
+  // Upper-casing maps character by character under every rule set used here
+  // (no rule looks ahead), so the key of a text that begins with the word
+  // begins with the word's key, and that with the key of its plain ASCII
+  // head.  The head is cased here; the rest needs the full mappings.
+  char key[3 * SCHEME_PREFIX_MAX + 1];
+  size_t head = 0;
+  for (; head < len; ++head) {
+    const unsigned char c = static_cast<unsigned char>(word[head]);
+    if (c >= 0x80 || (dotted_i && c == 'i')) break;
+    // White space could be trimmed or chopped away before a lookup.
+    if (c <= 0x20) return true;
+    key[head] = static_cast<char>(caseless && c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  if (head > 0 && !some_key_begins(std::string_view(key, head))) return false;
+  if (head == len) return true;
+  for (size_t i = head; i < len;) {
+    int n = 0;
+    const int32_t cp = uchar_toint(word + i, &n);
+    if (cp <= 0 || n <= 0 || uchar_isspace(cp)) return true;
+    i += static_cast<size_t>(n);
+  }
+  std::memcpy(key, word, len);
+  key[len] = 0;
+  if (caseless) key_upper(tag, key, sizeof key);
+  return some_key_begins(key);
+}
+
 int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, std::string* standard) {
   if (standard) standard->clear();
   if (!text) return 0;

@@ -166,6 +166,15 @@ int32_t scheme_entry_exact_find(scheme& r, const std::string& data);
 int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* text, char* key, size_t key_size,
                             int32_t* at);
 
+// Longest word scheme_key_may_begin rules on.
+constexpr size_t SCHEME_PREFIX_MAX = 256;
+// False only when no key of the usable scheme r begins with the key that
+// scheme_entry_key_search would make of word (len bytes, no terminator
+// needed): then no text that begins with the word finds an entry by key.
+// True whenever that cannot be told cheaply: keys by match code, an empty
+// or long word, white space in the word.
+bool scheme_key_may_begin(const scheme& r, const char* word, size_t len);
+
 // Lookup in a usable scheme through scheme_entry_key_search: 1 and the
 // standard of the first entry with the text's key, 0 when there is none,
 // negative when the key could not be made.

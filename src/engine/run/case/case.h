@@ -31,6 +31,7 @@
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/scheme/sch_apply.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 struct zx_xml_file;
@@ -106,6 +107,7 @@ struct case_info_entry {
 };
 
 struct zx_case_info {
+  zx::record_kind<zx::RECORD_CASE> kind;  // first: see run_record.h
   char preprocessed[zx::CASE_INFO_TEXT_MAX + 1] = {0};
   std::vector<case_info_entry> entries;
   uint32_t preprocessing_matched = 0;

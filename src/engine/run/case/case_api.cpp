@@ -17,6 +17,7 @@
 #include "engine/defn/locl_load.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/run/case/case.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -201,11 +202,13 @@ ZX_EXPORT int zx_case_info_init(zx_case_info** info) {
 }
 
 ZX_EXPORT int zx_case_info_free(zx_case_info* info) {
+  ZX_RECORD_KINDS(info);
   delete info;
   return 0;
 }
 
 ZX_EXPORT int zx_case_info_word_count_get(zx_case_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? static_cast<int>(info->entries.size()) : 0;
   return 0;
@@ -213,6 +216,7 @@ ZX_EXPORT int zx_case_info_word_count_get(zx_case_info* info, int* count) {
 
 ZX_EXPORT int zx_case_info_preprocessed_info_get(zx_session_info_* session, zx_case_info* info, char* text,
                                                  int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(matched));
   text[0] = 0;
   if (!info) return 0;
@@ -221,27 +225,32 @@ ZX_EXPORT int zx_case_info_preprocessed_info_get(zx_session_info_* session, zx_c
 }
 
 ZX_EXPORT int zx_aaaatu(zx_session_info_* session, zx_case_info* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
   text[0] = 0;
   return info ? info_text_out(session, info->preprocessed, text) : 0;
 }
 
 ZX_EXPORT int zx_case_info_concat_string_get(zx_session_info_* session, zx_case_info* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
   text[0] = 0;
   return info ? info_text_out(session, info->joined, text) : 0;
 }
 
 ZX_EXPORT int zx_case_info_chop_word_get(zx_session_info_* session, zx_case_info* info, int i, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return entry_text_get(session, info, i, text, &case_info_entry::chopped);
 }
 
 ZX_EXPORT int zx_case_info_known_word_scheme_matched_get(zx_session_info_* session, zx_case_info* info, int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   return flag_get(session, info, flag, &zx_case_info::scheme_matched);
 }
 
 ZX_EXPORT int zx_case_info_known_word_scheme_word_matched_get(zx_session_info_* session, zx_case_info* info, int i,
                                                               int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
   if (!info) return 0;
   const case_info_entry* e = nullptr;
@@ -252,21 +261,25 @@ ZX_EXPORT int zx_case_info_known_word_scheme_word_matched_get(zx_session_info_* 
 
 ZX_EXPORT int zx_case_info_known_word_scheme_word_get(zx_session_info_* session, zx_case_info* info, int i,
                                                       char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return entry_text_get(session, info, i, text, &case_info_entry::scheme);
 }
 
 ZX_EXPORT int zx_case_info_known_pattern_regex_matched_get(zx_session_info_* session, zx_case_info* info,
                                                            int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   return flag_get(session, info, flag, &zx_case_info::regex_matched);
 }
 
 ZX_EXPORT int zx_case_info_known_pattern_regex_word_get(zx_session_info_* session, zx_case_info* info, int i,
                                                         char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return entry_text_get(session, info, i, text, &case_info_entry::regex);
 }
 
 ZX_EXPORT int zx_case_info_word_info_get(zx_session_info_* session, zx_case_info* info, int i, char* value,
                                          char* standard, char* regexed) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(value), ZX_ARG(standard), ZX_ARG(regexed));
   value[0] = standard[0] = regexed[0] = 0;
   if (!info) return 0;
@@ -280,6 +293,7 @@ ZX_EXPORT int zx_case_info_word_info_get(zx_session_info_* session, zx_case_info
 }
 
 ZX_EXPORT int zx_case_info_postprocessed_matched_get(zx_session_info_* session, zx_case_info* info, int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   return flag_get(session, info, flag, &zx_case_info::postprocessing_matched);
 }
 
@@ -371,7 +385,8 @@ int by_index(const casing_export& x, zx_session_info_* s, int index, const char*
     return plain(mode, session, name, in_str, out, max_len);                                                        \
   }                                                                                                                 \
   ZX_EXPORT int by_name_info(zx_session_info_* session, const char* name, const char* in_str, char* out, int max_len, \
-                             zx_case_info* info) {                                                                  \
+                             zx_case_info* info) {                                                                \
+    ZX_RECORD_KINDS_S(session, info);                                                                               \
     return with_info(mode, session, name, in_str, out, max_len, info);                                              \
   }                                                                                                                 \
   ZX_EXPORT int zx_##mode##case_nonsurfaced(zx_session_info_* session, const char* name, const char* in_str,        \
@@ -381,6 +396,7 @@ int by_index(const casing_export& x, zx_session_info_* s, int index, const char*
   ZX_EXPORT int zx_##mode##case_with_info_nonsurfaced(zx_session_info_* session, const char* name,                  \
                                                       const char* in_str, char* out, int max_len,                   \
                                                       zx_case_info* info) {                                         \
+    ZX_RECORD_KINDS_S(session, info);                                                                               \
     return nonsurfaced(mode, session, name, in_str, out, max_len, info);                                            \
   }                                                                                                                 \
   ZX_EXPORT int zx_##mode##case_by_index(zx_session_info_* session, int index, const char* in_str, char* out,       \

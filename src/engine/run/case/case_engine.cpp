@@ -68,6 +68,16 @@ void proper_word(const char* tag, char* text) {
     for (char* p = text + 1; *p; ++p) *p = ascii_lower(*p);
     return;
   }
+  // Under the general rules an ASCII first letter cases alone, whatever
+  // follows it: one lower-casing of the word gives the rest.
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  if (!tag && lead != 0 && lead < 0x80) {
+    char lower_all[WORD_SIZE];
+    uchar_lower_cs(nullptr, text, lower_all, sizeof lower_all);
+    text[0] = ascii_upper(static_cast<char>(lead));
+    uchar_bufcopy(lower_all + 1, text + 1, WORD_SIZE - 1);
+    return;
+  }
   int len = 0;
   if (uchar_toint(text, &len) <= 0 || len <= 0) return;
   char first[8] = {0};
@@ -181,14 +191,23 @@ struct engine_run {
   }
 
   // One entry: word p alone (p == q) or the run of words p to q that the
-  // known-word scheme lists.
-  int entry(word_list& l, int32_t p, int32_t q) {
-    char chopped[WORD_SIZE], scheme_text[WORD_SIZE], regex_text[WORD_SIZE];
+  // known-word scheme lists.  listed: whether the scheme may list a text
+  // that begins with word p.
+  int entry(word_list& l, int32_t p, int32_t q, bool listed) {
+    char chopped_copy[WORD_SIZE], scheme_text[WORD_SIZE], regex_text[WORD_SIZE];
     scheme_text[0] = regex_text[0] = 0;
-    run_text(l, p, q, chopped);
+    // A word alone is its own text; it is copied only when the record needs
+    // it after the word is cased.
+    const char* chopped = chopped_copy;
+    if (p == q && !info)
+      chopped = word_at(l, p).text;
+    else
+      run_text(l, p, q, chopped_copy);
     if (!chopped[0]) return 0;
     bool by_scheme = false, by_regexlib = false;
-    if (sch) {
+    // A phrase lookup of a text no key can begin with finds nothing; an
+    // element lookup of a word may look up pieces of it.
+    if (sch && (listed || (p == q && (sch->flags & SCH_ELEMENT)))) {
       array_hold out(w->stack);
       if (int rc = out.take()) return rc;
       char* first = out.array->slots[0].get();
@@ -231,10 +250,10 @@ struct engine_run {
   }
 
   // The longest run from word p that the scheme lists as one key, or p.
-  int longest_run(const word_list& l, int32_t p, int32_t* q) {
+  int longest_run(const word_list& l, int32_t p, bool listed, int32_t* q) {
     *q = p;
     const int32_t n = word_list_count(l);
-    if (!sch || p + 1 >= n) return 0;
+    if (!sch || !listed || p + 1 >= n) return 0;
     // Start at the longest run that could still be a key (codes say nothing
     // of the words of a key).
     const int32_t last = sch->sorted_by == scheme_key::data ? last_word_within(l, p, sch->key_words_max) : n - 1;
@@ -291,7 +310,7 @@ int case_info_word_add(zx_case_info* info, const char* chopped, uint32_t scheme_
 // ---- the work area ----
 
 int case_workspace_create(zx_session_info_&, void** slot) {
-  auto* w = fault_hit() ? nullptr : new (std::nothrow) case_workspace;
+  auto* w = fault_hit() ? nullptr : new (std::nothrow) case_workspace();
   if (!w) return E_NO_MEMORY;
   scheme_output_stack_init(w->stack);
   w->initialized = 1;
@@ -370,8 +389,10 @@ int case_engine_run(zx_session_info_* s, const defn_record* d, case_workspace* w
   if (int rc = chop_text(s, d ? d->chopper : -1, work, words.list)) return rc;
   for (int32_t p = 0; p < word_list_count(words.list);) {
     int32_t q = p;
-    if (int rc = run.longest_run(words.list, p, &q)) return rc;
-    if (int rc = run.entry(words.list, p, q)) return rc;
+    const char* first = word_list_word(words.list, p)->text;
+    const bool listed = run.sch && scheme_key_may_begin(*run.sch, first, std::strlen(first));
+    if (int rc = run.longest_run(words.list, p, listed, &q)) return rc;
+    if (int rc = run.entry(words.list, p, q, listed)) return rc;
     p = q + 1;
   }
 

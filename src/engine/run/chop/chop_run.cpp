@@ -16,6 +16,7 @@
 #include "engine/core/text.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "platform/uchar.h"
+#include "engine/run/run_record.h"
 
 namespace zx {
 
@@ -654,12 +655,14 @@ ZX_EXPORT int zx_chop_info_init(zx_session_info_* session, zx_chop_info** info) 
 }
 
 ZX_EXPORT int zx_chop_info_free(zx_session_info_* session, zx_chop_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any);
   delete info;
   return 0;
 }
 
 ZX_EXPORT int zx_chop_info_source_type_get(zx_session_info_* session, zx_chop_info* info, int word, int* type) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(type));
   if (int rc = info_word_check(*session, info, word)) return rc;
   *type = info->word_sources[word].type;
@@ -667,6 +670,7 @@ ZX_EXPORT int zx_chop_info_source_type_get(zx_session_info_* session, zx_chop_in
 }
 
 ZX_EXPORT int zx_chop_info_source_data_get(zx_session_info_* session, zx_chop_info* info, int word, int* data) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(data));
   if (int rc = info_word_check(*session, info, word)) return rc;
   *data = info->word_sources[word].data;

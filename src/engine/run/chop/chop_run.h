@@ -12,6 +12,7 @@
 #include "engine/core/pool.h"
 #include "platform/pcre_adapter.h"
 #include "engine/library/vocabulary/vocb_find.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 
@@ -103,6 +104,7 @@ struct chop_workspace {
 
 // Why each run of the last chop starts where it does (zx_chop_info_*).
 struct zx_chop_info {
+  zx::record_kind<zx::RECORD_CHOP> kind;  // first: see run_record.h
   const uint8_t* table_marks = nullptr;  // none when the table was not used
   const uint8_t* rules_marks = nullptr;  // none when the rules were not used
   zx::chop_source table_sources[zx::CHOP_MARKS];

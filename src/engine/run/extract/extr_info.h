@@ -22,6 +22,7 @@
 #include "engine/core/pool.h"
 #include "engine/run/morph/morph_info.h"
 #include "engine/run/parse/pars_info.h"
+#include "engine/run/run_record.h"
 
 struct parse_solution;
 
@@ -67,6 +68,7 @@ struct extract_cluster {
 }  // namespace zx
 
 struct zx_extract_info {
+  zx::record_kind<zx::RECORD_EXTRACT> kind;  // first: see run_record.h
   std::vector<zx::preproc_record> preproc;
   uint32_t any_matched = 0;
   block_pool* tokens = nullptr;  // of every word list below

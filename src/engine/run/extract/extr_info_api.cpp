@@ -9,6 +9,7 @@
 #include "engine/run/extract/extr_info.h"
 #include "engine/run/morph/morph_words.h"
 #include "engine/run/parse/pars_soln.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -91,11 +92,13 @@ ZX_EXPORT int zx_extract_info_init(zx_extract_info** info) {
 }
 
 ZX_EXPORT int zx_extract_info_free(zx_extract_info* info) {
+  ZX_RECORD_KINDS(info);
   extract_info_free(info);
   return 0;
 }
 
 ZX_EXPORT int zx_extract_info_preproc_rgx_count_get(zx_session_info_* session, zx_extract_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, info, [&](zx_extract_info& r) {
     *count = static_cast<int>(r.preproc.size());
     return 0;
@@ -104,6 +107,7 @@ ZX_EXPORT int zx_extract_info_preproc_rgx_count_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_extract_info_any_preprocessing_regexlib_matched_get(zx_session_info_* session, zx_extract_info* info,
                                                                      int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(matched)}, {{}, {matched}}, info,
                    [&](zx_extract_info& r) {
                      *matched = static_cast<int>(r.any_matched);
@@ -113,6 +117,7 @@ ZX_EXPORT int zx_extract_info_any_preprocessing_regexlib_matched_get(zx_session_
 
 ZX_EXPORT int zx_extract_info_preprocessed_info_get(zx_session_info_* session, zx_extract_info* info, int i,
                                                     char* preprocessed_string, int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(preprocessed_string), ZX_ARG(matched)},
                    {{preprocessed_string}, {matched}}, info, [&](zx_extract_info& r) {
                      if (!in_range(i, r.preproc)) return E_INDEX;
@@ -124,6 +129,7 @@ ZX_EXPORT int zx_extract_info_preprocessed_info_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_extract_info_chopped_word_list_count_get(zx_session_info_* session, zx_extract_info* info,
                                                           int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, info, [&](zx_extract_info& r) {
     *count = r.chopped.count();
     return 0;
@@ -131,6 +137,7 @@ ZX_EXPORT int zx_extract_info_chopped_word_list_count_get(zx_session_info_* sess
 }
 
 ZX_EXPORT int zx_extract_info_chopped_word_get(zx_session_info_* session, zx_extract_info* info, int i, char* word) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(word)}, {{word}, {}}, info, [&](zx_extract_info& r) {
     if (i < 0 || i >= r.chopped.count()) return E_INDEX;
     return text_out(session, word_list_word(r.chopped.list, i)->text, word);
@@ -138,6 +145,7 @@ ZX_EXPORT int zx_extract_info_chopped_word_get(zx_session_info_* session, zx_ext
 }
 
 ZX_EXPORT int zx_extract_info_known_word_count_get(zx_session_info_* session, zx_extract_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, info, [&](zx_extract_info& r) {
     for (const extract_known_hit& h : r.hits) *count += h.matched ? 1 : 0;
     return 0;
@@ -147,6 +155,7 @@ ZX_EXPORT int zx_extract_info_known_word_count_get(zx_session_info_* session, zx
 ZX_EXPORT int zx_extract_info_known_word_info_get(zx_session_info_* session, zx_extract_info* info, int j,
                                                   char* scheme_name, int* scheme_index, int* chopped_index,
                                                   int* token_index) {
+  ZX_RECORD_KINDS_S(session, info);
   return info_read(session, __LINE__,
                    {ZX_ARG(info), ZX_ARG(scheme_name), ZX_ARG(scheme_index), ZX_ARG(chopped_index),
                     ZX_ARG(token_index)},
@@ -163,6 +172,7 @@ ZX_EXPORT int zx_extract_info_known_word_info_get(zx_session_info_* session, zx_
 
 ZX_EXPORT int zx_extract_info_morph_analyzer_info_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                       zx_morph_analyzer_info** morph_info) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   if (morph_info) *morph_info = nullptr;
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(morph_info)}, {{}, {}}, extract_info,
                    on_cluster(q, [morph_info](extract_cluster& c) {
@@ -172,6 +182,7 @@ ZX_EXPORT int zx_extract_info_morph_analyzer_info_get(zx_session_info_* session,
 }
 
 ZX_EXPORT int zx_extract_info_cluster_count_get(zx_session_info_* session, zx_extract_info* extract_info, int* count) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(count)}, {{}, {count}}, extract_info,
                    [&](zx_extract_info& r) {
                      *count = static_cast<int>(r.clusters.size());
@@ -181,6 +192,7 @@ ZX_EXPORT int zx_extract_info_cluster_count_get(zx_session_info_* session, zx_ex
 
 ZX_EXPORT int zx_extract_info_cluster_parent_index_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                        int* parent_idx) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(parent_idx)}, {{}, {parent_idx}}, extract_info,
                    on_cluster(q, [parent_idx](extract_cluster& c) {
                      *parent_idx = c.parent;
@@ -190,6 +202,7 @@ ZX_EXPORT int zx_extract_info_cluster_parent_index_get(zx_session_info_* session
 
 ZX_EXPORT int zx_extract_info_cluster_start_pos_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                     int* start_pos) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(start_pos)}, {{}, {start_pos}}, extract_info,
                    on_cluster(q, [start_pos](extract_cluster& c) {
                      *start_pos = static_cast<int>(c.start);
@@ -199,6 +212,7 @@ ZX_EXPORT int zx_extract_info_cluster_start_pos_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_extract_info_cluster_end_pos_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                   int* end_pos) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(end_pos)}, {{}, {end_pos}}, extract_info,
                    on_cluster(q, [end_pos](extract_cluster& c) {
                      *end_pos = static_cast<int>(c.end);
@@ -208,12 +222,14 @@ ZX_EXPORT int zx_extract_info_cluster_end_pos_get(zx_session_info_* session, zx_
 
 ZX_EXPORT int zx_extract_info_cluster_string_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                  char* str) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(str)}, {{str}, {}}, extract_info,
                    on_cluster(q, [session, str](extract_cluster& c) { return text_out(session, c.text.c_str(), str); }));
 }
 
 ZX_EXPORT int zx_extract_info_pattern_winner_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                  int p, int* winner) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(winner)}, {{}, {winner}}, extract_info,
                    on_result(q, p, [winner](extract_pattern_result& x) {
                      *winner = static_cast<int>(x.winner);
@@ -223,6 +239,7 @@ ZX_EXPORT int zx_extract_info_pattern_winner_get(zx_session_info_* session, zx_e
 
 ZX_EXPORT int zx_extract_info_pattern_solution_type_get(zx_session_info_* session, zx_extract_info* extract_info,
                                                         int q, int p, int* soln_type) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(soln_type)}, {{}, {soln_type}}, extract_info,
                    on_result(q, p, [soln_type](extract_pattern_result& x) {
                      *soln_type = static_cast<int>(x.type);
@@ -232,6 +249,7 @@ ZX_EXPORT int zx_extract_info_pattern_solution_type_get(zx_session_info_* sessio
 
 ZX_EXPORT int zx_extract_info_pattern_index_range_get(zx_session_info_* session, zx_extract_info* extract_info, int q,
                                                       int p, int* start_pos, int* stop_pos) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(start_pos), ZX_ARG(stop_pos)},
                    {{}, {start_pos, stop_pos}}, extract_info,
                    on_result(q, p, [start_pos, stop_pos](extract_pattern_result& x) {
@@ -243,6 +261,7 @@ ZX_EXPORT int zx_extract_info_pattern_index_range_get(zx_session_info_* session,
 
 ZX_EXPORT int zx_extract_info_pattern_matched_string_get(zx_session_info_* session, zx_extract_info* extract_info,
                                                          int q, int p, char* str) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(
       session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(str)}, {{str}, {}}, extract_info,
       on_result(q, p, [session, str](extract_pattern_result& x) { return text_out(session, x.matched.c_str(), str); }));
@@ -251,6 +270,7 @@ ZX_EXPORT int zx_extract_info_pattern_matched_string_get(zx_session_info_* sessi
 ZX_EXPORT int zx_extract_info_pattern_parse_solution_count_get(zx_session_info_* session,
                                                                zx_extract_info* extract_info, int q, int p,
                                                                int* count) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(count)}, {{}, {count}}, extract_info,
                    on_result(q, p, [count](extract_pattern_result& x) {
                      if (x.type != EXTRACT_FOUND_PARSE) return E_NOT_PARSE_RESULT;
@@ -262,6 +282,7 @@ ZX_EXPORT int zx_extract_info_pattern_parse_solution_count_get(zx_session_info_*
 ZX_EXPORT int zx_extract_info_pattern_parse_solution_score_get(zx_session_info_* session,
                                                                zx_extract_info* extract_info, int q, int p, int s,
                                                                int* score) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(score)}, {{}, {score}}, extract_info,
                    on_result(q, p, [s, score](extract_pattern_result& x) {
                      if (x.type != EXTRACT_FOUND_PARSE) return E_NOT_PARSE_RESULT;
@@ -274,6 +295,7 @@ ZX_EXPORT int zx_extract_info_pattern_parse_solution_score_get(zx_session_info_*
 ZX_EXPORT int zx_extract_info_pattern_parse_solution_rule_get(zx_session_info_* session,
                                                               zx_extract_info* extract_info, int q, int p, int s,
                                                               zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   if (rule) *rule = nullptr;
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(rule)}, {{}, {}}, extract_info,
                    on_result(q, p, [session, s, rule](extract_pattern_result& x) {
@@ -286,6 +308,7 @@ ZX_EXPORT int zx_extract_info_pattern_parse_solution_rule_get(zx_session_info_* 
 ZX_EXPORT int zx_extract_info_pattern_best_parse_solution_rule_get(zx_session_info_* session,
                                                                    zx_extract_info* extract_info, int q, int p,
                                                                    zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, extract_info);
   if (rule) *rule = nullptr;
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(rule)}, {{}, {}}, extract_info,
                    on_result(q, p, [session, rule](extract_pattern_result& x) {
@@ -298,6 +321,7 @@ ZX_EXPORT int zx_extract_info_pattern_best_parse_solution_rule_get(zx_session_in
 ZX_EXPORT int zx_extract_info_pattern_parse_solution_rule_string_get(zx_session_info_* session,
                                                                      zx_extract_info* extract_info, int q,
                                                                      zx_solution_rule* rule, char* str) {
+  ZX_RECORD_KINDS_S(session, extract_info, rule);
   return info_read(session, __LINE__, {ZX_ARG(extract_info), ZX_ARG(rule), ZX_ARG(str)}, {{str}, {}}, extract_info,
                    on_cluster(q, [session, rule, str](extract_cluster& c) {
                      char text[EXTRACT_INFO_TEXT_ROOM];

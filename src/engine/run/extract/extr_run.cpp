@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/core/errs.h"
@@ -25,7 +26,7 @@ namespace zx {
 int extract_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) extract_workspace;
+  auto* ws = new (std::nothrow) extract_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;
@@ -449,8 +450,13 @@ int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_
   if (!d.valid || !p || d.tokens.size() > EXTRACTION_TOKENS_MAX) return E_EXTRACTION_DEFN_INVALID;
   extract_workspace* ws = extract_workspace_of(s);
   if (!ws) return E_NOT_SET;
-  if (!p->prepared)
-    if (int rc = extraction_defn_prepare(s, d)) return rc;
+  {
+    // Prepared by the first run after an edit; clones may make it at once.
+    static std::mutex preparing;
+    std::lock_guard<std::mutex> hold(preparing);
+    if (!p->prepared)
+      if (int rc = extraction_defn_prepare(s, d)) return rc;
+  }
   if (!extraction_datatype(s, d)) return E_EXTRACTION_DEFN_INVALID;
   try {
     tokens_reset_to(*ws, static_cast<int32_t>(d.tokens.size()));

@@ -6,6 +6,8 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/extract/extr_run.h"
 #include "engine/run/parse/pars_run.h"
+#include "engine/run/extract/extr_info.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -45,6 +47,7 @@ int extract_by_index(zx_session_info_& s, int index, const char* data, zx_token_
 
 ZX_EXPORT int zx_extract_by_index_with_info(zx_session_info_* session, int index, const char* data, zx_token_* tokens,
                                             int* num_tokens, zx_extract_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   *num_tokens = 0;
   return boundary([&] { return extract_by_index(*session, index, data, tokens, num_tokens, info); });
@@ -52,6 +55,7 @@ ZX_EXPORT int zx_extract_by_index_with_info(zx_session_info_* session, int index
 
 ZX_EXPORT int zx_extract_with_info(zx_session_info_* session, const char* defn_name, const char* data,
                                    zx_token_* tokens, int* num_tokens, zx_extract_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(defn_name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   *num_tokens = 0;
   return boundary([&] {

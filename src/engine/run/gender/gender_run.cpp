@@ -241,7 +241,7 @@ int gender_run(zx_session_info_& s, gender_workspace& ws, const zx_token_* token
 int gender_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) gender_workspace;
+  auto* ws = new (std::nothrow) gender_workspace();
   if (!ws) return E_NO_MEMORY;
   for (size_t k = 0; k < ZX_TOKENS_MAX; ++k) {
     token_reset(ws->tokens[k]);

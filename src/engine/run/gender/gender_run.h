@@ -36,13 +36,13 @@
 #include "engine/library/vocabulary/vocb_find.h"
 #include "engine/run/chop/chop_run.h"
 #include "tarvex82.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 
 // The result record: every word, normalization, vote and score of one run.
-// Its first word is the stopped-early flag (the common header of the run
-// records that zx_aaaath reads).
 struct zx_gender_info {
+  zx::record_kind<zx::RECORD_GENDER> kind;  // first: see run_record.h
   int32_t stopped_early = 0;
   int32_t parse_failed = 0;
   struct named {

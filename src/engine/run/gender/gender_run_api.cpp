@@ -10,6 +10,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/gender/gender_defn.h"
 #include "engine/run/gender/gender_run.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -118,6 +119,7 @@ int named_get(zx_session_info_* s, const std::vector<zx_gender_info::named>& lis
 
 ZX_EXPORT int zx_aaaatd(zx_session_info_* session, const char* defn_name, const char* name, char* gender,
                         zx_gender_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(gender));
   gender_clear(*session, gender);
   return boundary([&] {
@@ -140,6 +142,7 @@ ZX_EXPORT int zx_gender_determine_by_index(zx_session_info_* session, int index,
 
 ZX_EXPORT int zx_aaaate(zx_session_info_* session, const char* defn_name, const zx_token_* tokens, int count,
                         char* gender, zx_gender_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(tokens), ZX_ARG(gender));
   gender_clear(*session, gender);
   return boundary([&] {
@@ -172,30 +175,35 @@ ZX_EXPORT int zx_aaaasw(zx_gender_info** info) {
 }
 
 ZX_EXPORT int zx_aaaasx(zx_gender_info* info) {
+  ZX_RECORD_KINDS(info);
   delete info;
   return 0;
 }
 
 // Reads the first word of a run record: a gender record's stopped-early flag.
 ZX_EXPORT int zx_aaaath(const zx_gender_info* info, int* flag) {
+  ZX_RECORD_KINDS(info);
   if (!flag) return E_ARG;
   *flag = info ? info->stopped_early : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_aaaaxn(const zx_gender_info* info, int* flag) {
+  ZX_RECORD_KINDS(info);
   if (!flag) return E_ARG;
   *flag = info ? info->parse_failed : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_aaaasz(const zx_gender_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? static_cast<int>(info->parse_tokens.size()) : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_aaaata(zx_session_info_* session, const zx_gender_info* info, int index, char* name, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!name || !value) return E_ARG;
   clear_texts({name, value});
   if (int rc = check_session(session)) return rc;
@@ -204,12 +212,14 @@ ZX_EXPORT int zx_aaaata(zx_session_info_* session, const zx_gender_info* info, i
 }
 
 ZX_EXPORT int zx_aaaatf(const zx_gender_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? static_cast<int>(info->mappings.size()) : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_aaaatg(zx_session_info_* session, const zx_gender_info* info, int index, char* name, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(value));
   clear_texts({name, value});
   if (!info) return 0;
@@ -217,6 +227,7 @@ ZX_EXPORT int zx_aaaatg(zx_session_info_* session, const zx_gender_info* info, i
 }
 
 ZX_EXPORT int zx_aaaatb(const zx_gender_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? static_cast<int>(info->hits.size()) : 0;
   return 0;
@@ -225,6 +236,7 @@ ZX_EXPORT int zx_aaaatb(const zx_gender_info* info, int* count) {
 // value: ZX_GENDER_VALUE_SIZE bytes; the others 1028.
 ZX_EXPORT int zx_aaaatc(zx_session_info_* session, const zx_gender_info* info, int index, char* word,
                         char* normalized, char* fuzzy, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(word), ZX_ARG(normalized), ZX_ARG(fuzzy), ZX_ARG(value));
   clear_texts({word, normalized, fuzzy, value});
   if (!info) return 0;
@@ -241,6 +253,7 @@ ZX_EXPORT int zx_aaaatc(zx_session_info_* session, const zx_gender_info* info, i
 }
 
 ZX_EXPORT int zx_gender_info_word_count_per_token_get(const zx_gender_info* info, int token, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = 0;
   if (!info) return 0;
@@ -252,6 +265,7 @@ ZX_EXPORT int zx_gender_info_word_count_per_token_get(const zx_gender_info* info
 
 ZX_EXPORT int zx_gender_info_word_get_by_token(zx_session_info_* session, const zx_gender_info* info, int token,
                                                int word, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
   text[0] = 0;
   if (!info) return 0;
@@ -264,6 +278,7 @@ ZX_EXPORT int zx_gender_info_word_get_by_token(zx_session_info_* session, const 
 
 ZX_EXPORT int zx_gender_info_word_uppercased_get_by_token(zx_session_info_* session, const zx_gender_info* info,
                                                           int token, int word, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   const zx_gender_info* gender_info = info;
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(gender_info), ZX_ARG(value));
   value[0] = 0;
@@ -276,18 +291,21 @@ ZX_EXPORT int zx_gender_info_word_uppercased_get_by_token(zx_session_info_* sess
 
 ZX_EXPORT int zx_gender_info_norm_regexlib_count_get(zx_session_info_* session, const zx_gender_info* info,
                                                      int token, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   return token_number_get(info, token, &zx_gender_info::token_info::norm_count, count);
 }
 
 ZX_EXPORT int zx_gender_info_any_norm_regexlib_matched_get(zx_session_info_* session, const zx_gender_info* info,
                                                            int token, int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
   return token_number_get(info, token, &zx_gender_info::token_info::any_norm_matched, flag);
 }
 
 ZX_EXPORT int zx_gender_info_word_norm_get_by_token(zx_session_info_* session, const zx_gender_info* info,
                                                     int token, int word, int regexlib, char* text, int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(matched));
   text[0] = 0;
   *matched = 0;
@@ -305,12 +323,14 @@ ZX_EXPORT int zx_gender_info_word_norm_get_by_token(zx_session_info_* session, c
 
 ZX_EXPORT int zx_gender_info_vocab_count_get(zx_session_info_* session, const zx_gender_info* info, int token,
                                              int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   return token_number_get(info, token, &zx_gender_info::token_info::vocab_count, count);
 }
 
 ZX_EXPORT int zx_gender_info_vocab_cat_by_token_count_get(zx_session_info_* session, const zx_gender_info* info,
                                                           int token, int word, int vocab, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   *count = 0;
   if (!info) return 0;
@@ -325,6 +345,7 @@ ZX_EXPORT int zx_gender_info_vocab_cat_by_token_count_get(zx_session_info_* sess
 // vocabularies -2001, otherwise an n with no such hit leaves both empty.
 ZX_EXPORT int zx_gender_info_vocab_cat_by_token_get(zx_session_info_* session, const zx_gender_info* info, int token,
                                                     int word, int n, int vocab, char* category, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(category), ZX_ARG(value));
   clear_texts({category, value});
   if (!info) return 0;
@@ -346,6 +367,7 @@ ZX_EXPORT int zx_gender_info_vocab_cat_by_token_get(zx_session_info_* session, c
 
 ZX_EXPORT int zx_gender_info_fuzzy_match_by_token_get(zx_session_info_* session, const zx_gender_info* info,
                                                       int token, int word, int vocab, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
   text[0] = 0;
   if (!info) return 0;
@@ -361,6 +383,7 @@ ZX_EXPORT int zx_gender_info_fuzzy_match_by_token_get(zx_session_info_* session,
 
 ZX_EXPORT int zx_gender_info_cat_regexlib_info_by_token_get(zx_session_info_* session, const zx_gender_info* info,
                                                             int token, int word, int regexlib, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text));
   text[0] = 0;
   if (!info) return 0;
@@ -374,18 +397,21 @@ ZX_EXPORT int zx_gender_info_cat_regexlib_info_by_token_get(zx_session_info_* se
 
 ZX_EXPORT int zx_gender_info_cat_regexlibs_skipped_by_token_get(zx_session_info_* session,
                                                                 const zx_gender_info* info, int token, int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(flag));
   return token_number_get(info, token, &zx_gender_info::token_info::regexlibs_skipped, flag);
 }
 
 ZX_EXPORT int zx_gender_info_gender_value_count_get(zx_session_info_* session, const zx_gender_info* info,
                                                     int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   *count = info ? static_cast<int>(info->scores.size()) : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_gender_info_score_get(zx_session_info_* session, const zx_gender_info* info, int value, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(count));
   *count = 0;
   if (!info) return 0;

@@ -7,6 +7,7 @@
 #include "engine/core/text.h"
 #include "engine/run/guess/guess_run.h"
 #include "engine/run/parse/pars_soln.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -69,6 +70,7 @@ ZX_EXPORT int zx_guess_info_init(zx_session_info_* session, zx_guess_info** info
 }
 
 ZX_EXPORT int zx_guess_info_free(zx_session_info_* session, zx_guess_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any);
   delete info;
   return 0;
@@ -76,6 +78,7 @@ ZX_EXPORT int zx_guess_info_free(zx_session_info_* session, zx_guess_info* info)
 
 ZX_EXPORT int zx_guess_info_pruned_locales_count_get(zx_session_info_* session, zx_guess_info* info,
                                                      int* num_locales) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(num_locales));
   *num_locales = static_cast<int>(info->candidates.size());
   return 0;
@@ -83,6 +86,7 @@ ZX_EXPORT int zx_guess_info_pruned_locales_count_get(zx_session_info_* session, 
 
 ZX_EXPORT int zx_guess_info_language_guess_info_get(zx_session_info_* session, zx_guess_info* info, int l,
                                                     zx_lang_info** lang_info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(lang_info));
   candidate* c = nullptr;
   if (int rc = candidate_get(*info, l, &c)) return rc;
@@ -92,6 +96,7 @@ ZX_EXPORT int zx_guess_info_language_guess_info_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_guess_info_morph_analyzer_info_get(zx_session_info_* session, zx_guess_info* info, int l,
                                                     zx_morph_analyzer_info** ma_info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(ma_info));
   candidate* c = nullptr;
   if (int rc = candidate_get(*info, l, &c)) return rc;
@@ -101,6 +106,7 @@ ZX_EXPORT int zx_guess_info_morph_analyzer_info_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_guess_info_chopped_word_get(zx_session_info_* session, zx_guess_info* info, int l, int w,
                                              char* word) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(word));
   word[0] = 0;
   candidate* c = nullptr;
@@ -112,6 +118,7 @@ ZX_EXPORT int zx_guess_info_chopped_word_get(zx_session_info_* session, zx_guess
 
 ZX_EXPORT int zx_guess_info_known_regexlib_info_get(zx_session_info_* session, zx_guess_info* info, int l, int r,
                                                     char* name, int* likelihood, int* num_matches, double* score) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(name), ZX_ARG(likelihood), ZX_ARG(num_matches),
            ZX_ARG(score));
   name[0] = 0;
@@ -128,6 +135,7 @@ ZX_EXPORT int zx_guess_info_known_regexlib_info_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_guess_info_pattern_info_get(zx_session_info_* session, zx_guess_info* info, int l, int p,
                                              int* matched, int* stop, int* sol_type, double* score) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(matched), ZX_ARG(stop), ZX_ARG(sol_type), ZX_ARG(score));
   const pattern_result* pr = nullptr;
   if (int rc = pattern_get(*info, l, p, &pr)) return rc;
@@ -140,6 +148,7 @@ ZX_EXPORT int zx_guess_info_pattern_info_get(zx_session_info_* session, zx_guess
 
 ZX_EXPORT int zx_guess_info_pattern_phrase_count_get(zx_session_info_* session, zx_guess_info* info, int l, int p,
                                                      int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(count));
   const pattern_result* pr = nullptr;
   if (int rc = pattern_get(*info, l, p, &pr)) return rc;
@@ -149,6 +158,7 @@ ZX_EXPORT int zx_guess_info_pattern_phrase_count_get(zx_session_info_* session, 
 
 ZX_EXPORT int zx_guess_info_pattern_phrase_string_get(zx_session_info_* session, zx_guess_info* info, int l, int p,
                                                       int k, char* str) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(str));
   str[0] = 0;
   const phrase* ph = nullptr;
@@ -159,6 +169,7 @@ ZX_EXPORT int zx_guess_info_pattern_phrase_string_get(zx_session_info_* session,
 
 ZX_EXPORT int zx_guess_info_pattern_phrase_solution_count_get(zx_session_info_* session, zx_guess_info* info, int l,
                                                               int p, int k, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(count));
   const phrase* ph = nullptr;
   if (int rc = phrase_get(*info, l, p, k, true, &ph)) return rc;
@@ -168,6 +179,7 @@ ZX_EXPORT int zx_guess_info_pattern_phrase_solution_count_get(zx_session_info_* 
 
 ZX_EXPORT int zx_guess_info_pattern_phrase_solution_score_get(zx_session_info_* session, zx_guess_info* info, int l,
                                                               int p, int k, int s, int* score) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(score));
   parse_solution* sol = nullptr;
   if (int rc = solution_get(*info, l, p, k, s, &sol)) return rc;
@@ -177,6 +189,7 @@ ZX_EXPORT int zx_guess_info_pattern_phrase_solution_score_get(zx_session_info_* 
 
 ZX_EXPORT int zx_guess_info_pattern_phrase_solution_rule_get(zx_session_info_* session, zx_guess_info* info, int l,
                                                              int p, int k, int s, zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(rule));
   *rule = nullptr;
   parse_solution* sol = nullptr;
@@ -186,6 +199,7 @@ ZX_EXPORT int zx_guess_info_pattern_phrase_solution_rule_get(zx_session_info_* s
 
 ZX_EXPORT int zx_guess_info_pattern_best_phrase_solution_rule_get(zx_session_info_* session, zx_guess_info* info,
                                                                   int l, int p, int k, zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(rule));
   *rule = nullptr;
   const phrase* ph = nullptr;
@@ -201,6 +215,7 @@ ZX_EXPORT int zx_guess_info_pattern_best_phrase_solution_rule_get(zx_session_inf
 // The number fields of a candidate, one row each.
 #define ZX_GUESS_INFO_FIELD(export_name, type, arg, expr)                                        \
   ZX_EXPORT int export_name(zx_session_info_* session, zx_guess_info* info, int l, type* arg) { \
+  ZX_RECORD_KINDS_S(session, info); \
     ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(arg));                              \
     candidate* c = nullptr;                                                                    \
     if (int rc = candidate_get(*info, l, &c)) return rc;                                       \

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/core/casemap.h"
@@ -341,8 +342,13 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, co
   *score = 0;
   guess_defn_part* p = guess_part(r);
   if (!p) return E_INDEX;
-  if (!p->compiled)
-    if (int rc = guess_defn_compile(s, r); rc < 0) return rc;
+  {
+    // Compiled by the first run after an edit; clones may make it at once.
+    static std::mutex compiling;
+    std::lock_guard<std::mutex> hold(compiling);
+    if (!p->compiled)
+      if (int rc = guess_defn_compile(s, r); rc < 0) return rc;
+  }
   double l = 0.0, rx = 0.0, pp = 0.0;
   if (int rc = lang_score(s, r, *p, text, &l, rec)) return rc;
   if (int rc = known_regexlib_score(s, ws, *p, text, &rx, rec)) return rc;
@@ -465,7 +471,7 @@ namespace zx {
 int guess_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) guess_workspace;
+  auto* ws = new (std::nothrow) guess_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;

@@ -44,6 +44,7 @@
 #include "engine/defn/defn.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/morph/morph_info.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 struct zx_lang_info;
@@ -96,6 +97,7 @@ int guess_locale_run(zx_session_info_& s, const defn_record& r, const char* text
 
 // The result record (zx_guess_info in the public header).
 struct zx_guess_info {
+  zx::record_kind<zx::RECORD_GUESS> kind;  // first: see run_record.h
   struct known_result {
     std::string regexlib;
     uint32_t likelihood = 0;

@@ -7,6 +7,7 @@
 #include "engine/defn/optp.h"
 #include "engine/run/guess/guess_run.h"
 #include "tarvex82.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -40,6 +41,7 @@ int index_of(zx_session_info_& s, const char* name, int32_t* index) {
 ZX_EXPORT int zx_guess_locale_by_index_with_info(zx_session_info_* session, int index, const char* data,
                                                  const int* locales, const unsigned* min_scores, int count,
                                                  int* guessed, zx_guess_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(locales), ZX_ARG(guessed));
   return boundary(
       [&] { return guess_by_index(*session, index, data, locales, min_scores, count, guessed, nullptr, info); });
@@ -53,6 +55,7 @@ ZX_EXPORT int zx_guess_locale_by_index(zx_session_info_* session, int index, con
 ZX_EXPORT int zx_guess_locale_with_info(zx_session_info_* session, const char* name, const char* data,
                                         const int* locales, const unsigned* min_scores, int count, int* guessed,
                                         zx_guess_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(locales), ZX_ARG(guessed));
   return boundary([&] {
     int32_t index = -1;
@@ -68,6 +71,7 @@ ZX_EXPORT int zx_guess_locale(zx_session_info_* session, const char* name, const
 
 ZX_EXPORT int zx_guess_locale_score_by_index_with_info(zx_session_info_* session, int index, const char* data,
                                                        int locale_code, int* score, zx_guess_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(score));
   return boundary([&] {
     const int code = locale_code;
@@ -82,6 +86,7 @@ ZX_EXPORT int zx_guess_locale_score_by_index(zx_session_info_* session, int inde
 
 ZX_EXPORT int zx_guess_locale_score_with_info(zx_session_info_* session, const char* name, const char* data,
                                               int locale_code, int* score, zx_guess_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(score));
   return boundary([&] {
     int32_t index = -1;

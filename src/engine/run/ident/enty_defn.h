@@ -68,7 +68,6 @@ struct identification_value {
   std::string description;  // at most 1024 bytes
   std::string value;        // at most 128 bytes
   uint32_t is_default = 0;
-  int32_t score = 0;  // the running total of the current run
 };
 
 // A category of a pattern: its name as written (at most 128 bytes) and its
@@ -92,8 +91,6 @@ struct identification_pattern {
   uint32_t options = 0;         // IDENT_PHRASE
   int32_t value = -1;           // entity value index; -1: none (the run skips it)
   int32_t weight = 0;
-  uint32_t parse_state = 0;     // scratch of the run
-  uint32_t match_state = 0;
   uint32_t stop = 0;            // 0 or 1
   parser_object* parser = nullptr;  // composite; one reference
   opt_params opt;

@@ -110,6 +110,15 @@ int read_values(zx_session_info_& s, const zx_xml_file& c, const defn_record& r,
   return step;
 }
 
+// A row naming an entity value the definition does not have: it stays and
+// votes for nothing, so it is named in the error list.
+void unknown_value_report(zx_session_info_& s, const defn_record& r, const char* what, const char* key,
+                          const std::string& value) {
+  const std::string text = "The " + std::string(what) + " '" + (key ? key : "") + "' of identification definition '" +
+                           r.name + "' names the entity value '" + value + "', which the definition does not have.";
+  ZX_REPORT(&s, E_CONTENT, 57, text.c_str());
+}
+
 int read_known(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, identification_defn_part& p) {
   const zx_xml_file* t = include_of_type(c, KNOWN, true);
   if (!t) return 0;
@@ -128,8 +137,12 @@ int read_known(zx_session_info_& s, const zx_xml_file& c, const defn_record& r, 
     if (int rc = grow(s, p.known, "Allocating memory for known identities of identification definition %s.", r))
       return rc;
     known_identity& k = p.known.back();
-    k.value = ident_value_find(p, field_text(rec, entity, IDENT_VALUE_MAX).c_str());
-    if (k.value < 0) step = -1;
+    const std::string entity_value = field_text(rec, entity, IDENT_VALUE_MAX);
+    k.value = ident_value_find(p, entity_value.c_str());
+    if (k.value < 0) {
+      unknown_value_report(s, r, "known identity", rec.key, entity_value);
+      step = -1;
+    }
     k.options = field_text(rec, caseless, 16) == "Yes" ? IDENT_CASELESS : 0;
     const std::string name = field_text(rec, scheme, GRAMMAR_NAME_MAX);
     if (int rc = ident_scheme_load(s, name.c_str(), k.options, &k.scheme); rc < 0) {
@@ -164,7 +177,9 @@ int read_pattern(zx_session_info_& s, const zx_xml_file& t, int row, const int (
   } else {
     pattern.sought = pattern.root;
   }
-  pattern.value = ident_value_find(p, field_text(rec, col[ENTITY], IDENT_VALUE_MAX).c_str());
+  const std::string entity_value = field_text(rec, col[ENTITY], IDENT_VALUE_MAX);
+  pattern.value = ident_value_find(p, entity_value.c_str());
+  if (pattern.value < 0) unknown_value_report(s, r, "entity pattern", rec.key, entity_value);
   if (int stop = note(pattern.value < 0 ? -1 : 0)) return stop;
   pattern.options = field_text(rec, col[SEARCH], 16) == "Phrase" ? IDENT_PHRASE : 0;
   pattern.weight = field_number(rec, col[WEIGHT]);

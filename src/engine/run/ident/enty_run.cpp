@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "engine/core/fault.h"
@@ -159,9 +160,11 @@ struct run {
     return grammar_category_has_rules(*q.parser->root_category);
   }
 
+  ident_pattern_state& state(size_t pi) { return ws.states[pi]; }
+
   void add(const identification_pattern& q) {
-    identification_value& v = p.values[static_cast<size_t>(q.value)];
-    v.score = saturate_add(v.score, q.weight);
+    int32_t& score = ws.scores[static_cast<size_t>(q.value)];
+    score = saturate_add(score, q.weight);
   }
 
   int copies_get(std::shared_ptr<const ident_solution_set>& out) {
@@ -211,7 +214,7 @@ struct run {
     }
     zx_ident_info::identity& id = info->identities[value];
     id.value = p.values[value].value;
-    id.now.score = p.values[value].score;
+    id.now.score = ws.scores[value];
     id.now.stop = q.stop;
     node->older = std::move(id.now.newest);
     id.now.newest = std::move(node);
@@ -254,23 +257,24 @@ struct run {
     const bool p_phrase = (P.options & IDENT_PHRASE) != 0;
     for (size_t qi = pi + 1; qi < p.patterns.size(); ++qi) {
       identification_pattern& Q = p.patterns[qi];
-      if (Q.match_state != 0 || !pattern_usable(Q) || Q.grammar != P.grammar || Q.root.index != P.root.index)
+      ident_pattern_state& QS = state(qi);
+      if (QS.match != 0 || !pattern_usable(Q) || Q.grammar != P.grammar || Q.root.index != P.root.index)
         continue;
       const bool q_phrase = (Q.options & IDENT_PHRASE) != 0;
       if (!had) {
-        if (!p_phrase || q_phrase) Q.parse_state = Q.match_state = 2;
+        if (!p_phrase || q_phrase) QS.parse = QS.match = 2;
         continue;
       }
-      Q.parse_state = 1;
+      QS.parse = 1;
       // Same sought category or not, the answer is whether Q's sought
       // category is in the deciding parse's best solution.
       bool there = false;
       if (int rc = holds(best, Q.sought.name, &there)) return rc;
       if (p_phrase)
-        Q.match_state = there ? 1 : 2;
+        QS.match = there ? 1 : 2;
       else if (!q_phrase && there)
-        Q.match_state = 1;
-      if (Q.match_state != 1) continue;
+        QS.match = 1;
+      if (QS.match != 1) continue;
       add(Q);
       if (int rc = hit(Q, qi, -1)) return rc;
       if (Q.stop) break;
@@ -280,16 +284,17 @@ struct run {
 
   int phrase(size_t pi, run_hold& hold, bool* found) {
     identification_pattern& P = p.patterns[pi];
-    P.parse_state = P.match_state = 2;
+    ident_pattern_state& PS = state(pi);
+    PS.parse = PS.match = 2;
     *found = false;
     if (int rc = parse(P, 0, n - 1, hold)) return rc;
     const bool had = solution_list_nonempty(ws.solutions);
     const parse_solution* best = had ? solution_list_best(ws.solutions) : nullptr;
     if (had) {
-      P.parse_state = 1;
+      PS.parse = 1;
       if (int rc = holds(best, P.sought.name, found)) return rc;
       if (*found) {
-        P.match_state = 1;
+        PS.match = 1;
         add(P);
         if (int rc = hit(P, pi, -1)) return rc;
       }
@@ -314,7 +319,7 @@ struct run {
         if (int rc = holds(best, P.sought.name, &there)) return rc;
         if (there) {
           *found = true;
-          P.parse_state = P.match_state = 1;
+          state(pi).parse = state(pi).match = 1;
           add(P);
           if (int rc = hit(P, pi, -1)) return rc;
           if (!P.stop)
@@ -359,16 +364,16 @@ struct run {
       if (int rc = word_categories_copy(&s, nullptr, *cats, &info->categories, 1)) return rc;
     }
     if (n == 0) return 0;
-    for (identification_pattern& q : p.patterns) q.parse_state = q.match_state = 0;
+    ws.states.assign(p.patterns.size(), ident_pattern_state{});
     for (size_t pi = 0; pi < p.patterns.size(); ++pi) {
       identification_pattern& P = p.patterns[pi];
       bool found = false;
       if (!pattern_usable(P)) {
         // Names no value: it votes for nothing, but keeps its snapshot.
       } else if (parse_mode(P)) {
-        if (P.match_state == 1) {
+        if (state(pi).match == 1) {
           found = true;
-        } else if (P.match_state == 0) {
+        } else if (state(pi).match == 0) {
           const int rc = (P.options & IDENT_PHRASE) ? phrase(pi, hold, &found) : element(pi, hold, &found);
           if (rc) return rc;
         }
@@ -421,10 +426,10 @@ void answer_set(char* answer, const std::string& text) {
 int run_all(zx_session_info_& s, defn_record& d, identification_defn_part& p, ident_workspace& ws, const char* text,
             char* answer, zx_ident_info* info) {
   int32_t fallback = -1;
-  for (size_t v = 0; v < p.values.size(); ++v) {
-    p.values[v].score = 0;
+  ws.scores.assign(p.values.size(), 0);
+  ws.states.clear();
+  for (size_t v = 0; v < p.values.size(); ++v)
     if (p.values[v].is_default) fallback = static_cast<int32_t>(v);
-  }
   if (fallback >= 0) answer_set(answer, p.values[static_cast<size_t>(fallback)].value);
   if (info) {
     if (!info->tokens && block_pool_create(&info->tokens, sizeof(word_token))) return E_NO_MEMORY;
@@ -452,7 +457,7 @@ int run_all(zx_session_info_& s, defn_record& d, identification_defn_part& p, id
   int32_t best = 0, leader = -1;
   bool shared = false;
   for (size_t v = 0; v < p.values.size(); ++v) {
-    const int32_t score = p.values[v].score;
+    const int32_t score = ws.scores[v];
     if (score > best) {
       best = score;
       leader = static_cast<int32_t>(v);
@@ -472,7 +477,7 @@ int run_all(zx_session_info_& s, defn_record& d, identification_defn_part& p, id
 int ident_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) ident_workspace;
+  auto* ws = new (std::nothrow) ident_workspace();
   if (!ws) return E_NO_MEMORY;
   *slot = ws;
   return 0;
@@ -497,8 +502,14 @@ int ident_run(zx_session_info_& s, defn_record& d, const char* text, char* answe
   if (info) info->clear();
   identification_defn_part* p = ident_part(d);
   if (!d.valid || !p) return E_IDENT_DEFN_INVALID;
-  if (!p->compiled || !p->settings)
-    if (int rc = identification_defn_compile(s, d)) return rc;
+  {
+    // An edit leaves the definition to be compiled by its next run; clones
+    // sharing it may make that run at once.
+    static std::mutex compiling;
+    std::lock_guard<std::mutex> hold(compiling);
+    if (!p->compiled || !p->settings)
+      if (int rc = identification_defn_compile(s, d)) return rc;
+  }
   ident_workspace* ws = ident_workspace_of(s);
   if (!ws) return E_NO_MEMORY;  // the work area could not be made
   try {

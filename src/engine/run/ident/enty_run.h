@@ -20,7 +20,7 @@
 //
 // Scores add in 64 bits and saturate at the 32-bit limits.  Patterns and
 // known identities that name no entity value are skipped.  Scores live in
-// the definition, so two runs of one definition must not overlap.
+// the session's work area, so clones may run one definition at once.
 //
 // Cost: without a record a run works in the session's work areas (this
 // unit's, the chop, word-analysis and parse ones) and takes nothing from the
@@ -44,6 +44,7 @@
 #include "engine/defn/defn.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/chop/chop_run.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 struct parse_solution;
@@ -57,12 +58,23 @@ constexpr size_t IDENT_TEXT_MAX = 1024;   // input bytes a run takes
 constexpr size_t IDENT_TEXT_ROOM = 1028;  // its internal buffer
 constexpr int32_t IDENT_ELEMENT_WORDS = 64;
 
-// The session's work area of identification runs.
+// Where a run stands with one pattern: 0 not tried, 1 parsed (found), 2
+// decided without it.
+struct ident_pattern_state {
+  uint32_t parse = 0;
+  uint32_t match = 0;
+};
+
+// The session's work area of identification runs.  The scores and pattern
+// states live here, not in the shared definition, so clones may run one
+// definition at once.
 struct ident_workspace {
   char text[IDENT_TEXT_ROOM] = {0};  // trimmed, then preprocessed
   regexlib_work rx;
   word_list words{};
   ptr_vector solutions{};  // the current parse's
+  std::vector<int32_t> scores;  // per entity value: the running total of the last run
+  std::vector<ident_pattern_state> states;  // per pattern
 };
 
 int ident_workspace_create(zx_session_info_& s, void** slot);
@@ -114,6 +126,7 @@ const ident_pattern_hit* ident_state_hit(const ident_state& st, size_t p);
 
 // The result record (zx_ident_info in the public header).
 struct zx_ident_info {
+  zx::record_kind<zx::RECORD_IDENT> kind;  // first: see run_record.h
   struct preproc_step {
     std::string text;
     uint32_t matched = 0;

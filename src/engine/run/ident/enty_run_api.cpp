@@ -14,6 +14,7 @@
 #include "engine/run/ident/enty_run.h"
 #include "engine/run/morph/morph_info.h"
 #include "engine/run/parse/pars_soln.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -181,6 +182,7 @@ ZX_EXPORT int zx_identify_by_index(zx_session_info_* session, int index, const c
 
 ZX_EXPORT int zx_aaaatp(zx_session_info_* session, const char* name, const char* input, char* value,
                         zx_ident_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!name || !input || !value) return E_ARG;
   if (!session) return E_NO_SESSION;
   text_clear(value);
@@ -211,16 +213,19 @@ ZX_EXPORT int zx_aaaati(zx_ident_info** info) {
 }
 
 ZX_EXPORT int zx_aaaatj(zx_ident_info* info) {
+  ZX_RECORD_KINDS(info);
   delete info;
   return 0;
 }
 
 ZX_EXPORT int zx_aaaatk(zx_session_info_* session, zx_ident_info* info, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(value));
   return boundary([&] { return api_text_out(session, info->known_value.c_str(), value, IDENT_VALUE_MAX, 1); });
 }
 
 ZX_EXPORT int zx_ident_info_known_identity_index_get(zx_session_info_* session, zx_ident_info* info, int* index) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!info || !index) return E_ARG;
   *index = info->known_index;
@@ -229,6 +234,7 @@ ZX_EXPORT int zx_ident_info_known_identity_index_get(zx_session_info_* session, 
 
 ZX_EXPORT int zx_ident_info_any_preprocessing_regexlib_matched_get(zx_session_info_* session, zx_ident_info* info,
                                                                    int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!info || !matched) return E_ARG;
   *matched = static_cast<int>(info->any_matched);
@@ -237,6 +243,7 @@ ZX_EXPORT int zx_ident_info_any_preprocessing_regexlib_matched_get(zx_session_in
 
 ZX_EXPORT int zx_ident_info_preprocessed_info_get(zx_session_info_* session, zx_ident_info* info, int k, char* text,
                                                   int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(matched));
   text_clear(text);
   *matched = 0;
@@ -248,12 +255,14 @@ ZX_EXPORT int zx_ident_info_preprocessed_info_get(zx_session_info_* session, zx_
 }
 
 ZX_EXPORT int zx_aaaayu(zx_ident_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!info || !count) return E_ARG;
   *count = word_list_count(info->chopped);
   return 0;
 }
 
 ZX_EXPORT int zx_aaaayt(zx_session_info_* session, zx_ident_info* info, int i, char* word) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!info || !word) return E_INDEX;
   text_clear(word);
@@ -264,6 +273,7 @@ ZX_EXPORT int zx_aaaayt(zx_session_info_* session, zx_ident_info* info, int i, c
 
 ZX_EXPORT int zx_ident_info_morph_analyzer_info_get(zx_session_info_* session, zx_ident_info* info,
                                                     zx_morph_analyzer_info** ma_info) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!info || !ma_info) return E_ARG;
   *ma_info = info->morph;
@@ -272,6 +282,7 @@ ZX_EXPORT int zx_ident_info_morph_analyzer_info_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_aaaaze(zx_session_info_* session, zx_ident_info* ident_info, zx_solution_rule* rule,
                         char* rule_string) {
+  ZX_RECORD_KINDS_S(session, ident_info, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(ident_info), ZX_ARG(rule), ZX_ARG(rule_string));
   text_clear(rule_string);
   return boundary([&] {
@@ -283,18 +294,21 @@ ZX_EXPORT int zx_aaaaze(zx_session_info_* session, zx_ident_info* ident_info, zx
 }
 
 ZX_EXPORT int zx_aaaayv(zx_ident_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? count_nonzero(*info, AFTER_RUN) : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_ident_info_snapshot_count_get(zx_ident_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = info ? static_cast<int>(info->snapshots) : 0;
   return 0;
 }
 
 ZX_EXPORT int zx_ident_info_snapshot_id_count_get(zx_session_info_* session, zx_ident_info* info, int s, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!count) return E_ARG;
   *count = 0;
@@ -307,40 +321,52 @@ ZX_EXPORT int zx_ident_info_snapshot_id_count_get(zx_session_info_* session, zx_
 // ---- identities: after the run ----
 
 ZX_EXPORT int zx_aaaazl(zx_session_info_* session, zx_ident_info* info, int i, char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, AFTER_RUN, i, -1, field::value, value);
 }
 ZX_EXPORT int zx_aaaazj(zx_ident_info* info, int i, int* score) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, -1, -1, field::score, score);
 }
 ZX_EXPORT int zx_aaaazk(zx_ident_info* info, int i, int* stop) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, -1, -1, field::stop, stop);
 }
 ZX_EXPORT int zx_aaaayw(zx_ident_info* info, int i, int* count) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, -1, -1, field::hits, count);
 }
 ZX_EXPORT int zx_aaaazf(zx_session_info_* session, zx_ident_info* info, int i, int p, char* root) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, AFTER_RUN, i, p, field::root, root);
 }
 ZX_EXPORT int zx_aaabzz(zx_session_info_* session, zx_ident_info* info, int i, int p, char* sought) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, AFTER_RUN, i, p, field::sought, sought);
 }
 ZX_EXPORT int zx_aaaazg(zx_ident_info* info, int i, int p, int* stop) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, p, -1, field::hit_stop, stop);
 }
 ZX_EXPORT int zx_aaaazi(zx_ident_info* info, int i, int p, int* weight) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, p, -1, field::weight, weight);
 }
 ZX_EXPORT int zx_aaaazh(zx_session_info_* session, zx_ident_info* info, int i, int p, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, AFTER_RUN, i, p, field::matched, text);
 }
 ZX_EXPORT int zx_aaaayx(zx_ident_info* info, int i, int p, int* count) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, p, -1, field::solutions, count);
 }
 ZX_EXPORT int zx_aaabab(zx_ident_info* info, int i, int p, int k, int* score) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, AFTER_RUN, i, p, k, field::sol_score, score);
 }
 ZX_EXPORT int zx_aaaazc(zx_session_info_* session, zx_ident_info* ident_info, int i, int p, int k,
                         zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, ident_info);
   return rule_get(session, ident_info, AFTER_RUN, i, p, k, rule);
 }
 
@@ -348,54 +374,67 @@ ZX_EXPORT int zx_aaaazc(zx_session_info_* session, zx_ident_info* ident_info, in
 
 ZX_EXPORT int zx_ident_info_snapshot_id_value_get(zx_session_info_* session, zx_ident_info* info, int s, int i,
                                                   char* value) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, s, i, -1, field::value, value);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_score_get(zx_session_info_* session, zx_ident_info* info, int s, int i, int* score) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return number_get(info, s, i, -1, -1, field::score, score);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_stop_flag_get(zx_ident_info* info, int s, int i, int* stop) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, s, i, -1, -1, field::stop, stop);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_count_get(zx_ident_info* info, int s, int i, int* count) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, s, i, -1, -1, field::hits, count);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_root_cat_get(zx_session_info_* session, zx_ident_info* info, int s,
                                                              int i, int p, char* root) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, s, i, p, field::root, root);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_pat_index_in_defn_get(zx_session_info_* session, zx_ident_info* info,
                                                                       int s, int i, int p, int* index) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return number_get(info, s, i, p, -1, field::pattern, index);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_sought_cat_get(zx_session_info_* session, zx_ident_info* info, int s,
                                                                int i, int p, char* sought) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, s, i, p, field::sought, sought);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_stop_flag_get(zx_session_info_* session, zx_ident_info* info, int s, int i,
                                                               int p, int* stop) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return number_get(info, s, i, p, -1, field::hit_stop, stop);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_weight_get(zx_session_info_* session, zx_ident_info* info, int s, int i,
                                                            int p, int* weight) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return number_get(info, s, i, p, -1, field::weight, weight);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_string_get(zx_session_info_* session, zx_ident_info* info, int s,
                                                            int i, int p, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return text_get(session, info, s, i, p, field::matched, text);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_solution_count_get(zx_ident_info* info, int s, int i, int p,
                                                                    int* count) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, s, i, p, -1, field::solutions, count);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_solution_score_get(zx_ident_info* info, int s, int i, int p, int k,
                                                                    int* score) {
+  ZX_RECORD_KINDS(info);
   return number_get(info, s, i, p, k, field::sol_score, score);
 }
 ZX_EXPORT int zx_ident_info_snapshot_id_pattern_solution_rule_get(zx_session_info_* session, zx_ident_info* ident_info,
                                                                   int s, int i, int p, int k, zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, ident_info);
   return rule_get(session, ident_info, s, i, p, k, rule);
 }

@@ -318,7 +318,7 @@ double lang_score_total(uint32_t bias, double n, double r) {
 int lang_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) lang_workspace;
+  auto* ws = new (std::nothrow) lang_workspace();
   if (!ws) return E_NO_MEMORY;
   if (int rc = ngram_profile_create(&ws->profile)) {
     delete ws;

@@ -41,6 +41,7 @@
 #include "engine/defn/defn.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/lang/ngram.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 
@@ -106,6 +107,7 @@ void lang_workspace_free(zx_session_info_& s, void* slot);
 
 // The result record (zx_lang_info in the public header).
 struct zx_lang_info {
+  zx::record_kind<zx::RECORD_LANG> kind;  // first: see run_record.h
   struct preproc_step {
     std::string text;
     uint32_t matched = 0;

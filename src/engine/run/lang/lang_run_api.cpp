@@ -8,6 +8,7 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/lang/lang_run.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -43,6 +44,7 @@ bool in_range(int i, size_t count) { return i >= 0 && static_cast<size_t>(i) < c
 
 ZX_EXPORT int zx_language_guess_score_by_index_with_info(zx_session_info_* session, int index, const char* data,
                                                          int* score, zx_lang_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(score));
   return boundary([&] { return score_by_index(*session, index, data, score, info); });
 }
@@ -53,6 +55,7 @@ ZX_EXPORT int zx_language_guess_score_by_index(zx_session_info_* session, int in
 
 ZX_EXPORT int zx_language_guess_score_with_info(zx_session_info_* session, const char* name, const char* data,
                                                 int* score, zx_lang_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(score));
   return boundary([&] { return score_by_name(*session, name, data, score, info); });
 }
@@ -70,6 +73,7 @@ ZX_EXPORT int zx_language_guess_info_init(zx_session_info_* session, zx_lang_inf
 }
 
 ZX_EXPORT int zx_language_guess_info_free(zx_session_info_* session, zx_lang_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any);
   delete info;
   return 0;
@@ -77,6 +81,7 @@ ZX_EXPORT int zx_language_guess_info_free(zx_session_info_* session, zx_lang_inf
 
 ZX_EXPORT int zx_language_guess_info_preproc_regexlibs_count_get(zx_session_info_* session, zx_lang_info* info,
                                                                  int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(count));
   *count = static_cast<int>(info->steps.size());
   return 0;
@@ -84,6 +89,7 @@ ZX_EXPORT int zx_language_guess_info_preproc_regexlibs_count_get(zx_session_info
 
 ZX_EXPORT int zx_language_guess_info_preproc_info_get(zx_session_info_* session, zx_lang_info* info, int i,
                                                       char* result, int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(result), ZX_ARG(matched));
   result[0] = 0;
   *matched = 0;
@@ -95,18 +101,21 @@ ZX_EXPORT int zx_language_guess_info_preproc_info_get(zx_session_info_* session,
 
 ZX_EXPORT int zx_language_guess_info_any_preproc_regexlib_matched_get(zx_session_info_* session, zx_lang_info* info,
                                                                       int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(matched));
   *matched = static_cast<int>(info->any_matched);
   return 0;
 }
 
 ZX_EXPORT int zx_language_guess_info_cased_string_get(zx_session_info_* session, zx_lang_info* info, char* result) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(result));
   const int rc = boundary([&] { return api_text_out_1028(session, info->cased, result, 1); });
   return rc > 0 ? 0 : rc;
 }
 
 ZX_EXPORT int zx_language_guess_info_ngram_count_get(zx_session_info_* session, zx_lang_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(count));
   *count = static_cast<int>(info->ngrams.size());
   return 0;
@@ -114,6 +123,7 @@ ZX_EXPORT int zx_language_guess_info_ngram_count_get(zx_session_info_* session, 
 
 ZX_EXPORT int zx_language_guess_info_input_ngram_info_get(zx_session_info_* session, zx_lang_info* info, int i,
                                                           char* ngram, int* first_pos, int* frequency, int* weight) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(ngram), ZX_ARG(first_pos), ZX_ARG(frequency),
            ZX_ARG(weight));
   if (!in_range(i, info->ngrams.size())) return E_INDEX;
@@ -128,6 +138,7 @@ ZX_EXPORT int zx_language_guess_info_input_ngram_info_get(zx_session_info_* sess
 
 ZX_EXPORT int zx_language_guess_info_known_regexlib_count_get(zx_session_info_* session, zx_lang_info* info,
                                                               int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(count));
   *count = static_cast<int>(info->known.size());
   return 0;
@@ -136,6 +147,7 @@ ZX_EXPORT int zx_language_guess_info_known_regexlib_count_get(zx_session_info_* 
 ZX_EXPORT int zx_language_guess_info_known_regexlib_info_get(zx_session_info_* session, zx_lang_info* info, int i,
                                                              char* regexlib, int* likelihood, int* num_matches,
                                                              double* score) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(regexlib), ZX_ARG(likelihood), ZX_ARG(num_matches),
            ZX_ARG(score));
   if (!in_range(i, info->known.size())) return E_INDEX;
@@ -149,6 +161,7 @@ ZX_EXPORT int zx_language_guess_info_known_regexlib_info_get(zx_session_info_* s
 // The scores and factors, one row each.
 #define ZX_LANG_INFO_DOUBLE(export_name, arg, field)                                  \
   ZX_EXPORT int export_name(zx_session_info_* session, zx_lang_info* info, double* arg) { \
+  ZX_RECORD_KINDS_S(session, info); \
     ZX_ENTRY(session, edit_rule::any, ZX_ARG(info), ZX_ARG(arg));                      \
     *arg = info->field;                                                                \
     return 0;                                                                          \

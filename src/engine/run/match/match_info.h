@@ -48,8 +48,9 @@ struct match_info_body {
 
 }  // namespace zx
 
-// Standard layout: the head is the record's first word.
+// Standard layout: the kind is the record's first word.
 struct zx_match_info_ {
+  zx::record_kind<zx::RECORD_MATCH> kind;  // first: see run_record.h
   zx::run_record_head head;
   zx::match_info_body* body;
 };

@@ -11,9 +11,10 @@
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/run/match/match_info.h"
+#include "engine/run/run_record.h"
 
-static_assert(std::is_standard_layout<zx_match_info_>::value && offsetof(zx_match_info_, head) == 0,
-              "the head is the record's first word");
+static_assert(std::is_standard_layout<zx_match_info_>::value && offsetof(zx_match_info_, kind) == 0,
+              "the kind is the record's first word");
 
 namespace zx {
 
@@ -142,6 +143,7 @@ ZX_EXPORT int zx_aaaagk(zx_match_info_** info) {
 }
 
 ZX_EXPORT int zx_aaaagl(zx_match_info_* info) {
+  ZX_RECORD_KINDS(info);
   if (!info) return 0;
   delete info->body;
   delete info;
@@ -150,11 +152,13 @@ ZX_EXPORT int zx_aaaagl(zx_match_info_* info) {
 
 // Reads the head, so it serves every run record that starts with one.
 ZX_EXPORT int zx_match_info_preproc_scheme_count_get(zx_match_info_* info, unsigned* count) {
+  ZX_RECORD_KINDS(info);
   return run_record_count_get(info ? &info->head : nullptr, count);
 }
 
 ZX_EXPORT int zx_match_info_any_preproc_scheme_matched_get(zx_session_info_* session, zx_match_info_* info,
                                                            int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   if (!matched) return E_ARG;
   *matched = 0;
@@ -166,6 +170,7 @@ ZX_EXPORT int zx_match_info_any_preproc_scheme_matched_get(zx_session_info_* ses
 
 ZX_EXPORT int zx_match_info_preproc_string_get_per_scheme(zx_session_info_* session, zx_match_info_* info,
                                                           int scheme, int* matched, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   if (!matched || !text) return E_ARG;
   *matched = 0;
@@ -178,6 +183,7 @@ ZX_EXPORT int zx_match_info_preproc_string_get_per_scheme(zx_session_info_* sess
 }
 
 ZX_EXPORT int zx_aaaagm(zx_session_info_* session, zx_match_info_* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   if (!text) return E_ARG;
   clear_text(text);
@@ -186,6 +192,7 @@ ZX_EXPORT int zx_aaaagm(zx_session_info_* session, zx_match_info_* info, char* t
 }
 
 ZX_EXPORT int zx_aaaavr(zx_session_info_* session, zx_match_info_* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   if (!text) return E_ARG;
   clear_text(text);
@@ -194,6 +201,7 @@ ZX_EXPORT int zx_aaaavr(zx_session_info_* session, zx_match_info_* info, char* t
 }
 
 ZX_EXPORT int zx_aaaagn(zx_match_info_* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   const match_info_body* b = body_of(info);
   *count = b ? static_cast<int>(b->parse_names.size()) : 0;
@@ -201,16 +209,19 @@ ZX_EXPORT int zx_aaaagn(zx_match_info_* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaago(zx_session_info_* session, zx_match_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   return parse_text(session, info, t, &match_info_body::parse_names, text);
 }
 
 ZX_EXPORT int zx_aaaagp(zx_session_info_* session, zx_match_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (int rc = check_session(session)) return rc;
   return parse_text(session, info, t, &match_info_body::parse_values, text);
 }
 
 ZX_EXPORT int zx_aaaagq(zx_match_info_* info, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   const match_info_body* b = body_of(info);
   *count = b ? static_cast<int>(b->tokens.size()) : 0;
@@ -218,30 +229,37 @@ ZX_EXPORT int zx_aaaagq(zx_match_info_* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaagr(zx_session_info_* session, zx_match_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &match_info_token::name, text);
 }
 
 ZX_EXPORT int zx_aaaags(zx_session_info_* session, zx_match_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &match_info_token::entering, text);
 }
 
 ZX_EXPORT int zx_match_info_uppercased_token_value_get(zx_session_info_* session, zx_match_info_* info, int t,
                                                        char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &match_info_token::upper, text);
 }
 
 // ---- per stage: one row of exports each ----
 
 #define ZX_MATCH_INFO_STAGE_EXPORTS(stage, count_name, after_name, any_name, entry_name)                            \
-  ZX_EXPORT int count_name(zx_match_info_* info, int t, int* count) { return stage_count(info, t, stage, count); } \
-  ZX_EXPORT int after_name(zx_session_info_* session, zx_match_info_* info, int t, char* text) {                   \
+  ZX_EXPORT int count_name(zx_match_info_* info, int t, int* count) { \
+  ZX_RECORD_KINDS(info); return stage_count(info, t, stage, count); } \
+  ZX_EXPORT int after_name(zx_session_info_* session, zx_match_info_* info, int t, char* text) { \
+  ZX_RECORD_KINDS_S(session, info);                   \
     return stage_value(session, info, t, stage, text);                                                             \
   }                                                                                                                \
-  ZX_EXPORT int any_name(zx_session_info_* session, zx_match_info_* info, int t, int* flag) {                      \
+  ZX_EXPORT int any_name(zx_session_info_* session, zx_match_info_* info, int t, int* flag) { \
+  ZX_RECORD_KINDS_S(session, info);                      \
     if (!session) return E_NO_SESSION;                                                                             \
     return stage_any(info, t, stage, flag);                                                                        \
   }                                                                                                                \
   ZX_EXPORT int entry_name(zx_session_info_* session, zx_match_info_* info, int t, int k, int* flag, char* text) { \
+  ZX_RECORD_KINDS_S(session, info); \
     return stage_entry(session, info, t, stage, k, flag, text);                                                    \
   }
 
@@ -261,6 +279,7 @@ ZX_MATCH_INFO_STAGE_EXPORTS(STAGE_PHONETICS, zx_match_info_token_sonvex_count_ge
 #undef ZX_MATCH_INFO_STAGE_EXPORTS
 
 ZX_EXPORT int zx_match_info_filtered_word_count_get_per_vocab(zx_match_info_* info, int t, int k, int* count) {
+  ZX_RECORD_KINDS(info);
   if (!count) return E_ARG;
   *count = 0;
   const match_info_entry* e = nullptr;
@@ -271,6 +290,7 @@ ZX_EXPORT int zx_match_info_filtered_word_count_get_per_vocab(zx_match_info_* in
 
 ZX_EXPORT int zx_match_info_filtered_word_get_per_vocab(zx_session_info_* session, zx_match_info_* info, int t, int k,
                                                         int w, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);
@@ -281,6 +301,7 @@ ZX_EXPORT int zx_match_info_filtered_word_get_per_vocab(zx_session_info_* sessio
 }
 
 ZX_EXPORT int zx_aaaaxm(zx_match_info_* info, int t, int* flag) {
+  ZX_RECORD_KINDS(info);
   if (!flag) return E_ARG;
   *flag = 0;
   const match_info_token* tok = nullptr;
@@ -290,6 +311,7 @@ ZX_EXPORT int zx_aaaaxm(zx_match_info_* info, int t, int* flag) {
 }
 
 ZX_EXPORT int zx_match_info_token_all_noise_flag_get_per_vocab(zx_match_info_* info, int t, int k, int* flag) {
+  ZX_RECORD_KINDS(info);
   if (!flag) return E_ARG;
   *flag = 0;
   const match_info_entry* e = nullptr;

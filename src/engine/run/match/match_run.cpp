@@ -526,7 +526,7 @@ int definition_get(zx_session_info_& s, int32_t index, defn_record** d) {
 int match_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) match_workspace;
+  auto* ws = new (std::nothrow) match_workspace();
   if (!ws) return E_NO_MEMORY;
   // Zeroed: a regular-expression engine may read past a text's end within
   // its buffer.

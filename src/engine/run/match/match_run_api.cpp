@@ -7,6 +7,8 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/match/match_run.h"
+#include "engine/run/match/match_info.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -80,12 +82,14 @@ ZX_EXPORT int zx_match_by_index(zx_session_info_* session, int index, unsigned s
 
 ZX_EXPORT int zx_aaaagd(zx_session_info_* session, const char* match_defn, unsigned sensitivity, const char* data,
                         char* matchcode, zx_match_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(match_defn), ZX_ARG(data), ZX_ARG(matchcode));
   return run_named(session, match_defn, &sensitivity, 1, data, &matchcode, info);
 }
 
 ZX_EXPORT int zx_aaaagf(zx_session_info_* session, int index, unsigned sensitivity, const char* data,
                         char* matchcode, zx_match_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(matchcode));
   return run(session, index, &sensitivity, 1, data, &matchcode, info);
 }
@@ -117,6 +121,7 @@ ZX_EXPORT int zx_match_parsed_by_index(zx_session_info_* session, int index, uns
 
 ZX_EXPORT int zx_aaaaoz(zx_session_info_* session, const char* match_defn, unsigned sensitivity,
                         const zx_token_* input_array, int num_tokens, char* matchcode, zx_match_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(match_defn), ZX_ARG(input_array), ZX_ARG(matchcode));
   return run_parsed_named(session, match_defn, &sensitivity, 1, input_array, num_tokens, &matchcode, info);
 }

@@ -260,7 +260,9 @@ int morph_analyzer_defn_set(zx_session_info_*, morph_analyzer_defn& d, int32_t n
 int morph_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) morph_workspace;
+  // Zeroed once: the regex engine's compiled code reads a subject's buffer
+  // ahead past the text's end.
+  auto* ws = new (std::nothrow) morph_workspace();
   if (!ws) return E_NO_MEMORY;
   if (arena_init(ws->work, MORPH_ARENA_KB) != 0) {
     delete ws;

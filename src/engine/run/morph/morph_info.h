@@ -19,6 +19,7 @@
 
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph_cats.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 
@@ -81,6 +82,7 @@ struct morph_word_record {
 }  // namespace zx
 
 struct zx_morph_analyzer_info {
+  zx::record_kind<zx::RECORD_WORD_ANALYSIS> kind;  // first: see run_record.h
   block_pool* tokens = nullptr;  // of words
   zx::owned_word_list words;     // as before the analysis, every word
   int32_t normalization_count = 0;

@@ -10,6 +10,7 @@
 #include "engine/core/text.h"
 #include "engine/run/morph/morph_info.h"
 #include "engine/run/morph/morph_words.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -107,12 +108,14 @@ int final_entry(const zx_morph_analyzer_info& m, int i, int j, const cat_like** 
 
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_list_count_get(zx_session_info_* session,
                                                                   zx_morph_analyzer_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) { return set(count, m.words.count()); });
 }
 
 ZX_EXPORT int zx_morph_analyzer_info_normalization_regexlib_count_get(zx_session_info_* session,
                                                                       zx_morph_analyzer_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            return set(count, m.normalization_count);
@@ -122,6 +125,7 @@ ZX_EXPORT int zx_morph_analyzer_info_normalization_regexlib_count_get(zx_session
 ZX_EXPORT int zx_morph_analyzer_info_any_normalization_regexlib_matched_get(zx_session_info_* session,
                                                                             zx_morph_analyzer_info* info,
                                                                             int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(matched)}, {{}, {matched}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            return set(matched, m.any_normalization);
@@ -130,24 +134,28 @@ ZX_EXPORT int zx_morph_analyzer_info_any_normalization_regexlib_matched_get(zx_s
 
 ZX_EXPORT int zx_morph_analyzer_info_fuzzy_enabled_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                        int* fuzzy) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(fuzzy)}, {{}, {fuzzy}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) { return set(fuzzy, m.fuzzy); });
 }
 
 ZX_EXPORT int zx_morph_analyzer_info_vocab_count_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                      int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) { return set(count, m.vocab_count); });
 }
 
 ZX_EXPORT int zx_morph_analyzer_info_any_vocab_found_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                          int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(matched)}, {{}, {matched}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) { return set(matched, m.any_vocab); });
 }
 
 ZX_EXPORT int zx_morph_analyzer_info_categorization_regexlib_count_get(zx_session_info_* session,
                                                                        zx_morph_analyzer_info* info, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            return set(count, m.cat_regexlib_count);
@@ -157,6 +165,7 @@ ZX_EXPORT int zx_morph_analyzer_info_categorization_regexlib_count_get(zx_sessio
 ZX_EXPORT int zx_morph_analyzer_info_any_categorization_regexlib_matched_get(zx_session_info_* session,
                                                                              zx_morph_analyzer_info* info,
                                                                              int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(matched)}, {{}, {matched}}, false, NO_WORD,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            return set(matched, m.any_cat_regexlib);
@@ -167,6 +176,7 @@ ZX_EXPORT int zx_morph_analyzer_info_any_categorization_regexlib_matched_get(zx_
 
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_string_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                               int i, char* word) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(word)}, {{word}, {}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            return api_text_out_1028(session, word_list_word(m.words.list, i)->text, word, 1);
@@ -175,6 +185,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_string_get(zx_session_info_* 
 
 ZX_EXPORT int zx_morph_analyzer_info_uppercased_word_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                          int i, char* buf) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(buf)}, {{buf}, {}}, true, i,
                          [&](const zx_morph_analyzer_info&, const word_record& w) {
                            return text_out(session, w.uppercased, buf);
@@ -183,6 +194,7 @@ ZX_EXPORT int zx_morph_analyzer_info_uppercased_word_get(zx_session_info_* sessi
 
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_norm_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                             int i, char* norm) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(norm)}, {{norm}, {}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (m.normalization_count <= 0) return text_out(session, w.uppercased, norm);
@@ -194,6 +206,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_norm_get(zx_session_info_* se
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_norm_per_regexlib_get(zx_session_info_* session,
                                                                          zx_morph_analyzer_info* info, int i, int r,
                                                                          char* norm, int* matched) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(norm)}, {{norm}, {matched}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (r < 0 || r >= static_cast<int>(m.normalization_count)) return E_INDEX;
@@ -210,6 +223,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_norm_per_regexlib_get(zx_sess
 
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_fuzzy_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                              int i, char* fuzzy) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(fuzzy)}, {{fuzzy}, {}}, true, i,
                          [&](const zx_morph_analyzer_info&, const word_record& w) {
                            return w.fuzzy.empty() ? 0 : text_out(session, w.fuzzy.front().word, fuzzy);
@@ -219,6 +233,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_fuzzy_get(zx_session_info_* s
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_fuzzy_per_vocab_get(zx_session_info_* session,
                                                                        zx_morph_analyzer_info* info, int i, int v,
                                                                        char* fuzzy) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(fuzzy)}, {{fuzzy}, {}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (!vocab_in_range(m, v)) return E_INDEX;
@@ -231,6 +246,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_fuzzy_per_vocab_get(zx_sessio
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_count_per_vocab_get(zx_session_info_* session,
                                                                            zx_morph_analyzer_info* info, int i, int v,
                                                                            int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (!vocab_in_range(m, v)) return E_INDEX;
@@ -241,6 +257,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_count_per_vocab_get(zx_se
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_abbr_per_vocab_get(zx_session_info_* session,
                                                                           zx_morph_analyzer_info* info, int i, int v,
                                                                           int j, char* abbr) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(abbr)}, {{abbr}, {}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (!vocab_in_range(m, v) || j < 0 || static_cast<size_t>(j) >= w.vocab.size())
@@ -253,6 +270,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_abbr_per_vocab_get(zx_ses
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_like_per_vocab_get(zx_session_info_* session,
                                                                           zx_morph_analyzer_info* info, int i, int v,
                                                                           int j, int* likelihood) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(likelihood)}, {{}, {likelihood}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (!vocab_in_range(m, v) || j < 0 || static_cast<size_t>(j) >= w.vocab.size())
@@ -267,6 +285,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_like_per_vocab_get(zx_ses
 ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(zx_session_info_* session,
                                                                      zx_morph_analyzer_info* info, int i, int r,
                                                                      char* cat, int* like) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(cat), ZX_ARG(like)}, {{cat}, {like}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record& w) {
                            if (r < 0 || r >= static_cast<int>(m.cat_regexlib_count)) return E_INDEX;
@@ -278,6 +297,7 @@ ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_per_regexlib_get(zx_session_
 
 ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                         int i, const char* regex_name, char* cat, int* like) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(
       __LINE__, {ZX_ARG(info), ZX_ARG(regex_name), ZX_ARG(cat), ZX_ARG(like)}, {{cat}, {like}}, true, i,
       [&](const zx_morph_analyzer_info&, const word_record& w) {
@@ -293,12 +313,14 @@ ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_get(zx_session_info_* sessio
 
 ZX_EXPORT int zx_morph_analyzer_info_num_check_flag_get(zx_session_info_* session, zx_morph_analyzer_info* ma_info,
                                                         int i, int* flag) {
+  ZX_RECORD_KINDS_S(session, ma_info);
   return morph_read(session, ma_info, __LINE__, {ZX_ARG(ma_info), ZX_ARG(flag)}, {{}, {flag}}, true, i,
                     [&](const zx_morph_analyzer_info&, const word_record& w) { return set(flag, w.number_check); });
 }
 
 ZX_EXPORT int zx_morph_analyzer_info_default_cats_count_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                             int i, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, true, i,
                          [&](const zx_morph_analyzer_info&, const word_record& w) {
                            return set(count, static_cast<int32_t>(w.defaults.size()));
@@ -307,6 +329,7 @@ ZX_EXPORT int zx_morph_analyzer_info_default_cats_count_get(zx_session_info_* se
 
 ZX_EXPORT int zx_morph_analyzer_info_default_cats_info_get(zx_session_info_* session, zx_morph_analyzer_info* info,
                                                            int i, int j, char* cat, int* like) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(cat), ZX_ARG(like)}, {{cat}, {like}}, true, i,
                          [&](const zx_morph_analyzer_info&, const word_record& w) {
                            if (j < 0 || static_cast<size_t>(j) >= w.defaults.size()) return E_INDEX;
@@ -320,6 +343,7 @@ ZX_EXPORT int zx_morph_analyzer_info_default_cats_info_get(zx_session_info_* ses
 
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_count_get(zx_session_info_* session,
                                                                  zx_morph_analyzer_info* info, int i, int* count) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(count)}, {{}, {count}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            const int32_t k = morph_analyzer_info_kept_index_get(m, i);
@@ -332,6 +356,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_count_get(zx_session_info
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_abbr_get(zx_session_info_* session,
                                                                 zx_morph_analyzer_info* info, int i, int j,
                                                                 char* abbr) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(abbr)}, {{abbr}, {}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            const cat_like* e = nullptr;
@@ -343,6 +368,7 @@ ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_abbr_get(zx_session_info_
 ZX_EXPORT int zx_morph_analyzer_info_analyzed_word_cat_like_get(zx_session_info_* session,
                                                                 zx_morph_analyzer_info* info, int i, int j,
                                                                 int* likelihood) {
+  ZX_RECORD_KINDS_S(session, info);
   return ZX_MORPH_RECORD(__LINE__, {ZX_ARG(info), ZX_ARG(likelihood)}, {{}, {likelihood}}, true, i,
                          [&](const zx_morph_analyzer_info& m, const word_record&) {
                            const cat_like* e = nullptr;

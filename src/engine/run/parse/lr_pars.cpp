@@ -148,6 +148,7 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   grammar* g = lp ? parser_grammar(p) : nullptr;
   const grammar_category* root = g ? grammar_category_get(*g, p.root_index) : nullptr;
   if (!root) return E_PARSER_NOT_SET;
+  std::lock_guard<std::mutex> hold(lp->prepare);
   if (!lp->rebuild && lp->table && lp->automaton.edits == g->edits) return 0;
   lp->rebuild = 1;
   lr_parse_table_free(lp->table);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/core/hash.h"
 #include "engine/core/pool.h"
@@ -120,6 +121,9 @@ struct lr_parser {
   lr_parse_table* table = nullptr;  // owned
   int32_t rebuild = 1;
   int32_t grammar = -1;
+  // Held while preparing: clones sharing the parser may make their first
+  // run at once, and only one of them builds.
+  std::mutex prepare;
 };
 
 // An open-addressed set of a run's records found by a hash of their key.

@@ -147,8 +147,13 @@ int parser_cache_get(zx_session_info_& s, uint32_t type, int32_t grammar_index, 
 }
 
 int parser_release(zx_session_info_* s, parser_object* p) {
-  if (!p || p->refs <= 0) return 0;
-  if (--p->refs > 0) return 0;
+  if (!p) return 0;
+  // Counts never go below 0, so a stray release of a freed count is ignored.
+  int32_t n = p->refs.load();
+  do {
+    if (n <= 0) return 0;
+  } while (!p->refs.compare_exchange_weak(n, n - 1));
+  if (n - 1 > 0) return 0;
   if (p->cache && hash_table_lookup(&p->cache->table, p->key, 0) == reinterpret_cast<uintptr_t>(p))
     hash_table_remove(&p->cache->table, p->key, 0);
   p->cache = nullptr;
@@ -163,7 +168,9 @@ void parser_copy_hold(parser_object& p) {
 
 void parser_copy_release(parser_object* p) {
   if (!p) return;
-  if (p->copies > 0) --p->copies;
+  int32_t n = p->copies.load();
+  while (n > 0 && !p->copies.compare_exchange_weak(n, n - 1)) {
+  }
   parser_release(nullptr, p);
 }
 
@@ -189,7 +196,7 @@ int parser_cache_free(zx_session_info_* s, parser_cache* cache) {
       // Orphaned: unloaded and without its grammar, freed with its last copy.
       object_unhold(s, *p);
       p->zem = nullptr;
-      p->refs = p->copies;
+      p->refs = p->copies.load();
       continue;
     }
     object_free(s, p);

@@ -26,6 +26,7 @@
 // first at the first run; results do not depend on the block size.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,8 +82,10 @@ struct parser_object {
   opt_params params{};
   int32_t grammar = -1;     // grammar slot index
   int32_t root_index = -1;  // root's index in the grammar's categories
-  int32_t refs = 0;
-  int32_t copies = 0;  // of refs, those held by standalone solution copies
+  // Atomic: runs on clones sharing the knowledge base copy solutions (and
+  // records holding them are freed) on several threads at once.
+  std::atomic<int32_t> refs{0};
+  std::atomic<int32_t> copies{0};  // of refs, those held by standalone solution copies
   int32_t grammar_held = 0;
   zem_resources* zem = nullptr;   // whose grammar slot it holds
   parser_cache* cache = nullptr;  // none once orphaned

@@ -42,7 +42,6 @@ void token_category_entry_set(token_category_entry& e, const char* text, int32_t
   std::memcpy(e.abbreviation, text, n);
   std::memset(e.abbreviation + n, 0, sizeof e.abbreviation - n);
   e.max_words = max_words;
-  e.assigned = 0;
 }
 
 parse_defn_part* parse_defn_part_of(const defn_record& r) {

@@ -61,13 +61,11 @@ enum parse_defn_message : int {
   MSG_PARSE_GRAMMAR = 190,
 };
 
-// One category of a token (or an excluded category): the abbreviation, the
-// most words it may take in the no-solution pass (0 or less: no limit) and
-// that pass's counter.
+// One category of a token (or an excluded category): the abbreviation and
+// the most words it may take in the no-solution pass (0 or less: no limit).
 struct token_category_entry {
   char abbreviation[TOKEN_CATEGORY_ROOM] = {0};
   int32_t max_words = 0;
-  int32_t assigned = 0;
 };
 
 // Fills an entry: the text cut to 128 bytes at a character boundary.

@@ -20,6 +20,7 @@
 
 #include "engine/core/pool.h"
 #include "engine/run/morph/morph_info.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 struct parse_solution;
@@ -40,6 +41,7 @@ struct preproc_record {
 }  // namespace zx
 
 struct zx_parse_info {
+  zx::record_kind<zx::RECORD_PARSE> kind;  // first: see run_record.h
   uint32_t abandoned = 0;  // the parser gave up at its resource limit (202)
   char text[zx::PARSE_INFO_TEXT_ROOM] = {0};  // the run leaves it empty
   std::vector<zx::preproc_record> preproc;

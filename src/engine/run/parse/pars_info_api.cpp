@@ -10,6 +10,7 @@
 #include "engine/run/morph/morph_words.h"
 #include "engine/run/parse/pars_info.h"
 #include "engine/run/parse/pars_soln.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -72,6 +73,7 @@ ZX_EXPORT int zx_aaaahb(zx_parse_info** info) {
 }
 
 ZX_EXPORT int zx_aaaahf(zx_parse_info* info) {
+  ZX_RECORD_KINDS(info);
   parse_info_free(info);
   return 0;
 }
@@ -79,11 +81,13 @@ ZX_EXPORT int zx_aaaahf(zx_parse_info* info) {
 // ---- answered for a null record too ----
 
 ZX_EXPORT int zx_aaaahg(zx_session_info_* session, zx_parse_info* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) { return text_out(session, r.text, text); });
 }
 
 ZX_EXPORT int zx_parse_info_abandoned_flag_get(zx_session_info_* session, zx_parse_info* info, int* flag) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{}, {flag}}, [&](zx_parse_info& r) {
     *flag = static_cast<int>(r.abandoned);
@@ -92,6 +96,7 @@ ZX_EXPORT int zx_parse_info_abandoned_flag_get(zx_session_info_* session, zx_par
 }
 
 ZX_EXPORT int zx_aaaahh(zx_parse_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   return info_read_lenient(info, {{}, {count}}, [&](zx_parse_info& r) {
     *count = r.chopped.count();
     return 0;
@@ -99,6 +104,7 @@ ZX_EXPORT int zx_aaaahh(zx_parse_info* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaahi(zx_session_info_* session, zx_parse_info* info, int i, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) {
     if (!in_range(i, static_cast<size_t>(r.chopped.count()))) return E_INDEX;
@@ -107,6 +113,7 @@ ZX_EXPORT int zx_aaaahi(zx_session_info_* session, zx_parse_info* info, int i, c
 }
 
 ZX_EXPORT int zx_aaaahp(zx_parse_info* info, int* count) {
+  ZX_RECORD_KINDS(info);
   return info_read_lenient(info, {{}, {count}}, [&](zx_parse_info& r) {
     *count = static_cast<int>(r.solutions.size());
     return 0;
@@ -114,6 +121,7 @@ ZX_EXPORT int zx_aaaahp(zx_parse_info* info, int* count) {
 }
 
 ZX_EXPORT int zx_aaaaic(zx_session_info_* session, zx_parse_info* info, int i, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   return info_read_lenient(info, {{text}, {}}, [&](zx_parse_info& r) {
     if (!in_range(i, r.token_names.size())) return E_INDEX;
@@ -125,6 +133,7 @@ ZX_EXPORT int zx_aaaaic(zx_session_info_* session, zx_parse_info* info, int i, c
 
 ZX_EXPORT int zx_parse_info_any_preprocessing_regexlib_matched_get(zx_session_info_* session,
                                                                    zx_parse_info* parse_info, int* matched) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(matched)}, {{}, {matched}},
                            [&](zx_parse_info& r) {
                              *matched = static_cast<int>(r.any_matched);
@@ -134,6 +143,7 @@ ZX_EXPORT int zx_parse_info_any_preprocessing_regexlib_matched_get(zx_session_in
 
 ZX_EXPORT int zx_parse_info_preprocessed_info_get(zx_session_info_* session, zx_parse_info* parse_info, int k,
                                                   char* preprocessed_string, int* matched) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   return info_read_checked(session, parse_info, __LINE__,
                            {ZX_ARG(parse_info), ZX_ARG(preprocessed_string), ZX_ARG(matched)},
                            {{preprocessed_string}, {matched}}, [&](zx_parse_info& r) {
@@ -147,6 +157,7 @@ ZX_EXPORT int zx_parse_info_preprocessed_info_get(zx_session_info_* session, zx_
 
 ZX_EXPORT int zx_parse_info_morph_analyzer_info_get(zx_session_info_* session, zx_parse_info* parse_info,
                                                     zx_morph_analyzer_info** morph_info) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   if (int rc = entry_checks(session, ZX_UNIT, __LINE__, edit_rule::any, {ZX_ARG(parse_info), ZX_ARG(morph_info)}))
     return rc;
   *morph_info = parse_info->morph;
@@ -154,6 +165,7 @@ ZX_EXPORT int zx_parse_info_morph_analyzer_info_get(zx_session_info_* session, z
 }
 
 ZX_EXPORT int zx_aaaahq(zx_session_info_* session, zx_parse_info* parse_info, int i, int* score) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(score)}, {{}, {score}},
                            [&](zx_parse_info& r) {
                              if (!in_range(i, r.solutions.size())) return E_INDEX;
@@ -163,6 +175,7 @@ ZX_EXPORT int zx_aaaahq(zx_session_info_* session, zx_parse_info* parse_info, in
 }
 
 ZX_EXPORT int zx_aaaahr(zx_session_info_* session, zx_parse_info* parse_info, int i, zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   if (rule) *rule = nullptr;
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(rule)}, {{}, {}},
                            [&](zx_parse_info& r) {
@@ -172,6 +185,7 @@ ZX_EXPORT int zx_aaaahr(zx_session_info_* session, zx_parse_info* parse_info, in
 }
 
 ZX_EXPORT int zx_aaaahs(zx_session_info_* session, zx_parse_info* parse_info, int* score) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(score)}, {{}, {score}},
                            [&](zx_parse_info& r) {
                              if (r.best) *score = r.best->score;
@@ -180,6 +194,7 @@ ZX_EXPORT int zx_aaaahs(zx_session_info_* session, zx_parse_info* parse_info, in
 }
 
 ZX_EXPORT int zx_aaaaht(zx_session_info_* session, zx_parse_info* parse_info, zx_solution_rule** rule) {
+  ZX_RECORD_KINDS_S(session, parse_info);
   if (rule) *rule = nullptr;
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(rule)}, {{}, {}},
                            [&](zx_parse_info& r) { return handle_out(session, r.best, rule); });
@@ -187,6 +202,7 @@ ZX_EXPORT int zx_aaaaht(zx_session_info_* session, zx_parse_info* parse_info, zx
 
 ZX_EXPORT int zx_aaaahw(zx_session_info_* session, zx_parse_info* parse_info, zx_solution_rule* rule,
                         char* rule_string) {
+  ZX_RECORD_KINDS_S(session, parse_info, rule);
   return info_read_checked(session, parse_info, __LINE__, {ZX_ARG(parse_info), ZX_ARG(rule), ZX_ARG(rule_string)},
                            {{rule_string}, {}}, [&](zx_parse_info& r) {
                              char text[PARSE_INFO_TEXT_ROOM];

@@ -87,7 +87,7 @@ bool excluded(const parse_defn_part& p, const word_cat_list* l) {
 int parse_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) parse_workspace;
+  auto* ws = new (std::nothrow) parse_workspace();
   if (!ws) return E_NO_MEMORY;
   tokens_reset(ws->tokens);
   std::memset(ws->assigned, 0, sizeof ws->assigned);
@@ -164,11 +164,14 @@ int parse_nosol_assign(zx_session_info_&, defn_record& d, const word_list& words
   std::memset(ws.assigned, 0, sizeof ws.assigned);
   std::memset(ws.taken, 0, sizeof ws.taken);
   bool set[ZX_TOKENS_MAX] = {};
+  size_t first_entry[ZX_TOKENS_MAX] = {};
+  size_t entries = 0;
   for (int32_t t = 0; t < t_count; ++t) {
     token_set(tokens[t], TOKEN_KEY_EMPTY);
-    if (parse_token_part* tp = parse_token_part_of(d.tokens[static_cast<size_t>(t)]))
-      for (token_category_entry& c : tp->nosol) c.assigned = 0;
+    first_entry[t] = entries;
+    if (const parse_token_part* tp = parse_token_part_of(d.tokens[static_cast<size_t>(t)])) entries += tp->nosol.size();
   }
+  ws.nosol_taken.assign(entries, 0);
 
   for (int32_t likelihood : NOSOL_LIKELIHOODS) {
     for (int32_t t = 0; t < t_count; ++t) {
@@ -176,13 +179,15 @@ int parse_nosol_assign(zx_session_info_&, defn_record& d, const word_list& words
       if (!tp || tp->nosol.empty()) continue;
       for (int32_t w = 0; w < n; ++w) {
         if (ws.assigned[w]) continue;
-        for (token_category_entry& c : tp->nosol) {
+        for (size_t k = 0; k < tp->nosol.size(); ++k) {
+          const token_category_entry& c = tp->nosol[k];
+          int32_t& took = ws.nosol_taken[first_entry[t] + k];
           if (!has_category(cats.lists[w], c.abbreviation, likelihood, false)) continue;
-          if (c.max_words > 0 && c.assigned >= c.max_words) continue;  // full: the next category
+          if (c.max_words > 0 && took >= c.max_words) continue;  // full: the next category
           set[t] = true;
           ws.taken[t][w] = 1;
           ws.assigned[w] = 1;
-          ++c.assigned;
+          ++took;
           break;
         }
       }

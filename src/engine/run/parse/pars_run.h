@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/pool.h"
 #include "engine/core/status.h"
@@ -55,6 +56,9 @@ struct parse_workspace {
   // words it took (by word position).
   uint8_t assigned[MORPH_WORDS_MAX];
   uint8_t taken[ZX_TOKENS_MAX][MORPH_WORDS_MAX];
+  // Per token and no-solution category, the words it took in this run (kept
+  // here, not in the shared definition, so clones may run it at once).
+  std::vector<int32_t> nosol_taken;
   // The text as it goes through preprocessing, and the regexlib buffers.
   char text[PARSE_TEXT_ROOM];
   regexlib_work rx;

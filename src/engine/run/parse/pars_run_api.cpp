@@ -6,6 +6,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/run/parse/pars_info.h"
 #include "engine/run/parse/pars_run.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -62,6 +63,7 @@ int parse_by_name(zx_session_info_& s, const char* name, int flags, const char* 
 
 ZX_EXPORT int zx_aaaahe(zx_session_info_* session, int index, const char* data, zx_token_* tokens, int* num_tokens,
                         zx_parse_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   caller_reset(tokens, num_tokens);
   return boundary([&] { return parse_by_index(*session, index, data, tokens, num_tokens, info); });
@@ -88,6 +90,7 @@ ZX_EXPORT int zx_aaaagz(zx_session_info_* session, const char* name, const char*
 
 ZX_EXPORT int zx_aaaahd(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
                         int* num_tokens, zx_parse_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   return boundary([&] {
     return parse_by_name(*session, name, NAME_CONVERT | NAME_NONSURFACED, data, tokens, num_tokens, info);
@@ -98,6 +101,7 @@ ZX_EXPORT int zx_aaaahd(zx_session_info_* session, const char* name, const char*
 // and the cut warnings come back as 0.
 ZX_EXPORT int zx_aaaahc(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
                         int* num_tokens, zx_parse_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(data), ZX_ARG(tokens), ZX_ARG(num_tokens));
   const int rc =
       boundary([&] { return parse_by_name(*session, name, NAME_CONVERT, data, tokens, num_tokens, info); });

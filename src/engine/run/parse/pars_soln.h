@@ -26,6 +26,7 @@
 
 #include "engine/core/pool.h"
 #include "engine/run/parse/pars_kind.h"
+#include "engine/run/run_record.h"
 
 struct zx_session_info_;
 struct word_list;
@@ -74,6 +75,7 @@ struct parse_solution {
 // A caller's handle on one rule of a solution (the node is the kind's own;
 // none for a single word).
 struct zx_solution_rule {
+  zx::record_kind<zx::RECORD_SOLUTION_RULE> kind;  // first: see run_record.h
   parse_solution* solution = nullptr;
   const void* node = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_kind.h"
 #include "engine/run/parse/pars_soln.h"
+#include "engine/run/run_record.h"
 
 namespace zx {
 
@@ -53,12 +54,14 @@ int index_report(zx_session_info_& s, uint32_t k, uint32_t count, const char* wh
 using namespace zx;
 
 ZX_EXPORT int zx_solution_rule_free(zx_session_info_* session, zx_solution_rule* rule) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any);
   solution_rule_free(rule);
   return 0;
 }
 
 ZX_EXPORT int zx_solution_rule_parent_abbr_get(zx_session_info_* session, zx_solution_rule* rule, char* abbr) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(abbr));
   solution_rule_info info;
   if (int rc = rule_info_get(*session, *rule, info)) return rc;
@@ -66,6 +69,7 @@ ZX_EXPORT int zx_solution_rule_parent_abbr_get(zx_session_info_* session, zx_sol
 }
 
 ZX_EXPORT int zx_solution_rule_priority_get(zx_session_info_* session, zx_solution_rule* rule, unsigned* priority) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(priority));
   solution_rule_info info;
   if (int rc = rule_info_get(*session, *rule, info)) return rc;
@@ -74,6 +78,7 @@ ZX_EXPORT int zx_solution_rule_priority_get(zx_session_info_* session, zx_soluti
 }
 
 ZX_EXPORT int zx_solution_rule_cat_count_get(zx_session_info_* session, zx_solution_rule* rule, unsigned* count) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(count));
   solution_rule_info info;
   if (int rc = rule_info_get(*session, *rule, info)) return rc;
@@ -83,6 +88,7 @@ ZX_EXPORT int zx_solution_rule_cat_count_get(zx_session_info_* session, zx_solut
 
 ZX_EXPORT int zx_solution_rule_cat_abbr_get(zx_session_info_* session, zx_solution_rule* rule, unsigned k,
                                             char* abbr) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(abbr));
   solution_rule_info info;
   if (int rc = rule_info_get(*session, *rule, info)) return rc;
@@ -94,6 +100,7 @@ ZX_EXPORT int zx_solution_rule_cat_abbr_get(zx_session_info_* session, zx_soluti
 
 ZX_EXPORT int zx_solution_rule_child_rule_count_get(zx_session_info_* session, zx_solution_rule* rule,
                                                     unsigned* count) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(count));
   solution_rule_info info;
   if (int rc = rule_info_get(*session, *rule, info)) return rc;
@@ -103,6 +110,7 @@ ZX_EXPORT int zx_solution_rule_child_rule_count_get(zx_session_info_* session, z
 
 ZX_EXPORT int zx_solution_rule_child_rule_get(zx_session_info_* session, zx_solution_rule* rule, unsigned k,
                                               zx_solution_rule** child) {
+  ZX_RECORD_KINDS_S(session, rule);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(rule), ZX_ARG(child));
   *child = nullptr;
   const parser_kind* kind = nullptr;

@@ -118,7 +118,7 @@ int patrn_defn_part_free(zx_session_info_& s, defn_record& r, bool keep_uses) {
 // ---- the work area ------------------------------------------------------------
 
 int patrn_workspace_create(zx_session_info_&, void** slot) {
-  *slot = new (std::nothrow) patrn_workspace;
+  *slot = new (std::nothrow) patrn_workspace();
   return *slot ? 0 : E_NO_MEMORY;
 }
 

@@ -42,8 +42,9 @@ struct stand_info_body {
 
 }  // namespace zx
 
-// Standard layout: the head is the record's first word.
+// Standard layout: the kind is the record's first word.
 struct zx_stand_info_ {
+  zx::record_kind<zx::RECORD_STDZN> kind;  // first: see run_record.h
   zx::run_record_head head;
   zx::stand_info_body* body;
 };

@@ -47,7 +47,7 @@ size_t boundary_prefix(const char* text, size_t length, size_t room) {
 int stdzn_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* ws = new (std::nothrow) stdzn_workspace;
+  auto* ws = new (std::nothrow) stdzn_workspace();
   if (!ws) return E_NO_MEMORY;
   scheme_output_stack_init(ws->schemes);
   *slot = ws;
@@ -217,17 +217,28 @@ int token_schemes(zx_session_info_& s, stdzn_workspace& ws, const defn_token& dt
   return 0;
 }
 
+// The case definition the last token used: tokens of a definition mostly
+// share one, found once a run.
+struct case_defn_seen {
+  int32_t index = -1;
+  defn_record* record = nullptr;
+};
+
 // Cases value in place by the token's effective case and case definition.
 int token_case(zx_session_info_& s, stdzn_buffers& b, const defn_record& d, const defn_token& dt, char* value,
-               stand_info_token* it) {
+               stand_info_token* it, case_defn_seen& seen) {
   const stdzn_defn_part* p = stdzn_defn_part_of(d);
   const stdzn_token_part* tp = stdzn_token_part_of(dt);
   const uint32_t c = (p && tp) ? stdzn_token_case(*p, *tp) : static_cast<uint32_t>(CASE_NONE);
   const int32_t cd_index = (p && tp) ? stdzn_token_case_defn(*p, *tp) : -1;
   if (c >= CASE_UPPER && c <= CASE_PROPER) {
     defn_record* cd = nullptr;
-    if (cd_index != -1)
+    if (cd_index != -1 && cd_index == seen.index) {
+      cd = seen.record;
+    } else if (cd_index != -1) {
       if (int rc = defn_record_get_by_locale(&s, DK_CASE, d.locale_code, cd_index, &cd); rc < 0) return rc;
+      seen = {cd_index, cd};
+    }
     // An empty value cases to itself: no casing run for it.
     if (value[0]) {
       const int max = static_cast<int>(STDZN_TEXT_MAX);
@@ -254,6 +265,7 @@ int stdzn_tokens_run(zx_session_info_& s, stdzn_buffers& b, const defn_record& d
   const stdzn_defn_part* p = stdzn_defn_part_of(d);
   if (info) info_tokens_make(*info, d);
   const int32_t t_count = defn_token_count_capped(d);
+  case_defn_seen seen;
   for (int32_t t = 0; t < t_count; ++t) {
     const defn_token& dt = d.tokens[static_cast<size_t>(t)];
     const stdzn_token_part* tp = stdzn_token_part_of(dt);
@@ -269,7 +281,7 @@ int stdzn_tokens_run(zx_session_info_& s, stdzn_buffers& b, const defn_record& d
     if (it) it->normalized = value;
     if (int rc = token_schemes(s, *ws, dt, value, it); rc < 0) return rc;
     if (it) it->standardized = value;
-    if (int rc = token_case(s, b, d, dt, value, it); rc < 0) return rc;
+    if (int rc = token_case(s, b, d, dt, value, it, seen); rc < 0) return rc;
   }
   return 0;
 }

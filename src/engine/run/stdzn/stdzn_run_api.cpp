@@ -13,9 +13,10 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/run/stdzn/stdzn_run.h"
+#include "engine/run/run_record.h"
 
-static_assert(std::is_standard_layout<zx_stand_info_>::value && offsetof(zx_stand_info_, head) == 0,
-              "the head is the record's first word");
+static_assert(std::is_standard_layout<zx_stand_info_>::value && offsetof(zx_stand_info_, kind) == 0,
+              "the kind is the record's first word");
 
 namespace zx {
 
@@ -73,12 +74,14 @@ ZX_EXPORT int zx_standardize_by_index(zx_session_info_* session, int index, cons
 
 ZX_EXPORT int zx_aaaano(zx_session_info_* session, const char* stdzn_defn, const char* data, char* standard,
                         zx_stand_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(stdzn_defn), ZX_ARG(data), ZX_ARG(standard));
   return run_named(session, stdzn_defn, data, standard, info);
 }
 
 ZX_EXPORT int zx_aaaanp(zx_session_info_* session, int index, const char* data, char* standard,
                         zx_stand_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(data), ZX_ARG(standard));
   return run(session, index, data, standard, info);
 }
@@ -97,6 +100,7 @@ ZX_EXPORT int zx_standardize_parsed_by_index(zx_session_info_* session, int inde
 
 ZX_EXPORT int zx_aaaaqr(zx_session_info_* session, const char* stdzn_defn, const zx_token_* input_array,
                         int num_tokens, char* standard, zx_stand_info_* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(stdzn_defn), ZX_ARG(input_array), ZX_ARG(standard));
   return run_parsed_named(session, stdzn_defn, input_array, num_tokens, standard, info);
 }
@@ -177,6 +181,7 @@ ZX_EXPORT int zx_aaaanm(zx_stand_info_** info) {
 }
 
 ZX_EXPORT int zx_aaaann(zx_stand_info_* info) {
+  ZX_RECORD_KINDS(info);
   if (!info) return 0;
   delete info->body;
   delete info;
@@ -185,49 +190,60 @@ ZX_EXPORT int zx_aaaann(zx_stand_info_* info) {
 
 // Reads the common head, as the match record's count export does.
 ZX_EXPORT int zx_aaaanq(zx_stand_info_* info, unsigned* count) {
+  ZX_RECORD_KINDS(info);
   return run_record_count_get(info ? &info->head : nullptr, count);
 }
 
 ZX_EXPORT int zx_stand_info_regexlib_count_get(zx_stand_info_* info, int t, int* count) {
+  ZX_RECORD_KINDS(info);
   return list_count(info, t, &stand_info_token::regexlibs, count);
 }
 
 ZX_EXPORT int zx_stand_info_scheme_count_get(zx_stand_info_* info, int t, int* count) {
+  ZX_RECORD_KINDS(info);
   return list_count(info, t, &stand_info_token::schemes, count);
 }
 
 ZX_EXPORT int zx_aaaanr(zx_session_info_* session, zx_stand_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &stand_info_token::name, text);
 }
 
 ZX_EXPORT int zx_aaaans(zx_session_info_* session, zx_stand_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &stand_info_token::entering, text);
 }
 
 ZX_EXPORT int zx_stand_info_uppercased_token_get(zx_session_info_* session, zx_stand_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &stand_info_token::upper, text);
 }
 
 ZX_EXPORT int zx_aaaant(zx_session_info_* session, zx_stand_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &stand_info_token::normalized, text);
 }
 
 ZX_EXPORT int zx_aaaanu(zx_session_info_* session, zx_stand_info_* info, int t, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return token_text(session, info, t, &stand_info_token::standardized, text);
 }
 
 ZX_EXPORT int zx_stand_info_norm_token_get_per_regexlib(zx_session_info_* session, zx_stand_info_* info, int t,
                                                         int k, int* flag, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return list_entry(session, info, t, &stand_info_token::regexlibs, k, flag, text);
 }
 
 ZX_EXPORT int zx_stand_info_stdz_token_get_per_scheme(zx_session_info_* session, zx_stand_info_* info, int t, int k,
                                                       int* flag, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   return list_entry(session, info, t, &stand_info_token::schemes, k, flag, text);
 }
 
 ZX_EXPORT int zx_stand_info_cased_token_get(zx_session_info_* session, zx_stand_info_* info, int t, int* flag,
                                             char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!flag || !text) return E_ARG;
   *flag = 0;
@@ -239,6 +255,7 @@ ZX_EXPORT int zx_stand_info_cased_token_get(zx_session_info_* session, zx_stand_
 }
 
 ZX_EXPORT int zx_aaaarn(zx_session_info_* session, zx_stand_info_* info, char* text) {
+  ZX_RECORD_KINDS_S(session, info);
   if (!session) return E_NO_SESSION;
   if (!text) return E_ARG;
   clear_text(text);

@@ -1,0 +1,107 @@
+#include "objectmodel/locale/LocaleSavePlan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
+#include "objectmodel/support/StandIns.h"
+
+namespace TVPP {
+
+namespace {
+
+constexpr char SOURCE[] = "LocaleSavePlan";
+
+int writeFaultCountdown = -1;
+
+}  // namespace
+
+void LocaleWriteFailAfter(int count) { writeFaultCountdown = count; }
+
+void LocaleWriteAttempt(const std::string& path) {
+  if (writeFaultCountdown < 0) return;
+  if (writeFaultCountdown-- == 0) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_NOT_WRITTEN, path));
+}
+
+LocaleSavePlan::~LocaleSavePlan() {
+  for (zx_lock* lock : locks_) zx_lock_free(session_, lock);
+  Discard();
+}
+
+void LocaleSavePlan::Refuse(const std::string& iso, const std::string& reason) {
+  refusals_.push_back(iso + ": " + reason);
+}
+
+void LocaleSavePlan::Target(const std::string& iso, const std::string& path) {
+  if (std::find(targets_.begin(), targets_.end(), path) != targets_.end()) return;
+  std::string folder, name;
+  FileSplit(path, folder, name);
+  // The engine writes a temporary file beside the target and renames it over.
+  if (!FolderWritable(folder)) {
+    Refuse(iso, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FOLDER_NOT_WRITABLE, folder)).Message());
+    return;
+  }
+  targets_.push_back(path);
+}
+
+void LocaleSavePlan::WriteDeep(const std::string& iso, const std::string& target, const std::string& superseded) {
+  Target(iso, target);
+  if (!superseded.empty()) Target(iso, superseded);
+}
+
+void LocaleSavePlan::WriteShallow(const std::string& iso, const std::string& fileName) {
+  zx_lock* lock = nullptr;
+  int status = zx_lock_init(session_, &lock);
+  if (status >= 0) {
+    locks_.push_back(lock);
+    // The stored form the file was read in: ".zem", else ".tvd" (as its save).
+    std::string path(PATH_BUFFER_SIZE, '\0');
+    status = zx_lock_create(session_, fileName.c_str(), ZX_FILE_ZEM, lock, &path[0]);
+    if (status < 0 && status != ZX_E_FILE_LOCKED)
+      status = zx_lock_create(session_, fileName.c_str(), ZX_FILE_TVD, lock, &path[0]);
+    if (status >= 0) {
+      path.resize(std::strlen(path.c_str()));
+      // With locking off no path comes back; the save refuses it itself.
+      if (!path.empty()) Target(iso, path);
+      return;
+    }
+  }
+  Refuse(iso, ExceptionSingleImp(status, session_).Message());
+}
+
+void LocaleSavePlan::ThrowRefusals() const {
+  ExceptionMultipleImp refused(MSG_SAVE_REFUSED);
+  for (const std::string& line : refusals_) refused.Add(line);
+  throw refused;
+}
+
+void LocaleSavePlan::Keep() {
+  kept_.assign(targets_.size(), std::string());
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    if (FileKeep(targets_[i], kept_[i]) == 0) continue;
+    Discard();
+    throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_NOT_RESTORED, targets_[i]));
+  }
+}
+
+void LocaleSavePlan::PutBack() {
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i].empty()) {
+      // Made by this save.
+      FileDelete(targets_[i]);
+    } else if (FilePutBack(kept_[i], targets_[i]) == 0) {
+      kept_[i].clear();
+    }
+  }
+  kept_.clear();
+}
+
+void LocaleSavePlan::Discard() {
+  for (const std::string& kept : kept_)
+    if (!kept.empty()) FileDelete(kept);
+  kept_.clear();
+}
+
+}  // namespace TVPP
