@@ -1,11 +1,15 @@
-// The codecs the kinds share: a scheme entry's flag word and the output
-// case against the engine's case codes.
+// The codecs the kinds share (a scheme entry's flag word, the output case
+// against the engine's case codes) and what the vocabulary binding reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catch_matrix.h"
+#include "engine_session.h"
 #include "objectmodel/kinds/ParameterBindings.h"
 #include "tvpp/tvpp.h"
 
@@ -69,6 +73,33 @@ TEST(CaseCodes, OutputCaseMapsToTheEngineAndAnythingElseIsNone) {
   }
   for (int other : {4, 7, -1}) EXPECT_EQ(CaseTypeToCore(static_cast<CaseType>(other)), 0) << other;
   for (int other : {4, -1, 99}) EXPECT_EQ(CaseTypeFromCore(other), CASE_NONE) << other;
+}
+
+// A vocabulary list standing in for an engine's, where an entry may have
+// no name (the engine's own lists never hold one).
+std::vector<std::pair<std::string, int>> standInVocabs;
+
+const VocabListCalls STAND_IN_VOCABS = {
+    [](zx_session_info_*, int, int k, char* name, int* stop) {
+      const auto& entry = standInVocabs.at(static_cast<std::size_t>(k));
+      std::snprintf(name, 64, "%s", entry.first.c_str());
+      *stop = entry.second;
+      return 0;
+    },
+    [](zx_session_info_*, int, int k, const char* name, int stop) {
+      standInVocabs.at(static_cast<std::size_t>(k)) = {name, stop};
+      return 0;
+    },
+    nullptr, nullptr, nullptr, 64};
+
+// Only replacing a named vocabulary can take categories away.
+TEST(VocabBinding, SetReportsWhetherANamedEntryWasReplaced) {
+  tvpptest::EngineSession session;
+  const BindingSite site{session, 0, "test"};
+  standInVocabs = {{"", 0}, {"small.vcb", 1}};
+  EXPECT_FALSE(binding::SetVocab(site, STAND_IN_VOCABS, 0, "turkish.vcb", true));
+  EXPECT_TRUE(binding::SetVocab(site, STAND_IN_VOCABS, 1, "other.vcb", false));
+  EXPECT_EQ(standInVocabs, (std::vector<std::pair<std::string, int>>{{"turkish.vcb", 1}, {"other.vcb", 0}}));
 }
 
 }  // namespace
