@@ -42,14 +42,14 @@ unsigned NearestResourceLimit(int limit) {
   return best;
 }
 
-int CaseTypeToCore(CaseType type, const char* source) {
+int CaseTypeToCore(CaseType type) {
   switch (type) {
     case CASE_LOWER: return 2;
     case CASE_UPPER: return 1;
     case CASE_PROPER: return 3;
-    case CASE_NONE: return 0;
+    case CASE_NONE: break;
   }
-  throw ExceptionInvalidInputImp(source, MSG_INVALID_OUTPUT_CASE);
+  return 0;
 }
 
 CaseType CaseTypeFromCore(int code) {
@@ -59,6 +59,28 @@ CaseType CaseTypeFromCore(int code) {
     case 3: return CASE_PROPER;
     default: return CASE_NONE;
   }
+}
+
+unsigned SchemeFlagsToCore(const SchemeFlags& flags, const char* source) {
+  unsigned word = (flags.caseSensitive ? 0u : ZX_SCHEME_CASELESS) | (flags.element ? ZX_SCHEME_ELEMENT : 0u);
+  switch (flags.outputCase) {
+    case CASE_LOWER: return word | ZX_SCHEME_OUT_LOWER;
+    case CASE_UPPER: return word | ZX_SCHEME_OUT_UPPER;
+    case CASE_PROPER: return word | ZX_SCHEME_OUT_PROPER;
+    case CASE_NONE: return word;
+  }
+  throw ExceptionInvalidInputImp(source, MSG_INVALID_OUTPUT_CASE);
+}
+
+SchemeFlags SchemeFlagsFromCore(unsigned word) {
+  SchemeFlags flags;
+  flags.caseSensitive = (word & ZX_SCHEME_CASELESS) == 0;
+  flags.element = (word & ZX_SCHEME_ELEMENT) != 0;
+  flags.outputCase = (word & ZX_SCHEME_OUT_LOWER)    ? CASE_LOWER
+                     : (word & ZX_SCHEME_OUT_UPPER)  ? CASE_UPPER
+                     : (word & ZX_SCHEME_OUT_PROPER) ? CASE_PROPER
+                                                     : CASE_NONE;
+  return flags;
 }
 
 namespace binding {

@@ -162,9 +162,27 @@ int LikelihoodToCore(Likelihood likelihood, const char* source);
 unsigned NearestResourceLimit(int limit);
 
 // CaseType 0 lower, 1 upper, 2 proper, 3 none <-> the engine's case codes
-// 2, 1, 3, 0; an engine code outside 1..3 reads as none, a CaseType outside
-// 0..3 throws ExceptionInvalidInput "Invalid output case type".
-int CaseTypeToCore(CaseType type, const char* source);
+// 2, 1, 3, 0.  Any other CaseType is stored as none, and an engine code
+// outside 1..3 reads as none.
+int CaseTypeToCore(CaseType type);
 CaseType CaseTypeFromCore(int code);
+
+// A scheme entry's flag word as the editor shows it.  Kinds that keep only
+// the case sensitivity (match schemes of a token, the case kind's scheme)
+// leave the other two at their defaults and ignore them when reading.
+struct SchemeFlags {
+  bool caseSensitive = true;
+  bool element = false;
+  CaseType outputCase = CASE_NONE;
+};
+
+// ZX_SCHEME_CASELESS unless case-sensitive, ZX_SCHEME_ELEMENT for an
+// element scheme, and one output-case bit (none for CASE_NONE).  Any other
+// CaseType throws ExceptionInvalidInput "Invalid output case type" (from
+// source), before the caller reaches the engine.
+unsigned SchemeFlagsToCore(const SchemeFlags& flags, const char* source);
+// Only those bits are read; of several case bits lower wins, then upper,
+// then proper.
+SchemeFlags SchemeFlagsFromCore(unsigned word);
 
 }  // namespace TVPP

@@ -1,6 +1,6 @@
 // Parse definitions through the real engine: the stored and the new
 // diagram, the parameter lists bound to the engine's calls, the token
-// upkeep, and the copy and export.
+// upkeep, the copy and export, and a save read back by another session.
 //
 // Fixture tests/kb/parsekind/l2.loc.xml: the datatypes Name (Prefix,
 // Given, Middle, Family, Suffix) and Pair, and the parse definition
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "engine_session.h"
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/kinds/ParameterBindings.h"
@@ -327,6 +328,130 @@ TEST_F(ParseTest, ParseOptimizationChecksEverythingBeforeWriting) {
   EXPECT_EQ(shown.Levels(), 7u);
   EXPECT_EQ(shown.InputLength(), 2u);
   EXPECT_EQ(shown.Owner(), d);
+}
+
+// What the engine holds of a parse definition, read through its exports
+// alone, one line per setting.
+Strings EngineView(zx_session_info_* session, const std::string& name) {
+  EXPECT_EQ(zx_locale_set(session, 800001), 0);
+  int d = -1;
+  EXPECT_EQ(zx_aaaaix(session, name.c_str(), &d), 0) << name;
+  std::vector<char> text(ZX_PARSE_CAT_REGEXLIB_NAME_SIZE), more(ZX_PARSE_CAT_REGEXLIB_NAME_SIZE);
+  const auto s = [&] { return std::string(text.data()); };
+  const auto n = [](int v) { return std::to_string(v); };
+  Strings view;
+  int a = 0, b = 0, c = 0, e = 0;
+  zx_aaaajq(session, d, &a);
+  zx_parse_defn_automatic_uppercasing_get(session, d, &b);
+  view.push_back("surface " + n(a) + " uppercasing " + n(b));
+  unsigned enabled = 0;
+  zx_parse_defn_fuzzy_vocab_lookup_params_get(session, d, &enabled, &a);
+  view.push_back("fuzzy " + n(static_cast<int>(enabled)) + " " + n(a));
+  zx_parse_defn_opt_params_override_get(session, d, &a);
+  zx_parse_defn_opt_params_resource_limit_get(session, d, &b);
+  zx_parse_defn_opt_params_scoring_levels_get(session, d, &c);
+  zx_parse_defn_opt_params_input_length_get(session, d, &e);
+  view.push_back("optimisation " + n(a) + " " + n(b) + " " + n(c) + " " + n(e));
+  zx_aaaaji(session, d, text.data());
+  view.push_back("grammar " + s());
+  zx_aaaajo(session, d, text.data());
+  view.push_back("root " + s());
+  zx_parse_defn_chopper_name_get(session, d, text.data());
+  view.push_back("chopper " + s());
+  zx_parse_defn_preprocessing_regexlib_count_get(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_parse_defn_preprocessing_regexlib_name_get_by_index(session, d, i, text.data());
+    view.push_back("preprocessing " + s());
+  }
+  zx_parse_defn_normalization_regexlib_count_get(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_parse_defn_normalization_regexlib_name_get_by_index(session, d, i, text.data());
+    view.push_back("normalization " + s());
+  }
+  zx_parse_defn_vocabulary_count_get(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_parse_defn_vocabulary_info_get_by_index(session, d, i, text.data(), &b);
+    view.push_back("vocabulary " + s() + " " + n(b));
+  }
+  zx_aaaaka(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_aaaakb(session, d, i, text.data(), more.data(), &b);
+    view.push_back("categorization " + s() + " " + more.data() + " " + n(b));
+  }
+  zx_aaaakg(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_aaaakh(session, d, i, text.data(), &b);
+    view.push_back("default " + s() + " " + n(b));
+  }
+  zx_aaaaya(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_aaaayd(session, d, i, text.data());
+    view.push_back("excluded " + s());
+  }
+  zx_parse_defn_token_count_get(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_aaaaqe(session, d, i, text.data(), &b);
+    std::string line = "token " + s();
+    for (int k = 0; k < b; ++k) {
+      zx_aaaajx(session, d, i, k, text.data());
+      line += " " + s();
+    }
+    view.push_back(line);
+  }
+  zx_aaaaxu(session, d, &a);
+  for (int i = 0; i < a; ++i) {
+    zx_aaaaxw(session, d, i, text.data(), &b);
+    std::string line = "no-solution " + s();
+    for (int k = 0; k < b; ++k) {
+      zx_aaaaxt(session, d, i, k, more.data(), &c);
+      line += " " + std::string(more.data()) + "/" + n(c);
+    }
+    view.push_back(line);
+  }
+  zx_aaaaxx(session, d, text.data(), &a);
+  view.push_back("unknown token " + s());
+  return view;
+}
+
+// Every kind of setting edited through the object model, saved, and read
+// by an engine session of its own.
+TEST_F(ParseTest, EditsSurviveASaveAndAnotherSessionsLoad) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  DefinitionParseImp* d = Parse(locale, "Names");
+  ASSERT_NE(d, nullptr);
+  d->SetSurface(false);
+  d->SetAutomaticUppercasing("", false);
+  d->SetFuzzy("", 0, true, 80);
+  ParameterParseOptimizationImp optimisation(nullptr, 0, 2, 7, 1);
+  d->SetParseOptimization(&optimisation, 0);
+  d->SetRootCategory("GIVEN_PART", 0);
+  d->AddPreprocessingRegexlib("", "morph_norm.rgx");
+  d->SetNormalizationRegexlib("", 0, "grow.rgx");
+  d->AddVocab("", "turkish.vcb", true);
+  d->AddCategorizationRegexlib("", "names.rgx", "NOUN", LIKELIHOOD_HIGH);
+  CategoryLikelihoodImp verb("VERB", LIKELIHOOD_VERY_HIGH, 0, nullptr);
+  d->SetDefaultCategory(0, &verb);
+  d->SetExcludedCategories({{"GIVEN", true}, {"NUM", true}});
+  // Given moves to the end: its categories are stored with it.
+  d->RemoveToken("Name", "Given");
+  d->AddToken("Name", "Given");
+  d->AddTokenCategory("Given", "GIVEN");
+  d->AddNoSolutionToken("Family");
+  d->AddNoSolutionTokenCategory("Family", {"FAMILY", 2});
+  d->SetDefaultToken(0, "Suffix");
+  const Strings edited = EngineView(zem_->Session(), "Names");
+  for (const char* line : {"surface 0 uppercasing 0", "fuzzy 1 80", "optimisation 1 7000 7 1", "root GIVEN_PART",
+                           "preprocessing morph_norm.rgx", "vocabulary turkish.vcb 1",
+                           "categorization names.rgx NOUN 70", "default VERB 90", "excluded NUM", "token Given GIVEN",
+                           "no-solution Family FAMILY/2", "unknown token Suffix"})
+    EXPECT_NE(std::find(edited.begin(), edited.end(), line), edited.end()) << line;
+
+  zem_->Save();
+  tvpptest::EngineSession other;
+  ASSERT_EQ(zx_zem_path_set(other, kb_.root().c_str()), 0);
+  ASSERT_GE(zx_zem_locale_load(other, 800001, ZX_LOAD_ALL), 0);
+  EXPECT_EQ(EngineView(other, "Names"), edited);
 }
 
 TEST_F(ParseTest, SetVocabUpdatesCategoriesOnlyWhenANamedEntryWasReplaced) {
