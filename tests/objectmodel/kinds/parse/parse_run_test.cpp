@@ -201,6 +201,20 @@ TEST_F(ParseRunTest, RuleTreesMatchTheEnginesHandles) {
   }
 }
 
+TEST_F(ParseRunTest, EmptyInputHasNoSolutionAndTokensWithoutCategoriesNoMappings) {
+  auto pattern = RunAs<OutputNodePatternParse>("", NODE_PATTERN_PARSE);
+  EXPECT_TRUE(pattern->Result().empty());
+  EXPECT_FALSE(pattern->Changed());
+  EXPECT_FALSE(pattern->Abandoned());
+
+  std::vector<TokenMapStruct> tokens;
+  names_->GetTokens(0, tokens);
+  for (const TokenMapStruct& token : tokens) names_->RemoveAllTokenCategories(token.token);
+  std::unique_ptr<OutputNodeTokenMappings> mappings(names_->OutputOfDefinition("Anna Smith"));
+  EXPECT_TRUE(mappings->NoTokenMappings());
+  EXPECT_EQ(mappings->Result().size(), tokens.size());  // the pairs are still listed
+}
+
 TEST_F(ParseRunTest, RefusalsComeBeforeTheEngineRuns) {
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { names_->Run("a b", NODE_TOKEN_MAPPINGS_EXTRACTION, 0, ""); }),
             "Error: Node type is not valid for this definition");
