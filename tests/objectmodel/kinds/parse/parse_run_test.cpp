@@ -220,6 +220,20 @@ TEST_F(ParseRunTest, RefusalsComeBeforeTheEngineRuns) {
             "Error: Node type is not valid for this definition");
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { names_->Run(ParsedInput{}, NODE_TOKEN_MAPPINGS_PARSE, 0, ""); }),
             "Error: Parse input not allowed");
+
+  // A new definition has no grammar yet: not valid, whatever the box; the
+  // map run is refused first all the same.
+  auto* fresh = dynamic_cast<DefinitionParseImp*>(locale_->CreateDefinition(DEFINITION_PARSE, "Fresh", "Name"));
+  ASSERT_NE(fresh, nullptr);
+  std::string why;
+  ASSERT_FALSE(fresh->Valid(why));
+  for (NodeType type : {NODE_DEFINITION_PARSE, NODE_TOKEN_MAPPINGS_PARSE, NODE_TOKEN_MAPPINGS_EXTRACTION}) {
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { fresh->Run("a b", type, 0, ""); }),
+              "Error: Definition is not valid")
+        << type;
+  }
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { fresh->Run(ParsedInput{}, NODE_TOKEN_MAPPINGS_PARSE, 0, ""); }),
+            "Error: Parse input not allowed");
 }
 
 TEST_F(ParseRunTest, NothingLeaksWhenABuildFails) {
