@@ -3,12 +3,14 @@
 // Fixture: tests/kb/parsekind/l2.loc.xml (see parse_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catch_matrix.h"
 #include "kb_fixture.h"
+#include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/kinds/RunBuilders.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -63,6 +65,7 @@ class ParseRunTest : public ::testing::Test {
     kb_.Add("l2", Form::Zem, "parsekind");
     for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
     kb_.AddLibrary("grammar", "person.gmr");
+    kb_.AddLibrary("grammar", "addr.gmr");
     kb_.AddLibrary("chopinfo", "basic.chp");
     kb_.AddVocabulary("small.vcb");
     kb_.AddVocabulary("turkish.vcb");
@@ -173,32 +176,95 @@ TEST_F(ParseRunTest, EachBoxShowsItsStageOfTheRecord) {
   }
 }
 
+// The engine's rule under handle against the copy, rule by rule; the number
+// of rules compared is added to rules.
+void ExpectSameRule(zx_session_info_* s, zx_parse_info* info, zx_solution_rule* handle, OutputSolutionRule* rule,
+                    unsigned& rules) {
+  ++rules;
+  std::vector<char> text(ZX_SOLUTION_RULE_TEXT_SIZE, '\0');
+  ASSERT_GE(zx_solution_rule_parent_abbr_get(s, handle, text.data()), 0);
+  EXPECT_EQ(rule->Category(), text.data());
+  std::vector<char> words(ZX_PARSE_INFO_TEXT_SIZE, '\0');
+  ASSERT_GE(zx_aaaahw(s, info, handle, words.data()), 0);
+  EXPECT_EQ(rule->SubString(), words.data());
+  unsigned priority = 0;
+  zx_solution_rule_priority_get(s, handle, &priority);
+  EXPECT_EQ(static_cast<unsigned>(rule->Priority()), (priority - 10) / 20);
+  unsigned categories = 0;
+  zx_solution_rule_cat_count_get(s, handle, &categories);
+  ASSERT_EQ(rule->SubCategories().size(), categories);
+  for (unsigned k = 0; k < categories; ++k) {
+    std::fill(text.begin(), text.end(), '\0');
+    zx_solution_rule_cat_abbr_get(s, handle, k, text.data());
+    EXPECT_EQ(rule->SubCategories()[k], text.data());
+  }
+  unsigned children = 0;
+  zx_solution_rule_child_rule_count_get(s, handle, &children);
+  ASSERT_EQ(rule->Children().size(), children);
+  for (unsigned j = 0; j < children; ++j) {
+    zx_solution_rule* raw = nullptr;
+    ASSERT_GE(zx_solution_rule_child_rule_get(s, handle, j, &raw), 0);
+    runbuild::RuleHandle child(raw, runbuild::RuleFree{s});
+    ExpectSameRule(s, info, raw, rule->Children()[j], rules);
+  }
+}
+
 TEST_F(ParseRunTest, RuleTreesMatchTheEnginesHandles) {
+  // addr.gmr: ADDR -> NUM STREET WORD (70) | STREET (30); STREET -> word WORD.
+  names_->SetGrammar("addr.gmr", 0);
+  names_->SetRootCategory("ADDR", 0);
+  const CategoryLikelihoodImp number("NUM", LIKELIHOOD_HIGH, 0, nullptr);
+  const CategoryLikelihoodImp word("WORD", LIKELIHOOD_MEDIUM, 1, nullptr);
+  names_->SetDefaultCategory(0, &number);
+  names_->SetDefaultCategory(1, &word);
   zx_session_info_* s = names_->Session();
-  for (const char* input : INPUTS) {
+  unsigned rules = 0, deepest = 0;
+  for (const char* input : {"12 word main road", "word main", "12 road", "12", ""}) {
     SCOPED_TRACE(input);
     auto pattern = RunAs<OutputNodePatternParse>(input, NODE_PATTERN_PARSE);
     EngineParse engine(names_, input);
     int n = 0;
     zx_aaaahp(engine.info, &n);
     ASSERT_EQ(pattern->Result().size(), static_cast<std::size_t>(n));
+    // The engine's order sorted by score, equal scores kept in order, is the
+    // copy's order.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::vector<int> scores(order.size());
     for (int i = 0; i < n; ++i) {
-      // Same copier over the engine's handle: categories and words per rule.
+      order[i] = i;
+      zx_aaaahq(s, engine.info, i, &scores[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return scores[a] > scores[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      OutputSolution* solution = pattern->Result()[i];
+      EXPECT_EQ(solution->Score(), static_cast<unsigned>(scores[order[i]]));
       zx_solution_rule* raw = nullptr;
-      ASSERT_GE(zx_aaaahr(s, engine.info, i, &raw), 0);
+      ASSERT_GE(zx_aaaahr(s, engine.info, order[i], &raw), 0);
       runbuild::RuleHandle top(raw, runbuild::RuleFree{s});
-      std::vector<char> category(ZX_SOLUTION_RULE_TEXT_SIZE, '\0');
-      zx_solution_rule_parent_abbr_get(s, raw, category.data());
-      unsigned children = 0;
-      zx_solution_rule_child_rule_count_get(s, raw, &children);
-      bool found = false;
-      for (OutputSolution* solution : pattern->Result()) {
-        found = found || (solution->Rule()->Category() == category.data() &&
-                          solution->Rule()->Children().size() == children);
-      }
-      EXPECT_TRUE(found) << i;
+      const unsigned before = rules;
+      ExpectSameRule(s, engine.info, raw, solution->Rule(), rules);
+      deepest = std::max(deepest, rules - before);
     }
   }
+  EXPECT_GT(deepest, 1u);  // some solution had child rules
+}
+
+TEST_F(ParseRunTest, APriorityAResultCannotShowRefusesTheRun) {
+  // The fixture's grammar has rules of priority 40, 60 and 80: with every
+  // word a given or a family name, its solutions use them.
+  const CategoryLikelihoodImp given("GIVEN", LIKELIHOOD_HIGH, 0, nullptr);
+  const CategoryLikelihoodImp family("FAMILY", LIKELIHOOD_MEDIUM, 1, nullptr);
+  names_->SetDefaultCategory(0, &given);
+  names_->SetDefaultCategory(1, &family);
+  const std::size_t live = ZxbMemPool::liveBlocks();
+  unsigned refused = 0;
+  for (const char* input : INPUTS) {
+    const std::string what =
+        WhatOf<ExceptionInvalidInput>([&] { delete names_->Run(input, NODE_PATTERN_PARSE, 0, ""); });
+    refused += what == "Error: Invalid priority value";
+    EXPECT_EQ(ZxbMemPool::liveBlocks(), live) << input;
+  }
+  EXPECT_GT(refused, 0u);
 }
 
 TEST_F(ParseRunTest, EmptyInputHasNoSolutionAndTokensWithoutCategoriesNoMappings) {
