@@ -6,10 +6,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,7 +27,13 @@ struct fio_file {
   size_t len = 0;  // reading: bytes held
   bool failed = false;
   static constexpr size_t BUF = 65536;
-  char buf[BUF];
+  // Taken on the first buffered read or write: reads of a buffer or more
+  // (a whole file at once) and large writes go straight to the descriptor.
+  char* buf = nullptr;
+  fio_file() = default;
+  fio_file(const fio_file&) = delete;
+  fio_file& operator=(const fio_file&) = delete;
+  ~fio_file() { std::free(buf); }
 };
 
 namespace {
@@ -89,6 +99,10 @@ bool fill(fio_file* f, bool& error) {
     f->pos = f->len = 0;
   }
   if (f->pos < f->len) return true;
+  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
+    error = true;
+    return false;
+  }
   for (;;) {
     ssize_t r = ::read(f->fd, f->buf, fio_file::BUF);
     if (r < 0) {
@@ -186,7 +200,27 @@ long fio_getb(fio_file* f, void* buf, size_t size) {
   char* out = static_cast<char*>(buf);
   size_t n = 0;
   bool error = false;
+  // A request of a buffer or more, once the buffer is drained, is read
+  // straight into the caller's memory up to its end.
+  bool direct = false;
   while (n < size) {
+    if (direct || (size - n >= fio_file::BUF && (f->state != fio_file::READING || f->pos == f->len))) {
+      direct = true;
+      if (f->state != fio_file::READING) {
+        if (!settle(f)) {
+          error = true;
+          break;
+        }
+        f->state = fio_file::READING;
+        f->pos = f->len = 0;
+      }
+      ssize_t r = ::read(f->fd, out + n, size - n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) error = true;
+      if (r <= 0) break;
+      n += static_cast<size_t>(r);
+      continue;
+    }
     if (!fill(f, error)) break;
     size_t take = std::min(size - n, f->len - f->pos);
     std::memcpy(out + n, f->buf + f->pos, take);
@@ -215,6 +249,10 @@ long fio_putb(fio_file* f, const void* buf, size_t count) {
   if (f->pos + count > fio_file::BUF) {
     if (!settle(f)) return -1;
     f->state = fio_file::WRITING;
+  }
+  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
+    f->failed = true;
+    return -1;
   }
   std::memcpy(f->buf + f->pos, p, count);
   f->pos += count;
@@ -343,6 +381,45 @@ std::string fio_join(const std::string& folder, const std::string& name) {
 
 int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   names.clear();
+#if defined(__linux__)
+  // The entries are read through a buffer on the stack: every look-up that
+  // misses a folder lists it, and opendir would take 32 KB from the heap
+  // each time.
+  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  alignas(8) char buf[4096];
+  try {
+    for (;;) {
+      long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int status = status_from_errno(errno, FIO_NOT_FOUND);
+        ::close(fd);
+        names.clear();
+        return status;
+      }
+      if (n == 0) break;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8), offset (8), record length (2),
+        // type (1), then the zero-ended name.
+        unsigned short reclen = 0;
+        std::memcpy(&reclen, buf + at + 16, sizeof reclen);
+        const char* name = buf + at + 19;
+        if (reclen == 0) break;
+        at += reclen;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    names.clear();
+    return FIO_NO_MEMORY;
+  }
+  ::close(fd);
+  return FIO_OK;
+#else
   DIR* d = ::opendir(folder && folder[0] ? folder : ".");
   if (!d) return status_from_errno(errno, FIO_NOT_FOUND);
   try {
@@ -358,6 +435,7 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   }
   ::closedir(d);
   return FIO_OK;
+#endif
 }
 
 }  // namespace zx

@@ -10,6 +10,7 @@
 
 #include "engine/core/fault.h"
 #include "engine/store/file.h"
+#include "platform/fio.h"
 #include "support/test_support.h"
 
 using zxtest::Session;
@@ -168,6 +169,63 @@ TEST(SearchPath, CaseInsensitiveFallbackIsDeterministic) {
   EXPECT_EQ(full, kb.b + "/ENUSA.loc.zem");
   // The extension is matched exactly as the type gives it, case aside.
   EXPECT_EQ(zx::file_find(kb.s.get(), "enusa.LOC", 3, full), -803);
+}
+
+// Reads of every size, small ones through the buffer and ones of a buffer or
+// more straight into the caller's memory, give the file's bytes in order.
+TEST(FileLayer, MixedReadSizesGiveTheBytesInOrder) {
+  TempDir dir;
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  const std::string path = dir.file("mixed.bin");
+  write_file(path, bytes);
+  const std::vector<std::vector<size_t>> plans = {
+      {65536, 65536, 65536, 65536},  // whole buffers, the last one short
+      {10, 70000, 5, 131072},        // a small read leaves the buffer holding bytes
+      {200001},                      // all at once
+      {1, 65535, 65536, 3, 1000000},
+  };
+  for (const auto& plan : plans) {
+    zx::file_handle* h = nullptr;
+    ASSERT_EQ(zx::file_open_path(path.c_str(), zx::OF_READ, &h), 0);
+    std::string got;
+    for (size_t want : plan) {
+      std::string piece(want, '\0');
+      long n = zx::file_read_bytes(h, &piece[0], want);
+      ASSERT_GE(n, 0);
+      got.append(piece, 0, static_cast<size_t>(n));
+    }
+    char past = 0;
+    EXPECT_EQ(zx::file_read_bytes(h, &past, 1), 0);
+    zx::file_close(h);
+    EXPECT_EQ(got, bytes.substr(0, got.size()));
+    size_t planned = 0;
+    for (size_t want : plan) planned += want;
+    EXPECT_EQ(got.size(), std::min(planned, bytes.size()));
+  }
+}
+
+// A folder whose listing takes many reads of the entries: every name comes
+// back once, in byte order, and a case variant far down is still found.
+TEST(SearchPath, LargeFolderIsListedWhole) {
+  TwoFolders kb;
+  std::vector<std::string> written;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = "entry_" + std::string(40, char('a' + i % 26)) + "_" + std::to_string(i) + ".txt";
+    write_file(kb.b + "/" + name, "x");
+    written.push_back(name);
+  }
+  write_file(kb.b + "/zz_last.loc.zem", "last");
+  written.push_back("zz_last.loc.zem");
+  std::sort(written.begin(), written.end());
+  std::vector<std::string> listed;
+  ASSERT_EQ(zx::fio_list_folder(kb.b.c_str(), listed), zx::FIO_OK);
+  EXPECT_EQ(listed, written);
+  std::string full;
+  ASSERT_EQ(zx::file_find(kb.s.get(), "ZZ_LAST.loc", 7, full), 0);
+  EXPECT_EQ(full, kb.b + "/zz_last.loc.zem");
+  EXPECT_NE(zx::fio_list_folder((kb.b + "/none").c_str(), listed), zx::FIO_OK);
+  EXPECT_TRUE(listed.empty());
 }
 
 TEST(KbNames, OnlyBareNamesAreAccepted) {

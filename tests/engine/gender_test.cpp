@@ -382,6 +382,11 @@ TEST(GenderDefnFile, ReadingChecksAndRoundTrip) {
       {"values sharing a first byte", table("Gender Values", {"Description", "Value", "Default"},
                                             {{"a", "MA", "0"}, {"b", "MO", "1"}}),
        CATEGORIES, -310, "share their first byte"},
+      {"a category naming no value", VALUES, table("", {"Category", "Gender"}, {{"FEMALE", "F"}, {"MALE", "X"}}),
+       -310, "Column \"Gender\" of gender analysis definition 'G', token 'Given' names gender 'X'"},
+      {"a match regexlib naming no value", VALUES,
+       table("Match Regexlibs", {"Regexlib", "Gender"}, {{"missing.rgx", ""}}) + CATEGORIES, -310,
+       "Column \"Match Regexlibs: Gender\" of gender analysis definition 'G', token 'Given' names gender ''"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

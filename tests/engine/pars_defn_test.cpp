@@ -64,6 +64,18 @@ std::string nosol(const std::string& name, const std::vector<std::string>& categ
          "</file></include>";
 }
 
+// A "Cat Rlib List" table, every row on names.rgx.
+std::string cat_regexlibs(const std::vector<std::string>& categories) {
+  std::string out = "<include name=\"Categorization Regexlibs\"><file type=\"Cat Rlib List\" version=\"7.0\">"
+                    "<data length=\"" + std::to_string(categories.size()) +
+                    "\"><layout width=\"3\"><column type=\"string\">Category</column><column "
+                    "type=\"string\">Regexlib</column><column type=\"int\">Likelihood</column></layout>";
+  for (const std::string& c : categories)
+    out += "<record><field column=\"Category\">" + c +
+           "</field><field column=\"Regexlib\">names.rgx</field><field column=\"Likelihood\">50</field></record>";
+  return out + "</data></file></include>";
+}
+
 std::string locale_file(const std::string& defn_body) {
   return "<file type=\"Locale\" version=\"7.0\"><include name=\"Zivivuruvu\"><file type=\"Zivivuruvu\" "
          "version=\"7.0\">" +
@@ -258,6 +270,14 @@ TEST(ParseDefnFile, BrokenFiles) {
        }},
       {"fewer tokens than the datatype", BASE + ADDR + token("Given") + token("Family"), 520, 0, -309,
        "as many tokens", nullptr},
+      {"a cat regexlib category missing from the grammar is said and kept",
+       BASE + ADDR + cat_regexlibs({"word", "BOGUS"}) + TOKENS, 0, 1, -408,
+       "Column \"Category\" of the cat regexlibs of parse definition 'P' names category 'BOGUS'",
+       [](ParseKb& kb) {
+         ASSERT_EQ(kb.part(0).cat_regexlibs.size(), 2u);
+         EXPECT_NE(kb.part(0).cat_regexlibs[0].category, nullptr);
+         EXPECT_EQ(kb.part(0).cat_regexlibs[1].category, nullptr);
+       }},
       {"a token with 33 categories", BASE + ADDR + token("Given", many) + token("Middle") + token("Family"), 520, 0,
        -309, "more than 32 categories", nullptr},
       {"an unknown sought category", BASE + prop("Grammar", "addr.gmr") + prop("Sought Category", "ZIP") + TOKENS, 520,

@@ -115,6 +115,19 @@ class Kb {
   std::string root_;
 };
 
+// The library files the diagram suites' boxes find: two regexlibs, two
+// vocabularies and, when asked, two chop tables.
+inline void AddBoxLibraries(Kb& kb, bool chops = false) {
+  kb.AddLibrary("regexlib", "names.rgx");
+  kb.AddLibrary("regexlib", "shape.rgx");
+  if (chops) {
+    kb.AddLibrary("chopinfo", "vocabtwice.chp");
+    kb.AddLibrary("chopinfo", "basic.chp");
+  }
+  kb.AddVocabulary("small.vcb");
+  kb.AddVocabulary("turkish.vcb");
+}
+
 // Another holder of the knowledge base's locks: its own edit session.
 class OtherHolder {
  public:

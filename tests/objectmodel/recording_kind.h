@@ -61,6 +61,13 @@ inline std::vector<std::string>& RecordingLog() {
   return log;
 }
 
+// The log so far, leaving it empty.
+inline std::vector<std::string> TakeRecordingLog() {
+  std::vector<std::string> log;
+  log.swap(RecordingLog());
+  return log;
+}
+
 struct RecordingEngineItem {
   std::string name;
   std::string datatype = "Text";
@@ -972,6 +979,12 @@ struct Ender {
   void operator()(Box* box) const { box->Destroy(); }
 };
 using OwnerPtr = std::unique_ptr<TVPP::DefinitionImp, Ender>;
+
+// A recording definition of that kind outside any locale, ended with its holder.
+using RecordingOwner = std::unique_ptr<RecordingBase, Ender>;
+inline RecordingOwner NewRecordingOwner(TVPP::DefinitionType type) {
+  return RecordingOwner(RecordingRows::NewOutsideLocale(type));
+}
 
 // A recording definition of that kind, as the factory row makes it.
 inline OwnerPtr MakeRecordingOwner(TVPP::DefinitionType kind) {

@@ -69,4 +69,19 @@ class TestGroup final : public TVPP::GroupTemplate<TestGroup<TYPE>, TYPE, TVPP::
   void UpdateDefinition() override { RecordingLog().push_back("UpdateDefinition " + this->Title()); }
 };
 
+// The types of a group's children, in order.
+inline std::vector<int> ChildTypesOf(const TVPP::GroupImp& group) {
+  std::vector<int> types;
+  for (const TVPP::Node* child : group.Children()) types.push_back(child->Type());
+  return types;
+}
+
+// The libraries a list group's boxes name, in order.
+template <class Box>
+std::vector<std::string> LibrariesOf(const TVPP::GroupImp* group) {
+  std::vector<std::string> libraries;
+  for (const TVPP::Node* child : group->Children()) libraries.push_back(dynamic_cast<const Box*>(child)->Library());
+  return libraries;
+}
+
 }  // namespace tvpptest

@@ -12,7 +12,9 @@ namespace zx {
 
 namespace {
 
-constexpr size_t NODE_POOL_KB = 1024;
+// Node blocks of pooled tables: small, so a table with few keys (most
+// n-gram profiles) takes little; larger ones add blocks as they grow.
+constexpr size_t NODE_POOL_KB = 64;
 
 unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 

@@ -23,16 +23,11 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
-
-Strings TakeLog() {
-  Strings log;
-  log.swap(RecordingLog());
-  return log;
-}
 
 std::string N(long long n) { return std::to_string(n); }
 
@@ -100,7 +95,7 @@ class DefaultCategories : public ::testing::Test {
 
 TEST_F(DefaultCategories, BuiltFromTheOwnersListAndRunAsTheCategorizationsEnd) {
   NodeDefaultCategoriesImp* box = Build(owner(), 3);
-  EXPECT_EQ(TakeLog(), (Strings{"GetDefaultCategory(0)", "GetDefaultCategory(1)", "GetDefaultCategory(2)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"GetDefaultCategory(0)", "GetDefaultCategory(1)", "GetDefaultCategory(2)"}));
   EXPECT_EQ(Shown(*box), (Strings{A3 + " #0", B1 + " #1", C2 + " #2"}));
   EXPECT_EQ(tvpptest::DiagramDump(owner().Boxes()), "1 Default Categories #0 '' @10,20 100x20 prev[] valid\n");
   EXPECT_EQ(box->Title(), "T0");
@@ -111,13 +106,13 @@ TEST_F(DefaultCategories, BuiltFromTheOwnersListAndRunAsTheCategorizationsEnd) {
   });
   std::vector<AbbrevDesc> available;
   box->AvailableCategories(available);
-  EXPECT_EQ(TakeLog(), Strings{"GetCategoriesFromVocabs(_)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"GetCategoriesFromVocabs(_)"});
   ASSERT_EQ(available.size(), 1u);
   EXPECT_EQ(available[0].abbreviation, "GIVEN");
 
   EXPECT_EQ(box->Run(std::string("abc")), nullptr);
   EXPECT_EQ(box->Run(ParsedInput{{"Given", "abc"}}), nullptr);
-  EXPECT_EQ(TakeLog(), (Strings{"Run(abc, 0, 0, )", "Run([Given=abc], 0, 0, )"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"Run(abc, 0, 0, )", "Run([Given=abc], 0, 0, )"}));
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { box->Duplicate(0, 0, {}); }),
             "Error: Cannot have more than 1 of these per definition");
 }
@@ -126,7 +121,7 @@ TEST_F(DefaultCategories, InsertBeforeTheEndRewritesTheOwnerInListOrder) {
   NodeDefaultCategoriesImp* box = Built();
   CategoryLikelihood* added = box->AddDefaultCategory(1);
   // The new entry is only added: the kinds refuse to be handed an empty one.
-  EXPECT_EQ(TakeLog(), (Strings{"RemoveAllDefaultCategories()", "AddDefaultCategory()", Set("A", LIKELIHOOD_HIGH, 0),
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"RemoveAllDefaultCategories()", "AddDefaultCategory()", Set("A", LIKELIHOOD_HIGH, 0),
                                 "AddDefaultCategory()", "AddDefaultCategory()", Set("B", LIKELIHOOD_LOW, 2),
                                 "AddDefaultCategory()", Set("C", LIKELIHOOD_MEDIUM, 3)}));
   EXPECT_EQ(box->DefaultCategories().at(1), added);
@@ -135,7 +130,7 @@ TEST_F(DefaultCategories, InsertBeforeTheEndRewritesTheOwnerInListOrder) {
 
   // The new entry writes its own place; removing the next one removes B.
   added->Set("D", LIKELIHOOD_VERY_HIGH);
-  EXPECT_EQ(TakeLog(), Strings{Set("D", LIKELIHOOD_VERY_HIGH, 1)});
+  EXPECT_EQ(TakeRecordingLog(), Strings{Set("D", LIKELIHOOD_VERY_HIGH, 1)});
   box->RemoveDefaultCategory(box->DefaultCategories().at(2));
   EXPECT_EQ(Held(owner()), (Strings{A3, "D " + N(LIKELIHOOD_VERY_HIGH), C2}));
   EXPECT_EQ(Shown(*box), Agreeing(owner()));
@@ -146,7 +141,7 @@ TEST_F(DefaultCategories, InsertAtOrPastTheEndAppends) {
   for (unsigned position : {3u, 99u}) {
     SCOPED_TRACE(position);
     CategoryLikelihood* added = box->AddDefaultCategory(position);
-    EXPECT_EQ(TakeLog(), Strings{"AddDefaultCategory()"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{"AddDefaultCategory()"});
     EXPECT_EQ(box->DefaultCategories().back(), added);
     EXPECT_EQ(added->Category(), "");
     EXPECT_EQ(added->Likelihood(), LIKELIHOOD_NONE);
@@ -157,7 +152,7 @@ TEST_F(DefaultCategories, InsertAtOrPastTheEndAppends) {
 TEST_F(DefaultCategories, MoveRewritesEveryEntryAndRefusesAForeignOne) {
   NodeDefaultCategoriesImp* box = Built();
   box->MoveDefaultCategory(box->DefaultCategories().at(2), 0);
-  EXPECT_EQ(TakeLog(), (Strings{"RemoveAllDefaultCategories()", "AddDefaultCategory()",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"RemoveAllDefaultCategories()", "AddDefaultCategory()",
                                 Set("C", LIKELIHOOD_MEDIUM, 0), "AddDefaultCategory()", Set("A", LIKELIHOOD_HIGH, 1),
                                 "AddDefaultCategory()", Set("B", LIKELIHOOD_LOW, 2)}));
   EXPECT_EQ(Held(owner()), (Strings{C2, A3, B1}));
@@ -168,17 +163,17 @@ TEST_F(DefaultCategories, MoveRewritesEveryEntryAndRefusesAForeignOne) {
   EXPECT_EQ(Shown(*box), Agreeing(owner()));
 
   CategoryLikelihoodImp foreign("A", LIKELIHOOD_HIGH, 0, &owner());
-  TakeLog();
+  TakeRecordingLog();
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { box->MoveDefaultCategory(&foreign, 0); }),
             "Error: No such category");
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   EXPECT_EQ(Shown(*box), Agreeing(owner()));
 }
 
 TEST_F(DefaultCategories, RemoveCallsTheOwnerAndRenumbers) {
   NodeDefaultCategoriesImp* box = Built();
   box->RemoveDefaultCategory(box->DefaultCategories().at(1));
-  EXPECT_EQ(TakeLog(), Strings{"RemoveDefaultCategory(1)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"RemoveDefaultCategory(1)"});
   EXPECT_EQ(Shown(*box), (Strings{A3 + " #0", C2 + " #1"}));
   EXPECT_EQ(Held(owner()), (Strings{A3, C2}));
 
@@ -186,7 +181,7 @@ TEST_F(DefaultCategories, RemoveCallsTheOwnerAndRenumbers) {
   static_cast<CategoryLikelihoodImp*>(box->DefaultCategories().at(1))->Index(9);
   CategoryLikelihoodImp foreign("C", LIKELIHOOD_MEDIUM, 1, &owner());
   box->RemoveDefaultCategory(&foreign);
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   EXPECT_EQ(Shown(*box), (Strings{A3 + " #0", C2 + " #1"}));
 }
 
@@ -207,7 +202,7 @@ TEST_F(DefaultCategories, UpdateCategoriesRemovesEveryEntryOutsideTheSet) {
     SetUp();
     NodeDefaultCategoriesImp* box = Built();
     box->UpdateCategories(c.kept);
-    EXPECT_EQ(TakeLog(), c.calls);
+    EXPECT_EQ(TakeRecordingLog(), c.calls);
     EXPECT_EQ(Held(owner()), c.left);
     EXPECT_EQ(Shown(*box), Agreeing(owner()));
   }
@@ -275,11 +270,11 @@ TEST_F(DefaultCategories, EntriesGoBackToThePoolWithTheBoxAndAcrossARebuild) {
 
   // No memory for a new entry: nothing changes, the owner is not asked.
   auto* box = dynamic_cast<NodeDefaultCategoriesImp*>(owner().Boxes()[0]);
-  TakeLog();
+  TakeRecordingLog();
   ZxbMemPool::failNthGetBytes(1);
   EXPECT_EQ(box->AddDefaultCategory(0), nullptr);
   ZxbMemPool::failNthGetBytes(0);
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   EXPECT_EQ(Shown(*box), Agreeing(owner()));
 }
 
@@ -290,13 +285,13 @@ TEST_F(DefaultCategories, CloneCarriesTheEntriesToTheNewOwnerWritingNothing) {
   copyOwner.Entries("DefaultCategory") = owner().Entries("DefaultCategory");
   NodeImp* clone = box->Clone({}, &copyOwner, nullptr);
   copyOwner.Boxes().push_back(clone);
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   auto* copy = dynamic_cast<NodeDefaultCategoriesImp*>(clone);
   EXPECT_EQ(Shown(*copy), Shown(*box));
   EXPECT_EQ(clone->XCoord(), box->XCoord());
   EXPECT_NE(copy->DefaultCategories()[0], box->DefaultCategories()[0]);
   copy->DefaultCategories()[0]->Set("Z", LIKELIHOOD_LOW);
-  EXPECT_EQ(TakeLog(), Strings{Set("Z", LIKELIHOOD_LOW, 0)});
+  EXPECT_EQ(TakeRecordingLog(), Strings{Set("Z", LIKELIHOOD_LOW, 0)});
   EXPECT_EQ(Shown(*box), Agreeing(owner()));
 }
 
@@ -316,7 +311,7 @@ TEST(NumberCheck, RunsAsTheCategorizationsNumberStepAndIsOneOfAKind) {
   EXPECT_EQ(box->Type(), NODE_NUMBER_CHECK);
   box->Run(std::string("12"));
   box->Run(ParsedInput{{"Given", "12"}});
-  EXPECT_EQ(TakeLog(), (Strings{"Run(12, 36, 0, )", "Run([Given=12], 36, 0, )"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"Run(12, 36, 0, )", "Run([Given=12], 36, 0, )"}));
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { box->Duplicate(0, 0, {}); }),
             "Error: Cannot have more than 1 of these per definition");
   NodeImp* clone = box->Clone({}, &d, nullptr);

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::EngineSession;
 using tvpptest::RecordingLog;
 using tvpptest::TestBox;
@@ -38,12 +39,6 @@ constexpr NodeType CHILD = NODE_LIB_VOCAB;
 // bottom 6; a box (type 33) is 133 x 53 with spacings top 6, bottom 5, so
 // boxes stack 11 apart and groups 8 apart.
 std::string Dump(Node* box) { return tvpptest::DiagramDump({box}); }
-
-Strings TakeLog() {
-  Strings log;
-  log.swap(RecordingLog());
-  return log;
-}
 
 using tvpptest::PoolBalance;
 
@@ -106,12 +101,12 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
   // Into an empty group: the padding corner, no previous box; the group
   // shrinks to fit, and shrinking is not passed on.
   List* empty = TopGroup({});
-  TakeLog();
+  TakeRecordingLog();
   empty->AddNode(nullptr);
   EXPECT_EQ(Dump(empty),
             "1 Vocab Group #0 '' @100,50 148x65 prev[] valid\n"
             "2 Vocab #-1 '' @107,55 133x53 prev[] valid\n");
-  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"});
 
   struct Case {
     size_t after;  // 3: at the end
@@ -139,18 +134,18 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
-    TakeLog();
+    TakeRecordingLog();
     group->AddNode(c.after < 3 ? Child(group, c.after) : nullptr);
     EXPECT_EQ(Dump(group), c.dump) << c.after;
     // At the top the owner moves what is below the group.
-    EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()"})) << c.after;
+    EXPECT_EQ(TakeRecordingLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()"})) << c.after;
   }
   // A group nobody holds has nothing below it to move.
   PoolPtr<List> loose(
       List::PoolNew(static_cast<zx_session_info_*>(session), &owner, nullptr, "L", 0, 0, std::vector<unsigned>{1}));
-  TakeLog();
+  TakeRecordingLog();
   loose->AddNode(nullptr);
-  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"});
 
   // Nested: the boxes below in the parent move by exactly the growth, and a
   // top-level box below the outer group too.
@@ -158,7 +153,7 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
   TestBox* below = TestBox::PoolNew("below");
   below->YCoord(400, false);
   owner.Boxes().push_back(below);
-  TakeLog();
+  TakeRecordingLog();
   dynamic_cast<List*>(Child(outer, 0))->AddNode(nullptr);
   EXPECT_EQ(Dump(outer),
             "1 Vocab Group #0 '' @0,0 163x342 prev[] valid\n"
@@ -170,7 +165,7 @@ TEST_F(GroupTest, InsertPlacesLinksAndPassesTheGrowthOn) {
             "7 Vocab #0 '' @14,211 133x53 prev[] valid\n"
             "8 Vocab #1 '' @14,275 133x53 prev[7] valid\n");
   EXPECT_EQ(below->YCoord(), 464u);
-  EXPECT_EQ(TakeLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()", "Touch()"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"ShiftNodes(*, 0, 64)", "Touch()", "Touch()"}));
 }
 
 TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
@@ -194,10 +189,10 @@ TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
-    TakeLog();
+    TakeRecordingLog();
     group->RemoveNode(Child(group, c.removed));
     EXPECT_EQ(Dump(group), c.dump) << c.removed;
-    EXPECT_EQ(TakeLog(), Strings{"Touch()"}) << c.removed;
+    EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"}) << c.removed;
   }
 
   // The last child gone: a note left keeps the group around it; with
@@ -218,13 +213,13 @@ TEST_F(GroupTest, RemoveHandsThePreviousListOnAndMovesNothingBelow) {
   List* outer = TopGroup({2, 2}, 0, 0);
   List* first = dynamic_cast<List*>(Child(outer, 0));
   const std::string second = Dump(Child(outer, 1));
-  TakeLog();
+  TakeRecordingLog();
   first->RemoveNode(Child(first, 1));
   EXPECT_EQ(Dump(first),
             "1 Vocab Group #0 '' @7,5 148x65 prev[] valid\n"
             "2 Vocab #0 '' @14,10 133x53 prev[] valid\n");
   EXPECT_EQ(Dump(Child(outer, 1)), second);
-  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"});
 }
 
 TEST_F(GroupTest, MoveRestacksInTheNewOrder) {
@@ -253,10 +248,10 @@ TEST_F(GroupTest, MoveRestacksInTheNewOrder) {
   };
   for (const Case& c : cases) {
     List* group = TopGroup({3});
-    TakeLog();
+    TakeRecordingLog();
     group->MoveNode(Child(group, c.node), Child(group, c.after));
     EXPECT_EQ(Dump(group), c.dump) << c.node << " before " << c.after;
-    EXPECT_EQ(TakeLog(), Strings{"Touch()"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"});
   }
 }
 
@@ -267,7 +262,7 @@ TEST_F(GroupTest, RefusalsChangeNothing) {
   Node* foreign = Child(other, 0);
   const std::string before = Dump(group);
   const size_t blocks = ZxbMemPool::liveBlocks();
-  TakeLog();
+  TakeRecordingLog();
   struct Case {
     std::function<void()> call;
     const char* what;
@@ -287,7 +282,7 @@ TEST_F(GroupTest, RefusalsChangeNothing) {
     EXPECT_EQ(Dump(group), before) << c.what;
     EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks) << c.what;
   }
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeRecordingLog(), Strings{});
 }
 
 TEST_F(GroupTest, MovingAGroupCarriesItsDescendantsNotItsNotes) {
@@ -415,13 +410,13 @@ TEST_F(GroupTest, BadStoredValuesNeitherWrapNorShift) {
   EXPECT_EQ(Dump(group),
             "1 Vocab Group #0 '' @0,500 2147483647x84 prev[] valid\n"
             "2 Vocab #0 '' @5,0 133x53 prev[] valid\n");
-  TakeLog();
+  TakeRecordingLog();
   group->AddNode(nullptr);
   EXPECT_EQ(Dump(group),
             "1 Vocab Group #0 '' @0,500 146x0 prev[] valid\n"
             "2 Vocab #0 '' @5,0 133x53 prev[] valid\n"
             "3 Vocab #-1 '' @5,64 133x53 prev[2] valid\n");
-  EXPECT_EQ(TakeLog(), Strings{"Touch()"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Touch()"});
   fromFile.layoutBlock = nullptr;
 }
 
@@ -434,10 +429,10 @@ TEST_F(GroupTest, TheTemplateAnswersFromTheRowAndTheOwner) {
   EXPECT_FALSE(group->Expanded());
 
   owner.Limit(CHILD, 3, 3);
-  TakeLog();
+  TakeRecordingLog();
   EXPECT_FALSE(group->AllowMore());
   EXPECT_FALSE(group->AllowLess());
-  EXPECT_EQ(TakeLog(), (Strings{"AllowMore(33, 3)", "AllowLess(33, 3)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"AllowMore(33, 3)", "AllowLess(33, 3)"}));
   EXPECT_EQ(tvpptest::WhatOf<ExceptionConstraintViolated>([&] { group->Duplicate(0, 0, {}); }),
             "Error: Cannot have more than 1 of these per definition");
 

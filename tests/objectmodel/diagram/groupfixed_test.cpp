@@ -24,39 +24,22 @@
 #include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
+#include "test_group.h"
 
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
+using tvpptest::RecordingOwner;
+using tvpptest::NewRecordingOwner;
+using tvpptest::ChildTypesOf;
+using tvpptest::LibrariesOf;
 using tvpptest::DiagramDump;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
-using OwnerPtr = std::unique_ptr<RecordingBase, tvpptest::Ender>;
 using BoxPtr = std::unique_ptr<GroupImp, tvpptest::Ender>;
-
-OwnerPtr NewOwner(DefinitionType type) { return OwnerPtr(tvpptest::RecordingRows::NewOutsideLocale(type)); }
-
-Strings TakeLog() {
-  Strings log = RecordingLog();
-  RecordingLog().clear();
-  return log;
-}
-
-std::vector<int> TypesOf(const GroupImp& group) {
-  std::vector<int> types;
-  for (const Node* child : group.Children()) types.push_back(child->Type());
-  return types;
-}
-
-// The libraries a list group's boxes name, in order.
-template <class Box>
-Strings LibrariesOf(const GroupImp* group) {
-  Strings libraries;
-  for (const Node* child : group->Children()) libraries.push_back(dynamic_cast<const Box*>(child)->Library());
-  return libraries;
-}
 
 // A result of a class no group promises; counts its deletions.
 struct Foreign : Output {
@@ -70,10 +53,7 @@ struct Foreign : Output {
 class FixedGroups : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
   }
@@ -126,9 +106,9 @@ TEST_F(FixedGroups, CategorizationChildrenByOwnerKind) {
     }
     Group::DefaultTopPadding(GROUP_CATEGORIZATION, 60 + k, c.kind);
     Node::DefaultTitle(GROUP_CATEGORIZATION, "own title", c.kind);
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     BoxPtr group(Categorization(owner.get()));
-    EXPECT_EQ(TypesOf(*group), c.types);
+    EXPECT_EQ(ChildTypesOf(*group), c.types);
     EXPECT_EQ(group->Title(), "own title");
     const std::vector<Node*>& children = group->Children();
     EXPECT_EQ(children[0]->YCoord(), 20 + 60 + k);
@@ -145,13 +125,13 @@ TEST_F(FixedGroups, CategorizationChildrenByOwnerKind) {
 // A token without vocabularies shows one box to fill in; one without
 // categorization regexlibs none; the default categories are the owner's.
 TEST_F(FixedGroups, CategorizationDiagram) {
-  OwnerPtr owner = NewOwner(DEFINITION_PARSE);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_PARSE);
   owner->AddNormalizationRegexlib("Given", "names.rgx");
   owner->AddDefaultCategory();
   owner->AddDefaultCategory();
-  TakeLog();
+  TakeRecordingLog();
   BoxPtr group(Categorization(owner.get()));
-  EXPECT_EQ(TakeLog(), (Strings{"UsesToken(Given)", "GetCount(24, Given)", "GetNormalizationRegexlib(Given, 0)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"UsesToken(Given)", "GetCount(24, Given)", "GetNormalizationRegexlib(Given, 0)",
                                 "GetCount(33, Given)", "GetFuzzy(Given, 0, _)", "GetCount(20, Given)",
                                 "GetCount(0, Given)", "GetDefaultCategory(0)", "GetDefaultCategory(1)"}));
   EXPECT_EQ(DiagramDump({group.get()}),
@@ -169,7 +149,7 @@ TEST_F(FixedGroups, CategorizationDiagram) {
 
 // Stored places and sizes win, and the group is neither sized nor centred.
 TEST_F(FixedGroups, StoredLayoutKeepsPlacesAndSizes) {
-  OwnerPtr owner = NewOwner(DEFINITION_PARSE);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_PARSE);
   owner->AddVocab("Given", "small.vcb", false);
   owner->AddCategorizationRegexlib("Given", "names.rgx", "NOUN", LIKELIHOOD_HIGH);
   owner->AddDefaultCategory();
@@ -207,7 +187,7 @@ TEST_F(FixedGroups, AddRemoveAndMoveAreRefusedAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     BoxPtr group(c.make(*this, owner.get()));
     auto* fixed = dynamic_cast<Group*>(group.get());
     EXPECT_EQ(fixed->ChildType(), NODE_TYPE_NONE);
@@ -216,7 +196,7 @@ TEST_F(FixedGroups, AddRemoveAndMoveAreRefusedAndChangeNothing) {
     const std::string before = DiagramDump({group.get()});
     Node* first = group->Children()[0];
     Node* second = group->Children()[1];
-    TakeLog();
+    TakeRecordingLog();
     const std::vector<std::pair<const char*, std::function<void()>>> refusals = {
         {"Cannot add node", [&] { fixed->AddNode(nullptr); }},
         {"Cannot add node", [&] { fixed->AddNode(first); }},
@@ -233,7 +213,7 @@ TEST_F(FixedGroups, AddRemoveAndMoveAreRefusedAndChangeNothing) {
         EXPECT_EQ(e.Source(), c.source);
       }
     }
-    EXPECT_EQ(TakeLog(), Strings{});
+    EXPECT_EQ(TakeRecordingLog(), Strings{});
     EXPECT_EQ(DiagramDump({group.get()}), before);
   }
 }
@@ -243,7 +223,7 @@ TEST_F(FixedGroups, AddRemoveAndMoveAreRefusedAndChangeNothing) {
 TEST_F(FixedGroups, UpdateCategoriesDropsWhatLeftTheSetExceptInGender) {
   for (DefinitionType kind : {DEFINITION_PARSE, DEFINITION_GENDER}) {
     SCOPED_TRACE(kind);
-    OwnerPtr owner = NewOwner(kind);
+    RecordingOwner owner = NewRecordingOwner(kind);
     owner->AddCategorizationRegexlib("Given", "names.rgx", "NOUN", LIKELIHOOD_HIGH);
     owner->AddCategorizationRegexlib("Given", "shape.rgx", "VERB", LIKELIHOOD_LOW);
     owner->AddCategorizationRegexlib("Given", "shape.rgx", "ADJ", LIKELIHOOD_LOW);
@@ -253,14 +233,14 @@ TEST_F(FixedGroups, UpdateCategoriesDropsWhatLeftTheSetExceptInGender) {
     BoxPtr group(Categorization(owner.get()));
     auto* categorization = dynamic_cast<GroupCategorizationImp*>(group.get());
     const std::string before = DiagramDump({group.get()});
-    TakeLog();
+    TakeRecordingLog();
     categorization->UpdateCategories({"NOUN", "VERB"});
     if (kind == DEFINITION_GENDER) {
-      EXPECT_TRUE(TakeLog().empty());
+      EXPECT_TRUE(TakeRecordingLog().empty());
       EXPECT_EQ(DiagramDump({group.get()}), before);
       continue;
     }
-    EXPECT_EQ(TakeLog(), (Strings{"Touch()", "RemoveAllCategorizationRegexlibs(Given)",
+    EXPECT_EQ(TakeRecordingLog(), (Strings{"Touch()", "RemoveAllCategorizationRegexlibs(Given)",
                                   "AddCategorizationRegexlib(Given, names.rgx, NOUN, 3)",
                                   "AddCategorizationRegexlib(Given, shape.rgx, VERB, 1)", "RemoveDefaultCategory(0)",
                                   "RemoveDefaultCategory(1)"}));
@@ -274,7 +254,7 @@ TEST_F(FixedGroups, UpdateCategoriesDropsWhatLeftTheSetExceptInGender) {
 // One gender token takes another's normalization, vocabularies and fuzzy
 // setting: the children at the same positions only, nothing written.
 TEST_F(FixedGroups, CopiesBetweenTokensUseTheSamePositionsAndWriteNothing) {
-  OwnerPtr owner = NewOwner(DEFINITION_GENDER);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_GENDER);
   owner->AddNormalizationRegexlib("Given", "names.rgx");
   owner->AddNormalizationRegexlib("Given", "shape.rgx");
   owner->AddVocab("Given", "small.vcb", false);
@@ -286,11 +266,11 @@ TEST_F(FixedGroups, CopiesBetweenTokensUseTheSamePositionsAndWriteNothing) {
   BoxPtr targetBox(Categorization(owner.get(), "Family"));
   auto& source = dynamic_cast<GroupCategorizationImp&>(*sourceBox);
   auto& target = dynamic_cast<GroupCategorizationImp&>(*targetBox);
-  TakeLog();
+  TakeRecordingLog();
   target.CopyNormalizationFrom(source);
   target.CopyVocabsFrom(source);
   target.CopyFuzzyFrom(source);
-  for (const std::string& line : TakeLog())
+  for (const std::string& line : TakeRecordingLog())
     for (const char* write : {"Set", "Add", "Remove", "UpdateOtherTokens"})
       EXPECT_NE(line.rfind(write, 0), 0u) << line;
   EXPECT_EQ(LibrariesOf<NodeLibRegexNormalizationImp>(target.Normalization()->Regexlibs()),
@@ -304,20 +284,20 @@ TEST_F(FixedGroups, CopiesBetweenTokensUseTheSamePositionsAndWriteNothing) {
 }
 
 TEST_F(FixedGroups, ClearCategorizationRegexlibsWritesEachRemoval) {
-  OwnerPtr owner = NewOwner(DEFINITION_PARSE);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_PARSE);
   owner->AddCategorizationRegexlib("Given", "names.rgx", "NOUN", LIKELIHOOD_HIGH);
   owner->AddCategorizationRegexlib("Given", "shape.rgx", "VERB", LIKELIHOOD_LOW);
   BoxPtr group(Categorization(owner.get()));
   auto* categorization = dynamic_cast<GroupCategorizationImp*>(group.get());
-  TakeLog();
+  TakeRecordingLog();
   categorization->ClearCategorizationRegexlibs();
-  EXPECT_EQ(TakeLog(), (Strings{"AllowLess(20, 2)", "Touch()", "RemoveAllCategorizationRegexlibs(Given)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"AllowLess(20, 2)", "Touch()", "RemoveAllCategorizationRegexlibs(Given)",
                                 "AddCategorizationRegexlib(Given, shape.rgx, VERB, 1)", "AllowLess(20, 1)", "Touch()",
                                 "RemoveAllCategorizationRegexlibs(Given)"}));
   EXPECT_TRUE(categorization->Regexlibs()->Children().empty());
   EXPECT_TRUE(owner->EntryTexts("CategorizationRegexlib", "Given").empty());
   categorization->ClearCategorizationRegexlibs();
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
 }
 
 // ---- the normalization stages ----
@@ -325,15 +305,15 @@ TEST_F(FixedGroups, ClearCategorizationRegexlibsWritesEachRemoval) {
 TEST_F(FixedGroups, NormalizationGroupsChildrenAndAppearance) {
   Node::DefaultTitle(GROUP_NORMALIZATION, "parse's", DEFINITION_PARSE);
   Node::DefaultTitle(GROUP_NORMALIZATION_MATCH, "match's", DEFINITION_MATCH);
-  OwnerPtr parse = NewOwner(DEFINITION_PARSE);
-  OwnerPtr match = NewOwner(DEFINITION_MATCH);
+  RecordingOwner parse = NewRecordingOwner(DEFINITION_PARSE);
+  RecordingOwner match = NewRecordingOwner(DEFINITION_MATCH);
   parse->AddNormalizationRegexlib("Given", "names.rgx");
   match->AddMatchRegexlib("Given", "names.rgx", 10, 90);
   match->AddMatchRegexlib("Given", "shape.rgx", 10, 90);
   BoxPtr normalization(Normalization(parse.get()));
   BoxPtr matching(NormalizationMatch(match.get()));
-  EXPECT_EQ(TypesOf(*normalization), (std::vector<int>{NODE_NORMALIZATION_UPPERCASE, GROUP_LIB_REGEX_NORMALIZATION}));
-  EXPECT_EQ(TypesOf(*matching), (std::vector<int>{NODE_NORMALIZATION_UPPERCASE, GROUP_LIB_REGEX_MATCH}));
+  EXPECT_EQ(ChildTypesOf(*normalization), (std::vector<int>{NODE_NORMALIZATION_UPPERCASE, GROUP_LIB_REGEX_NORMALIZATION}));
+  EXPECT_EQ(ChildTypesOf(*matching), (std::vector<int>{NODE_NORMALIZATION_UPPERCASE, GROUP_LIB_REGEX_MATCH}));
   EXPECT_EQ(normalization->Title(), "parse's");
   EXPECT_EQ(matching->Title(), "T48");  // the shared column
   EXPECT_EQ(DiagramDump({normalization.get(), matching.get()}),
@@ -353,19 +333,19 @@ TEST_F(FixedGroups, NormalizationGroupsChildrenAndAppearance) {
 TEST_F(FixedGroups, NormalizationRegexlibEditsReachTheGendersOtherTokens) {
   for (DefinitionType kind : {DEFINITION_GENDER, DEFINITION_PARSE}) {
     SCOPED_TRACE(kind);
-    OwnerPtr owner = NewOwner(kind);
+    RecordingOwner owner = NewRecordingOwner(kind);
     owner->tokens = {"Given"};
     BoxPtr group(Normalization(owner.get()));
     auto* normalization = dynamic_cast<GroupNormalizationImp*>(group.get());
-    TakeLog();
+    TakeRecordingLog();
     Node* box = normalization->Regexlibs()->AddNode(nullptr);
     dynamic_cast<NodeLibRegexNormalization*>(box)->Library("names.rgx");
     Strings expected = {"AllowMore(24, 0)", "Touch()", "RemoveAllNormalizationRegexlibs(Given)",
                         "AddNormalizationRegexlib(Given, names.rgx)"};
     if (kind == DEFINITION_GENDER) expected.push_back("UpdateOtherTokens(Given)");
-    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(TakeRecordingLog(), expected);
     normalization->Uppercase()->AutomaticUppercasing(false);
-    EXPECT_EQ(TakeLog(), Strings{"SetAutomaticUppercasing(Given, false)"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{"SetAutomaticUppercasing(Given, false)"});
   }
 }
 
@@ -408,14 +388,14 @@ TEST_F(FixedGroups, RunKeepsThePromisedResultOrGivesNull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     BoxPtr group(c.make(*this, owner.get()));
     Output* promised = c.promised();
     owner->AnswerWith("Run", [promised](RecordingBase&, tvpptest::SlotCall& call) { call.Return(promised); });
-    TakeLog();
+    TakeRecordingLog();
     std::unique_ptr<Output> kept(c.run(group.get()));
     EXPECT_EQ(kept.get(), promised);
-    EXPECT_EQ(TakeLog(), Strings{c.logged});
+    EXPECT_EQ(TakeRecordingLog(), Strings{c.logged});
 
     owner->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& call) { call.Return(static_cast<Output*>(new Foreign)); });
     const int deleted = Foreign::Deleted();
@@ -430,7 +410,7 @@ TEST_F(FixedGroups, RunKeepsThePromisedResultOrGivesNull) {
 
 // Child 0's, then 1's, then 2's: a name met first keeps its type.
 TEST_F(FixedGroups, AllLibrariesInChildOrder) {
-  OwnerPtr owner = NewOwner(DEFINITION_PARSE);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_PARSE);
   owner->AddNormalizationRegexlib("Given", "names.rgx");
   owner->AddVocab("Given", "names.rgx", false);
   owner->AddVocab("Given", "small.vcb", false);
@@ -443,7 +423,7 @@ TEST_F(FixedGroups, AllLibrariesInChildOrder) {
                                      {"small.vcb", LIBRARY_VOCABULARY},
                                      {"shape.rgx", LIBRARY_REGEXLIB}}));
 
-  OwnerPtr match = NewOwner(DEFINITION_MATCH);
+  RecordingOwner match = NewRecordingOwner(DEFINITION_MATCH);
   match->AddMatchRegexlib("Given", "shape.rgx", 10, 90);
   BoxPtr matching(NormalizationMatch(match.get()));
   LibraryFiles matched;
@@ -456,7 +436,7 @@ TEST_F(FixedGroups, AllLibrariesInChildOrder) {
 // Every block the pool could not give, building or cloning: "Out of memory"
 // (or null from the outermost factory), and nothing left behind.
 TEST_F(FixedGroups, PoolSweepWhileBuildingAndCloning) {
-  OwnerPtr owner = NewOwner(DEFINITION_PARSE);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_PARSE);
   owner->AddNormalizationRegexlib("Given", "names.rgx");
   owner->AddVocab("Given", "small.vcb", false);
   owner->AddCategorizationRegexlib("Given", "names.rgx", "NOUN", LIKELIHOOD_HIGH);

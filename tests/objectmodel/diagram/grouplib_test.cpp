@@ -24,6 +24,7 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
@@ -188,19 +189,9 @@ std::string NameOf(NodeType type) { return ElementName(type); }
 class LibraryGroups : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddLibrary("chopinfo", "vocabtwice.chp");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_, true);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
-  }
-  static Strings TakeLog() {
-    Strings log = RecordingLog();
-    RecordingLog().clear();
-    return log;
   }
   static std::string First(const Row& row) {
     return row.vault ? "small.vcb" : row.type == GROUP_LIB_CHOP ? "vocabtwice.chp" : "names.rgx";
@@ -268,7 +259,7 @@ TEST_F(LibraryGroups, WriteBackAddsValidChildrenInOrderAndBindsThem) {
     SCOPED_TRACE(NameOf(row.type));
     RecordingBase* owner = NewOwner(row.kind);
     GroupImp* group = Filled(row, owner, {First(row), "absent.rgx", Second(row)});
-    TakeLog();
+    TakeRecordingLog();
     group->UpdateDefinition();
     Strings expected;
     if (row.type == GROUP_LIB_VOCAB) expected.push_back("GetCount(33, Given)");
@@ -277,7 +268,7 @@ TEST_F(LibraryGroups, WriteBackAddsValidChildrenInOrderAndBindsThem) {
     if (row.type != GROUP_LIB_CHOP)
       for (const std::string& line : row.add(Second(row), 1)) expected.push_back(line);
     if (row.type == GROUP_LIB_VOCAB) expected.push_back("UpdateCategories()");
-    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(TakeRecordingLog(), expected);
     EXPECT_EQ(Indices(group), (std::vector<long long>{0, -1, row.type == GROUP_LIB_CHOP ? -1 : 1}));
     group->Destroy();
     owner->Destroy();
@@ -315,9 +306,9 @@ TEST_F(LibraryGroups, MovingAndRemovingRewriteTheList) {
     EXPECT_EQ(Listed(row, owner), (chop ? Strings{Second(row)} : Strings{Second(row), First(row)}));
     EXPECT_EQ(Indices(group), (std::vector<long long>{0, chop ? -1 : 1}));
     // Through the group base's slot as through the interface.
-    TakeLog();
+    TakeRecordingLog();
     group->RemoveNode(b);
-    const Strings log = TakeLog();
+    const Strings log = TakeRecordingLog();
     if (chop) {
       EXPECT_EQ(log.at(1), "RemoveChop(Given)");
     } else {
@@ -351,7 +342,7 @@ TEST_F(LibraryGroups, OwnerLimitsAndForeignBoxesChangeNothing) {
     }
     EXPECT_EQ(ZxbMemPool::liveBlocks(), blocks);
     owner->Limit(BOX_TYPES[row.type].childType, 1, 1);
-    TakeLog();
+    TakeRecordingLog();
     try {
       list->AddNode(nullptr);
       ADD_FAILURE() << "added";
@@ -366,7 +357,7 @@ TEST_F(LibraryGroups, OwnerLimitsAndForeignBoxesChangeNothing) {
       EXPECT_STREQ(e.what(), "Error: Cannot remove node");
       EXPECT_EQ(e.Source(), source);
     }
-    EXPECT_EQ(TakeLog().size(), 2u);  // the two questions only
+    EXPECT_EQ(TakeRecordingLog().size(), 2u);  // the two questions only
     EXPECT_EQ(group->Children().size(), 1u);
     other->Destroy();
     group->Destroy();
@@ -380,9 +371,9 @@ TEST_F(LibraryGroups, RunPassesTheGroupAndItsTokenOrNone) {
     RecordingBase* owner = NewOwner(row.kind);
     owner->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& call) { call.Return(static_cast<Output*>(&marker)); });
     GroupImp* group = row.make(session_, 0, owner, nullptr);
-    TakeLog();
+    TakeRecordingLog();
     EXPECT_EQ(row.run(group), &marker);
-    EXPECT_EQ(TakeLog(), Strings{row.ran});
+    EXPECT_EQ(TakeRecordingLog(), Strings{row.ran});
     group->Destroy();
     owner->Destroy();
   }
@@ -431,9 +422,9 @@ TEST_F(LibraryGroups, FollowUpsReachTheParentAndTheGendersOtherTokens) {
                                                       "norm", 0u, 0u);
   const Row& normalization = RowOf(GROUP_LIB_REGEX_NORMALIZATION);
   GroupImp* group = Filled(normalization, parse, {}, parent);
-  TakeLog();
+  TakeRecordingLog();
   normalization.set(dynamic_cast<Group*>(group)->AddNode(nullptr), "names.rgx");
-  EXPECT_EQ(TakeLog().back(), "UpdateDefinition norm");
+  EXPECT_EQ(TakeRecordingLog().back(), "UpdateDefinition norm");
   group->Destroy();
   parent->Destroy();
   parse->Destroy();
@@ -443,9 +434,9 @@ TEST_F(LibraryGroups, FollowUpsReachTheParentAndTheGendersOtherTokens) {
     SCOPED_TRACE(NameOf(type));
     const Row& row = RowOf(type);
     GroupImp* lists = Filled(row, gender, {First(row), Second(row)});
-    TakeLog();
+    TakeRecordingLog();
     lists->RemoveNode(lists->Children()[1]);
-    const Strings log = TakeLog();
+    const Strings log = TakeRecordingLog();
     EXPECT_EQ(log.back(), "UpdateOtherTokens(Given)");
     for (const std::string& line : log) EXPECT_NE(line, "UpdateCategories()");
     lists->Destroy();
@@ -481,17 +472,17 @@ TEST_F(LibraryGroups, FuzzyThresholdSwitchesFuzzyOnAndIsWrittenFirst) {
                                           std::vector<Node*>{}, static_cast<DefinitionImp*>(owner),
                                           static_cast<GroupImp*>(nullptr));
   EXPECT_FALSE(group->Fuzzy());
-  TakeLog();
+  TakeRecordingLog();
   group->FuzzyThreshold(100);
   EXPECT_TRUE(group->Fuzzy());
   EXPECT_EQ(group->FuzzyThreshold(), 100u);
-  EXPECT_EQ(TakeLog(), Strings{"SetFuzzy(Given, 0, true, 100)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetFuzzy(Given, 0, true, 100)"});
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { group->FuzzyThreshold(101); }),
             "Error: Invalid fuzzy threshold value");
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   EXPECT_EQ(group->FuzzyThreshold(), 100u);
   group->Fuzzy(false);
-  EXPECT_EQ(TakeLog(), Strings{"SetFuzzy(Given, 0, false, 100)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetFuzzy(Given, 0, false, 100)"});
   EXPECT_EQ(group->FuzzyThreshold(), 100u);
   owner->Refuse("SetFuzzy");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { group->FuzzyThreshold(40); }), "Error: refused SetFuzzy");
@@ -518,9 +509,9 @@ TEST_F(LibraryGroups, FuzzyThresholdSwitchesFuzzyOnAndIsWrittenFirst) {
   auto* shared = GroupLibVocabImp::PoolNew(static_cast<zx_session_info_*>(session_), std::string("Given"), 0u, 0u,
                                            0u, std::vector<Node*>{}, static_cast<DefinitionImp*>(gender),
                                            static_cast<GroupImp*>(nullptr));
-  TakeLog();
+  TakeRecordingLog();
   shared->Fuzzy(true);
-  EXPECT_EQ(TakeLog(), (Strings{"SetFuzzy(Given, 0, true, 0)", "UpdateOtherTokens(Given)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"SetFuzzy(Given, 0, true, 0)", "UpdateOtherTokens(Given)"}));
   shared->Destroy();
   gender->Destroy();
 }

@@ -22,15 +22,10 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using Strings = std::vector<std::string>;
-
-Strings TakeLog() {
-  Strings log;
-  log.swap(RecordingLog());
-  return log;
-}
 
 std::string N(long long n) { return std::to_string(n); }
 
@@ -46,12 +41,7 @@ std::vector<long long> Indices(const GroupImp& group) {
 class GroupUpkeep : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddLibrary("chopinfo", "vocabtwice.chp");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_, true);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
   }
@@ -125,7 +115,7 @@ TEST_F(CategoryUpkeep, CategoriesOutsideTheSetAndRemovedEntitiesGoNeighboursToo)
     RecordingBase& owner = Owner(DEFINITION_PARSE);
     GroupLibRegexCategorizationImp* group = Filled(owner);
     c.call(*group);
-    const Strings log = TakeLog();
+    const Strings log = TakeRecordingLog();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "RemoveAllCategorizationRegexlibs(Given)"), log.end());
     EXPECT_EQ(Listed(owner), c.left);
@@ -146,7 +136,7 @@ TEST_F(CategoryUpkeep, RenameSetsEachMatchingBoxThenWritesTheList) {
   GroupLibRegexCategorizationImp* group = Filled(owner);
   group->UpdateRenameEntity("VERB", "ACTION");
   const std::string high = N(LIKELIHOOD_HIGH);
-  const Strings log = TakeLog();
+  const Strings log = TakeRecordingLog();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(Strings(log.begin(), log.begin() + 3),
             (Strings{"SetCategorizationRegexlib(Given, 1, shape.rgx, ACTION, " + high + ")",
@@ -164,9 +154,9 @@ TEST_F(GroupUpkeep, IdentificationSchemesFollowRenamedAndRemovedEntities) {
     box->Identity(identity);
     box->Library("names.rgx");
   }
-  TakeLog();
+  TakeRecordingLog();
   group->UpdateRenameEntity("PERSON", "INDIVIDUAL");
-  Strings log = TakeLog();
+  Strings log = TakeRecordingLog();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(Strings(log.begin(), log.begin() + 3),
             (Strings{"SetIdentificationScheme(1, names.rgx, true, INDIVIDUAL)",
@@ -276,10 +266,10 @@ TEST_F(CopySettings, GrowingStacksLinkedChildrenAndMovesTheBoxesBelow) {
     below->YCoord(target->YCoord() + target->Height() + 10, true);
     owner.Boxes().push_back(below);
     const unsigned belowAt = below->YCoord(), height = target->Height();
-    TakeLog();
+    TakeRecordingLog();
 
     row.copy(*target, *source);
-    const Strings log = TakeLog();
+    const Strings log = TakeRecordingLog();
     EXPECT_FALSE(log.empty());
     OnlyGeometry(log);
     EXPECT_EQ(SettingsOf(row, *target), SettingsOf(row, *source));
@@ -311,9 +301,9 @@ TEST_F(CopySettings, ShrinkingKeepsTheFirstChildrenWritingNothing) {
     for (size_t i = 0; i < 3; ++i)
       row.set(dynamic_cast<Group*>(target)->AddNode(nullptr), row.libraries[2 - i], false);
     Node* first = target->Children()[0];
-    TakeLog();
+    TakeRecordingLog();
     row.copy(*target, *source);
-    OnlyGeometry(TakeLog());
+    OnlyGeometry(TakeRecordingLog());
     ASSERT_EQ(target->Children().size(), 1u);
     EXPECT_EQ(target->Children()[0], first);
     EXPECT_EQ(SettingsOf(row, *target), SettingsOf(row, *source));
@@ -321,10 +311,10 @@ TEST_F(CopySettings, ShrinkingKeepsTheFirstChildrenWritingNothing) {
 
     // An empty source empties the group.
     GroupImp* empty = Source(row, owner, 0);
-    TakeLog();
+    TakeRecordingLog();
     row.copy(*target, *empty);
     EXPECT_TRUE(target->Children().empty());
-    OnlyGeometry(TakeLog());
+    OnlyGeometry(TakeRecordingLog());
   }
 }
 

@@ -17,30 +17,20 @@
 #include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
+#include "test_group.h"
 
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
+using tvpptest::RecordingOwner;
+using tvpptest::NewRecordingOwner;
+using tvpptest::ChildTypesOf;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
-using OwnerPtr = std::unique_ptr<RecordingBase, tvpptest::Ender>;
 using BoxPtr = std::unique_ptr<GroupImp, tvpptest::Ender>;
-
-OwnerPtr NewOwner(DefinitionType type) { return OwnerPtr(tvpptest::RecordingRows::NewOutsideLocale(type)); }
-
-Strings TakeLog() {
-  Strings log = RecordingLog();
-  RecordingLog().clear();
-  return log;
-}
-
-std::vector<int> TypesOf(const GroupImp& group) {
-  std::vector<int> types;
-  for (const Node* child : group.Children()) types.push_back(child->Type());
-  return types;
-}
 
 class StageGroups : public ::testing::Test {
  protected:
@@ -88,11 +78,11 @@ TEST_F(StageGroups, ChildrenSpacingsAndTheFlagReadFirst) {
         Node::DefaultTopSpacing(static_cast<NodeType>(t), 3 + k + shared, column);
         Node::DefaultBottomSpacing(static_cast<NodeType>(t), 5 + 2 * k + shared, column);
       }
-    OwnerPtr owner = NewOwner(c.kind);
-    TakeLog();
+    RecordingOwner owner = NewRecordingOwner(c.kind);
+    TakeRecordingLog();
     BoxPtr group(Stage(owner.get()));
-    EXPECT_EQ(TypesOf(*group), c.types);
-    EXPECT_EQ(TakeLog().at(0), c.firstRead);
+    EXPECT_EQ(ChildTypesOf(*group), c.types);
+    EXPECT_EQ(TakeRecordingLog().at(0), c.firstRead);
     const std::vector<Node*>& children = group->Children();
     for (size_t i = 1; i < children.size(); ++i) {
       const DefinitionType bottom = c.bottom[i - 1] == own ? c.kind : DEFINITION_ALL;
@@ -109,14 +99,14 @@ TEST_F(StageGroups, ChildrenSpacingsAndTheFlagReadFirst) {
 // Without patterns: one unbound pattern box; the categorization is a full
 // one; a word analysis without a chop table has an empty chop group.
 TEST_F(StageGroups, EmptyOwnersShowOnePatternToFillIn) {
-  OwnerPtr extraction = NewOwner(DEFINITION_EXTRACTION);
+  RecordingOwner extraction = NewRecordingOwner(DEFINITION_EXTRACTION);
   BoxPtr group(Stage(extraction.get()));
   auto& stage = dynamic_cast<GroupExtractionImp&>(*group);
   ASSERT_EQ(stage.Patterns()->Children().size(), 1u);
   EXPECT_EQ(dynamic_cast<NodeImp&>(*stage.Patterns()->Children()[0]).Index(), NO_INDEX);
   EXPECT_EQ(stage.Categorization()->Children().size(), 5u);
 
-  OwnerPtr guess = NewOwner(DEFINITION_GUESS_LOCALE);
+  RecordingOwner guess = NewRecordingOwner(DEFINITION_GUESS_LOCALE);
   BoxPtr word(Stage(guess.get()));
   auto& analysis = dynamic_cast<GroupWordAnalysisImp&>(*word);
   EXPECT_TRUE(analysis.Chop()->Children().empty());
@@ -133,7 +123,7 @@ TEST_F(StageGroups, EmptyOwnersShowOnePatternToFillIn) {
 TEST_F(StageGroups, SwitchedOffIsValidWhateverTheBoxesHold) {
   for (DefinitionType kind : {DEFINITION_EXTRACTION, DEFINITION_GUESS_LOCALE}) {
     SCOPED_TRACE(kind);
-    OwnerPtr owner = NewOwner(kind);
+    RecordingOwner owner = NewRecordingOwner(kind);
     BoxPtr group(Stage(owner.get()));
     GroupExtractionImp* extraction = dynamic_cast<GroupExtractionImp*>(group.get());
     GroupWordAnalysisImp* analysis = dynamic_cast<GroupWordAnalysisImp*>(group.get());
@@ -144,9 +134,9 @@ TEST_F(StageGroups, SwitchedOffIsValidWhateverTheBoxesHold) {
     std::string why = "stale";
     EXPECT_TRUE(group->Valid(why));  // the unbound pattern and vocabulary boxes count for nothing
     EXPECT_EQ(why, "");
-    TakeLog();
+    TakeRecordingLog();
     setUsed(true);
-    EXPECT_EQ(TakeLog(), Strings{setter + "(true)"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{setter + "(true)"});
     EXPECT_TRUE(used());
     EXPECT_FALSE(group->Valid(why));
     EXPECT_EQ(why, MSG_AT_LEAST_ONE_NODE_INVALID);
@@ -161,7 +151,7 @@ TEST_F(StageGroups, SwitchedOffIsValidWhateverTheBoxesHold) {
 }
 
 TEST_F(StageGroups, LibrariesCategoriesAndRun) {
-  OwnerPtr owner = NewOwner(DEFINITION_EXTRACTION);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_EXTRACTION);
   // One name as a vocabulary and a grammar: the categorization comes first.
   owner->AddVocab("", "x.lib", false);
   owner->AddPattern("x.lib", "ROOT", {}, false, 1u, false, 1u);
@@ -174,11 +164,11 @@ TEST_F(StageGroups, LibrariesCategoriesAndRun) {
   EXPECT_EQ(files["x.lib"], LIBRARY_VOCABULARY);
   EXPECT_EQ(files["g.grm"], LIBRARY_GRAMMAR);
   owner->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& c) { c.Return(static_cast<Output*>(nullptr)); });
-  TakeLog();
+  TakeRecordingLog();
   EXPECT_EQ(stage.Run(std::string("abc")), nullptr);
-  EXPECT_EQ(TakeLog(), Strings{"Run(abc, 46, 0, )"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Run(abc, 46, 0, )"});
 
-  OwnerPtr guess = NewOwner(DEFINITION_GUESS_LOCALE);
+  RecordingOwner guess = NewRecordingOwner(DEFINITION_GUESS_LOCALE);
   guess->SetChop("", "x.lib");
   guess->AddVocab("", "x.lib", false);
   BoxPtr word(Stage(guess.get()));
@@ -187,13 +177,13 @@ TEST_F(StageGroups, LibrariesCategoriesAndRun) {
   analysis.AllLibraries(files);
   EXPECT_EQ(files["x.lib"], LIBRARY_CHOP_TABLE);
   guess->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& c) { c.Return(static_cast<Output*>(nullptr)); });
-  TakeLog();
+  TakeRecordingLog();
   EXPECT_EQ(analysis.Run(std::string("abc")), nullptr);
-  EXPECT_EQ(TakeLog(), Strings{"Run(abc, 73, 0, )"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Run(abc, 73, 0, )"});
 
   // Nothing named: the categories asked for come back empty, in place of
   // what the list held.
-  OwnerPtr empty = NewOwner(DEFINITION_EXTRACTION);
+  RecordingOwner empty = NewRecordingOwner(DEFINITION_EXTRACTION);
   BoxPtr bare(Stage(empty.get()));
   auto& nothing = dynamic_cast<GroupExtractionImp&>(*bare);
   std::vector<AbbrevDesc> categories{{"stale", ""}};

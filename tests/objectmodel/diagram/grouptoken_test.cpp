@@ -19,38 +19,22 @@
 #include "pool_balance.h"
 #include "recording_kind.h"
 #include "seeded_appearance.h"
+#include "test_group.h"
 
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
+using tvpptest::RecordingOwner;
+using tvpptest::NewRecordingOwner;
+using tvpptest::ChildTypesOf;
+using tvpptest::LibrariesOf;
 using tvpptest::DiagramDump;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
-using OwnerPtr = std::unique_ptr<RecordingBase, tvpptest::Ender>;
 using BoxPtr = std::unique_ptr<GroupImp, tvpptest::Ender>;
-
-OwnerPtr NewOwner(DefinitionType type) { return OwnerPtr(tvpptest::RecordingRows::NewOutsideLocale(type)); }
-
-Strings TakeLog() {
-  Strings log = RecordingLog();
-  RecordingLog().clear();
-  return log;
-}
-
-std::vector<int> TypesOf(const GroupImp& group) {
-  std::vector<int> types;
-  for (const Node* child : group.Children()) types.push_back(child->Type());
-  return types;
-}
-
-template <class Box>
-Strings LibrariesOf(const GroupImp* group) {
-  Strings libraries;
-  for (const Node* child : group->Children()) libraries.push_back(dynamic_cast<const Box*>(child)->Library());
-  return libraries;
-}
 
 // Every token name in the group's subtree, depth first.
 void TokensBelow(const NodeImp& box, Strings& out) {
@@ -62,10 +46,7 @@ void TokensBelow(const NodeImp& box, Strings& out) {
 class TokenGroups : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_.AddLibrary("regexlib", "names.rgx");
-    kb_.AddLibrary("regexlib", "shape.rgx");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddBoxLibraries(kb_);
     ASSERT_EQ(zx_zem_path_set(session_, kb_.root().c_str()), 0);
     RecordingLog().clear();
   }
@@ -119,12 +100,12 @@ TEST_F(TokenGroups, ChildrenOrderSpacingsAndReadsBeforeTheLayout) {
         Node::DefaultBottomSpacing(static_cast<NodeType>(t), 5 + 2 * k + shared, column);
       }
     }
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     owner->tokens = {"Given"};
-    TakeLog();
+    TakeRecordingLog();
     BoxPtr group(Token(owner.get()));
-    EXPECT_EQ(TypesOf(*group), c.types);
-    const Strings log = TakeLog();
+    EXPECT_EQ(ChildTypesOf(*group), c.types);
+    const Strings log = TakeRecordingLog();
     ASSERT_GE(log.size(), c.firstReads.size());
     EXPECT_EQ(Strings(log.begin(), log.begin() + c.firstReads.size()), c.firstReads);
     const std::vector<Node*>& children = group->Children();
@@ -144,7 +125,7 @@ TEST_F(TokenGroups, ChildrenOrderSpacingsAndReadsBeforeTheLayout) {
 // A gender token's categories are read only while it is in use; an empty
 // chop list gives an empty chop group.
 TEST_F(TokenGroups, GenderCategoriesAndChopFollowTheOwner) {
-  OwnerPtr owner = NewOwner(DEFINITION_GENDER);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_GENDER);
   owner->AddTokenCategory("Given", CategoryValue{"MALE_NAME", "MALE"});
   BoxPtr unused(Token(owner.get()));
   auto& off = dynamic_cast<GroupTokenGenderImp&>(*unused);
@@ -162,7 +143,7 @@ TEST_F(TokenGroups, GenderCategoriesAndChopFollowTheOwner) {
 TEST_F(TokenGroups, ValidWhileOutOfUseWhateverTheBoxesHold) {
   for (DefinitionType kind : {DEFINITION_GENDER, DEFINITION_MATCH, DEFINITION_STANDARDIZATION}) {
     SCOPED_TRACE(kind);
-    OwnerPtr owner = NewOwner(kind);
+    RecordingOwner owner = NewRecordingOwner(kind);
     // A library box naming no file: invalid.
     owner->AddNormalizationRegexlib("Given", "");
     owner->AddMatchRegexlib("Given", "", 0, 0);
@@ -236,19 +217,19 @@ std::vector<OffCase> OffCases() {
 TEST_F(TokenGroups, SwitchingOffEmptiesExactlyTheTokensListsAndOnRestoresNothing) {
   for (const OffCase& c : OffCases()) {
     SCOPED_TRACE(c.kind);
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     owner->tokens = {"Given", "Family"};
     FillEveryList(*owner, "Given");
     FillEveryList(*owner, "Family");
     BoxPtr group(Token(owner.get()));
-    TakeLog();
+    TakeRecordingLog();
     auto used = [&](bool on) {
       if (auto* g = dynamic_cast<GroupTokenGenderImp*>(group.get())) return g->Used(on);
       if (auto* m = dynamic_cast<GroupTokenMatchImp*>(group.get())) return m->Used(on);
       dynamic_cast<GroupTokenStandardizationImp&>(*group).Used(on);
     };
     used(false);
-    EXPECT_EQ(TakeLog(), c.log);
+    EXPECT_EQ(TakeRecordingLog(), c.log);
     for (const std::string& role : c.emptied) {
       EXPECT_TRUE(owner->EntryTexts(role, "Given").empty()) << role;
       EXPECT_FALSE(owner->EntryTexts(role, "Family").empty()) << role;
@@ -264,17 +245,17 @@ TEST_F(TokenGroups, SwitchingOffEmptiesExactlyTheTokensListsAndOnRestoresNothing
       EXPECT_EQ(ge->TokenCategories().size(), 1u);
     }
     used(true);
-    EXPECT_EQ(TakeLog(), Strings{"UseToken(Given, true)"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{"UseToken(Given, true)"});
     for (const std::string& role : c.emptied) EXPECT_TRUE(owner->EntryTexts(role, "Given").empty()) << role;
     EXPECT_EQ(c.boxesLeft(*group), 0u);
     // Already on: only the flag and the owner.
     used(true);
-    EXPECT_EQ(TakeLog(), Strings{"UseToken(Given, true)"});
+    EXPECT_EQ(TakeRecordingLog(), Strings{"UseToken(Given, true)"});
   }
 }
 
 TEST_F(TokenGroups, OwnerRefusalAtTheSecondListLeavesBothSidesAgreeing) {
-  OwnerPtr owner = NewOwner(DEFINITION_MATCH);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_MATCH);
   owner->tokens = {"Given"};
   FillEveryList(*owner, "Given");
   BoxPtr group(Token(owner.get()));
@@ -297,14 +278,14 @@ TEST_F(TokenGroups, OwnerRefusalAtTheSecondListLeavesBothSidesAgreeing) {
 TEST_F(TokenGroups, RebuildInUseTokenEndsTheGroupSafely) {
   for (DefinitionType kind : {DEFINITION_GENDER, DEFINITION_MATCH, DEFINITION_STANDARDIZATION}) {
     SCOPED_TRACE(kind);
-    OwnerPtr owner = NewOwner(kind);
+    RecordingOwner owner = NewRecordingOwner(kind);
     owner->tokens = {"Given"};
     FillEveryList(*owner, "Given");
     owner->populate = [this](RecordingBase& d) { d.Boxes().push_back(Token(&d)); };
     owner->PopulateNodes();
     owner->RebuildOn("UseToken");
     Node* before = owner->Boxes().at(0);
-    TakeLog();
+    TakeRecordingLog();
     if (auto* g = dynamic_cast<GroupTokenGenderImp*>(before)) {
       g->Used(false);
     } else if (auto* m = dynamic_cast<GroupTokenMatchImp*>(before)) {
@@ -322,17 +303,17 @@ TEST_F(TokenGroups, RebuildInUseTokenEndsTheGroupSafely) {
 // ---- the gender token's categories and entities ----
 
 TEST_F(TokenGroups, GenderCategoriesWriteTheOwnerThenTheCache) {
-  OwnerPtr owner = NewOwner(DEFINITION_GENDER);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_GENDER);
   owner->tokens = {"Given"};
   owner->AddCategorizationRegexlib("Given", "names.rgx", "MALE", LIKELIHOOD_HIGH);
   owner->AddCategorizationRegexlib("Given", "shape.rgx", "FEMALE", LIKELIHOOD_LOW);
   owner->AddCategorizationRegexlib("Given", "names.rgx", "MALE", LIKELIHOOD_LOW);
   BoxPtr group(Token(owner.get()));
   auto& gender = dynamic_cast<GroupTokenGenderImp&>(*group);
-  TakeLog();
+  TakeRecordingLog();
   const std::vector<CategoryValue> list = {{"MALE_NAME", "MALE"}, {"FEMALE_NAME", "FEMALE"}, {"NICK", "MALE"}};
   gender.TokenCategories(list);
-  EXPECT_EQ(TakeLog(), (Strings{"RemoveAllTokenCategories(Given)", "AddTokenCategory(Given, MALE_NAME=MALE)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"RemoveAllTokenCategories(Given)", "AddTokenCategory(Given, MALE_NAME=MALE)",
                                 "AddTokenCategory(Given, FEMALE_NAME=FEMALE)", "AddTokenCategory(Given, NICK=MALE)"}));
   EXPECT_EQ(owner->EntryTexts("TokenCategory", "Given"),
             (Strings{"MALE_NAME MALE", "FEMALE_NAME FEMALE", "NICK MALE"}));
@@ -344,11 +325,11 @@ TEST_F(TokenGroups, GenderCategoriesWriteTheOwnerThenTheCache) {
   EXPECT_EQ(gender.TokenCategories().size(), 3u);
   owner->ClearRefusals();
   gender.TokenCategories(list);
-  TakeLog();
+  TakeRecordingLog();
 
   // A rename no category uses still rewrites the list, unchanged.
   gender.UpdateRenameEntity("NEUTER", "NONE");
-  Strings log = TakeLog();
+  Strings log = TakeRecordingLog();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(Strings(log.begin(), log.begin() + 4),
             (Strings{"RemoveAllTokenCategories(Given)", "AddTokenCategory(Given, MALE_NAME=MALE)",
@@ -368,25 +349,25 @@ TEST_F(TokenGroups, GenderCategoriesWriteTheOwnerThenTheCache) {
 
   // Out of use: entity upkeep leaves everything.
   gender.Used(false);
-  TakeLog();
+  TakeRecordingLog();
   gender.UpdateRemoveEntity("FEMALE");
   gender.UpdateRenameEntity("FEMALE", "F");
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
 }
 
 TEST_F(TokenGroups, GenderEntitiesAndCategoriesAskTheOwner) {
-  OwnerPtr owner = NewOwner(DEFINITION_GENDER);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_GENDER);
   owner->AddEntity("MALE", "m", false);
   owner->AnswerWith("GetCategories", [](RecordingBase&, tvpptest::SlotCall& c) { c.answered = true; });
   BoxPtr group(Token(owner.get()));
   auto& gender = dynamic_cast<GroupTokenGenderImp&>(*group);
-  TakeLog();
+  TakeRecordingLog();
   std::vector<AbbrevDesc> entities, categories;
   gender.Entities(entities);
   gender.Categories(categories);
   ASSERT_EQ(entities.size(), 1u);
   EXPECT_EQ(entities[0].abbreviation, "MALE");
-  EXPECT_EQ(TakeLog(), (Strings{"GetEntities(_)", "GetCategories(_, 0)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"GetEntities(_)", "GetCategories(_, 0)"}));
 }
 
 // ---- between gender tokens ----
@@ -395,7 +376,7 @@ class GenderTokens3 : public TokenGroups {
  protected:
   void SetUp() override {
     TokenGroups::SetUp();
-    owner_ = NewOwner(DEFINITION_GENDER);
+    owner_ = NewRecordingOwner(DEFINITION_GENDER);
     owner_->tokens = {"A", "B", "C"};
     owner_->AddCategorizationRegexlib("B", "names.rgx", "MALE", LIKELIHOOD_HIGH);
     owner_->AddTokenCategory("B", CategoryValue{"MALE_NAME", "MALE"});
@@ -413,7 +394,7 @@ class GenderTokens3 : public TokenGroups {
           g->CopySettingsFrom(*edited);
         }
     };
-    TakeLog();
+    TakeRecordingLog();
   }
   GroupTokenGenderImp& At(size_t i) { return dynamic_cast<GroupTokenGenderImp&>(*owner_->Boxes().at(i)); }
   // What a token's groups show of the shared settings.
@@ -428,7 +409,7 @@ class GenderTokens3 : public TokenGroups {
            std::to_string(c->Vocabularies()->FuzzyThreshold());
   }
 
-  OwnerPtr owner_;
+  RecordingOwner owner_;
 };
 
 TEST_F(GenderTokens3, AnEditOfOneTokenReachesTheOthersWithoutWrites) {
@@ -439,7 +420,7 @@ TEST_F(GenderTokens3, AnEditOfOneTokenReachesTheOthersWithoutWrites) {
   a->Normalization()->Regexlibs()->AddNode(nullptr);
   dynamic_cast<NodeLibRegexNormalizationImp&>(*a->Normalization()->Regexlibs()->Children().at(0))
       .Library("shape.rgx");
-  for (const std::string& line : TakeLog())
+  for (const std::string& line : TakeRecordingLog())
     for (const char* other : {"(B", "(C"}) EXPECT_EQ(line.find(other), std::string::npos) << line;
   EXPECT_EQ(Shared(0), "norm:shape.rgx vocab:small.vcb fuzzy:1/70");
   EXPECT_EQ(Shared(1), Shared(0));
@@ -459,7 +440,7 @@ TEST_F(GenderTokens3, SetTokenRenamesEveryBoxBelowAndLaterWritesFollow) {
   EXPECT_EQ(a.Token(), "Z");
   EXPECT_EQ(a.Categorization()->Vocabularies()->TokenName(), "Z");
   owner_->otherTokens = nullptr;
-  TakeLog();
+  TakeRecordingLog();
   dynamic_cast<NodeLibVocabImp&>(*a.Categorization()->Vocabularies()->Children().at(0)).Set("turkish.vcb", false);
   EXPECT_EQ(owner_->EntryTexts("Vocab", "Z"), Strings{"turkish.vcb false"});
   EXPECT_TRUE(owner_->EntryTexts("Vocab", "A").empty());
@@ -498,7 +479,7 @@ TEST_F(TokenGroups, AllLibrariesInChildOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    OwnerPtr owner = NewOwner(c.kind);
+    RecordingOwner owner = NewRecordingOwner(c.kind);
     owner->tokens = {"Given"};
     c.fill(*owner);
     BoxPtr group(Token(owner.get()));
@@ -515,28 +496,28 @@ TEST_F(TokenGroups, AllLibrariesInChildOrder) {
 }
 
 TEST_F(TokenGroups, RunLimitsRefusalsAndTheEmbeddedCaseName) {
-  OwnerPtr owner = NewOwner(DEFINITION_MATCH);
+  RecordingOwner owner = NewRecordingOwner(DEFINITION_MATCH);
   owner->tokens = {"Given"};
   BoxPtr group(Token(owner.get()));
   auto& match = dynamic_cast<GroupTokenMatchImp&>(*group);
   owner->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& c) { c.Return(static_cast<Output*>(nullptr)); });
-  TakeLog();
+  TakeRecordingLog();
   delete match.Run(std::string("Bob"), 85);
-  EXPECT_EQ(TakeLog(), Strings{"Run(Bob, 70, 0, 85, Given)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"Run(Bob, 70, 0, 85, Given)"});
   owner->Limit(NODE_TYPE_NONE, 0, 4);
   EXPECT_FALSE(match.AllowMore());
   EXPECT_TRUE(match.AllowLess());
-  EXPECT_EQ(TakeLog(), (Strings{"AllowMore(74, 4)", "AllowLess(74, 4)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"AllowMore(74, 4)", "AllowLess(74, 4)"}));
   EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { match.AddNode(nullptr); }), "Error: Cannot add node");
 
-  OwnerPtr standardization = NewOwner(DEFINITION_STANDARDIZATION);
+  RecordingOwner standardization = NewRecordingOwner(DEFINITION_STANDARDIZATION);
   standardization->tokens = {"Given"};
   BoxPtr st(Token(standardization.get()));
   auto& token = dynamic_cast<GroupTokenStandardizationImp&>(*st);
-  TakeLog();
+  TakeRecordingLog();
   token.SetEmbeddedCaseDefinition("Proper");
   EXPECT_EQ(token.CaseNode()->DefinitionName(), "Proper");
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
@@ -292,18 +293,13 @@ class Diagram {
 class LibraryBoxes : public ::testing::Test {
  protected:
   void SetUp() override { RecordingLog().clear(); }
-  static Strings TakeLog() {
-    Strings log = RecordingLog();
-    RecordingLog().clear();
-    return log;
-  }
 };
 
 TEST_F(LibraryBoxes, NewBoxHasItsInitialValuesReadsNothingAndSaysWhatIsMissing) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(NameOf(row.type));
     Diagram diagram(row);
-    TakeLog();
+    TakeRecordingLog();
     NodeImp* box = row.make(nullptr, "Given", NO_INDEX, diagram.owner(), nullptr);
     EXPECT_EQ(row.show(box), row.initial);
     EXPECT_EQ(box->Type(), row.type);
@@ -311,7 +307,7 @@ TEST_F(LibraryBoxes, NewBoxHasItsInitialValuesReadsNothingAndSaysWhatIsMissing) 
     std::string why;
     EXPECT_FALSE(box->Valid(why));
     EXPECT_EQ(why, row.missing);
-    EXPECT_EQ(TakeLog(), Strings{});
+    EXPECT_EQ(TakeRecordingLog(), Strings{});
     box->Destroy();
   }
 }
@@ -320,10 +316,10 @@ TEST_F(LibraryBoxes, BoxOfAnEntryReadsItOnceAndShowsIt) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(NameOf(row.type));
     Diagram diagram(row);
-    TakeLog();
+    TakeRecordingLog();
     const unsigned index = row.type == NODE_LIB_CHOP ? 0 : 1;
     NodeImp* box = diagram.Add(index);
-    EXPECT_EQ(TakeLog(), row.read);
+    EXPECT_EQ(TakeRecordingLog(), row.read);
     EXPECT_EQ(row.show(box), row.shown);
     // Copies carry every setting, Index and token.
     NodeImp* clone = box->Clone({}, diagram.owner(), nullptr);
@@ -332,7 +328,7 @@ TEST_F(LibraryBoxes, BoxOfAnEntryReadsItOnceAndShowsIt) {
     EXPECT_EQ(clone->TokenName(), box->TokenName());
     clone->Destroy();
     EXPECT_EQ(box->TokenName(), std::string(row.key).empty() && row.type != NODE_LIB_REGEX_POSTPROCESSING ? "" : "Given");
-    EXPECT_EQ(TakeLog(), Strings{});
+    EXPECT_EQ(TakeRecordingLog(), Strings{});
   }
 }
 
@@ -341,15 +337,15 @@ TEST_F(LibraryBoxes, SetterWritesTheOwnerFirstAndKeepsOldValuesWhenItRefuses) {
     SCOPED_TRACE(NameOf(row.type));
     Diagram diagram(row);
     NodeImp* box = diagram.Add(row.type == NODE_LIB_CHOP ? 0 : 1);
-    TakeLog();
+    TakeRecordingLog();
     row.set(box, "lib");
     const std::string written = row.written;
-    EXPECT_EQ(TakeLog(), Strings{written});
+    EXPECT_EQ(TakeRecordingLog(), Strings{written});
     const std::string after = row.show(box);
     EXPECT_EQ(after.substr(0, 3), "lib");
 
     EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { row.set(box, ""); }), "Error: Cannot set to empty string");
-    EXPECT_EQ(TakeLog(), Strings{});
+    EXPECT_EQ(TakeRecordingLog(), Strings{});
 
     const std::string slot = written.substr(0, written.find('('));
     diagram.owner()->Refuse(slot);
@@ -367,19 +363,19 @@ TEST_F(LibraryBoxes, NewBoxInAGroupIsWrittenByTheGroupAndDetachedCopiesWriteNoth
     // Extraction and identification schemes also need an identity.
     if (auto* scheme = As<NodeLibSchemeExtraction>(box)) scheme->Identity("ORG");
     if (auto* scheme = As<NodeLibSchemeIdentification>(box)) scheme->Identity("PERSON");
-    TakeLog();
+    TakeRecordingLog();
 
     diagram.group()->refuse = true;
     EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { row.set(box, "lib"); }), "Error: refused UpdateDefinition");
     EXPECT_NE(row.show(box).substr(0, 3), "lib");
     EXPECT_EQ(box->Index(), NO_INDEX);
     diagram.group()->refuse = false;
-    TakeLog();
+    TakeRecordingLog();
 
     row.set(box, "lib");
     Strings expected = {"UpdateDefinition"};
     if (row.type == NODE_LIB_REGEX_KNOWN_PATTERN) expected.push_back("SetKnownPatternRegexlibSkipFlag(1, false)");
-    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(TakeRecordingLog(), expected);
     EXPECT_EQ(box->Index(), 1u);
     EXPECT_EQ(row.show(box).substr(0, 3), "lib");
 
@@ -387,7 +383,7 @@ TEST_F(LibraryBoxes, NewBoxInAGroupIsWrittenByTheGroupAndDetachedCopiesWriteNoth
     EXPECT_EQ(copy->Index(), NO_INDEX);
     row.set(copy, "mine");
     EXPECT_EQ(row.show(copy).substr(0, 4), "mine");
-    EXPECT_EQ(TakeLog(), Strings{});
+    EXPECT_EQ(TakeRecordingLog(), Strings{});
     copy->Destroy();
   }
 }
@@ -400,14 +396,14 @@ TEST_F(LibraryBoxes, RunForwardsTheBoxAndHandsTheResultBackUntouched) {
     diagram.owner()->AnswerWith("Run", [](RecordingBase&, tvpptest::SlotCall& call) {
       call.Return(static_cast<Output*>(&marker));
     });
-    TakeLog();
+    TakeRecordingLog();
     Output* result = row.run(box);
     if (row.ran.empty()) {
       EXPECT_EQ(result, nullptr);
-      EXPECT_EQ(TakeLog(), Strings{});
+      EXPECT_EQ(TakeRecordingLog(), Strings{});
     } else {
       EXPECT_EQ(result, &marker);
-      EXPECT_EQ(TakeLog(), Strings{row.ran});
+      EXPECT_EQ(TakeRecordingLog(), Strings{row.ran});
     }
   }
 }
@@ -468,43 +464,43 @@ TEST_F(LibraryBoxes, SchemesWriteOnlyOnceTheirSettingsAreComplete) {
   Diagram diagram(extraction);
   diagram.Add(0);
   auto* box = As<NodeLibSchemeExtractionImp>(diagram.Add(NO_INDEX));
-  TakeLog();
+  TakeRecordingLog();
   box->CaseSensitive(true);
   box->Library("ex.sch");
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeRecordingLog(), Strings{});
   std::string why;
   EXPECT_FALSE(box->Valid(why));
   EXPECT_EQ(why, "No identity selected.");
   box->Identity("ORG");
-  EXPECT_EQ(TakeLog(), Strings{"UpdateDefinition"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"UpdateDefinition"});
   EXPECT_EQ(box->Index(), 1u);
   box->CaseSensitive(false);
-  EXPECT_EQ(TakeLog(), Strings{"SetExtractionScheme(1, ex.sch, false, ORG)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetExtractionScheme(1, ex.sch, false, ORG)"});
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { box->Identity(""); }), "Error: Cannot set to empty string");
 
   // An incomplete match scheme only keeps what it is given.
   const Row& match = Rows()[NODE_LIB_SCHEME_MATCH - NODE_LIB_CHOP];
   Diagram matches(match);
   auto* scheme = As<NodeLibSchemeMatchImp>(matches.Add(NO_INDEX));
-  TakeLog();
+  TakeRecordingLog();
   scheme->CaseSensitive(false);
   scheme->DisableSonvex(true);
   scheme->SensitivityRange(90, 10);
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeRecordingLog(), Strings{});
   EXPECT_EQ(match.show(scheme), " false true 90 10");
   scheme->Library("m.sch");
-  EXPECT_EQ(TakeLog(), Strings{"UpdateDefinition"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"UpdateDefinition"});
   scheme->SensitivityRange(70, 20);
-  EXPECT_EQ(TakeLog(), Strings{"SetMatchScheme(Given, 0, m.sch, false, true, 70, 20)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetMatchScheme(Given, 0, m.sch, false, true, 70, 20)"});
 }
 
 TEST_F(LibraryBoxes, MatchSchemeWithoutATokenKeepsItsInitialValues) {
   const Row& match = Rows()[NODE_LIB_SCHEME_MATCH - NODE_LIB_CHOP];
   Diagram diagram(match);
-  TakeLog();
+  TakeRecordingLog();
   NodeImp* box = match.make(nullptr, "", 1, diagram.owner(), nullptr);
   EXPECT_EQ(match.show(box), " true false 50 100");
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeRecordingLog(), Strings{});
   box->Destroy();
 }
 
@@ -523,12 +519,12 @@ TEST_F(LibraryBoxes, OutputCaseIsRefusedOutsideStandardization) {
   const Row& row = Rows()[NODE_LIB_SCHEME_PREPROCESSING - NODE_LIB_CHOP];
   Diagram diagram(row);
   auto* box = As<NodeLibSchemePreprocessingImp>(diagram.Add(1));
-  TakeLog();
+  TakeRecordingLog();
   box->OutputCase(CASE_LOWER);
-  EXPECT_EQ(TakeLog(), Strings{"SetScheme(Given, 1, std.sch, true, false, 0)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetScheme(Given, 1, std.sch, true, false, 0)"});
   box->Element(true);
   box->CaseSensitive(false);
-  EXPECT_EQ(TakeLog(), (Strings{"SetScheme(Given, 1, std.sch, true, true, 0)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"SetScheme(Given, 1, std.sch, true, true, 0)",
                                 "SetScheme(Given, 1, std.sch, false, true, 0)"}));
 }
 
@@ -537,11 +533,11 @@ TEST_F(LibraryBoxes, KnownPatternSkipFlagIsWrittenOnlyForABoundBox) {
   Diagram diagram(row);
   auto* bound = As<NodeLibRegexKnownPatternImp>(diagram.Add(1));
   auto* fresh = As<NodeLibRegexKnownPatternImp>(diagram.Add(NO_INDEX));
-  TakeLog();
+  TakeRecordingLog();
   fresh->SkipFlag(true);
-  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(TakeRecordingLog(), Strings{});
   bound->SkipFlag(false);
-  EXPECT_EQ(TakeLog(), Strings{"SetKnownPatternRegexlibSkipFlag(1, false)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetKnownPatternRegexlibSkipFlag(1, false)"});
   EXPECT_FALSE(bound->SkipFlag());
   NodeImp* copy = fresh->Duplicate(0, 0, {});
   EXPECT_TRUE(As<NodeLibRegexKnownPattern>(copy)->SkipFlag());
@@ -553,9 +549,9 @@ TEST_F(LibraryBoxes, TopLevelChopBoxWritesItsTokensTable) {
   Diagram diagram(row);
   NodeImp* box = row.make(nullptr, "Given", NO_INDEX, diagram.owner(), nullptr);
   diagram.owner()->Boxes().push_back(box);
-  TakeLog();
+  TakeRecordingLog();
   As<NodeLibChop>(box)->Library("new.chp");
-  EXPECT_EQ(TakeLog(), Strings{"SetChop(Given, new.chp)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetChop(Given, new.chp)"});
   EXPECT_EQ(box->Index(), NO_INDEX);
 }
 

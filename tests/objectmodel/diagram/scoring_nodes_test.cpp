@@ -16,16 +16,11 @@
 namespace {
 
 using namespace TVPP;
+using tvpptest::TakeRecordingLog;
 using tvpptest::RecordingBase;
 using tvpptest::RecordingLog;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
-
-Strings TakeLog() {
-  Strings log;
-  log.swap(RecordingLog());
-  return log;
-}
 
 // A run's result the owner hands back, to see it passed on untouched.
 struct Marker : Output {};
@@ -66,7 +61,7 @@ TEST_F(ScoringNodes, ScoringBoxesRunTheirStep) {
   RecordingBase& guess = Owner(DEFINITION_GUESS_LOCALE);
   auto* entity = AtTop<NodeEntityScoringImp>(identification);
   auto* scoring = AtTop<NodeGuessScoringImp>(guess);
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   std::string why = "stale";
   EXPECT_TRUE(entity->Valid(why));
   EXPECT_EQ(why, "");
@@ -77,7 +72,7 @@ TEST_F(ScoringNodes, ScoringBoxesRunTheirStep) {
   EXPECT_EQ(entity->Run(ParsedInput{{"Given", "abc"}}), &marker);
   EXPECT_EQ(scoring->Run(std::string("abc")), &marker);
   EXPECT_EQ(scoring->Run(ParsedInput{{"Given", "abc"}}), &marker);
-  EXPECT_EQ(TakeLog(), (Strings{"Run(abc, 15, 0, )", "Run([Given=abc], 15, 0, )", "Run(abc, 17, 0, )",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"Run(abc, 15, 0, )", "Run([Given=abc], 15, 0, )", "Run(abc, 17, 0, )",
                                 "Run([Given=abc], 17, 0, )"}));
 }
 
@@ -91,7 +86,7 @@ TEST_F(ScoringNodes, EntityScoringIsOneOfAKindTheOthersDuplicateDetached) {
 
   std::vector<NodeImp*> boxes = {AtTop<NodeGuessScoringImp>(gender), AtTop<NodeGenderTokenOrderImp>(gender),
                                  Uppercase(gender, "Given")};
-  TakeLog();
+  TakeRecordingLog();
   for (NodeImp* box : boxes) {
     SCOPED_TRACE(box->Title());
     NodeImp* copy = box->Duplicate(70, 80, {});
@@ -110,7 +105,7 @@ TEST_F(ScoringNodes, EntityScoringIsOneOfAKindTheOthersDuplicateDetached) {
       upper->AutomaticUppercasing(false);
       EXPECT_FALSE(upper->AutomaticUppercasing());
     }
-    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(TakeRecordingLog().empty());
     copy->Destroy();
   }
   EXPECT_EQ(gender.EntryTexts("TokenOrder"), Strings{"[Given|Family]"});
@@ -120,15 +115,15 @@ TEST_F(ScoringNodes, TokenOrderIsWrittenLastAndKeptOnlyWhenTaken) {
   RecordingBase& gender = Owner(DEFINITION_GENDER);
   gender.Entries("TokenOrder") = {{Strings{"Given", "Family"}}};
   auto* box = AtTop<NodeGenderTokenOrderImp>(gender);
-  EXPECT_EQ(TakeLog(), Strings{"GetTokenOrder(_)"});
+  EXPECT_EQ(TakeRecordingLog(), Strings{"GetTokenOrder(_)"});
   EXPECT_EQ(box->TokenOrder(), (Strings{"Given", "Family"}));
   EXPECT_EQ(box->Run(std::string("abc")), nullptr);
   EXPECT_EQ(box->Run(ParsedInput{{"Given", "abc"}}), nullptr);
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
 
   box->TokenOrder(box->TokenOrder());  // its own list as the argument
   box->TokenOrder({"Family", "Given"});
-  EXPECT_EQ(TakeLog(), (Strings{"SetTokenOrder([Given|Family])", "SetTokenOrder([Family|Given])"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"SetTokenOrder([Given|Family])", "SetTokenOrder([Family|Given])"}));
   EXPECT_EQ(box->TokenOrder(), (Strings{"Family", "Given"}));
 
   gender.Refuse("SetTokenOrder");
@@ -144,9 +139,9 @@ TEST_F(ScoringNodes, TokenOrderIsWrittenLastAndKeptOnlyWhenTaken) {
   // the call returns, and the new box shows the new order.
   gender.populate = [](RecordingBase& d) { AtTop<NodeGenderTokenOrderImp>(d); };
   gender.RebuildOn("SetTokenOrder");
-  TakeLog();
+  TakeRecordingLog();
   box->TokenOrder({"Given", "Family"});
-  EXPECT_EQ(TakeLog(), (Strings{"SetTokenOrder([Given|Family])", "PopulateNodes()", "GetTokenOrder(_)"}));
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"SetTokenOrder([Given|Family])", "PopulateNodes()", "GetTokenOrder(_)"}));
   ASSERT_EQ(gender.Boxes().size(), 1u);
   EXPECT_EQ(dynamic_cast<NodeGenderTokenOrder*>(gender.Boxes()[0])->TokenOrder(), (Strings{"Given", "Family"}));
 }
@@ -155,13 +150,13 @@ TEST_F(ScoringNodes, StopFlagIsTheOwnersEachTime) {
   RecordingBase& gender = Owner(DEFINITION_GENDER);
   auto* box = AtTop<NodeGenderTokenOrderImp>(gender);
   gender.Entries("TokenStopFlag", "Given") = {{true}};
-  TakeLog();
+  TakeRecordingLog();
   EXPECT_TRUE(box->TokenStopFlag("Given"));
   gender.Entries("TokenStopFlag", "Given") = {{false}};
   EXPECT_FALSE(box->TokenStopFlag("Given"));
   box->TokenStopFlag("Given", true);
   EXPECT_TRUE(box->TokenStopFlag("Given"));
-  EXPECT_EQ(TakeLog(), (Strings{"GetTokenStopFlag(Given)", "GetTokenStopFlag(Given)", "SetTokenStopFlag(Given, true)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"GetTokenStopFlag(Given)", "GetTokenStopFlag(Given)", "SetTokenStopFlag(Given, true)",
                                 "GetTokenStopFlag(Given)"}));
 }
 
@@ -183,10 +178,10 @@ TEST_F(ScoringNodes, UppercasingReadsOnlyForAUsedOrEmptyToken) {
     RecordingBase& match = Owner(DEFINITION_MATCH);
     if (c.used) match.tokens = {c.token};
     match.Entries("AutomaticUppercasing", c.token) = {{c.stored}};
-    TakeLog();
+    TakeRecordingLog();
     NodeNormalizationUppercaseImp* box = Uppercase(match, c.token);
     EXPECT_EQ(box->AutomaticUppercasing(), c.shown);
-    EXPECT_EQ(TakeLog(), c.calls);
+    EXPECT_EQ(TakeRecordingLog(), c.calls);
   }
 }
 
@@ -194,7 +189,7 @@ TEST_F(ScoringNodes, UppercasingIsWrittenFirstAndRunsWithItsToken) {
   RecordingBase& match = Owner(DEFINITION_MATCH);
   match.tokens = {"Given"};
   NodeNormalizationUppercaseImp* box = Uppercase(match, "Given");
-  TakeLog();
+  TakeRecordingLog();
   box->AutomaticUppercasing(false);
   EXPECT_FALSE(box->AutomaticUppercasing());
   match.Refuse("SetAutomaticUppercasing");
@@ -204,7 +199,7 @@ TEST_F(ScoringNodes, UppercasingIsWrittenFirstAndRunsWithItsToken) {
   match.ClearRefusals();
   EXPECT_EQ(box->Run(std::string("abc")), &marker);
   EXPECT_EQ(box->Run(ParsedInput{{"Given", "abc"}}), &marker);
-  EXPECT_EQ(TakeLog(), (Strings{"SetAutomaticUppercasing(Given, false)", "Run(abc, 44, 0, Given)",
+  EXPECT_EQ(TakeRecordingLog(), (Strings{"SetAutomaticUppercasing(Given, false)", "Run(abc, 44, 0, Given)",
                                 "Run([Given=abc], 44, 0, Given)"}));
   EXPECT_EQ(match.EntryTexts("AutomaticUppercasing", "Given"), Strings{"false"});
 }
@@ -217,7 +212,7 @@ TEST_F(ScoringNodes, ClonesCarryTheirSettingsToTheNewOwnerWritingNothing) {
   auto* order = AtTop<NodeGenderTokenOrderImp>(gender);
   NodeNormalizationUppercaseImp* upper = Uppercase(gender, "Given");
   RecordingBase& other = Owner(DEFINITION_GENDER);
-  TakeLog();
+  TakeRecordingLog();
   for (NodeImp* box : std::vector<NodeImp*>{order, upper, AtTop<NodeEntityScoringImp>(gender)}) {
     NodeImp* clone = box->Clone({}, &other, nullptr);
     other.Boxes().push_back(clone);
@@ -225,7 +220,7 @@ TEST_F(ScoringNodes, ClonesCarryTheirSettingsToTheNewOwnerWritingNothing) {
     EXPECT_EQ(clone->XCoord(), 10u);
     EXPECT_EQ(clone->TokenName(), box->TokenName());
   }
-  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(TakeRecordingLog().empty());
   EXPECT_EQ(dynamic_cast<NodeGenderTokenOrder*>(other.Boxes()[0])->TokenOrder(), (Strings{"Given", "Family"}));
   EXPECT_FALSE(dynamic_cast<NodeNormalizationUppercase*>(other.Boxes()[1])->AutomaticUppercasing());
 }

@@ -259,9 +259,11 @@ void scheme_text_upper(const scheme& r, std::string& text) {
 }
 
 void scheme_entries_sort(scheme& r, scheme_key key) {
-  std::stable_sort(r.entries.begin(), r.entries.end(), [key](const scheme_entry& a, const scheme_entry& b) {
-    return key_of(a, key) < key_of(b, key);
-  });
+  auto before = [key](const scheme_entry& a, const scheme_entry& b) { return key_of(a, key) < key_of(b, key); };
+  // Scheme files mostly come in key order already: a stable sort would
+  // leave them as they are, so its buffer (half the table) is not taken.
+  if (!std::is_sorted(r.entries.begin(), r.entries.end(), before))
+    std::stable_sort(r.entries.begin(), r.entries.end(), before);
   r.sorted = 1;
   r.sorted_by = key;
 }

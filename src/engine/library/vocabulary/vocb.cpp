@@ -200,12 +200,23 @@ int vocab_build(zx_session_info_* s, vocabulary& v, const Content& f, const Word
   if (!file_name) file_name = "";
   // The words in byte order, file order among equal ones; runs of equal
   // words make one word each, the file order of a word's categories kept.
-  std::vector<uint32_t> order(words.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  // Vaults are written in word order: the permutation is only made when
+  // the words are not.
   bool sorted = true;
   for (size_t i = 1; sorted && i < words.size(); ++i) sorted = !(words.word(i) < words.word(i - 1));
-  if (!sorted)
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return words.word(a) < words.word(b); });
+  std::vector<uint32_t> permutation;
+  if (!sorted) {
+    permutation.resize(words.size());
+    for (size_t i = 0; i < permutation.size(); ++i) permutation[i] = static_cast<uint32_t>(i);
+    std::stable_sort(permutation.begin(), permutation.end(),
+                     [&](uint32_t a, uint32_t b) { return words.word(a) < words.word(b); });
+  }
+  struct by_order {
+    const std::vector<uint32_t>& p;
+    size_t n;
+    size_t size() const { return n; }
+    size_t operator[](size_t i) const { return p.empty() ? i : p[i]; }
+  } order{permutation, words.size()};
   size_t runs = 0;
   for (size_t i = 0; i < order.size(); ++i)
     if (i == 0 || words.word(order[i]) != words.word(order[i - 1])) ++runs;

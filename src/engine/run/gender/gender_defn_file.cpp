@@ -146,6 +146,24 @@ int read_regexlibs(zx_session_info_& s, const zx_xml_file& tc, const defn_record
   return last;
 }
 
+// A row naming a gender no value of the definition has would vote for
+// nothing, unseen: each is reported, the rows are kept for writing back.
+int unknown_values(zx_session_info_& s, const defn_record& r, const defn_token& t, const gender_token_part& tp) {
+  const gender_defn_part* p = gender_defn_part_of(r);
+  if (!p || p->values.empty()) return 0;  // already reported with the values
+  int rc = 0;
+  auto check = [&](const char* column, const std::string& value) {
+    if (gender_value_clash(*p, value)) return;
+    const std::string text = "Column \"" + std::string(column) + "\" of gender analysis definition '" + r.name +
+                             "', token '" + t.name + "' names gender '" + value + "', which is no value of it.";
+    ZX_REPORT(&s, E_GENDER_CONTENT, 57, text.c_str());
+    rc = E_GENDER_CONTENT;
+  };
+  for (const gender_substring_category& k : tp.categories) check("Gender", k.value);
+  for (const gender_match_regexlib& e : tp.regexlibs) check("Match Regexlibs: Gender", e.value);
+  return rc;
+}
+
 int add_embedded(zx_session_info_& s, zx_xml_file& c, const char* name, xml_ptr& table) {
   if (int rc = xml_include_add(&s, c, name, ZX_XML_INCLUDE_EMBEDDED, table.get())) return rc;
   table.release();
@@ -200,7 +218,8 @@ int gender_defn_token_part_read(zx_session_info_& s, const defn_record& r, zx_xm
   const char* stop = xml_property_get(&s, tc, STOP_FLAG);
   if (stop && *stop) tp->stop = static_cast<uint32_t>(std::strtol(stop, nullptr, 10));
   if (step(read_categories(s, tc, r, *tp))) return last;
-  step(read_regexlibs(s, tc, r, t, *tp));
+  if (step(read_regexlibs(s, tc, r, t, *tp))) return last;
+  step(unknown_values(s, r, t, *tp));
   return last;
 }
 

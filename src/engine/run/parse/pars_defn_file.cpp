@@ -120,6 +120,12 @@ int read_cat_regexlibs(zx_session_info_& s, const zx_xml_file& c, const defn_rec
       p.cat_regexlibs.pop_back();
       if (status_critical(rc)) return rc;
       step = rc;
+    } else if (!e.category) {
+      // Kept to be written back, but it would categorize nothing: said, as
+      // a token category missing from the grammar is.
+      const std::string text = "Column \"Category\" of the cat regexlibs of parse definition '" + r.name +
+                               "' names category '" + e.name + "', which its grammar lacks.";
+      ZX_REPORT(&s, E_PARSE_CATEGORY, 57, text.c_str());
     }
   }
   return step;
