@@ -18,6 +18,7 @@ namespace TVPP {
 class Node;
 class Note;
 class OutputNodeSubstitution;
+class OutputNodeTokenMappings;
 
 class TVPP_API Definition {
  public:
@@ -79,6 +80,8 @@ class TVPP_API DefinitionParse : public virtual Definition {
   // The categories of its grammars and vocabularies, sorted by abbreviation;
   // the first description of an abbreviation wins.
   virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // The token mappings of a parse of input, which the caller owns.
+  virtual OutputNodeTokenMappings* OutputOfDefinition(const std::string& input) = 0;
 
  protected:
   ~DefinitionParse() = default;

@@ -63,12 +63,19 @@ class StandInKind<TVPP::DefinitionAnalysis, Self> : public TVPP::DefinitionAnaly
   }
 };
 
-// Self gives OwnCategories (out) for the categories of a parse definition.
+// Self gives OwnCategories (out) for the categories of a parse definition,
+// and OwnOutput as above for its token mappings.
 template <class Self>
 class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
  public:
   void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
     static_cast<const Self*>(this)->OwnCategories(out);
+  }
+  TVPP::OutputNodeTokenMappings* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* mappings = dynamic_cast<TVPP::OutputNodeTokenMappings*>(output);
+    if (!mappings) delete output;
+    return mappings;
   }
 };
 

@@ -34,6 +34,7 @@ class MinimalKind : public DefinitionParse, public DefinitionImp {
   bool Editable() const override { return true; }
   void ArrangeNodesDefault() override {}
   void AllCategories(std::vector<AbbrevDesc>& out) const override { DefinitionImp::AllCategories(out); }
+  OutputNodeTokenMappings* OutputOfDefinition(const std::string&) override { return nullptr; }
 
  private:
   DefinitionType type_ = DEFINITION_PARSE;

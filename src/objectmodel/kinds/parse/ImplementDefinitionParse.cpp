@@ -9,6 +9,8 @@
 #include "objectmodel/diagram/ImplementGroupPattern.h"
 #include "objectmodel/diagram/ImplementNodeDefinition.h"
 #include "objectmodel/diagram/ImplementNodeTokenMappings.h"
+#include "objectmodel/kinds/RunBuilders.h"
+#include "objectmodel/kinds/RunKit.h"
 #include "objectmodel/support/Messages.h"
 
 namespace TVPP {
@@ -170,6 +172,60 @@ std::string Text(std::vector<char>& buffer) {
   return std::string(buffer.data());
 }
 
+// ---- the run ----
+
+// Every box the run answers, the head aside: the builder of each is a row of
+// RUN_BUILDERS below or the word analysis.
+const NodeType RUN_TYPES[] = {NODE_LIB_REGEX_PREPROCESSING, GROUP_LIB_REGEX_PREPROCESSING, NODE_LIB_CHOP,
+                              GROUP_LIB_CHOP, NODE_PATTERN_PARSE, GROUP_PATTERN_PARSE, NODE_TOKEN_MAPPINGS_PARSE,
+                              NODE_DEFAULT_CATEGORIES, NODE_LIB_REGEX_CATEGORIZATION, NODE_LIB_VOCAB,
+                              GROUP_LIB_VOCAB, NODE_NUMBER_CHECK, GROUP_LIB_REGEX_CATEGORIZATION,
+                              GROUP_CATEGORIZATION, NODE_LIB_REGEX_NORMALIZATION, GROUP_LIB_REGEX_NORMALIZATION,
+                              NODE_NORMALIZATION_UPPERCASE, GROUP_NORMALIZATION};
+
+const runbuild::PreprocessingCalls<zx_parse_info> PREPROCESSED = {
+    zx_parse_info_preprocessed_info_get, zx_parse_info_any_preprocessing_regexlib_matched_get};
+const runbuild::ChopCalls<zx_parse_info> CHOPPED = {zx_aaaahh, zx_aaaahi};
+const runbuild::SolutionCalls<zx_parse_info> SOLUTIONS = {zx_aaaahp, zx_aaaahq, zx_aaaahr,
+                                                          zx_parse_info_abandoned_flag_get, zx_aaaahw};
+const runbuild::TokenCalls TOKENS = {zx_parse_defn_token_count_get, zx_aaaaqe};
+
+// What one parse gave, as the builders read it.
+struct ParseRun {
+  const DefinitionParseImp& definition;
+  const std::string& input;
+  zx_parse_info* info;
+  int count;
+  const zx_token_* tokens;
+  unsigned index;
+};
+
+struct RunBuilderRow {
+  NodeType type;
+  Output* (*build)(const ParseRun& run);
+};
+
+const RunBuilderRow RUN_BUILDERS[] = {
+    {NODE_LIB_REGEX_PREPROCESSING,
+     [](const ParseRun& r) { return runbuild::PreprocessingNode(r.definition.Session(), r.info, PREPROCESSED, r.index); }},
+    {GROUP_LIB_REGEX_PREPROCESSING,
+     [](const ParseRun& r) {
+       const unsigned n = EngineCount(r.definition, PREPROCESSING.count);
+       return runbuild::PreprocessingGroup(r.definition.Session(), r.info, PREPROCESSED, r.input, n);
+     }},
+    {NODE_LIB_CHOP, [](const ParseRun& r) { return runbuild::ChoppedWords(r.definition.Session(), r.info, CHOPPED); }},
+    {GROUP_LIB_CHOP, [](const ParseRun& r) { return runbuild::ChoppedWords(r.definition.Session(), r.info, CHOPPED); }},
+    {NODE_PATTERN_PARSE,
+     [](const ParseRun& r) { return runbuild::PatternSolutions(r.definition.Session(), r.info, SOLUTIONS); }},
+    {GROUP_PATTERN_PARSE,
+     [](const ParseRun& r) { return runbuild::PatternSolutions(r.definition.Session(), r.info, SOLUTIONS); }},
+    {NODE_TOKEN_MAPPINGS_PARSE,
+     [](const ParseRun& r) {
+       return runbuild::TokenMappings(r.definition.Session(), r.info, zx_aaaaic, r.count, r.tokens, TOKENS,
+                                      static_cast<int>(r.definition.Index()));
+     }},
+};
+
 }  // namespace
 
 const KindTraits DefinitionParseImp::TRAITS = {
@@ -187,7 +243,7 @@ const KindTraits DefinitionParseImp::TRAITS = {
     Table(LIMITS),
     Table(COUNTS),
     {},
-    {},
+    Table(RUN_TYPES),
     Table(NEW_DIAGRAM),
 };
 
@@ -576,6 +632,35 @@ void DefinitionParseImp::UpdateCategoriesFromGrammar() const {
   if (TOKEN_MAPPINGS_NODE_INDEX >= nodes_.size()) return;
   if (auto* mappings = dynamic_cast<NodeTokenMappingsParseImp*>(nodes_[TOKEN_MAPPINGS_NODE_INDEX]))
     mappings->UpdateFromGrammar(names);
+}
+
+// ---- the run ----
+
+OutputNodeTokenMappings* DefinitionParseImp::OutputOfDefinition(const std::string& input) {
+  // The token-mapping box's run always builds token mappings.
+  return static_cast<OutputNodeTokenMappings*>(Run(input, TRAITS.result, 0, std::string()));
+}
+
+Output* DefinitionParseImp::Run(const ParsedInput&, const NodeType&, unsigned, const std::string&) {
+  throw ExceptionConstraintViolatedImp(SOURCE, MSG_PARSE_INPUT_NOT_ALLOWED);
+}
+
+Output* DefinitionParseImp::Run(const std::string& input, const NodeType& type, unsigned index,
+                                const std::string&) {
+  RunScope run(*this, type, TRAITS);
+  if (!run.Proceed()) return nullptr;
+  zx_parse_info* info = run.MakeRecord<zx_parse_info>(zx_aaaahb, zx_aaaahf);
+  auto* tokens = static_cast<zx_token_*>(run.Tokens(ZX_TOKENS_MAX * sizeof(zx_token_)));
+  int count = 0;
+  ZxCall(session_, zx_aaaahd, name_.c_str(), input.c_str(), tokens, &count, info);
+  const ParseRun parse{*this, input, info, count, tokens, index};
+  for (const RunBuilderRow& row : RUN_BUILDERS) {
+    if (row.type == type) return row.build(parse);
+  }
+  zx_morph_analyzer_info* analysis = nullptr;
+  ZxCall(session_, zx_parse_info_morph_analyzer_info_get, info, &analysis);
+  Output* output = nullptr;
+  return RunHelperMorphAnalyzer(analysis, type, index, &output);
 }
 
 }  // namespace TVPP

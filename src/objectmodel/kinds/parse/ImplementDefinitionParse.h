@@ -56,6 +56,16 @@ class DefinitionParseImp final : public KindTemplate<DefinitionParseImp, Definit
 
   // ---- DefinitionParse ----
   void AllCategories(std::vector<AbbrevDesc>& out) const override { DefinitionImp::AllCategories(out); }
+  // The token mappings of a parse of input.
+  OutputNodeTokenMappings* OutputOfDefinition(const std::string& input) override;
+
+  // ---- the run ----
+  // Parses input once and answers the result of the box of that type (index:
+  // the regexlib's position, or passed on to the word analysis); null for
+  // the head box.  The token argument is not used.
+  Output* Run(const std::string& input, const NodeType& type, unsigned index, const std::string& token) override;
+  // A parse takes only plain strings: "Parse input not allowed".
+  Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
 
   // ---- the diagram and tokens ----
   // The libraries of the groups at positions 1 to 4, in that order.

@@ -122,7 +122,7 @@ TEST_F(ParseTest, StoredAndNewDefinitionsShowTheSixBoxes) {
 
   // Every slot the list names the kind in is answered, and no other, but
   // the two runs, which come with the parse run.
-  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*names, DEFINITION_PARSE), (Strings{"203 Run", "204 Run"}));
+  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*names, DEFINITION_PARSE), Strings{});
 
   auto* fresh = dynamic_cast<DefinitionParseImp*>(locale->CreateDefinition(DEFINITION_PARSE, "Fresh", "Name"));
   ASSERT_NE(fresh, nullptr);
