@@ -10,6 +10,7 @@
 
 #include "catch_matrix.h"
 #include "kb_fixture.h"
+#include "parse_kb.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/kinds/RunBuilders.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
@@ -62,13 +63,7 @@ class ParseRunTest : public ::testing::Test {
   void SetUp() override {
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
-    kb_.Add("l2", Form::Zem, "parsekind");
-    for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
-    kb_.AddLibrary("grammar", "person.gmr");
-    kb_.AddLibrary("grammar", "addr.gmr");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddParseKindKb(kb_);
     zem_->Path(kb_.root());
     locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
     ASSERT_NE(locale_, nullptr);

@@ -20,6 +20,7 @@
 #include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
+#include "parse_kb.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/kinds/ParameterBindings.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
@@ -43,12 +44,7 @@ class ParseTest : public ::testing::Test {
   void SetUp() override {
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
-    kb_.Add("l2", Form::Zem, "parsekind");
-    for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
-    kb_.AddLibrary("grammar", "person.gmr");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddParseKindKb(kb_);
   }
   void TearDown() override { ReleaseZem(); }
 
