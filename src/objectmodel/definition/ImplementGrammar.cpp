@@ -29,9 +29,11 @@ Likelihood LikelihoodFromCore(int likelihood) {
 }
 
 Priority RulePriorityFromCore(int priority) {
-  const int level = LevelOf(priority);
-  if (level < 0) throw ExceptionInvalidInputImp(SOURCE, MSG_INVALID_PRIORITY);
-  return static_cast<Priority>(level);
+  // A grammar may give a rule any priority from 10 to 90; one between two
+  // levels shows as the level below it.
+  if (priority < CORE_LEVELS[0] || priority > CORE_LEVELS[4])
+    throw ExceptionInvalidInputImp(SOURCE, MSG_INVALID_PRIORITY);
+  return static_cast<Priority>((priority - CORE_LEVELS[0]) / 20);
 }
 
 LanguageRegexLikelihood LanguageRegexLikelihoodFromCore(int likelihood) {

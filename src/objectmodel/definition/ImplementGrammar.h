@@ -2,8 +2,9 @@
 // object model shows them as the enumerations of tvpp/Enums.h.  These are
 // the conversions, one place for every kind, box and result that meets
 // them.  Values the engine should never give map to the middle value, except
-// a rule priority, which has none: that throws.  And the listing of a
-// grammar's categories, which the definitions and their pattern boxes show.
+// a rule priority outside 10..90, which has none: that throws.  And the
+// listing of a grammar's categories, which the definitions and their pattern
+// boxes show.
 #pragma once
 
 #include <string>
@@ -17,8 +18,9 @@ namespace TVPP {
 
 // 0 -> none, 10, 30, 50, 70, 90 -> very low .. very high; anything else medium.
 Likelihood LikelihoodFromCore(int likelihood);
-// 10, 30, 50, 70, 90 -> very low .. very high; anything else throws
-// ExceptionInvalidInput "Invalid priority value".
+// 10, 30, 50, 70, 90 -> very low .. very high, a value between two levels
+// the level below it; outside 10..90 throws ExceptionInvalidInput "Invalid
+// priority value".
 Priority RulePriorityFromCore(int priority);
 // 0..5 kept; anything else medium (2).
 LanguageRegexLikelihood LanguageRegexLikelihoodFromCore(int likelihood);

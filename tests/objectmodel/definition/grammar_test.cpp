@@ -43,6 +43,11 @@ TEST(GrammarConversions, OneTable) {
       {"priority", priority, 50, PRIORITY_MEDIUM},
       {"priority", priority, 70, PRIORITY_HIGH},
       {"priority", priority, 90, PRIORITY_VERY_HIGH},
+      {"priority", priority, 20, PRIORITY_VERY_LOW},
+      {"priority", priority, 40, PRIORITY_LOW},
+      {"priority", priority, 69, PRIORITY_MEDIUM},
+      {"priority", priority, 80, PRIORITY_HIGH},
+      {"priority", priority, 89, PRIORITY_HIGH},
       {"language regex", languageRegex, 0, LANGUAGE_REGEX_VERY_HIGH},
       {"language regex", languageRegex, 1, LANGUAGE_REGEX_HIGH},
       {"language regex", languageRegex, 2, LANGUAGE_REGEX_MEDIUM},
@@ -64,7 +69,7 @@ TEST(GrammarConversions, OneTable) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.convert(c.core), c.expected) << c.conversion << " " << c.core;
 
-  for (int refused : {0, 20, 91, -10, 100}) {
+  for (int refused : {0, 9, 91, -10, 100}) {
     try {
       RulePriorityFromCore(refused);
       ADD_FAILURE() << refused;

@@ -81,7 +81,7 @@ TEST(SolutionRule, PriorityFromTheEngine) {
     EXPECT_EQ(rule.Priority(), priority) << engine;
   }
   rule.Priority(70);
-  for (unsigned refused : {0u, 55u, 100u, ~0u}) {
+  for (unsigned refused : {0u, 9u, 100u, ~0u}) {
     const auto call = [&] { rule.Priority(refused); };
     EXPECT_EQ(CatchersOf(call), INVALID_INPUT) << refused;
     EXPECT_EQ(WhatOf(call), "Error: Invalid priority value");

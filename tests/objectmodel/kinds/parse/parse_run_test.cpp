@@ -204,6 +204,36 @@ void ExpectSameRule(zx_session_info_* s, zx_parse_info* info, zx_solution_rule* 
   }
 }
 
+// The run's solutions against the engine's own parse of input: the same
+// count, scores and rule trees; the deepest tree compared is kept in deepest.
+void ExpectSameSolutions(DefinitionParseImp* names, const OutputNodePatternParse& pattern, const char* input,
+                         unsigned& rules, unsigned& deepest) {
+  zx_session_info_* s = names->Session();
+  EngineParse engine(names, input);
+  int n = 0;
+  zx_aaaahp(engine.info, &n);
+  ASSERT_EQ(pattern.Result().size(), static_cast<std::size_t>(n));
+  // The engine's order sorted by score, equal scores kept in order, is the
+  // copy's order.
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::vector<int> scores(order.size());
+  for (int i = 0; i < n; ++i) {
+    order[i] = i;
+    zx_aaaahq(s, engine.info, i, &scores[i]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return scores[a] > scores[b]; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    OutputSolution* solution = pattern.Result()[i];
+    EXPECT_EQ(solution->Score(), static_cast<unsigned>(scores[order[i]]));
+    zx_solution_rule* raw = nullptr;
+    ASSERT_GE(zx_aaaahr(s, engine.info, order[i], &raw), 0);
+    runbuild::RuleHandle top(raw, runbuild::RuleFree{s});
+    const unsigned before = rules;
+    ExpectSameRule(s, engine.info, raw, solution->Rule(), rules);
+    deepest = std::max(deepest, rules - before);
+  }
+}
+
 TEST_F(ParseRunTest, RuleTreesMatchTheEnginesHandles) {
   // addr.gmr: ADDR -> NUM STREET WORD (70) | STREET (30); STREET -> word WORD.
   names_->SetGrammar("addr.gmr", 0);
@@ -212,54 +242,30 @@ TEST_F(ParseRunTest, RuleTreesMatchTheEnginesHandles) {
   const CategoryLikelihoodImp word("WORD", LIKELIHOOD_MEDIUM, 1, nullptr);
   names_->SetDefaultCategory(0, &number);
   names_->SetDefaultCategory(1, &word);
-  zx_session_info_* s = names_->Session();
   unsigned rules = 0, deepest = 0;
   for (const char* input : {"12 word main road", "word main", "12 road", "12", ""}) {
     SCOPED_TRACE(input);
     auto pattern = RunAs<OutputNodePatternParse>(input, NODE_PATTERN_PARSE);
-    EngineParse engine(names_, input);
-    int n = 0;
-    zx_aaaahp(engine.info, &n);
-    ASSERT_EQ(pattern->Result().size(), static_cast<std::size_t>(n));
-    // The engine's order sorted by score, equal scores kept in order, is the
-    // copy's order.
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::vector<int> scores(order.size());
-    for (int i = 0; i < n; ++i) {
-      order[i] = i;
-      zx_aaaahq(s, engine.info, i, &scores[i]);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return scores[a] > scores[b]; });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      OutputSolution* solution = pattern->Result()[i];
-      EXPECT_EQ(solution->Score(), static_cast<unsigned>(scores[order[i]]));
-      zx_solution_rule* raw = nullptr;
-      ASSERT_GE(zx_aaaahr(s, engine.info, order[i], &raw), 0);
-      runbuild::RuleHandle top(raw, runbuild::RuleFree{s});
-      const unsigned before = rules;
-      ExpectSameRule(s, engine.info, raw, solution->Rule(), rules);
-      deepest = std::max(deepest, rules - before);
-    }
+    ExpectSameSolutions(names_, *pattern, input, rules, deepest);
   }
   EXPECT_GT(deepest, 1u);  // some solution had child rules
 }
 
-TEST_F(ParseRunTest, APriorityAResultCannotShowRefusesTheRun) {
+TEST_F(ParseRunTest, PrioritiesBetweenLevelsShowAsTheLevelAtOrBelow) {
   // The fixture's grammar has rules of priority 40, 60 and 80: with every
-  // word a given or a family name, its solutions use them.
+  // word a given or a family name, its solutions use them, and they show as
+  // low, medium and high.
   const CategoryLikelihoodImp given("GIVEN", LIKELIHOOD_HIGH, 0, nullptr);
   const CategoryLikelihoodImp family("FAMILY", LIKELIHOOD_MEDIUM, 1, nullptr);
   names_->SetDefaultCategory(0, &given);
   names_->SetDefaultCategory(1, &family);
-  const std::size_t live = ZxbMemPool::liveBlocks();
-  unsigned refused = 0;
+  unsigned rules = 0, deepest = 0;
   for (const char* input : INPUTS) {
-    const std::string what =
-        WhatOf<ExceptionInvalidInput>([&] { delete names_->Run(input, NODE_PATTERN_PARSE, 0, ""); });
-    refused += what == "Error: Invalid priority value";
-    EXPECT_EQ(ZxbMemPool::liveBlocks(), live) << input;
+    SCOPED_TRACE(input);
+    auto pattern = RunAs<OutputNodePatternParse>(input, NODE_PATTERN_PARSE);
+    ExpectSameSolutions(names_, *pattern, input, rules, deepest);
   }
-  EXPECT_GT(refused, 0u);
+  EXPECT_GT(rules, 0u);
 }
 
 TEST_F(ParseRunTest, EmptyInputHasNoSolutionAndTokensWithoutCategoriesNoMappings) {
