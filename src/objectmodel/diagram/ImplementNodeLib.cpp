@@ -269,15 +269,6 @@ void NodeLibRegexKnownPatternImp::SkipFlag(bool skip) {
   settings_.skipFlag = skip;
 }
 
-void NodeLibRegexMatchImp::Set(const std::string& library, int low, int high) {
-  RequireName(library);
-  Update([&](LibrarySettings& s) {
-    s.library = library;
-    s.low = low;
-    s.high = high;
-  });
-}
-
 void NodeLibRegexNormalizationImp::LoadFrom(const NodeLibRegexNormalization* source) {
   if (source) {
     settings_.library = source->Library();
@@ -313,15 +304,6 @@ void NodeLibVocabImp::AppendCategories(std::vector<AbbrevDesc>& out) const {
   if (count <= 0) return;
   out.reserve(out.size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) out.push_back(VocabularyCategory(session_, vocabulary, i));
-}
-
-void NodeLibVocabNoiseImp::Set(const std::string& library, int low, int high) {
-  RequireName(library);
-  Update([&](LibrarySettings& s) {
-    s.library = library;
-    s.low = low;
-    s.high = high;
-  });
 }
 
 // ---- schemes ----

@@ -81,14 +81,32 @@ class NodeLibRegexKnownPatternImp final
   Output* Run(const std::string& input) override { return RunOwner(input); }
 };
 
-class NodeLibRegexMatchImp final : public LibraryBox<NodeLibRegexMatchImp, NODE_LIB_REGEX_MATCH, NodeLibRegexMatch> {
+// The two libraries used within a sensitivity range: a match regexlib and a
+// noise vocabulary.
+template <class Self, NodeType TYPE, class Interface>
+class SensitivityLibraryBox : public LibraryBox<Self, TYPE, Interface> {
+  using Base = LibraryBox<Self, TYPE, Interface>;
+
  public:
-  using LibraryBox::LibraryBox;
-  int SensitivityLow() const override { return settings_.low; }
-  int SensitivityHigh() const override { return settings_.high; }
-  void Set(const std::string& library, int low, int high) override;
-  Output* Run(const ParsedInput& input, int sensitivity) override { return RunOwner(input, sensitivity); }
-  Output* Run(const std::string& input, int sensitivity) override { return RunOwner(input, sensitivity); }
+  using Base::Base;
+  int SensitivityLow() const override { return this->settings_.low; }
+  int SensitivityHigh() const override { return this->settings_.high; }
+  void Set(const std::string& library, int low, int high) override {
+    Base::RequireName(library);
+    this->Update([&](LibrarySettings& s) {
+      s.library = library;
+      s.low = low;
+      s.high = high;
+    });
+  }
+  Output* Run(const ParsedInput& input, int sensitivity) override { return this->RunOwner(input, sensitivity); }
+  Output* Run(const std::string& input, int sensitivity) override { return this->RunOwner(input, sensitivity); }
+};
+
+class NodeLibRegexMatchImp final
+    : public SensitivityLibraryBox<NodeLibRegexMatchImp, NODE_LIB_REGEX_MATCH, NodeLibRegexMatch> {
+ public:
+  using SensitivityLibraryBox::SensitivityLibraryBox;
 };
 
 // The three regexlibs that hold a name only.
@@ -145,14 +163,10 @@ class NodeLibVocabImp final : public LibraryBox<NodeLibVocabImp, NODE_LIB_VOCAB,
   void AppendCategories(std::vector<AbbrevDesc>& out) const;
 };
 
-class NodeLibVocabNoiseImp final : public LibraryBox<NodeLibVocabNoiseImp, NODE_LIB_VOCAB_NOISE, NodeLibVocabNoise> {
+class NodeLibVocabNoiseImp final
+    : public SensitivityLibraryBox<NodeLibVocabNoiseImp, NODE_LIB_VOCAB_NOISE, NodeLibVocabNoise> {
  public:
-  using LibraryBox::LibraryBox;
-  int SensitivityLow() const override { return settings_.low; }
-  int SensitivityHigh() const override { return settings_.high; }
-  void Set(const std::string& library, int low, int high) override;
-  Output* Run(const ParsedInput& input, int sensitivity) override { return RunOwner(input, sensitivity); }
-  Output* Run(const std::string& input, int sensitivity) override { return RunOwner(input, sensitivity); }
+  using SensitivityLibraryBox::SensitivityLibraryBox;
 };
 
 // ---- schemes ----
