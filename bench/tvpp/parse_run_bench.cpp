@@ -78,27 +78,45 @@ void BM_EngineParseWithRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineParseWithRecord)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_OutputOfDefinition(benchmark::State& state) {
+// The object model with ENUSA active; the definition, or null (the run is
+// then skipped).
+DefinitionParseImp* DemonstrationName(benchmark::State& state) {
   auto* zem = static_cast<ZemImp*>(ObtainZem());
   zem->Path(TARVEX_DEMO_KB);
   auto* enusa = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"));
   auto* definition = enusa ? dynamic_cast<DefinitionParseImp*>(enusa->FindDefinition("Name", DEFINITION_PARSE)) : nullptr;
-  if (!definition) {
-    state.SkipWithError("no parse definition Name");
-    ReleaseZem();
-    return;
-  }
-  zx_parse_opt_params_input_length_override_set(definition->Session(), static_cast<int>(state.range(0)));
-  delete definition->OutputOfDefinition(NAMES[0]);
-  for (auto _ : state) {
-    for (const char* name : NAMES) {
-      std::unique_ptr<OutputNodeTokenMappings> output(definition->OutputOfDefinition(name));
-      benchmark::DoNotOptimize(output.get());
+  if (!definition) state.SkipWithError("no parse definition Name");
+  return definition;
+}
+
+void BM_OutputOfDefinition(benchmark::State& state) {
+  if (DefinitionParseImp* definition = DemonstrationName(state)) {
+    zx_parse_opt_params_input_length_override_set(definition->Session(), static_cast<int>(state.range(0)));
+    delete definition->OutputOfDefinition(NAMES[0]);
+    for (auto _ : state) {
+      for (const char* name : NAMES) {
+        std::unique_ptr<OutputNodeTokenMappings> output(definition->OutputOfDefinition(name));
+        benchmark::DoNotOptimize(output.get());
+      }
     }
+    state.SetItemsProcessed(state.iterations() * NAME_COUNT);
   }
-  state.SetItemsProcessed(state.iterations() * NAME_COUNT);
   ReleaseZem();
 }
 BENCHMARK(BM_OutputOfDefinition)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The validity check every run makes first, alone (once per name, as the
+// runs above make it).
+void BM_ValidityCheck(benchmark::State& state) {
+  if (DefinitionParseImp* definition = DemonstrationName(state)) {
+    std::string why;
+    for (auto _ : state) {
+      for (int64_t i = 0; i < NAME_COUNT; ++i) benchmark::DoNotOptimize(definition->Valid(why));
+    }
+    state.SetItemsProcessed(state.iterations() * NAME_COUNT);
+  }
+  ReleaseZem();
+}
+BENCHMARK(BM_ValidityCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
