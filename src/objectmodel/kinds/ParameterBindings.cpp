@@ -268,8 +268,9 @@ ParameterParseOptimizationImp ReadOptimization(Get&& get, DefinitionImp* owner, 
   get(0, &limit);
   get(1, &levels);
   get(2, &length);
+  const unsigned inputLength = ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length));
   return ParameterParseOptimizationImp(owner, index, NearestResourceLimit(limit), static_cast<unsigned>(levels),
-                                       ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length)));
+                                       inputLength);
 }
 
 struct CheckedOptimization {

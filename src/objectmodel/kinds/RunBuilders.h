@@ -1,7 +1,8 @@
 // Builders of the Output of one box from a run's result record, shared by the
 // kinds that show the same stages (parse, identification, extraction, the
-// guesses, case; the entity scores of identification and gender).  Each takes the kind's engine accessors as a small table,
-// so a kind adds only its table.  Every builder returns a heap Output that
+// guesses, case; the entity scores of identification and gender).  Each
+// takes the kind's engine accessors as a small table, so a kind adds only
+// its table.  Every builder returns a heap Output that
 // the caller owns; on a throw nothing it made is left behind.
 #pragma once
 

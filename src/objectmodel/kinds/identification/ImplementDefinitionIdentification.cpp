@@ -229,7 +229,8 @@ struct IdentRun {
 };
 
 std::string Known(const IdentRun& r) {
-  return runbuild::RecordText(r.Session(), VALUE_SIZE, [&](char* buffer) { return zx_aaaatk(r.Session(), r.info, buffer); });
+  return runbuild::RecordText(r.Session(), VALUE_SIZE,
+                              [&](char* buffer) { return zx_aaaatk(r.Session(), r.info, buffer); });
 }
 
 // Scheme i: schemes before the one that answered pass the input on, those
@@ -314,7 +315,8 @@ std::unique_ptr<OutputNodePatternIdentificationImp> PatternSnapshot(const IdentR
     const int hits = read.Hits(at, i);
     if (!changed) changed = at > 0 ? read.Hits(at - 1, i) != hits : hits > 0;
     for (int p = 0; p < hits; ++p) {
-      const unsigned pattern = NotNegative(read.Number(zx_ident_info_snapshot_id_pattern_pat_index_in_defn_get, at, i, p));
+      const unsigned pattern =
+          NotNegative(read.Number(zx_ident_info_snapshot_id_pattern_pat_index_in_defn_get, at, i, p));
       const std::string root = read.Text(VALUE_SIZE, zx_ident_info_snapshot_id_pattern_root_cat_get, at, i, p);
       const std::string sought = read.Text(VALUE_SIZE, zx_ident_info_snapshot_id_pattern_sought_cat_get, at, i, p);
       const int weight = read.Number(zx_ident_info_snapshot_id_pattern_weight_get, at, i, p);
@@ -345,7 +347,7 @@ std::unique_ptr<OutputNodePatternIdentificationImp> PatternSnapshot(const IdentR
 
 // The last pattern's snapshot: what the scoring ended with; Changed when any
 // entity scored.
-Output* PatternGroup(const IdentRun& r) {
+Output* PatternGroupResult(const IdentRun& r) {
   const unsigned patterns = EngineCount(r.definition, zx_aaaazu);
   if (patterns == 0) return new OutputNodePatternIdentificationImp();
   auto output = PatternSnapshot(r, patterns - 1);
@@ -373,7 +375,7 @@ const RunBuilderRow RUN_BUILDERS[] = {
     {GROUP_LIB_CHOP, [](const IdentRun& r) { return runbuild::ChoppedWords(r.Session(), r.info, CHOPPED); }},
     {NODE_PATTERN_IDENTIFICATION,
      [](const IdentRun& r) -> Output* { return PatternSnapshot(r, r.index).release(); }},
-    {GROUP_PATTERN_IDENTIFICATION, PatternGroup},
+    {GROUP_PATTERN_IDENTIFICATION, PatternGroupResult},
     {NODE_ENTITY_SCORING,
      [](const IdentRun& r) { return runbuild::EntityScores(r.Session(), r.info, SCORES, r.answer); }},
 };
@@ -803,8 +805,9 @@ Output* DefinitionIdentificationImp::Run(const std::string& input, const NodeTyp
   RunScope run(*this, type, TRAITS);
   if (!run.Proceed()) return nullptr;
   zx_ident_info* info = run.MakeRecord<zx_ident_info>(zx_aaaati, zx_aaaatj);
-  const std::string answer = runbuild::RecordText(
-      session_, ZX_IDENT_TEXT_SIZE, [&](char* buffer) { return zx_aaaatp(session_, name_.c_str(), input.c_str(), buffer, info); });
+  const std::string answer = runbuild::RecordText(session_, ZX_IDENT_TEXT_SIZE, [&](char* buffer) {
+    return zx_aaaatp(session_, name_.c_str(), input.c_str(), buffer, info);
+  });
   int known = -1;
   ZxCall(session_, zx_ident_info_known_identity_index_get, info, &known);
   const IdentRun ident{*this, input, info, answer, known, index};

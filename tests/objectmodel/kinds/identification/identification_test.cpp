@@ -141,7 +141,8 @@ TEST_F(IdentificationTest, StoredDefinitionShowsSevenBoxesWithItsMembersAndAnswe
                          Limit{NODE_LIB_SCHEME_IDENTIFICATION, 0, true, false},
                          Limit{NODE_LIB_REGEX_CATEGORIZATION, 1, true, true}, Limit{NODE_LIB_VOCAB, 1, true, false},
                          Limit{NODE_PATTERN_IDENTIFICATION, 1, true, false},
-                         Limit{NODE_PATTERN_IDENTIFICATION, 2, true, true}, Limit{NODE_ENTITY_SCORING, 1, false, false}}) {
+                         Limit{NODE_PATTERN_IDENTIFICATION, 2, true, true},
+                         Limit{NODE_ENTITY_SCORING, 1, false, false}}) {
     EXPECT_EQ(contacts_->AllowMore(l.type, l.count), l.more) << l.type << " " << l.count;
     EXPECT_EQ(contacts_->AllowLess(l.type, l.count), l.less) << l.type << " " << l.count;
   }
