@@ -147,6 +147,14 @@ TEST_F(IdentificationTest, StoredDefinitionShowsSevenBoxesWithItsMembersAndAnswe
     EXPECT_EQ(contacts_->AllowLess(l.type, l.count), l.less) << l.type << " " << l.count;
   }
 
+  // The grammar's and the vocabulary's categories, merged.
+  std::vector<AbbrevDesc> categories;
+  contacts_->AllCategories(categories);
+  std::vector<std::string> abbreviations;
+  for (const AbbrevDesc& c : categories) abbreviations.push_back(c.abbreviation);
+  EXPECT_EQ(abbreviations,
+            (std::vector<std::string>{"FAMILY", "GIVEN", "NUM", "ORG", "ORGTYPE", "PERSON", "WORD"}));
+
   LibraryFiles libraries;
   d->AllLibraries(libraries);
   EXPECT_EQ(libraries, (LibraryFiles{{"places.sch", LIBRARY_SCHEME},
