@@ -7,7 +7,8 @@
 // "known" caseless, roman.rgx upper-cases roman numerals and is skipped on
 // scheme words, dashes.rgx spaces dashes out), "Bare" (lower case, no
 // library) and "Hidden" (upper, not surfaced), on datatypes Text and Code.
-// The libraries are the engine's casing fixtures (tests/kb/case).
+// The libraries are the engine's casing fixtures (tests/kb/case).  The
+// standardization definition "Stdz" is a recording stand-in.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
+#include "recording_kind.h"
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -53,6 +55,7 @@ class CaseKindTest : public ::testing::Test {
     return dynamic_cast<DefinitionCaseImp*>(locale_->FindDefinition(name, DEFINITION_CASE));
   }
 
+  tvpptest::RecordingRows stubs_{{DEFINITION_STANDARDIZATION}};
   ZemImp* zem_ = nullptr;
   LocaleDeepImp* locale_ = nullptr;
   Kb kb_;
@@ -381,6 +384,18 @@ TEST_F(CaseKindTest, NewAndCopiedDefinitionsRunOnceTheyHaveACase) {
     EXPECT_EQ(std::unique_ptr<OutputNodeSubstitution>(copy->OutputOfDefinition(input))->Result(),
               std::unique_ptr<OutputNodeSubstitution>(proper->OutputOfDefinition(input))->Result());
   copy->Destroy();
+}
+
+TEST_F(CaseKindTest, RenameReachesTheStandardizationDefinitions) {
+  DefinitionCaseImp* proper = Case("Proper");
+  tvpptest::TakeRecordingLog();
+  proper->Name("Names");
+  EXPECT_EQ(proper->Name(), "Names");
+  // The stand-in answers under a name of its own.
+  EXPECT_EQ(tvpptest::TakeRecordingLog(),
+            std::vector<std::string>{"UpdateEmbeddedDefinitionName Proper -> Names @L2/Standardization Definition 0"});
+  EXPECT_EQ(Case("Names"), proper);
+  EXPECT_EQ(std::unique_ptr<OutputNodeSubstitution>(proper->OutputOfDefinition("mcdonald"))->Result(), "McDonald");
 }
 
 }  // namespace

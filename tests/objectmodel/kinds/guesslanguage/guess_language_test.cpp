@@ -229,6 +229,11 @@ TEST_F(GuessLanguageTest, NewDefinitionNeedsALibraryAndScoresWithItsFirstSchemeA
   EXPECT_EQ(Marks(*made), UNMARKED);
   EXPECT_TRUE(made->Valid(why)) << why;
 
+  // No preprocessing regexlib: the input, unchanged.
+  std::unique_ptr<Output> preprocessed(made->Run("a b", GROUP_LIB_REGEX_PREPROCESSING, 0, ""));
+  EXPECT_EQ(dynamic_cast<OutputNodeSubstitution&>(*preprocessed).Result(), "a b");
+  EXPECT_FALSE(dynamic_cast<OutputNodeSubstitution&>(*preprocessed).Changed());
+
   const std::vector<std::string> texts = {"XYZ abc", "AB AB", "nothing"};
   std::vector<unsigned> scores;
   for (const std::string& text : texts) scores.push_back(Score(made, text));
