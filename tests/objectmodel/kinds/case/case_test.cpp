@@ -4,7 +4,7 @@
 //
 // Fixture tests/kb/casekind/l2.loc.xml: "Upper" and "Proper" with every
 // stage filled (tidy.rgx trims, basic.chp chops, the known-word scheme
-// "known" caseless, roman.rgx upper-cases roman numerals and is skipped on
+// known.sch caseless, roman.rgx upper-cases roman numerals and is skipped on
 // scheme words, dashes.rgx spaces dashes out), "Bare" (lower case, no
 // library) and "Hidden" (upper, not surfaced), on datatypes Text and Code.
 // The libraries are the engine's casing fixtures (tests/kb/case).  The
