@@ -386,6 +386,47 @@ TEST_F(CaseKindTest, NewAndCopiedDefinitionsRunOnceTheyHaveACase) {
   copy->Destroy();
 }
 
+TEST_F(CaseKindTest, EditedSettingsSurviveASaveAndAnotherSessionsLoad) {
+  DefinitionCaseImp* bare = Case("Bare");
+  bare->SetOutputCase("", CASE_UPPER);
+  bare->SetSurface(false);
+  bare->AddScheme("", "known.sch", false, false, CASE_NONE);
+  bare->AddKnownPatternRegexlib("roman.rgx");
+  bare->SetKnownPatternRegexlibSkipFlag(0, true);
+  bare->SetChop("", "basic.chp");
+  bare->AddPostprocessingRegexlib("dashes.rgx");
+  const std::string cased = std::unique_ptr<OutputNodeSubstitution>(bare->OutputOfDefinition("mcdonald ix"))->Result();
+  EXPECT_EQ(cased, "McDonald IX");
+  zem_->Save();
+
+  tvpptest::EngineSession other;
+  ASSERT_EQ(zx_zem_path_set(other, kb_.root().c_str()), 0);
+  ASSERT_GE(zx_zem_locale_load(other, L2, ZX_LOAD_ALL), 0);
+  ASSERT_EQ(zx_locale_set(other, L2), 0);
+  int index = -1;
+  ASSERT_EQ(zx_nonsurfaced_case_defn_index_get_by_name(other, "Bare", &index), 0);
+  int value = -1;
+  EXPECT_EQ(zx_case_defn_target_case_get(other, index, &value), 0);
+  EXPECT_EQ(value, ZX_CASE_UPPER);
+  EXPECT_EQ(zx_case_defn_surface_flag_get(other, index, &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(zx_case_defn_skip_regexlib_flag_get(other, index, &value), 0);
+  EXPECT_EQ(value, 1);
+  char name[ZX_CASE_LIBRARY_NAME_SIZE] = {0};
+  EXPECT_EQ(zx_aaaasq(other, index, name, &value), 0);
+  EXPECT_STREQ(name, "known.sch");
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(zx_case_defn_known_patrn_rgx_name_get(other, index, name), 0);
+  EXPECT_STREQ(name, "roman.rgx");
+  EXPECT_EQ(zx_case_defn_chopper_name_get(other, index, name), 0);
+  EXPECT_STREQ(name, "basic.chp");
+  EXPECT_EQ(zx_aaaaxk(other, index, name), 0);
+  EXPECT_STREQ(name, "dashes.rgx");
+  char out[ZX_CASE_TEXT_SIZE] = {0};
+  EXPECT_GE(zx_uppercase_nonsurfaced(other, "Bare", "mcdonald ix", out, sizeof out), 0);
+  EXPECT_EQ(out, cased);
+}
+
 TEST_F(CaseKindTest, RenameReachesTheStandardizationDefinitions) {
   DefinitionCaseImp* proper = Case("Proper");
   tvpptest::TakeRecordingLog();
