@@ -401,6 +401,7 @@ const KindTraits DefinitionIdentificationImp::TRAITS = {
     {},
     Table(RUN_TYPES),
     Table(Column<false>::ROWS),
+    {},
 };
 
 DefinitionIdentificationImp::DefinitionIdentificationImp(zx_session_info_* session, unsigned index,
