@@ -6,6 +6,7 @@
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
+#include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -34,7 +35,7 @@ DefinitionFactories& Row(DefinitionType type) {
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
       {},  // case
       {},  // gender
-      {},  // extraction
+      RowOf<DefinitionExtractionImp>(),  // extraction
       {},  // identification
       {},  // match
       RowOf<DefinitionParseImp>(),  // parse

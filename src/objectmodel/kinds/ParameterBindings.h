@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "objectmodel/definition/ImplementParameters.h"
@@ -96,6 +97,18 @@ struct ParseOptimizationCalls {
   int (*lengthSet)(zx_session_info_*, int index, int length);
 };
 
+// The same, kept per pattern of a definition that has several.
+struct PatternParseOptimizationCalls {
+  int (*overrideGet)(zx_session_info_*, int index, int pattern, int* flag);
+  int (*overrideSet)(zx_session_info_*, int index, int pattern, int flag);
+  int (*limitGet)(zx_session_info_*, int index, int pattern, int* limit);
+  int (*limitSet)(zx_session_info_*, int index, int pattern, int limit);
+  int (*levelsGet)(zx_session_info_*, int index, int pattern, int* levels);
+  int (*levelsSet)(zx_session_info_*, int index, int pattern, int levels);
+  int (*lengthGet)(zx_session_info_*, int index, int pattern, int* length);
+  int (*lengthSet)(zx_session_info_*, int index, int pattern, int length);
+};
+
 namespace binding {
 
 unsigned Count(const BindingSite& site, int (*count)(zx_session_info_*, int, int*));
@@ -112,6 +125,10 @@ void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, 
 bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop);
 unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop);
 void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls);
+// The category abbreviations of the vocabularies the engine lists now (not
+// the boxes: a box that replaces its vocabulary tells the definition before
+// it shows the new one); unnamed entries are skipped.
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls);
 
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood);
@@ -151,6 +168,11 @@ ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, cons
 // override goes on first.
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                           const ParameterParseOptimization* settings);
+// The same for one pattern.
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const PatternParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned pattern);
+void SetParseOptimization(const BindingSite& site, const PatternParseOptimizationCalls& calls,
+                          const ParameterParseOptimization* settings, unsigned pattern);
 
 }  // namespace binding
 

@@ -80,7 +80,7 @@ Output* PreprocessingGroup(zx_session_info_* session, Record* record, const Prep
 
 template <class Record>
 struct ChopCalls {
-  int (*count)(Record*, int*);
+  int (*count)(zx_session_info_*, Record*, int*);
   int (*word)(zx_session_info_*, Record*, int, char*);
 };
 
@@ -88,7 +88,7 @@ struct ChopCalls {
 template <class Record>
 Output* ChoppedWords(zx_session_info_* session, Record* record, const ChopCalls<Record>& calls) {
   int n = 0;
-  ZxCheck(session, calls.count(record, &n));
+  ZxCheck(session, calls.count(session, record, &n));
   auto output = std::make_unique<OutputNodeMultiStringsImp>(static_cast<unsigned>(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) {
     const std::string word = RecordText(session, ZX_PARSE_INFO_TEXT_SIZE,
@@ -138,6 +138,13 @@ Output* PatternSolutions(zx_session_info_* session, Record* record, const Soluti
   return output.release();
 }
 
+// A value of the run's token block, up to its terminator.
+inline std::string TokenValue(const zx_token_& token) {
+  std::string value(token.value, sizeof token.value);
+  value.resize(std::char_traits<char>::length(value.c_str()));
+  return value;
+}
+
 // The definition's tokens: how many, and token j's name and category count.
 struct TokenCalls {
   int (*count)(zx_session_info_*, int, int*);
@@ -155,9 +162,7 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
   for (int i = 0; i < n; ++i) {
     const std::string name = RecordText(session, ZX_PARSE_INFO_TEXT_SIZE,
                                         [&](char* buffer) { return nameOf(session, record, i, buffer); });
-    std::string value(tokens[i].value, sizeof tokens[i].value);
-    value.resize(std::char_traits<char>::length(value.c_str()));
-    output->Add(name, value);
+    output->Add(name, TokenValue(tokens[i]));
   }
   int tokenCount = 0;
   ZxCall(session, definition.count, index, &tokenCount);
@@ -169,6 +174,16 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
     none = categories <= 0;
   }
   output->NoTokenMappings(none);
+  return output.release();
+}
+
+// The (token, value) pairs of the first count entries of the token block,
+// at most ZX_TOKENS_MAX whatever count says; entry i is labelled nameOf(i).
+template <class NameOf>
+Output* TokenPairs(int count, const zx_token_* tokens, NameOf&& nameOf) {
+  auto output = std::make_unique<OutputNodeTokenMappingsImp>();
+  const int n = count < ZX_TOKENS_MAX ? count : ZX_TOKENS_MAX;
+  for (int i = 0; i < n; ++i) output->Add(nameOf(static_cast<unsigned>(i)), TokenValue(tokens[i]));
   return output.release();
 }
 

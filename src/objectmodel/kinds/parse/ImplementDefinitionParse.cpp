@@ -185,7 +185,8 @@ const NodeType RUN_TYPES[] = {NODE_LIB_REGEX_PREPROCESSING, GROUP_LIB_REGEX_PREP
 
 const runbuild::PreprocessingCalls<zx_parse_info> PREPROCESSED = {
     zx_parse_info_preprocessed_info_get, zx_parse_info_any_preprocessing_regexlib_matched_get};
-const runbuild::ChopCalls<zx_parse_info> CHOPPED = {zx_aaaahh, zx_aaaahi};
+const runbuild::ChopCalls<zx_parse_info> CHOPPED = {
+    [](zx_session_info_*, zx_parse_info* info, int* count) { return zx_aaaahh(info, count); }, zx_aaaahi};
 const runbuild::SolutionCalls<zx_parse_info> SOLUTIONS = {zx_aaaahp, zx_aaaahq, zx_aaaahr,
                                                           zx_parse_info_abandoned_flag_get, zx_aaaahw};
 const runbuild::TokenCalls TOKENS = {zx_parse_defn_token_count_get, zx_aaaaqe};
@@ -597,28 +598,9 @@ void DefinitionParseImp::RemoveAllNoSolutionTokenCategories(const std::string& t
   throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_TOKEN);
 }
 
-// The categories of the vocabularies the engine now lists: a box that
-// replaces its vocabulary tells the definition before it shows the new one.
+// The categories of the vocabularies the engine now lists.
 void DefinitionParseImp::UpdateCategories() const {
-  std::set<std::string> names;
-  const BindingSite site = Reading();
-  const unsigned n = binding::Count(site, VOCABULARIES.count);
-  for (unsigned k = 0; k < n; ++k) {
-    std::string vocabulary;
-    bool stop = false;
-    binding::GetVocab(site, VOCABULARIES, k, vocabulary, stop);
-    if (vocabulary.empty()) continue;
-    int loaded = -1;
-    ZxCall(session_, zx_aaaaqw, vocabulary.c_str(), &loaded);
-    int count = 0;
-    ZxCall(session_, zx_aaaaoj, loaded, &count);
-    for (int i = 0; i < count; ++i) {
-      char name[VOCAB_CATEGORY_BUFFER_SIZE] = {0};
-      char description[VOCAB_CATEGORY_DESC_BUFFER_SIZE] = {0};
-      ZxCall(session_, zx_aaaaom, loaded, i, description, name);
-      names.insert(name);
-    }
-  }
+  const std::set<std::string> names = binding::VocabularyCategories(Reading(), VOCABULARIES);
   if (CATEGORIZATION_GROUP_INDEX >= nodes_.size()) return;
   if (auto* group = dynamic_cast<GroupCategorizationImp*>(nodes_[CATEGORIZATION_GROUP_INDEX]))
     group->UpdateCategories(names);

@@ -1,0 +1,339 @@
+// Extraction definitions through the real engine: the stored and the new
+// diagram, counts and limits, the token upkeep and the copy onto another
+// datatype, and the parameters whose targets are tokens named by the user.
+// Fixture: see extraction_kb.h.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catch_matrix.h"
+#include "extraction_kb.h"
+#include "kb_fixture.h"
+#include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/diagram/ImplementGroupExtraction.h"
+#include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/zem/ImplementZem.h"
+#include "slot_calls.h"
+#include "tvpp/tvpp.h"
+
+namespace {
+
+using namespace TVPP;
+using tvpptest::Kb;
+using tvpptest::WhatOf;
+using Strings = std::vector<std::string>;
+using Sought = std::vector<SoughtCategoryTokenStruct>;
+
+const std::vector<NodeType> SIX_BOXES = {NODE_DEFINITION_EXTRACTION, GROUP_LIB_REGEX_PREPROCESSING,
+                                         GROUP_LIB_CHOP,             GROUP_LIB_SCHEME_EXTRACTION,
+                                         GROUP_EXTRACTION,           NODE_TOKEN_MAPPINGS_EXTRACTION};
+
+class ExtractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zem_ = static_cast<ZemImp*>(ObtainZem());
+    ASSERT_NE(zem_, nullptr);
+    tvpptest::AddExtractionKindKb(kb_);
+    zem_->Path(kb_.root());
+    locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
+    ASSERT_NE(locale_, nullptr);
+    ASSERT_FALSE(locale_->ReadOnly());
+    contact_ = Find("Contact");
+    ASSERT_NE(contact_, nullptr);
+  }
+  void TearDown() override { ReleaseZem(); }
+
+  DefinitionExtractionImp* Find(const std::string& name) const {
+    return dynamic_cast<DefinitionExtractionImp*>(locale_->FindDefinition(name, DEFINITION_EXTRACTION));
+  }
+  static std::vector<NodeType> TopTypes(const Definition* definition) {
+    std::vector<NodeType> types;
+    for (Node* node : definition->Nodes()) types.push_back(node->Type());
+    return types;
+  }
+  static Group* GroupAt(const Definition* definition, unsigned position) {
+    return dynamic_cast<Group*>(definition->Nodes().at(position));
+  }
+  static GroupExtractionImp* Stage(const Definition* definition) {
+    return dynamic_cast<GroupExtractionImp*>(definition->Nodes().at(DefinitionExtractionImp::EXTRACTION_GROUP_INDEX));
+  }
+  static Strings Tokens(const DefinitionExtractionImp* definition) {
+    Strings tokens;
+    definition->GetTokens(tokens);
+    return tokens;
+  }
+  struct Pattern {
+    std::string grammar, root;
+    Sought sought;
+    bool element = false;
+    unsigned weight = 0, most = 0;
+  };
+  static Pattern PatternOf(DefinitionExtractionImp* definition, unsigned p) {
+    Pattern pattern;
+    bool unused = true;
+    pattern.grammar = definition->GetGrammar(p);
+    definition->GetPattern(p, pattern.root, pattern.sought, pattern.element, pattern.weight, unused, pattern.most);
+    EXPECT_FALSE(unused);
+    return pattern;
+  }
+
+  ZemImp* zem_ = nullptr;
+  Kb kb_;
+  LocaleDeepImp* locale_ = nullptr;
+  DefinitionExtractionImp* contact_ = nullptr;
+};
+
+// Sought categories as "category>token".
+Strings Tags(const Sought& sought) {
+  Strings tags;
+  for (const SoughtCategoryTokenStruct& entry : sought) tags.push_back(entry.category + ">" + entry.token);
+  return tags;
+}
+
+TEST_F(ExtractionTest, StoredAndNewDefinitionsShowTheSixBoxes) {
+  EXPECT_EQ(TopTypes(contact_), SIX_BOXES);
+  EXPECT_EQ(contact_->Datatype(), "Contact");
+  EXPECT_EQ(GroupAt(contact_, DefinitionExtractionImp::PREPROC_REGEX_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_EQ(GroupAt(contact_, DefinitionExtractionImp::CHOP_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_EQ(GroupAt(contact_, DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX)->Nodes().size(), 2u);
+  GroupExtractionImp* stage = Stage(contact_);
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->Used());
+  ASSERT_NE(stage->Patterns(), nullptr);
+  EXPECT_EQ(stage->Patterns()->Nodes().size(), 3u);
+  std::string why;
+  EXPECT_TRUE(contact_->Valid(why)) << why;
+
+  struct CountCase {
+    NodeType type;
+    unsigned count;
+  };
+  for (const CountCase& c : {CountCase{NODE_NUMBER_CHECK, 1}, CountCase{NODE_TOKEN_MAPPINGS_EXTRACTION, 0},
+                             CountCase{NODE_PATTERN_EXTRACTION, 3}, CountCase{NODE_LIB_SCHEME_EXTRACTION, 2},
+                             CountCase{NODE_LIB_VOCAB, 1}, CountCase{NODE_LIB_REGEX_CATEGORIZATION, 1},
+                             CountCase{NODE_DEFAULT_CATEGORIES, 1}, CountCase{NODE_LIB_REGEX_PREPROCESSING, 1},
+                             CountCase{NODE_LIB_REGEX_NORMALIZATION, 0}, CountCase{NODE_LIB_CHOP, 0}})
+    EXPECT_EQ(contact_->GetCount(c.type, "Name"), c.count) << static_cast<int>(c.type);
+
+  struct LimitCase {
+    NodeType type;
+    unsigned count;
+    bool more, less;
+  };
+  for (const LimitCase& c :
+       {LimitCase{NODE_LIB_VOCAB, 1, true, false}, LimitCase{NODE_PATTERN_EXTRACTION, 1, true, false},
+        LimitCase{NODE_PATTERN_EXTRACTION, 2, true, true}, LimitCase{NODE_LIB_REGEX_PREPROCESSING, 1, true, true},
+        LimitCase{NODE_LIB_REGEX_PREPROCESSING, 0, true, false}, LimitCase{NODE_LIB_SCHEME_EXTRACTION, 1, true, true},
+        LimitCase{NODE_LIB_CHOP, 1, false, false}, LimitCase{NODE_TOKEN_MAPPINGS_EXTRACTION, 1, false, false}}) {
+    EXPECT_EQ(contact_->AllowMore(c.type, c.count), c.more) << static_cast<int>(c.type) << " " << c.count;
+    EXPECT_EQ(contact_->AllowLess(c.type, c.count), c.less) << static_cast<int>(c.type) << " " << c.count;
+  }
+
+  LibraryFiles libraries;
+  contact_->AllLibraries(libraries);
+  for (const auto& expected : LibraryFiles{{"names.rgx", LIBRARY_REGEXLIB},
+                                           {"basic.chp", LIBRARY_CHOP_TABLE},
+                                           {"states.sch", LIBRARY_SCHEME},
+                                           {"keyed.sch", LIBRARY_SCHEME},
+                                           {"xtrac.vcb", LIBRARY_VOCABULARY},
+                                           {"xtrac.gmr", LIBRARY_GRAMMAR},
+                                           {"swap.gmr", LIBRARY_GRAMMAR}}) {
+    const auto found = libraries.find(expected.first);
+    ASSERT_NE(found, libraries.end()) << expected.first;
+    EXPECT_EQ(found->second, expected.second) << expected.first;
+  }
+
+  // Every slot the list names the kind in is answered, and no other.
+  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*contact_, DEFINITION_EXTRACTION), Strings{});
+
+  auto* fresh =
+      dynamic_cast<DefinitionExtractionImp*>(locale_->CreateDefinition(DEFINITION_EXTRACTION, "Fresh", "Contact"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(TopTypes(fresh), SIX_BOXES);
+  EXPECT_TRUE(GroupAt(fresh, DefinitionExtractionImp::PREPROC_REGEX_GROUP_INDEX)->Nodes().empty());
+  EXPECT_EQ(GroupAt(fresh, DefinitionExtractionImp::CHOP_GROUP_INDEX)->Nodes().size(), 1u);
+  EXPECT_TRUE(GroupAt(fresh, DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX)->Nodes().empty());
+  EXPECT_TRUE(fresh->Notes().empty());
+  EXPECT_EQ(Tokens(fresh), (Strings{"Name", "Phone", "E-mail"}));
+  // No chopper yet, and an empty name is still refused.
+  EXPECT_EQ(fresh->GetChop(""), "");
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { fresh->SetChop("", ""); }), "Error: Cannot set to empty string");
+  EXPECT_EQ(fresh->GetChop(""), "");
+}
+
+TEST_F(ExtractionTest, TokensFollowTheirDatatypeByExactName) {
+  const Strings contactTokens = {"Name", "Phone", "E-mail"};
+  EXPECT_EQ(Tokens(contact_), contactTokens);
+  EXPECT_EQ(contact_->TokenIndexFromName("E-mail"), 2u);
+  EXPECT_EQ(contact_->TokenIndexFromName("phone"), ~0u);
+
+  // Another datatype's token changes nothing and does not rebuild.
+  const Node* head = contact_->Nodes().front();
+  contact_->AddToken("Pair", "Zip");
+  contact_->RemoveToken("Pair", "Phone");
+  contact_->RenameToken("Pair", "Phone", "Tel");
+  EXPECT_EQ(Tokens(contact_), contactTokens);
+  EXPECT_EQ(contact_->Nodes().front(), head);
+
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { contact_->RemoveToken("Contact", "phone"); }), "Error: No such token");
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { contact_->RenameToken("Contact", "phone", "Tel"); }),
+            "Error: No such token");
+  EXPECT_EQ(Tokens(contact_), contactTokens);
+
+  // A definition of 32 tokens takes no 33rd: the engine's refusal, nothing added.
+  DefinitionExtractionImp* wide = Find("Wide");
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(Tokens(wide).size(), 32u);
+  const std::string refused = WhatOf<ExceptionSingle>([&] { wide->AddToken("Wide", "T05"); });
+  EXPECT_EQ(refused.rfind("TV error -1002", 0), 0u) << refused;
+  EXPECT_EQ(Tokens(wide).size(), 32u);
+}
+
+TEST_F(ExtractionTest, ACopyOntoAnotherDatatypeKeepsTargetsByTokenName) {
+  PoolPtr<DefinitionExtractionImp> same(contact_->Clone("Contact Copy", "Contact", locale_));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(TopTypes(same.get()), SIX_BOXES);
+  EXPECT_EQ(Tokens(same.get()), Tokens(contact_));
+
+  PoolPtr<DefinitionExtractionImp> paired(contact_->Clone("Contact Pair", "Pair", locale_));
+  ASSERT_NE(paired, nullptr);
+  EXPECT_EQ(Tokens(paired.get()), (Strings{"Zip", "Phone"}));
+  // Pattern 2 seeks NUM for Phone, which Pair has too; Name and E-mail are gone.
+  EXPECT_EQ(Tags(PatternOf(paired.get(), 2).sought), (Strings{"NUM>Phone"}));
+  EXPECT_EQ(Tags(PatternOf(paired.get(), 0).sought), (Strings{"STREET>"}));
+  std::string scheme, token;
+  bool caseSensitive = true;
+  paired->GetExtractionScheme(0, scheme, caseSensitive, token);
+  EXPECT_EQ(token, "Phone");
+  paired->GetExtractionScheme(1, scheme, caseSensitive, token);
+  EXPECT_EQ(scheme, "keyed.sch");
+  EXPECT_EQ(token, "");
+}
+
+TEST_F(ExtractionTest, PatternsResolveEverySoughtTokenBeforeWriting) {
+  const Pattern before = PatternOf(contact_, 0);
+  EXPECT_EQ(before.grammar, "xtrac.gmr");
+  EXPECT_EQ(before.root, "ADDR");
+  EXPECT_EQ(Tags(before.sought), (Strings{"STREET>Name"}));
+  EXPECT_TRUE(before.element);
+  EXPECT_EQ(before.weight, 10u);
+  EXPECT_EQ(before.most, 1u);
+  const Pattern phrase = PatternOf(contact_, 1);
+  EXPECT_FALSE(phrase.element);
+  EXPECT_EQ(phrase.most, 2147483647u);
+
+  // One unknown token among the sought categories: nothing changes.
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] {
+              contact_->SetPattern(0, "swap.gmr", "ADDR", Sought{{"NUM", "Phone"}, {"STREET", "name"}}, false, 7,
+                                   true, 3);
+            }),
+            "Error: No such token");
+  const Pattern kept = PatternOf(contact_, 0);
+  EXPECT_EQ(kept.grammar, before.grammar);
+  EXPECT_EQ(Tags(kept.sought), Tags(before.sought));
+  EXPECT_EQ(kept.weight, before.weight);
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>(
+                [&] { contact_->AddPattern("xtrac.gmr", "CITY", Sought{{"CITY", "City"}}, true, 1, false, 1); }),
+            "Error: No such token");
+  EXPECT_EQ(contact_->GetCount(NODE_PATTERN_EXTRACTION, ""), 3u);
+
+  // The grammar comes first, the root second, as the pattern boxes write them.
+  contact_->SetPattern(0, "swap.gmr", "ADDR", Sought{{"NUM", "Phone"}, {"STREET", "Name"}}, false, 7, true, 3);
+  const Pattern set = PatternOf(contact_, 0);
+  EXPECT_EQ(set.grammar, "swap.gmr");
+  EXPECT_EQ(set.root, "ADDR");
+  EXPECT_EQ(Tags(set.sought), (Strings{"NUM>Phone", "STREET>Name"}));
+  EXPECT_FALSE(set.element);
+  EXPECT_EQ(set.weight, 7u);
+  EXPECT_EQ(set.most, 3u);
+
+  EXPECT_EQ(contact_->AddPattern("xtrac.gmr", "CITY", Sought{{"CITY", "E-mail"}}, true, 2, true, 4), 3u);
+  EXPECT_EQ(contact_->GetParseOptimization(3).InputLength(), 2u);
+  EXPECT_EQ(Tags(PatternOf(contact_, 3).sought), (Strings{"CITY>E-mail"}));
+
+  // Per pattern, checked before anything is written.
+  ParameterParseOptimizationImp settings(nullptr, 1, 2, 8, 1);
+  contact_->SetParseOptimization(&settings, 1);
+  const ParameterParseOptimizationImp read = contact_->GetParseOptimization(1);
+  EXPECT_EQ(read.ResourceLimit(), 2u);
+  EXPECT_EQ(read.Levels(), 8u);
+  EXPECT_EQ(read.InputLength(), 1u);
+
+  std::vector<AbbrevDesc> categories;
+  contact_->GetCategories(categories, 1);
+  EXPECT_EQ(categories.size(), 6u);
+
+  contact_->RemoveAllPatterns();
+  EXPECT_EQ(contact_->GetGrammar(0), "");
+  EXPECT_EQ(contact_->GetGrammar(5), "");
+  EXPECT_FALSE(WhatOf<ExceptionSingle>([&] { contact_->GetCategories(categories, 0); }).empty());
+}
+
+TEST_F(ExtractionTest, SchemesAndListsAreTheEnginesSettings) {
+  std::string scheme, token;
+  bool caseSensitive = true;
+  contact_->GetExtractionScheme(0, scheme, caseSensitive, token);
+  EXPECT_EQ(scheme, "states.sch");
+  EXPECT_EQ(token, "Phone");
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { contact_->SetExtractionScheme(0, "keyed.sch", true, "phone"); }),
+            "Error: No such token");
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { contact_->AddExtractionScheme("keyed.sch", true, "Zip"); }),
+            "Error: No such token");
+  EXPECT_EQ(contact_->GetCount(NODE_LIB_SCHEME_EXTRACTION, ""), 2u);
+  contact_->SetExtractionScheme(0, "states.sch", false, "Name");
+  contact_->GetExtractionScheme(0, scheme, caseSensitive, token);
+  EXPECT_EQ(token, "Name");
+  EXPECT_EQ(contact_->AddExtractionScheme("states.sch", true, "E-mail"), 2u);
+
+  EXPECT_EQ(contact_->GetTokenSeparatorString(""), " + ");
+  contact_->SetTokenSeparatorString("Name", std::string(40, '-'));
+  EXPECT_EQ(contact_->GetTokenSeparatorString("Phone").size(), ZX_EXTRACTION_SEPARATOR_SIZE - 1u);
+
+  // Likelihoods 0..4 only; "none" is refused before the engine.
+  EXPECT_EQ(WhatOf<ExceptionInvalidInput>(
+                [&] { contact_->AddCategorizationRegexlib("", "names.rgx", "WORD", LIKELIHOOD_NONE); }),
+            "Error: Invalid likelihood");
+  EXPECT_EQ(contact_->AddCategorizationRegexlib("", "names.rgx", "WORD", LIKELIHOOD_HIGH), 1u);
+  std::string regexlib, category;
+  Likelihood likelihood = LIKELIHOOD_NONE;
+  contact_->GetCategorizationRegexlib("", 1, regexlib, category, likelihood);
+  EXPECT_EQ(regexlib, "names.rgx");
+  EXPECT_EQ(category, "WORD");
+  EXPECT_EQ(likelihood, LIKELIHOOD_HIGH);
+
+  int threshold = 0;
+  contact_->SetFuzzy("", 0, true, 80);
+  EXPECT_TRUE(contact_->GetFuzzy("", 5, &threshold));
+  EXPECT_EQ(threshold, 80);
+}
+
+TEST_F(ExtractionTest, ASwitchedOffParserKeepsItsCategorization) {
+  GroupExtractionImp* stage = Stage(contact_);
+  ASSERT_NE(stage, nullptr);
+  std::vector<AbbrevDesc> categories;
+  contact_->GetCategoriesFromVocabs(categories);
+  EXPECT_FALSE(categories.empty());
+  contact_->GetCategoriesFromGrammars(categories);
+  EXPECT_FALSE(categories.empty());
+
+  stage->Used(false);
+  EXPECT_FALSE(contact_->GetExtractionGroupUsed());
+  contact_->GetCategoriesFromVocabs(categories);
+  EXPECT_TRUE(categories.empty());
+  contact_->UpdateCategories();
+  EXPECT_EQ(contact_->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 1u);
+  EXPECT_EQ(contact_->GetCount(NODE_DEFAULT_CATEGORIES, ""), 1u);
+
+  // Used, the vocabulary's categories are handed on: SUFFIX and WORD stay.
+  stage->Used(true);
+  EXPECT_TRUE(contact_->GetExtractionGroupUsed());
+  contact_->UpdateCategories();
+  EXPECT_EQ(contact_->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 1u);
+  EXPECT_EQ(contact_->GetCount(NODE_DEFAULT_CATEGORIES, ""), 1u);
+}
+
+}  // namespace
