@@ -336,4 +336,44 @@ TEST_F(ExtractionTest, ASwitchedOffParserKeepsItsCategorization) {
   EXPECT_EQ(contact_->GetCount(NODE_DEFAULT_CATEGORIES, ""), 1u);
 }
 
+// The boxes write through the definition: a pattern box (grammar first,
+// root second), a scheme box's token, the separator.
+TEST_F(ExtractionTest, BoxesWriteTheirSettingsThroughTheDefinition) {
+  GroupExtractionImp* stage = Stage(contact_);
+  ASSERT_NE(stage, nullptr);
+  auto* box = dynamic_cast<NodePatternExtraction*>(stage->Patterns()->Nodes().at(1));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Grammar(), "xtrac.gmr");
+  EXPECT_EQ(box->RootCategory(), "CITY");
+  EXPECT_EQ(Tags(box->SoughtCategories()), (Strings{"CITY>E-mail"}));
+  Strings available;
+  box->AvailableTokens(available);
+  EXPECT_EQ(available, (Strings{"Name", "Phone", "E-mail"}));
+  box->Set("swap.gmr", "STREET", Sought{{"WORD", "Name"}}, true, 4, 2);
+  const Pattern written = PatternOf(contact_, 1);
+  EXPECT_EQ(written.grammar, "swap.gmr");
+  EXPECT_EQ(written.root, "STREET");
+  EXPECT_EQ(Tags(written.sought), (Strings{"WORD>Name"}));
+  EXPECT_TRUE(written.element);
+  EXPECT_EQ(written.weight, 4u);
+  EXPECT_EQ(written.most, 2u);
+
+  auto* scheme = dynamic_cast<NodeLibSchemeExtraction*>(
+      GroupAt(contact_, DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX)->Nodes().at(1));
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(scheme->Library(), "keyed.sch");
+  EXPECT_EQ(scheme->Identity(), "E-mail");
+  scheme->Identity("Name");
+  std::string name, token;
+  bool caseSensitive = false;
+  contact_->GetExtractionScheme(1, name, caseSensitive, token);
+  EXPECT_EQ(token, "Name");
+
+  auto* mappings = dynamic_cast<NodeTokenMappingsExtraction*>(contact_->Nodes().back());
+  ASSERT_NE(mappings, nullptr);
+  EXPECT_EQ(mappings->TokenSeparatorString(), " + ");
+  mappings->TokenSeparatorString("; ");
+  EXPECT_EQ(contact_->GetTokenSeparatorString(""), "; ");
+}
+
 }  // namespace
