@@ -11,8 +11,8 @@
 //   xtrac.gmr seeking STREET for Name, CITY of xtrac.gmr seeking CITY for
 //   E-mail (phrase), ADDR of swap.gmr seeking NUM for Phone; parser on,
 //   separator " + ";
-// - "Bare" on Contact: tokens only, parser off;
-// - "Wide" on Wide: 32 tokens.
+// - "Bare" on Contact: chopper basic.chp and tokens only, parser off;
+// - "Wide" on Wide: chopper basic.chp, 32 tokens.
 #pragma once
 
 #include <string>

@@ -10,11 +10,13 @@
 
 #include "catch_matrix.h"
 #include "extraction_kb.h"
+#include "engine_session.h"
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/diagram/ImplementGroupExtraction.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "slot_calls.h"
@@ -374,6 +376,52 @@ TEST_F(ExtractionTest, BoxesWriteTheirSettingsThroughTheDefinition) {
   EXPECT_EQ(mappings->TokenSeparatorString(), " + ");
   mappings->TokenSeparatorString("; ");
   EXPECT_EQ(contact_->GetTokenSeparatorString(""), "; ");
+}
+
+TEST_F(ExtractionTest, EditsSurviveASaveAndAnotherSessionsLoad) {
+  contact_->SetTokenSeparatorString("", "; ");
+  contact_->SetExtractionScheme(1, "keyed.sch", true, "Name");
+  contact_->SetPattern(1, "swap.gmr", "STREET", Sought{{"WORD", "Phone"}}, true, 4, false, 2);
+  contact_->SetFuzzy("", 0, true, 80);
+  std::string why;
+  ASSERT_TRUE(contact_->Valid(why)) << why;
+  const char* const line = "Bob 7 Elm Ave Springfield Texas";
+  std::unique_ptr<OutputNodeTokenMappings> edited(contact_->OutputOfDefinition(line));
+  ASSERT_NE(edited, nullptr);
+  zem_->Save();
+
+  tvpptest::EngineSession other;
+  ASSERT_EQ(zx_session_encoding_set(other, ENCODING_UTF8), 0);
+  ASSERT_EQ(zx_zem_path_set(other, kb_.root().c_str()), 0);
+  ASSERT_GE(zx_zem_locale_load(other, tvpptest::EXTRACTION_L2, ZX_LOAD_ALL), 0);
+  ASSERT_EQ(zx_locale_set(other, tvpptest::EXTRACTION_L2), 0);
+  int d = -1;
+  ASSERT_EQ(zx_extraction_defn_index_get_by_name(other, "Contact", &d), 0);
+  char separator[ZX_EXTRACTION_SEPARATOR_SIZE] = {0};
+  ASSERT_EQ(zx_extraction_defn_separator_get(other, d, separator), 0);
+  EXPECT_STREQ(separator, "; ");
+  int token = -1, sensitive = 0;
+  std::vector<char> scheme(ZX_EXTRACTION_LIBRARY_NAME_SIZE, '\0');
+  ASSERT_EQ(zx_extraction_defn_scheme_info_get(other, d, 1, &token, scheme.data(), &sensitive), 0);
+  EXPECT_EQ(token, 0);
+  char grammar[ZX_EXTRACTION_LIBRARY_NAME_SIZE] = {0};
+  ASSERT_EQ(zx_extraction_defn_grammar_name_get(other, d, 1, grammar), 0);
+  EXPECT_STREQ(grammar, "swap.gmr");
+  char category[ZX_EXTRACTION_CATEGORY_SIZE] = {0};
+  ASSERT_EQ(zx_extraction_defn_pattern_sought_cat_info_get(other, d, 1, 0, category, &token), 0);
+  EXPECT_STREQ(category, "WORD");
+  EXPECT_EQ(token, 1);
+  int enabled = 0, threshold = 0;
+  ASSERT_EQ(zx_extraction_defn_fuzzy_vocab_lookup_params_get(other, d, &enabled, &threshold), 0);
+  EXPECT_EQ(enabled, 1);
+  EXPECT_EQ(threshold, 80);
+
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  ASSERT_GE(zx_extract(other, "Contact", line, tokens.data(), &count), 0);
+  ASSERT_EQ(static_cast<std::size_t>(count), edited->Result().size());
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(edited->Result()[static_cast<std::size_t>(i)].second, tokens[static_cast<std::size_t>(i)].value) << i;
 }
 
 }  // namespace
