@@ -4,6 +4,7 @@
 // Fixture: see extraction_kb.h.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,6 +423,51 @@ TEST_F(ExtractionTest, EditsSurviveASaveAndAnotherSessionsLoad) {
   ASSERT_EQ(static_cast<std::size_t>(count), edited->Result().size());
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(edited->Result()[static_cast<std::size_t>(i)].second, tokens[static_cast<std::size_t>(i)].value) << i;
+}
+
+// Another holder keeps the locale file: every write is refused before the
+// engine, and the settings stay.
+TEST(ExtractionReadOnly, EveryWriteIsRefused) {
+  Kb kb;
+  tvpptest::AddExtractionKindKb(kb);
+  tvpptest::OtherHolder other(kb.root());
+  other.Hold(kb.Locale("l2.loc.zem").c_str(), ZX_FILE_ZEM);
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(kb.root());
+  auto* locale = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("L2"));
+  ASSERT_NE(locale, nullptr);
+  ASSERT_TRUE(locale->ReadOnly());
+  auto* d = dynamic_cast<DefinitionExtractionImp*>(locale->FindDefinition("Contact", DEFINITION_EXTRACTION));
+  ASSERT_NE(d, nullptr);
+  ParameterParseOptimizationImp settings;
+  const std::function<void()> writes[] = {
+      [&] { d->SetChop("", "basic.chp"); },
+      [&] { d->SetPattern(0, "swap.gmr", "ADDR", Sought{{"NUM", "Phone"}}, true, 1, false, 1); },
+      [&] { d->AddPattern("swap.gmr", "ADDR", Sought{{"NUM", "Phone"}}, true, 1, false, 1); },
+      [&] { d->RemoveAllPatterns(); },
+      [&] { d->SetExtractionScheme(0, "keyed.sch", true, "Name"); },
+      [&] { d->AddExtractionScheme("keyed.sch", true, "Name"); },
+      [&] { d->RemoveAllExtractionSchemes(); },
+      [&] { d->SetTokenSeparatorString("", "-"); },
+      [&] { d->SetExtractionGroupUsed(false); },
+      [&] { d->SetParseOptimization(&settings, 0); },
+      [&] { d->AddToken("Contact", "Name"); },
+      [&] { d->AddVocab("", "xtrac.vcb", false); },
+      [&] { d->AddCategorizationRegexlib("", "names.rgx", "WORD", LIKELIHOOD_LOW); },
+      [&] { d->AddDefaultCategory(); },
+      [&] { d->SetFuzzy("", 0, true, 50); },
+  };
+  for (const auto& write : writes)
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>(write), "Error: Locale loaded read-only: L2");
+  EXPECT_EQ(d->GetCount(NODE_PATTERN_EXTRACTION, ""), 3u);
+  EXPECT_EQ(d->GetCount(NODE_LIB_SCHEME_EXTRACTION, ""), 2u);
+  EXPECT_EQ(d->GetTokenSeparatorString(""), " + ");
+  EXPECT_TRUE(d->GetExtractionGroupUsed());
+  std::string why;
+  EXPECT_TRUE(d->Valid(why)) << why;
+  std::unique_ptr<OutputNodeTokenMappings> output(d->OutputOfDefinition("Texas"));
+  ASSERT_NE(output, nullptr);
+  ReleaseZem();
 }
 
 }  // namespace
