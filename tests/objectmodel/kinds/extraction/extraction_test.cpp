@@ -20,6 +20,7 @@
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/zem/ImplementZem.h"
+#include "pool_balance.h"
 #include "slot_calls.h"
 #include "tvpp/tvpp.h"
 
@@ -423,6 +424,32 @@ TEST_F(ExtractionTest, EditsSurviveASaveAndAnotherSessionsLoad) {
   ASSERT_EQ(static_cast<std::size_t>(count), edited->Result().size());
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(edited->Result()[static_cast<std::size_t>(i)].second, tokens[static_cast<std::size_t>(i)].value) << i;
+}
+
+// The comments and layout of the six boxes and the notes come back in an
+// object made from the engine's definition; a pattern box inside the stage
+// keeps its comment too.
+TEST_F(ExtractionTest, CommentsLayoutAndNotesComeBack) {
+  EXPECT_TRUE(contact_->Notes().empty());
+  contact_->Nodes()[DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX]->Comment() = "known words";
+  Stage(contact_)->Patterns()->Nodes().at(2)->Comment() = "numbers";
+  contact_->Nodes()[DefinitionExtractionImp::TOKEN_MAPPINGS_NODE_INDEX]->XCoord(444, true);
+  contact_->AddNote();
+  contact_->WriteCommentBlock();
+  contact_->WriteLayoutBlock();
+  ASSERT_NE(contact_->ReadCommentBlock(), nullptr);
+
+  tvpptest::PoolBalance balance;
+  DefinitionExtractionImp* again =
+      DefinitionExtractionImp::PoolNewFromIndex(contact_->Session(), contact_->Index(), locale_);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->LayoutFromFile());
+  EXPECT_EQ(TopTypes(again), SIX_BOXES);
+  EXPECT_EQ(again->Nodes()[DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX]->Comment(), "known words");
+  EXPECT_EQ(Stage(again)->Patterns()->Nodes().at(2)->Comment(), "numbers");
+  EXPECT_EQ(again->Nodes()[DefinitionExtractionImp::TOKEN_MAPPINGS_NODE_INDEX]->XCoord(), 444u);
+  EXPECT_EQ(again->Notes().size(), 1u);
+  again->Destroy();
 }
 
 // Another holder keeps the locale file: every write is refused before the
