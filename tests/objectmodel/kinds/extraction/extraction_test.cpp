@@ -316,11 +316,14 @@ TEST_F(ExtractionTest, SchemesAndListsAreTheEnginesSettings) {
 }
 
 TEST_F(ExtractionTest, ASwitchedOffParserKeepsItsCategorization) {
+  // A categorization regexlib of ZIP, a category no vocabulary has.
+  contact_->AddCategorizationRegexlib("", "names.rgx", "ZIP", LIKELIHOOD_LOW);
+  contact_->RepopulateNodes();
   GroupExtractionImp* stage = Stage(contact_);
   ASSERT_NE(stage, nullptr);
   std::vector<AbbrevDesc> categories;
   contact_->GetCategoriesFromVocabs(categories);
-  EXPECT_FALSE(categories.empty());
+  EXPECT_EQ(categories.size(), 2u);
   contact_->GetCategoriesFromGrammars(categories);
   EXPECT_FALSE(categories.empty());
 
@@ -328,11 +331,13 @@ TEST_F(ExtractionTest, ASwitchedOffParserKeepsItsCategorization) {
   EXPECT_FALSE(contact_->GetExtractionGroupUsed());
   contact_->GetCategoriesFromVocabs(categories);
   EXPECT_TRUE(categories.empty());
+  contact_->GetCategoriesFromGrammars(categories);
+  EXPECT_TRUE(categories.empty());
   contact_->UpdateCategories();
-  EXPECT_EQ(contact_->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 1u);
+  EXPECT_EQ(contact_->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 2u);
   EXPECT_EQ(contact_->GetCount(NODE_DEFAULT_CATEGORIES, ""), 1u);
 
-  // Used, the vocabulary's categories are handed on: SUFFIX and WORD stay.
+  // Used, the vocabulary's categories (SUFFIX, WORD) are handed on: ZIP goes.
   stage->Used(true);
   EXPECT_TRUE(contact_->GetExtractionGroupUsed());
   contact_->UpdateCategories();
