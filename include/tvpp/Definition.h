@@ -62,7 +62,6 @@ class TVPP_API Definition {
    protected:                                       \
     ~Kind() = default;                              \
   };
-TVPP_DEFINITION_KIND(DefinitionExtraction)
 TVPP_DEFINITION_KIND(DefinitionGender)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionMatch)
@@ -104,6 +103,24 @@ class TVPP_API DefinitionIdentification : public virtual Definition {
 
  protected:
   ~DefinitionIdentification() = default;
+};
+
+// An extraction definition: pulls the tokens of its datatype out of free
+// text.
+class TVPP_API DefinitionExtraction : public virtual Definition {
+ public:
+  DefinitionExtraction() = default;
+  DefinitionExtraction(const DefinitionExtraction&) = default;
+  DefinitionExtraction& operator=(const DefinitionExtraction&) = default;
+
+  // The tokens extracted from input, which the caller owns.
+  virtual OutputNodeTokenMappings* OutputOfDefinition(const std::string& input) = 0;
+  // The categories of its grammars and vocabularies, sorted by abbreviation;
+  // the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+
+ protected:
+  ~DefinitionExtraction() = default;
 };
 
 // A pattern analysis: an input's pattern by one regular-expression library.

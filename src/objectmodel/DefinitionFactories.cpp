@@ -8,6 +8,7 @@
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
+#include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 #include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
@@ -37,7 +38,7 @@ DefinitionFactories& Row(DefinitionType type) {
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
       RowOf<DefinitionCaseImp>(),  // case
       {},  // gender
-      {},  // extraction
+      RowOf<DefinitionExtractionImp>(),  // extraction
       RowOf<DefinitionIdentificationImp>(),  // identification
       {},  // match
       RowOf<DefinitionParseImp>(),  // parse

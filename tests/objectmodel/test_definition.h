@@ -117,6 +117,21 @@ class StandInKind<TVPP::DefinitionIdentification, Self> : public TVPP::Definitio
   }
 };
 
+// The same for an extraction definition.
+template <class Self>
+class StandInKind<TVPP::DefinitionExtraction, Self> : public TVPP::DefinitionExtraction {
+ public:
+  TVPP::OutputNodeTokenMappings* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* mappings = dynamic_cast<TVPP::OutputNodeTokenMappings*>(output);
+    if (!mappings) delete output;
+    return mappings;
+  }
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>

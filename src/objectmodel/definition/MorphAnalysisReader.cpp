@@ -1,6 +1,7 @@
 #include "objectmodel/definition/MorphAnalysisReader.h"
 
 #include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/Messages.h"
 
 namespace TVPP {
 
@@ -130,6 +131,81 @@ std::string EngineMorphAnalysisReader::DefaultCategory(int i, int j, int& likeli
   likelihood = 0;
   ZxCall(session_, zx_morph_analyzer_info_default_cats_info_get, record_, i, j, text, &likelihood);
   return text;
+}
+
+// ---- several records as one ----
+
+void JoinedMorphAnalysisReader::Add(std::unique_ptr<MorphAnalysisReader> part) {
+  const int words = part->WordCount();
+  starts_.push_back(words_);
+  parts_.push_back(std::move(part));
+  words_ += words > 0 ? words : 0;
+}
+
+const MorphAnalysisReader& JoinedMorphAnalysisReader::PartOf(int& i) const {
+  for (std::size_t k = parts_.size(); k-- > 0;) {
+    if (i < starts_[k]) continue;
+    if (i >= words_) break;
+    i -= starts_[k];
+    return *parts_[k];
+  }
+  throw ExceptionInvalidInputImp("MorphAnalysisReader", MSG_INDEX_OUT_OF_RANGE);
+}
+
+bool JoinedMorphAnalysisReader::Any(bool (MorphAnalysisReader::*flag)() const) const {
+  for (const auto& part : parts_)
+    if (((*part).*flag)()) return true;
+  return false;
+}
+
+std::string JoinedMorphAnalysisReader::Word(int i) const { return PartOf(i).Word(i); }
+std::string JoinedMorphAnalysisReader::Uppercased(int i) const { return PartOf(i).Uppercased(i); }
+int JoinedMorphAnalysisReader::NormalizationCount() const {
+  return parts_.empty() ? 0 : parts_.front()->NormalizationCount();
+}
+bool JoinedMorphAnalysisReader::AnyNormalizationMatched() const {
+  return Any(&MorphAnalysisReader::AnyNormalizationMatched);
+}
+std::string JoinedMorphAnalysisReader::NormalizedBy(int i, int r, bool& matched) const {
+  const MorphAnalysisReader& part = PartOf(i);
+  if (r >= part.NormalizationCount()) {
+    matched = false;
+    return part.Uppercased(i);
+  }
+  return part.NormalizedBy(i, r, matched);
+}
+int JoinedMorphAnalysisReader::VocabCount() const { return parts_.empty() ? 0 : parts_.front()->VocabCount(); }
+bool JoinedMorphAnalysisReader::AnyVocabFound() const { return Any(&MorphAnalysisReader::AnyVocabFound); }
+int JoinedMorphAnalysisReader::CategoryCount(int i, int v) const {
+  const MorphAnalysisReader& part = PartOf(i);
+  return v < part.VocabCount() ? part.CategoryCount(i, v) : 0;
+}
+std::string JoinedMorphAnalysisReader::CategoryAbbreviation(int i, int v, int j) const {
+  return PartOf(i).CategoryAbbreviation(i, v, j);
+}
+int JoinedMorphAnalysisReader::CategoryLikelihood(int i, int v, int j) const {
+  return PartOf(i).CategoryLikelihood(i, v, j);
+}
+bool JoinedMorphAnalysisReader::FuzzyEnabled() const { return !parts_.empty() && parts_.front()->FuzzyEnabled(); }
+std::string JoinedMorphAnalysisReader::Fuzzy(int i, int v) const {
+  const MorphAnalysisReader& part = PartOf(i);
+  return v < part.VocabCount() && part.FuzzyEnabled() ? part.Fuzzy(i, v) : std::string();
+}
+int JoinedMorphAnalysisReader::CategorizationCount() const {
+  return parts_.empty() ? 0 : parts_.front()->CategorizationCount();
+}
+bool JoinedMorphAnalysisReader::AnyCategorizationMatched() const {
+  return Any(&MorphAnalysisReader::AnyCategorizationMatched);
+}
+std::string JoinedMorphAnalysisReader::RegexCategory(int i, int r, int& likelihood) const {
+  const MorphAnalysisReader& part = PartOf(i);
+  likelihood = 0;
+  return r < part.CategorizationCount() ? part.RegexCategory(i, r, likelihood) : std::string();
+}
+bool JoinedMorphAnalysisReader::NumberFlagged(int i) const { return PartOf(i).NumberFlagged(i); }
+int JoinedMorphAnalysisReader::DefaultCount(int i) const { return PartOf(i).DefaultCount(i); }
+std::string JoinedMorphAnalysisReader::DefaultCategory(int i, int j, int& likelihood) const {
+  return PartOf(i).DefaultCategory(i, j, likelihood);
 }
 
 }  // namespace TVPP

@@ -81,7 +81,7 @@ Output* PreprocessingGroup(zx_session_info_* session, Record* record, const Prep
 
 template <class Record>
 struct ChopCalls {
-  int (*count)(Record*, int*);
+  int (*count)(zx_session_info_*, Record*, int*);
   int (*word)(zx_session_info_*, Record*, int, char*);
   std::size_t textSize = ZX_PARSE_INFO_TEXT_SIZE;  // the record's word buffers
 };
@@ -90,7 +90,7 @@ struct ChopCalls {
 template <class Record>
 Output* ChoppedWords(zx_session_info_* session, Record* record, const ChopCalls<Record>& calls) {
   int n = 0;
-  ZxCheck(session, calls.count(record, &n));
+  ZxCheck(session, calls.count(session, record, &n));
   auto output = std::make_unique<OutputNodeMultiStringsImp>(static_cast<unsigned>(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) {
     const std::string word =
@@ -140,6 +140,13 @@ Output* PatternSolutions(zx_session_info_* session, Record* record, const Soluti
   return output.release();
 }
 
+// A value of the run's token block, up to its terminator.
+inline std::string TokenValue(const zx_token_& token) {
+  std::string value(token.value, sizeof token.value);
+  value.resize(std::char_traits<char>::length(value.c_str()));
+  return value;
+}
+
 // The definition's tokens: how many, and token j's name and category count.
 struct TokenCalls {
   int (*count)(zx_session_info_*, int, int*);
@@ -157,9 +164,7 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
   for (int i = 0; i < n; ++i) {
     const std::string name = RecordText(session, ZX_PARSE_INFO_TEXT_SIZE,
                                         [&](char* buffer) { return nameOf(session, record, i, buffer); });
-    std::string value(tokens[i].value, sizeof tokens[i].value);
-    value.resize(std::char_traits<char>::length(value.c_str()));
-    output->Add(name, value);
+    output->Add(name, TokenValue(tokens[i]));
   }
   int tokenCount = 0;
   ZxCall(session, definition.count, index, &tokenCount);
@@ -226,6 +231,16 @@ struct LanguageGuessRun {
 // throws ExceptionInvalidInput "Node type is not valid for this definition"
 // (from source).  A k past the record's list gives the engine's status.
 Output* LanguageGuessOutput(const LanguageGuessRun& run, NodeType type, unsigned k, const char* source);
+
+// The (token, value) pairs of the first count entries of the token block,
+// at most ZX_TOKENS_MAX whatever count says; entry i is labelled nameOf(i).
+template <class NameOf>
+Output* TokenPairs(int count, const zx_token_* tokens, NameOf&& nameOf) {
+  auto output = std::make_unique<OutputNodeTokenMappingsImp>();
+  const int n = count < ZX_TOKENS_MAX ? count : ZX_TOKENS_MAX;
+  for (int i = 0; i < n; ++i) output->Add(nameOf(static_cast<unsigned>(i)), TokenValue(tokens[i]));
+  return output.release();
+}
 
 }  // namespace runbuild
 

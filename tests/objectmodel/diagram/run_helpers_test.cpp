@@ -176,6 +176,31 @@ TEST(RunHelpers, EveryStageShowsTheStateAfterItsBox) {
   for (const Case& c : cases) EXPECT_EQ(Stage(reader, c.type, c.index), c.shown) << c.type << " " << c.index;
 }
 
+// Records read as one: the words one after the other, each asked of its
+// own record; a record without words takes none; a record that lists fewer
+// libraries than the first answers none for the rest.
+TEST(RunHelpers, JoinedRecordsReadAsOne) {
+  Table second;
+  second.normalizations = 2;
+  second.vocabularies = 1;
+  second.categorizations = 0;
+  second.words = {{"Elm", "ELM", {{"ELM", false}, {"ELM", false}}, {{{"NAME", 70}}}, {""}, {}, false, {}}};
+  JoinedMorphAnalysisReader joined;
+  joined.Add(std::make_unique<TableReader>(Analysis()));
+  joined.Add(std::make_unique<TableReader>(Table{}));
+  joined.Add(std::make_unique<TableReader>(second));
+  EXPECT_EQ(joined.Parts(), 3u);
+  EXPECT_EQ(joined.WordCount(), 4);
+  EXPECT_EQ(joined.Word(3), "Elm");
+  EXPECT_EQ(joined.CategorizationCount(), 1);
+  EXPECT_EQ(Stage(joined, NODE_NORMALIZATION_UPPERCASE), "true|Main>MAIN 12>12 the>THE Elm>ELM ");
+  EXPECT_EQ(Stage(joined, GROUP_CATEGORIZATION),
+            "true|MAIN: ADJ//1 NAME/MAINE/4 UNK//0; 12: NUM//3 ORD//2; the:; ELM: NAME//3; ");
+  EXPECT_EQ(tvpptest::WhatOf<ExceptionInvalidInput>([&] { joined.Word(4); }), "Error: Index out of range");
+  const JoinedMorphAnalysisReader none;
+  EXPECT_EQ(Stage(none, GROUP_CATEGORIZATION), "false|");
+}
+
 TEST(RunHelpers, WithoutVocabularyTheCategoryStagesMakeOneEntryPerWord) {
   Table t = Analysis();
   t.vocabularies = 0;

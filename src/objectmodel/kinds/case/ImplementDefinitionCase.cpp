@@ -105,7 +105,7 @@ struct CasingFamily {
   int (*init)(zx_case_info**);
   int (*release)(zx_case_info*);
   int (*run)(zx_session_info_*, const char* name, const char* input, char* output, int size, zx_case_info*);
-  int (*count)(zx_case_info*, int*);
+  int (*count)(zx_session_info_*, zx_case_info*, int*);
   int (*preprocessed)(zx_session_info_*, zx_case_info*, char*, int*);
   int (*concatenated)(zx_session_info_*, zx_case_info*, char*);
   int (*chopped)(zx_session_info_*, zx_case_info*, int, char*);
@@ -122,7 +122,7 @@ struct CasingFamily {
    init,                                                                                                        \
    release,                                                                                                     \
    run,                                                                                                         \
-   prefix##word_count_get,                                                                                      \
+   [](zx_session_info_*, zx_case_info* record, int* n) { return prefix##word_count_get(record, n); },            \
    prefix##preprocessed_info_get,                                                                               \
    prefix##concat_string_get,                                                                                   \
    prefix##chop_word_get,                                                                                       \
@@ -160,7 +160,7 @@ int Flag(const CasingRun& run, int (*read)(zx_session_info_*, zx_case_info*, int
 }
 int WordCount(const CasingRun& run) {
   int n = 0;
-  ZxCheck(run.session, run.family.count(run.record, &n));
+  ZxCheck(run.session, run.family.count(run.session, run.record, &n));
   return n > 0 ? n : 0;
 }
 

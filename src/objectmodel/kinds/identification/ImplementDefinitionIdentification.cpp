@@ -210,7 +210,8 @@ const NodeType RUN_TYPES[] = {NODE_LIB_SCHEME_IDENTIFICATION, GROUP_LIB_SCHEME_I
 
 const runbuild::PreprocessingCalls<zx_ident_info> PREPROCESSED = {
     zx_ident_info_preprocessed_info_get, zx_ident_info_any_preprocessing_regexlib_matched_get};
-const runbuild::ChopCalls<zx_ident_info> CHOPPED = {zx_aaaayu, zx_aaaayt};
+const runbuild::ChopCalls<zx_ident_info> CHOPPED = {
+    [](zx_session_info_*, zx_ident_info* info, int* count) { return zx_aaaayu(info, count); }, zx_aaaayt};
 const runbuild::EntityScoreCalls<zx_ident_info> SCORES = {
     [](zx_session_info_*, zx_ident_info* info, int* count) { return zx_aaaayv(info, count); },
     zx_aaaazl,

@@ -177,7 +177,8 @@ const NodeType RUN_TYPES[] = {NODE_LIB_REGEX_PREPROCESSING, GROUP_LIB_REGEX_PREP
 
 const runbuild::PreprocessingCalls<zx_parse_info> PREPROCESSED = {
     zx_parse_info_preprocessed_info_get, zx_parse_info_any_preprocessing_regexlib_matched_get};
-const runbuild::ChopCalls<zx_parse_info> CHOPPED = {zx_aaaahh, zx_aaaahi};
+const runbuild::ChopCalls<zx_parse_info> CHOPPED = {
+    [](zx_session_info_*, zx_parse_info* info, int* count) { return zx_aaaahh(info, count); }, zx_aaaahi};
 const runbuild::SolutionCalls<zx_parse_info> SOLUTIONS = {zx_aaaahp, zx_aaaahq, zx_aaaahr,
                                                           zx_parse_info_abandoned_flag_get, zx_aaaahw};
 const runbuild::TokenCalls TOKENS = {zx_parse_defn_token_count_get, zx_aaaaqe};
