@@ -488,7 +488,25 @@ size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t c
   return n;
 }
 
+bool is_ascii_n(const char* t, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+  return true;
+}
+
 size_t case_plain(bool upper, const char* src, size_t src_len, char* dst, size_t capacity) {
+  // Plain ASCII cases letter by letter under the general rules, in place or
+  // into a separate buffer.
+  const bool apart = dst == src || dst + capacity <= src || src + src_len <= dst;
+  if (apart && is_ascii_n(src, src_len)) {
+    const size_t n = std::min(src_len, capacity);
+    const char from = upper ? 'a' : 'A';
+    for (size_t i = 0; i < n; ++i) {
+      const char c = src[i];
+      dst[i] = c >= from && c <= from + 25 ? static_cast<char>(c ^ 0x20) : c;
+    }
+    return n;
+  }
   cased_text cased(upper, case_map_for(nullptr), src, src_len);
   size_t n = uchar_cut_length(cased.data, cased.size, capacity);
   std::memmove(dst, cased.data, n);
