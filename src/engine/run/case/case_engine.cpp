@@ -318,7 +318,8 @@ struct engine_run {
         info->regex_matched = 1;
       }
     }
-    if (int rc = case_info_word_add(info, chopped, by_scheme ? 1 : 0, scheme_text, regex_text)) return rc;
+    if (info)
+      if (int rc = case_info_word_add(info, chopped, by_scheme ? 1 : 0, scheme_text, regex_text)) return rc;
     if (!by_scheme && !by_regexlib)
       for (int32_t k = p; k <= q; ++k) mode_case(tag, mode, words.at(k - p));
     return 0;

@@ -116,18 +116,23 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
-  // ASCII rows are read in place when the lookup would read them too.
-  const std::vector<chop_table_row>& rows = c.table.rows;
-  const bool ascii_direct = !c.table_edit && rows.size() >= CHOP_ASCII_ROWS;
+  // ASCII rows are read in place when the lookup would read them too.  The
+  // loop's values are locals whose address is never taken, so that they stay
+  // in registers across the stores into the marks.
+  const chop_table_row* const ascii =
+      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.rows.data() : nullptr;
   for (size_t i = 0; i < len;) {
     int n = 1;
     const int32_t cp = decode(text + i, n);
-    int32_t cl = 0, op = 0;
-    if (ascii_direct && cp < CHOP_ASCII_ROWS) {
-      cl = rows[static_cast<size_t>(cp)].classification;
-      op = rows[static_cast<size_t>(cp)].operation;
-    } else if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) {
-      return rc;
+    int32_t cl, op;
+    if (ascii && cp < CHOP_ASCII_ROWS) {
+      cl = ascii[cp].classification;
+      op = ascii[cp].operation;
+    } else {
+      int32_t found_cl = 0, found_op = 0;
+      if (int rc = chop_table_char_lookup(&s, &c, cp, &found_cl, &found_op)) return rc;
+      cl = found_cl;
+      op = found_op;
     }
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
