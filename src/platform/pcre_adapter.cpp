@@ -45,6 +45,7 @@ struct pattern {
   // the library (chopping rules try every byte of a text).
   bool start_filter = false;
   uint8_t start_bytes[32] = {};
+  bool anchored = false;  // the pattern itself matches only at the start offset
   bool jit = false;  // compiled to machine code
 
   ~pattern() {
@@ -61,6 +62,8 @@ namespace {
 // caseless and multi-byte forms), or one fixed first byte when that byte is
 // ASCII and no letter (so no case variant of another length can stand for it).
 void start_filter_set(pattern& p) {
+  uint32_t options = 0;
+  if (pcre2_pattern_info(p.code, PCRE2_INFO_ALLOPTIONS, &options) == 0) p.anchored = (options & PCRE2_ANCHORED) != 0;
   uint32_t type = 0;
   if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) return;
   if (type == 0) {
@@ -77,13 +80,22 @@ void start_filter_set(pattern& p) {
   }
 }
 
-bool may_start_at(const pattern& p, const char* subject, size_t length, size_t start) {
-  if (start >= length) return false;  // every match the table describes has a first byte
-  const auto b = static_cast<unsigned char>(subject[start]);
+inline bool start_byte(const pattern& p, char c) {
+  const auto b = static_cast<unsigned char>(c);
   return (p.start_bytes[b >> 3] >> (b & 7)) & 1u;
 }
 
 }  // namespace
+
+bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags) {
+  if (!p.start_filter || !subject) return true;
+  // Every match the table describes has a first byte.
+  if (start >= length) return false;
+  if ((flags & ANCHORED) || p.anchored) return start_byte(p, subject[start]);
+  for (size_t i = start; i < length; ++i)
+    if (start_byte(p, subject[i])) return true;
+  return false;
+}
 
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
   err = compile_error{};
@@ -164,7 +176,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   caps.fit(p.groups + 1);
   caps.used_ = 0;
   if (!subject || start > length) return match_result::no_match;
-  if ((flags & ANCHORED) && p.start_filter && !may_start_at(p, subject, length, start)) return match_result::no_match;
+  if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
   uint32_t options = 0;
   if (flags & ANCHORED) options |= PCRE2_ANCHORED;
   if (flags & SUBJECT_CHECKED) options |= PCRE2_NO_UTF_CHECK;

@@ -40,6 +40,13 @@ enum class match_result {
   limit,      // a match, depth or heap limit was reached: the answer is unknown
 };
 
+// False when no match of p can start in subject[start, length) (at start
+// alone when anchored, by flag or by the pattern itself): the library's own
+// set of first bytes rules out every byte there.  True whenever that set is
+// unknown.  match() asks this first; a caller may ask before preparing a
+// match at all.
+bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags);
+
 class captures;
 // Matches subject[0, length) from start.  Throws std::bad_alloc when the
 // capture vector cannot be allocated.

@@ -470,6 +470,39 @@ struct cased_text {
   }
 };
 
+// Whether src[0, len) is ASCII and Latin-1 letters whose case the general
+// rules map one to one within the block (same length, same lead byte): no
+// sharp s, y with diaeresis or micro sign upper-casing out of the block.
+bool latin1_one_to_one(bool upper, const unsigned char* p, size_t len) {
+  for (size_t i = 0; i < len; ++i) {
+    const unsigned c = p[i];
+    if (c < 0x80) continue;
+    if ((c != 0xC2 && c != 0xC3) || i + 1 >= len) return false;
+    const unsigned d = p[++i];
+    if (d < 0x80 || d > 0xBF) return false;
+    if (upper && ((c == 0xC2 && d == 0xB5) || (c == 0xC3 && (d == 0x9F || d == 0xBF)))) return false;
+  }
+  return true;
+}
+
+// Cases such a text under the general rules: ASCII letters, and U+00C0 to
+// U+00DE (but U+00D7) against U+00E0 to U+00FE (but U+00F7).
+void latin1_case(bool upper, const unsigned char* p, size_t len, char* dst) {
+  for (size_t i = 0; i < len; ++i) {
+    unsigned c = p[i];
+    if (c < 0x80) {
+      if (upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) c ^= 0x20;
+    } else if (c == 0xC3 && i + 1 < len) {
+      unsigned d = p[i + 1];
+      if (upper ? (d >= 0xA0 && d <= 0xBE && d != 0xB7) : (d >= 0x80 && d <= 0x9E && d != 0x97)) d ^= 0x20;
+      dst[i] = static_cast<char>(c);
+      dst[++i] = static_cast<char>(d);
+      continue;
+    }
+    dst[i] = static_cast<char>(c);
+  }
+}
+
 size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t capacity, bool* cut) {
   if (cut) *cut = false;
   if (capacity == 0) {
@@ -480,7 +513,22 @@ size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t c
     dst[0] = 0;
     return 0;
   }
-  cased_text cased(upper, case_map_for(tag), src, std::strlen(src));
+  // Names are mostly ASCII and Latin-1: under the general rules those case
+  // here, in place or into a separate buffer, as the library would.
+  const UCaseMap* map = case_map_for(tag);
+  if (map && map == case_map_for(nullptr)) {
+    const size_t len = std::strlen(src);
+    const auto* p = reinterpret_cast<const unsigned char*>(src);
+    const bool apart = dst == src || dst + capacity <= src || src + len < dst;
+    if (apart && latin1_one_to_one(upper, p, len)) {
+      const size_t n = uchar_cut_length(src, len, capacity - 1);
+      latin1_case(upper, p, n, dst);
+      dst[n] = 0;
+      if (cut) *cut = n < len;
+      return n;
+    }
+  }
+  cased_text cased(upper, map, src, std::strlen(src));
   size_t n = uchar_cut_length(cased.data, cased.size, capacity - 1);
   if (cut) *cut = n < cased.size;
   std::memmove(dst, cased.data, n);
@@ -488,7 +536,25 @@ size_t case_cs(bool upper, const char* tag, const char* src, char* dst, size_t c
   return n;
 }
 
+bool is_ascii_n(const char* t, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+  return true;
+}
+
 size_t case_plain(bool upper, const char* src, size_t src_len, char* dst, size_t capacity) {
+  // Plain ASCII cases letter by letter under the general rules, in place or
+  // into a separate buffer.
+  const bool apart = dst == src || dst + capacity <= src || src + src_len <= dst;
+  if (apart && is_ascii_n(src, src_len)) {
+    const size_t n = std::min(src_len, capacity);
+    const char from = upper ? 'a' : 'A';
+    for (size_t i = 0; i < n; ++i) {
+      const char c = src[i];
+      dst[i] = c >= from && c <= from + 25 ? static_cast<char>(c ^ 0x20) : c;
+    }
+    return n;
+  }
   cased_text cased(upper, case_map_for(nullptr), src, src_len);
   size_t n = uchar_cut_length(cased.data, cased.size, capacity);
   std::memmove(dst, cased.data, n);

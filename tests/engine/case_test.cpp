@@ -87,6 +87,13 @@ Cased run(zx_session_info_* s, Mode mode, int index, const std::string& in, zx_c
   return {rc, out};
 }
 
+// n copies of word, one blank apart.
+std::string repeated(const std::string& word, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? " " : "") + word;
+  return out;
+}
+
 TEST(CaseDefn, ReadingOneTable) {
   CaseKb kb;
   zx_session_info_* s = kb.s();
@@ -257,6 +264,10 @@ TEST(CaseEngine, OneTable) {
       {-1, PROP, L2, "mary-ann  o'neil", "Mary-ann  O'neil"},
       {-1, UP, 123000, "istanbul", I_DOT + std::string("STANBUL")},
       {NAMES, PROP, L2, "", ""},
+      // Runs of more words than a few buffers hold, and than one array.
+      {NAMES, PROP, L2, "una dos tres cuatro cinco seis siete ocho nueve diez x",
+       "una Dos tres Cuatro cinco Seis siete Ocho nueve Diez X"},
+      {NAMES, PROP, L2, repeated("ab", 37), repeated("aB", 36) + " Ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.index) + " " + c.in);
@@ -312,6 +323,16 @@ TEST(CaseEngine, SkipFlagAndTheRecord) {
   EXPECT_STREQ(text, "");
   EXPECT_EQ(zx_case_info_known_pattern_regex_word_get(s, info, 2, text), -2001);
   EXPECT_EQ(zx_case_info_known_word_scheme_word_matched_get(s, info, -1, &flag), -2001);
+
+  // A run of ten words: one entry, the scheme's text split back over them.
+  EXPECT_EQ(run(s, PROP, NAMES, "una  dos tres cuatro cinco seis siete ocho nueve diez", info).text,
+            "Una  Dos Tres Cuatro Cinco Seis Siete Ocho Nueve Diez");  // two blanks: no key
+  EXPECT_EQ(run(s, PROP, NAMES, "una dos tres cuatro cinco seis siete ocho nueve diez", info).text,
+            "una Dos tres Cuatro cinco Seis siete Ocho nueve Diez");
+  EXPECT_EQ(zx_case_info_word_count_get(info, &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(entry(0), "una dos tres cuatro cinco seis siete ocho nueve diez|"
+                      "una Dos tres Cuatro cinco Seis siete Ocho nueve Diez|");
 
   // Pre- and postprocessing.
   EXPECT_EQ(run(s, UP, POST, "  jones-smith ", info).text, "JONES - SMITH");
@@ -441,7 +462,8 @@ TEST(Casing, WholeTextEqualsWordByWord) {
 TEST(Casing, WarmRunTakesNothingFromTheHeap) {
   CaseKb kb;
   zx_session_info_* s = kb.s();
-  const std::string inputs[] = {"o'neil mcdonald de la cruz iv", "MULLER van der berg", "\xC3\x89MILE ZOLA", ""};
+  const std::string inputs[] = {"o'neil mcdonald de la cruz iv", "MULLER van der berg", "\xC3\x89MILE ZOLA", "",
+                                 "una dos tres cuatro cinco seis siete ocho nueve diez", repeated("ab", 37)};
   auto run_all = [&] {
     char out[ZX_CASE_TEXT_SIZE];
     for (const std::string& in : inputs) {

@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/casemap.h"
 #include "engine/core/sess.h"
+#include "platform/uchar.h"
 #include "support/test_support.h"
 
 using zxtest::Session;
@@ -82,6 +84,48 @@ TEST(CaseMap, ResultIsCutAtACharacterBoundary) {
   text[3] = 'Q';
   locale_uppercase_by_code(s, text, 0, 3);
   EXPECT_EQ(text[3], 'Q');
+}
+
+// ASCII and Latin-1 are cased without the library where the general rules
+// apply; the library's own answer is had by adding a character beyond
+// Latin-1 (U+0100, whose cases are two bytes each) and taking it off again.
+TEST(CaseMap, Latin1AgreesWithTheLibrary) {
+  std::vector<std::string> texts;
+  for (unsigned cp = 1; cp < 0x100; ++cp) {
+    std::string t;
+    if (cp < 0x80) {
+      t += static_cast<char>(cp);
+    } else {
+      t += static_cast<char>(0xC0 | (cp >> 6));
+      t += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    texts.push_back(t);
+  }
+  texts.push_back("M\xC3\xBCller \xC3\x98YSTEIN \xC3\x9F \xC3\xBF \xC2\xB5 \xC3\xB7\xC3\x97 Jos\xC3\xA9");
+  for (const char* tag : {static_cast<const char*>(nullptr), "tr", "lt"}) {
+    for (const std::string& t : texts) {
+      for (bool upper : {true, false}) {
+        char fast[64], slow[64];
+        const std::string longer = t + "\xC4\x80";
+        const size_t n = upper ? uchar_upper_cs(tag, t.c_str(), fast, sizeof fast)
+                               : uchar_lower_cs(tag, t.c_str(), fast, sizeof fast);
+        const size_t m = upper ? uchar_upper_cs(tag, longer.c_str(), slow, sizeof slow)
+                               : uchar_lower_cs(tag, longer.c_str(), slow, sizeof slow);
+        ASSERT_GE(m, 2u);
+        EXPECT_EQ(std::string(fast, n), std::string(slow, m - 2)) << t << (upper ? " up" : " low");
+        // In place, and cut at a character boundary.
+        char same[64];
+        std::strcpy(same, t.c_str());
+        upper ? uchar_upper_cs(tag, same, same, sizeof same) : uchar_lower_cs(tag, same, same, sizeof same);
+        EXPECT_STREQ(same, fast);
+      }
+    }
+  }
+  char cut[4];
+  bool was_cut = false;
+  EXPECT_EQ(uchar_lower_cs(nullptr, "\xC3\x89\xC3\x89", cut, sizeof cut, &was_cut), 2u);
+  EXPECT_STREQ(cut, "\xC3\xA9");
+  EXPECT_TRUE(was_cut);
 }
 
 TEST(CaseMap, LongAndNullTexts) {

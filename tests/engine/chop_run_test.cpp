@@ -41,6 +41,27 @@ strings texts_of(const zx::ptr_vector& v) {
   return out;
 }
 
+// The chop by places of the same text: the same status and, read in the
+// text, the same runs.
+void places_agree(zx_session_info_* s, int index, const std::string& text, const chopped& r) {
+  zx::chop_places p;
+  const int rc = zx::chop_text_places(s, index, text.c_str(), p);
+  EXPECT_EQ(rc, r.rc) << text;
+  if (rc != 0 || r.rc != 0) return;
+  chopped q;
+  for (int32_t k = 0; k < p.count; ++k) {
+    ASSERT_LE(p.start[k], p.start[k + 1]);
+    const std::string run = text.substr(p.start[k], p.start[k + 1] - p.start[k]);
+    (p.kind[k] == zx::MARK_TRIM ? q.separators : p.kind[k] == zx::MARK_SUPPRESS ? q.suppressed : q.words).push_back(run);
+    if (p.kind[k] != zx::MARK_SUPPRESS) q.text += run;
+  }
+  EXPECT_EQ(q.words, r.words) << text;
+  EXPECT_EQ(q.separators, r.separators) << text;
+  EXPECT_EQ(q.suppressed, r.suppressed) << text;
+  EXPECT_EQ(q.text, r.text) << text;
+}
+
+// Every chop here without a record is also made by places, which must agree.
 chopped chop(zx_session_info_* s, int index, const std::string& text, zx_chop_info* info = nullptr) {
   chopped r;
   word_list wl;
@@ -50,6 +71,7 @@ chopped chop(zx_session_info_* s, int index, const std::string& text, zx_chop_in
   r.suppressed = texts_of(wl.suppressed);
   r.text = wl.text;
   zx::word_list_release(wl);
+  if (!info) places_agree(s, index, text, r);
   return r;
 }
 
@@ -194,6 +216,8 @@ TEST(ChopRun, MergeKeepsTrimmedRunsAndGivesTiesToTheTable) {
   EXPECT_EQ(sources(k, info, 4), (std::vector<source>{{0, 0}, {1, ' '}, {1, ' '}, {2, cee}}));
   (void)blank;
   zx_chop_info_free(k, info);
+  // Without a record the chop by places agrees on the merged runs too.
+  for (const char* text : {"a  b", "ab cd abcd", " c c  "}) EXPECT_EQ(chop(k, c, text).rc, 0) << text;
 }
 
 TEST(ChopRun, MergeByPriority) {

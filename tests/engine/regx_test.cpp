@@ -242,31 +242,72 @@ TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
   EXPECT_EQ(caps.end0(), 2u);
 }
 
-// An anchored match skips the library when the byte at the start cannot
-// begin a match; the answers must be those of the library's full run, which
-// (*NO_START_OPT) forces: caseless and multi-byte first characters, look-
-// behind before the first character, a fixed first byte, an empty match.
+// A match skips the library when no byte from the start (anchored: the
+// byte at the start) can begin a match; the answers must be those of the
+// library's full run, which (*NO_START_OPT) forces: caseless and multi-byte
+// first characters, look-behind before the first character, a fixed first
+// byte, an empty match, patterns anchored by themselves.
 TEST(RegexAnchored, StartBytePrefilterAgreesWithTheFullMatch) {
   Utf8Session s;
   const char* patterns[] = {"(?i)(?<=[a-z]{2})(?:JR|SR|III|II|IV)(?![a-z])", "\\d+(?=[A-Za-z])", "#",
-                            "(?i)k", "(?i)\xC3\xA9", "(?i)s", "x*", "(?i)stra\xC3\x9F" "e", "[^a]"};
+                            "(?i)k", "(?i)\xC3\xA9", "(?i)s", "x*", "(?i)stra\xC3\x9F" "e", "[^a]",
+                            "^(?i)(i{2,3}|iv|vi{1,3}|x)$", "^[#b]", "\\A(?i)k"};
   const char* subjects[] = {"SMITHJR Oliver 12B", "K\xE2\x84\xAA k", "\xC5\xBFs S", "\xC3\x89 \xC3\xA9",
-                            "a#b##", "STRASSE stra\xC3\x9F" "e", ""};
+                            "a#b##", "STRASSE stra\xC3\x9F" "e", "", "iv", "VIII", "\xE2\x84\xAA", "b#"};
   for (const char* pattern : patterns) {
     Lib lib(s, {{pattern, ""}, {std::string("(*NO_START_OPT)") + pattern, ""}});
     for (const char* subject : subjects) {
       const size_t len = std::strlen(subject);
       for (size_t start = 0; start <= len; ++start) {
         if (start < len && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) continue;  // inside a character
-        zx::rx::captures a, b;
-        const int fast = zx::regexlib_element_exec(s, lib.rec.elements[0], subject, len, start, zx::rx::ANCHORED, a);
-        const int full = zx::regexlib_element_exec(s, lib.rec.elements[1], subject, len, start, zx::rx::ANCHORED, b);
-        ASSERT_EQ(fast, full) << pattern << " on " << subject << " at " << start;
-        if (fast == 1) {
-          EXPECT_EQ(a.end0(), b.end0()) << pattern << " on " << subject << " at " << start;
+        for (unsigned flags : {unsigned{zx::rx::ANCHORED}, 0u}) {
+          zx::rx::captures a, b;
+          const int fast = zx::regexlib_element_exec(s, lib.rec.elements[0], subject, len, start, flags, a);
+          const int full = zx::regexlib_element_exec(s, lib.rec.elements[1], subject, len, start, flags, b);
+          ASSERT_EQ(fast, full) << pattern << " on " << subject << " at " << start << " flags " << flags;
+          if (fast == 1) {
+            EXPECT_EQ(a.start0(), b.start0()) << pattern << " on " << subject << " at " << start;
+            EXPECT_EQ(a.end0(), b.end0()) << pattern << " on " << subject << " at " << start;
+          }
         }
       }
+      // Substitution over the whole text agrees as well.
+      std::string x, y;
+      bool cut = false;
+      EXPECT_EQ(zx::regexlib_element_substitute(s, lib.rec.elements[0], subject, x, cut),
+                zx::regexlib_element_substitute(s, lib.rec.elements[1], subject, y, cut))
+          << pattern << " on " << subject;
+      EXPECT_EQ(x, y) << pattern << " on " << subject;
     }
+  }
+}
+
+// The first-byte test rules out what it can and nothing that matches.
+TEST(RegexAnchored, FirstBytesRuleOutSubjects) {
+  struct Case {
+    const char* pattern;
+    const char* subject;
+    size_t start;
+    unsigned flags;
+    bool may;
+  } cases[] = {
+      {"^(?i)(ii|iv|x)$", "mary", 0, 0, false},  // anchored by the pattern: the first byte decides
+      {"^(?i)(ii|iv|x)$", "IV", 0, 0, true},
+      {"^(?i)(ii|iv|x)$", "mix", 0, 0, false},
+      {"(?i)(ii|iv|x)$", "mix", 0, 0, true},  // unanchored: any byte from the start
+      {"(?i)(ii|iv|x)$", "mary", 0, 0, false},
+      {"#", "a#b", 2, 0, false},
+      {"#", "a#b", 1, zx::rx::ANCHORED, true},
+      {"(?i)k", "\xE2\x84\xAA", 0, 0, true},  // the Kelvin sign is a caseless "k"
+      {"x*", "abc", 0, 0, true},                 // may match empty: no first byte
+      {"#", "", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    zx::rx::compile_error err;
+    zx::rx::pattern_ptr p = zx::rx::compile(c.pattern, std::strlen(c.pattern), true, err);
+    ASSERT_TRUE(p) << c.pattern;
+    EXPECT_EQ(zx::rx::may_match(*p, c.subject, std::strlen(c.subject), c.start, c.flags), c.may)
+        << c.pattern << " on " << c.subject;
   }
 }
 

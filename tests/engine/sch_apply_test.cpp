@@ -302,6 +302,10 @@ TEST_F(SchemeApplyTest, KeyMayBeginRulesOutOnlyWordsNoKeyBeginsWith) {
   scheme by_code = make({"X"}, zx::SCH_CASELESS, ENUSA);
   by_code.sorted_by = zx::scheme_key::match_code;
   scheme editable = make({"X"}, zx::SCH_CASELESS | zx::SCH_EDITABLE, ENUSA);
+  // Keys added and sorted again: their first bytes count as well.
+  scheme grown = make({"VAN"}, zx::SCH_CASELESS, ENUSA);
+  grown.entries.push_back(scheme_entry{"ZED", "Zed", "", 0});
+  zx::scheme_entries_sort(grown, zx::scheme_key::data);
   struct row {
     const scheme* r;
     const char* word;
@@ -316,6 +320,7 @@ TEST_F(SchemeApplyTest, KeyMayBeginRulesOutOnlyWordsNoKeyBeginsWith) {
       {&exact, "VAN", true},          {&exact, "van", true},             {&exact, "Van", false},
       {&turkish, "istanbul", true},   {&english, "istanbul", false},     {&turkish, "is", true},
       {&by_code, "zzz", true},        {&editable, "zzz", true},
+      {&grown, "ze", true},           {&grown, "va", true},              {&grown, "x", false},
   };
   for (const row& w : rows)
     EXPECT_EQ(zx::scheme_key_may_begin(*w.r, w.word, std::strlen(w.word)), w.may) << w.word;

@@ -270,7 +270,9 @@ int substitute_into(zx_session_info_* s, const regexlib_element& e, std::string_
                     bool& truncated, regexlib_work& w) {
   truncated = false;
   out.size = 0;
-  if (!e.code || !rx::utf8_valid(subject.data(), subject.size())) return 0;
+  if (!e.code || !rx::may_match(*e.code, subject.data(), subject.size(), 0, 0) ||
+      !rx::utf8_valid(subject.data(), subject.size()))
+    return 0;
   size_t off = 0;
   bool any = false;
   for (;;) {
@@ -346,6 +348,13 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
     // The text moves between the two buffers, each result into the other.
     int cur = 0;
     size_t len = uchar_cut_length(input, std::strlen(input), substitution_max);
+    // No element can match (their first bytes say so): the input is the
+    // result, without a trip through the work buffers.
+    if (!regexlib_may_match_text(r, input, len)) {
+      std::memmove(out, input, len);
+      out[len] = 0;
+      return 0;
+    }
     std::memcpy(w.text[0], input, len);
     bool any = false, cut = false;
     for (const regexlib_element& e : r.elements) {
@@ -366,6 +375,12 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
+}
+
+bool regexlib_may_match_text(const regexlib& r, const char* text, size_t length) {
+  for (const regexlib_element& e : r.elements)
+    if (e.code && rx::may_match(*e.code, text, length, 0, 0)) return true;
+  return false;
 }
 
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {

@@ -105,6 +105,9 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view
 // capture vector cannot be had, -7000 without input or out; w.cut tells
 // whether the result was cut at the limit.
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w);
+// False when no element can match anywhere in text[0, length) (their first
+// bytes rule it out): applying the library leaves such a text as it is.
+bool regexlib_may_match_text(const regexlib& r, const char* text, size_t length);
 // The same for callers holding interface buffers: input is taken in (1024
 // bytes) and output handed out (1028-byte buffer) through the converters when
 // convert has bit 1.  Never fails: 0 on any problem.

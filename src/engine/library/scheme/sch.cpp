@@ -266,6 +266,13 @@ void scheme_entries_sort(scheme& r, scheme_key key) {
     std::stable_sort(r.entries.begin(), r.entries.end(), before);
   r.sorted = 1;
   r.sorted_by = key;
+  for (uint64_t& bits : r.key_first_bytes) bits = 0;
+  if (key == scheme_key::data)
+    for (const scheme_entry& e : r.entries)
+      if (!e.data.empty()) {
+        const auto b = static_cast<unsigned char>(e.data[0]);
+        r.key_first_bytes[b >> 6] |= uint64_t{1} << (b & 63);
+      }
 }
 
 size_t scheme_entries_dedup(scheme& r, scheme_key key) {
@@ -446,8 +453,12 @@ bool scheme_key_may_begin(const scheme& r, const char* word, size_t len) {
   const bool caseless = (r.flags & SCH_CASELESS) != 0;
   const char* tag = caseless ? case_locale_lang_tag_get(r.head.locale.code) : nullptr;
   const bool dotted_i = tag && (tag[0] == 't' || tag[0] == 'a');  // "tr", "az"
-  // Keys are short: compared byte by byte in place.
+  // Keys are short: compared byte by byte in place, once a key begins with
+  // the same byte.
   auto some_key_begins = [&r](std::string_view k) {
+    if (k.empty()) return !r.entries.empty();
+    const auto b = static_cast<unsigned char>(k[0]);
+    if (!((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u)) return false;
     size_t lo = 0, hi = r.entries.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;

@@ -96,6 +96,10 @@ struct scheme {
   // Most words of a key (blank-separated) in a usable scheme keyed by data:
   // an element application never looks up a longer phrase.
   int32_t key_words_max = 0;
+  // The first bytes of the keys, one bit a byte, set whenever the entries
+  // are sorted by data: no key begins with a text whose first byte is not
+  // here.
+  uint64_t key_first_bytes[4] = {0, 0, 0, 0};
   std::vector<scheme_entry> entries;
 };
 

@@ -117,6 +117,7 @@ void scheme_reset(scheme& r) {
   entries_clear(r);
   r.sorted = 1;
   r.sorted_by = scheme_key::data;
+  for (uint64_t& bits : r.key_first_bytes) bits = 0;
   r.flags = SCH_EDITABLE;
   r.match_defn = -1;
   r.match_locale = -1;

@@ -10,7 +10,6 @@
 #include "engine/core/strutil.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/run/case/case.h"
-#include "engine/run/morph/morph_words.h"
 #include "platform/uchar.h"
 
 namespace zx {
@@ -18,11 +17,6 @@ namespace zx {
 namespace {
 
 constexpr size_t WORD_SIZE = CASE_WORD_MAX + 1;
-
-struct word_list_hold {
-  word_list list{};
-  ~word_list_hold() { word_list_release(list); }
-};
 
 // One result array of the work area's stack, given back on every exit.
 struct array_hold {
@@ -39,9 +33,110 @@ struct array_hold {
   scheme_output_stack& stack_;
 };
 
-word_token& word_at(word_list& l, int32_t i) { return *static_cast<word_token*>(ptr_vector_get(&l.words, i)); }
-const word_token& sep_at(const word_list& l, int32_t i) {
-  return *static_cast<const word_token*>(ptr_vector_get(&l.separators, i));
+// Arrays of word buffers from the work area's stack, one slot a word, given
+// back on every exit (in stack order, after the scheme's own arrays).
+class word_slots {
+ public:
+  explicit word_slots(scheme_output_stack& stack) : stack_(stack) {}
+  ~word_slots() {
+    for (; taken_ > 0; --taken_) scheme_output_stack_pop(stack_);
+  }
+  word_slots(const word_slots&) = delete;
+  word_slots& operator=(const word_slots&) = delete;
+  // Buffers for n words (one word: the caller's own buffer).
+  int take(int32_t n, char* single) {
+    if (n == 1) {
+      buffers_[0] = single;
+      return 0;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t a = k / SCHEME_OUTPUTS_MAX;
+      if (a == taken_) {
+        if (int rc = scheme_output_stack_push(stack_, &arrays_[a])) return rc;
+        ++taken_;
+      }
+      char* slot = scheme_output_slot(*arrays_[a], k % SCHEME_OUTPUTS_MAX);
+      if (!slot) return E_NO_MEMORY;
+      if (k < INLINE) buffers_[k] = slot;
+    }
+    return 0;
+  }
+  char* at(int32_t k) const {
+    return k < INLINE ? buffers_[k] : arrays_[k / SCHEME_OUTPUTS_MAX]->slots[k % SCHEME_OUTPUTS_MAX].get();
+  }
+
+ private:
+  static constexpr int32_t INLINE = 8;
+  static constexpr int32_t ARRAYS = static_cast<int32_t>(CHOP_MARKS / SCHEME_OUTPUTS_MAX + 1);
+  scheme_output_stack& stack_;
+  // Set by take() before any read.
+  scheme_output_array* arrays_[ARRAYS];
+  char* buffers_[INLINE];
+  int32_t taken_ = 0;
+};
+
+// A chop read in the text itself: the words' places and, between two
+// words, the separators (trimmed runs; suppressed runs drop out).
+struct chopped_text {
+  const char* text = nullptr;
+  chop_places places;
+  int32_t count = 0;
+  int16_t word[CHOP_MARKS];  // place of each word
+
+  const char* word_text(int32_t k) const { return text + places.start[word[k]]; }
+  size_t word_length(int32_t k) const { return places.start[word[k] + 1] - places.start[word[k]]; }
+  // Separators between word k - 1 and word k: sep(text, length) each.
+  template <class Sep>
+  void separators_before(int32_t k, Sep sep) const {
+    for (int32_t i = word[k - 1] + 1; i < word[k]; ++i)
+      if (places.kind[i] == MARK_TRIM) sep(text + places.start[i], size_t{places.start[i + 1]} - places.start[i]);
+  }
+};
+
+// Appends texts to a buffer; the first piece that does not fit whole is cut
+// at a character boundary and ends the text, so it never has a hole.
+struct text_out {
+  char* p;
+  size_t room;  // bytes before the terminator
+  size_t n = 0;
+  bool full = false;
+  text_out(char* buffer, size_t size) : p(buffer), room(size - 1) { p[0] = 0; }
+  void add(const char* t, size_t len) {
+    if (full) return;
+    const size_t k = uchar_cut_length(t, len, room - n);
+    std::memcpy(p + n, t, k);
+    n += k;
+    p[n] = 0;
+    full = k < len;
+  }
+};
+
+// The text of words [p, q] with the separators between them, each word's
+// text given by word(k).
+template <class Word>
+void run_text(const chopped_text& c, int32_t p, int32_t q, Word word, char* buffer) {
+  text_out o(buffer, WORD_SIZE);
+  for (int32_t k = p; k <= q; ++k) {
+    if (k > p) c.separators_before(k, [&o](const char* t, size_t n) { o.add(t, n); });
+    const char* t = word(k);
+    o.add(t, std::strlen(t));
+  }
+}
+
+// The same of the words as chopped.
+void source_text(const chopped_text& c, int32_t p, int32_t q, char* buffer) {
+  text_out o(buffer, WORD_SIZE);
+  for (int32_t k = p; k <= q; ++k) {
+    if (k > p) c.separators_before(k, [&o](const char* t, size_t n) { o.add(t, n); });
+    o.add(c.word_text(k), c.word_length(k));
+  }
+}
+
+// Characters of well-formed UTF-8.
+size_t characters(const char* t, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
+  return count;
 }
 
 bool is_ascii(const char* t) {
@@ -120,44 +215,17 @@ void mode_case(const char* tag, int mode, char* text) {
   }
 }
 
-// Walks words [p, q] in text order with the separators between them:
-// sep(text) for each separator, word(k, token) for each word.
-template <class Sep, class Word>
-void run_walk(const word_list& l, int32_t p, int32_t q, Sep sep, Word word) {
-  const int32_t seps = l.separators.count;
-  int32_t at = 0;
-  for (int32_t k = p; k <= q; ++k) {
-    const word_token& w = *static_cast<const word_token*>(ptr_vector_get(&l.words, k));
-    if (k > p) {
-      const word_token& before = *static_cast<const word_token*>(ptr_vector_get(&l.words, k - 1));
-      const int32_t lo = before.offset + before.length;
-      while (at < seps && sep_at(l, at).offset < lo) ++at;
-      for (; at < seps && sep_at(l, at).offset < w.offset; ++at) sep(sep_at(l, at).text);
-    }
-    word(k, w);
-  }
-}
-
-// The text of words [p, q] with the separators between them.
-void run_text(const word_list& l, int32_t p, int32_t q, char* buffer) {
-  word_list_text_range_get(buffer, WORD_SIZE, l, p, q + 1);
-}
-
-int32_t blanks_in(const char* t) { return static_cast<int32_t>(std::count(t, t + std::strlen(t), ' ')); }
+size_t blanks_in(const char* t, size_t n) { return static_cast<size_t>(std::count(t, t + n, ' ')); }
 
 // The last word of the longest run from word p whose text holds fewer than
 // limit blanks: a key of b blanks equals no run holding more.
-int32_t last_word_within(const word_list& l, int32_t p, int32_t limit) {
-  const int32_t n = word_list_count(l), seps = l.separators.count;
-  int32_t blanks = blanks_in(static_cast<const word_token*>(ptr_vector_get(&l.words, p))->text);
-  int32_t at = 0, last = p;
-  for (int32_t k = p + 1; k < n; ++k) {
-    const word_token& before = *static_cast<const word_token*>(ptr_vector_get(&l.words, k - 1));
-    const word_token& w = *static_cast<const word_token*>(ptr_vector_get(&l.words, k));
-    while (at < seps && sep_at(l, at).offset < before.offset + before.length) ++at;
-    for (; at < seps && sep_at(l, at).offset < w.offset; ++at) blanks += blanks_in(sep_at(l, at).text);
-    blanks += blanks_in(w.text);
-    if (blanks >= limit) break;
+int32_t last_word_within(const chopped_text& c, int32_t p, int32_t limit) {
+  size_t blanks = blanks_in(c.word_text(p), c.word_length(p));
+  int32_t last = p;
+  for (int32_t k = p + 1; k < c.count; ++k) {
+    c.separators_before(k, [&blanks](const char* t, size_t n) { blanks += blanks_in(t, n); });
+    blanks += blanks_in(c.word_text(k), c.word_length(k));
+    if (limit <= 0 || blanks >= static_cast<size_t>(limit)) break;
     last = k;
   }
   return last;
@@ -169,40 +237,43 @@ struct engine_run {
   int mode;
   const char* tag;
   zx_case_info* info;
+  const chopped_text& c;
   const scheme* sch = nullptr;
   uint32_t skip = 0;
   const regexlib* known = nullptr;
 
   // Words [p, q] take the standard character by character: each word the
   // characters at its own place in the run.
-  void split(word_list& l, int32_t p, int32_t q, const char* standard) {
+  void split(const word_slots& words, int32_t p, int32_t q, const char* standard) const {
     size_t at = 0;  // characters of the run before the next piece
-    auto sep = [&at](const char* t) { at += uchar_length(t); };
-    run_walk(l, p, q, sep, [&](int32_t k, const word_token&) {
-      word_token& t = word_at(l, k);
-      const size_t n = uchar_length(t.text);
+    for (int32_t k = p; k <= q; ++k) {
+      if (k > p) c.separators_before(k, [&at](const char* t, size_t n) { at += characters(t, n); });
+      char* t = words.at(k - p);
+      const size_t n = characters(t, std::strlen(t));
       const char* from = uchar_seek(standard, at);
       const char* to = uchar_seek(from, n);
       const size_t bytes = std::min(static_cast<size_t>(to - from), CASE_WORD_MAX);
-      std::memcpy(t.text, from, bytes);
-      t.text[bytes] = 0;
+      std::memcpy(t, from, bytes);
+      t[bytes] = 0;
       at += n;
-    });
+    }
   }
 
   // One entry: word p alone (p == q) or the run of words p to q that the
-  // known-word scheme lists.  listed: whether the scheme may list a text
-  // that begins with word p.
-  int entry(word_list& l, int32_t p, int32_t q, bool listed) {
+  // known-word scheme lists, cased into words (the words as chopped on
+  // entry).  listed: whether the scheme may list a text that begins with
+  // word p.
+  int entry(const word_slots& words, int32_t p, int32_t q, bool listed) {
     char chopped_copy[WORD_SIZE], scheme_text[WORD_SIZE], regex_text[WORD_SIZE];
     scheme_text[0] = regex_text[0] = 0;
+    auto word = [&words, p](int32_t k) -> const char* { return words.at(k - p); };
     // A word alone is its own text; it is copied only when the record needs
     // it after the word is cased.
     const char* chopped = chopped_copy;
     if (p == q && !info)
-      chopped = word_at(l, p).text;
+      chopped = words.at(0);
     else
-      run_text(l, p, q, chopped_copy);
+      source_text(c, p, q, chopped_copy);
     if (!chopped[0]) return 0;
     bool by_scheme = false, by_regexlib = false;
     // A phrase lookup of a text no key can begin with finds nothing; an
@@ -218,48 +289,52 @@ struct engine_run {
       if (int rc = scheme_apply(s, *sch, flags, chopped, 1, SCHEME_OUTPUT_SIZE, 0, outputs, &count, &found); rc < 0)
         return rc;
       if (found > 0 && p == q) {
-        text_buffer_copy(word_at(l, p).text, first, WORD_SIZE);
+        text_buffer_copy(words.at(0), first, WORD_SIZE);
         by_scheme = true;
       } else if (found > 0 && uchar_length(first) == uchar_length(chopped)) {
-        split(l, p, q, first);
+        split(words, p, q, first);
         by_scheme = true;
       }
       if (by_scheme && info) {
-        run_text(l, p, q, scheme_text);
+        run_text(c, p, q, word, scheme_text);
         info->scheme_matched = 1;
       }
     }
     if (known && (!skip || !by_scheme)) {
       char result[WORD_SIZE];
       for (int32_t k = p; k <= q; ++k) {
-        const int rc = regexlib_apply_text(s, *known, word_at(l, k).text, result, w->rx);
+        char* t = words.at(k - p);
+        const size_t n = std::strlen(t);
+        // Most words cannot begin a known pattern: no trip through the library.
+        if (n <= CASE_WORD_MAX && !regexlib_may_match_text(*known, t, n)) continue;
+        const int rc = regexlib_apply_text(s, *known, t, result, w->rx);
         if (rc < 0) return rc;
         if (rc == 0) continue;
-        text_buffer_copy(word_at(l, k).text, result, WORD_SIZE);
+        text_buffer_copy(words.at(k - p), result, WORD_SIZE);
         by_regexlib = true;
       }
       if (by_regexlib && info) {
-        run_text(l, p, q, regex_text);
+        run_text(c, p, q, word, regex_text);
         info->regex_matched = 1;
       }
     }
-    if (int rc = case_info_word_add(info, chopped, by_scheme ? 1 : 0, scheme_text, regex_text)) return rc;
+    if (info)
+      if (int rc = case_info_word_add(info, chopped, by_scheme ? 1 : 0, scheme_text, regex_text)) return rc;
     if (!by_scheme && !by_regexlib)
-      for (int32_t k = p; k <= q; ++k) mode_case(tag, mode, word_at(l, k).text);
+      for (int32_t k = p; k <= q; ++k) mode_case(tag, mode, words.at(k - p));
     return 0;
   }
 
   // The longest run from word p that the scheme lists as one key, or p.
-  int longest_run(const word_list& l, int32_t p, bool listed, int32_t* q) {
+  int longest_run(int32_t p, bool listed, int32_t* q) {
     *q = p;
-    const int32_t n = word_list_count(l);
-    if (!sch || !listed || p + 1 >= n) return 0;
+    if (!sch || !listed || p + 1 >= c.count) return 0;
     // Start at the longest run that could still be a key (codes say nothing
     // of the words of a key).
-    const int32_t last = sch->sorted_by == scheme_key::data ? last_word_within(l, p, sch->key_words_max) : n - 1;
+    const int32_t last = sch->sorted_by == scheme_key::data ? last_word_within(c, p, sch->key_words_max) : c.count - 1;
     char text[WORD_SIZE];
     for (int32_t r = last; r > p; --r) {
-      run_text(l, p, r, text);
+      source_text(c, p, r, text);
       const int hit = scheme_entry_find(s, *sch, text, nullptr);
       if (hit < 0) return hit;
       if (hit > 0) {
@@ -370,7 +445,13 @@ int case_engine_run(zx_session_info_* s, const defn_record* d, case_workspace* w
     info->preprocessing_matched = pre_matched > 0 ? 1 : 0;
   }
 
-  engine_run run{s, w, mode, tag, info};
+  chopped_text c;
+  c.text = work;
+  if (int rc = chop_text_places(s, d ? d->chopper : -1, work, c.places)) return rc;
+  for (int32_t i = 0; i < c.places.count; ++i)
+    if (c.places.kind[i] == MARK_WORD) c.word[c.count++] = static_cast<int16_t>(i);
+
+  engine_run run{s, w, mode, tag, info, c};
   if (part) {
     run.skip = part->skip;
     run.known = regexlib_of(s, part->regexlib);
@@ -385,18 +466,37 @@ int case_engine_run(zx_session_info_* s, const defn_record* d, case_workspace* w
     }
   }
 
-  word_list_hold words;
-  if (int rc = chop_text(s, d ? d->chopper : -1, work, words.list)) return rc;
-  for (int32_t p = 0; p < word_list_count(words.list);) {
+  // The output: a separator at the very start, the words cased entry by
+  // entry with the separators between them, and the last separator when it
+  // follows the last word.
+  text_out joined(output, cap);
+  if (c.places.count > 0 && c.places.kind[0] == MARK_TRIM) joined.add(c.text, c.places.start[1]);
+  for (int32_t p = 0; p < c.count;) {
     int32_t q = p;
-    const char* first = word_list_word(words.list, p)->text;
-    const bool listed = run.sch && scheme_key_may_begin(*run.sch, first, std::strlen(first));
-    if (int rc = run.longest_run(words.list, p, listed, &q)) return rc;
-    if (int rc = run.entry(words.list, p, q, listed)) return rc;
+    const bool listed = run.sch && scheme_key_may_begin(*run.sch, c.word_text(p), c.word_length(p));
+    if (int rc = run.longest_run(p, listed, &q)) return rc;
+    char single[WORD_SIZE];
+    word_slots words(w->stack);
+    if (int rc = words.take(q - p + 1, single)) return rc;
+    for (int32_t k = p; k <= q; ++k) {
+      char* t = words.at(k - p);
+      std::memcpy(t, c.word_text(k), c.word_length(k));
+      t[c.word_length(k)] = 0;
+    }
+    if (int rc = run.entry(words, p, q, listed)) return rc;
+    for (int32_t k = p; k <= q; ++k) {
+      if (k > 0) c.separators_before(k, [&joined](const char* t, size_t n) { joined.add(t, n); });
+      const char* t = words.at(k - p);
+      joined.add(t, std::strlen(t));
+    }
     p = q + 1;
   }
-
-  word_list_text_get(output, cap, words.list);
+  if (c.count > 0) {
+    int32_t last = c.places.count - 1;
+    while (last > c.word[c.count - 1] && c.places.kind[last] != MARK_TRIM) --last;
+    if (last > c.word[c.count - 1])
+      joined.add(c.text + c.places.start[last], size_t{c.places.start[last + 1]} - c.places.start[last]);
+  }
   if (info) text_buffer_copy(info->joined, output, sizeof info->joined);
 
   if (const regexlib* post = d ? regexlib_of(s, d->postproc_regexlib) : nullptr) {

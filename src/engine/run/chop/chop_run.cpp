@@ -34,6 +34,16 @@ inline uint8_t priority(uint8_t mark) {
 size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
   size_t i = 0;
   while (i < len) {
+    // Eight plain ASCII bytes at a time: each starts a character.
+    if (len - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (!(word & 0x8080808080808080ull)) {
+        std::memset(starts + i, 1, 8);
+        i += 8;
+        continue;
+      }
+    }
     const unsigned c = p[i];
     starts[i] = 1;
     if (c < 0x80) {
@@ -96,29 +106,37 @@ inline size_t next_start(const chop_workspace& ws, size_t pos, size_t len) {
 
 // ---- table pass ---------------------------------------------------------
 
-int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
-               chop_source* src) {
+// With sources (a record asked for them) the pass also keeps the last
+// separator seen; without, it does nothing but mark.
+template <bool with_sources>
+int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+                  chop_source* src) {
   const chop_matrix& matrix = *c.table.matrix;
   const bool implicit = c.table.implicit_separation != 0;
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
-  // ASCII rows are read in place when the lookup would read them too.
-  const std::vector<chop_table_row>& rows = c.table.rows;
-  const bool ascii_direct = !c.table_edit && rows.size() >= CHOP_ASCII_ROWS;
+  // ASCII rows are read in place when the lookup would read them too.  The
+  // loop's values are locals whose address is never taken, so that they stay
+  // in registers across the stores into the marks.
+  const chop_table_row* const ascii =
+      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.rows.data() : nullptr;
   for (size_t i = 0; i < len;) {
     int n = 1;
     const int32_t cp = decode(text + i, n);
-    int32_t cl = 0, op = 0;
-    if (ascii_direct && cp < CHOP_ASCII_ROWS) {
-      cl = rows[static_cast<size_t>(cp)].classification;
-      op = rows[static_cast<size_t>(cp)].operation;
-    } else if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) {
-      return rc;
+    int32_t cl, op;
+    if (ascii && cp < CHOP_ASCII_ROWS) {
+      cl = ascii[cp].classification;
+      op = ascii[cp].operation;
+    } else {
+      int32_t found_cl = 0, found_op = 0;
+      if (int rc = chop_table_char_lookup(&s, &c, cp, &found_cl, &found_op)) return rc;
+      cl = found_cl;
+      op = found_op;
     }
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
-    if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    if (with_sources && (cl == CC_LEAD_SEP || cl == CC_FULL_SEP)) last_sep = cp;
     if (op == CO_TRIM) {
       if (kind != MARK_TRIM) marks[i] = MARK_TRIM;
       kind = MARK_TRIM;
@@ -132,7 +150,7 @@ int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text,
       prev = cl;
     } else {
       marks[i] = MARK_WORD;
-      if (src) {
+      if (with_sources) {
         if (kind == MARK_WORD && implicit)
           src[i] = {3, cp};
         else if (last_sep != 0)
@@ -141,10 +159,15 @@ int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text,
       prev = cl;
       kind = MARK_WORD;
     }
-    if (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    if (with_sources && (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP)) last_sep = cp;
     i += static_cast<size_t>(n);
   }
   return 0;
+}
+
+int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+               chop_source* src) {
+  return src ? table_pass_as<true>(s, c, text, len, marks, src) : table_pass_as<false>(s, c, text, len, marks, nullptr);
 }
 
 // ---- rules pass ---------------------------------------------------------
@@ -398,12 +421,11 @@ void sources_clear(chop_source* src, size_t len) {
   for (size_t i = 0; i <= len; ++i) src[i] = chop_source{};
 }
 
-int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
-  chopper* c = nullptr;
-  if (int rc = chopper_resolve(&s, index, &c)) return rc;
-  if (!text) return E_ARG;
-  const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
-  if (int rc = word_list_init(&s, out, len)) return rc;
+// The merged marks of a chop of text (len bytes) with chopper c, in the work
+// area of s; *marks stays null when the chop has no runs.
+int chop_marks_make(zx_session_info_& s, const chopper* c, const char* text, size_t len, zx_chop_info* info,
+                    chop_workspace** workspace, const uint8_t** marks_out) {
+  *marks_out = nullptr;
   if (info) {
     info->word_count = 0;
     info->table_marks = nullptr;
@@ -457,7 +479,49 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
       std::memcpy(info->merged_sources, use_table ? info->table_sources : info->rules_sources,
                   (len + 1) * sizeof(chop_source));
   }
-  return chop_split(*ws, text, len, marks, out, info);
+  *workspace = ws;
+  *marks_out = marks;
+  return 0;
+}
+
+int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_list& out, zx_chop_info* info) {
+  chopper* c = nullptr;
+  if (int rc = chopper_resolve(&s, index, &c)) return rc;
+  if (!text) return E_ARG;
+  const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
+  if (int rc = word_list_init(&s, out, len)) return rc;
+  chop_workspace* ws = nullptr;
+  const uint8_t* marks = nullptr;
+  if (int rc = chop_marks_make(s, c, text, len, info, &ws, &marks)) return rc;
+  return marks ? chop_split(*ws, text, len, marks, out, info) : 0;
+}
+
+// The runs' places from the marks: the split's runs, without their tokens.
+// A run that would end inside a character fails as the split does.
+int chop_places_steps(zx_session_info_& s, int32_t index, const char* text, chop_places& out) {
+  chopper* c = nullptr;
+  if (int rc = chopper_resolve(&s, index, &c)) return rc;
+  if (!text) return E_ARG;
+  const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
+  chop_workspace* ws = nullptr;
+  const uint8_t* marks = nullptr;
+  if (int rc = chop_marks_make(s, c, text, len, nullptr, &ws, &marks)) return rc;
+  if (!marks) return 0;
+  int32_t n = 0;
+  size_t start = 0;
+  for (size_t at = 1; at <= len; ++at) {
+    if (marks[at] == MARK_GOES_ON) continue;
+    if (!ws->boundary[at]) {
+      out.count = 0;
+      return E_CHOP_RUN_DECODE;
+    }
+    out.start[n] = static_cast<uint16_t>(start);
+    out.kind[n++] = marks[start];
+    start = at;
+  }
+  out.start[n] = static_cast<uint16_t>(len);
+  out.count = n;
+  return 0;
 }
 
 }  // namespace
@@ -563,6 +627,17 @@ void chop_marks_merge(uint8_t* t, const uint8_t* r, size_t len, const chop_sourc
     }
     if (merged && tsrc && rsrc) merged[i] = rules_own ? rsrc[i] : tsrc[i];
     t[i] = m;
+  }
+}
+
+int chop_text_places(zx_session_info_* s, int32_t index, const char* text, chop_places& out) {
+  out.count = 0;
+  out.start[0] = 0;
+  if (!s) return E_NO_SESSION;
+  try {
+    return chop_places_steps(*s, index, text, out);
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
   }
 }
 

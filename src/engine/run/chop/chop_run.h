@@ -143,6 +143,18 @@ inline int chop_text(zx_session_info_* s, int32_t index, const char* text, word_
   return chop_run(s, index, text, out, nullptr);
 }
 
+// The runs of a chop by place only, in text order: run k is text[start[k],
+// start[k + 1]) of kind kind[k] (MARK_WORD, MARK_TRIM or MARK_SUPPRESS).
+// For callers that read the runs in the text itself: no token is taken per
+// run.
+struct chop_places {
+  int32_t count = 0;
+  uint16_t start[CHOP_MARKS + 1];
+  uint8_t kind[CHOP_MARKS];
+};
+// Chops as chop_text does (the same runs and failures) into places.
+int chop_text_places(zx_session_info_* s, int32_t index, const char* text, chop_places& out);
+
 // The steps, for the tests.  Marks are cleared for len bytes: 4 everywhere,
 // 0 at byte 0 and at byte len.
 void chop_marks_clear(uint8_t* marks, size_t len);
