@@ -411,6 +411,7 @@ TEST_F(LibraryBoxes, RunForwardsTheBoxAndHandsTheResultBackUntouched) {
 TEST_F(LibraryBoxes, ValidLooksForTheFileInTheRowsStoredForm) {
   tvpptest::Kb kb;
   kb.AddLibrary("regexlib", "names.rgx");
+  kb.AddLibrary("scheme", "keyed.sch");
   kb.AddVocabulary("small.vcb");
   tvpptest::EngineSession session;
   ASSERT_EQ(zx_zem_path_set(session, kb.root().c_str()), 0);
@@ -419,12 +420,37 @@ TEST_F(LibraryBoxes, ValidLooksForTheFileInTheRowsStoredForm) {
     Diagram diagram(row, session);
     NodeImp* box = diagram.Add(1);
     std::string why;
-    for (const char* file : {"names.rgx", "small.vcb", "absent.rgx"}) {
+    // A scheme box looks for its name with the scheme extension.
+    const bool scheme = BOX_TYPES[row.type].library == LIBRARY_SCHEME;
+    const std::string plain = scheme ? "keyed.sch" : "names.rgx";
+    for (const std::string& file : {plain, std::string("small.vcb"), std::string("absent.rgx")}) {
       row.set(box, file);
-      const bool found = std::string(file) == (row.vault ? "small.vcb" : "names.rgx");
+      const bool found = file == (row.vault ? "small.vcb" : plain);
       EXPECT_EQ(box->Valid(why), found) << file;
       EXPECT_EQ(why, found ? "" : "Library file does not exist") << file;
     }
+  }
+}
+
+TEST_F(LibraryBoxes, SchemesNamedWithoutTheirExtensionAreFoundAsTheEngineLoadsThem) {
+  tvpptest::Kb kb;
+  kb.AddLibrary("scheme", "keyed.sch");
+  kb.AddLibrary("regexlib", "names.rgx");
+  tvpptest::EngineSession session;
+  ASSERT_EQ(zx_zem_path_set(session, kb.root().c_str()), 0);
+  for (const Row& row : Rows()) {
+    const LibraryType type = static_cast<LibraryType>(BOX_TYPES[row.type].library);
+    if (row.vault) continue;
+    SCOPED_TRACE(NameOf(row.type));
+    Diagram diagram(row, session);
+    NodeImp* box = diagram.Add(1);
+    std::string why;
+    // Only schemes take the extension from the engine; a bare regexlib name
+    // names no file.
+    row.set(box, type == LIBRARY_SCHEME ? "keyed" : "names");
+    EXPECT_EQ(box->Valid(why), type == LIBRARY_SCHEME) << why;
+    row.set(box, type == LIBRARY_SCHEME ? "keyed.sch" : "names.rgx");
+    EXPECT_TRUE(box->Valid(why)) << why;
   }
 }
 
