@@ -167,7 +167,7 @@ namespace {
 
 // The engine loads a scheme named without its extension as "<name>.sch"
 // ("x.sch", or "x.sch" with a storage extension, is taken as it is), so a
-// box is judged by the file the engine will open.
+// scheme box also looks for the file the engine will open.
 std::string SchemeFileName(const std::string& name) {
   auto endsWith = [&](std::size_t end) { return end >= 4 && name.compare(end - 4, 4, ".sch") == 0; };
   if (endsWith(name.size()) || (name.size() >= 4 && endsWith(name.size() - 4))) return name;
@@ -194,8 +194,9 @@ bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, cons
   }
   const LibraryType type = static_cast<LibraryType>(BOX_TYPES[row.type].library);
   const LibraryTypeInfo* info = LibraryTypeInfoOf(type);
-  const std::string file = type == LIBRARY_SCHEME ? SchemeFileName(settings.library) : settings.library;
-  if (zx_file_exists(session, file.c_str(), info && info->vault ? 1 : 0, nullptr) != 0) {
+  const int vault = info && info->vault ? 1 : 0;
+  if (zx_file_exists(session, settings.library.c_str(), vault, nullptr) != 0 &&
+      (type != LIBRARY_SCHEME || zx_file_exists(session, SchemeFileName(settings.library).c_str(), vault, nullptr) != 0)) {
     why = MSG_LIBRARY_FILE_MISSING;
     return false;
   }

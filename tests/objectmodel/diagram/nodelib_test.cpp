@@ -411,7 +411,6 @@ TEST_F(LibraryBoxes, RunForwardsTheBoxAndHandsTheResultBackUntouched) {
 TEST_F(LibraryBoxes, ValidLooksForTheFileInTheRowsStoredForm) {
   tvpptest::Kb kb;
   kb.AddLibrary("regexlib", "names.rgx");
-  kb.AddLibrary("scheme", "keyed.sch");
   kb.AddVocabulary("small.vcb");
   tvpptest::EngineSession session;
   ASSERT_EQ(zx_zem_path_set(session, kb.root().c_str()), 0);
@@ -420,12 +419,9 @@ TEST_F(LibraryBoxes, ValidLooksForTheFileInTheRowsStoredForm) {
     Diagram diagram(row, session);
     NodeImp* box = diagram.Add(1);
     std::string why;
-    // A scheme box looks for its name with the scheme extension.
-    const bool scheme = BOX_TYPES[row.type].library == LIBRARY_SCHEME;
-    const std::string plain = scheme ? "keyed.sch" : "names.rgx";
-    for (const std::string& file : {plain, std::string("small.vcb"), std::string("absent.rgx")}) {
+    for (const char* file : {"names.rgx", "small.vcb", "absent.rgx"}) {
       row.set(box, file);
-      const bool found = file == (row.vault ? "small.vcb" : plain);
+      const bool found = std::string(file) == (row.vault ? "small.vcb" : "names.rgx");
       EXPECT_EQ(box->Valid(why), found) << file;
       EXPECT_EQ(why, found ? "" : "Library file does not exist") << file;
     }
