@@ -270,6 +270,40 @@ TEST(RegexAnchored, StartBytePrefilterAgreesWithTheFullMatch) {
   }
 }
 
+TEST(RegexMatchCount, PlainElementsCountAsTheMatcherDoes) {
+  Utf8Session s;
+  // Plain forms (literals, classes, word boundaries, Latin-1 letters) and
+  // near misses that must stay with the matcher.
+  const char* patterns[] = {"(?i)SCH", "(?i)\\bZ", "(?i)UNG\\b", "(?i)\\bY\\b", "(?i)[\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F]",
+                            "(?i)CI\xC3\x93N\\b", "(?i)\\b[LDJNMSTC]'", "(?i)[AEIO]\\b", "(?i)\\bLES?\\b", "ee",
+                            "(?i)a_1", "A-B", "(?i)\\b\\b", "(?i)k", "(?i)\xC5\xBF", "(?i)[\xC5\x92]",
+                            "(?i)aa", "(?i)\\bd'", "\\bX"};
+  const char* texts[] = {"Schule und Schlange", "zum Zug, Zeit z", "Ordnung ungleich UNG", "y Y yes my y_ y1 y",
+                          "L'homme d'un c'est", "casa bella io", "les LES lesbian des", "eee Eee", "A_1 a_1a",
+                          "A-B a-b", "aaaaa AAa", "k K kelvin", "s S", "Xx xX_X", "", "_", "a", "d'd' d'"};
+  for (const char* pattern : patterns) {
+    Lib one(s, {{pattern, ""}});
+    Lib other(s, {{pattern, ""}});
+    other.rec.elements[0].plain = zx::regexlib_plain{};  // always the matcher
+    for (const char* text : texts) {
+      int count[2] = {0, 0}, covered[2] = {0, 0}, length[2] = {0, 0};
+      zx::regexlib_match_count(s, &one.rec, text, &count[0], &covered[0], &length[0]);
+      zx::regexlib_match_count(s, &other.rec, text, &count[1], &covered[1], &length[1]);
+      EXPECT_EQ(count[0], count[1]) << pattern << " on " << text;
+      EXPECT_EQ(covered[0], covered[1]) << pattern << " on " << text;
+    }
+  }
+  // What takes the plain form and what does not.
+  const std::pair<const char*, bool> forms[] = {{"(?i)SCH", true}, {"(?i)\\bY\\b", true}, {"(?i)\\b[LDJNMSTC]'", true},
+                                                {"(?i)[\xC3\x84\xC3\x96]", true}, {"(?i)\\bLES?\\b", false},
+                                                {"(?i)\xC5\xBF", false}, {"(?i)[\xC5\x92]", false},
+                                                {"(?i)\\b\\b", false}, {"a|b", false}, {"a.b", false}};
+  for (const auto& f : forms) {
+    Lib one(s, {{f.first, ""}});
+    EXPECT_EQ(one.rec.elements[0].plain.usable, f.second) << f.first;
+  }
+}
+
 TEST(RegexElements, EditAndReadBack) {
   Utf8Session s;
   zx_regexlib lib;

@@ -217,8 +217,129 @@ int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* 
   return 0;
 }
 
+namespace {
+
+// ASCII classes as the matcher's built-in tables have them, whatever the
+// process locale.
+bool ascii_alpha(unsigned char c) { return (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z'; }
+bool ascii_alnum(unsigned char c) { return ascii_alpha(c) || (c >= '0' && c <= '9'); }
+
+bool plain_mark(unsigned char c) {
+  return ascii_alnum(c) || (c != 0 && std::strchr(" '\",;:%&@!=<>~/-_#", c) != nullptr);
+}
+
+void plain_take(regexlib_plain& f, size_t item, unsigned char c, bool caseless) {
+  f.items[item][c >> 6] |= 1ull << (c & 63);
+  if (caseless && ascii_alpha(c)) {
+    const unsigned char other = static_cast<unsigned char>(c ^ 0x20);
+    f.items[item][other >> 6] |= 1ull << (other & 63);
+  }
+}
+
+// A Latin-1 letter (U+00C0 to U+00FF, two bytes): its cases are never ASCII.
+size_t latin1_letter(std::string_view x, size_t at) {
+  if (at + 1 < x.size() && (x[at] == '\xC3') && (static_cast<unsigned char>(x[at + 1]) & 0xC0) == 0x80) return 2;
+  return 0;
+}
+
+regexlib_plain plain_form(std::string_view x) {
+  regexlib_plain f;
+  size_t at = 0;
+  const bool caseless = x.substr(0, 4) == "(?i)";
+  if (caseless) at = 4;
+  if (x.substr(at, 2) == "\\b") {
+    f.boundary_before = true;
+    at += 2;
+  }
+  bool usable = true;
+  while (at < x.size() && usable) {
+    if (x.substr(at) == "\\b") {
+      f.boundary_after = true;
+      break;
+    }
+    if (f.count == regexlib_plain::ITEMS_MAX) return regexlib_plain{};
+    const size_t item = f.count++;
+    const unsigned char c = static_cast<unsigned char>(x[at]);
+    if (c == '[') {
+      size_t k = at + 1;
+      bool members = false;
+      while (k < x.size() && x[k] != ']') {
+        const unsigned char m = static_cast<unsigned char>(x[k]);
+        if (size_t len = latin1_letter(x, k)) {
+          k += len;
+        } else if (ascii_alnum(m) || m == '\'') {
+          plain_take(f, item, m, caseless);
+          ++k;
+        } else {
+          return regexlib_plain{};
+        }
+        members = true;
+      }
+      if (k >= x.size() || !members) return regexlib_plain{};
+      at = k + 1;
+    } else if (size_t len = latin1_letter(x, at)) {
+      at += len;
+    } else if (c < 0x80 && plain_mark(c)) {
+      plain_take(f, item, c, caseless);
+      ++at;
+    } else {
+      usable = false;
+    }
+    if (!f.items[item][0] && !f.items[item][1]) f.never = true;
+  }
+  if (!usable || f.count == 0) return regexlib_plain{};
+  f.usable = true;
+  return f;
+}
+
+bool plain_word(unsigned char c) { return ascii_alnum(c) || c == '_'; }
+
+bool plain_boundary(const char* t, size_t n, size_t at) {
+  const bool before = at > 0 && plain_word(static_cast<unsigned char>(t[at - 1]));
+  const bool after = at < n && plain_word(static_cast<unsigned char>(t[at]));
+  return before != after;
+}
+
+bool plain_item(const regexlib_plain& f, size_t item, unsigned char c) {
+  return (f.items[item][c >> 6] >> (c & 63)) & 1u;
+}
+
+// The matches of f in an ASCII text, as the search loop below finds them:
+// the leftmost one, then the next from its end (every match is f.count
+// bytes long).
+void plain_count(const regexlib_plain& f, const char* t, size_t n, long long& count, std::vector<unsigned char>& inside) {
+  if (f.never || f.count > n) return;
+  for (size_t at = 0; at + f.count <= n; ++at) {
+    if (!plain_item(f, 0, static_cast<unsigned char>(t[at]))) continue;
+    size_t i = 1;
+    while (i < f.count && plain_item(f, i, static_cast<unsigned char>(t[at + i]))) ++i;
+    if (i < f.count) continue;
+    if (f.boundary_before && !plain_boundary(t, n, at)) continue;
+    if (f.boundary_after && !plain_boundary(t, n, at + f.count)) continue;
+    ++count;
+    std::fill(inside.begin() + static_cast<std::ptrdiff_t>(at),
+              inside.begin() + static_cast<std::ptrdiff_t>(at + f.count), 1);
+    at += f.count - 1;
+  }
+}
+
+bool ascii_only(const char* t, size_t n) {
+  uint64_t high = 0;
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, t + at, 8);
+    high |= word;
+  }
+  for (; at < n; ++at) high |= static_cast<unsigned char>(t[at]);
+  return !(high & 0x8080808080808080ull);
+}
+
+}  // namespace
+
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit) {
   e.code.reset();
+  e.plain = regexlib_plain{};
   // The Turkish locales need no special bit: a standard build compiles the
   // same expression for every locale.
   rx::compile_error err;
@@ -235,6 +356,7 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
   }
+  e.plain = plain_form(x);
   return 0;
 }
 
@@ -415,12 +537,17 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  if (!rx::utf8_valid(text, n)) return 0;
+  const bool ascii = ascii_only(text, n);
+  if (!ascii && !rx::utf8_valid(text, n)) return 0;
   try {
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
+      if (ascii && e.code && e.plain.usable) {
+        plain_count(e.plain, text, n, count, w.inside);
+        continue;
+      }
       size_t off = 0;
       while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, w.caps)) {
         size_t ms = w.caps.start0(), me = w.caps.end0();

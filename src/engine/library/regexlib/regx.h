@@ -32,8 +32,24 @@ constexpr size_t substitution_max = 1024;
 // faster with identical results.
 constexpr bool regex_jit_default = true;
 
+// A plain form of an element that a byte scan matches exactly as the
+// compiled expression does on an ASCII subject: at most a leading (?i), \b
+// at either end, and between them letters, digits and a few marks of ASCII,
+// Latin-1 letters, or classes of these without ranges.  An item no ASCII
+// byte can match (a Latin-1 letter) makes the form match nothing there.
+struct regexlib_plain {
+  static constexpr size_t ITEMS_MAX = 16;
+  bool usable = false;
+  bool never = false;
+  bool boundary_before = false;
+  bool boundary_after = false;
+  uint8_t count = 0;
+  uint64_t items[ITEMS_MAX][2] = {};  // the ASCII bytes each item takes
+};
+
 struct regexlib_element {
   rx::pattern_ptr code;       // none until compiled
+  regexlib_plain plain;       // set with code
   std::string expression;
   std::string substitution;   // empty when none
   std::string notes;          // empty when none
