@@ -277,10 +277,16 @@ TEST(RegexMatchCount, PlainElementsCountAsTheMatcherDoes) {
   const char* patterns[] = {"(?i)SCH", "(?i)\\bZ", "(?i)UNG\\b", "(?i)\\bY\\b", "(?i)[\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F]",
                             "(?i)CI\xC3\x93N\\b", "(?i)\\b[LDJNMSTC]'", "(?i)[AEIO]\\b", "(?i)\\bLES?\\b", "ee",
                             "(?i)a_1", "A-B", "(?i)\\b\\b", "(?i)k", "(?i)\xC5\xBF", "(?i)[\xC5\x92]",
-                            "(?i)aa", "(?i)\\bd'", "\\bX"};
+                            "(?i)aa", "(?i)\\bd'", "\\bX", "\xC3\xA4", "(?i)\xC3\x9F", "(?i)\xC3\xBF",
+                            "(?i)[\xC3\x97\xC3\x84]", "(?i)\xC3\xA9\\b", "(?i)S", "(?i)\\bI"};
   const char* texts[] = {"Schule und Schlange", "zum Zug, Zeit z", "Ordnung ungleich UNG", "y Y yes my y_ y1 y",
                           "L'homme d'un c'est", "casa bella io", "les LES lesbian des", "eee Eee", "A_1 a_1a",
-                          "A-B a-b", "aaaaa AAa", "k K kelvin", "s S", "Xx xX_X", "", "_", "a", "d'd' d'"};
+                          "A-B a-b", "aaaaa AAa", "k K kelvin", "s S", "Xx xX_X", "", "_", "a", "d'd' d'",
+                          // Latin-1 letters and characters whose other case crosses into ASCII or Latin-1
+                          "stra\xC3\x9F" "e STRA\xC3\x9F" "E \xC3\x84rger \xC3\xA4rger \xC3\xBC\xC3\x9C",
+                          "canci\xC3\xB3n CANCI\xC3\x93N canci\xC3\xB3nes", "\xC3\xA9Z \xC3\xA9z \xC3\xA9y\xC3\xA9",
+                          "\xE2\x84\xAA \xE2\x84\xAA K", "\xC5\xBF\xC5\xBF S", "\xE1\xBA\x9E \xC3\x9F",
+                          "\xC3\xBF \xC5\xB8", "\xC4\xB0 \xC4\xB1 i I", "\xC3\x97 \xC3\xB7 \xE2\x80\x99 caf\xC3\xA9"};
   for (const char* pattern : patterns) {
     Lib one(s, {{pattern, ""}});
     Lib other(s, {{pattern, ""}});

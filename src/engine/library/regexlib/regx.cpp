@@ -236,10 +236,18 @@ void plain_take(regexlib_plain& f, size_t item, unsigned char c, bool caseless) 
   }
 }
 
-// A Latin-1 letter (U+00C0 to U+00FF, two bytes): its cases are never ASCII.
+// A Latin-1 letter (U+00C0 to U+00FF: 0xC3 and a second byte): 2, else 0.
 size_t latin1_letter(std::string_view x, size_t at) {
-  if (at + 1 < x.size() && (x[at] == '\xC3') && (static_cast<unsigned char>(x[at + 1]) & 0xC0) == 0x80) return 2;
+  if (at + 1 < x.size() && x[at] == '\xC3' && (static_cast<unsigned char>(x[at + 1]) & 0xC0) == 0x80) return 2;
   return 0;
+}
+
+void plain_take_latin(regexlib_plain& f, size_t item, unsigned char second, bool caseless) {
+  const unsigned bit = second - 0x80u;
+  f.latin[item] |= 1ull << bit;
+  // U+00C0-U+00DE and U+00E0-U+00FE pair up by 0x20, but for the signs
+  // U+00D7 and U+00F7; U+00DF and U+00FF have their other case elsewhere.
+  if (caseless && bit != 0x17 && bit != 0x37 && bit != 0x1F && bit != 0x3F) f.latin[item] |= 1ull << (bit ^ 0x20u);
 }
 
 regexlib_plain plain_form(std::string_view x) {
@@ -251,8 +259,7 @@ regexlib_plain plain_form(std::string_view x) {
     f.boundary_before = true;
     at += 2;
   }
-  bool usable = true;
-  while (at < x.size() && usable) {
+  while (at < x.size()) {
     if (x.substr(at) == "\\b") {
       f.boundary_after = true;
       break;
@@ -262,68 +269,81 @@ regexlib_plain plain_form(std::string_view x) {
     const unsigned char c = static_cast<unsigned char>(x[at]);
     if (c == '[') {
       size_t k = at + 1;
-      bool members = false;
       while (k < x.size() && x[k] != ']') {
         const unsigned char m = static_cast<unsigned char>(x[k]);
-        if (size_t len = latin1_letter(x, k)) {
-          k += len;
+        if (latin1_letter(x, k)) {
+          plain_take_latin(f, item, static_cast<unsigned char>(x[k + 1]), caseless);
+          k += 2;
         } else if (ascii_alnum(m) || m == '\'') {
           plain_take(f, item, m, caseless);
           ++k;
         } else {
           return regexlib_plain{};
         }
-        members = true;
       }
-      if (k >= x.size() || !members) return regexlib_plain{};
+      if (k >= x.size() || k == at + 1) return regexlib_plain{};
       at = k + 1;
-    } else if (size_t len = latin1_letter(x, at)) {
-      at += len;
+    } else if (latin1_letter(x, at)) {
+      plain_take_latin(f, item, static_cast<unsigned char>(x[at + 1]), caseless);
+      at += 2;
     } else if (c < 0x80 && plain_mark(c)) {
       plain_take(f, item, c, caseless);
       ++at;
     } else {
-      usable = false;
+      return regexlib_plain{};
     }
-    if (!f.items[item][0] && !f.items[item][1]) f.never = true;
   }
-  if (!usable || f.count == 0) return regexlib_plain{};
+  if (f.count == 0) return regexlib_plain{};
   f.usable = true;
   return f;
 }
 
 bool plain_word(unsigned char c) { return ascii_alnum(c) || c == '_'; }
 
+// Every character past ASCII is no word character to the matcher.
 bool plain_boundary(const char* t, size_t n, size_t at) {
   const bool before = at > 0 && plain_word(static_cast<unsigned char>(t[at - 1]));
   const bool after = at < n && plain_word(static_cast<unsigned char>(t[at]));
   return before != after;
 }
 
-bool plain_item(const regexlib_plain& f, size_t item, unsigned char c) {
-  return (f.items[item][c >> 6] >> (c & 63)) & 1u;
+// The bytes item i of f takes at t[at] (0: it does not match there).
+size_t plain_item(const regexlib_plain& f, size_t i, const char* t, size_t n, size_t at) {
+  const auto c = static_cast<unsigned char>(t[at]);
+  if (c < 0x80) return (f.items[i][c >> 6] >> (c & 63)) & 1u;
+  if (c == 0xC3 && at + 1 < n) {
+    const auto second = static_cast<unsigned char>(t[at + 1]);
+    if ((second & 0xC0) == 0x80 && ((f.latin[i] >> (second - 0x80u)) & 1u)) return 2;
+  }
+  return 0;
 }
 
-// The matches of f in an ASCII text, as the search loop below finds them:
-// the leftmost one, then the next from its end (every match is f.count
-// bytes long).
-void plain_count(const regexlib_plain& f, const char* t, size_t n, long long& count, std::vector<unsigned char>& inside) {
-  if (f.never || f.count > n) return;
-  for (size_t at = 0; at + f.count <= n; ++at) {
-    if (!plain_item(f, 0, static_cast<unsigned char>(t[at]))) continue;
-    size_t i = 1;
-    while (i < f.count && plain_item(f, i, static_cast<unsigned char>(t[at + i]))) ++i;
+// The matches of f in a plain subject, as the search loop below finds them:
+// the leftmost one, then the next from its end.  Items start only at the
+// first byte of a character.
+void plain_count(const regexlib_plain& f, const char* t, size_t n, long long& count,
+                 std::vector<unsigned char>& inside) {
+  for (size_t at = 0; at < n; ++at) {
+    size_t end = at;
+    size_t i = 0;
+    for (; i < f.count && end < n; ++i) {
+      const size_t len = plain_item(f, i, t, n, end);
+      if (!len) break;
+      end += len;
+    }
     if (i < f.count) continue;
     if (f.boundary_before && !plain_boundary(t, n, at)) continue;
-    if (f.boundary_after && !plain_boundary(t, n, at + f.count)) continue;
+    if (f.boundary_after && !plain_boundary(t, n, end)) continue;
     ++count;
-    std::fill(inside.begin() + static_cast<std::ptrdiff_t>(at),
-              inside.begin() + static_cast<std::ptrdiff_t>(at + f.count), 1);
-    at += f.count - 1;
+    std::fill(inside.begin() + static_cast<std::ptrdiff_t>(at), inside.begin() + static_cast<std::ptrdiff_t>(end), 1);
+    at = end - 1;
   }
 }
 
-bool ascii_only(const char* t, size_t n) {
+// 0: ASCII; 1: valid UTF-8 without a character whose other case is ASCII or
+// Latin-1 while it is not (U+0130, U+0131, U+0178, U+017F, U+1E9E, U+212A,
+// U+212B); 2: valid UTF-8 with one, left to the matcher; -1: not UTF-8.
+int plain_subject(const char* t, size_t n) {
   uint64_t high = 0;
   size_t at = 0;
   for (; at + 8 <= n; at += 8) {
@@ -332,7 +352,18 @@ bool ascii_only(const char* t, size_t n) {
     high |= word;
   }
   for (; at < n; ++at) high |= static_cast<unsigned char>(t[at]);
-  return !(high & 0x8080808080808080ull);
+  if (!(high & 0x8080808080808080ull)) return 0;
+  if (!rx::utf8_valid(t, n)) return -1;
+  const auto* u = reinterpret_cast<const unsigned char*>(t);
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (u[k] < 0xC4) continue;
+    const unsigned char b = u[k + 1];
+    if ((u[k] == 0xC4 && (b == 0xB0 || b == 0xB1)) || (u[k] == 0xC5 && (b == 0xB8 || b == 0xBF))) return 2;
+    if (k + 2 < n && ((u[k] == 0xE1 && b == 0xBA && u[k + 2] == 0x9E) ||
+                      (u[k] == 0xE2 && b == 0x84 && (u[k + 2] == 0xAA || u[k + 2] == 0xAB))))
+      return 2;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -537,14 +568,15 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  const bool ascii = ascii_only(text, n);
-  if (!ascii && !rx::utf8_valid(text, n)) return 0;
+  const int subject = plain_subject(text, n);
+  if (subject < 0) return 0;
+  const bool plain = subject != 2;
   try {
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
-      if (ascii && e.code && e.plain.usable) {
+      if (plain && e.code && e.plain.usable) {
         plain_count(e.plain, text, n, count, w.inside);
         continue;
       }

@@ -33,18 +33,19 @@ constexpr size_t substitution_max = 1024;
 constexpr bool regex_jit_default = true;
 
 // A plain form of an element that a byte scan matches exactly as the
-// compiled expression does on an ASCII subject: at most a leading (?i), \b
-// at either end, and between them letters, digits and a few marks of ASCII,
-// Latin-1 letters, or classes of these without ranges.  An item no ASCII
-// byte can match (a Latin-1 letter) makes the form match nothing there.
+// compiled expression does on a subject of ASCII and Latin-1 letters (no
+// character whose other case crosses between them and the rest of Unicode):
+// at most a leading (?i), \b at either end, and between them ASCII
+// letters, digits and a few marks, Latin-1 letters (U+00C0 to U+00FF), or
+// classes of these without ranges.
 struct regexlib_plain {
   static constexpr size_t ITEMS_MAX = 16;
   bool usable = false;
-  bool never = false;
   bool boundary_before = false;
   bool boundary_after = false;
   uint8_t count = 0;
   uint64_t items[ITEMS_MAX][2] = {};  // the ASCII bytes each item takes
+  uint64_t latin[ITEMS_MAX] = {};     // the Latin-1 letters it takes, by their second byte less 0x80
 };
 
 struct regexlib_element {
