@@ -286,7 +286,10 @@ TEST(RegexMatchCount, PlainElementsCountAsTheMatcherDoes) {
                           "stra\xC3\x9F" "e STRA\xC3\x9F" "E \xC3\x84rger \xC3\xA4rger \xC3\xBC\xC3\x9C",
                           "canci\xC3\xB3n CANCI\xC3\x93N canci\xC3\xB3nes", "\xC3\xA9Z \xC3\xA9z \xC3\xA9y\xC3\xA9",
                           "\xE2\x84\xAA \xE2\x84\xAA K", "\xC5\xBF\xC5\xBF S", "\xE1\xBA\x9E \xC3\x9F",
-                          "\xC3\xBF \xC5\xB8", "\xC4\xB0 \xC4\xB1 i I", "\xC3\x97 \xC3\xB7 \xE2\x80\x99 caf\xC3\xA9"};
+                          "\xC3\xBF \xC5\xB8", "\xC4\xB0 \xC4\xB1 i I", "\xC3\x97 \xC3\xB7 \xE2\x80\x99 caf\xC3\xA9",
+                          // past 63 bytes (scanned byte by byte, not a word of positions at a time)
+                          "Die Stra\xC3\x9F" "e zum Zug: Schule, canci\xC3\xB3n y LES d'un caf\xC3\xA9 \xC3\x84rger; eee aa_1 yY k",
+                          "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz Z"};
   for (const char* pattern : patterns) {
     Lib one(s, {{pattern, ""}});
     Lib other(s, {{pattern, ""}});

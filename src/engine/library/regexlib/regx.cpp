@@ -295,6 +295,13 @@ regexlib_plain plain_form(std::string_view x) {
   }
   if (f.count == 0) return regexlib_plain{};
   f.usable = true;
+  size_t bytes = 0;
+  for (size_t i = 0; i < f.count; ++i) {
+    const bool ascii = f.items[i][0] || f.items[i][1];
+    if (ascii == (f.latin[i] != 0)) return f;  // both (or neither): no fixed length
+    bytes += ascii ? 1 : 2;
+  }
+  f.bytes = static_cast<uint8_t>(bytes);
   return f;
 }
 
@@ -337,6 +344,58 @@ void plain_count(const regexlib_plain& f, const char* t, size_t n, long long& co
     ++count;
     std::fill(inside.begin() + static_cast<std::ptrdiff_t>(at), inside.begin() + static_cast<std::ptrdiff_t>(end), 1);
     at = end - 1;
+  }
+}
+
+// Short texts (at most 63 bytes): every byte's positions as bits.
+constexpr size_t WORD_TEXT_MAX = 63;
+
+void positions_fill(regexlib_work& w, const char* t, size_t n) {
+  std::memset(w.at_ascii, 0, sizeof w.at_ascii);
+  std::memset(w.at_latin, 0, sizeof w.at_latin);
+  w.words = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(t[k]);
+    if (c < 0x80) {
+      w.at_ascii[c] |= 1ull << k;
+      if (plain_word(c)) w.words |= 1ull << k;
+    } else if (c == 0xC3 && k + 1 < n && (static_cast<unsigned char>(t[k + 1]) & 0xC0) == 0x80) {
+      w.at_latin[static_cast<unsigned char>(t[k + 1]) - 0x80] |= 1ull << k;
+    }
+  }
+}
+
+uint64_t positions_of(const uint64_t* at, const uint64_t* set, size_t words) {
+  uint64_t m = 0;
+  for (size_t h = 0; h < words; ++h)
+    for (uint64_t bits = set[h]; bits; bits &= bits - 1) m |= at[h * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+  return m;
+}
+
+// plain_count on a short text through the position bits: every start where
+// each item stands at its offset, then the leftmost, the next past its end.
+void plain_count_short(const regexlib_plain& f, const regexlib_work& w, size_t n, long long& count,
+                       std::vector<unsigned char>& inside) {
+  const size_t len = f.bytes;
+  if (len > n) return;
+  uint64_t starts = (len == n ? 1ull : (2ull << (n - len)) - 1);  // starts 0 .. n - len
+  size_t offset = 0;
+  for (size_t i = 0; i < f.count && starts; ++i) {
+    const bool ascii = f.items[i][0] || f.items[i][1];
+    starts &= (ascii ? positions_of(w.at_ascii, f.items[i], 2) : positions_of(w.at_latin, &f.latin[i], 1)) >> offset;
+    offset += ascii ? 1 : 2;
+  }
+  // Word boundaries: bit k when a word character stands on one side of
+  // position k only (k from 0 to n).
+  const uint64_t edges = w.words ^ (w.words << 1);
+  if (f.boundary_before) starts &= edges;
+  if (f.boundary_after) starts &= edges >> len;
+  while (starts) {
+    const size_t at = static_cast<size_t>(__builtin_ctzll(starts));
+    ++count;
+    std::memset(inside.data() + at, 1, len);
+    const size_t next = at + len;
+    starts = next >= 64 ? 0 : starts & (~0ull << next);
   }
 }
 
@@ -571,13 +630,18 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
   const int subject = plain_subject(text, n);
   if (subject < 0) return 0;
   const bool plain = subject != 2;
+  const bool short_text = plain && n <= WORD_TEXT_MAX;
+  if (short_text) positions_fill(w, text, n);
   try {
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
       if (plain && e.code && e.plain.usable) {
-        plain_count(e.plain, text, n, count, w.inside);
+        if (short_text && e.plain.bytes)
+          plain_count_short(e.plain, w, n, count, w.inside);
+        else
+          plain_count(e.plain, text, n, count, w.inside);
         continue;
       }
       size_t off = 0;

@@ -46,6 +46,10 @@ struct regexlib_plain {
   uint8_t count = 0;
   uint64_t items[ITEMS_MAX][2] = {};  // the ASCII bytes each item takes
   uint64_t latin[ITEMS_MAX] = {};     // the Latin-1 letters it takes, by their second byte less 0x80
+  // Bytes of a match when every item takes only ASCII or only Latin-1
+  // letters (then matched on short texts a word of positions at a time);
+  // 0 otherwise.
+  uint8_t bytes = 0;
 };
 
 struct regexlib_element {
@@ -101,6 +105,12 @@ struct regexlib_work {
   char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
   bool cut = false;                          // the last apply cut its result at the limit
   std::vector<unsigned char> inside;         // match counting: bytes inside a match, kept for reuse
+  // Match counting on a text of at most 63 bytes: where each ASCII byte and
+  // each Latin-1 letter (by its second byte) stands, one bit a position, and
+  // where word characters stand.
+  uint64_t at_ascii[128] = {};
+  uint64_t at_latin[64] = {};
+  uint64_t words = 0;
 };
 
 // Replaces every match of e in subject by its expanded substitution.  1 when
