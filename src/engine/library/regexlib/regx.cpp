@@ -627,11 +627,22 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  const int subject = plain_subject(text, n);
+  const bool short_text = n <= WORD_TEXT_MAX;
+  int subject = 0;
+  if (short_text && w.counted_length == n && std::memcmp(w.counted, text, n) == 0) {
+    subject = w.counted_kind;
+  } else {
+    subject = plain_subject(text, n);
+    w.counted_length = SIZE_MAX;
+    if (short_text) {
+      if (subject == 0 || subject == 1) positions_fill(w, text, n);
+      std::memcpy(w.counted, text, n);
+      w.counted_length = n;
+      w.counted_kind = subject;
+    }
+  }
   if (subject < 0) return 0;
   const bool plain = subject != 2;
-  const bool short_text = plain && n <= WORD_TEXT_MAX;
-  if (short_text) positions_fill(w, text, n);
   try {
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);

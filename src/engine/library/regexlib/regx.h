@@ -111,6 +111,11 @@ struct regexlib_work {
   uint64_t at_ascii[128] = {};
   uint64_t at_latin[64] = {};
   uint64_t words = 0;
+  // The text those describe (one text is often counted by several regexlibs
+  // in a row) and what it is to the plain scan.
+  char counted[64] = {0};
+  size_t counted_length = SIZE_MAX;
+  int counted_kind = 0;
 };
 
 // Replaces every match of e in subject by its expanded substitution.  1 when

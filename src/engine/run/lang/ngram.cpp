@@ -377,11 +377,27 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
   return 0;
 }
 
+namespace {
+
+// ASCII without a small letter, short enough to be cased uncut: every
+// locale's upper-casing keeps it as it is.
+bool ascii_upper(const char* t) {
+  constexpr size_t uncut = NGRAM_TEXT_MAX < LOCALE_CASE_MAX ? NGRAM_TEXT_MAX : LOCALE_CASE_MAX;
+  size_t n = 0;
+  for (; t[n]; ++n) {
+    const auto c = static_cast<unsigned char>(t[n]);
+    if (c >= 0x80 || (c >= 'a' && c <= 'z') || n >= uncut) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count) {
   *count = 0;
   char cased[NGRAM_TEXT_MAX + 1];
   const char* cursor = text;
-  if (!(options & NGRAM_KEEP_CASE)) {
+  if (!(options & NGRAM_KEEP_CASE) && !ascii_upper(text)) {
     uchar_bufcopy(text, cased, sizeof cased);
     locale_uppercase(s, cased, sizeof cased);
     cursor = cased;
