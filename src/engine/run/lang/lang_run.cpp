@@ -233,7 +233,6 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
   // A window outside what a profile takes was never trained either.
   if (p.window < 1 || p.window > static_cast<int32_t>(NGRAM_WINDOW_MAX)) return 0;
   const uint32_t window = static_cast<uint32_t>(p.window);
-  const double fl = std::log(0.5 / static_cast<double>(trained.total));
 
   uint32_t options = NGRAM_SQUASH;
   if (p.options & LANG_CASE_SENSITIVE) options |= NGRAM_KEEP_CASE;
@@ -255,6 +254,10 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
     for (size_t k = 0; k < ws.distinct; ++k)
       if (ws.distinct_packed[k]) ngram_profile_prefetch_packed(trained, ws.distinct_hash[k]);
   }
+  // fl as the joint pass worked it out for this profile, else anew (alike).
+  const double fl = column >= 0 && ws.floor_serial[column] == trained.serial
+                        ? ws.floor_log[column]
+                        : std::log(0.5 / static_cast<double>(trained.total));
   const bool summed = column >= 0 && ws.sums_ready;
   double sum = summed ? ws.sums[column] : 0.0;
   if (summed && !info) {
