@@ -250,8 +250,15 @@ int ngram_joint_column(ngram_joint& j, const ngram_profile& p, uint32_t window) 
       j.window = window;
     }
     if (j.columns[pick].serial != 0) joint_column_clear(j, pick);
+    // Room for the keys the table lacks, at most three quarters full.
+    size_t missing = keys;
+    if (!j.slots.empty()) {
+      missing = 0;
+      for (const ngram_profile::slot& s : p.index)
+        if (s.key != FREE && !ngram_joint_find(j, s.key, key_mix(s.key))) ++missing;
+    }
     size_t cap = 16;
-    while (cap * 3 < (j.keys + keys) * 4) cap *= 2;
+    while (cap * 3 < (j.keys + missing) * 4) cap *= 2;
     if (j.slots.size() < cap) joint_relay(j, cap);
     const size_t mask = j.slots.size() - 1;
     for (const ngram_profile::slot& s : p.index) {
