@@ -337,6 +337,24 @@ int main(int argc, char** argv) {
     return -1;
   };
 
+  // LANG_PEER_DUMP=FILE writes every piece's seven scores and the locale
+  // guess's choice, to compare two builds' results line by line.
+  if (const char* dump = std::getenv("LANG_PEER_DUMP")) {
+    std::FILE* out = std::fopen(dump, "w");
+    if (!out) return 1;
+    for (const piece& p : pieces) {
+      std::fprintf(out, "%s", p.text.c_str());
+      for (int l = 0; l < LANGS; ++l) {
+        int score = -1;
+        zx_locale_set(s, languages[l].locale);
+        const int rc = zx_language_guess_score_by_index(s, defn[l], p.text.c_str(), &score);
+        std::fprintf(out, "\t%d:%d", rc, score);
+      }
+      std::fprintf(out, "\t%d\n", chosen(p.text));
+    }
+    std::fclose(out);
+  }
+
   enum who { OURS, LOCALE, THEIRS, CLD2_SIDE, SIDES };
   const char* side_names[SIDES] = {"tarvex82", "locale guess", "exttextcat", "CLD2"};
   tally t[SIDES];

@@ -622,7 +622,11 @@ int uchar_isupper(const char* text, int* length) {
   return c > 0 && u_isUUppercase(c) ? 1 : 0;
 }
 
-int uchar_isspace(int32_t cp) { return cp >= 0 && cp <= 0x10FFFF && u_isUWhiteSpace(cp) ? 1 : 0; }
+int uchar_isspace(int32_t cp) {
+  // The ASCII white space of the Unicode property, without asking ICU.
+  if (cp >= 0 && cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) ? 1 : 0;
+  return cp >= 0 && cp <= 0x10FFFF && u_isUWhiteSpace(cp) ? 1 : 0;
+}
 
 size_t uchar_trim(const char* src, char* dst, size_t capacity) {
   if (capacity == 0) return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,90 @@ TEST_F(NgramTest, EntryChecksComeFirst) {
   EXPECT_EQ(zx_ngram_iterator_next(s, &it, nullptr, &value), -7000);
   EXPECT_EQ(zx_ngram_iterator_next(s, &it, text, nullptr), -7000);
   EXPECT_EQ(zx_ngram_iterator_done(nullptr, &it, &done), -101);
+}
+
+namespace {
+
+// Fills a window-3 profile with the n-grams of words (weight 1 + position)
+// and finalises it.
+void train(zx_ngram_profile& p, const std::vector<std::u32string>& words) {
+  zx::ngram_profile_clear(p);
+  uint32_t weight = 1;
+  for (const std::u32string& w : words)
+    for (size_t at = 0; at + 3 <= w.size(); ++at) add(p, w.substr(at, 3), weight++);
+  ASSERT_EQ(zx::ngram_profile_finalise(p), 0);
+  ASSERT_TRUE(zx::ngram_profile_packed_ready(p, 3));
+}
+
+// Every probe n-gram's value through column c equals the profile's own.
+void expect_column_answers(const zx::ngram_joint& j, int c, const zx_ngram_profile& p,
+                           const std::vector<std::u32string>& probes) {
+  ASSERT_GE(c, 0);
+  for (const std::u32string& g : probes) {
+    uint64_t key = 0;
+    ASSERT_TRUE(zx::ngram_pack(cps(g).data(), 3, &key));
+    zx::ngram_value own;
+    ASSERT_EQ(zx::ngram_profile_lookup(p, cps(g).data(), &own), 0);
+    double joint = 0.0;
+    const bool found =
+        zx::ngram_joint_value(j, zx::ngram_joint_find(j, key, zx::ngram_key_hash(key)), static_cast<size_t>(c), &joint);
+    EXPECT_EQ(found, own.found) << c;
+    if (found && own.found) {
+      EXPECT_EQ(joint, own.log) << c;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(NgramTest, TheJointTableAnswersAsEachProfileAndDropsRetrainedOnes) {
+  const std::vector<std::u32string> probes = {U"THE", U"HEX", U"DER", U"ERS", U"ÜBE", U"QQQ", U"ABC", U"BCD"};
+  Profile a(s), b(s), c(s);
+  train(*a.p, {U"THEX", U"OTHER", U"ABCD"});
+  train(*b.p, {U"DERSÜBER", U"THE"});
+  train(*c.p, {U"QQQQ"});
+  zx::ngram_joint j;
+  const int ca = zx::ngram_joint_column(j, *a.p, 3), cb = zx::ngram_joint_column(j, *b.p, 3),
+            cc = zx::ngram_joint_column(j, *c.p, 3);
+  EXPECT_TRUE(ca != cb && cb != cc && ca != cc);
+  EXPECT_EQ(zx::ngram_joint_column(j, *a.p, 3), ca);  // found again, not joined twice
+  expect_column_answers(j, ca, *a.p, probes);
+  expect_column_answers(j, cb, *b.p, probes);
+  expect_column_answers(j, cc, *c.p, probes);
+  // Another window needs its own table; a profile without an index has none.
+  Profile w4(s, 6, 4);
+  add(*w4.p, U"ABCD", 1);
+  ASSERT_EQ(zx::ngram_profile_finalise(*w4.p), 0);
+  EXPECT_EQ(zx::ngram_joint_column(j, *w4.p, 4), -1);
+  Profile counted(s);
+  add(*counted.p, U"ABC", 1);
+  EXPECT_EQ(zx::ngram_joint_column(j, *counted.p, 3), -1);
+
+  // Retrained at the same address: a new column, the old one never read.
+  const uint64_t old_serial = a.p->serial;
+  train(*a.p, {U"ABCDEF", U"XYZ"});
+  EXPECT_NE(a.p->serial, old_serial);
+  const int retrained = zx::ngram_joint_column(j, *a.p, 3);
+  EXPECT_NE(retrained, ca);
+  expect_column_answers(j, retrained, *a.p, probes);
+  expect_column_answers(j, cb, *b.p, probes);
+}
+
+TEST_F(NgramTest, TheJointTableGivesAColumnAwayOnlyOnceItIsIdle) {
+  std::vector<std::unique_ptr<Profile>> profiles;
+  zx::ngram_joint j;
+  for (size_t i = 0; i <= zx::ngram_joint::COLUMNS; ++i) {
+    profiles.push_back(std::make_unique<Profile>(s));
+    const std::u32string word = {U'A', static_cast<char32_t>(U'B' + i), U'C', U'D'};
+    train(*profiles.back()->p, {word});
+  }
+  for (size_t i = 0; i < zx::ngram_joint::COLUMNS; ++i) EXPECT_EQ(zx::ngram_joint_column(j, *profiles[i]->p, 3), int(i));
+  zx_ngram_profile& extra = *profiles.back()->p;
+  EXPECT_EQ(zx::ngram_joint_column(j, extra, 3), -1);  // every column in use
+  // Column 0 alone stays in use; the least recently used of the idle ones goes.
+  for (int n = 0; n < 5000; ++n) ASSERT_EQ(zx::ngram_joint_column(j, *profiles[0]->p, 3), 0);
+  EXPECT_EQ(zx::ngram_joint_column(j, extra, 3), 1);
+  expect_column_answers(j, 1, extra, {U"AJC", U"JCD", U"ACD", U"ABC"});
+  expect_column_answers(j, 0, *profiles[0]->p, {U"AJC", U"ABC", U"BCD"});
+  EXPECT_EQ(zx::ngram_joint_column(j, *profiles[1]->p, 3), 2);  // the next idle one
 }

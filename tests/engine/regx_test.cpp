@@ -311,6 +311,49 @@ TEST(RegexAnchored, FirstBytesRuleOutSubjects) {
   }
 }
 
+TEST(RegexMatchCount, PlainElementsCountAsTheMatcherDoes) {
+  Utf8Session s;
+  // Plain forms (literals, classes, word boundaries, Latin-1 letters) and
+  // near misses that must stay with the matcher.
+  const char* patterns[] = {"(?i)SCH", "(?i)\\bZ", "(?i)UNG\\b", "(?i)\\bY\\b", "(?i)[\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F]",
+                            "(?i)CI\xC3\x93N\\b", "(?i)\\b[LDJNMSTC]'", "(?i)[AEIO]\\b", "(?i)\\bLES?\\b", "ee",
+                            "(?i)a_1", "A-B", "(?i)\\b\\b", "(?i)k", "(?i)\xC5\xBF", "(?i)[\xC5\x92]",
+                            "(?i)aa", "(?i)\\bd'", "\\bX", "\xC3\xA4", "(?i)\xC3\x9F", "(?i)\xC3\xBF",
+                            "(?i)[\xC3\x97\xC3\x84]", "(?i)\xC3\xA9\\b", "(?i)S", "(?i)\\bI"};
+  const char* texts[] = {"Schule und Schlange", "zum Zug, Zeit z", "Ordnung ungleich UNG", "y Y yes my y_ y1 y",
+                          "L'homme d'un c'est", "casa bella io", "les LES lesbian des", "eee Eee", "A_1 a_1a",
+                          "A-B a-b", "aaaaa AAa", "k K kelvin", "s S", "Xx xX_X", "", "_", "a", "d'd' d'",
+                          // Latin-1 letters and characters whose other case crosses into ASCII or Latin-1
+                          "stra\xC3\x9F" "e STRA\xC3\x9F" "E \xC3\x84rger \xC3\xA4rger \xC3\xBC\xC3\x9C",
+                          "canci\xC3\xB3n CANCI\xC3\x93N canci\xC3\xB3nes", "\xC3\xA9Z \xC3\xA9z \xC3\xA9y\xC3\xA9",
+                          "\xE2\x84\xAA \xE2\x84\xAA K", "\xC5\xBF\xC5\xBF S", "\xE1\xBA\x9E \xC3\x9F",
+                          "\xC3\xBF \xC5\xB8", "\xC4\xB0 \xC4\xB1 i I", "\xC3\x97 \xC3\xB7 \xE2\x80\x99 caf\xC3\xA9",
+                          // past 63 bytes (scanned byte by byte, not a word of positions at a time)
+                          "Die Stra\xC3\x9F" "e zum Zug: Schule, canci\xC3\xB3n y LES d'un caf\xC3\xA9 \xC3\x84rger; eee aa_1 yY k",
+                          "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz Z"};
+  for (const char* pattern : patterns) {
+    Lib one(s, {{pattern, ""}});
+    Lib other(s, {{pattern, ""}});
+    other.rec.elements[0].plain = zx::regexlib_plain{};  // always the matcher
+    for (const char* text : texts) {
+      int count[2] = {0, 0}, covered[2] = {0, 0}, length[2] = {0, 0};
+      zx::regexlib_match_count(s, &one.rec, text, &count[0], &covered[0], &length[0]);
+      zx::regexlib_match_count(s, &other.rec, text, &count[1], &covered[1], &length[1]);
+      EXPECT_EQ(count[0], count[1]) << pattern << " on " << text;
+      EXPECT_EQ(covered[0], covered[1]) << pattern << " on " << text;
+    }
+  }
+  // What takes the plain form and what does not.
+  const std::pair<const char*, bool> forms[] = {{"(?i)SCH", true}, {"(?i)\\bY\\b", true}, {"(?i)\\b[LDJNMSTC]'", true},
+                                                {"(?i)[\xC3\x84\xC3\x96]", true}, {"(?i)\\bLES?\\b", false},
+                                                {"(?i)\xC5\xBF", false}, {"(?i)[\xC5\x92]", false},
+                                                {"(?i)\\b\\b", false}, {"a|b", false}, {"a.b", false}};
+  for (const auto& f : forms) {
+    Lib one(s, {{f.first, ""}});
+    EXPECT_EQ(one.rec.elements[0].plain.usable, f.second) << f.first;
+  }
+}
+
 TEST(RegexElements, EditAndReadBack) {
   Utf8Session s;
   zx_regexlib lib;

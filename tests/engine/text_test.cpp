@@ -318,8 +318,8 @@ TEST(CharLayer, SteppingAndClasses) {
   EXPECT_EQ(uchar_icomp("Name", "nAME"), 0);
   EXPECT_NE(uchar_icomp("a\xFF", "a\xFE"), 0);  // broken texts are not all alike
   EXPECT_EQ(uchar_icomp("a\xFF", "a\xFF"), 0);
-  for (int32_t cp : {0x20, 0x09, 0x0A, 0xA0, 0x3000, 0x2028}) EXPECT_TRUE(uchar_isspace(cp)) << cp;
-  for (int32_t cp : {0x61, 0, 0x200B, -1, 0x110000}) EXPECT_FALSE(uchar_isspace(cp)) << cp;
+  for (int32_t cp : {0x20, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x85, 0xA0, 0x3000, 0x2028}) EXPECT_TRUE(uchar_isspace(cp)) << cp;
+  for (int32_t cp : {0x61, 0, 0x08, 0x0E, 0x1C, 0x1F, 0x7F, 0x200B, -1, 0x110000}) EXPECT_FALSE(uchar_isspace(cp)) << cp;
   char trimmed[32];
   uchar_trim("\xC2\xA0 a b\xE3\x80\x80\t", trimmed, sizeof trimmed);
   EXPECT_STREQ(trimmed, "a b");

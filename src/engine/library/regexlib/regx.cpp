@@ -217,8 +217,219 @@ int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* 
   return 0;
 }
 
+namespace {
+
+// ASCII classes as the matcher's built-in tables have them, whatever the
+// process locale.
+bool ascii_alpha(unsigned char c) { return (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z'; }
+bool ascii_alnum(unsigned char c) { return ascii_alpha(c) || (c >= '0' && c <= '9'); }
+
+bool plain_mark(unsigned char c) {
+  return ascii_alnum(c) || (c != 0 && std::strchr(" '\",;:%&@!=<>~/-_#", c) != nullptr);
+}
+
+void plain_take(regexlib_plain& f, size_t item, unsigned char c, bool caseless) {
+  f.items[item][c >> 6] |= 1ull << (c & 63);
+  if (caseless && ascii_alpha(c)) {
+    const unsigned char other = static_cast<unsigned char>(c ^ 0x20);
+    f.items[item][other >> 6] |= 1ull << (other & 63);
+  }
+}
+
+// A Latin-1 letter (U+00C0 to U+00FF: 0xC3 and a second byte): 2, else 0.
+size_t latin1_letter(std::string_view x, size_t at) {
+  if (at + 1 < x.size() && x[at] == '\xC3' && (static_cast<unsigned char>(x[at + 1]) & 0xC0) == 0x80) return 2;
+  return 0;
+}
+
+void plain_take_latin(regexlib_plain& f, size_t item, unsigned char second, bool caseless) {
+  const unsigned bit = second - 0x80u;
+  f.latin[item] |= 1ull << bit;
+  // U+00C0-U+00DE and U+00E0-U+00FE pair up by 0x20, but for the signs
+  // U+00D7 and U+00F7; U+00DF and U+00FF have their other case elsewhere.
+  if (caseless && bit != 0x17 && bit != 0x37 && bit != 0x1F && bit != 0x3F) f.latin[item] |= 1ull << (bit ^ 0x20u);
+}
+
+regexlib_plain plain_form(std::string_view x) {
+  regexlib_plain f;
+  size_t at = 0;
+  const bool caseless = x.substr(0, 4) == "(?i)";
+  if (caseless) at = 4;
+  if (x.substr(at, 2) == "\\b") {
+    f.boundary_before = true;
+    at += 2;
+  }
+  while (at < x.size()) {
+    if (x.substr(at) == "\\b") {
+      f.boundary_after = true;
+      break;
+    }
+    if (f.count == regexlib_plain::ITEMS_MAX) return regexlib_plain{};
+    const size_t item = f.count++;
+    const unsigned char c = static_cast<unsigned char>(x[at]);
+    if (c == '[') {
+      size_t k = at + 1;
+      while (k < x.size() && x[k] != ']') {
+        const unsigned char m = static_cast<unsigned char>(x[k]);
+        if (latin1_letter(x, k)) {
+          plain_take_latin(f, item, static_cast<unsigned char>(x[k + 1]), caseless);
+          k += 2;
+        } else if (ascii_alnum(m) || m == '\'') {
+          plain_take(f, item, m, caseless);
+          ++k;
+        } else {
+          return regexlib_plain{};
+        }
+      }
+      if (k >= x.size() || k == at + 1) return regexlib_plain{};
+      at = k + 1;
+    } else if (latin1_letter(x, at)) {
+      plain_take_latin(f, item, static_cast<unsigned char>(x[at + 1]), caseless);
+      at += 2;
+    } else if (c < 0x80 && plain_mark(c)) {
+      plain_take(f, item, c, caseless);
+      ++at;
+    } else {
+      return regexlib_plain{};
+    }
+  }
+  if (f.count == 0) return regexlib_plain{};
+  f.usable = true;
+  size_t bytes = 0;
+  for (size_t i = 0; i < f.count; ++i) {
+    const bool ascii = f.items[i][0] || f.items[i][1];
+    if (ascii == (f.latin[i] != 0)) return f;  // both (or neither): no fixed length
+    bytes += ascii ? 1 : 2;
+  }
+  f.bytes = static_cast<uint8_t>(bytes);
+  return f;
+}
+
+bool plain_word(unsigned char c) { return ascii_alnum(c) || c == '_'; }
+
+// Every character past ASCII is no word character to the matcher.
+bool plain_boundary(const char* t, size_t n, size_t at) {
+  const bool before = at > 0 && plain_word(static_cast<unsigned char>(t[at - 1]));
+  const bool after = at < n && plain_word(static_cast<unsigned char>(t[at]));
+  return before != after;
+}
+
+// The bytes item i of f takes at t[at] (0: it does not match there).
+size_t plain_item(const regexlib_plain& f, size_t i, const char* t, size_t n, size_t at) {
+  const auto c = static_cast<unsigned char>(t[at]);
+  if (c < 0x80) return (f.items[i][c >> 6] >> (c & 63)) & 1u;
+  if (c == 0xC3 && at + 1 < n) {
+    const auto second = static_cast<unsigned char>(t[at + 1]);
+    if ((second & 0xC0) == 0x80 && ((f.latin[i] >> (second - 0x80u)) & 1u)) return 2;
+  }
+  return 0;
+}
+
+// The matches of f in a plain subject, as the search loop below finds them:
+// the leftmost one, then the next from its end.  Items start only at the
+// first byte of a character.
+void plain_count(const regexlib_plain& f, const char* t, size_t n, long long& count,
+                 std::vector<unsigned char>& inside) {
+  for (size_t at = 0; at < n; ++at) {
+    size_t end = at;
+    size_t i = 0;
+    for (; i < f.count && end < n; ++i) {
+      const size_t len = plain_item(f, i, t, n, end);
+      if (!len) break;
+      end += len;
+    }
+    if (i < f.count) continue;
+    if (f.boundary_before && !plain_boundary(t, n, at)) continue;
+    if (f.boundary_after && !plain_boundary(t, n, end)) continue;
+    ++count;
+    std::fill(inside.begin() + static_cast<std::ptrdiff_t>(at), inside.begin() + static_cast<std::ptrdiff_t>(end), 1);
+    at = end - 1;
+  }
+}
+
+// Short texts (at most 63 bytes): every byte's positions as bits.
+constexpr size_t WORD_TEXT_MAX = 63;
+
+void positions_fill(regexlib_work& w, const char* t, size_t n) {
+  std::memset(w.at_ascii, 0, sizeof w.at_ascii);
+  std::memset(w.at_latin, 0, sizeof w.at_latin);
+  w.words = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(t[k]);
+    if (c < 0x80) {
+      w.at_ascii[c] |= 1ull << k;
+      if (plain_word(c)) w.words |= 1ull << k;
+    } else if (c == 0xC3 && k + 1 < n && (static_cast<unsigned char>(t[k + 1]) & 0xC0) == 0x80) {
+      w.at_latin[static_cast<unsigned char>(t[k + 1]) - 0x80] |= 1ull << k;
+    }
+  }
+}
+
+uint64_t positions_of(const uint64_t* at, const uint64_t* set, size_t words) {
+  uint64_t m = 0;
+  for (size_t h = 0; h < words; ++h)
+    for (uint64_t bits = set[h]; bits; bits &= bits - 1) m |= at[h * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+  return m;
+}
+
+// plain_count on a short text through the position bits: every start where
+// each item stands at its offset, then the leftmost, the next past its end.
+void plain_count_short(const regexlib_plain& f, const regexlib_work& w, size_t n, long long& count,
+                       std::vector<unsigned char>& inside) {
+  const size_t len = f.bytes;
+  if (len > n) return;
+  uint64_t starts = (len == n ? 1ull : (2ull << (n - len)) - 1);  // starts 0 .. n - len
+  size_t offset = 0;
+  for (size_t i = 0; i < f.count && starts; ++i) {
+    const bool ascii = f.items[i][0] || f.items[i][1];
+    starts &= (ascii ? positions_of(w.at_ascii, f.items[i], 2) : positions_of(w.at_latin, &f.latin[i], 1)) >> offset;
+    offset += ascii ? 1 : 2;
+  }
+  // Word boundaries: bit k when a word character stands on one side of
+  // position k only (k from 0 to n).
+  const uint64_t edges = w.words ^ (w.words << 1);
+  if (f.boundary_before) starts &= edges;
+  if (f.boundary_after) starts &= edges >> len;
+  while (starts) {
+    const size_t at = static_cast<size_t>(__builtin_ctzll(starts));
+    ++count;
+    std::memset(inside.data() + at, 1, len);
+    const size_t next = at + len;
+    starts = next >= 64 ? 0 : starts & (~0ull << next);
+  }
+}
+
+// 0: ASCII; 1: valid UTF-8 without a character whose other case is ASCII or
+// Latin-1 while it is not (U+0130, U+0131, U+0178, U+017F, U+1E9E, U+212A,
+// U+212B); 2: valid UTF-8 with one, left to the matcher; -1: not UTF-8.
+int plain_subject(const char* t, size_t n) {
+  uint64_t high = 0;
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, t + at, 8);
+    high |= word;
+  }
+  for (; at < n; ++at) high |= static_cast<unsigned char>(t[at]);
+  if (!(high & 0x8080808080808080ull)) return 0;
+  if (!rx::utf8_valid(t, n)) return -1;
+  const auto* u = reinterpret_cast<const unsigned char*>(t);
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (u[k] < 0xC4) continue;
+    const unsigned char b = u[k + 1];
+    if ((u[k] == 0xC4 && (b == 0xB0 || b == 0xB1)) || (u[k] == 0xC5 && (b == 0xB8 || b == 0xBF))) return 2;
+    if (k + 2 < n && ((u[k] == 0xE1 && b == 0xBA && u[k + 2] == 0x9E) ||
+                      (u[k] == 0xE2 && b == 0x84 && (u[k + 2] == 0xAA || u[k + 2] == 0xAB))))
+      return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit) {
   e.code.reset();
+  e.plain = regexlib_plain{};
   // The Turkish locales need no special bit: a standard build compiles the
   // same expression for every locale.
   rx::compile_error err;
@@ -235,6 +446,7 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
   }
+  e.plain = plain_form(x);
   return 0;
 }
 
@@ -430,12 +642,34 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (length) *length = static_cast<int>(std::min<size_t>(n, INT32_MAX));
-  if (!rx::utf8_valid(text, n)) return 0;
+  const bool short_text = n <= WORD_TEXT_MAX;
+  int subject = 0;
+  if (short_text && w.counted_length == n && std::memcmp(w.counted, text, n) == 0) {
+    subject = w.counted_kind;
+  } else {
+    subject = plain_subject(text, n);
+    w.counted_length = SIZE_MAX;
+    if (short_text) {
+      if (subject == 0 || subject == 1) positions_fill(w, text, n);
+      std::memcpy(w.counted, text, n);
+      w.counted_length = n;
+      w.counted_kind = subject;
+    }
+  }
+  if (subject < 0) return 0;
+  const bool plain = subject != 2;
   try {
     if (w.inside.size() < n) w.inside.resize(n);
     std::fill(w.inside.begin(), w.inside.begin() + static_cast<std::ptrdiff_t>(n), 0);
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
+      if (plain && e.code && e.plain.usable) {
+        if (short_text && e.plain.bytes)
+          plain_count_short(e.plain, w, n, count, w.inside);
+        else
+          plain_count(e.plain, text, n, count, w.inside);
+        continue;
+      }
       size_t off = 0;
       while (off <= n && regexlib_element_exec(s, e, text, n, off, rx::SUBJECT_CHECKED, w.caps)) {
         size_t ms = w.caps.start0(), me = w.caps.end0();

@@ -32,8 +32,29 @@ constexpr size_t substitution_max = 1024;
 // faster with identical results.
 constexpr bool regex_jit_default = true;
 
+// A plain form of an element that a byte scan matches exactly as the
+// compiled expression does on a subject of ASCII and Latin-1 letters (no
+// character whose other case crosses between them and the rest of Unicode):
+// at most a leading (?i), \b at either end, and between them ASCII
+// letters, digits and a few marks, Latin-1 letters (U+00C0 to U+00FF), or
+// classes of these without ranges.
+struct regexlib_plain {
+  static constexpr size_t ITEMS_MAX = 16;
+  bool usable = false;
+  bool boundary_before = false;
+  bool boundary_after = false;
+  uint8_t count = 0;
+  uint64_t items[ITEMS_MAX][2] = {};  // the ASCII bytes each item takes
+  uint64_t latin[ITEMS_MAX] = {};     // the Latin-1 letters it takes, by their second byte less 0x80
+  // Bytes of a match when every item takes only ASCII or only Latin-1
+  // letters (then matched on short texts a word of positions at a time);
+  // 0 otherwise.
+  uint8_t bytes = 0;
+};
+
 struct regexlib_element {
   rx::pattern_ptr code;       // none until compiled
+  regexlib_plain plain;       // set with code
   std::string expression;
   std::string substitution;   // empty when none
   std::string notes;          // empty when none
@@ -84,6 +105,17 @@ struct regexlib_work {
   char cased[3 * 4 * substitution_max + 8];  // that text case-mapped
   bool cut = false;                          // the last apply cut its result at the limit
   std::vector<unsigned char> inside;         // match counting: bytes inside a match, kept for reuse
+  // Match counting on a text of at most 63 bytes: where each ASCII byte and
+  // each Latin-1 letter (by its second byte) stands, one bit a position, and
+  // where word characters stand.
+  uint64_t at_ascii[128] = {};
+  uint64_t at_latin[64] = {};
+  uint64_t words = 0;
+  // The text those describe (one text is often counted by several regexlibs
+  // in a row) and what it is to the plain scan.
+  char counted[64] = {0};
+  size_t counted_length = SIZE_MAX;
+  int counted_kind = 0;
 };
 
 // Replaces every match of e in subject by its expanded substitution.  1 when

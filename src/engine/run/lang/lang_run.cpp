@@ -160,6 +160,7 @@ int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options,
     return 0;
   ws.cut_kept = false;
   ws.distinct = 0;
+  ws.slots_generation = 0;
   if (int rc = ngram_text_cut(&s, options, ws.cased, ws.seq, &ws.seq_count)) return rc;
   ws.total = ws.seq_count >= window ? static_cast<uint32_t>(ws.seq_count - window + 1) : 0;
   if (window <= 4) {
@@ -175,6 +176,50 @@ int work_profile_fill(zx_session_info_& s, lang_workspace& ws, uint32_t options,
   return 0;
 }
 
+// The slot of each distinct n-gram of the cut in the joint table and, when
+// all were packed, every column's sum S in the same pass.
+void joint_slots_find(lang_workspace& ws) {
+  constexpr size_t C = ngram_joint::COLUMNS;
+  const ngram_joint& j = ws.joint;
+  bool all_packed = true;
+  for (size_t k = 0; k < ws.distinct; ++k)
+    if (ws.distinct_packed[k])
+      ngram_joint_prefetch(j, ws.distinct_hash[k]);
+    else
+      all_packed = false;
+  for (size_t k = 0; k < ws.distinct; ++k)
+    ws.distinct_slot[k] = ws.distinct_packed[k] ? ngram_joint_find(j, ws.distinct_key[k], ws.distinct_hash[k]) : nullptr;
+  ws.sums_ready = false;
+  if (!all_packed) return;
+  double fl[C];
+  const double* values[C];
+  for (size_t c = 0; c < C; ++c) {
+    const ngram_joint::column& col = j.columns[c];
+    if (col.serial != 0 && ws.floor_serial[c] != col.serial) {
+      ws.floor_log[c] = std::log(0.5 / static_cast<double>(col.total));
+      ws.floor_serial[c] = col.serial;
+    }
+    fl[c] = col.serial != 0 ? ws.floor_log[c] : 0.0;
+    values[c] = col.values.data();
+    ws.sums[c] = 0.0;
+  }
+  double sums[C] = {0};
+  for (size_t k = 0; k < ws.distinct; ++k) {
+    const double f = static_cast<double>(ws.distinct_count[k]);
+    const ngram_joint::slot* slot = ws.distinct_slot[k];
+    if (!slot) {
+      for (size_t c = 0; c < C; ++c) sums[c] += fl[c] * f;
+      continue;
+    }
+    for (size_t c = 0; c < C; ++c) {
+      const uint16_t v = slot->value[c];
+      sums[c] += (v ? values[c][v - 1u] : fl[c]) * f;
+    }
+  }
+  for (size_t c = 0; c < C; ++c) ws.sums[c] = sums[c];
+  ws.sums_ready = true;
+}
+
 int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_workspace& ws, double* n_out,
                 zx_lang_info* info) {
   *n_out = 0.0;
@@ -188,7 +233,6 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
   // A window outside what a profile takes was never trained either.
   if (p.window < 1 || p.window > static_cast<int32_t>(NGRAM_WINDOW_MAX)) return 0;
   const uint32_t window = static_cast<uint32_t>(p.window);
-  const double fl = std::log(0.5 / static_cast<double>(trained.total));
 
   uint32_t options = NGRAM_SQUASH;
   if (p.options & LANG_CASE_SENSITIVE) options |= NGRAM_KEEP_CASE;
@@ -200,20 +244,36 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
     info->ngrams.reserve(ws.distinct);
   }
   const bool packed = ngram_profile_packed_ready(trained, window);
-  if (packed)
+  // The cut's n-grams are found once in the joint table for every
+  // candidate; a profile that cannot be joined is probed on its own.
+  const int column = packed ? ngram_joint_column(ws.joint, trained, window) : -1;
+  if (column >= 0 && ws.slots_generation != ws.joint.generation) {
+    joint_slots_find(ws);
+    ws.slots_generation = ws.joint.generation;
+  } else if (packed && column < 0) {
     for (size_t k = 0; k < ws.distinct; ++k)
       if (ws.distinct_packed[k]) ngram_profile_prefetch_packed(trained, ws.distinct_hash[k]);
-  double sum = 0.0;
-  for (size_t k = 0; k < ws.distinct; ++k) {
+  }
+  // fl as the joint pass worked it out for this profile, else anew (alike).
+  const double fl = column >= 0 && ws.floor_serial[column] == trained.serial
+                        ? ws.floor_log[column]
+                        : std::log(0.5 / static_cast<double>(trained.total));
+  const bool summed = column >= 0 && ws.sums_ready;
+  double sum = summed ? ws.sums[column] : 0.0;
+  if (summed && !info) {
+    // Nothing more to look up.
+  } else for (size_t k = 0; k < ws.distinct; ++k) {
     const int32_t* cps = ws.seq + ws.distinct_at[k];
     const uint32_t f = ws.distinct_count[k];
     ngram_value v;
-    if (packed && ws.distinct_packed[k]) {
+    if (column >= 0 && ws.distinct_packed[k]) {
+      v.found = ngram_joint_value(ws.joint, ws.distinct_slot[k], static_cast<size_t>(column), &v.log);
+    } else if (packed && ws.distinct_packed[k]) {
       v.found = ngram_profile_find_packed(trained, ws.distinct_key[k], ws.distinct_hash[k], &v.log);
     } else if (int rc = ngram_profile_lookup(trained, cps, &v)) {
       return rc;
     }
-    sum += (v.found ? v.log : fl) * static_cast<double>(f);
+    if (!summed) sum += (v.found ? v.log : fl) * static_cast<double>(f);
     if (info) {
       if (fault_hit()) return E_NO_MEMORY;
       zx_lang_info::input_ngram rec;

@@ -85,6 +85,19 @@ struct lang_workspace {
   size_t distinct_hash[NGRAM_SEQUENCE_MAX] = {0};
   bool distinct_packed[NGRAM_SEQUENCE_MAX] = {false};
   size_t distinct = 0;
+  // The trained profiles scored so far, joined; the slot of each distinct
+  // n-gram in it, found for the joint table's generation named.
+  ngram_joint joint;
+  const ngram_joint::slot* distinct_slot[NGRAM_SEQUENCE_MAX] = {nullptr};
+  uint32_t slots_generation = 0;            // 0: not found for this cut
+  // Each column's sum S for this cut, made in one pass with the slots
+  // (summed per column in the cut's order, as a run alone would), when
+  // every distinct n-gram was packed.
+  bool sums_ready = false;
+  double sums[ngram_joint::COLUMNS] = {0};
+  // Each column's fl, by the serial it was worked out for.
+  double floor_log[ngram_joint::COLUMNS] = {0};
+  uint64_t floor_serial[ngram_joint::COLUMNS] = {0};
   uint32_t total = 0;                       // n-grams the cut gives
   uintptr_t stamp = 0;                      // marks the n-grams a cut has met
   // Which packed n-grams a cut has met: a small open-addressed table of

@@ -2,6 +2,7 @@
 #include "engine/run/lang/ngram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -74,9 +75,12 @@ size_t key_mix(uint64_t k) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+std::atomic<uint64_t> last_serial{0};
+
 void index_build(ngram_profile& p) {
   p.index.clear();
   p.index_window = 0;
+  p.serial = 0;
   if (p.window < 1 || p.window > INDEX_WINDOW_MAX) return;
   size_t slots = 16;
   while (slots < 2 * static_cast<size_t>(p.ngrams.count)) slots *= 2;
@@ -100,6 +104,7 @@ void index_build(ngram_profile& p) {
     p.index[at] = {key, log_of(e->value)};
   }
   p.index_window = p.window;
+  p.serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // The index's answer: 1 found (value set), 0 not there, -1 ask the table.
@@ -145,6 +150,167 @@ bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash
   }
 }
 
+// ---- the joint table -------------------------------------------------------
+
+namespace {
+
+using joint_slot = ngram_joint::slot;
+
+// Lookups of other columns before an unused column may go to another profile.
+constexpr uint64_t JOINT_IDLE = 4096;
+constexpr size_t JOINT_VALUES_MAX = 0xFFFF;
+
+uint64_t bits_of(double d) {
+  uint64_t b = 0;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+joint_slot free_slot() {
+  joint_slot s{};
+  s.key = FREE;
+  return s;
+}
+
+// Lays the table out anew in cap slots, leaving out dead keys.
+void joint_relay(ngram_joint& j, size_t cap) {
+  std::vector<joint_slot> fresh(cap, free_slot());
+  size_t keys = 0;
+  for (const joint_slot& s : j.slots) {
+    if (s.key == FREE || std::all_of(s.value, s.value + ngram_joint::COLUMNS, [](uint16_t v) { return v == 0; }))
+      continue;
+    size_t at = key_mix(s.key) & (cap - 1);
+    while (fresh[at].key != FREE) at = (at + 1) & (cap - 1);
+    fresh[at] = s;
+    ++keys;
+  }
+  j.slots.swap(fresh);
+  j.keys = keys;
+}
+
+void joint_column_clear(ngram_joint& j, size_t c) {
+  for (joint_slot& s : j.slots) s.value[c] = 0;
+  j.columns[c].serial = 0;
+  j.columns[c].total = 0;
+  j.columns[c].values.clear();
+}
+
+void joint_changed(ngram_joint& j) {
+  if (++j.generation == 0) j.generation = 1;
+}
+
+}  // namespace
+
+int ngram_joint_column(ngram_joint& j, const ngram_profile& p, uint32_t window) {
+  const uint64_t now = ++j.clock;
+  if (p.serial == 0 || !ngram_profile_packed_ready(p, window)) return -1;
+  if (j.window == window)
+    for (size_t c = 0; c < ngram_joint::COLUMNS; ++c)
+      if (j.columns[c].serial == p.serial) {
+        j.columns[c].used = now;
+        return static_cast<int>(c);
+      }
+  for (uint64_t r : j.refused)
+    if (r == p.serial) return -1;
+  // A free column, else the one unused longest once it has been idle a
+  // while; another window needs every column free or idle.
+  size_t pick = ngram_joint::COLUMNS;
+  bool busy = false;
+  for (size_t c = 0; c < ngram_joint::COLUMNS; ++c) {
+    const ngram_joint::column& col = j.columns[c];
+    if (col.serial == 0) {
+      if (pick == ngram_joint::COLUMNS || j.columns[pick].serial != 0) pick = c;
+    } else if (now - col.used <= JOINT_IDLE) {
+      busy = true;
+    } else if (pick == ngram_joint::COLUMNS || (j.columns[pick].serial != 0 && col.used < j.columns[pick].used)) {
+      pick = c;
+    }
+  }
+  if (pick == ngram_joint::COLUMNS || (j.window != window && busy)) return -1;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    std::vector<uint64_t> bits;
+    bits.reserve(ngram_profile_unique(p));
+    for (const ngram_profile::slot& s : p.index)
+      if (s.key != FREE) bits.push_back(bits_of(s.value));
+    const size_t keys = bits.size();
+    std::sort(bits.begin(), bits.end());
+    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+    if (bits.size() > JOINT_VALUES_MAX) {
+      std::rotate(j.refused, j.refused + 1, j.refused + 4);
+      j.refused[3] = p.serial;
+      return -1;
+    }
+    std::vector<double> values(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) std::memcpy(&values[i], &bits[i], sizeof(double));
+
+    joint_changed(j);
+    if (j.window != window) {
+      ngram_joint_reset(j);
+      j.window = window;
+    }
+    if (j.columns[pick].serial != 0) joint_column_clear(j, pick);
+    // Room for the keys the table lacks, at most three quarters full.
+    size_t missing = keys;
+    if (!j.slots.empty()) {
+      missing = 0;
+      for (const ngram_profile::slot& s : p.index)
+        if (s.key != FREE && !ngram_joint_find(j, s.key, key_mix(s.key))) ++missing;
+    }
+    size_t cap = 16;
+    while (cap * 3 < (j.keys + missing) * 4) cap *= 2;
+    if (j.slots.size() < cap) joint_relay(j, cap);
+    const size_t mask = j.slots.size() - 1;
+    for (const ngram_profile::slot& s : p.index) {
+      if (s.key == FREE) continue;
+      const uint16_t v =
+          static_cast<uint16_t>(std::lower_bound(bits.begin(), bits.end(), bits_of(s.value)) - bits.begin() + 1);
+      size_t at = key_mix(s.key) & mask;
+      while (j.slots[at].key != FREE && j.slots[at].key != s.key) at = (at + 1) & mask;
+      joint_slot& slot = j.slots[at];
+      if (slot.key == FREE) {
+        slot.key = s.key;
+        ++j.keys;
+      }
+      slot.value[pick] = v;
+    }
+    j.columns[pick].serial = p.serial;
+    j.columns[pick].used = now;
+    j.columns[pick].total = p.total;
+    j.columns[pick].values.swap(values);
+    return static_cast<int>(pick);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+void ngram_joint_prefetch(const ngram_joint& j, size_t hash) {
+  if (!j.slots.empty()) __builtin_prefetch(&j.slots[hash & (j.slots.size() - 1)]);
+}
+
+const ngram_joint::slot* ngram_joint_find(const ngram_joint& j, uint64_t key, size_t hash) {
+  if (j.slots.empty()) return nullptr;
+  const size_t mask = j.slots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const joint_slot& s = j.slots[at];
+    if (s.key == key) return &s;
+    if (s.key == FREE) return nullptr;
+  }
+}
+
+void ngram_joint_reset(ngram_joint& j) {
+  std::vector<joint_slot>().swap(j.slots);
+  j.keys = 0;
+  j.window = 0;
+  for (ngram_joint::column& c : j.columns) {
+    c.serial = 0;
+    c.used = 0;
+    c.total = 0;
+    std::vector<double>().swap(c.values);
+  }
+  joint_changed(j);
+}
+
 namespace {
 
 struct hash_table_releaser {
@@ -175,6 +341,7 @@ void ngram_profile_free(ngram_profile* p) {
 void ngram_profile_clear(ngram_profile& p) {
   hash_table_reset(&p.ngrams);
   p.index.clear();
+  p.serial = 0;
   p.total = 0;
   p.value_kind = NGRAM_COUNTS;
   ++p.changes;
@@ -217,11 +384,27 @@ int ngram_profile_lookup(const ngram_profile& p, const int32_t* cps, ngram_value
   return 0;
 }
 
+namespace {
+
+// ASCII without a small letter, short enough to be cased uncut: every
+// locale's upper-casing keeps it as it is.
+bool ascii_upper(const char* t) {
+  constexpr size_t uncut = NGRAM_TEXT_MAX < LOCALE_CASE_MAX ? NGRAM_TEXT_MAX : LOCALE_CASE_MAX;
+  size_t n = 0;
+  for (; t[n]; ++n) {
+    const auto c = static_cast<unsigned char>(t[n]);
+    if (c >= 0x80 || (c >= 'a' && c <= 'z') || n >= uncut) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ngram_text_cut(zx_session_info_* s, uint32_t options, const char* text, int32_t* seq, size_t* count) {
   *count = 0;
   char cased[NGRAM_TEXT_MAX + 1];
   const char* cursor = text;
-  if (!(options & NGRAM_KEEP_CASE)) {
+  if (!(options & NGRAM_KEEP_CASE) && !ascii_upper(text)) {
     uchar_bufcopy(text, cased, sizeof cased);
     locale_uppercase(s, cased, sizeof cased);
     cursor = cased;

@@ -43,6 +43,10 @@ struct zx_ngram_profile {
   };
   std::vector<slot> index;
   uint32_t index_window = 0;
+  // Names the finalised contents the index was built from (unique in the
+  // process, never reused); 0 while there is no index.  Whoever copies the
+  // values elsewhere knows them by it, not by the profile's address.
+  uint64_t serial = 0;
 };
 
 namespace zx {
@@ -99,6 +103,52 @@ void ngram_profile_prefetch_packed(const ngram_profile& p, size_t hash);
 // The log value of a packed n-gram; false when p does not hold it (p
 // packed-ready).
 bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash, double* value);
+
+// The finalised profiles one session scores, side by side: one open-
+// addressed table under the packed n-gram, whose slot holds for each joined
+// profile (a column) 1 + the index of its log value among that profile's
+// distinct values (0: the profile lacks the n-gram).  A text's n-gram is
+// then found once for every candidate, not once per profile.  Columns are
+// known by the profile's serial, so a profile cleared, retrained or freed
+// is never read through its old column; such a column is given to another
+// profile once it has gone unused for a while.
+struct ngram_joint {
+  static constexpr size_t COLUMNS = 8;
+  struct slot {
+    uint64_t key;                // packed n-gram; all ones when free
+    uint16_t value[COLUMNS];
+  };
+  struct column {
+    uint64_t serial = 0;         // 0: free
+    uint64_t used = 0;           // the clock at its last use
+    uint32_t total = 0;          // the profile's total
+    std::vector<double> values;  // distinct log values, ordered by their bits
+  };
+  std::vector<slot> slots;       // a power of two, or empty
+  size_t keys = 0;               // slots taken, dead keys (every value 0) included
+  uint32_t window = 0;
+  column columns[COLUMNS];
+  uint64_t clock = 0;
+  uint32_t generation = 1;       // bumped whenever keys or values change
+  uint64_t refused[4] = {0, 0, 0, 0};  // serials that cannot be joined (too many distinct values)
+};
+
+// The column of p (packed-ready for window), joining it first when it has
+// none; -1 when p cannot be joined now (its lookups then go to its own
+// index).  Joining takes heap memory; finding a joined profile does not.
+int ngram_joint_column(ngram_joint& j, const ngram_profile& p, uint32_t window);
+void ngram_joint_prefetch(const ngram_joint& j, size_t hash);
+// The slot of a packed n-gram, or null when no joined profile holds it.
+const ngram_joint::slot* ngram_joint_find(const ngram_joint& j, uint64_t key, size_t hash);
+// Column c's log value in a slot found: false when its profile lacks it.
+inline bool ngram_joint_value(const ngram_joint& j, const ngram_joint::slot* s, size_t c, double* value) {
+  const uint16_t v = s ? s->value[c] : 0;
+  if (!v) return false;
+  *value = j.columns[c].values[v - 1u];
+  return true;
+}
+// Frees the table and forgets every column.
+void ngram_joint_reset(ngram_joint& j);
 
 // The stored value of the n-gram of cps (the profile's window of them).
 struct ngram_value {
