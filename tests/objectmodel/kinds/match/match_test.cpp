@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ constexpr unsigned NONE = ~0u;
 class MatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    PrepareKb();
+    Activate();
+  }
+  void PrepareKb() {
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
     kb_.Add("l2", Form::Zem, "matchkind");
@@ -52,6 +57,8 @@ class MatchTest : public ::testing::Test {
     kb_.AddLibrary("sonvex", "names.phx");
     kb_.AddVocabulary("small.vcb");
     kb_.AddVocabulary("turkish.vcb");
+  }
+  void Activate() {
     zem_->Path(kb_.root());
     locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
     ASSERT_NE(locale_, nullptr);
@@ -587,6 +594,48 @@ TEST_F(MatchTest, AlignmentCentresTheFixedBoxesOnTheRow) {
   head->Width(2 * centre + 10);
   match->AlignNodesVertical();
   EXPECT_EQ(head->XCoord(), 0u);
+}
+
+class MatchReadOnlyTest : public MatchTest {
+ protected:
+  void SetUp() override {
+    PrepareKb();
+    other_.reset(new tvpptest::OtherHolder(kb_.root()));
+    other_->Hold(kb_.Locale("l2.loc.zem").c_str(), ZX_FILE_ZEM);
+    Activate();
+  }
+  void TearDown() override {
+    MatchTest::TearDown();
+    other_.reset();
+  }
+  std::unique_ptr<tvpptest::OtherHolder> other_;
+};
+
+TEST_F(MatchReadOnlyTest, ActivatingWritesNothingAndEveryWriteIsRefused) {
+  ASSERT_TRUE(locale_->ReadOnly());
+  DefinitionMatchImp* match = Match("Name Match");
+  ASSERT_NE(match, nullptr);
+  EXPECT_EQ(Shown(*match), STORED_ROW);
+  EXPECT_EQ(match->GetMatchcodeLength("Family", 0), 80u);
+  const std::string readOnly = "Error: Locale loaded read-only: L2";
+  const std::vector<std::function<void()>> writes = {
+      [&] { match->UseToken("Middle", true); },
+      [&] { match->UseToken("Family", false); },
+      [&] { match->SetEmbeddedParseDefinition(""); },
+      [&] { match->SetAllowParsedInput(false); },
+      [&] { match->AddMatchRegexlib("Family", "grow.rgx", 0, 100); },
+      [&] { match->SetScheme("", 0, "keyed.sch", true, false, CASE_NONE); },
+      [&] { match->SetTokenMatchcodePositions("Family", 0, 1, 30); },
+      [&] { match->RemoveToken("Name", "Family"); },
+      [&] { match->Clone("Copy", "Name", locale_); },
+  };
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>(writes[i]), readOnly) << i;
+  EXPECT_EQ(Tokens(*match), (Strings{"Family", "Given"}));
+  EXPECT_EQ(match->GetCount(NODE_LIB_REGEX_MATCH, "Family"), 2u);
+  EXPECT_EQ(match->GetMatchcodeLength("Family", 0), 80u);
+  std::string why;
+  EXPECT_TRUE(match->Valid(why)) << why;
 }
 
 }  // namespace
