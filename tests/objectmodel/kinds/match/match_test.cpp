@@ -519,6 +519,10 @@ TEST_F(MatchTest, EmbeddedParseDefinitionReplacesTheTokens) {
   EXPECT_FALSE(match->GetAllowParsedInput());
 
   match->SetEmbeddedParseDefinition("Names");
+  match->SetAllowParsedInput(true);
+  match->SetEmbeddedParseDefinition("");
+  EXPECT_FALSE(match->GetAllowParsedInput());  // also when set directly
+  match->SetEmbeddedParseDefinition("Names");
   EXPECT_EQ(Tokens(*match), Strings{});
   EXPECT_EQ(Shown(*match), (Strings{"Prefix-", "Given-", "Middle-", "Family-", "Suffix-"}));
   std::string why;
