@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "objectmodel/definition/ImplementParameters.h"
@@ -96,6 +97,18 @@ struct ParseOptimizationCalls {
   int (*lengthSet)(zx_session_info_*, int index, int length);
 };
 
+// The same, kept per pattern (i: the pattern's position).
+struct PatternOptimizationCalls {
+  int (*overrideGet)(zx_session_info_*, int index, int i, int* flag);
+  int (*overrideSet)(zx_session_info_*, int index, int i, int flag);
+  int (*limitGet)(zx_session_info_*, int index, int i, int* limit);
+  int (*limitSet)(zx_session_info_*, int index, int i, int limit);
+  int (*levelsGet)(zx_session_info_*, int index, int i, int* levels);
+  int (*levelsSet)(zx_session_info_*, int index, int i, int levels);
+  int (*lengthGet)(zx_session_info_*, int index, int i, int* length);
+  int (*lengthSet)(zx_session_info_*, int index, int i, int length);
+};
+
 // A token's list of libraries, each with the sensitivity range (low, high)
 // for which it takes part in a run.  The engine takes and gives the range
 // as (high, low); the bindings swap it, so callers keep (low, high).
@@ -124,6 +137,10 @@ void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, 
 bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop);
 unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop);
 void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls);
+// The category abbreviations of every vocabulary the engine lists now (a
+// box that replaces its vocabulary tells the definition before it shows the
+// new one, so the boxes cannot be asked).
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls);
 
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood);
@@ -174,6 +191,11 @@ ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, cons
 // override goes on first.
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                           const ParameterParseOptimization* settings);
+// Pattern i's settings, by the same rules.
+ParameterParseOptimizationImp GetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                                                     DefinitionImp* owner, unsigned i);
+void SetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                            const ParameterParseOptimization* settings, unsigned i);
 
 }  // namespace binding
 
