@@ -64,7 +64,6 @@ class TVPP_API Definition {
   };
 TVPP_DEFINITION_KIND(DefinitionGender)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
-TVPP_DEFINITION_KIND(DefinitionMatch)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
 
@@ -83,6 +82,21 @@ class TVPP_API DefinitionParse : public virtual Definition {
 
  protected:
   ~DefinitionParse() = default;
+};
+
+// A match definition: match codes of a string or of parsed input, per token
+// and sensitivity.
+class TVPP_API DefinitionMatch : public virtual Definition {
+ public:
+  DefinitionMatch() = default;
+  DefinitionMatch(const DefinitionMatch&) = default;
+  DefinitionMatch& operator=(const DefinitionMatch&) = default;
+
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionMatch() = default;
 };
 
 // An identification: which of its entity values a string holds.

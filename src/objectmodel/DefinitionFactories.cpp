@@ -10,6 +10,7 @@
 #include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 #include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
+#include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -40,7 +41,7 @@ DefinitionFactories& Row(DefinitionType type) {
       {},  // gender
       RowOf<DefinitionExtractionImp>(),  // extraction
       RowOf<DefinitionIdentificationImp>(),  // identification
-      {},  // match
+      RowOf<DefinitionMatchImp>(),  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       {},  // standardization

@@ -101,6 +101,13 @@ class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
   }
 };
 
+// Stand-ins take no parsed input.
+template <class Self>
+class StandInKind<TVPP::DefinitionMatch, Self> : public TVPP::DefinitionMatch {
+ public:
+  bool ParsedInputAllowed() const override { return false; }
+};
+
 // Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)
 // for the entity values.
 template <class Self>

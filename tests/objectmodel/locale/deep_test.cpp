@@ -241,6 +241,8 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
     std::vector<DefinitionType> allButMatch = RecordingRows::AllKinds();
     allButMatch.erase(allButMatch.begin() + DEFINITION_MATCH);
     RecordingRows stubs(allButMatch);
+    // Every kind has its classes now: the match row is emptied for this.
+    DefinitionFactoriesOverride noMatch(DEFINITION_MATCH, DefinitionFactories{});
     LocaleDeepImp* engbr = Activate("ENGBR");
     EXPECT_TRUE(engbr->ReadOnly());
     EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no match definition
@@ -253,11 +255,11 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No stand-in rows: one line for the one kind here without its class yet
-  // (match; pattern analysis, case, parse and language guess have theirs).
+  // No stand-in rows: every kind of this locale has its classes, so it is
+  // editable and reports no kind line.
   LocaleDeepImp* engbr = Activate("ENGBR");
-  EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()), (Strings{std::string("Match Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
+  EXPECT_FALSE(engbr->ReadOnly());
+  EXPECT_TRUE(OwnLines(engbr->LoadErrors()).empty());
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
@@ -362,10 +364,12 @@ TEST_F(DeepTest, CreateAndCopyReachTheKindsThroughTheirRows) {
 
 TEST_F(DeepTest, CreatingAKindWithoutARowIsRefused) {
   Root({"l1"});
+  // Every kind has its classes now: the extraction row is emptied for this.
+  DefinitionFactoriesOverride noExtraction(DEFINITION_EXTRACTION, DefinitionFactories{});
   LocaleDeepImp* l1 = Activate("L1");
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_MATCH, "M", "Text"); }),
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_EXTRACTION, "X", "Text"); }),
             "Error: Method is not applicable for this definition");
-  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_MATCH).empty());
+  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_EXTRACTION).empty());
 }
 
 // ---- the older stored form ----
