@@ -63,19 +63,21 @@ class Kb {
 
   // Writes the library fixture tests/kb/<folder>/<file>.xml enciphered into
   // the root's folder of that name, where the engine looks for it
-  // ("grammar", "addr.gmr").
-  void AddLibrary(const std::string& folder, const std::string& file) {
+  // ("grammar", "addr.gmr"); from names another fixture folder to read it
+  // from.
+  void AddLibrary(const std::string& folder, const std::string& file, const std::string& from = "") {
     fs::create_directories(root_ + "/" + folder);
-    Encipher(std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
+    Encipher(std::string(TVPP_TEST_KB) + "/" + (from.empty() ? folder : from) + "/" + file + ".xml",
+             root_ + "/" + folder + "/" + file);
   }
 
   // Writes the vocabulary fixture tests/kb/vocab/<file>.xml in the vault
   // form into the root's "vocab" folder ("small.vcb").
-  void AddVocabulary(const std::string& file) {
+  void AddVocabulary(const std::string& file, const std::string& from = "vocab") {
     fs::create_directories(root_ + "/vocab");
     zx_session_info_* writer = nullptr;
     ASSERT_EQ(zx_init(&writer, nullptr), 0);
-    const std::string source = std::string(TVPP_TEST_KB) + "/vocab/" + file + ".xml";
+    const std::string source = std::string(TVPP_TEST_KB) + "/" + from + "/" + file + ".xml";
     EXPECT_EQ(zx_aaaaof(writer, 0, source.c_str(), (root_ + "/vocab/" + file).c_str()), 0) << source;
     zx_close(writer);
   }
