@@ -66,7 +66,6 @@ TVPP_DEFINITION_KIND(DefinitionGender)
 TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionIdentification)
-TVPP_DEFINITION_KIND(DefinitionMatch)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
 
@@ -85,6 +84,21 @@ class TVPP_API DefinitionParse : public virtual Definition {
 
  protected:
   ~DefinitionParse() = default;
+};
+
+// A match definition: match codes of a string or of parsed input, per token
+// and sensitivity.
+class TVPP_API DefinitionMatch : public virtual Definition {
+ public:
+  DefinitionMatch() = default;
+  DefinitionMatch(const DefinitionMatch&) = default;
+  DefinitionMatch& operator=(const DefinitionMatch&) = default;
+
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionMatch() = default;
 };
 
 // A pattern analysis: an input's pattern by one regular-expression library.

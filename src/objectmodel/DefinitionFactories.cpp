@@ -6,6 +6,7 @@
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
+#include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -36,7 +37,7 @@ DefinitionFactories& Row(DefinitionType type) {
       {},  // gender
       {},  // extraction
       {},  // identification
-      {},  // match
+      RowOf<DefinitionMatchImp>(),  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       {},  // standardization

@@ -16,6 +16,7 @@
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Output.h"
+#include "tvpp/StartEndPair.h"
 
 namespace tvpptest {
 
@@ -50,6 +51,19 @@ void DisposeSlotResult(R& result) {
     (void)result;
 }
 
+// What a slot fills into an argument for the caller to end is ended here
+// (the match-code windows).
+template <class A>
+void DisposeSlotArgument(A& argument) {
+  if constexpr (std::is_same_v<A, TVPP::MatchcodePositions>) {
+    for (auto& entry : argument)
+      for (TVPP::StartEndPair* pair : entry.second) TVPP::PoolDestroy(pair);
+    argument.clear();
+  } else {
+    (void)argument;
+  }
+}
+
 template <class F>
 struct DefaultCall;
 template <class R, class... P>
@@ -61,6 +75,13 @@ struct DefaultCall<R(P...)> {
     std::tuple<std::remove_cv_t<std::remove_reference_t<P>>...> arguments{};
     std::apply(
         [&](auto&... a) {
+          // Ended also when the call throws half-way.
+          struct Arguments {
+            std::tuple<decltype(a)&...> held;
+            ~Arguments() {
+              std::apply([](auto&... each) { (DisposeSlotArgument(each), ...); }, held);
+            }
+          } guard{std::tie(a...)};
           if constexpr (std::is_void_v<R>) {
             (definition.*method)(a...);
           } else {

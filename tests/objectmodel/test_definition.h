@@ -79,6 +79,13 @@ class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
   }
 };
 
+// Stand-ins take no parsed input.
+template <class Self>
+class StandInKind<TVPP::DefinitionMatch, Self> : public TVPP::DefinitionMatch {
+ public:
+  bool ParsedInputAllowed() const override { return false; }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>

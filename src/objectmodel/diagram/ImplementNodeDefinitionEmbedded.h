@@ -93,6 +93,10 @@ class NodeDefinitionEmbeddedParseImp final
   Output* Run(const std::string& input) override { return RunOwner(input); }
   bool CanBeEmpty() const override;
 
+  // The owner shows the name its engine definition already holds (after a
+  // rename or a re-point), writing nothing.
+  void ShowDefinitionName(const std::string& name) { definitionName_ = name; }
+
  private:
   bool allowParsedInput_ = false;
   std::string definitionName_;

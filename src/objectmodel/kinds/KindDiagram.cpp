@@ -32,6 +32,36 @@ void PlaceBelow(const DefinitionImp& owner, const Node* previous, NodeType type,
   y = static_cast<unsigned>(std::min(below, MAX_COORDINATE));
 }
 
+void PlaceRightOf(const DefinitionImp& owner, const Node& left, NodeType type, unsigned& x, unsigned& y) {
+  const NodeType beside = left.Type();
+  const long long right = static_cast<long long>(left.XCoord()) + left.Width() +
+                          Node::DefaultRightSpacing(beside, ColumnOf(owner, beside)) +
+                          Node::DefaultLeftSpacing(type, ColumnOf(owner, type));
+  x = static_cast<unsigned>(std::min(right, MAX_COORDINATE));
+  y = left.YCoord();
+}
+
+void PlaceUnderRow(const DefinitionImp& owner, const std::vector<Node*>& row, const Node* above, NodeType type,
+                   unsigned& x, unsigned& y) {
+  if (row.empty()) return PlaceBelow(owner, above, type, x, y);
+  long long sum = 0;
+  long long lowest = 0;
+  const Node* bottom = row.front();
+  for (const Node* box : row) {
+    sum += box->XCoord();
+    const long long end = static_cast<long long>(box->YCoord()) + box->Height();
+    if (end > lowest) {
+      lowest = end;
+      bottom = box;
+    }
+  }
+  const NodeType last = bottom->Type();
+  const long long below = lowest + Node::DefaultBottomSpacing(last, ColumnOf(owner, last)) +
+                          Node::DefaultTopSpacing(type, ColumnOf(owner, type));
+  x = static_cast<unsigned>(sum / static_cast<long long>(row.size()));
+  y = static_cast<unsigned>(std::min(below, MAX_COORDINATE));
+}
+
 void BuildColumn(DefinitionImp& owner, TableRef<DiagramRow> rows, std::vector<Node*>& nodes, const char* source) {
   for (const DiagramRow& row : rows) {
     Node* previous = nodes.empty() ? nullptr : nodes.back();

@@ -24,6 +24,14 @@ void BuildColumn(DefinitionImp& owner, TableRef<DiagramRow> rows, std::vector<No
 // Where the box of type goes below previous (null: the top, 0, 0).
 void PlaceBelow(const DefinitionImp& owner, const Node* previous, NodeType type, unsigned& x, unsigned& y);
 
+// Where the box of type goes right of left in a row: same y, x = left's x +
+// its width + its right spacing + the new box's left spacing.
+void PlaceRightOf(const DefinitionImp& owner, const Node& left, NodeType type, unsigned& x, unsigned& y);
+// Where the box of type goes under a row of boxes: at the mean of their x
+// (rounded down), below the lowest of them.  An empty row: below above.
+void PlaceUnderRow(const DefinitionImp& owner, const std::vector<Node*>& row, const Node* above, NodeType type,
+                   unsigned& x, unsigned& y);
+
 // Diagram-table factories for the usual box shapes.
 template <class Head>
 NodeImp* MakeHeadBox(DefinitionImp* owner, unsigned, unsigned, const std::vector<Node*>&) {

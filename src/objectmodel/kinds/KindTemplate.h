@@ -81,6 +81,7 @@ class KindTemplate : public Interface, public DefinitionImp {
       why = Traits().invalidDiagram;
       return false;
     }
+    if (!static_cast<const Self*>(this)->KindValid(why)) return false;
     if (locale_ && kindlocale::IsReadOnly(*locale_)) return true;
     try {
       Current();
@@ -94,6 +95,10 @@ class KindTemplate : public Interface, public DefinitionImp {
     }
     return true;
   }
+
+  // What a kind asks beyond its boxes before the engine flag is set; a layer
+  // or kind with more to ask hides this one (false with why set).
+  bool KindValid(std::string&) const { return true; }
 
   // ---- the slots every kind answers ----
   void Export(zx_xml_file* parent) const override {

@@ -111,6 +111,38 @@ void RemoveAllNames(const BindingSite& site, const NameListCalls& calls) {
   ZxCall(site.session, calls.removeAll, site.index);
 }
 
+void GetRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, unsigned k, std::string& name,
+               int* low, int* high) {
+  name.clear();
+  std::vector<char> buffer = Buffer(calls.nameSize);
+  int top = 0;
+  int bottom = 0;
+  ZxCall(site.session, calls.get, site.index, t, Int(k), buffer.data(), &top, &bottom);
+  buffer.back() = '\0';
+  name = Text(buffer);
+  if (low) *low = bottom;
+  if (high) *high = top;
+}
+
+void SetRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, unsigned k, const std::string& name,
+               int low, int high) {
+  ZxCall(site.session, calls.set, site.index, t, Int(k), name.c_str(), static_cast<unsigned>(high),
+         static_cast<unsigned>(low));
+}
+
+unsigned AddRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, const std::string& name,
+                   int low, int high) {
+  ZxCall(site.session, calls.add, site.index, t, name.c_str(), static_cast<unsigned>(high),
+         static_cast<unsigned>(low));
+  int n = 0;
+  ZxCall(site.session, calls.count, site.index, t, &n);
+  return n > 0 ? static_cast<unsigned>(n - 1) : 0u;
+}
+
+void RemoveAllRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t) {
+  ZxCall(site.session, calls.removeAll, site.index, t);
+}
+
 void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, std::string& name, bool& stop) {
   name.clear();
   stop = false;

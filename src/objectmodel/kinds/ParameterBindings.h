@@ -96,6 +96,18 @@ struct ParseOptimizationCalls {
   int (*lengthSet)(zx_session_info_*, int index, int length);
 };
 
+// A token's list of libraries, each with the sensitivity range (low, high)
+// for which it takes part in a run.  The engine takes and gives the range
+// as (high, low); the bindings swap it, so callers keep (low, high).
+struct TokenRangeListCalls {
+  int (*get)(zx_session_info_*, int index, int t, int k, char* name, int* high, int* low);
+  int (*set)(zx_session_info_*, int index, int t, int k, const char* name, unsigned high, unsigned low);
+  int (*add)(zx_session_info_*, int index, int t, const char* name, unsigned high, unsigned low);
+  int (*count)(zx_session_info_*, int index, int t, int* count);
+  int (*removeAll)(zx_session_info_*, int index, int t);
+  std::size_t nameSize;
+};
+
 namespace binding {
 
 unsigned Count(const BindingSite& site, int (*count)(zx_session_info_*, int, int*));
@@ -137,6 +149,17 @@ void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std:
 // The engine's 1 is true (or, with anyPositive, every value above 0).
 bool GetFlag(const BindingSite& site, const FlagCalls& calls, bool anyPositive = false);
 void SetFlag(const BindingSite& site, const FlagCalls& calls, bool flag);
+
+// Token t's entry k: name (cleared first), and the range where low and
+// high are not null.
+void GetRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, unsigned k, std::string& name,
+               int* low, int* high);
+void SetRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, unsigned k, const std::string& name,
+               int low, int high);
+// The new entry's position: the token's count after the add, minus one.
+unsigned AddRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t, const std::string& name,
+                   int low, int high);
+void RemoveAllRanged(const BindingSite& site, const TokenRangeListCalls& calls, int t);
 
 // One setting a definition: whether it is on, and its threshold.
 bool GetFuzzy(const BindingSite& site, const FuzzyCalls& calls, int* threshold);

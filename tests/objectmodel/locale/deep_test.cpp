@@ -253,11 +253,11 @@ TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No stand-in rows: one line per kind of the four without classes yet
-  // (pattern analysis and parse have their own).
+  // No stand-in rows: one line per kind of the locale without classes yet
+  // (pattern analysis, parse and match have their own).
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 3u);
+  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 2u);
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
@@ -363,9 +363,9 @@ TEST_F(DeepTest, CreateAndCopyReachTheKindsThroughTheirRows) {
 TEST_F(DeepTest, CreatingAKindWithoutARowIsRefused) {
   Root({"l1"});
   LocaleDeepImp* l1 = Activate("L1");
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_MATCH, "M", "Text"); }),
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_CASE, "C", "Text"); }),
             "Error: Method is not applicable for this definition");
-  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_MATCH).empty());
+  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_CASE).empty());
 }
 
 // ---- the older stored form ----

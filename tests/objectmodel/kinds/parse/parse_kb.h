@@ -1,5 +1,6 @@
 // The knowledge base the parse-kind suites open: locale L2 with its "Names"
-// parse definition, and the libraries it and its edits name.
+// and "Brackets" parse definitions, and the libraries they and their edits
+// name.
 #pragma once
 
 #include "kb_fixture.h"
@@ -11,6 +12,7 @@ inline void AddParseKindKb(Kb& kb) {
   for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb.AddLibrary("regexlib", file);
   kb.AddLibrary("grammar", "person.gmr");
   kb.AddLibrary("grammar", "addr.gmr");
+  kb.AddLibrary("grammar", "brackets.gmr");
   kb.AddLibrary("chopinfo", "basic.chp");
   kb.AddVocabulary("small.vcb");
   kb.AddVocabulary("turkish.vcb");

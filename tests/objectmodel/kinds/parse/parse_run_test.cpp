@@ -282,6 +282,40 @@ TEST_F(ParseRunTest, EmptyInputHasNoSolutionAndTokensWithoutCategoriesNoMappings
   EXPECT_EQ(mappings->Result().size(), tokens.size());  // the pairs are still listed
 }
 
+TEST_F(ParseRunTest, AParserGivingUpAtItsResourceLimitShowsAsAbandoned) {
+  // "Brackets": every bracketing of X words is a solution; at the lowest
+  // resource limit forty words outgrow the chart, two do not.
+  auto* brackets = dynamic_cast<DefinitionParseImp*>(locale_->FindDefinition("Brackets", DEFINITION_PARSE));
+  ASSERT_NE(brackets, nullptr);
+  EXPECT_EQ(brackets->GetParseOptimization(0).ResourceLimit(), 0u);
+  std::string why;
+  EXPECT_TRUE(brackets->Valid(why)) << why;
+  std::string forty = "x";
+  for (int i = 1; i < 40; ++i) forty += " x";
+  struct Case {
+    std::string input;
+    bool abandoned;
+  };
+  for (const Case& c : {Case{forty, true}, Case{"x x", false}}) {
+    SCOPED_TRACE(c.input);
+    Output* run = brackets->Run(c.input, NODE_PATTERN_PARSE, 0, "");
+    std::unique_ptr<OutputNodePatternParse> pattern(dynamic_cast<OutputNodePatternParse*>(run));
+    ASSERT_NE(pattern, nullptr);
+    EngineParse engine(brackets, c.input);
+    EXPECT_EQ(engine.status, c.abandoned ? 202 : 0);
+    int flag = -1, solutions = -1;
+    ASSERT_GE(zx_parse_info_abandoned_flag_get(brackets->Session(), engine.info, &flag), 0);
+    zx_aaaahp(engine.info, &solutions);
+    EXPECT_EQ(flag, c.abandoned ? 1 : 0);
+    EXPECT_EQ(pattern->Abandoned(), c.abandoned);
+    EXPECT_EQ(pattern->Result().size(), static_cast<std::size_t>(solutions));
+    EXPECT_EQ(pattern->Changed(), solutions > 0);
+    if (!c.abandoned) {
+      EXPECT_GT(solutions, 0);
+    }
+  }
+}
+
 TEST_F(ParseRunTest, RefusalsComeBeforeTheEngineRuns) {
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { names_->Run("a b", NODE_TOKEN_MAPPINGS_EXTRACTION, 0, ""); }),
             "Error: Node type is not valid for this definition");

@@ -7,7 +7,8 @@
 // "Names" on Name: grammar person.gmr (root NAME), chopper basic.chp, three
 // preprocessing regexlibs, one normalization regexlib, the vocabulary
 // small.vcb (categories VERB, NOUN), two default categories, token
-// categories and a no-solution entry for Given.
+// categories and a no-solution entry for Given; and "Brackets" on Pair
+// (grammar brackets.gmr: S -> X | S S, every word an X, resource limit 2000).
 #include <gtest/gtest.h>
 
 #include <algorithm>
