@@ -62,11 +62,9 @@ class TVPP_API Definition {
   };
 TVPP_DEFINITION_KIND(DefinitionCase)
 TVPP_DEFINITION_KIND(DefinitionExtraction)
-TVPP_DEFINITION_KIND(DefinitionGender)
 TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionIdentification)
-TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
 
 // A parse definition: splits a string into the tokens of its datatype.
@@ -99,6 +97,39 @@ class TVPP_API DefinitionMatch : public virtual Definition {
 
  protected:
   ~DefinitionMatch() = default;
+};
+
+// A standardization definition: the tokens of a string, each processed,
+// joined into the standard form.
+class TVPP_API DefinitionStandardization : public virtual Definition {
+ public:
+  DefinitionStandardization() = default;
+  DefinitionStandardization(const DefinitionStandardization&) = default;
+  DefinitionStandardization& operator=(const DefinitionStandardization&) = default;
+
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionStandardization() = default;
+};
+
+// A gender analysis: which of its entities (gender values) a name stands for.
+class TVPP_API DefinitionGender : public virtual Definition {
+ public:
+  DefinitionGender() = default;
+  DefinitionGender(const DefinitionGender&) = default;
+  DefinitionGender& operator=(const DefinitionGender&) = default;
+
+  // Its entities in order, as value and description.
+  virtual void AllEntities(std::vector<AbbrevDesc>& out) const = 0;
+  // The categories of the vocabularies its token groups show, added to out.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionGender() = default;
 };
 
 // A pattern analysis: an input's pattern by one regular-expression library.

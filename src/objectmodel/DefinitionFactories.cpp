@@ -6,8 +6,10 @@
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
+#include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
+#include "objectmodel/kinds/standardization/ImplementDefinitionStandardization.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
 namespace TVPP {
@@ -34,13 +36,13 @@ DefinitionFactories& Row(DefinitionType type) {
   // By DefinitionType; the last row stays empty for DEFINITION_NONE.
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
       {},  // case
-      {},  // gender
+      RowOf<DefinitionGenderImp>(),  // gender
       {},  // extraction
       {},  // identification
       RowOf<DefinitionMatchImp>(),  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
-      {},  // standardization
+      RowOf<DefinitionStandardizationImp>(),  // standardization
       {},  // language guess
       {},  // locale guess
       {},
