@@ -197,8 +197,9 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
     return std::string(name.data());
   }
   // Another parse definition ("" for none): every token goes (with its
-  // settings); without one the datatype's token comes back; the row shows
-  // the new tokens, switched off.  The name already set changes nothing.
+  // settings); without one the datatype's token comes back and parsed input
+  // is no longer allowed; the row shows the new tokens, switched off.  The
+  // name already set changes nothing.
   void SetEmbeddedParseDefinition(const std::string& name) override {
     if (name == GetEmbeddedParseDefinition()) return;
     Writing();
@@ -208,6 +209,8 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
     ZxCall(this->session_, calls.parseIndexSet, EngineIndex(), parse);
     for (unsigned n = TokenCount(); n > 0; --n) ZxCall(this->session_, calls.tokenDelete, EngineIndex(), 0);
     if (name.empty()) {
+      // Parsed input names the parse definition's tokens: none without one.
+      ZxCall(this->session_, calls.parsedInputSet, EngineIndex(), 0);
       int added = -1;
       ZxCall(this->session_, calls.tokenAppend, EngineIndex(), &added);
       ZxCall(this->session_, calls.tokenRename, EngineIndex(), added, this->datatype_.c_str());

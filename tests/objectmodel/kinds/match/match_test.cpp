@@ -11,6 +11,7 @@
 // without a parse definition (one token, Phone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "engine_session.h"
 #include "kb_fixture.h"
 #include "seeded_appearance.h"
 #include "objectmodel/diagram/ImplementGroupToken.h"
@@ -517,6 +519,10 @@ TEST_F(MatchTest, EmbeddedParseDefinitionReplacesTheTokens) {
   EXPECT_FALSE(match->GetAllowParsedInput());
 
   match->SetEmbeddedParseDefinition("Names");
+  match->SetAllowParsedInput(true);
+  match->SetEmbeddedParseDefinition("");
+  EXPECT_FALSE(match->GetAllowParsedInput());  // also when set directly
+  match->SetEmbeddedParseDefinition("Names");
   EXPECT_EQ(Tokens(*match), Strings{});
   EXPECT_EQ(Shown(*match), (Strings{"Prefix-", "Given-", "Middle-", "Family-", "Suffix-"}));
   std::string why;
@@ -594,6 +600,93 @@ TEST_F(MatchTest, AlignmentCentresTheFixedBoxesOnTheRow) {
   head->Width(2 * centre + 10);
   match->AlignNodesVertical();
   EXPECT_EQ(head->XCoord(), 0u);
+}
+
+// What the engine holds of a match definition, read through its exports.
+Strings EngineView(zx_session_info_* session, const std::string& name) {
+  EXPECT_EQ(zx_locale_set(session, 800001), 0);
+  int d = -1;
+  EXPECT_EQ(zx_match_defn_index_get_by_name(session, name.c_str(), &d), 0) << name;
+  std::vector<char> text(ZX_PARSE_CAT_REGEXLIB_NAME_SIZE, '\0');
+  const auto s = [&] { return std::string(text.data()); };
+  const auto n = [](long v) { return std::to_string(v); };
+  Strings view;
+  int flag = 0;
+  zx_match_defn_parsed_input_flag_get(session, d, &flag);
+  text[0] = '\0';
+  zx_match_defn_parse_defn_name_get(session, d, text.data());
+  view.push_back("parse " + s() + " parsed " + n(flag));
+  int count = 0;
+  zx_aaaaez(session, d, &count);
+  for (int k = 0; k < count; ++k) {
+    unsigned word = 0;
+    zx_aaaadr(session, d, k, text.data(), &word);
+    view.push_back("preprocessing " + s() + " " + n(word & 0x03u));
+  }
+  int tokens = 0;
+  zx_aaaaqi(session, d, &tokens);
+  for (int t = 0; t < tokens; ++t) {
+    zx_aaaaqj(session, d, t, text.data());
+    zx_match_defn_automatic_uppercasing_get(session, d, t, &flag);
+    view.push_back("token " + s() + " uppercasing " + n(flag));
+    using Get = int (*)(zx_session_info_*, int, int, int, char*, int*, int*);
+    using Count = int (*)(zx_session_info_*, int, int, int*);
+    const std::pair<Count, Get> lists[] = {{zx_aaaafk, zx_aaaafl}, {zx_aaaafo, zx_aaaafp}, {zx_aaaafw, zx_aaaafx},
+                                           {zx_aaaafs, EngineMatchScheme}};
+    for (const auto& [countOf, get] : lists) {
+      int entries = 0;
+      countOf(session, d, t, &entries);
+      for (int k = 0; k < entries; ++k) {
+        int high = 0;
+        int low = 0;
+        get(session, d, t, k, text.data(), &high, &low);
+        view.push_back("  " + s() + " " + n(low) + "-" + n(high));
+      }
+    }
+    for (int level = 0; level < 10; ++level) {
+      unsigned sensitivity = 0;
+      int start = 0;
+      int end = 0;
+      zx_aaaaga(session, d, t, level, &sensitivity, &start, &end);
+      view.push_back("  window " + n(sensitivity) + " " + n(start) + "-" + n(end));
+    }
+  }
+  return view;
+}
+
+TEST_F(MatchTest, EditsSurviveASaveAndAnotherSessionsLoad) {
+  DefinitionMatchImp* match = Match("Name Match");
+  ASSERT_NE(match, nullptr);
+  match->UseToken("Middle", true);
+  match->AddMatchRegexlib("Middle", "grow.rgx", 20, 80);
+  match->AddNoiseVocab("Middle", "turkish.vcb", 0, 100);
+  match->AddPhoneticsLib("Middle", "names.phx", 50, 95);
+  match->AddMatchScheme("Middle", "streets.sch", true, true, 55, 90);
+  match->SetTokenMatchcodePositions("Middle", 0, 21, 24);
+  match->SetAutomaticUppercasing("Given", false);
+  match->SetNoiseVocab("Family", 1, "small.vcb", 5, 50);
+  match->AddScheme("", "keyed.sch", false, true, CASE_NONE);
+  match->SetAllowParsedInput(false);
+  DefinitionMatchImp* phone = Create("Fresh Phone", "Phone");
+  ASSERT_NE(phone, nullptr);
+  phone->SetTokenMatchcodePositions("Phone", 9, 1, 3);
+  std::string why;
+  ASSERT_TRUE(match->Valid(why)) << why;
+  ASSERT_TRUE(phone->Valid(why)) << why;
+  const Strings edited = EngineView(zem_->Session(), "Name Match");
+  const Strings fresh = EngineView(zem_->Session(), "Fresh Phone");
+  for (const char* line : {"parse Names parsed 0", "preprocessing keyed.sch 3", "token Middle uppercasing 1",
+                           "  grow.rgx 20-80", "  streets.sch 55-90", "  window 95 21-24", "  small.vcb 5-50",
+                           "token Given uppercasing 0"})
+    EXPECT_NE(std::find(edited.begin(), edited.end(), line), edited.end()) << line;
+  EXPECT_NE(std::find(fresh.begin(), fresh.end(), "  window 50 1-3"), fresh.end());
+
+  zem_->Save();
+  tvpptest::EngineSession other;
+  ASSERT_EQ(zx_zem_path_set(other, kb_.root().c_str()), 0);
+  ASSERT_GE(zx_zem_locale_load(other, 800001, ZX_LOAD_ALL), 0);
+  EXPECT_EQ(EngineView(other, "Name Match"), edited);
+  EXPECT_EQ(EngineView(other, "Fresh Phone"), fresh);
 }
 
 class MatchReadOnlyTest : public MatchTest {
