@@ -189,6 +189,36 @@ TEST_F(GenderTest, EntityRenamesReachTheGroupsAndAFailedRegexlibKeepsTheEntry) {
             "Error: Token is not in use");
 }
 
+TEST_F(GenderTest, ShiftNodesMovesWhatFollowsTheBox) {
+  // The token-order box is a box above the row: the row and the scoring
+  // move down; a group moves the later groups right and the scoring down.
+  struct Case {
+    unsigned position;
+    std::vector<int> dx, dy;  // expected move of every node
+  };
+  const std::vector<Case> cases = {
+      {2, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 9, 9, 9, 9, 9, 9}},
+      {4, {0, 0, 0, 0, 0, 7, 7, 7, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 9}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 9, 9, 9, 9, 9, 9, 9, 9}},
+      {8, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    const std::vector<Node*> nodes = gender_->Nodes();
+    ASSERT_EQ(nodes.size(), c.dx.size());
+    std::vector<unsigned> x, y;
+    for (Node* node : nodes) {
+      x.push_back(node->XCoord());
+      y.push_back(node->YCoord());
+    }
+    gender_->ShiftNodes(nodes[c.position], 7, 9);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(static_cast<int>(nodes[i]->XCoord() - x[i]), c.dx[i]) << i;
+      EXPECT_EQ(static_cast<int>(nodes[i]->YCoord() - y[i]), c.dy[i]) << i;
+    }
+  }
+}
+
 TEST_F(GenderTest, TokenOrderIsCheckedThenTheRowFollowsIt) {
   for (const Strings& bad : {Strings{"Given"}, Strings{"Given", "Given"}, Strings{"Given", "Prefix"}}) {
     EXPECT_THROW(gender_->SetTokenOrder(bad), ExceptionInvalidInput);
