@@ -12,12 +12,14 @@
 #include "kb_fixture.h"
 #include "objectmodel/diagram/ImplementGroupToken.h"
 #include "objectmodel/diagram/ImplementNodeDefinitionEmbedded.h"
+#include "objectmodel/kinds/KindDiagram.h"
 #include "objectmodel/kinds/standardization/ImplementDefinitionStandardization.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "recording_kind.h"
 #include "slot_calls.h"
 #include "stdzn_kb.h"
+#include "test_box.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -116,6 +118,22 @@ TEST_F(StdznTest, StoredRowThenANewDefinition) {
   // the runs, which come with the standardization run.
   EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*std_, DEFINITION_STANDARDIZATION),
             (Strings{"203 Run", "204 Run"}));
+}
+
+TEST_F(StdznTest, TheConcatenatorStandsUnderTheMeanOfTheGroupsAndBelowTheLowest) {
+  // Groups of width 100 at x 0 and 130, the second one taller.
+  tvpptest::TestBox first, second;
+  first.Width(100);
+  second.Width(100);
+  second.XCoord(130, false);
+  first.YCoord(40, false);
+  second.YCoord(40, false);
+  first.Height(50);
+  second.Height(80);
+  unsigned x = 0, y = 0;
+  PlaceUnderRow(*std_, {&first, &second}, nullptr, NODE_TOKEN_CONCATENATOR, x, y);
+  EXPECT_EQ(x, 65u);
+  EXPECT_GE(y, 120u);  // under the taller group, whatever its spacings
 }
 
 TEST_F(StdznTest, ShiftingASecondGroupMovesTheThirdRightAndTheConcatenatorDown) {
