@@ -17,6 +17,7 @@
 #include "objectmodel/diagram/ImplementNodeDefinitionEmbedded.h"
 #include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "slot_calls.h"
 #include "tvpp/tvpp.h"
@@ -187,6 +188,17 @@ TEST_F(GenderTest, EntityRenamesReachTheGroupsAndAFailedRegexlibKeepsTheEntry) {
   EXPECT_EQ(regexlib + "/" + value, "endings.rgx/W");
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { gender_->GetTokenStopFlag("Prefix"); }),
             "Error: Token is not in use");
+}
+
+TEST_F(GenderTest, ACloneKeepsTheTokensOfItsParseDefinition) {
+  PoolPtr<DefinitionGenderImp> kept(gender_->Clone("Kept Gender", "Pair", locale_));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(Row(*kept), "Given+ Family+ Prefix- Middle- Suffix- ");
+  EXPECT_EQ(Entities(*kept), "M=Male F=Female U=Unknown ");
+  EXPECT_TRUE(kept->GetTokenStopFlag("Family"));
+  std::string why;
+  EXPECT_TRUE(kept->Valid(why)) << why;
+  kept->Unload();
 }
 
 TEST_F(GenderTest, ShiftNodesMovesWhatFollowsTheBox) {

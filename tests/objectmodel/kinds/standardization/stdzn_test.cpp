@@ -15,6 +15,7 @@
 #include "objectmodel/kinds/KindDiagram.h"
 #include "objectmodel/kinds/standardization/ImplementDefinitionStandardization.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "recording_kind.h"
 #include "slot_calls.h"
@@ -134,6 +135,15 @@ TEST_F(StdznTest, TheConcatenatorStandsUnderTheMeanOfTheGroupsAndBelowTheLowest)
   PlaceUnderRow(*std_, {&first, &second}, nullptr, NODE_TOKEN_CONCATENATOR, x, y);
   EXPECT_EQ(x, 65u);
   EXPECT_GE(y, 120u);  // under the taller group, whatever its spacings
+}
+
+TEST_F(StdznTest, ACloneKeepsItsTokensAndTheirSettings) {
+  PoolPtr<DefinitionStandardizationImp> copy(std_->Clone("Std Copy", "Pair", locale_));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Row(*copy), "Family+ Given+ Middle+ Prefix- Suffix- ");
+  EXPECT_EQ(copy->GetEmbeddedCaseDefinition("Family"), "Lower Names");
+  EXPECT_EQ(copy->GetTokenSeparatorString("Family"), ", ");
+  copy->Unload();
 }
 
 TEST_F(StdznTest, ShiftingASecondGroupMovesTheThirdRightAndTheConcatenatorDown) {
