@@ -17,6 +17,8 @@ namespace TVPP {
 
 class Node;
 class Note;
+class Output;
+class OutputNodeGuessScoring;
 class OutputNodeSubstitution;
 class OutputNodeTokenMappings;
 
@@ -60,11 +62,8 @@ class TVPP_API Definition {
    protected:                                       \
     ~Kind() = default;                              \
   };
-TVPP_DEFINITION_KIND(DefinitionCase)
 TVPP_DEFINITION_KIND(DefinitionExtraction)
-TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
-TVPP_DEFINITION_KIND(DefinitionIdentification)
 #undef TVPP_DEFINITION_KIND
 
 // A parse definition: splits a string into the tokens of its datatype.
@@ -132,6 +131,26 @@ class TVPP_API DefinitionGender : public virtual Definition {
   ~DefinitionGender() = default;
 };
 
+// An identification: which of its entity values a string holds.
+class TVPP_API DefinitionIdentification : public virtual Definition {
+ public:
+  DefinitionIdentification() = default;
+  DefinitionIdentification(const DefinitionIdentification&) = default;
+  DefinitionIdentification& operator=(const DefinitionIdentification&) = default;
+
+  // The entity scoring of input (the scores and the answer), which the
+  // caller owns.
+  virtual Output* OutputOfDefinition(const std::string& input) = 0;
+  // The categories of its grammars and vocabularies, sorted by abbreviation;
+  // the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // Its entity values as {value, description}, in the definition's order.
+  virtual void AllEntities(std::vector<AbbrevDesc>& out) const = 0;
+
+ protected:
+  ~DefinitionIdentification() = default;
+};
+
 // A pattern analysis: an input's pattern by one regular-expression library.
 class TVPP_API DefinitionAnalysis : public virtual Definition {
  public:
@@ -144,6 +163,35 @@ class TVPP_API DefinitionAnalysis : public virtual Definition {
 
  protected:
   ~DefinitionAnalysis() = default;
+};
+
+// A case definition: changes the case of a text, stage by stage.
+class TVPP_API DefinitionCase : public virtual Definition {
+ public:
+  DefinitionCase() = default;
+  DefinitionCase(const DefinitionCase&) = default;
+  DefinitionCase& operator=(const DefinitionCase&) = default;
+
+  // The text after the last stage (the postprocessing box's result), which
+  // the caller owns.
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionCase() = default;
+};
+
+// A language-guess definition: scores how well a text fits one language.
+class TVPP_API DefinitionGuessLanguage : public virtual Definition {
+ public:
+  DefinitionGuessLanguage() = default;
+  DefinitionGuessLanguage(const DefinitionGuessLanguage&) = default;
+  DefinitionGuessLanguage& operator=(const DefinitionGuessLanguage&) = default;
+
+  // The score of input (the guess-score box's result), which the caller owns.
+  virtual OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionGuessLanguage() = default;
 };
 
 }  // namespace TVPP

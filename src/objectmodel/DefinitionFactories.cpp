@@ -6,7 +6,10 @@
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
+#include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
+#include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
+#include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/kinds/standardization/ImplementDefinitionStandardization.h"
@@ -35,15 +38,15 @@ DefinitionFactories RowOf() {
 DefinitionFactories& Row(DefinitionType type) {
   // By DefinitionType; the last row stays empty for DEFINITION_NONE.
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
-      {},  // case
+      RowOf<DefinitionCaseImp>(),  // case
       RowOf<DefinitionGenderImp>(),  // gender
       {},  // extraction
-      {},  // identification
+      RowOf<DefinitionIdentificationImp>(),  // identification
       RowOf<DefinitionMatchImp>(),  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       RowOf<DefinitionStandardizationImp>(),  // standardization
-      {},  // language guess
+      RowOf<DefinitionGuessLanguageImp>(),  // language guess
       {},  // locale guess
       {},
   };

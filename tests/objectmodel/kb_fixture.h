@@ -63,16 +63,17 @@ class Kb {
 
   // Writes the library fixture tests/kb/<folder>/<file>.xml enciphered into
   // the root's folder of that name, where the engine looks for it
-  // ("grammar", "addr.gmr"); from names another fixture folder to read it
-  // from.
-  void AddLibrary(const std::string& folder, const std::string& file, const std::string& from = "") {
+  // ("grammar", "addr.gmr").
+  // from names another fixture folder to take it from ("ident").
+  void AddLibrary(const std::string& folder, const std::string& file, const std::string& from = std::string()) {
     fs::create_directories(root_ + "/" + folder);
-    Encipher(std::string(TVPP_TEST_KB) + "/" + (from.empty() ? folder : from) + "/" + file + ".xml",
-             root_ + "/" + folder + "/" + file);
+    const std::string source = from.empty() ? folder : from;
+    Encipher(std::string(TVPP_TEST_KB) + "/" + source + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
   }
 
-  // Writes the vocabulary fixture tests/kb/vocab/<file>.xml in the vault
-  // form into the root's "vocab" folder ("small.vcb").
+  // Writes the vocabulary fixture tests/kb/vocab/<file>.xml (or of the
+  // folder from) in the vault form into the root's "vocab" folder
+  // ("small.vcb").
   void AddVocabulary(const std::string& file, const std::string& from = "vocab") {
     fs::create_directories(root_ + "/vocab");
     zx_session_info_* writer = nullptr;

@@ -63,6 +63,28 @@ class StandInKind<TVPP::DefinitionAnalysis, Self> : public TVPP::DefinitionAnaly
   }
 };
 
+template <class Self>
+class StandInKind<TVPP::DefinitionCase, Self> : public TVPP::DefinitionCase {
+ public:
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* substitution = dynamic_cast<TVPP::OutputNodeSubstitution*>(output);
+    if (!substitution) delete output;
+    return substitution;
+  }
+};
+
+template <class Self>
+class StandInKind<TVPP::DefinitionGuessLanguage, Self> : public TVPP::DefinitionGuessLanguage {
+ public:
+  TVPP::OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* score = dynamic_cast<TVPP::OutputNodeGuessScoring*>(output);
+    if (!score) delete output;
+    return score;
+  }
+};
+
 // Self gives OwnCategories (out) for the categories of a parse definition,
 // and OwnOutput as above for its token mappings.
 template <class Self>
@@ -103,6 +125,22 @@ class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender 
   bool ParsedInputAllowed() const override { return false; }
 };
 
+// Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)
+// for the entity values.
+template <class Self>
+class StandInKind<TVPP::DefinitionIdentification, Self> : public TVPP::DefinitionIdentification {
+ public:
+  TVPP::Output* OutputOfDefinition(const std::string& input) override {
+    return static_cast<Self*>(this)->OwnOutput(input);
+  }
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+  void AllEntities(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnEntities(out);
+  }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>
@@ -111,6 +149,7 @@ class TestKindImp : public StandInKind<Kind, TestKindImp<Kind>>, public TestDefi
   explicit TestKindImp(bool* destroyed = nullptr) : TestDefinitionBase(destroyed) {}
   TVPP::Output* OwnOutput(const std::string&) { return nullptr; }
   void OwnCategories(std::vector<TVPP::AbbrevDesc>&) const {}
+  void OwnEntities(std::vector<TVPP::AbbrevDesc>&) const {}
 };
 
 }  // namespace tvpptest

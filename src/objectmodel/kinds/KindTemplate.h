@@ -113,6 +113,8 @@ class KindTemplate : public Interface, public DefinitionImp {
       const std::string name = row.library(*nodes_[row.position]);
       if (!name.empty()) out.emplace(name, row.type);
     }
+    for (const KindGroupLibraryRow& row : Traits().groupLibraries)
+      if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
   }
   void AddToken(const std::string&, const std::string&) override {}
   void RemoveToken(const std::string&, const std::string&) override {}
@@ -217,7 +219,8 @@ class KindTemplate : public Interface, public DefinitionImp {
     int index = -1;
     ZxCall(session_, Engine().copy, source->Name().c_str(), name.c_str(), &index);
     index_ = static_cast<unsigned>(index);
-    if (retype) UnloadOnFailure([&] { ZxCall(session_, Engine().setDatatype, index, datatypeIndex); });
+    const auto setDatatype = Engine().copyDatatype ? Engine().copyDatatype : Engine().setDatatype;
+    if (retype) UnloadOnFailure([&] { ZxCall(session_, setDatatype, index, datatypeIndex); });
     name_ = name;
     datatype_ = datatype;
   }

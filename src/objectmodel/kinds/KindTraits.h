@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/definition/DefinitionSlots.h"
 #include "tarvex82.h"
 #include "tvpp/Enums.h"
 
@@ -57,6 +58,9 @@ struct KindEngine {
   // Where the engine adds a definition for its datatype (its tokens made
   // from the datatype's), this takes the place of add.
   int (*addForDatatype)(zx_session_info_*, const char* name, int datatype, int* index);
+  // Where a copy onto another datatype must keep what setDatatype would
+  // change (the format version), this takes its place for copies.
+  int (*copyDatatype)(zx_session_info_*, int index, int datatype);
 };
 
 // A box of the diagram's column, top to bottom.  make builds it for owner
@@ -90,6 +94,13 @@ struct KindLibraryRow {
   std::string (*library)(const Node& box);
 };
 
+// A top-level group whose boxes name library files: its position, and how
+// it adds them (LibrariesOfGroup<Group>, KindDiagram.h).
+struct KindGroupLibraryRow {
+  unsigned position;
+  void (*libraries)(const Node& group, LibraryFiles& out);
+};
+
 struct KindTraits {
   DefinitionType type;
   const char* source;          // what the kind's throws name: "ImplementDefinitionAnalysis"
@@ -109,6 +120,7 @@ struct KindTraits {
   // The column of a new definition where it differs from a stored one's
   // (empty: the same column).
   TableRef<DiagramRow> newDiagram;
+  TableRef<KindGroupLibraryRow> groupLibraries;  // asked after libraries
 };
 
 }  // namespace TVPP

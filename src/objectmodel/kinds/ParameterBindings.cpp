@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "objectmodel/definition/ImplementGrammar.h"
+#include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
@@ -31,6 +32,25 @@ int LikelihoodToCore(Likelihood likelihood, const char* source) {
   const int value = static_cast<int>(likelihood);
   if (value < 0 || value > 4) throw ExceptionInvalidInputImp(source, MSG_INVALID_LIKELIHOOD);
   return CORE_LIKELIHOODS[value];
+}
+
+int LanguageRegexLikelihoodToCore(LanguageRegexLikelihood likelihood, const char* source) {
+  const int value = static_cast<int>(likelihood);
+  if (value < LANGUAGE_REGEX_VERY_HIGH || value > LANGUAGE_REGEX_NEVER)
+    throw ExceptionInvalidInputImp(source, MSG_INVALID_LIKELIHOOD);
+  return value;
+}
+
+int ScoringBiasToCore(ScoringBias bias, const char* source) {
+  const int value = static_cast<int>(bias);
+  if (value < SCORING_BIAS_SCHEME_ONLY || value > SCORING_BIAS_REGEX_ONLY)
+    throw ExceptionInvalidInputImp(source, MSG_INVALID_SCORING_BIAS);
+  return value;
+}
+
+ScoringBias ScoringBiasFromCore(int bias) {
+  return bias >= SCORING_BIAS_SCHEME_ONLY && bias <= SCORING_BIAS_REGEX_ONLY ? static_cast<ScoringBias>(bias)
+                                                                             : SCORING_BIAS_EQUAL;
 }
 
 unsigned NearestResourceLimit(int limit) {
@@ -171,6 +191,28 @@ void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls) {
   ZxCall(site.session, calls.removeAll, site.index);
 }
 
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls) {
+  std::set<std::string> names;
+  const unsigned n = Count(site, calls.count);
+  for (unsigned k = 0; k < n; ++k) {
+    std::string vocabulary;
+    bool stop = false;
+    GetVocab(site, calls, k, vocabulary, stop);
+    if (vocabulary.empty()) continue;
+    int loaded = -1;
+    ZxCall(site.session, zx_aaaaqw, vocabulary.c_str(), &loaded);
+    int count = 0;
+    ZxCall(site.session, zx_aaaaoj, loaded, &count);
+    for (int i = 0; i < count; ++i) {
+      char name[VOCAB_CATEGORY_BUFFER_SIZE] = {0};
+      char description[VOCAB_CATEGORY_DESC_BUFFER_SIZE] = {0};
+      ZxCall(site.session, zx_aaaaom, loaded, i, description, name);
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood) {
   std::vector<char> nameBuffer = Buffer(calls.nameSize);
@@ -232,6 +274,34 @@ void RemoveAllDefaultCategories(const BindingSite& site, const DefaultCategoryCa
   ZxCall(site.session, calls.removeAll, site.index);
 }
 
+void GetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k, std::string& name,
+                      LanguageRegexLikelihood& likelihood) {
+  name.clear();
+  std::vector<char> buffer = Buffer(calls.nameSize);
+  int core = 0;
+  ZxCall(site.session, calls.get, site.index, Int(k), buffer.data(), &core);
+  buffer.back() = '\0';
+  name = Text(buffer);
+  likelihood = LanguageRegexLikelihoodFromCore(core);
+}
+
+void SetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k,
+                      const std::string& name, LanguageRegexLikelihood likelihood) {
+  const int core = LanguageRegexLikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.set, site.index, Int(k), name.c_str(), core);
+}
+
+unsigned AddLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, const std::string& name,
+                          LanguageRegexLikelihood likelihood) {
+  const int core = LanguageRegexLikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.add, site.index, name.c_str(), core);
+  return Count(site, calls.count) - 1;
+}
+
+void RemoveAllLanguageRegexes(const BindingSite& site, const LanguageRegexListCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
 std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls) {
   std::vector<char> name = Buffer(calls.nameSize);
   ZxCall(site.session, calls.get, site.index, name.data());
@@ -265,20 +335,31 @@ void SetFuzzy(const BindingSite& site, const FuzzyCalls& calls, bool enabled, in
   ZxCall(site.session, calls.set, site.index, enabled ? 1u : 0u, threshold);
 }
 
-ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
-                                                   DefinitionImp* owner, unsigned index) {
+namespace {
+
+// The engine's values of a site (read through get (what, out)) shown as the
+// parameter object.
+template <class Get>
+ParameterParseOptimizationImp ReadOptimization(Get&& get, DefinitionImp* owner, unsigned index) {
   int limit = 0;
   int levels = 0;
   int length = 0;
-  ZxCall(site.session, calls.limitGet, site.index, &limit);
-  ZxCall(site.session, calls.levelsGet, site.index, &levels);
-  ZxCall(site.session, calls.lengthGet, site.index, &length);
+  get(0, &limit);
+  get(1, &levels);
+  get(2, &length);
+  const unsigned inputLength = ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length));
   return ParameterParseOptimizationImp(owner, index, NearestResourceLimit(limit), static_cast<unsigned>(levels),
-                                       ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length)));
+                                       inputLength);
 }
 
-void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
-                          const ParameterParseOptimization* given) {
+struct CheckedOptimization {
+  int limit;
+  int length;
+  int levels;
+};
+
+// Every value converted and checked before anything is written.
+CheckedOptimization CheckOptimization(const BindingSite& site, const ParameterParseOptimization* given) {
   if (!given) throw ExceptionInvalidInputImp(site.source, MSG_NULL_ARGUMENT);
   const ParameterParseOptimization& settings = *given;
   const int limit = ParameterParseOptimizationImp::ResourceLimitToCore(settings.ResourceLimit());
@@ -286,11 +367,43 @@ void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls&
   if (settings.Levels() < ParameterParseOptimization::MIN_LEVELS ||
       settings.Levels() > ParameterParseOptimization::MAX_LEVELS)
     throw ExceptionInvalidInputImp(site.source, MSG_INVALID_OPTIMIZATION_LEVELS);
-  const int levels = static_cast<int>(settings.Levels());
+  return {limit, length, static_cast<int>(settings.Levels())};
+}
+
+}  // namespace
+
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned index) {
+  int (*const gets[])(zx_session_info_*, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
+  return ReadOptimization([&](int what, int* value) { ZxCall(site.session, gets[what], site.index, value); }, owner,
+                          index);
+}
+
+void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                          const ParameterParseOptimization* given) {
+  const CheckedOptimization v = CheckOptimization(site, given);
   ZxCall(site.session, calls.overrideSet, site.index, 1);
-  ZxCall(site.session, calls.limitSet, site.index, limit);
-  ZxCall(site.session, calls.lengthSet, site.index, length);
-  ZxCall(site.session, calls.levelsSet, site.index, levels);
+  ZxCall(site.session, calls.limitSet, site.index, v.limit);
+  ZxCall(site.session, calls.lengthSet, site.index, v.length);
+  ZxCall(site.session, calls.levelsSet, site.index, v.levels);
+}
+
+ParameterParseOptimizationImp GetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                                                     DefinitionImp* owner, unsigned i) {
+  int (*const gets[])(zx_session_info_*, int, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
+  const int pattern = static_cast<int>(i);
+  return ReadOptimization(
+      [&](int what, int* value) { ZxCall(site.session, gets[what], site.index, pattern, value); }, owner, i);
+}
+
+void SetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                            const ParameterParseOptimization* given, unsigned i) {
+  const CheckedOptimization v = CheckOptimization(site, given);
+  const int pattern = static_cast<int>(i);
+  ZxCall(site.session, calls.overrideSet, site.index, pattern, 1);
+  ZxCall(site.session, calls.limitSet, site.index, pattern, v.limit);
+  ZxCall(site.session, calls.lengthSet, site.index, pattern, v.length);
+  ZxCall(site.session, calls.levelsSet, site.index, pattern, v.levels);
 }
 
 }  // namespace binding

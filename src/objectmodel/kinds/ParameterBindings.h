@@ -1,7 +1,7 @@
 // The parameter lists several kinds share (library lists, vocabularies with
 // a stop flag, categorization regexlibs with a category and a likelihood,
-// default categories, single-library stages, flags, fuzzy lookup, parse
-// optimisation), written once as bindings over a table of engine calls.  A
+// language regexlibs with theirs, default categories, single-library stages,
+// flags, fuzzy lookup, parse optimisation), written once as bindings over a table of engine calls.  A
 // kind's parameter operations are rows: its calls, adapted to the usual
 // shape by captureless lambdas where its engine takes another argument
 // order, and its throw source.
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "objectmodel/definition/ImplementParameters.h"
@@ -75,6 +76,17 @@ struct SingleNameCalls {
   std::size_t nameSize;
 };
 
+// Language regexlibs: name and engine likelihood (0..5).  The calls take
+// them in this order; a kind whose engine wants another order adapts.
+struct LanguageRegexListCalls {
+  int (*get)(zx_session_info_*, int index, int k, char* name, int* likelihood);
+  int (*set)(zx_session_info_*, int index, int k, const char* name, int likelihood);
+  int (*add)(zx_session_info_*, int index, const char* name, int likelihood);
+  int (*count)(zx_session_info_*, int index, int* count);
+  int (*removeAll)(zx_session_info_*, int index);
+  std::size_t nameSize;
+};
+
 struct FlagCalls {
   int (*get)(zx_session_info_*, int index, int* flag);
   int (*set)(zx_session_info_*, int index, int flag);
@@ -94,6 +106,18 @@ struct ParseOptimizationCalls {
   int (*levelsSet)(zx_session_info_*, int index, int levels);
   int (*lengthGet)(zx_session_info_*, int index, int* length);
   int (*lengthSet)(zx_session_info_*, int index, int length);
+};
+
+// The same, kept per pattern (i: the pattern's position).
+struct PatternOptimizationCalls {
+  int (*overrideGet)(zx_session_info_*, int index, int i, int* flag);
+  int (*overrideSet)(zx_session_info_*, int index, int i, int flag);
+  int (*limitGet)(zx_session_info_*, int index, int i, int* limit);
+  int (*limitSet)(zx_session_info_*, int index, int i, int limit);
+  int (*levelsGet)(zx_session_info_*, int index, int i, int* levels);
+  int (*levelsSet)(zx_session_info_*, int index, int i, int levels);
+  int (*lengthGet)(zx_session_info_*, int index, int i, int* length);
+  int (*lengthSet)(zx_session_info_*, int index, int i, int length);
 };
 
 // A token's list of libraries, each with the sensitivity range (low, high)
@@ -124,6 +148,10 @@ void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, 
 bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop);
 unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop);
 void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls);
+// The category abbreviations of every vocabulary the engine lists now (a
+// box that replaces its vocabulary tells the definition before it shows the
+// new one, so the boxes cannot be asked).
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls);
 
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood);
@@ -142,6 +170,16 @@ void SetDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& cal
 unsigned AddDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls);
 void RemoveDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls, unsigned k);
 void RemoveAllDefaultCategories(const BindingSite& site, const DefaultCategoryCalls& calls);
+
+// name is cleared first; an engine likelihood outside 0..5 reads as medium.
+void GetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k, std::string& name,
+                      LanguageRegexLikelihood& likelihood);
+// The likelihood is checked before any engine call.
+void SetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k,
+                      const std::string& name, LanguageRegexLikelihood likelihood);
+unsigned AddLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, const std::string& name,
+                          LanguageRegexLikelihood likelihood);
+void RemoveAllLanguageRegexes(const BindingSite& site, const LanguageRegexListCalls& calls);
 
 std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls);
 void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std::string& name);
@@ -174,6 +212,11 @@ ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, cons
 // override goes on first.
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                           const ParameterParseOptimization* settings);
+// Pattern i's settings, by the same rules.
+ParameterParseOptimizationImp GetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                                                     DefinitionImp* owner, unsigned i);
+void SetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                            const ParameterParseOptimization* settings, unsigned i);
 
 }  // namespace binding
 
@@ -181,6 +224,15 @@ void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls&
 // nothing else, so "none" and every other value throw ExceptionInvalidInput
 // "Invalid likelihood" (from source).
 int LikelihoodToCore(Likelihood likelihood, const char* source);
+// LanguageRegexLikelihood 0..5 as the engine stores it.  The engine would
+// store any other value and save it as medium, a silent change: it throws
+// ExceptionInvalidInput "Invalid likelihood" (from source) instead.
+int LanguageRegexLikelihoodToCore(LanguageRegexLikelihood likelihood, const char* source);
+// ScoringBias 0..6 as the engine stores it; any other throws
+// ExceptionInvalidInput "Invalid scoring bias" (from source), for the same
+// reason.  Reading keeps 0..6 and shows anything else as equal.
+int ScoringBiasToCore(ScoringBias bias, const char* source);
+ScoringBias ScoringBiasFromCore(int bias);
 // The resource limit level nearest to an engine value (ties to the lower).
 unsigned NearestResourceLimit(int limit);
 

@@ -1,7 +1,8 @@
 // Builders of the Output of one box from a run's result record, shared by the
 // kinds that show the same stages (parse, identification, extraction, the
-// guesses, case).  Each takes the kind's engine accessors as a small table,
-// so a kind adds only its table.  Every builder returns a heap Output that
+// guesses, case; the entity scores of identification and gender).  Each
+// takes the kind's engine accessors as a small table, so a kind adds only
+// its table.  Every builder returns a heap Output that
 // the caller owns; on a throw nothing it made is left behind.
 #pragma once
 
@@ -82,6 +83,7 @@ template <class Record>
 struct ChopCalls {
   int (*count)(Record*, int*);
   int (*word)(zx_session_info_*, Record*, int, char*);
+  std::size_t textSize = ZX_PARSE_INFO_TEXT_SIZE;  // the record's word buffers
 };
 
 // The chopped words in the chopper's order (node and group alike).
@@ -91,8 +93,8 @@ Output* ChoppedWords(zx_session_info_* session, Record* record, const ChopCalls<
   ZxCheck(session, calls.count(record, &n));
   auto output = std::make_unique<OutputNodeMultiStringsImp>(static_cast<unsigned>(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) {
-    const std::string word = RecordText(session, ZX_PARSE_INFO_TEXT_SIZE,
-                                        [&](char* buffer) { return calls.word(session, record, i, buffer); });
+    const std::string word =
+        RecordText(session, calls.textSize, [&](char* buffer) { return calls.word(session, record, i, buffer); });
     output->Push(word.c_str());
   }
   return output.release();
@@ -171,6 +173,59 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
   output->NoTokenMappings(none);
   return output.release();
 }
+
+// The entities a run scored: how many, entity i's value and its score.  A
+// kind whose engine takes other arguments adapts with captureless lambdas.
+template <class Record>
+struct EntityScoreCalls {
+  int (*count)(zx_session_info_*, Record*, int*);
+  int (*value)(zx_session_info_*, Record*, int, char*);
+  int (*score)(zx_session_info_*, Record*, int, int*);
+  std::size_t valueSize;  // bytes of a value buffer
+};
+
+// The entity scoring box: each scored entity with its score, in the
+// engine's order (a negative score shows as 0), and the run's answer; no
+// entity values, the flag false.
+template <class Record>
+Output* EntityScores(zx_session_info_* session, Record* record, const EntityScoreCalls<Record>& calls,
+                     const std::string& answer) {
+  auto output = std::make_unique<OutputNodeEntityImp>();
+  int n = 0;
+  ZxCheck(session, calls.count(session, record, &n));
+  for (int i = 0; i < n; ++i) {
+    const std::string value =
+        RecordText(session, calls.valueSize, [&](char* buffer) { return calls.value(session, record, i, buffer); });
+    int score = 0;
+    ZxCheck(session, calls.score(session, record, i, &score));
+    output->AddEntityScore(value, static_cast<unsigned>(score > 0 ? score : 0));
+  }
+  output->ResultText(answer);
+  return output.release();
+}
+
+// The boxes of a language-guess diagram that a run answers: its
+// preprocessing regexlibs (node and group), its language schemes (node and
+// group), its language regexlibs (node and group) and the guess score.
+// A locale guess shows the same boxes for each language it embeds.
+extern const NodeType LANGUAGE_GUESS_RUN_TYPES[7];
+
+// One scored text: the engine's record of the run, the input, the score,
+// and the engine index of the language-guess definition (its scoring bias
+// is read from it).
+struct LanguageGuessRun {
+  zx_session_info_* session;
+  zx_lang_info* record;
+  const std::string& input;
+  unsigned score;
+  int definition;
+};
+
+// The Output of box type (node index k where a list has several) from the
+// run: null for a language scheme; a type outside LANGUAGE_GUESS_RUN_TYPES
+// throws ExceptionInvalidInput "Node type is not valid for this definition"
+// (from source).  A k past the record's list gives the engine's status.
+Output* LanguageGuessOutput(const LanguageGuessRun& run, NodeType type, unsigned k, const char* source);
 
 }  // namespace runbuild
 

@@ -238,26 +238,28 @@ TEST_F(DeepTest, TypeAllLeavesLocaleGuessDefinitionsOut) {
 TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
   Root({"l1", "en", "engbr"});
   {
-    std::vector<DefinitionType> allButCase = RecordingRows::AllKinds();
-    allButCase.erase(allButCase.begin() + DEFINITION_CASE);
-    RecordingRows stubs(allButCase);
+    std::vector<DefinitionType> allButMatch = RecordingRows::AllKinds();
+    allButMatch.erase(allButMatch.begin() + DEFINITION_MATCH);
+    RecordingRows stubs(allButMatch);
+    // Every kind has its classes now: the match row is emptied for this.
+    DefinitionFactoriesOverride noMatch(DEFINITION_MATCH, DefinitionFactories{});
     LocaleDeepImp* engbr = Activate("ENGBR");
     EXPECT_TRUE(engbr->ReadOnly());
-    EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no case definition
+    EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no match definition
     EXPECT_EQ(OwnLines(engbr->LoadErrors()),
-              (Strings{std::string("Case Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
+              (Strings{std::string("Match Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
     EXPECT_EQ(engbr->LoadErrors().Message(), "Errors encountered upon load");
-    EXPECT_TRUE(engbr->DefinitionsOf(DEFINITION_CASE).empty());
-    EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_MATCH).size(), 1u);
-    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { engbr->CreateDefinition(DEFINITION_MATCH, "M", "Text"); }),
+    EXPECT_TRUE(engbr->DefinitionsOf(DEFINITION_MATCH).empty());
+    EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_CASE).size(), 1u);
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { engbr->CreateDefinition(DEFINITION_CASE, "C", "Text"); }),
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No stand-in rows: one line per kind of the locale without classes yet
-  // (pattern analysis, parse and match have their own).
+  // No stand-in rows: every kind of this locale has its classes, so it is
+  // editable and reports no kind line.
   LocaleDeepImp* engbr = Activate("ENGBR");
-  EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 2u);
+  EXPECT_FALSE(engbr->ReadOnly());
+  EXPECT_TRUE(OwnLines(engbr->LoadErrors()).empty());
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
@@ -363,9 +365,9 @@ TEST_F(DeepTest, CreateAndCopyReachTheKindsThroughTheirRows) {
 TEST_F(DeepTest, CreatingAKindWithoutARowIsRefused) {
   Root({"l1"});
   LocaleDeepImp* l1 = Activate("L1");
-  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_CASE, "C", "Text"); }),
+  EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { l1->CreateDefinition(DEFINITION_EXTRACTION, "X", "Text"); }),
             "Error: Method is not applicable for this definition");
-  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_CASE).empty());
+  EXPECT_TRUE(l1->DefinitionsOf(DEFINITION_EXTRACTION).empty());
 }
 
 // ---- the older stored form ----

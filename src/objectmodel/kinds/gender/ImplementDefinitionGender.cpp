@@ -55,12 +55,13 @@ const KindTraits DefinitionGenderImp::TRAITS = {
     NODE_ENTITY_SCORING,
     {zx_gender_defn_name_get_by_index, zx_gender_defn_datatype_index_get, zx_aaaaqx, zx_aaaauh, zx_aaaaqy, zx_aaaark,
      zx_aaaaum, zx_aaaaqv, zx_gender_defn_write, zx_aaaauk, zx_gender_defn_comments_get, zx_gender_defn_comments_set,
-     zx_gender_defn_layouts_get, zx_gender_defn_layouts_set, nullptr},
+     zx_gender_defn_layouts_get, zx_gender_defn_layouts_set, nullptr, nullptr},
     Table(FIXED),
     Table(LIMITS),
     {},  // GetCount is the kind's own
     {},  // AllLibraries is the row's
     {},  // the runs come with their own builders
+    {},
     {},
 };
 

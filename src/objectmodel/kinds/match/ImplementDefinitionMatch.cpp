@@ -84,12 +84,13 @@ const KindTraits DefinitionMatchImp::TRAITS = {
     NODE_MATCHCODE_LAYOUT,
     {zx_match_defn_name_get_by_index, zx_match_defn_datatype_index_get, zx_aaaaeo, zx_aaaapa, zx_aaaaew, zx_aaaaou,
      zx_aaaaer, zx_aaaapg, zx_match_defn_write, zx_aaaapk, zx_match_defn_comments_get, zx_match_defn_comments_set,
-     zx_match_defn_layouts_get, zx_match_defn_layouts_set, nullptr},
+     zx_match_defn_layouts_get, zx_match_defn_layouts_set, nullptr, nullptr},
     Table(FIXED),
     Table(LIMITS),
     {},  // GetCount is the token row's
     {},  // AllLibraries is the kind's own
     {},  // the runs come with their own builders
+    {},
     {},
 };
 

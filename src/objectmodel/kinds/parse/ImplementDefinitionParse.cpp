@@ -152,19 +152,11 @@ const CountRow COUNTS[] = {
 };
 
 // The groups whose libraries the definition uses, by position.
-struct GroupLibrariesRow {
-  unsigned position;
-  void (*libraries)(const Node& group, LibraryFiles& out);
-};
-template <class Group>
-void LibrariesOf(const Node& group, LibraryFiles& out) {
-  if (const Group* typed = dynamic_cast<const Group*>(&group)) typed->AllLibraries(out);
-}
-const GroupLibrariesRow GROUP_LIBRARIES[] = {
-    {DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOf<GroupLibRegexPreprocessingImp>},
-    {DefinitionParseImp::CHOP_GROUP_INDEX, LibrariesOf<GroupLibChopImp>},
-    {DefinitionParseImp::CATEGORIZATION_GROUP_INDEX, LibrariesOf<GroupCategorizationImp>},
-    {DefinitionParseImp::PATTERN_GROUP_INDEX, LibrariesOf<GroupPatternParseImp>},
+const KindGroupLibraryRow GROUP_LIBRARIES[] = {
+    {DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOfGroup<GroupLibRegexPreprocessingImp>},
+    {DefinitionParseImp::CHOP_GROUP_INDEX, LibrariesOfGroup<GroupLibChopImp>},
+    {DefinitionParseImp::CATEGORIZATION_GROUP_INDEX, LibrariesOfGroup<GroupCategorizationImp>},
+    {DefinitionParseImp::PATTERN_GROUP_INDEX, LibrariesOfGroup<GroupPatternParseImp>},
 };
 
 std::string Text(std::vector<char>& buffer) {
@@ -238,13 +230,14 @@ const KindTraits DefinitionParseImp::TRAITS = {
     NODE_TOKEN_MAPPINGS_PARSE,
     {zx_aaaavj, zx_parse_defn_datatype_index_get, nullptr, zx_aaaapd, zx_aaaaju, zx_aaaaoy, zx_aaaajd, zx_aaaapf,
      zx_parse_defn_write, zx_aaaapj, zx_parse_defn_comments_get, zx_parse_defn_comments_set,
-     zx_parse_defn_layouts_get, zx_parse_defn_layouts_set, zx_aaaakm},
+     zx_parse_defn_layouts_get, zx_parse_defn_layouts_set, zx_aaaakm, nullptr},
     Table(DIAGRAM),
     Table(LIMITS),
     Table(COUNTS),
     {},
     Table(RUN_TYPES),
     Table(NEW_DIAGRAM),
+    Table(GROUP_LIBRARIES),
 };
 
 DefinitionParseImp::DefinitionParseImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
@@ -279,11 +272,6 @@ BindingSite DefinitionParseImp::Writing() const {
 }
 
 // ---- the diagram and tokens ----
-
-void DefinitionParseImp::AllLibraries(LibraryFiles& out) const {
-  for (const GroupLibrariesRow& row : GROUP_LIBRARIES)
-    if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
-}
 
 unsigned DefinitionParseImp::GetCount(NodeType type, const std::string& token) const {
   Current();
@@ -597,28 +585,8 @@ void DefinitionParseImp::RemoveAllNoSolutionTokenCategories(const std::string& t
   throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_TOKEN);
 }
 
-// The categories of the vocabularies the engine now lists: a box that
-// replaces its vocabulary tells the definition before it shows the new one.
 void DefinitionParseImp::UpdateCategories() const {
-  std::set<std::string> names;
-  const BindingSite site = Reading();
-  const unsigned n = binding::Count(site, VOCABULARIES.count);
-  for (unsigned k = 0; k < n; ++k) {
-    std::string vocabulary;
-    bool stop = false;
-    binding::GetVocab(site, VOCABULARIES, k, vocabulary, stop);
-    if (vocabulary.empty()) continue;
-    int loaded = -1;
-    ZxCall(session_, zx_aaaaqw, vocabulary.c_str(), &loaded);
-    int count = 0;
-    ZxCall(session_, zx_aaaaoj, loaded, &count);
-    for (int i = 0; i < count; ++i) {
-      char name[VOCAB_CATEGORY_BUFFER_SIZE] = {0};
-      char description[VOCAB_CATEGORY_DESC_BUFFER_SIZE] = {0};
-      ZxCall(session_, zx_aaaaom, loaded, i, description, name);
-      names.insert(name);
-    }
-  }
+  const std::set<std::string> names = binding::VocabularyCategories(Reading(), VOCABULARIES);
   if (CATEGORIZATION_GROUP_INDEX >= nodes_.size()) return;
   if (auto* group = dynamic_cast<GroupCategorizationImp*>(nodes_[CATEGORIZATION_GROUP_INDEX]))
     group->UpdateCategories(names);

@@ -49,12 +49,13 @@ const KindTraits DefinitionStandardizationImp::TRAITS = {
     NODE_TOKEN_CONCATENATOR,
     {zx_stdzn_defn_name_get_by_index, zx_stdzn_defn_datatype_index_get, zx_aaaanh, zx_aaaapm, zx_aaaamr, zx_aaaamn,
      zx_aaaaml, zx_aaaaph, zx_stdzn_defn_write, zx_aaaapl, zx_stdzn_defn_comments_get, zx_stdzn_defn_comments_set,
-     zx_stdzn_defn_layouts_get, zx_stdzn_defn_layouts_set, nullptr},
+     zx_stdzn_defn_layouts_get, zx_stdzn_defn_layouts_set, nullptr, nullptr},
     Table(FIXED),
     Table(LIMITS),
     {},  // GetCount is the token row's
     {},  // AllLibraries is the row's
     {},  // the runs come with their own builders
+    {},
     {},
 };
 
