@@ -1781,8 +1781,8 @@ ZX_API int zx_gender_defn_fuzzy_vocab_lookup_params_set(zx_session_info_ *sessio
 /* Token t's match regexlibs: count; entry k (the name as given, also when
  * its regexlib did not load, and the value); append (name at most 16384
  * bytes, value cut to 4; the regexlib is loaded now); replace entry k (a new
- * name gives the old regexlib back first, a failed load leaves the entry
- * without regexlib; the value is stored in every case); remove all. */
+ * name's regexlib is loaded before the old one is given back; a failed load
+ * leaves name, value and regexlib as they were); remove all. */
 ZX_API int zx_aaaaqq(zx_session_info_ *session, int index, int t, int *count);
 ZX_API int zx_aaaauq(zx_session_info_ *session, int index, int t, int k, char *name, char *value);
 ZX_API int zx_aaaarj(zx_session_info_ *session, int index, int t, const char *name, const char *value);

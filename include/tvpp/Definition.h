@@ -62,9 +62,7 @@ class TVPP_API Definition {
    protected:                                       \
     ~Kind() = default;                              \
   };
-TVPP_DEFINITION_KIND(DefinitionGender)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
-TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
 
 // A parse definition: splits a string into the tokens of its datatype.
@@ -97,6 +95,39 @@ class TVPP_API DefinitionMatch : public virtual Definition {
 
  protected:
   ~DefinitionMatch() = default;
+};
+
+// A standardization definition: the tokens of a string, each processed,
+// joined into the standard form.
+class TVPP_API DefinitionStandardization : public virtual Definition {
+ public:
+  DefinitionStandardization() = default;
+  DefinitionStandardization(const DefinitionStandardization&) = default;
+  DefinitionStandardization& operator=(const DefinitionStandardization&) = default;
+
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionStandardization() = default;
+};
+
+// A gender analysis: which of its entities (gender values) a name stands for.
+class TVPP_API DefinitionGender : public virtual Definition {
+ public:
+  DefinitionGender() = default;
+  DefinitionGender(const DefinitionGender&) = default;
+  DefinitionGender& operator=(const DefinitionGender&) = default;
+
+  // Its entities in order, as value and description.
+  virtual void AllEntities(std::vector<AbbrevDesc>& out) const = 0;
+  // The categories of the vocabularies its token groups show, added to out.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // Whether it takes parsed input (a map from token name to value).
+  virtual bool ParsedInputAllowed() const = 0;
+
+ protected:
+  ~DefinitionGender() = default;
 };
 
 // An identification: which of its entity values a string holds.
@@ -150,7 +181,6 @@ class TVPP_API DefinitionAnalysis : public virtual Definition {
  protected:
   ~DefinitionAnalysis() = default;
 };
-
 
 // A case definition: changes the case of a text, stage by stage.
 class TVPP_API DefinitionCase : public virtual Definition {

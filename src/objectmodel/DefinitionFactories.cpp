@@ -7,11 +7,13 @@
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
+#include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
 #include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 #include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
+#include "objectmodel/kinds/standardization/ImplementDefinitionStandardization.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
 namespace TVPP {
@@ -38,13 +40,13 @@ DefinitionFactories& Row(DefinitionType type) {
   // By DefinitionType; the last row stays empty for DEFINITION_NONE.
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
       RowOf<DefinitionCaseImp>(),  // case
-      {},  // gender
+      RowOf<DefinitionGenderImp>(),  // gender
       RowOf<DefinitionExtractionImp>(),  // extraction
       RowOf<DefinitionIdentificationImp>(),  // identification
       RowOf<DefinitionMatchImp>(),  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
-      {},  // standardization
+      RowOf<DefinitionStandardizationImp>(),  // standardization
       RowOf<DefinitionGuessLanguageImp>(),  // language guess
       {},  // locale guess
       {},

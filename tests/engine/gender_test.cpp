@@ -475,6 +475,15 @@ TEST(GenderDefnExports, ValuesCategoriesAndRegexlibs) {
   char name[ZX_GENDER_REGEXLIB_NAME_SIZE];
   EXPECT_EQ(zx_aaaauq(s, 0, 2, 0, name, value), 0);
   EXPECT_EQ(std::string(name) + "/" + value, "names.rgx/MALE");
+  // A name that does not load keeps the entry whole: name, value and the
+  // regexlib's use.
+  const int32_t names = kb.regexlib_slot("names");
+  ASSERT_GE(names, 0);
+  EXPECT_EQ(kb.regexlib_uses(names), 1);
+  EXPECT_LT(zx_gender_defn_token_regexlib_info_set(s, 0, 2, 0, "missing.rgx", "F"), 0);
+  EXPECT_EQ(zx_aaaauq(s, 0, 2, 0, name, value), 0);
+  EXPECT_EQ(std::string(name) + "/" + value, "names.rgx/MALE");
+  EXPECT_EQ(kb.regexlib_uses(names), 1);
   int copy = -1;
   EXPECT_EQ(zx_aaaauh(s, "Name", "Copy", &copy), 0);
   EXPECT_EQ(kb.regexlib_uses(endings), 2);

@@ -108,6 +108,23 @@ class StandInKind<TVPP::DefinitionMatch, Self> : public TVPP::DefinitionMatch {
   bool ParsedInputAllowed() const override { return false; }
 };
 
+template <class Self>
+class StandInKind<TVPP::DefinitionStandardization, Self> : public TVPP::DefinitionStandardization {
+ public:
+  bool ParsedInputAllowed() const override { return false; }
+};
+
+// Self gives OwnCategories (out) as for a parse definition; no entities.
+template <class Self>
+class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender {
+ public:
+  void AllEntities(std::vector<TVPP::AbbrevDesc>& out) const override { out.clear(); }
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+  bool ParsedInputAllowed() const override { return false; }
+};
+
 // Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)
 // for the entity values.
 template <class Self>

@@ -272,9 +272,8 @@ ZX_EXPORT int zx_aaaarj(zx_session_info_* session, int index, int t, const char*
   });
 }
 
-// A new name gives the old regexlib's use back before the new one loads; a
-// failed load leaves the entry without regexlib.  The value is stored in
-// every case.
+// A new name loads its regexlib first and only then gives the old one's use
+// back; a failed load changes nothing and returns the load's status.
 ZX_EXPORT int zx_gender_defn_token_regexlib_info_set(zx_session_info_* session, int index, int t, int k,
                                                      const char* name, const char* value) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(value));
@@ -287,13 +286,16 @@ ZX_EXPORT int zx_gender_defn_token_regexlib_info_set(zx_session_info_* session, 
     if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, gender, warning)) return rc;
     if (!in_range(k, tp.regexlibs.size())) return E_INDEX;
     gender_match_regexlib& e = tp.regexlibs[static_cast<size_t>(k)];
-    e.value.swap(gender);
+    // The new regexlib is loaded before the old one is given back, so a name
+    // that does not load leaves the whole entry as it was.
     if (e.index < 0 || library_name(*session, lib_kind::regexlib, e.index) != internal) {
-      e.name.swap(internal);
+      int loaded = -1;
+      if (int rc = gender_regexlib_load(*session, internal, &loaded); rc < 0) return rc;
       library_use_release(*session, lib_kind::regexlib, e.index);
-      e.index = -1;
-      if (int rc = gender_regexlib_load(*session, e.name, &e.index); rc < 0) return rc;
+      e.index = loaded;
+      e.name.swap(internal);
     }
+    e.value.swap(gender);
     return warning;
   });
 }

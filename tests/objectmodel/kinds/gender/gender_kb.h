@@ -1,0 +1,24 @@
+// The knowledge base the gender-kind suites open: locale L2 with the parse
+// definition "Names" (Prefix, Given, Middle, Family, Suffix) and the gender
+// definition "Gender Names" embedding it: entities M, F, U (U default), the
+// vocabularies genders.vcb and more.vcb (stop), and the tokens Given (match
+// regexlib endings.rgx giving F) and Family (stop flag), each voting MALE M,
+// FEMALE F, NICK U.
+#pragma once
+
+#include "kb_fixture.h"
+
+namespace tvpptest {
+
+inline void AddGenderKindKb(Kb& kb) {
+  kb.Add("l2", Form::Zem, "genderkind");
+  for (const char* file : {"shape.rgx", "names.rgx", "grow.rgx", "morph_norm.rgx"}) kb.AddLibrary("regexlib", file);
+  kb.AddLibrary("regexlib", "endings.rgx", "gender");
+  kb.AddLibrary("grammar", "person.gmr");
+  kb.AddLibrary("chopinfo", "basic.chp");
+  kb.AddVocabulary("small.vcb");
+  kb.AddVocabulary("genders.vcb", "gender");
+  kb.AddVocabulary("more.vcb", "gender");
+}
+
+}  // namespace tvpptest
