@@ -17,6 +17,7 @@ namespace TVPP {
 
 class Node;
 class Note;
+class OutputNodeGuessScoring;
 class OutputNodeSubstitution;
 class OutputNodeTokenMappings;
 
@@ -60,10 +61,8 @@ class TVPP_API Definition {
    protected:                                       \
     ~Kind() = default;                              \
   };
-TVPP_DEFINITION_KIND(DefinitionCase)
 TVPP_DEFINITION_KIND(DefinitionExtraction)
 TVPP_DEFINITION_KIND(DefinitionGender)
-TVPP_DEFINITION_KIND(DefinitionGuessLanguage)
 TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionIdentification)
 TVPP_DEFINITION_KIND(DefinitionMatch)
@@ -99,6 +98,36 @@ class TVPP_API DefinitionAnalysis : public virtual Definition {
 
  protected:
   ~DefinitionAnalysis() = default;
+};
+
+
+// A case definition: changes the case of a text, stage by stage.
+class TVPP_API DefinitionCase : public virtual Definition {
+ public:
+  DefinitionCase() = default;
+  DefinitionCase(const DefinitionCase&) = default;
+  DefinitionCase& operator=(const DefinitionCase&) = default;
+
+  // The text after the last stage (the postprocessing box's result), which
+  // the caller owns.
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionCase() = default;
+};
+
+// A language-guess definition: scores how well a text fits one language.
+class TVPP_API DefinitionGuessLanguage : public virtual Definition {
+ public:
+  DefinitionGuessLanguage() = default;
+  DefinitionGuessLanguage(const DefinitionGuessLanguage&) = default;
+  DefinitionGuessLanguage& operator=(const DefinitionGuessLanguage&) = default;
+
+  // The score of input (the guess-score box's result), which the caller owns.
+  virtual OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionGuessLanguage() = default;
 };
 
 }  // namespace TVPP

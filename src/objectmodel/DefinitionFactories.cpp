@@ -6,6 +6,8 @@
 // Until then the row stays empty: a locale holding definitions of that kind
 // is activated read-only, and creating one is refused.
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
+#include "objectmodel/kinds/case/ImplementDefinitionCase.h"
+#include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -32,7 +34,7 @@ DefinitionFactories RowOf() {
 DefinitionFactories& Row(DefinitionType type) {
   // By DefinitionType; the last row stays empty for DEFINITION_NONE.
   static DefinitionFactories rows[NUM_DEFINITION_TYPES + 1] = {
-      {},  // case
+      RowOf<DefinitionCaseImp>(),  // case
       {},  // gender
       {},  // extraction
       {},  // identification
@@ -40,7 +42,7 @@ DefinitionFactories& Row(DefinitionType type) {
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       {},  // standardization
-      {},  // language guess
+      RowOf<DefinitionGuessLanguageImp>(),  // language guess
       {},  // locale guess
       {},
   };

@@ -69,6 +69,13 @@ class Kb {
     Encipher(std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
   }
 
+  // The same for a fixture kept in another folder: tests/kb/<from>/<file>.xml
+  // into the root's folder ("case", "scheme", "known.sch").
+  void AddLibraryFrom(const std::string& from, const std::string& folder, const std::string& file) {
+    fs::create_directories(root_ + "/" + folder);
+    Encipher(std::string(TVPP_TEST_KB) + "/" + from + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
+  }
+
   // Writes the vocabulary fixture tests/kb/vocab/<file>.xml in the vault
   // form into the root's "vocab" folder ("small.vcb").
   void AddVocabulary(const std::string& file) {

@@ -63,6 +63,28 @@ class StandInKind<TVPP::DefinitionAnalysis, Self> : public TVPP::DefinitionAnaly
   }
 };
 
+template <class Self>
+class StandInKind<TVPP::DefinitionCase, Self> : public TVPP::DefinitionCase {
+ public:
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* substitution = dynamic_cast<TVPP::OutputNodeSubstitution*>(output);
+    if (!substitution) delete output;
+    return substitution;
+  }
+};
+
+template <class Self>
+class StandInKind<TVPP::DefinitionGuessLanguage, Self> : public TVPP::DefinitionGuessLanguage {
+ public:
+  TVPP::OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* score = dynamic_cast<TVPP::OutputNodeGuessScoring*>(output);
+    if (!score) delete output;
+    return score;
+  }
+};
+
 // Self gives OwnCategories (out) for the categories of a parse definition,
 // and OwnOutput as above for its token mappings.
 template <class Self>

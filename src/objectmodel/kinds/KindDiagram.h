@@ -42,4 +42,11 @@ std::string LibraryOfBox(const Node& box) {
   return library ? library->Library() : std::string();
 }
 
+// The libraries a library group's boxes name (the chop group adds its
+// tables' rule vocabularies); nothing for another box.
+template <class Group>
+void LibrariesOfGroup(const Node& group, LibraryFiles& out) {
+  if (const Group* typed = dynamic_cast<const Group*>(&group)) typed->AllLibraries(out);
+}
+
 }  // namespace TVPP

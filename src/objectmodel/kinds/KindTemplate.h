@@ -108,6 +108,8 @@ class KindTemplate : public Interface, public DefinitionImp {
       const std::string name = row.library(*nodes_[row.position]);
       if (!name.empty()) out.emplace(name, row.type);
     }
+    for (const KindGroupLibraryRow& row : Traits().groupLibraries)
+      if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
   }
   void AddToken(const std::string&, const std::string&) override {}
   void RemoveToken(const std::string&, const std::string&) override {}

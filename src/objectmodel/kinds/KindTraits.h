@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/definition/DefinitionSlots.h"
 #include "tarvex82.h"
 #include "tvpp/Enums.h"
 
@@ -90,6 +91,13 @@ struct KindLibraryRow {
   std::string (*library)(const Node& box);
 };
 
+// A top-level group whose boxes name library files: its position, and how
+// it adds them (LibrariesOfGroup<Group>, KindDiagram.h).
+struct KindGroupLibraryRow {
+  unsigned position;
+  void (*libraries)(const Node& group, LibraryFiles& out);
+};
+
 struct KindTraits {
   DefinitionType type;
   const char* source;          // what the kind's throws name: "ImplementDefinitionAnalysis"
@@ -109,6 +117,7 @@ struct KindTraits {
   // The column of a new definition where it differs from a stored one's
   // (empty: the same column).
   TableRef<DiagramRow> newDiagram;
+  TableRef<KindGroupLibraryRow> groupLibraries;  // asked after libraries
 };
 
 }  // namespace TVPP

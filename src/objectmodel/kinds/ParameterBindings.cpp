@@ -33,6 +33,25 @@ int LikelihoodToCore(Likelihood likelihood, const char* source) {
   return CORE_LIKELIHOODS[value];
 }
 
+int LanguageRegexLikelihoodToCore(LanguageRegexLikelihood likelihood, const char* source) {
+  const int value = static_cast<int>(likelihood);
+  if (value < LANGUAGE_REGEX_VERY_HIGH || value > LANGUAGE_REGEX_NEVER)
+    throw ExceptionInvalidInputImp(source, MSG_INVALID_LIKELIHOOD);
+  return value;
+}
+
+int ScoringBiasToCore(ScoringBias bias, const char* source) {
+  const int value = static_cast<int>(bias);
+  if (value < SCORING_BIAS_SCHEME_ONLY || value > SCORING_BIAS_REGEX_ONLY)
+    throw ExceptionInvalidInputImp(source, MSG_INVALID_SCORING_BIAS);
+  return value;
+}
+
+ScoringBias ScoringBiasFromCore(int bias) {
+  return bias >= SCORING_BIAS_SCHEME_ONLY && bias <= SCORING_BIAS_REGEX_ONLY ? static_cast<ScoringBias>(bias)
+                                                                             : SCORING_BIAS_EQUAL;
+}
+
 unsigned NearestResourceLimit(int limit) {
   unsigned best = 0;
   for (unsigned level = 1; level < std::size(CORE_RESOURCE_LIMITS); ++level)
@@ -197,6 +216,34 @@ void RemoveDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& 
 }
 
 void RemoveAllDefaultCategories(const BindingSite& site, const DefaultCategoryCalls& calls) {
+  ZxCall(site.session, calls.removeAll, site.index);
+}
+
+void GetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k, std::string& name,
+                      LanguageRegexLikelihood& likelihood) {
+  name.clear();
+  std::vector<char> buffer = Buffer(calls.nameSize);
+  int core = 0;
+  ZxCall(site.session, calls.get, site.index, Int(k), buffer.data(), &core);
+  buffer.back() = '\0';
+  name = Text(buffer);
+  likelihood = LanguageRegexLikelihoodFromCore(core);
+}
+
+void SetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k,
+                      const std::string& name, LanguageRegexLikelihood likelihood) {
+  const int core = LanguageRegexLikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.set, site.index, Int(k), name.c_str(), core);
+}
+
+unsigned AddLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, const std::string& name,
+                          LanguageRegexLikelihood likelihood) {
+  const int core = LanguageRegexLikelihoodToCore(likelihood, site.source);
+  ZxCall(site.session, calls.add, site.index, name.c_str(), core);
+  return Count(site, calls.count) - 1;
+}
+
+void RemoveAllLanguageRegexes(const BindingSite& site, const LanguageRegexListCalls& calls) {
   ZxCall(site.session, calls.removeAll, site.index);
 }
 

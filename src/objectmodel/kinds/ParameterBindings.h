@@ -75,6 +75,17 @@ struct SingleNameCalls {
   std::size_t nameSize;
 };
 
+// Language regexlibs: name and engine likelihood (0..5).  The calls take
+// them in this order; a kind whose engine wants another order adapts.
+struct LanguageRegexListCalls {
+  int (*get)(zx_session_info_*, int index, int k, char* name, int* likelihood);
+  int (*set)(zx_session_info_*, int index, int k, const char* name, int likelihood);
+  int (*add)(zx_session_info_*, int index, const char* name, int likelihood);
+  int (*count)(zx_session_info_*, int index, int* count);
+  int (*removeAll)(zx_session_info_*, int index);
+  std::size_t nameSize;
+};
+
 struct FlagCalls {
   int (*get)(zx_session_info_*, int index, int* flag);
   int (*set)(zx_session_info_*, int index, int flag);
@@ -131,6 +142,16 @@ unsigned AddDefaultCategory(const BindingSite& site, const DefaultCategoryCalls&
 void RemoveDefaultCategory(const BindingSite& site, const DefaultCategoryCalls& calls, unsigned k);
 void RemoveAllDefaultCategories(const BindingSite& site, const DefaultCategoryCalls& calls);
 
+// name is cleared first; an engine likelihood outside 0..5 reads as medium.
+void GetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k, std::string& name,
+                      LanguageRegexLikelihood& likelihood);
+// The likelihood is checked before any engine call.
+void SetLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, unsigned k,
+                      const std::string& name, LanguageRegexLikelihood likelihood);
+unsigned AddLanguageRegex(const BindingSite& site, const LanguageRegexListCalls& calls, const std::string& name,
+                          LanguageRegexLikelihood likelihood);
+void RemoveAllLanguageRegexes(const BindingSite& site, const LanguageRegexListCalls& calls);
+
 std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls);
 void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std::string& name);
 
@@ -158,6 +179,15 @@ void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls&
 // nothing else, so "none" and every other value throw ExceptionInvalidInput
 // "Invalid likelihood" (from source).
 int LikelihoodToCore(Likelihood likelihood, const char* source);
+// LanguageRegexLikelihood 0..5 as the engine stores it.  The engine would
+// store any other value and save it as medium, a silent change: it throws
+// ExceptionInvalidInput "Invalid likelihood" (from source) instead.
+int LanguageRegexLikelihoodToCore(LanguageRegexLikelihood likelihood, const char* source);
+// ScoringBias 0..6 as the engine stores it; any other throws
+// ExceptionInvalidInput "Invalid scoring bias" (from source), for the same
+// reason.  Reading keeps 0..6 and shows anything else as equal.
+int ScoringBiasToCore(ScoringBias bias, const char* source);
+ScoringBias ScoringBiasFromCore(int bias);
 // The resource limit level nearest to an engine value (ties to the lower).
 unsigned NearestResourceLimit(int limit);
 

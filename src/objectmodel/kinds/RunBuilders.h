@@ -82,6 +82,7 @@ template <class Record>
 struct ChopCalls {
   int (*count)(Record*, int*);
   int (*word)(zx_session_info_*, Record*, int, char*);
+  std::size_t textSize = ZX_PARSE_INFO_TEXT_SIZE;  // the record's word buffers
 };
 
 // The chopped words in the chopper's order (node and group alike).
@@ -91,8 +92,8 @@ Output* ChoppedWords(zx_session_info_* session, Record* record, const ChopCalls<
   ZxCheck(session, calls.count(record, &n));
   auto output = std::make_unique<OutputNodeMultiStringsImp>(static_cast<unsigned>(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) {
-    const std::string word = RecordText(session, ZX_PARSE_INFO_TEXT_SIZE,
-                                        [&](char* buffer) { return calls.word(session, record, i, buffer); });
+    const std::string word =
+        RecordText(session, calls.textSize, [&](char* buffer) { return calls.word(session, record, i, buffer); });
     output->Push(word.c_str());
   }
   return output.release();
@@ -171,6 +172,29 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
   output->NoTokenMappings(none);
   return output.release();
 }
+
+// The boxes of a language-guess diagram that a run answers: its
+// preprocessing regexlibs (node and group), its language schemes (node and
+// group), its language regexlibs (node and group) and the guess score.
+// A locale guess shows the same boxes for each language it embeds.
+extern const NodeType LANGUAGE_GUESS_RUN_TYPES[7];
+
+// One scored text: the engine's record of the run, the input, the score,
+// and the engine index of the language-guess definition (its scoring bias
+// is read from it).
+struct LanguageGuessRun {
+  zx_session_info_* session;
+  zx_lang_info* record;
+  const std::string& input;
+  unsigned score;
+  int definition;
+};
+
+// The Output of box type (node index k where a list has several) from the
+// run: null for a language scheme; a type outside LANGUAGE_GUESS_RUN_TYPES
+// throws ExceptionInvalidInput "Node type is not valid for this definition"
+// (from source).  A k past the record's list gives the engine's status.
+Output* LanguageGuessOutput(const LanguageGuessRun& run, NodeType type, unsigned k, const char* source);
 
 }  // namespace runbuild
 

@@ -39,6 +39,8 @@ inline constexpr std::size_t DEFINITION_NAME_BUFFER_SIZE = ZX_DEFN_NAME_SIZE;
 inline constexpr std::size_t DATATYPE_NAME_BUFFER_SIZE = ZX_DATATYPE_NAME_SIZE;
 inline constexpr std::size_t PATTERN_REGEXLIB_BUFFER_SIZE = ZX_PATRN_REGEXLIB_NAME_SIZE;
 inline constexpr std::size_t PATTERN_BUFFER_SIZE = ZX_PATTERN_SIZE;
+inline constexpr std::size_t CASE_LIBRARY_BUFFER_SIZE = ZX_CASE_LIBRARY_NAME_SIZE;
+inline constexpr std::size_t LANGUAGE_LIBRARY_BUFFER_SIZE = ZX_LANG_LIBRARY_NAME_SIZE;
 
 // The text an engine getter writes into a caller buffer of SIZE bytes, its
 // last parameter: ReadEngineText<DEFINITION_NAME_BUFFER_SIZE>(session,

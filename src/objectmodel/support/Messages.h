@@ -57,6 +57,7 @@ inline constexpr char MSG_INVALID_DEFINITION_TYPE_NONE[] = "Invalid definition t
 inline constexpr char MSG_INVALID_OUTPUT_CASE[] = "Invalid output case type";
 inline constexpr char MSG_INVALID_PRIORITY[] = "Invalid priority value";
 inline constexpr char MSG_INVALID_LIKELIHOOD[] = "Invalid likelihood";
+inline constexpr char MSG_INVALID_SCORING_BIAS[] = "Invalid scoring bias";
 inline constexpr char MSG_NULL_ARGUMENT[] = "Null argument";
 // A result's filler given an index, or a cluster, it did not give out.
 inline constexpr char MSG_INDEX_OUT_OF_RANGE[] = "Index out of range";

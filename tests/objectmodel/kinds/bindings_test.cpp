@@ -1,5 +1,6 @@
 // The codecs the kinds share (a scheme entry's flag word, the output case
-// against the engine's case codes) and what the vocabulary binding reports.
+// against the engine's case codes, the language guess's bias and
+// likelihood) and what the vocabulary binding reports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -93,6 +94,30 @@ const VocabListCalls STAND_IN_VOCABS = {
     nullptr, nullptr, nullptr, 64};
 
 // Only replacing a named vocabulary can take categories away.
+// The language guess's enumerations pass through as the engine stores them;
+// a value the engine would save as another is refused, and one read from
+// the engine outside the range shows as the middle value.
+TEST(LanguageGuessCodes, KeepTheEngineRangeAndRefuseTheRest) {
+  for (int value : {-1, 0, 3, 6, 7, 9}) {
+    SCOPED_TRACE(value);
+    const bool stored = value >= 0 && value <= 6;
+    if (stored) {
+      EXPECT_EQ(ScoringBiasToCore(static_cast<ScoringBias>(value), "test"), value);
+    } else {
+      EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { ScoringBiasToCore(static_cast<ScoringBias>(value), "test"); }),
+                "Error: Invalid scoring bias");
+    }
+    EXPECT_EQ(ScoringBiasFromCore(value), stored ? static_cast<ScoringBias>(value) : SCORING_BIAS_EQUAL);
+    if (value >= 0 && value <= 5) {
+      EXPECT_EQ(LanguageRegexLikelihoodToCore(static_cast<LanguageRegexLikelihood>(value), "test"), value);
+    } else {
+      EXPECT_EQ(WhatOf<ExceptionInvalidInput>(
+                    [&] { LanguageRegexLikelihoodToCore(static_cast<LanguageRegexLikelihood>(value), "test"); }),
+                "Error: Invalid likelihood");
+    }
+  }
+}
+
 TEST(VocabBinding, SetReportsWhetherANamedEntryWasReplaced) {
   tvpptest::EngineSession session;
   const BindingSite site{session, 0, "test"};

@@ -238,26 +238,26 @@ TEST_F(DeepTest, TypeAllLeavesLocaleGuessDefinitionsOut) {
 TEST_F(DeepTest, AKindWithoutARowMakesTheLocaleReadOnly) {
   Root({"l1", "en", "engbr"});
   {
-    std::vector<DefinitionType> allButCase = RecordingRows::AllKinds();
-    allButCase.erase(allButCase.begin() + DEFINITION_CASE);
-    RecordingRows stubs(allButCase);
+    std::vector<DefinitionType> allButMatch = RecordingRows::AllKinds();
+    allButMatch.erase(allButMatch.begin() + DEFINITION_MATCH);
+    RecordingRows stubs(allButMatch);
     LocaleDeepImp* engbr = Activate("ENGBR");
     EXPECT_TRUE(engbr->ReadOnly());
-    EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no case definition
+    EXPECT_FALSE(Deep("EN")->ReadOnly());  // its parent has no match definition
     EXPECT_EQ(OwnLines(engbr->LoadErrors()),
-              (Strings{std::string("Case Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
+              (Strings{std::string("Match Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
     EXPECT_EQ(engbr->LoadErrors().Message(), "Errors encountered upon load");
-    EXPECT_TRUE(engbr->DefinitionsOf(DEFINITION_CASE).empty());
-    EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_MATCH).size(), 1u);
-    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { engbr->CreateDefinition(DEFINITION_MATCH, "M", "Text"); }),
+    EXPECT_TRUE(engbr->DefinitionsOf(DEFINITION_MATCH).empty());
+    EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_CASE).size(), 1u);
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { engbr->CreateDefinition(DEFINITION_CASE, "C", "Text"); }),
               "Error: Locale loaded read-only: ENGBR");
     zem_->Path(kb_->root());
   }
-  // No stand-in rows: one line per kind of the four without classes yet
-  // (pattern analysis and parse have their own).
+  // No stand-in rows: one line for the one kind here without its class yet
+  // (match; pattern analysis, case, parse and language guess have theirs).
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_TRUE(engbr->ReadOnly());
-  EXPECT_EQ(OwnLines(engbr->LoadErrors()).size(), 3u);
+  EXPECT_EQ(OwnLines(engbr->LoadErrors()), (Strings{std::string("Match Definition: 1 ") + MSG_KIND_NOT_EDITABLE}));
 }
 
 TEST_F(DeepTest, ItemsThatFailAreLeftOutWithALine) {
