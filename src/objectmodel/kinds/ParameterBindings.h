@@ -1,7 +1,7 @@
 // The parameter lists several kinds share (library lists, vocabularies with
 // a stop flag, categorization regexlibs with a category and a likelihood,
-// default categories, single-library stages, flags, fuzzy lookup, parse
-// optimisation), written once as bindings over a table of engine calls.  A
+// language regexlibs with theirs, default categories, single-library stages,
+// flags, fuzzy lookup, parse optimisation), written once as bindings over a table of engine calls.  A
 // kind's parameter operations are rows: its calls, adapted to the usual
 // shape by captureless lambdas where its engine takes another argument
 // order, and its throw source.

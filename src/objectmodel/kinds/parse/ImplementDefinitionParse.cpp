@@ -152,19 +152,11 @@ const CountRow COUNTS[] = {
 };
 
 // The groups whose libraries the definition uses, by position.
-struct GroupLibrariesRow {
-  unsigned position;
-  void (*libraries)(const Node& group, LibraryFiles& out);
-};
-template <class Group>
-void LibrariesOf(const Node& group, LibraryFiles& out) {
-  if (const Group* typed = dynamic_cast<const Group*>(&group)) typed->AllLibraries(out);
-}
-const GroupLibrariesRow GROUP_LIBRARIES[] = {
-    {DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOf<GroupLibRegexPreprocessingImp>},
-    {DefinitionParseImp::CHOP_GROUP_INDEX, LibrariesOf<GroupLibChopImp>},
-    {DefinitionParseImp::CATEGORIZATION_GROUP_INDEX, LibrariesOf<GroupCategorizationImp>},
-    {DefinitionParseImp::PATTERN_GROUP_INDEX, LibrariesOf<GroupPatternParseImp>},
+const KindGroupLibraryRow GROUP_LIBRARIES[] = {
+    {DefinitionParseImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOfGroup<GroupLibRegexPreprocessingImp>},
+    {DefinitionParseImp::CHOP_GROUP_INDEX, LibrariesOfGroup<GroupLibChopImp>},
+    {DefinitionParseImp::CATEGORIZATION_GROUP_INDEX, LibrariesOfGroup<GroupCategorizationImp>},
+    {DefinitionParseImp::PATTERN_GROUP_INDEX, LibrariesOfGroup<GroupPatternParseImp>},
 };
 
 std::string Text(std::vector<char>& buffer) {
@@ -245,6 +237,7 @@ const KindTraits DefinitionParseImp::TRAITS = {
     {},
     Table(RUN_TYPES),
     Table(NEW_DIAGRAM),
+    Table(GROUP_LIBRARIES),
 };
 
 DefinitionParseImp::DefinitionParseImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
@@ -279,11 +272,6 @@ BindingSite DefinitionParseImp::Writing() const {
 }
 
 // ---- the diagram and tokens ----
-
-void DefinitionParseImp::AllLibraries(LibraryFiles& out) const {
-  for (const GroupLibrariesRow& row : GROUP_LIBRARIES)
-    if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
-}
 
 unsigned DefinitionParseImp::GetCount(NodeType type, const std::string& token) const {
   Current();

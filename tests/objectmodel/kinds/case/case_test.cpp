@@ -4,7 +4,7 @@
 //
 // Fixture tests/kb/casekind/l2.loc.xml: "Upper" and "Proper" with every
 // stage filled (tidy.rgx trims, basic.chp chops, the known-word scheme
-// "known" caseless, roman.rgx upper-cases roman numerals and is skipped on
+// known.sch caseless, roman.rgx upper-cases roman numerals and is skipped on
 // scheme words, dashes.rgx spaces dashes out), "Bare" (lower case, no
 // library) and "Hidden" (upper, not surfaced), on datatypes Text and Code.
 // The libraries are the engine's casing fixtures (tests/kb/case).  The
@@ -384,6 +384,47 @@ TEST_F(CaseKindTest, NewAndCopiedDefinitionsRunOnceTheyHaveACase) {
     EXPECT_EQ(std::unique_ptr<OutputNodeSubstitution>(copy->OutputOfDefinition(input))->Result(),
               std::unique_ptr<OutputNodeSubstitution>(proper->OutputOfDefinition(input))->Result());
   copy->Destroy();
+}
+
+TEST_F(CaseKindTest, EditedSettingsSurviveASaveAndAnotherSessionsLoad) {
+  DefinitionCaseImp* bare = Case("Bare");
+  bare->SetOutputCase("", CASE_UPPER);
+  bare->SetSurface(false);
+  bare->AddScheme("", "known.sch", false, false, CASE_NONE);
+  bare->AddKnownPatternRegexlib("roman.rgx");
+  bare->SetKnownPatternRegexlibSkipFlag(0, true);
+  bare->SetChop("", "basic.chp");
+  bare->AddPostprocessingRegexlib("dashes.rgx");
+  const std::string cased = std::unique_ptr<OutputNodeSubstitution>(bare->OutputOfDefinition("mcdonald ix"))->Result();
+  EXPECT_EQ(cased, "McDonald IX");
+  zem_->Save();
+
+  tvpptest::EngineSession other;
+  ASSERT_EQ(zx_zem_path_set(other, kb_.root().c_str()), 0);
+  ASSERT_GE(zx_zem_locale_load(other, L2, ZX_LOAD_ALL), 0);
+  ASSERT_EQ(zx_locale_set(other, L2), 0);
+  int index = -1;
+  ASSERT_EQ(zx_nonsurfaced_case_defn_index_get_by_name(other, "Bare", &index), 0);
+  int value = -1;
+  EXPECT_EQ(zx_case_defn_target_case_get(other, index, &value), 0);
+  EXPECT_EQ(value, ZX_CASE_UPPER);
+  EXPECT_EQ(zx_case_defn_surface_flag_get(other, index, &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(zx_case_defn_skip_regexlib_flag_get(other, index, &value), 0);
+  EXPECT_EQ(value, 1);
+  char name[ZX_CASE_LIBRARY_NAME_SIZE] = {0};
+  EXPECT_EQ(zx_aaaasq(other, index, name, &value), 0);
+  EXPECT_STREQ(name, "known.sch");
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(zx_case_defn_known_patrn_rgx_name_get(other, index, name), 0);
+  EXPECT_STREQ(name, "roman.rgx");
+  EXPECT_EQ(zx_case_defn_chopper_name_get(other, index, name), 0);
+  EXPECT_STREQ(name, "basic.chp");
+  EXPECT_EQ(zx_aaaaxk(other, index, name), 0);
+  EXPECT_STREQ(name, "dashes.rgx");
+  char out[ZX_CASE_TEXT_SIZE] = {0};
+  EXPECT_GE(zx_uppercase_nonsurfaced(other, "Bare", "mcdonald ix", out, sizeof out), 0);
+  EXPECT_EQ(out, cased);
 }
 
 TEST_F(CaseKindTest, RenameReachesTheStandardizationDefinitions) {

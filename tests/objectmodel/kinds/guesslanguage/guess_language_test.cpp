@@ -3,7 +3,7 @@
 // runs against the engine's own scores.
 //
 // Fixture tests/kb/langkind/l1.loc.xml: "Trained" (preprocessing regexlibs
-// a->b then b->c, training scheme run_one, language regexlibs run_letters
+// a->b then b->c, training scheme run_one.sch, language regexlibs run_letters
 // High and run_a_to_b Low, bias Equal) and "Empty" (no library at all).  The
 // libraries are the engine's language-run fixtures (tests/kb/langrun).  The
 // locale-guess definition "Guess" is a recording stand-in.
