@@ -63,7 +63,6 @@ class TVPP_API Definition {
   };
 TVPP_DEFINITION_KIND(DefinitionExtraction)
 TVPP_DEFINITION_KIND(DefinitionGender)
-TVPP_DEFINITION_KIND(DefinitionGuessLocale)
 TVPP_DEFINITION_KIND(DefinitionIdentification)
 TVPP_DEFINITION_KIND(DefinitionMatch)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
@@ -128,6 +127,24 @@ class TVPP_API DefinitionGuessLanguage : public virtual Definition {
 
  protected:
   ~DefinitionGuessLanguage() = default;
+};
+
+// A locale-guess definition: scores how well a text fits its own locale.
+class TVPP_API DefinitionGuessLocale : public virtual Definition {
+ public:
+  DefinitionGuessLocale() = default;
+  DefinitionGuessLocale(const DefinitionGuessLocale&) = default;
+  DefinitionGuessLocale& operator=(const DefinitionGuessLocale&) = default;
+
+  // The categories of its pattern grammars and vocabularies, sorted by
+  // abbreviation; the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // The overall score of input for the definition's locale (the scoring
+  // box's result), which the caller owns.
+  virtual OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionGuessLocale() = default;
 };
 
 }  // namespace TVPP

@@ -8,6 +8,7 @@
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
+#include "objectmodel/kinds/guesslocale/ImplementDefinitionGuessLocale.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -43,7 +44,7 @@ DefinitionFactories& Row(DefinitionType type) {
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       {},  // standardization
       RowOf<DefinitionGuessLanguageImp>(),  // language guess
-      {},  // locale guess
+      RowOf<DefinitionGuessLocaleImp>(),  // locale guess
       {},
   };
   const unsigned t = static_cast<unsigned>(type);

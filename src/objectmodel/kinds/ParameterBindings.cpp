@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "objectmodel/definition/ImplementGrammar.h"
+#include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
@@ -158,6 +159,28 @@ void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls) {
   ZxCall(site.session, calls.removeAll, site.index);
 }
 
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls) {
+  std::set<std::string> names;
+  const unsigned n = Count(site, calls.count);
+  for (unsigned k = 0; k < n; ++k) {
+    std::string vocabulary;
+    bool stop = false;
+    GetVocab(site, calls, k, vocabulary, stop);
+    if (vocabulary.empty()) continue;
+    int loaded = -1;
+    ZxCall(site.session, zx_aaaaqw, vocabulary.c_str(), &loaded);
+    int count = 0;
+    ZxCall(site.session, zx_aaaaoj, loaded, &count);
+    for (int i = 0; i < count; ++i) {
+      char name[VOCAB_CATEGORY_BUFFER_SIZE] = {0};
+      char description[VOCAB_CATEGORY_DESC_BUFFER_SIZE] = {0};
+      ZxCall(site.session, zx_aaaaom, loaded, i, description, name);
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood) {
   std::vector<char> nameBuffer = Buffer(calls.nameSize);
@@ -280,32 +303,73 @@ void SetFuzzy(const BindingSite& site, const FuzzyCalls& calls, bool enabled, in
   ZxCall(site.session, calls.set, site.index, enabled ? 1u : 0u, threshold);
 }
 
-ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
-                                                   DefinitionImp* owner, unsigned index) {
+namespace {
+
+// get (int (*)(..., int*), int*) and set (int (*)(..., int), int) reach one
+// engine value of the settings, whichever list shape the calls have.
+template <class Get>
+ParameterParseOptimizationImp ReadOptimization(DefinitionImp* owner, unsigned index, Get&& get) {
   int limit = 0;
   int levels = 0;
   int length = 0;
-  ZxCall(site.session, calls.limitGet, site.index, &limit);
-  ZxCall(site.session, calls.levelsGet, site.index, &levels);
-  ZxCall(site.session, calls.lengthGet, site.index, &length);
+  get(0, &limit);
+  get(1, &levels);
+  get(2, &length);
   return ParameterParseOptimizationImp(owner, index, NearestResourceLimit(limit), static_cast<unsigned>(levels),
                                        ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length)));
 }
 
-void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
-                          const ParameterParseOptimization* given) {
-  if (!given) throw ExceptionInvalidInputImp(site.source, MSG_NULL_ARGUMENT);
+template <class Set>
+void WriteOptimization(const char* source, const ParameterParseOptimization* given, Set&& set) {
+  if (!given) throw ExceptionInvalidInputImp(source, MSG_NULL_ARGUMENT);
   const ParameterParseOptimization& settings = *given;
   const int limit = ParameterParseOptimizationImp::ResourceLimitToCore(settings.ResourceLimit());
   const int length = static_cast<int>(ParameterParseOptimizationImp::CheckedInputLength(settings.InputLength()));
   if (settings.Levels() < ParameterParseOptimization::MIN_LEVELS ||
       settings.Levels() > ParameterParseOptimization::MAX_LEVELS)
-    throw ExceptionInvalidInputImp(site.source, MSG_INVALID_OPTIMIZATION_LEVELS);
+    throw ExceptionInvalidInputImp(source, MSG_INVALID_OPTIMIZATION_LEVELS);
   const int levels = static_cast<int>(settings.Levels());
-  ZxCall(site.session, calls.overrideSet, site.index, 1);
-  ZxCall(site.session, calls.limitSet, site.index, limit);
-  ZxCall(site.session, calls.lengthSet, site.index, length);
-  ZxCall(site.session, calls.levelsSet, site.index, levels);
+  set(3, 1);
+  set(0, limit);
+  set(2, length);
+  set(1, levels);
+}
+
+}  // namespace
+
+// Values: 0 resource limit, 1 levels, 2 input length, 3 override.
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned index) {
+  int (*const gets[])(zx_session_info_*, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
+  return ReadOptimization(owner, index, [&](int which, int* value) {
+    ZxCall(site.session, gets[which], site.index, value);
+  });
+}
+
+void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                          const ParameterParseOptimization* given) {
+  int (*const sets[])(zx_session_info_*, int, int) = {calls.limitSet, calls.levelsSet, calls.lengthSet,
+                                                      calls.overrideSet};
+  WriteOptimization(site.source, given, [&](int which, int value) {
+    ZxCall(site.session, sets[which], site.index, value);
+  });
+}
+
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned k) {
+  int (*const gets[])(zx_session_info_*, int, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
+  return ReadOptimization(owner, k, [&](int which, int* value) {
+    ZxCall(site.session, gets[which], site.index, static_cast<int>(k), value);
+  });
+}
+
+void SetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls, unsigned k,
+                          const ParameterParseOptimization* given) {
+  int (*const sets[])(zx_session_info_*, int, int, int) = {calls.limitSet, calls.levelsSet, calls.lengthSet,
+                                                           calls.overrideSet};
+  WriteOptimization(site.source, given, [&](int which, int value) {
+    ZxCall(site.session, sets[which], site.index, static_cast<int>(k), value);
+  });
 }
 
 }  // namespace binding

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "objectmodel/definition/ImplementParameters.h"
@@ -107,6 +108,19 @@ struct ParseOptimizationCalls {
   int (*lengthSet)(zx_session_info_*, int index, int length);
 };
 
+// The same for one entry of a list (a guess pattern): every call takes the
+// entry's position after the definition's index.
+struct EntryParseOptimizationCalls {
+  int (*overrideGet)(zx_session_info_*, int index, int k, int* flag);
+  int (*overrideSet)(zx_session_info_*, int index, int k, int flag);
+  int (*limitGet)(zx_session_info_*, int index, int k, int* limit);
+  int (*limitSet)(zx_session_info_*, int index, int k, int limit);
+  int (*levelsGet)(zx_session_info_*, int index, int k, int* levels);
+  int (*levelsSet)(zx_session_info_*, int index, int k, int levels);
+  int (*lengthGet)(zx_session_info_*, int index, int k, int* length);
+  int (*lengthSet)(zx_session_info_*, int index, int k, int length);
+};
+
 namespace binding {
 
 unsigned Count(const BindingSite& site, int (*count)(zx_session_info_*, int, int*));
@@ -123,6 +137,9 @@ void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, 
 bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop);
 unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop);
 void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls);
+// The category names of every vocabulary the engine lists now (a box that
+// replaces its vocabulary tells the definition before it shows the new one).
+std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls);
 
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
                        std::string& category, Likelihood& likelihood);
@@ -171,6 +188,12 @@ ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, cons
 // Every value converted and checked before the first engine write; the
 // override goes on first.
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
+                          const ParameterParseOptimization* settings);
+
+// Entry k's settings, read and written as the two above.
+ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls,
+                                                   DefinitionImp* owner, unsigned k);
+void SetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls, unsigned k,
                           const ParameterParseOptimization* settings);
 
 }  // namespace binding

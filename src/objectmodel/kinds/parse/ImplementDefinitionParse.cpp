@@ -588,25 +588,7 @@ void DefinitionParseImp::RemoveAllNoSolutionTokenCategories(const std::string& t
 // The categories of the vocabularies the engine now lists: a box that
 // replaces its vocabulary tells the definition before it shows the new one.
 void DefinitionParseImp::UpdateCategories() const {
-  std::set<std::string> names;
-  const BindingSite site = Reading();
-  const unsigned n = binding::Count(site, VOCABULARIES.count);
-  for (unsigned k = 0; k < n; ++k) {
-    std::string vocabulary;
-    bool stop = false;
-    binding::GetVocab(site, VOCABULARIES, k, vocabulary, stop);
-    if (vocabulary.empty()) continue;
-    int loaded = -1;
-    ZxCall(session_, zx_aaaaqw, vocabulary.c_str(), &loaded);
-    int count = 0;
-    ZxCall(session_, zx_aaaaoj, loaded, &count);
-    for (int i = 0; i < count; ++i) {
-      char name[VOCAB_CATEGORY_BUFFER_SIZE] = {0};
-      char description[VOCAB_CATEGORY_DESC_BUFFER_SIZE] = {0};
-      ZxCall(session_, zx_aaaaom, loaded, i, description, name);
-      names.insert(name);
-    }
-  }
+  const std::set<std::string> names = binding::VocabularyCategories(Reading(), VOCABULARIES);
   if (CATEGORIZATION_GROUP_INDEX >= nodes_.size()) return;
   if (auto* group = dynamic_cast<GroupCategorizationImp*>(nodes_[CATEGORIZATION_GROUP_INDEX]))
     group->UpdateCategories(names);
