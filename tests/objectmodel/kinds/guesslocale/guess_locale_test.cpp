@@ -307,6 +307,45 @@ TEST_F(GuessLocaleTest, LikelihoodsTheEngineCannotStoreAreRefused) {
   EXPECT_EQ(read, LANGUAGE_REGEX_MEDIUM);
 }
 
+TEST_F(GuessLocaleTest, EachPatternHasItsOwnOptimisationAndCategories) {
+  DefinitionGuessLocaleImp* text = Guess(en_, "Text");
+  ASSERT_NE(text, nullptr);
+  zx_session_info_* session = zem_->Session();
+  const int index = static_cast<int>(text->Index());
+  const ParameterParseOptimizationImp wanted(nullptr, 1, 2, 7, 1);
+  text->SetParseOptimization(&wanted, 1);
+  const ParameterParseOptimizationImp read = text->GetParseOptimization(1);
+  EXPECT_EQ(read.ResourceLimit(), 2u);
+  EXPECT_EQ(read.Levels(), 7u);
+  EXPECT_EQ(read.InputLength(), 1u);
+  int flag = -1;
+  EXPECT_EQ(zx_guess_defn_opt_params_override_get(session, index, 1, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(zx_guess_defn_opt_params_override_get(session, index, 0, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  // Past the patterns: the engine's refusal.
+  EXPECT_EQ(WhatOf<ExceptionSingle>([&] { text->SetParseOptimization(&wanted, 2); }).rfind("TV error -2001", 0), 0u);
+
+  // One fuzzy setting whatever the position.
+  text->SetFuzzy("", 0, true, 80);
+  for (unsigned k : {0u, 1u, 7u}) {
+    int threshold = 0;
+    EXPECT_TRUE(text->GetFuzzy("", k, &threshold)) << k;
+    EXPECT_EQ(threshold, 80) << k;
+  }
+
+  // A pattern's categories are its grammar's.
+  std::vector<AbbrevDesc> categories;
+  text->GetCategories(categories, 1);
+  std::vector<std::string> names;
+  for (const AbbrevDesc& category : categories) names.push_back(category.abbreviation);
+  EXPECT_NE(std::find(names.begin(), names.end(), "STREET"), names.end());
+  text->GetCategoriesFromVocabs(categories);
+  names.clear();
+  for (const AbbrevDesc& category : categories) names.push_back(category.abbreviation);
+  EXPECT_EQ(names, (std::vector<std::string>{"NOUN", "VERB"}));
+}
+
 TEST_F(GuessLocaleTest, AMissingLibraryKeepsTheOldOne) {
   DefinitionGuessLocaleImp* text = Guess(en_, "Text");
   ASSERT_NE(text, nullptr);
