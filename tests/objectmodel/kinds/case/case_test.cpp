@@ -272,6 +272,9 @@ TEST_F(CaseKindTest, EveryBoxRunsAsTheEngineCasesTheText) {
   EXPECT_EQ(std::unique_ptr<OutputNodeSubstitution>(proper->OutputOfDefinition("mcdonald vi o'neil"))->Result(),
             "McDonald Vi O'Neil");
   EXPECT_EQ(std::unique_ptr<OutputNodeSubstitution>(Case("Upper")->OutputOfDefinition(" abc "))->Result(), "ABC");
+  // No known-word scheme: each chopped word unmatched and unchanged.
+  std::unique_ptr<Output> unknown(Case("Bare")->Run("Ab CD", GROUP_LIB_SCHEME_KNOWN_WORD, 0, ""));
+  EXPECT_EQ(Describe(unknown.get()), "-Ab-Ab|CD-CD|");
   // One word: the joining changes nothing, whatever the casing did.
   std::unique_ptr<Output> joined(proper->Run("JONES", NODE_CASE_CONCATENATOR, 0, ""));
   EXPECT_EQ(Describe(joined.get()), "Jones-");
