@@ -45,6 +45,7 @@ const KindTraits DefinitionAnalysisImp::TRAITS = {
     Table(LIBRARIES),
     Table(RUN_TYPES),
     {},
+    {},
 };
 
 DefinitionAnalysisImp::DefinitionAnalysisImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
