@@ -179,8 +179,14 @@ bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, cons
     why = missing;
     return false;
   }
-  const LibraryTypeInfo* info = LibraryTypeInfoOf(static_cast<LibraryType>(BOX_TYPES[row.type].library));
-  if (zx_file_exists(session, settings.library.c_str(), info && info->vault ? 1 : 0, nullptr) != 0) {
+  const LibraryType type = static_cast<LibraryType>(BOX_TYPES[row.type].library);
+  const LibraryTypeInfo* info = LibraryTypeInfoOf(type);
+  const int vault = info && info->vault ? 1 : 0;
+  // The engine reads a scheme named without its extension from "<name>.sch".
+  const std::string& name = settings.library;
+  const bool bareScheme = type == LIBRARY_SCHEME && (name.size() < 4 || name.compare(name.size() - 4, 4, ".sch") != 0);
+  if (zx_file_exists(session, name.c_str(), vault, nullptr) != 0 &&
+      !(bareScheme && zx_file_exists(session, (name + ".sch").c_str(), vault, nullptr) == 0)) {
     why = MSG_LIBRARY_FILE_MISSING;
     return false;
   }
