@@ -7,6 +7,7 @@
 // chop and vocabulary helpers on a knowledge base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <string>
@@ -425,6 +426,31 @@ TEST_F(LibraryBoxes, ValidLooksForTheFileInTheRowsStoredForm) {
       EXPECT_EQ(box->Valid(why), found) << file;
       EXPECT_EQ(why, found ? "" : "Library file does not exist") << file;
     }
+  }
+}
+
+// The engine reads a scheme named without its extension from "<name>.sch";
+// no other library gets an extension added.
+TEST_F(LibraryBoxes, ASchemeNamedWithoutItsExtensionIsFound) {
+  tvpptest::Kb kb;
+  kb.AddLibrary("scheme", "streets.sch");
+  kb.AddLibrary("regexlib", "names.rgx");
+  tvpptest::EngineSession session;
+  ASSERT_EQ(zx_zem_path_set(session, kb.root().c_str()), 0);
+  const NodeType schemes[] = {NODE_LIB_SCHEME_EXTRACTION, NODE_LIB_SCHEME_IDENTIFICATION, NODE_LIB_SCHEME_KNOWN_WORD,
+                              NODE_LIB_SCHEME_LANGUAGE,   NODE_LIB_SCHEME_MATCH,          NODE_LIB_SCHEME_PREPROCESSING};
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(NameOf(row.type));
+    const bool scheme = std::find(std::begin(schemes), std::end(schemes), row.type) != std::end(schemes);
+    Diagram diagram(row, session);
+    NodeImp* box = diagram.Add(1);
+    std::string why;
+    row.set(box, "streets");
+    EXPECT_EQ(box->Valid(why), scheme) << why;
+    row.set(box, "names");
+    EXPECT_FALSE(box->Valid(why));
+    row.set(box, "absent");
+    EXPECT_FALSE(box->Valid(why));
   }
 }
 
