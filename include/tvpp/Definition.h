@@ -17,6 +17,7 @@ namespace TVPP {
 
 class Node;
 class Note;
+class Output;
 class OutputNodeGuessScoring;
 class OutputNodeSubstitution;
 class OutputNodeTokenMappings;
@@ -63,7 +64,6 @@ class TVPP_API Definition {
   };
 TVPP_DEFINITION_KIND(DefinitionExtraction)
 TVPP_DEFINITION_KIND(DefinitionGender)
-TVPP_DEFINITION_KIND(DefinitionIdentification)
 TVPP_DEFINITION_KIND(DefinitionMatch)
 TVPP_DEFINITION_KIND(DefinitionStandardization)
 #undef TVPP_DEFINITION_KIND
@@ -83,6 +83,26 @@ class TVPP_API DefinitionParse : public virtual Definition {
 
  protected:
   ~DefinitionParse() = default;
+};
+
+// An identification: which of its entity values a string holds.
+class TVPP_API DefinitionIdentification : public virtual Definition {
+ public:
+  DefinitionIdentification() = default;
+  DefinitionIdentification(const DefinitionIdentification&) = default;
+  DefinitionIdentification& operator=(const DefinitionIdentification&) = default;
+
+  // The entity scoring of input (the scores and the answer), which the
+  // caller owns.
+  virtual Output* OutputOfDefinition(const std::string& input) = 0;
+  // The categories of its grammars and vocabularies, sorted by abbreviation;
+  // the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // Its entity values as {value, description}, in the definition's order.
+  virtual void AllEntities(std::vector<AbbrevDesc>& out) const = 0;
+
+ protected:
+  ~DefinitionIdentification() = default;
 };
 
 // A pattern analysis: an input's pattern by one regular-expression library.

@@ -9,6 +9,7 @@
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
 #include "objectmodel/kinds/guesslocale/ImplementDefinitionGuessLocale.h"
+#include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/support/DefinitionKinds.h"
 
@@ -38,7 +39,7 @@ DefinitionFactories& Row(DefinitionType type) {
       RowOf<DefinitionCaseImp>(),  // case
       {},  // gender
       {},  // extraction
-      {},  // identification
+      RowOf<DefinitionIdentificationImp>(),  // identification
       {},  // match
       RowOf<DefinitionParseImp>(),  // parse
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis

@@ -64,25 +64,21 @@ class Kb {
   // Writes the library fixture tests/kb/<folder>/<file>.xml enciphered into
   // the root's folder of that name, where the engine looks for it
   // ("grammar", "addr.gmr").
-  void AddLibrary(const std::string& folder, const std::string& file) {
+  // from names another fixture folder to take it from ("ident").
+  void AddLibrary(const std::string& folder, const std::string& file, const std::string& from = std::string()) {
     fs::create_directories(root_ + "/" + folder);
-    Encipher(std::string(TVPP_TEST_KB) + "/" + folder + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
+    const std::string source = from.empty() ? folder : from;
+    Encipher(std::string(TVPP_TEST_KB) + "/" + source + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
   }
 
-  // The same for a fixture kept in another folder: tests/kb/<from>/<file>.xml
-  // into the root's folder ("case", "scheme", "known.sch").
-  void AddLibraryFrom(const std::string& from, const std::string& folder, const std::string& file) {
-    fs::create_directories(root_ + "/" + folder);
-    Encipher(std::string(TVPP_TEST_KB) + "/" + from + "/" + file + ".xml", root_ + "/" + folder + "/" + file);
-  }
-
-  // Writes the vocabulary fixture tests/kb/vocab/<file>.xml in the vault
-  // form into the root's "vocab" folder ("small.vcb").
-  void AddVocabulary(const std::string& file) {
+  // Writes the vocabulary fixture tests/kb/vocab/<file>.xml (or of the
+  // folder from) in the vault form into the root's "vocab" folder
+  // ("small.vcb").
+  void AddVocabulary(const std::string& file, const std::string& from = "vocab") {
     fs::create_directories(root_ + "/vocab");
     zx_session_info_* writer = nullptr;
     ASSERT_EQ(zx_init(&writer, nullptr), 0);
-    const std::string source = std::string(TVPP_TEST_KB) + "/vocab/" + file + ".xml";
+    const std::string source = std::string(TVPP_TEST_KB) + "/" + from + "/" + file + ".xml";
     EXPECT_EQ(zx_aaaaof(writer, 0, source.c_str(), (root_ + "/vocab/" + file).c_str()), 0) << source;
     zx_close(writer);
   }

@@ -864,6 +864,7 @@ class RecordingKind : public StandInKind<Kind, RecordingKind<Kind>>, public Reco
   // The definition base's merge of the grammar and vocabulary categories.
   using TVPP::DefinitionImp::AllCategories;
   void OwnCategories(std::vector<TVPP::AbbrevDesc>& out) const { TVPP::DefinitionImp::AllCategories(out); }
+  void OwnEntities(std::vector<TVPP::AbbrevDesc>& out) const { this->GetEntities(out); }
 
   // The whole definition's result: the last top-level box's.
   TVPP::Output* OwnOutput(const std::string& input) {

@@ -115,6 +115,22 @@ class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
   }
 };
 
+// Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)
+// for the entity values.
+template <class Self>
+class StandInKind<TVPP::DefinitionIdentification, Self> : public TVPP::DefinitionIdentification {
+ public:
+  TVPP::Output* OutputOfDefinition(const std::string& input) override {
+    return static_cast<Self*>(this)->OwnOutput(input);
+  }
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+  void AllEntities(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnEntities(out);
+  }
+};
+
 // A kind's implementation: its kind interface first, then the shared base,
 // which therefore does not start where the object does.
 template <class Kind>
@@ -123,6 +139,7 @@ class TestKindImp : public StandInKind<Kind, TestKindImp<Kind>>, public TestDefi
   explicit TestKindImp(bool* destroyed = nullptr) : TestDefinitionBase(destroyed) {}
   TVPP::Output* OwnOutput(const std::string&) { return nullptr; }
   void OwnCategories(std::vector<TVPP::AbbrevDesc>&) const {}
+  void OwnEntities(std::vector<TVPP::AbbrevDesc>&) const {}
 };
 
 }  // namespace tvpptest

@@ -214,7 +214,8 @@ class KindTemplate : public Interface, public DefinitionImp {
     int index = -1;
     ZxCall(session_, Engine().copy, source->Name().c_str(), name.c_str(), &index);
     index_ = static_cast<unsigned>(index);
-    if (retype) UnloadOnFailure([&] { ZxCall(session_, Engine().setDatatype, index, datatypeIndex); });
+    const auto setDatatype = Engine().copyDatatype ? Engine().copyDatatype : Engine().setDatatype;
+    if (retype) UnloadOnFailure([&] { ZxCall(session_, setDatatype, index, datatypeIndex); });
     name_ = name;
     datatype_ = datatype;
   }

@@ -58,6 +58,9 @@ struct KindEngine {
   // Where the engine adds a definition for its datatype (its tokens made
   // from the datatype's), this takes the place of add.
   int (*addForDatatype)(zx_session_info_*, const char* name, int datatype, int* index);
+  // Where a copy onto another datatype must keep what setDatatype would
+  // change (the format version), this takes its place for copies.
+  int (*copyDatatype)(zx_session_info_*, int index, int datatype);
 };
 
 // A box of the diagram's column, top to bottom.  make builds it for owner

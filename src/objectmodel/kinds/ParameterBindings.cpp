@@ -305,71 +305,73 @@ void SetFuzzy(const BindingSite& site, const FuzzyCalls& calls, bool enabled, in
 
 namespace {
 
-// get (int (*)(..., int*), int*) and set (int (*)(..., int), int) reach one
-// engine value of the settings, whichever list shape the calls have.
+// The engine's values of a site (read through get (what, out)) shown as the
+// parameter object.
 template <class Get>
-ParameterParseOptimizationImp ReadOptimization(DefinitionImp* owner, unsigned index, Get&& get) {
+ParameterParseOptimizationImp ReadOptimization(Get&& get, DefinitionImp* owner, unsigned index) {
   int limit = 0;
   int levels = 0;
   int length = 0;
   get(0, &limit);
   get(1, &levels);
   get(2, &length);
+  const unsigned inputLength = ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length));
   return ParameterParseOptimizationImp(owner, index, NearestResourceLimit(limit), static_cast<unsigned>(levels),
-                                       ParameterParseOptimizationImp::CheckedInputLength(static_cast<unsigned>(length)));
+                                       inputLength);
 }
 
-template <class Set>
-void WriteOptimization(const char* source, const ParameterParseOptimization* given, Set&& set) {
-  if (!given) throw ExceptionInvalidInputImp(source, MSG_NULL_ARGUMENT);
+struct CheckedOptimization {
+  int limit;
+  int length;
+  int levels;
+};
+
+// Every value converted and checked before anything is written.
+CheckedOptimization CheckOptimization(const BindingSite& site, const ParameterParseOptimization* given) {
+  if (!given) throw ExceptionInvalidInputImp(site.source, MSG_NULL_ARGUMENT);
   const ParameterParseOptimization& settings = *given;
   const int limit = ParameterParseOptimizationImp::ResourceLimitToCore(settings.ResourceLimit());
   const int length = static_cast<int>(ParameterParseOptimizationImp::CheckedInputLength(settings.InputLength()));
   if (settings.Levels() < ParameterParseOptimization::MIN_LEVELS ||
       settings.Levels() > ParameterParseOptimization::MAX_LEVELS)
-    throw ExceptionInvalidInputImp(source, MSG_INVALID_OPTIMIZATION_LEVELS);
-  const int levels = static_cast<int>(settings.Levels());
-  set(3, 1);
-  set(0, limit);
-  set(2, length);
-  set(1, levels);
+    throw ExceptionInvalidInputImp(site.source, MSG_INVALID_OPTIMIZATION_LEVELS);
+  return {limit, length, static_cast<int>(settings.Levels())};
 }
 
 }  // namespace
 
-// Values: 0 resource limit, 1 levels, 2 input length, 3 override.
 ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                                                    DefinitionImp* owner, unsigned index) {
   int (*const gets[])(zx_session_info_*, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
-  return ReadOptimization(owner, index, [&](int which, int* value) {
-    ZxCall(site.session, gets[which], site.index, value);
-  });
+  return ReadOptimization([&](int what, int* value) { ZxCall(site.session, gets[what], site.index, value); }, owner,
+                          index);
 }
 
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                           const ParameterParseOptimization* given) {
-  int (*const sets[])(zx_session_info_*, int, int) = {calls.limitSet, calls.levelsSet, calls.lengthSet,
-                                                      calls.overrideSet};
-  WriteOptimization(site.source, given, [&](int which, int value) {
-    ZxCall(site.session, sets[which], site.index, value);
-  });
+  const CheckedOptimization v = CheckOptimization(site, given);
+  ZxCall(site.session, calls.overrideSet, site.index, 1);
+  ZxCall(site.session, calls.limitSet, site.index, v.limit);
+  ZxCall(site.session, calls.lengthSet, site.index, v.length);
+  ZxCall(site.session, calls.levelsSet, site.index, v.levels);
 }
 
-ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls,
-                                                   DefinitionImp* owner, unsigned k) {
+ParameterParseOptimizationImp GetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                                                     DefinitionImp* owner, unsigned i) {
   int (*const gets[])(zx_session_info_*, int, int, int*) = {calls.limitGet, calls.levelsGet, calls.lengthGet};
-  return ReadOptimization(owner, k, [&](int which, int* value) {
-    ZxCall(site.session, gets[which], site.index, static_cast<int>(k), value);
-  });
+  const int pattern = static_cast<int>(i);
+  return ReadOptimization(
+      [&](int what, int* value) { ZxCall(site.session, gets[what], site.index, pattern, value); }, owner, i);
 }
 
-void SetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls, unsigned k,
-                          const ParameterParseOptimization* given) {
-  int (*const sets[])(zx_session_info_*, int, int, int) = {calls.limitSet, calls.levelsSet, calls.lengthSet,
-                                                           calls.overrideSet};
-  WriteOptimization(site.source, given, [&](int which, int value) {
-    ZxCall(site.session, sets[which], site.index, static_cast<int>(k), value);
-  });
+void SetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                            const ParameterParseOptimization* given, unsigned i) {
+  const CheckedOptimization v = CheckOptimization(site, given);
+  const int pattern = static_cast<int>(i);
+  ZxCall(site.session, calls.overrideSet, site.index, pattern, 1);
+  ZxCall(site.session, calls.limitSet, site.index, pattern, v.limit);
+  ZxCall(site.session, calls.lengthSet, site.index, pattern, v.length);
+  ZxCall(site.session, calls.levelsSet, site.index, pattern, v.levels);
 }
 
 }  // namespace binding

@@ -108,17 +108,16 @@ struct ParseOptimizationCalls {
   int (*lengthSet)(zx_session_info_*, int index, int length);
 };
 
-// The same for one entry of a list (a guess pattern): every call takes the
-// entry's position after the definition's index.
-struct EntryParseOptimizationCalls {
-  int (*overrideGet)(zx_session_info_*, int index, int k, int* flag);
-  int (*overrideSet)(zx_session_info_*, int index, int k, int flag);
-  int (*limitGet)(zx_session_info_*, int index, int k, int* limit);
-  int (*limitSet)(zx_session_info_*, int index, int k, int limit);
-  int (*levelsGet)(zx_session_info_*, int index, int k, int* levels);
-  int (*levelsSet)(zx_session_info_*, int index, int k, int levels);
-  int (*lengthGet)(zx_session_info_*, int index, int k, int* length);
-  int (*lengthSet)(zx_session_info_*, int index, int k, int length);
+// The same, kept per pattern (i: the pattern's position).
+struct PatternOptimizationCalls {
+  int (*overrideGet)(zx_session_info_*, int index, int i, int* flag);
+  int (*overrideSet)(zx_session_info_*, int index, int i, int flag);
+  int (*limitGet)(zx_session_info_*, int index, int i, int* limit);
+  int (*limitSet)(zx_session_info_*, int index, int i, int limit);
+  int (*levelsGet)(zx_session_info_*, int index, int i, int* levels);
+  int (*levelsSet)(zx_session_info_*, int index, int i, int levels);
+  int (*lengthGet)(zx_session_info_*, int index, int i, int* length);
+  int (*lengthSet)(zx_session_info_*, int index, int i, int length);
 };
 
 namespace binding {
@@ -137,8 +136,9 @@ void GetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, 
 bool SetVocab(const BindingSite& site, const VocabListCalls& calls, unsigned k, const std::string& name, bool stop);
 unsigned AddVocab(const BindingSite& site, const VocabListCalls& calls, const std::string& name, bool stop);
 void RemoveAllVocabs(const BindingSite& site, const VocabListCalls& calls);
-// The category names of every vocabulary the engine lists now (a box that
-// replaces its vocabulary tells the definition before it shows the new one).
+// The category abbreviations of every vocabulary the engine lists now (a
+// box that replaces its vocabulary tells the definition before it shows the
+// new one, so the boxes cannot be asked).
 std::set<std::string> VocabularyCategories(const BindingSite& site, const VocabListCalls& calls);
 
 void GetCategorization(const BindingSite& site, const CategorizationListCalls& calls, unsigned k, std::string& name,
@@ -189,12 +189,11 @@ ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, cons
 // override goes on first.
 void SetParseOptimization(const BindingSite& site, const ParseOptimizationCalls& calls,
                           const ParameterParseOptimization* settings);
-
-// Entry k's settings, read and written as the two above.
-ParameterParseOptimizationImp GetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls,
-                                                   DefinitionImp* owner, unsigned k);
-void SetParseOptimization(const BindingSite& site, const EntryParseOptimizationCalls& calls, unsigned k,
-                          const ParameterParseOptimization* settings);
+// Pattern i's settings, by the same rules.
+ParameterParseOptimizationImp GetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                                                     DefinitionImp* owner, unsigned i);
+void SetPatternOptimization(const BindingSite& site, const PatternOptimizationCalls& calls,
+                            const ParameterParseOptimization* settings, unsigned i);
 
 }  // namespace binding
 

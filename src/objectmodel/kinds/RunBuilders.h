@@ -1,7 +1,8 @@
 // Builders of the Output of one box from a run's result record, shared by the
 // kinds that show the same stages (parse, identification, extraction, the
-// guesses, case).  Each takes the kind's engine accessors as a small table,
-// so a kind adds only its table.  Every builder returns a heap Output that
+// guesses, case; the entity scores of identification and gender).  Each
+// takes the kind's engine accessors as a small table, so a kind adds only
+// its table.  Every builder returns a heap Output that
 // the caller owns; on a throw nothing it made is left behind.
 #pragma once
 
@@ -170,6 +171,36 @@ Output* TokenMappings(zx_session_info_* session, Record* record, int (*nameOf)(z
     none = categories <= 0;
   }
   output->NoTokenMappings(none);
+  return output.release();
+}
+
+// The entities a run scored: how many, entity i's value and its score.  A
+// kind whose engine takes other arguments adapts with captureless lambdas.
+template <class Record>
+struct EntityScoreCalls {
+  int (*count)(zx_session_info_*, Record*, int*);
+  int (*value)(zx_session_info_*, Record*, int, char*);
+  int (*score)(zx_session_info_*, Record*, int, int*);
+  std::size_t valueSize;  // bytes of a value buffer
+};
+
+// The entity scoring box: each scored entity with its score, in the
+// engine's order (a negative score shows as 0), and the run's answer; no
+// entity values, the flag false.
+template <class Record>
+Output* EntityScores(zx_session_info_* session, Record* record, const EntityScoreCalls<Record>& calls,
+                     const std::string& answer) {
+  auto output = std::make_unique<OutputNodeEntityImp>();
+  int n = 0;
+  ZxCheck(session, calls.count(session, record, &n));
+  for (int i = 0; i < n; ++i) {
+    const std::string value =
+        RecordText(session, calls.valueSize, [&](char* buffer) { return calls.value(session, record, i, buffer); });
+    int score = 0;
+    ZxCheck(session, calls.score(session, record, i, &score));
+    output->AddEntityScore(value, static_cast<unsigned>(score > 0 ? score : 0));
+  }
+  output->ResultText(answer);
   return output.release();
 }
 

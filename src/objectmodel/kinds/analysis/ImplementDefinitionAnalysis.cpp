@@ -38,7 +38,7 @@ const KindTraits DefinitionAnalysisImp::TRAITS = {
     NODE_LIB_REGEX_POSTPROCESSING,
     {zx_patrn_defn_name_get_by_index, zx_patrn_defn_datatype_index_get, zx_aaaavz, zx_aaaawa, zx_aaaavv, zx_aaaavt,
      zx_aaaavs, zx_aaaavw, zx_patrn_defn_write, zx_aaaawb, zx_patrn_defn_comments_get, zx_patrn_defn_comments_set,
-     zx_patrn_defn_layouts_get, zx_patrn_defn_layouts_set, nullptr},
+     zx_patrn_defn_layouts_get, zx_patrn_defn_layouts_set, nullptr, nullptr},
     Table(DIAGRAM),
     {},
     {},

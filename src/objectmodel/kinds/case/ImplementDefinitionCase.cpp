@@ -237,7 +237,7 @@ const KindTraits DefinitionCaseImp::TRAITS = {
     GROUP_LIB_REGEX_POSTPROCESSING,
     {zx_case_defn_name_get_by_index_ex, zx_case_defn_datatype_index_get, zx_aaaasv, zx_aaaaui, zx_aaaask, zx_aaaasu,
      zx_aaaauo, zx_aaaasl, zx_case_defn_write, zx_aaaaul, zx_case_defn_comments_get, zx_case_defn_comments_set,
-     zx_case_defn_layouts_get, zx_case_defn_layouts_set, nullptr},
+     zx_case_defn_layouts_get, zx_case_defn_layouts_set, nullptr, nullptr},
     Table(DIAGRAM),
     Table(LIMITS),
     {},

@@ -96,7 +96,7 @@ const KindTraits DefinitionGuessLanguageImp::TRAITS = {
      // The engine takes the index before the container.
      [](zx_session_info_* s, zx_xml_file* parent, int index) { return zx_lang_defn_write(s, index, parent); },
      zx_lang_defn_unload, zx_lang_defn_comments_get, zx_lang_defn_comments_set, zx_lang_defn_layouts_get,
-     zx_lang_defn_layouts_set, nullptr},
+     zx_lang_defn_layouts_set, nullptr, nullptr},
     Table(DIAGRAM),
     Table(LIMITS),
     {},

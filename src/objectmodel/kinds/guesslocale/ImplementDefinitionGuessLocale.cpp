@@ -77,7 +77,7 @@ const FlagCalls UPPERCASING = {zx_guess_defn_automatic_uppercasing_get, zx_guess
 const FlagCalls FORCE_CHOICE = {zx_guess_defn_force_guess_choice_get, zx_guess_defn_force_guess_choice_set};
 const FlagCalls WORD_ANALYSIS = {zx_guess_defn_word_analysis_enabled_get, zx_guess_defn_word_analysis_enabled_set};
 const FuzzyCalls FUZZY = {zx_guess_defn_fuzzy_vocab_lookup_params_get, zx_guess_defn_fuzzy_vocab_lookup_params_set};
-const EntryParseOptimizationCalls OPTIMIZATION = {
+const PatternOptimizationCalls OPTIMIZATION = {
     zx_guess_defn_opt_params_override_get,       zx_guess_defn_opt_params_override_set,
     zx_guess_defn_opt_params_resource_limit_get, zx_guess_defn_opt_params_resource_limit_set,
     zx_guess_defn_opt_params_scoring_levels_get, zx_guess_defn_opt_params_scoring_levels_set,
@@ -227,7 +227,7 @@ const KindTraits DefinitionGuessLocaleImp::TRAITS = {
     {zx_guess_defn_name_get_by_index, zx_guess_defn_datatype_index_get, zx_guess_defn_add, zx_guess_defn_copy,
      zx_guess_defn_datatype_index_set, zx_guess_defn_valid_set, zx_guess_defn_name_set,
      zx_guess_defn_editable_flag_get, zx_guess_defn_write, zx_guess_defn_unload, zx_guess_defn_comments_get,
-     zx_guess_defn_comments_set, zx_guess_defn_layouts_get, zx_guess_defn_layouts_set, nullptr},
+     zx_guess_defn_comments_set, zx_guess_defn_layouts_get, zx_guess_defn_layouts_set, nullptr, nullptr},
     Table(DIAGRAM),
     Table(LIMITS),
     Table(COUNTS),
@@ -659,10 +659,10 @@ std::string DefinitionGuessLocaleImp::GetGrammar(unsigned k) {
   });
 }
 ParameterParseOptimizationImp DefinitionGuessLocaleImp::GetParseOptimization(unsigned k) {
-  return binding::GetParseOptimization(Reading(), OPTIMIZATION, this, k);
+  return binding::GetPatternOptimization(Reading(), OPTIMIZATION, this, k);
 }
 void DefinitionGuessLocaleImp::SetParseOptimization(const ParameterParseOptimization* settings, unsigned k) const {
-  binding::SetParseOptimization(Writing(), OPTIMIZATION, k, settings);
+  binding::SetPatternOptimization(Writing(), OPTIMIZATION, settings, k);
 }
 
 void DefinitionGuessLocaleImp::GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const {

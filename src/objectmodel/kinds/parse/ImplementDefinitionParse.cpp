@@ -230,7 +230,7 @@ const KindTraits DefinitionParseImp::TRAITS = {
     NODE_TOKEN_MAPPINGS_PARSE,
     {zx_aaaavj, zx_parse_defn_datatype_index_get, nullptr, zx_aaaapd, zx_aaaaju, zx_aaaaoy, zx_aaaajd, zx_aaaapf,
      zx_parse_defn_write, zx_aaaapj, zx_parse_defn_comments_get, zx_parse_defn_comments_set,
-     zx_parse_defn_layouts_get, zx_parse_defn_layouts_set, zx_aaaakm},
+     zx_parse_defn_layouts_get, zx_parse_defn_layouts_set, zx_aaaakm, nullptr},
     Table(DIAGRAM),
     Table(LIMITS),
     Table(COUNTS),
@@ -585,8 +585,6 @@ void DefinitionParseImp::RemoveAllNoSolutionTokenCategories(const std::string& t
   throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_TOKEN);
 }
 
-// The categories of the vocabularies the engine now lists: a box that
-// replaces its vocabulary tells the definition before it shows the new one.
 void DefinitionParseImp::UpdateCategories() const {
   const std::set<std::string> names = binding::VocabularyCategories(Reading(), VOCABULARIES);
   if (CATEGORIZATION_GROUP_INDEX >= nodes_.size()) return;

@@ -42,8 +42,8 @@ class CaseKindTest : public ::testing::Test {
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
     kb_.Add("l2", Form::Zem, "casekind");
-    for (const char* file : {"tidy.rgx", "roman.rgx", "dashes.rgx"}) kb_.AddLibraryFrom("case", "regexlib", file);
-    kb_.AddLibraryFrom("case", "scheme", "known.sch");
+    for (const char* file : {"tidy.rgx", "roman.rgx", "dashes.rgx"}) kb_.AddLibrary("regexlib", file, "case");
+    kb_.AddLibrary("scheme", "known.sch", "case");
     kb_.AddLibrary("chopinfo", "basic.chp");
     zem_->Path(kb_.root());
     locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));

@@ -42,8 +42,8 @@ class GuessLanguageTest : public ::testing::Test {
     ASSERT_NE(zem_, nullptr);
     kb_.Add("l1", Form::Zem, "langkind");
     for (const char* file : {"run_letters.rgx", "run_a_to_b.rgx", "run_b_to_c.rgx"})
-      kb_.AddLibraryFrom("langrun", "regexlib", file);
-    for (const char* file : {"run_one.sch", "run_two.sch"}) kb_.AddLibraryFrom("langrun", "scheme", file);
+      kb_.AddLibrary("regexlib", file, "langrun");
+    for (const char* file : {"run_one.sch", "run_two.sch"}) kb_.AddLibrary("scheme", file, "langrun");
     zem_->Path(kb_.root());
     locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L1"));
     ASSERT_NE(locale_, nullptr);

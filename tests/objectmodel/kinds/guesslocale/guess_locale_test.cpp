@@ -51,9 +51,9 @@ class GuessLocaleTest : public ::testing::Test {
     kb_.Add("l1", Form::Zem, "guesslocale");
     kb_.Add("en", Form::Zem, "guesslocale");
     kb_.Add("enusa", Form::Zem, "guesslocale");
-    for (const char* file : {"letters.rgx", "digits.rgx"}) kb_.AddLibraryFrom("guessrun", "regexlib", file);
-    for (const char* file : {"run_letters.rgx", "run_a_to_b.rgx"}) kb_.AddLibraryFrom("langrun", "regexlib", file);
-    for (const char* file : {"run_one.sch", "run_two.sch"}) kb_.AddLibraryFrom("langrun", "scheme", file);
+    for (const char* file : {"letters.rgx", "digits.rgx"}) kb_.AddLibrary("regexlib", file, "guessrun");
+    for (const char* file : {"run_letters.rgx", "run_a_to_b.rgx"}) kb_.AddLibrary("regexlib", file, "langrun");
+    for (const char* file : {"run_one.sch", "run_two.sch"}) kb_.AddLibrary("scheme", file, "langrun");
     kb_.AddLibrary("chopinfo", "basic.chp");
     kb_.AddLibrary("grammar", "addr.gmr");
     kb_.AddVocabulary("small.vcb");
