@@ -51,20 +51,6 @@ class TVPP_API Definition {
   ~Definition() = default;
 };
 
-// The kinds.  Their own operations join them with the kinds' classes.
-#define TVPP_DEFINITION_KIND(Kind)                  \
-  class TVPP_API Kind : public virtual Definition { \
-   public:                                          \
-    Kind() = default;                               \
-    Kind(const Kind&) = default;                    \
-    Kind& operator=(const Kind&) = default;         \
-                                                    \
-   protected:                                       \
-    ~Kind() = default;                              \
-  };
-TVPP_DEFINITION_KIND(DefinitionGuessLocale)
-#undef TVPP_DEFINITION_KIND
-
 // A parse definition: splits a string into the tokens of its datatype.
 class TVPP_API DefinitionParse : public virtual Definition {
  public:
@@ -209,6 +195,24 @@ class TVPP_API DefinitionGuessLanguage : public virtual Definition {
 
  protected:
   ~DefinitionGuessLanguage() = default;
+};
+
+// A locale-guess definition: scores how well a text fits its own locale.
+class TVPP_API DefinitionGuessLocale : public virtual Definition {
+ public:
+  DefinitionGuessLocale() = default;
+  DefinitionGuessLocale(const DefinitionGuessLocale&) = default;
+  DefinitionGuessLocale& operator=(const DefinitionGuessLocale&) = default;
+
+  // The categories of its pattern grammars and vocabularies, sorted by
+  // abbreviation; the first description of an abbreviation wins.
+  virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
+  // The overall score of input for the definition's locale (the scoring
+  // box's result), which the caller owns.
+  virtual OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) = 0;
+
+ protected:
+  ~DefinitionGuessLocale() = default;
 };
 
 }  // namespace TVPP

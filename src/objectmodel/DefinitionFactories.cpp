@@ -8,8 +8,9 @@
 #include "objectmodel/kinds/analysis/ImplementDefinitionAnalysis.h"
 #include "objectmodel/kinds/case/ImplementDefinitionCase.h"
 #include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
-#include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
+#include "objectmodel/kinds/guesslanguage/ImplementDefinitionGuessLanguage.h"
+#include "objectmodel/kinds/guesslocale/ImplementDefinitionGuessLocale.h"
 #include "objectmodel/kinds/identification/ImplementDefinitionIdentification.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
@@ -48,7 +49,7 @@ DefinitionFactories& Row(DefinitionType type) {
       RowOf<DefinitionAnalysisImp>(),  // pattern analysis
       RowOf<DefinitionStandardizationImp>(),  // standardization
       RowOf<DefinitionGuessLanguageImp>(),  // language guess
-      {},  // locale guess
+      RowOf<DefinitionGuessLocaleImp>(),  // locale guess
       {},
   };
   const unsigned t = static_cast<unsigned>(type);

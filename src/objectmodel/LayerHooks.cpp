@@ -71,6 +71,12 @@ void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType t
   locale.UpdateEmbeddedDefinitionName(oldName, type, newName, false);
 }
 
+int32_t Code(const LocaleImp& locale) { return locale.Code(); }
+
+void LanguageDefinitions(const LocaleImp& locale, std::vector<std::string>& out) {
+  if (const auto* deep = dynamic_cast<const LocaleDeepImp*>(&locale)) deep->GetLanguageDefinitions(out);
+}
+
 }  // namespace kindlocale
 
 }  // namespace TVPP

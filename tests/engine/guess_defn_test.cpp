@@ -475,6 +475,42 @@ TEST(GuessDefnModel, KnownWordVocabularyRenameToItsOwnName) {
   EXPECT_EQ(zx_guess_defn_known_word_vocab_name_set(s, 1, 2, "ident.vcb"), -2001);
 }
 
+// A library that does not load leaves the entry as it was, as the other
+// library setters of the unit do; a good one replaces it and the old use goes.
+TEST(GuessDefnModel, AFailedLibraryLoadKeepsTheEntry) {
+  GuessKb kb;
+  ASSERT_EQ(kb.read_fixture(), 0) << kb.session().last_error_text();
+  zx_session_info_* s = kb.s();
+  s->edit = 1;
+  const int before = kb.held();
+  const guess_known_regexlib known = kb.part(0).known[0];
+  const int32_t vocab = kb.part(1).known_vocabs[0];
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+  };
+  const Case cases[] = {
+      {"known-pattern regexlib", [&] { return zx_guess_defn_known_ptrn_rgx_info_set(s, 0, 0, "missing.rgx", 4); }},
+      {"known-word vocabulary", [&] { return zx_guess_defn_known_word_vocab_name_set(s, 1, 0, "missing.vcb"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(c.call(), 0);
+    EXPECT_EQ(kb.part(0).known[0].regexlib, known.regexlib);
+    EXPECT_EQ(kb.part(0).known[0].likelihood, known.likelihood);
+    EXPECT_EQ(kb.name_of(lib_kind::regexlib, kb.part(0).known[0].regexlib), "names.rgx");
+    EXPECT_EQ(kb.part(1).known_vocabs[0], vocab);
+    EXPECT_EQ(kb.name_of(lib_kind::vocabulary, kb.part(1).known_vocabs[0]), "small.vcb");
+    EXPECT_EQ(kb.held(), before);
+  }
+  // A library that loads takes the entry's place, likelihood included.
+  EXPECT_EQ(zx_guess_defn_known_ptrn_rgx_info_set(s, 0, 0, "shape.rgx", 4), 0) << kb.session().last_error_text();
+  EXPECT_EQ(kb.name_of(lib_kind::regexlib, kb.part(0).known[0].regexlib), "shape.rgx");
+  EXPECT_EQ(kb.part(0).known[0].likelihood, 4u);
+  EXPECT_EQ(kb.held(), before);
+  s->edit = 0;
+}
+
 TEST(GuessDefnModel, PatternsAndGrammars) {
   GuessKb kb;
   ASSERT_EQ(kb.read_fixture(), 0) << kb.session().last_error_text();

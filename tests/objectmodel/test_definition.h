@@ -85,6 +85,20 @@ class StandInKind<TVPP::DefinitionGuessLanguage, Self> : public TVPP::Definition
   }
 };
 
+template <class Self>
+class StandInKind<TVPP::DefinitionGuessLocale, Self> : public TVPP::DefinitionGuessLocale {
+ public:
+  void AllCategories(std::vector<TVPP::AbbrevDesc>& out) const override {
+    static_cast<const Self*>(this)->OwnCategories(out);
+  }
+  TVPP::OutputNodeGuessScoring* OutputOfDefinition(const std::string& input) override {
+    TVPP::Output* output = static_cast<Self*>(this)->OwnOutput(input);
+    auto* score = dynamic_cast<TVPP::OutputNodeGuessScoring*>(output);
+    if (!score) delete output;
+    return score;
+  }
+};
+
 // Self gives OwnCategories (out) for the categories of a parse definition,
 // and OwnOutput as above for its token mappings.
 template <class Self>

@@ -71,6 +71,9 @@ class NodeDefinitionEmbeddedGuessLanguageImp final
   void EmbeddableDefinitions(std::vector<std::string>& out) const override;
   Output* Run(const std::string& input) override { return RunOwner(input); }
   bool CanBeEmpty() const override { return true; }
+  // Shows name without writing it (the owner already refers to it, or the
+  // locale renamed it).
+  void ShowDefinitionName(const std::string& name) { definitionName_ = name; }
 
  private:
   std::string definitionName_;

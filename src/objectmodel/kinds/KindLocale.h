@@ -3,7 +3,9 @@
 // operation of the same name.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tvpp/Enums.h"
 
@@ -28,6 +30,12 @@ void RequireRenameCanReach(const LocaleImp& locale, const std::string& oldName, 
                            const std::string& newName);
 // After it: the definitions that embed the old name follow.
 void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName);
+
+// The locale's engine code (a run scores for it).
+int32_t Code(const LocaleImp& locale);
+// The names of the language-guess definitions of the locale's parents,
+// farthest first, then of the locale, appended to out.
+void LanguageDefinitions(const LocaleImp& locale, std::vector<std::string>& out);
 
 }  // namespace kindlocale
 

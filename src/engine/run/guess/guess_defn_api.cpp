@@ -291,11 +291,14 @@ ZX_EXPORT int zx_guess_defn_known_ptrn_rgx_info_set(zx_session_info_* session, i
   return with_part(session, index, BOTH, [&](defn_record&, guess_defn_part& p) {
     if (!in_range(i, p.known)) return E_INDEX;
     guess_known_regexlib& e = p.known[static_cast<size_t>(i)];
-    // The old regexlib goes first: a failed load leaves the entry empty.
+    // The new regexlib first: a failed load keeps the entry as it was.
+    int32_t loaded = -1;
+    const int rc = library_load(*session, lib_kind::regexlib, rlib_name, 1, REGEXLIB_IN_MAX, &loaded);
+    if (rc < 0) return rc;
     library_use_release(*session, lib_kind::regexlib, e.regexlib);
-    e.regexlib = -1;
+    e.regexlib = loaded;
     e.likelihood = static_cast<uint32_t>(likelihood);
-    return library_load(*session, lib_kind::regexlib, rlib_name, 1, REGEXLIB_IN_MAX, &e.regexlib);
+    return rc;
   });
 }
 
@@ -365,10 +368,12 @@ ZX_EXPORT int zx_guess_defn_known_word_vocab_name_set(zx_session_info_* session,
     if (int rc = api_text_in_kept(session, name, NAME_IN_MAX, internal, warning)) return rc;
     int32_t& slot = p.known_vocabs[static_cast<size_t>(i)];
     if (library_name(*session, lib_kind::vocabulary, slot) != internal) {
-      library_use_release(*session, lib_kind::vocabulary, slot);
-      slot = -1;
-      if (int rc = library_load(*session, lib_kind::vocabulary, internal.c_str(), 0, NAME_IN_MAX, &slot); rc < 0)
+      // The new vocabulary first: a failed load keeps the old one.
+      int32_t loaded = -1;
+      if (int rc = library_load(*session, lib_kind::vocabulary, internal.c_str(), 0, NAME_IN_MAX, &loaded); rc < 0)
         return rc;
+      library_use_release(*session, lib_kind::vocabulary, slot);
+      slot = loaded;
     }
     return warning;
   });
