@@ -33,6 +33,7 @@
 #include "objectmodel/diagram/ImplementNode.h"
 #include "objectmodel/kinds/KindDiagram.h"
 #include "objectmodel/kinds/KindTraits.h"
+#include "objectmodel/kinds/ParameterBindings.h"
 #include "objectmodel/kinds/KindLocale.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
@@ -245,6 +246,18 @@ class KindTemplate : public Interface, public DefinitionImp {
   }
   void RequireWritable() const {
     if (locale_) kindlocale::RequireEditable(*locale_, Traits().source);
+  }
+  // The engine definition as the parameter bindings take it; Reading makes
+  // the locale current first, Writing also checks that it may be written.
+  BindingSite Site() const { return {session_, Int(index_), Traits().source}; }
+  BindingSite Reading() const {
+    Current();
+    return Site();
+  }
+  BindingSite Writing() const {
+    RequireWritable();
+    Current();
+    return Site();
   }
 
   // Runs step; when it throws, the engine definition made for this object

@@ -264,16 +264,6 @@ DefinitionCaseImp::DefinitionCaseImp(const DefinitionCaseImp* source, const std:
   FinishCopy(source);
 }
 
-BindingSite DefinitionCaseImp::Reading() const {
-  Current();
-  return SiteOf(*this);
-}
-BindingSite DefinitionCaseImp::Writing() const {
-  RequireWritable();
-  Current();
-  return SiteOf(*this);
-}
-
 // ---- the run ----
 
 OutputNodeSubstitution* DefinitionCaseImp::OutputOfDefinition(const std::string& input) {

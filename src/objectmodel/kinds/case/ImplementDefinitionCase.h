@@ -106,8 +106,6 @@ class DefinitionCaseImp final : public KindTemplate<DefinitionCaseImp, Definitio
   void RemoveAllSchemes(const std::string& token) const override;
 
  private:
-  BindingSite Reading() const;
-  BindingSite Writing() const;
 };
 
 }  // namespace TVPP

@@ -404,6 +404,9 @@ const RunBuilderRow RUN_BUILDERS[] = {
 
 }  // namespace
 
+const WordAnalysisCalls DefinitionExtractionImp::WORD_ANALYSIS = {
+    VOCABULARIES, FUZZY, CATEGORIZATION, DEFAULT_CATEGORIES};
+
 const KindTraits DefinitionExtractionImp::TRAITS = {
     DEFINITION_EXTRACTION,
     SOURCE,
@@ -441,19 +444,6 @@ DefinitionExtractionImp::DefinitionExtractionImp(const DefinitionExtractionImp* 
                                                  const std::string& datatype, LocaleImp* locale)
     : Kind(source, name, datatype, locale) {
   FinishCopy(source);
-}
-
-BindingSite DefinitionExtractionImp::Site() const {
-  return {session_, Int(index_), SOURCE};
-}
-BindingSite DefinitionExtractionImp::Reading() const {
-  Current();
-  return Site();
-}
-BindingSite DefinitionExtractionImp::Writing() const {
-  RequireWritable();
-  Current();
-  return Site();
 }
 
 // ---- the diagram and tokens ----
@@ -597,58 +587,6 @@ unsigned DefinitionExtractionImp::AddExtractionScheme(const std::string& name, b
 void DefinitionExtractionImp::RemoveAllExtractionSchemes() const {
   Writing();
   ZxCall(session_, zx_extraction_defn_schemes_delete_all, Int(index_));
-}
-
-void DefinitionExtractionImp::GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const {
-  binding::GetVocab(Reading(), VOCABULARIES, k, name, stop);
-}
-void DefinitionExtractionImp::SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) {
-  if (binding::SetVocab(Writing(), VOCABULARIES, k, name, stop)) UpdateCategories();
-}
-unsigned DefinitionExtractionImp::AddVocab(const std::string&, const std::string& name, bool stop) const {
-  return binding::AddVocab(Writing(), VOCABULARIES, name, stop);
-}
-void DefinitionExtractionImp::RemoveAllVocabs(const std::string&) const {
-  binding::RemoveAllVocabs(Writing(), VOCABULARIES);
-}
-bool DefinitionExtractionImp::GetFuzzy(const std::string&, unsigned, int* threshold) const {
-  return binding::GetFuzzy(Reading(), FUZZY, threshold);
-}
-void DefinitionExtractionImp::SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const {
-  binding::SetFuzzy(Writing(), FUZZY, enabled, threshold);
-}
-
-void DefinitionExtractionImp::GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name,
-                                                        std::string& category, Likelihood& likelihood) const {
-  binding::GetCategorization(Reading(), CATEGORIZATION, k, name, category, likelihood);
-}
-void DefinitionExtractionImp::SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name,
-                                                        const std::string& category, Likelihood likelihood) const {
-  binding::SetCategorization(Writing(), CATEGORIZATION, k, name, category, likelihood);
-}
-unsigned DefinitionExtractionImp::AddCategorizationRegexlib(const std::string&, const std::string& name,
-                                                            const std::string& category,
-                                                            Likelihood likelihood) const {
-  return binding::AddCategorization(Writing(), CATEGORIZATION, name, category, likelihood);
-}
-void DefinitionExtractionImp::RemoveAllCategorizationRegexlibs(const std::string&) const {
-  binding::RemoveAllCategorizations(Writing(), CATEGORIZATION);
-}
-
-CategoryLikelihoodImp* DefinitionExtractionImp::GetDefaultCategory(unsigned k) const {
-  return binding::GetDefaultCategory(Reading(), DEFAULT_CATEGORIES, k, const_cast<DefinitionExtractionImp*>(this));
-}
-void DefinitionExtractionImp::SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const {
-  binding::SetDefaultCategory(Writing(), DEFAULT_CATEGORIES, k, entry);
-}
-unsigned DefinitionExtractionImp::AddDefaultCategory() const {
-  return binding::AddDefaultCategory(Writing(), DEFAULT_CATEGORIES);
-}
-void DefinitionExtractionImp::RemoveDefaultCategory(unsigned k) const {
-  binding::RemoveDefaultCategory(Writing(), DEFAULT_CATEGORIES, k);
-}
-void DefinitionExtractionImp::RemoveAllDefaultCategories() const {
-  binding::RemoveAllDefaultCategories(Writing(), DEFAULT_CATEGORIES);
 }
 
 const GroupExtractionImp* DefinitionExtractionImp::UsedStage() const {

@@ -12,6 +12,7 @@
 
 #include "objectmodel/kinds/KindTemplate.h"
 #include "objectmodel/kinds/ParameterBindings.h"
+#include "objectmodel/kinds/WordAnalysisKind.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
@@ -19,10 +20,12 @@ namespace TVPP {
 
 class GroupExtractionImp;
 
-class DefinitionExtractionImp final : public KindTemplate<DefinitionExtractionImp, DefinitionExtraction> {
-  using Kind = KindTemplate<DefinitionExtractionImp, DefinitionExtraction>;
+class DefinitionExtractionImp final : public WordAnalysisKind<DefinitionExtractionImp, DefinitionExtraction> {
+  using Kind = WordAnalysisKind<DefinitionExtractionImp, DefinitionExtraction>;
 
  public:
+  // The word-analysis stage's engine calls.
+  static const WordAnalysisCalls WORD_ANALYSIS;
   static const KindTraits TRAITS;
   static constexpr DefinitionType TYPE = DEFINITION_EXTRACTION;
   static constexpr unsigned PREPROC_REGEX_GROUP_INDEX = 1;
@@ -116,28 +119,6 @@ class DefinitionExtractionImp final : public KindTemplate<DefinitionExtractionIm
   unsigned AddExtractionScheme(const std::string& name, bool caseSensitive, const std::string& token) const override;
   void RemoveAllExtractionSchemes() const override;
 
-  void GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const override;
-  // Replacing a named vocabulary brings the categories up to date.
-  void SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) override;
-  unsigned AddVocab(const std::string&, const std::string& name, bool stop) const override;
-  void RemoveAllVocabs(const std::string&) const override;
-  // One setting a definition: k is not used.
-  bool GetFuzzy(const std::string&, unsigned, int* threshold) const override;
-  void SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const override;
-
-  void GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name, std::string& category,
-                                 Likelihood& likelihood) const override;
-  void SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name, const std::string& category,
-                                 Likelihood likelihood) const override;
-  unsigned AddCategorizationRegexlib(const std::string&, const std::string& name, const std::string& category,
-                                     Likelihood likelihood) const override;
-  void RemoveAllCategorizationRegexlibs(const std::string&) const override;
-  CategoryLikelihoodImp* GetDefaultCategory(unsigned k) const override;
-  void SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const override;
-  unsigned AddDefaultCategory() const override;
-  void RemoveDefaultCategory(unsigned k) const override;
-  void RemoveAllDefaultCategories() const override;
-
   // Empty while the extraction group is not used.
   void GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const override;
   void GetCategoriesFromVocabs(std::vector<AbbrevDesc>& out) const override;
@@ -172,10 +153,6 @@ class DefinitionExtractionImp final : public KindTemplate<DefinitionExtractionIm
   void UpdateCategories() const override;
 
  private:
-  BindingSite Site() const;
-  // Current locale, then the site (writers also check the locale is writable).
-  BindingSite Reading() const;
-  BindingSite Writing() const;
   // The token's position, or ExceptionInvalidInput "No such token".
   int RequireToken(const std::string& token) const;
   // The extraction group while it is used, else null.

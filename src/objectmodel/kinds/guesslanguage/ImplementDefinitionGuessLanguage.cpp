@@ -126,15 +126,6 @@ DefinitionGuessLanguageImp::DefinitionGuessLanguageImp(const DefinitionGuessLang
   CheckSchemeRegexConstraint();
 }
 
-BindingSite DefinitionGuessLanguageImp::Reading() const {
-  Current();
-  return {session_, Int(index_), SOURCE};
-}
-BindingSite DefinitionGuessLanguageImp::Writing() const {
-  RequireWritable();
-  return Reading();
-}
-
 void DefinitionGuessLanguageImp::Train() const {
   Current();
   ZxCall(session_, zx_lang_defn_train, Int(index_));

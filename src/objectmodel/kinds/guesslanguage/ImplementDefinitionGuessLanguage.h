@@ -104,8 +104,6 @@ class DefinitionGuessLanguageImp final : public KindTemplate<DefinitionGuessLang
   void SetSquashWhitespaceFlag(bool on) const override;
 
  private:
-  BindingSite Reading() const;
-  BindingSite Writing() const;
   // Builds the profile again after a write that left the definition
   // untrained.
   void Train() const;

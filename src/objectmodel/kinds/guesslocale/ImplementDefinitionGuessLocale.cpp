@@ -75,7 +75,7 @@ const DefaultCategoryCalls DEFAULT_CATEGORIES = {
 const SingleNameCalls CHOPPER = {zx_guess_defn_chopper_name_get, zx_guess_defn_chopper_name_set, LIBRARY_SIZE};
 const FlagCalls UPPERCASING = {zx_guess_defn_automatic_uppercasing_get, zx_guess_defn_automatic_uppercasing_set};
 const FlagCalls FORCE_CHOICE = {zx_guess_defn_force_guess_choice_get, zx_guess_defn_force_guess_choice_set};
-const FlagCalls WORD_ANALYSIS = {zx_guess_defn_word_analysis_enabled_get, zx_guess_defn_word_analysis_enabled_set};
+const FlagCalls WORD_ANALYSIS_USED = {zx_guess_defn_word_analysis_enabled_get, zx_guess_defn_word_analysis_enabled_set};
 const FuzzyCalls FUZZY = {zx_guess_defn_fuzzy_vocab_lookup_params_get, zx_guess_defn_fuzzy_vocab_lookup_params_set};
 const PatternOptimizationCalls OPTIMIZATION = {
     zx_guess_defn_opt_params_override_get,       zx_guess_defn_opt_params_override_set,
@@ -216,6 +216,9 @@ Output* KnownPattern(zx_session_info_* session, zx_guess_info* record, unsigned 
 
 }  // namespace
 
+const WordAnalysisCalls DefinitionGuessLocaleImp::WORD_ANALYSIS = {
+    VOCABULARIES, FUZZY, CATEGORIZATION, DEFAULT_CATEGORIES};
+
 const KindTraits DefinitionGuessLocaleImp::TRAITS = {
     DEFINITION_GUESS_LOCALE,
     SOURCE,
@@ -252,15 +255,6 @@ DefinitionGuessLocaleImp::DefinitionGuessLocaleImp(const DefinitionGuessLocaleIm
                                                    const std::string& datatype, LocaleImp* locale)
     : Kind(source, name, datatype, locale) {
   FinishCopy(source);
-}
-
-BindingSite DefinitionGuessLocaleImp::Reading() const {
-  Current();
-  return {session_, Int(index_), SOURCE};
-}
-BindingSite DefinitionGuessLocaleImp::Writing() const {
-  RequireWritable();
-  return Reading();
 }
 
 // ---- the definition ----
@@ -496,10 +490,10 @@ void DefinitionGuessLocaleImp::SetForceChoice(bool on) const {
   binding::SetFlag(Writing(), FORCE_CHOICE, on);
 }
 bool DefinitionGuessLocaleImp::GetWordAnalysisGroupUsed() const {
-  return binding::GetFlag(Reading(), WORD_ANALYSIS);
+  return binding::GetFlag(Reading(), WORD_ANALYSIS_USED);
 }
 void DefinitionGuessLocaleImp::SetWordAnalysisGroupUsed(bool on) const {
-  binding::SetFlag(Writing(), WORD_ANALYSIS, on);
+  binding::SetFlag(Writing(), WORD_ANALYSIS_USED, on);
 }
 bool DefinitionGuessLocaleImp::GetAutomaticUppercasing(const std::string&) const {
   return binding::GetFlag(Reading(), UPPERCASING);
@@ -515,12 +509,6 @@ void DefinitionGuessLocaleImp::SetChop(const std::string&, const std::string& na
 }
 void DefinitionGuessLocaleImp::RemoveChop(const std::string&) const {
   binding::SetSingle(Writing(), CHOPPER, std::string());
-}
-bool DefinitionGuessLocaleImp::GetFuzzy(const std::string&, unsigned, int* threshold) const {
-  return binding::GetFuzzy(Reading(), FUZZY, threshold);
-}
-void DefinitionGuessLocaleImp::SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const {
-  binding::SetFuzzy(Writing(), FUZZY, enabled, threshold);
 }
 
 void DefinitionGuessLocaleImp::GetLanguageRegexlib(unsigned k, std::string& name,
@@ -564,52 +552,6 @@ unsigned DefinitionGuessLocaleImp::AddKnownWordVocab(const std::string& name) co
 }
 void DefinitionGuessLocaleImp::RemoveAllKnownWordVocabs() const {
   binding::RemoveAllNames(Writing(), KNOWN_WORDS);
-}
-
-void DefinitionGuessLocaleImp::GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const {
-  binding::GetVocab(Reading(), VOCABULARIES, k, name, stop);
-}
-void DefinitionGuessLocaleImp::SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) {
-  if (binding::SetVocab(Writing(), VOCABULARIES, k, name, stop)) UpdateCategories();
-}
-unsigned DefinitionGuessLocaleImp::AddVocab(const std::string&, const std::string& name, bool stop) const {
-  return binding::AddVocab(Writing(), VOCABULARIES, name, stop);
-}
-void DefinitionGuessLocaleImp::RemoveAllVocabs(const std::string&) const {
-  binding::RemoveAllVocabs(Writing(), VOCABULARIES);
-}
-
-void DefinitionGuessLocaleImp::GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name,
-                                                         std::string& category, Likelihood& likelihood) const {
-  binding::GetCategorization(Reading(), CATEGORIZATION, k, name, category, likelihood);
-}
-void DefinitionGuessLocaleImp::SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name,
-                                                         const std::string& category, Likelihood likelihood) const {
-  binding::SetCategorization(Writing(), CATEGORIZATION, k, name, category, likelihood);
-}
-unsigned DefinitionGuessLocaleImp::AddCategorizationRegexlib(const std::string&, const std::string& name,
-                                                             const std::string& category,
-                                                             Likelihood likelihood) const {
-  return binding::AddCategorization(Writing(), CATEGORIZATION, name, category, likelihood);
-}
-void DefinitionGuessLocaleImp::RemoveAllCategorizationRegexlibs(const std::string&) const {
-  binding::RemoveAllCategorizations(Writing(), CATEGORIZATION);
-}
-
-CategoryLikelihoodImp* DefinitionGuessLocaleImp::GetDefaultCategory(unsigned k) const {
-  return binding::GetDefaultCategory(Reading(), DEFAULT_CATEGORIES, k, const_cast<DefinitionGuessLocaleImp*>(this));
-}
-void DefinitionGuessLocaleImp::SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const {
-  binding::SetDefaultCategory(Writing(), DEFAULT_CATEGORIES, k, entry);
-}
-unsigned DefinitionGuessLocaleImp::AddDefaultCategory() const {
-  return binding::AddDefaultCategory(Writing(), DEFAULT_CATEGORIES);
-}
-void DefinitionGuessLocaleImp::RemoveDefaultCategory(unsigned k) const {
-  binding::RemoveDefaultCategory(Writing(), DEFAULT_CATEGORIES, k);
-}
-void DefinitionGuessLocaleImp::RemoveAllDefaultCategories() const {
-  binding::RemoveAllDefaultCategories(Writing(), DEFAULT_CATEGORIES);
 }
 
 void DefinitionGuessLocaleImp::GetPattern(unsigned k, std::string& root, std::string& sought, bool& element,

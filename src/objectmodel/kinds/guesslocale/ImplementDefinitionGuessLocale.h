@@ -16,6 +16,7 @@
 
 #include "objectmodel/kinds/KindTemplate.h"
 #include "objectmodel/kinds/ParameterBindings.h"
+#include "objectmodel/kinds/WordAnalysisKind.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
@@ -23,10 +24,12 @@ namespace TVPP {
 
 class OutputNodePatternGuessLocaleImp;
 
-class DefinitionGuessLocaleImp final : public KindTemplate<DefinitionGuessLocaleImp, DefinitionGuessLocale> {
-  using Kind = KindTemplate<DefinitionGuessLocaleImp, DefinitionGuessLocale>;
+class DefinitionGuessLocaleImp final : public WordAnalysisKind<DefinitionGuessLocaleImp, DefinitionGuessLocale> {
+  using Kind = WordAnalysisKind<DefinitionGuessLocaleImp, DefinitionGuessLocale>;
 
  public:
+  // The word-analysis stage's engine calls.
+  static const WordAnalysisCalls WORD_ANALYSIS;
   static const KindTraits TRAITS;
   static constexpr DefinitionType TYPE = DEFINITION_GUESS_LOCALE;
   static constexpr unsigned EMBEDDED_LANGUAGE_NODE_INDEX = 1;
@@ -115,9 +118,6 @@ class DefinitionGuessLocaleImp final : public KindTemplate<DefinitionGuessLocale
   std::string GetChop(const std::string&) override;
   void SetChop(const std::string&, const std::string& name) const override;
   void RemoveChop(const std::string&) const override;
-  // One setting a definition: k is not used.
-  bool GetFuzzy(const std::string&, unsigned, int* threshold) const override;
-  void SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const override;
 
   void GetLanguageRegexlib(unsigned k, std::string& name, LanguageRegexLikelihood& likelihood) const override;
   // A likelihood above 5: ExceptionInvalidInput "Invalid likelihood", nothing
@@ -136,27 +136,6 @@ class DefinitionGuessLocaleImp final : public KindTemplate<DefinitionGuessLocale
   void SetKnownWordVocab(unsigned k, const std::string& name) const override;
   unsigned AddKnownWordVocab(const std::string& name) const override;
   void RemoveAllKnownWordVocabs() const override;
-
-  void GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const override;
-  // Replacing a named vocabulary brings the categories up to date.
-  void SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) override;
-  unsigned AddVocab(const std::string&, const std::string& name, bool stop) const override;
-  void RemoveAllVocabs(const std::string&) const override;
-
-  void GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name, std::string& category,
-                                 Likelihood& likelihood) const override;
-  // Likelihoods 0..4 only ("Invalid likelihood").
-  void SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name, const std::string& category,
-                                 Likelihood likelihood) const override;
-  unsigned AddCategorizationRegexlib(const std::string&, const std::string& name, const std::string& category,
-                                     Likelihood likelihood) const override;
-  void RemoveAllCategorizationRegexlibs(const std::string&) const override;
-
-  CategoryLikelihoodImp* GetDefaultCategory(unsigned k) const override;
-  void SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const override;
-  unsigned AddDefaultCategory() const override;
-  void RemoveDefaultCategory(unsigned k) const override;
-  void RemoveAllDefaultCategories() const override;
 
   void GetPattern(unsigned k, std::string& root, std::string& sought, bool& element,
                   LocalePatternLikelihood& likelihood, bool& stop) const override;
@@ -180,8 +159,6 @@ class DefinitionGuessLocaleImp final : public KindTemplate<DefinitionGuessLocale
   void UpdateCategories() const override;
 
  private:
-  BindingSite Reading() const;
-  BindingSite Writing() const;
   // The language guess set (-1 for none).
   int EmbeddedIndex() const;
   void ShowEmbedded(const std::string& name);

@@ -383,6 +383,9 @@ const RunBuilderRow RUN_BUILDERS[] = {
 
 }  // namespace
 
+const WordAnalysisCalls DefinitionIdentificationImp::WORD_ANALYSIS = {
+    VOCABULARIES, FUZZY, CATEGORIZATION, DEFAULT_CATEGORIES};
+
 const KindTraits DefinitionIdentificationImp::TRAITS = {
     DEFINITION_IDENTIFICATION,
     SOURCE,
@@ -422,19 +425,6 @@ DefinitionIdentificationImp::DefinitionIdentificationImp(const DefinitionIdentif
                                                          LocaleImp* locale)
     : Kind(source, name, datatype, locale) {
   FinishCopy(source);
-}
-
-BindingSite DefinitionIdentificationImp::Site() const {
-  return SiteOf(*this);
-}
-BindingSite DefinitionIdentificationImp::Reading() const {
-  Current();
-  return Site();
-}
-BindingSite DefinitionIdentificationImp::Writing() const {
-  RequireWritable();
-  Current();
-  return Site();
 }
 
 // ---- the format version ----
@@ -705,60 +695,6 @@ unsigned DefinitionIdentificationImp::AddNormalizationRegexlib(const std::string
 }
 void DefinitionIdentificationImp::RemoveAllNormalizationRegexlibs(const std::string&) const {
   binding::RemoveAllNames(Writing(), NORMALIZATION);
-}
-
-void DefinitionIdentificationImp::GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const {
-  binding::GetVocab(Reading(), VOCABULARIES, k, name, stop);
-}
-void DefinitionIdentificationImp::SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) {
-  if (binding::SetVocab(Writing(), VOCABULARIES, k, name, stop)) UpdateCategories();
-}
-unsigned DefinitionIdentificationImp::AddVocab(const std::string&, const std::string& name, bool stop) const {
-  return binding::AddVocab(Writing(), VOCABULARIES, name, stop);
-}
-void DefinitionIdentificationImp::RemoveAllVocabs(const std::string&) const {
-  binding::RemoveAllVocabs(Writing(), VOCABULARIES);
-}
-bool DefinitionIdentificationImp::GetFuzzy(const std::string&, unsigned, int* threshold) const {
-  return binding::GetFuzzy(Reading(), FUZZY, threshold);
-}
-void DefinitionIdentificationImp::SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const {
-  binding::SetFuzzy(Writing(), FUZZY, enabled, threshold);
-}
-
-void DefinitionIdentificationImp::GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name,
-                                                            std::string& category, Likelihood& likelihood) const {
-  binding::GetCategorization(Reading(), CATEGORIZATION, k, name, category, likelihood);
-}
-void DefinitionIdentificationImp::SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name,
-                                                            const std::string& category,
-                                                            Likelihood likelihood) const {
-  binding::SetCategorization(Writing(), CATEGORIZATION, k, name, category, likelihood);
-}
-unsigned DefinitionIdentificationImp::AddCategorizationRegexlib(const std::string&, const std::string& name,
-                                                                const std::string& category,
-                                                                Likelihood likelihood) const {
-  return binding::AddCategorization(Writing(), CATEGORIZATION, name, category, likelihood);
-}
-void DefinitionIdentificationImp::RemoveAllCategorizationRegexlibs(const std::string&) const {
-  binding::RemoveAllCategorizations(Writing(), CATEGORIZATION);
-}
-
-CategoryLikelihoodImp* DefinitionIdentificationImp::GetDefaultCategory(unsigned k) const {
-  return binding::GetDefaultCategory(Reading(), DEFAULT_CATEGORIES, k,
-                                     const_cast<DefinitionIdentificationImp*>(this));
-}
-void DefinitionIdentificationImp::SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const {
-  binding::SetDefaultCategory(Writing(), DEFAULT_CATEGORIES, k, entry);
-}
-unsigned DefinitionIdentificationImp::AddDefaultCategory() const {
-  return binding::AddDefaultCategory(Writing(), DEFAULT_CATEGORIES);
-}
-void DefinitionIdentificationImp::RemoveDefaultCategory(unsigned k) const {
-  binding::RemoveDefaultCategory(Writing(), DEFAULT_CATEGORIES, k);
-}
-void DefinitionIdentificationImp::RemoveAllDefaultCategories() const {
-  binding::RemoveAllDefaultCategories(Writing(), DEFAULT_CATEGORIES);
 }
 
 void DefinitionIdentificationImp::GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const {

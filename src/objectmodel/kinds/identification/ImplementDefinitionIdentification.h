@@ -11,16 +11,19 @@
 
 #include "objectmodel/kinds/KindTemplate.h"
 #include "objectmodel/kinds/ParameterBindings.h"
+#include "objectmodel/kinds/WordAnalysisKind.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
 namespace TVPP {
 
 class DefinitionIdentificationImp final
-    : public KindTemplate<DefinitionIdentificationImp, DefinitionIdentification> {
-  using Kind = KindTemplate<DefinitionIdentificationImp, DefinitionIdentification>;
+    : public WordAnalysisKind<DefinitionIdentificationImp, DefinitionIdentification> {
+  using Kind = WordAnalysisKind<DefinitionIdentificationImp, DefinitionIdentification>;
 
  public:
+  // The word-analysis stage's engine calls.
+  static const WordAnalysisCalls WORD_ANALYSIS;
   static const KindTraits TRAITS;
   static constexpr DefinitionType TYPE = DEFINITION_IDENTIFICATION;
   static constexpr unsigned SCHEME_GROUP_INDEX = 1;
@@ -138,29 +141,6 @@ class DefinitionIdentificationImp final
   unsigned AddNormalizationRegexlib(const std::string&, const std::string& name) const override;
   void RemoveAllNormalizationRegexlibs(const std::string&) const override;
 
-  void GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const override;
-  // Replacing a named vocabulary brings the categories up to date.
-  void SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) override;
-  unsigned AddVocab(const std::string&, const std::string& name, bool stop) const override;
-  void RemoveAllVocabs(const std::string&) const override;
-  // One setting a definition: k is not used.
-  bool GetFuzzy(const std::string&, unsigned, int* threshold) const override;
-  void SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const override;
-
-  void GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name, std::string& category,
-                                 Likelihood& likelihood) const override;
-  void SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name, const std::string& category,
-                                 Likelihood likelihood) const override;
-  unsigned AddCategorizationRegexlib(const std::string&, const std::string& name, const std::string& category,
-                                     Likelihood likelihood) const override;
-  void RemoveAllCategorizationRegexlibs(const std::string&) const override;
-
-  CategoryLikelihoodImp* GetDefaultCategory(unsigned k) const override;
-  void SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const override;
-  unsigned AddDefaultCategory() const override;
-  void RemoveDefaultCategory(unsigned k) const override;
-  void RemoveAllDefaultCategories() const override;
-
   void GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const override;
   void GetCategoriesFromVocabs(std::vector<AbbrevDesc>& out) const override;
   // Pattern i's grammar's categories, or without a grammar the
@@ -170,10 +150,6 @@ class DefinitionIdentificationImp final
   void UpdateCategories() const override;
 
  private:
-  BindingSite Site() const;
-  // Current locale, then the site (writers also check the locale is writable).
-  BindingSite Reading() const;
-  BindingSite Writing() const;
   // The known entities and patterns that name value linked to it again.
   void RelinkEntity(const std::string& value) const;
 };

@@ -221,6 +221,9 @@ const RunBuilderRow RUN_BUILDERS[] = {
 
 }  // namespace
 
+const WordAnalysisCalls DefinitionParseImp::WORD_ANALYSIS = {
+    VOCABULARIES, FUZZY, CATEGORIZATION, DEFAULT_CATEGORIES};
+
 const KindTraits DefinitionParseImp::TRAITS = {
     DEFINITION_PARSE,
     SOURCE,
@@ -257,19 +260,6 @@ DefinitionParseImp::DefinitionParseImp(const DefinitionParseImp* source, const s
                                        const std::string& datatype, LocaleImp* locale)
     : Kind(source, name, datatype, locale) {
   FinishCopy(source);
-}
-
-BindingSite DefinitionParseImp::Site() const {
-  return {session_, Int(index_), SOURCE};
-}
-BindingSite DefinitionParseImp::Reading() const {
-  Current();
-  return Site();
-}
-BindingSite DefinitionParseImp::Writing() const {
-  RequireWritable();
-  Current();
-  return Site();
 }
 
 // ---- the diagram and tokens ----
@@ -372,41 +362,6 @@ void DefinitionParseImp::RemoveAllNormalizationRegexlibs(const std::string&) con
   binding::RemoveAllNames(Writing(), NORMALIZATION);
 }
 
-void DefinitionParseImp::GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const {
-  binding::GetVocab(Reading(), VOCABULARIES, k, name, stop);
-}
-void DefinitionParseImp::SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) {
-  if (binding::SetVocab(Writing(), VOCABULARIES, k, name, stop)) UpdateCategories();
-}
-unsigned DefinitionParseImp::AddVocab(const std::string&, const std::string& name, bool stop) const {
-  return binding::AddVocab(Writing(), VOCABULARIES, name, stop);
-}
-void DefinitionParseImp::RemoveAllVocabs(const std::string&) const {
-  binding::RemoveAllVocabs(Writing(), VOCABULARIES);
-}
-bool DefinitionParseImp::GetFuzzy(const std::string&, unsigned, int* threshold) const {
-  return binding::GetFuzzy(Reading(), FUZZY, threshold);
-}
-void DefinitionParseImp::SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const {
-  binding::SetFuzzy(Writing(), FUZZY, enabled, threshold);
-}
-
-void DefinitionParseImp::GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name,
-                                                   std::string& category, Likelihood& likelihood) const {
-  binding::GetCategorization(Reading(), CATEGORIZATION, k, name, category, likelihood);
-}
-void DefinitionParseImp::SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name,
-                                                   const std::string& category, Likelihood likelihood) const {
-  binding::SetCategorization(Writing(), CATEGORIZATION, k, name, category, likelihood);
-}
-unsigned DefinitionParseImp::AddCategorizationRegexlib(const std::string&, const std::string& name,
-                                                       const std::string& category, Likelihood likelihood) const {
-  return binding::AddCategorization(Writing(), CATEGORIZATION, name, category, likelihood);
-}
-void DefinitionParseImp::RemoveAllCategorizationRegexlibs(const std::string&) const {
-  binding::RemoveAllCategorizations(Writing(), CATEGORIZATION);
-}
-
 void DefinitionParseImp::GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const {
   out.clear();
   if (PATTERN_GROUP_INDEX >= nodes_.size()) return;
@@ -432,22 +387,6 @@ void DefinitionParseImp::GetBasicCategories(std::vector<AbbrevDesc>& out) const 
   std::vector<char> grammar(LIBRARY_SIZE, '\0');
   ZxCall(session_, zx_aaaaji, Int(index_), grammar.data());
   GrammarCategories(Text(grammar), out, session_, true);
-}
-
-CategoryLikelihoodImp* DefinitionParseImp::GetDefaultCategory(unsigned k) const {
-  return binding::GetDefaultCategory(Reading(), DEFAULT_CATEGORIES, k, const_cast<DefinitionParseImp*>(this));
-}
-void DefinitionParseImp::SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const {
-  binding::SetDefaultCategory(Writing(), DEFAULT_CATEGORIES, k, entry);
-}
-unsigned DefinitionParseImp::AddDefaultCategory() const {
-  return binding::AddDefaultCategory(Writing(), DEFAULT_CATEGORIES);
-}
-void DefinitionParseImp::RemoveDefaultCategory(unsigned k) const {
-  binding::RemoveDefaultCategory(Writing(), DEFAULT_CATEGORIES, k);
-}
-void DefinitionParseImp::RemoveAllDefaultCategories() const {
-  binding::RemoveAllDefaultCategories(Writing(), DEFAULT_CATEGORIES);
 }
 
 void DefinitionParseImp::GetExcludedCategories(std::vector<std::string>& out) const {

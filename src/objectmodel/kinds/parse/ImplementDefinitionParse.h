@@ -12,15 +12,18 @@
 
 #include "objectmodel/kinds/KindTemplate.h"
 #include "objectmodel/kinds/ParameterBindings.h"
+#include "objectmodel/kinds/WordAnalysisKind.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
 namespace TVPP {
 
-class DefinitionParseImp final : public KindTemplate<DefinitionParseImp, DefinitionParse> {
-  using Kind = KindTemplate<DefinitionParseImp, DefinitionParse>;
+class DefinitionParseImp final : public WordAnalysisKind<DefinitionParseImp, DefinitionParse> {
+  using Kind = WordAnalysisKind<DefinitionParseImp, DefinitionParse>;
 
  public:
+  // The word-analysis stage's engine calls.
+  static const WordAnalysisCalls WORD_ANALYSIS;
   static const KindTraits TRAITS;
   static constexpr DefinitionType TYPE = DEFINITION_PARSE;
   static constexpr unsigned PREPROC_REGEX_GROUP_INDEX = 1;
@@ -97,23 +100,6 @@ class DefinitionParseImp final : public KindTemplate<DefinitionParseImp, Definit
   unsigned AddNormalizationRegexlib(const std::string&, const std::string& name) const override;
   void RemoveAllNormalizationRegexlibs(const std::string&) const override;
 
-  void GetVocab(const std::string&, unsigned k, std::string& name, bool& stop) const override;
-  // Replacing a named vocabulary brings the categories up to date.
-  void SetVocab(const std::string&, unsigned k, const std::string& name, bool stop) override;
-  unsigned AddVocab(const std::string&, const std::string& name, bool stop) const override;
-  void RemoveAllVocabs(const std::string&) const override;
-  // One setting a definition: k is not used.
-  bool GetFuzzy(const std::string&, unsigned, int* threshold) const override;
-  void SetFuzzy(const std::string&, unsigned, bool enabled, int threshold) const override;
-
-  void GetCategorizationRegexlib(const std::string&, unsigned k, std::string& name, std::string& category,
-                                 Likelihood& likelihood) const override;
-  void SetCategorizationRegexlib(const std::string&, unsigned k, const std::string& name, const std::string& category,
-                                 Likelihood likelihood) const override;
-  unsigned AddCategorizationRegexlib(const std::string&, const std::string& name, const std::string& category,
-                                     Likelihood likelihood) const override;
-  void RemoveAllCategorizationRegexlibs(const std::string&) const override;
-
   void GetCategoriesFromGrammars(std::vector<AbbrevDesc>& out) const override;
   void GetCategoriesFromVocabs(std::vector<AbbrevDesc>& out) const override;
   // The grammar's categories (all, or only those without rules); empty
@@ -121,11 +107,6 @@ class DefinitionParseImp final : public KindTemplate<DefinitionParseImp, Definit
   void GetCategories(std::vector<AbbrevDesc>& out, unsigned) const override;
   void GetBasicCategories(std::vector<AbbrevDesc>& out) const override;
 
-  CategoryLikelihoodImp* GetDefaultCategory(unsigned k) const override;
-  void SetDefaultCategory(unsigned k, const CategoryLikelihoodImp* entry) const override;
-  unsigned AddDefaultCategory() const override;
-  void RemoveDefaultCategory(unsigned k) const override;
-  void RemoveAllDefaultCategories() const override;
   void GetExcludedCategories(std::vector<std::string>& out) const override;
   // The categories whose flag is true, in key order, replace the list.
   void SetExcludedCategories(const ExcludedCategoryFlags& flags) const override;
@@ -154,10 +135,6 @@ class DefinitionParseImp final : public KindTemplate<DefinitionParseImp, Definit
   void UpdateCategories() const override;
 
  private:
-  BindingSite Site() const;
-  // Current locale, then the site (writers also check the locale is writable).
-  BindingSite Reading() const;
-  BindingSite Writing() const;
   // The token's position, or ExceptionInvalidInput "No such token".
   int RequireToken(const std::string& token) const;
   void UpdateCategoriesFromGrammar() const;
