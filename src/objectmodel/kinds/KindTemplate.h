@@ -135,11 +135,16 @@ class KindTemplate : public Interface, public DefinitionImp {
     const LimitRow* row = LimitOf(type);
     return row && count > row->least;
   }
-  // A type without a row is not applicable, as for a kind without counts.
+  // A kind without counts answers not applicable; one with counts asks the
+  // engine in its locale, and answers 0 for a type it has no row for.
   unsigned GetCount(NodeType type, const std::string& token) const override {
+    if (Traits().counts.count == 0) return DefinitionImp::GetCount(type, token);
     for (const CountRow& row : Traits().counts)
-      if (row.type == type) return row.count(*this, token);
-    return DefinitionImp::GetCount(type, token);
+      if (row.type == type) {
+        Current();
+        return row.count(*this, token);
+      }
+    return 0;
   }
   // The diagram column, aligned unless the stored layout placed it, and the
   // stored notes.

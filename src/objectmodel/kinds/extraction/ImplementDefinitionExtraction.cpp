@@ -153,20 +153,12 @@ const CountRow COUNTS[] = {
     {NODE_PATTERN_EXTRACTION, CountOf<zx_extraction_defn_pattern_count_get>},
 };
 
-// The boxes whose libraries the definition uses, by position.
-struct GroupLibrariesRow {
-  unsigned position;
-  void (*libraries)(const Node& group, LibraryFiles& out);
-};
-template <class Group>
-void LibrariesOf(const Node& group, LibraryFiles& out) {
-  if (const Group* typed = dynamic_cast<const Group*>(&group)) typed->AllLibraries(out);
-}
-const GroupLibrariesRow GROUP_LIBRARIES[] = {
-    {DefinitionExtractionImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOf<GroupLibRegexPreprocessingImp>},
-    {DefinitionExtractionImp::CHOP_GROUP_INDEX, LibrariesOf<GroupLibChopImp>},
-    {DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX, LibrariesOf<GroupLibSchemeExtractionImp>},
-    {DefinitionExtractionImp::EXTRACTION_GROUP_INDEX, LibrariesOf<GroupExtractionImp>},
+// The groups whose boxes name library files, by position.
+const KindGroupLibraryRow GROUP_LIBRARIES[] = {
+    {DefinitionExtractionImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOfGroup<GroupLibRegexPreprocessingImp>},
+    {DefinitionExtractionImp::CHOP_GROUP_INDEX, LibrariesOfGroup<GroupLibChopImp>},
+    {DefinitionExtractionImp::EXTRACTION_SCHEME_GROUP_INDEX, LibrariesOfGroup<GroupLibSchemeExtractionImp>},
+    {DefinitionExtractionImp::EXTRACTION_GROUP_INDEX, LibrariesOfGroup<GroupExtractionImp>},
 };
 
 // ---- the run ----
@@ -426,7 +418,7 @@ const KindTraits DefinitionExtractionImp::TRAITS = {
     {},
     Table(RUN_TYPES),
     {},
-    {},
+    Table(GROUP_LIBRARIES),
 };
 
 DefinitionExtractionImp::DefinitionExtractionImp(zx_session_info_* session, unsigned index, LocaleImp* locale)
@@ -447,18 +439,6 @@ DefinitionExtractionImp::DefinitionExtractionImp(const DefinitionExtractionImp* 
 }
 
 // ---- the diagram and tokens ----
-
-void DefinitionExtractionImp::AllLibraries(LibraryFiles& out) const {
-  for (const GroupLibrariesRow& row : GROUP_LIBRARIES)
-    if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
-}
-
-unsigned DefinitionExtractionImp::GetCount(NodeType type, const std::string& token) const {
-  Current();
-  for (const CountRow& row : TRAITS.counts)
-    if (row.type == type) return row.count(*this, token);
-  return 0;
-}
 
 unsigned DefinitionExtractionImp::TokenIndexFromName(const std::string& token) const {
   const unsigned n = binding::Count(Site(), zx_extraction_defn_token_count_get);

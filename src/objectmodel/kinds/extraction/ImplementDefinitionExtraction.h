@@ -77,10 +77,6 @@ class DefinitionExtractionImp final : public WordAnalysisKind<DefinitionExtracti
   Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
 
   // ---- the diagram and tokens ----
-  // The libraries of the boxes at positions 1 to 4, in that order.
-  void AllLibraries(LibraryFiles& out) const override;
-  // The entries behind boxes of the type; 0 for a type the kind lists none of.
-  unsigned GetCount(NodeType type, const std::string& token) const override;
   // The token's position in the definition (exact name), or -1.
   unsigned TokenIndexFromName(const std::string& token) const override;
   // The name of the definition's token at position i; empty for -1 (a

@@ -281,15 +281,6 @@ void DefinitionGuessLocaleImp::AllLibraries(LibraryFiles& out) const {
   }
 }
 
-unsigned DefinitionGuessLocaleImp::GetCount(NodeType type, const std::string& token) const {
-  for (const CountRow& row : TRAITS.counts)
-    if (row.type == type) {
-      Current();
-      return row.count(*this, token);
-    }
-  return 0;
-}
-
 // ---- the embedded language guess ----
 
 int DefinitionGuessLocaleImp::EmbeddedIndex() const {

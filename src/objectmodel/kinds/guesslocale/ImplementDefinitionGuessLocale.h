@@ -80,8 +80,6 @@ class DefinitionGuessLocaleImp final : public WordAnalysisKind<DefinitionGuessLo
   // The boxes' libraries, then every known-word vocabulary (no box shows
   // them, yet an exported locale needs their files).
   void AllLibraries(LibraryFiles& out) const override;
-  // The locale is made current first; a failing engine count throws.
-  unsigned GetCount(NodeType type, const std::string& token) const override;
 
   // ---- the embedded language guess ----
   // Type 8 only: whether the language guess set has exactly that name.

@@ -179,21 +179,13 @@ const CountRow COUNTS[] = {
     {NODE_PATTERN_IDENTIFICATION, CountOf<zx_aaaazu>},
 };
 
-// The groups whose libraries the definition uses, by position.
-struct GroupLibrariesRow {
-  unsigned position;
-  void (*libraries)(const Node& group, LibraryFiles& out);
-};
-template <class Group>
-void LibrariesOf(const Node& group, LibraryFiles& out) {
-  if (const Group* typed = dynamic_cast<const Group*>(&group)) typed->AllLibraries(out);
-}
-const GroupLibrariesRow GROUP_LIBRARIES[] = {
-    {DefinitionIdentificationImp::SCHEME_GROUP_INDEX, LibrariesOf<GroupLibSchemeIdentificationImp>},
-    {DefinitionIdentificationImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOf<GroupLibRegexPreprocessingImp>},
-    {DefinitionIdentificationImp::CHOP_GROUP_INDEX, LibrariesOf<GroupLibChopImp>},
-    {DefinitionIdentificationImp::CATEGORIZATION_GROUP_INDEX, LibrariesOf<GroupCategorizationImp>},
-    {DefinitionIdentificationImp::PATTERN_GROUP_INDEX, LibrariesOf<GroupPatternIdentificationImp>},
+// The groups whose boxes name library files, by position.
+const KindGroupLibraryRow GROUP_LIBRARIES[] = {
+    {DefinitionIdentificationImp::SCHEME_GROUP_INDEX, LibrariesOfGroup<GroupLibSchemeIdentificationImp>},
+    {DefinitionIdentificationImp::PREPROC_REGEX_GROUP_INDEX, LibrariesOfGroup<GroupLibRegexPreprocessingImp>},
+    {DefinitionIdentificationImp::CHOP_GROUP_INDEX, LibrariesOfGroup<GroupLibChopImp>},
+    {DefinitionIdentificationImp::CATEGORIZATION_GROUP_INDEX, LibrariesOfGroup<GroupCategorizationImp>},
+    {DefinitionIdentificationImp::PATTERN_GROUP_INDEX, LibrariesOfGroup<GroupPatternIdentificationImp>},
 };
 
 // ---- the run ----
@@ -405,7 +397,7 @@ const KindTraits DefinitionIdentificationImp::TRAITS = {
     {},
     Table(RUN_TYPES),
     Table(Column<false>::ROWS),
-    {},
+    Table(GROUP_LIBRARIES),
 };
 
 DefinitionIdentificationImp::DefinitionIdentificationImp(zx_session_info_* session, unsigned index,
@@ -442,18 +434,6 @@ void DefinitionIdentificationImp::Touch() {
 }
 
 // ---- the diagram ----
-
-void DefinitionIdentificationImp::AllLibraries(LibraryFiles& out) const {
-  for (const GroupLibrariesRow& row : GROUP_LIBRARIES)
-    if (row.position < nodes_.size()) row.libraries(*nodes_[row.position], out);
-}
-
-unsigned DefinitionIdentificationImp::GetCount(NodeType type, const std::string& token) const {
-  Current();
-  for (const CountRow& row : TRAITS.counts)
-    if (row.type == type) return row.count(*this, token);
-  return 0;
-}
 
 // ---- entity values ----
 

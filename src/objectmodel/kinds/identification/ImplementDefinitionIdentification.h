@@ -84,13 +84,6 @@ class DefinitionIdentificationImp final
   // "Parse input not allowed".
   Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
 
-  // ---- the diagram ----
-  // The libraries of the groups at positions 1 to 5, in that order.
-  void AllLibraries(LibraryFiles& out) const override;
-  // The entries behind boxes of the type; 0 for a type the kind lists none
-  // of.  A failing engine count throws.
-  unsigned GetCount(NodeType type, const std::string& token) const override;
-
   // ---- entity values ----
   void GetEntities(std::vector<ParameterEntityTriple*>& out, ParameterEntityValuesImp* list) const override;
   void GetEntities(std::vector<AbbrevDesc>& out) const override;

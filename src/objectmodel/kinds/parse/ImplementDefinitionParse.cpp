@@ -264,13 +264,6 @@ DefinitionParseImp::DefinitionParseImp(const DefinitionParseImp* source, const s
 
 // ---- the diagram and tokens ----
 
-unsigned DefinitionParseImp::GetCount(NodeType type, const std::string& token) const {
-  Current();
-  for (const CountRow& row : TRAITS.counts)
-    if (row.type == type) return row.count(*this, token);
-  return 0;
-}
-
 unsigned DefinitionParseImp::TokenIndexFromName(const std::string& token) const {
   const unsigned n = binding::Count(Site(), zx_parse_defn_token_count_get);
   for (unsigned i = 0; i < n; ++i) {

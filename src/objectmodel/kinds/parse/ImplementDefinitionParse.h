@@ -71,8 +71,6 @@ class DefinitionParseImp final : public WordAnalysisKind<DefinitionParseImp, Def
   Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
 
   // ---- the diagram and tokens ----
-  // The entries behind boxes of the type; 0 for a type the kind lists none of.
-  unsigned GetCount(NodeType type, const std::string& token) const override;
   // The token's position in the definition (exact name), or -1.
   unsigned TokenIndexFromName(const std::string& token) const override;
   // Each does nothing unless datatype is the definition's; then the diagram
