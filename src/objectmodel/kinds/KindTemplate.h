@@ -46,6 +46,20 @@ namespace TVPP {
 template <class Self, class Interface>
 class KindTemplate : public Interface, public DefinitionImp {
  public:
+  // The factories a kind's row names (the constructors are public for the
+  // pool only).
+  static Self* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
+    return PoolNewObject<Self>(session, index, locale);
+  }
+  static Self* PoolNew(zx_session_info_* session, const std::string& name, const std::string& datatype,
+                       LocaleImp* locale) {
+    return PoolNewObject<Self>(session, name, datatype, locale);
+  }
+  static Self* PoolNewCopy(const Self* source, const std::string& name, const std::string& datatype,
+                           LocaleImp* locale) {
+    return source ? PoolNewObject<Self>(source, name, datatype, locale) : nullptr;
+  }
+
   // ---- Definition ----
   using DefinitionImp::Name;
   // Renames the engine definition and keeps the new name; a kind that others

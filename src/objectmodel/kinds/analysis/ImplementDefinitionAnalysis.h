@@ -19,19 +19,7 @@ class DefinitionAnalysisImp final : public KindTemplate<DefinitionAnalysisImp, D
   static constexpr DefinitionType TYPE = DEFINITION_ANALYSIS;
   static constexpr unsigned REGEX_NODE_INDEX = 1;
 
-  static DefinitionAnalysisImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionAnalysisImp>(session, index, locale);
-  }
-  static DefinitionAnalysisImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                        const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionAnalysisImp>(session, name, datatype, locale);
-  }
-  static DefinitionAnalysisImp* PoolNewCopy(const DefinitionAnalysisImp* source, const std::string& name,
-                                            const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionAnalysisImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionAnalysisImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   DefinitionAnalysisImp(zx_session_info_* session, const std::string& name, const std::string& datatype,
                         LocaleImp* locale);

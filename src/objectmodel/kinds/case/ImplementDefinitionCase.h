@@ -30,19 +30,7 @@ class DefinitionCaseImp final : public KindTemplate<DefinitionCaseImp, Definitio
   static constexpr unsigned CONCATENATOR_NODE_INDEX = 5;
   static constexpr unsigned POSTPROC_REGEX_GROUP_INDEX = 6;
 
-  static DefinitionCaseImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionCaseImp>(session, index, locale);
-  }
-  static DefinitionCaseImp* PoolNew(zx_session_info_* session, const std::string& name, const std::string& datatype,
-                                    LocaleImp* locale) {
-    return PoolNewObject<DefinitionCaseImp>(session, name, datatype, locale);
-  }
-  static DefinitionCaseImp* PoolNewCopy(const DefinitionCaseImp* source, const std::string& name,
-                                        const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionCaseImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.  A stored definition is read
+  // Built only through the kind template's pool factories.  A stored definition is read
   // whether it is surfaced or not.
   DefinitionCaseImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // A new definition has no libraries and no output case (not valid until

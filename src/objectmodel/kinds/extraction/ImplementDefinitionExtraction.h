@@ -37,19 +37,7 @@ class DefinitionExtractionImp final : public WordAnalysisKind<DefinitionExtracti
   static constexpr unsigned CATEGORIZATION_SUBGROUP_INDEX = 0;
   static constexpr unsigned PATTERN_SUBGROUP_INDEX = 1;
 
-  static DefinitionExtractionImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionExtractionImp>(session, index, locale);
-  }
-  static DefinitionExtractionImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                          const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionExtractionImp>(session, name, datatype, locale);
-  }
-  static DefinitionExtractionImp* PoolNewCopy(const DefinitionExtractionImp* source, const std::string& name,
-                                              const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionExtractionImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionExtractionImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   DefinitionExtractionImp(zx_session_info_* session, const std::string& name, const std::string& datatype,
                           LocaleImp* locale);

@@ -39,19 +39,7 @@ class DefinitionGenderImp final : public TokenRowKind<DefinitionGenderImp, Defin
   static constexpr unsigned CAT_SUBGROUP_INDEX = 1;
   static constexpr unsigned NUM_MIN_NODES = 4;
 
-  static DefinitionGenderImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionGenderImp>(session, index, locale);
-  }
-  static DefinitionGenderImp* PoolNew(zx_session_info_* session, const std::string& name, const std::string& datatype,
-                                      LocaleImp* locale) {
-    return PoolNewObject<DefinitionGenderImp>(session, name, datatype, locale);
-  }
-  static DefinitionGenderImp* PoolNewCopy(const DefinitionGenderImp* source, const std::string& name,
-                                          const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionGenderImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionGenderImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // No engine token: the datatype's group switched off; entities M "Male",
   // F "Female" and U "Unknown" (the default), written through the head's

@@ -32,19 +32,7 @@ class DefinitionGuessLanguageImp final : public KindTemplate<DefinitionGuessLang
   static constexpr unsigned GUESS_REGEX_GROUP_INDEX = 3;
   static constexpr unsigned GUESS_SCORE_NODE_INDEX = 4;
 
-  static DefinitionGuessLanguageImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionGuessLanguageImp>(session, index, locale);
-  }
-  static DefinitionGuessLanguageImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                             const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionGuessLanguageImp>(session, name, datatype, locale);
-  }
-  static DefinitionGuessLanguageImp* PoolNewCopy(const DefinitionGuessLanguageImp* source, const std::string& name,
-                                                 const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionGuessLanguageImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionGuessLanguageImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // A new definition has no library: not valid until a language scheme or
   // regexlib is added.

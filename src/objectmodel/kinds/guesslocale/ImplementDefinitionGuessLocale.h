@@ -38,19 +38,7 @@ class DefinitionGuessLocaleImp final : public WordAnalysisKind<DefinitionGuessLo
   // The engine's current format; a definition read in the old one is 0.
   static constexpr unsigned CURRENT_VERSION = 8;
 
-  static DefinitionGuessLocaleImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionGuessLocaleImp>(session, index, locale);
-  }
-  static DefinitionGuessLocaleImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                           const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionGuessLocaleImp>(session, name, datatype, locale);
-  }
-  static DefinitionGuessLocaleImp* PoolNewCopy(const DefinitionGuessLocaleImp* source, const std::string& name,
-                                               const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionGuessLocaleImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionGuessLocaleImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // The engine's defaults: word analysis off, force choice on, no embedded
   // language guess, every list empty.

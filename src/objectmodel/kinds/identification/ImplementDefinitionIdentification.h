@@ -35,19 +35,7 @@ class DefinitionIdentificationImp final
   // the older forms' rules apply.
   static constexpr unsigned CURRENT_VERSION = 8;
 
-  static DefinitionIdentificationImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionIdentificationImp>(session, index, locale);
-  }
-  static DefinitionIdentificationImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                              const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionIdentificationImp>(session, name, datatype, locale);
-  }
-  static DefinitionIdentificationImp* PoolNewCopy(const DefinitionIdentificationImp* source, const std::string& name,
-                                                  const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionIdentificationImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionIdentificationImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   DefinitionIdentificationImp(zx_session_info_* session, const std::string& name, const std::string& datatype,
                               LocaleImp* locale);

@@ -36,19 +36,7 @@ class DefinitionMatchImp final : public TokenRowKind<DefinitionMatchImp, Definit
   static constexpr unsigned NUM_SENSITIVITY_POSITIONS = 10;
   static constexpr unsigned SENSITIVITY_STEP = 5;
 
-  static DefinitionMatchImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionMatchImp>(session, index, locale);
-  }
-  static DefinitionMatchImp* PoolNew(zx_session_info_* session, const std::string& name, const std::string& datatype,
-                                     LocaleImp* locale) {
-    return PoolNewObject<DefinitionMatchImp>(session, name, datatype, locale);
-  }
-  static DefinitionMatchImp* PoolNewCopy(const DefinitionMatchImp* source, const std::string& name,
-                                         const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionMatchImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionMatchImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // One token, named as the datatype, switched on.
   DefinitionMatchImp(zx_session_info_* session, const std::string& name, const std::string& datatype,

@@ -32,19 +32,7 @@ class DefinitionParseImp final : public WordAnalysisKind<DefinitionParseImp, Def
   static constexpr unsigned PATTERN_GROUP_INDEX = 4;
   static constexpr unsigned TOKEN_MAPPINGS_NODE_INDEX = 5;
 
-  static DefinitionParseImp* PoolNewFromIndex(zx_session_info_* session, unsigned index, LocaleImp* locale) {
-    return PoolNewObject<DefinitionParseImp>(session, index, locale);
-  }
-  static DefinitionParseImp* PoolNew(zx_session_info_* session, const std::string& name, const std::string& datatype,
-                                     LocaleImp* locale) {
-    return PoolNewObject<DefinitionParseImp>(session, name, datatype, locale);
-  }
-  static DefinitionParseImp* PoolNewCopy(const DefinitionParseImp* source, const std::string& name,
-                                         const std::string& datatype, LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionParseImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionParseImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // A new definition starts with the input length level 2.
   DefinitionParseImp(zx_session_info_* session, const std::string& name, const std::string& datatype,

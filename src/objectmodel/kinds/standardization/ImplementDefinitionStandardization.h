@@ -33,21 +33,7 @@ class DefinitionStandardizationImp final
   static constexpr unsigned EMBEDDED_PARSE_NODE_INDEX = 1;
   static constexpr unsigned FIRST_TOKEN_GROUP_INDEX = 2;
 
-  static DefinitionStandardizationImp* PoolNewFromIndex(zx_session_info_* session, unsigned index,
-                                                        LocaleImp* locale) {
-    return PoolNewObject<DefinitionStandardizationImp>(session, index, locale);
-  }
-  static DefinitionStandardizationImp* PoolNew(zx_session_info_* session, const std::string& name,
-                                               const std::string& datatype, LocaleImp* locale) {
-    return PoolNewObject<DefinitionStandardizationImp>(session, name, datatype, locale);
-  }
-  static DefinitionStandardizationImp* PoolNewCopy(const DefinitionStandardizationImp* source,
-                                                   const std::string& name, const std::string& datatype,
-                                                   LocaleImp* locale) {
-    return source ? PoolNewObject<DefinitionStandardizationImp>(source, name, datatype, locale) : nullptr;
-  }
-
-  // Built only through the factories above.
+  // Built only through the kind template's pool factories.
   DefinitionStandardizationImp(zx_session_info_* session, unsigned index, LocaleImp* locale);
   // One token, named as the datatype, switched on; output case upper.
   DefinitionStandardizationImp(zx_session_info_* session, const std::string& name, const std::string& datatype,
