@@ -37,6 +37,11 @@ template <class Head>
 NodeImp* MakeHeadBox(DefinitionImp* owner, unsigned, unsigned, const std::vector<Node*>&) {
   return Head::PoolNew(owner->Session(), owner);
 }
+// A box that takes only its place and owner.
+template <class Box>
+NodeImp* MakeBox(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
+  return Box::PoolNew(owner->Session(), x, y, previous, owner);
+}
 // A top-level box at Index 0 with the empty token.
 template <class Box>
 NodeImp* MakeTopBox(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {

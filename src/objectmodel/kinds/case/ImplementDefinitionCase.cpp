@@ -60,9 +60,6 @@ template <class Group, const SingleNameCalls& CALLS>
 NodeImp* MakeStage(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
   return Group::PoolNew(owner->Session(), StageCount<CALLS>(*owner), x, y, previous, owner);
 }
-NodeImp* MakeConcatenator(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeCaseConcatenatorImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow DIAGRAM[] = {
     {NODE_DEFINITION_CASE, MakeHeadBox<NodeDefinitionCaseImp>},
@@ -70,7 +67,7 @@ const DiagramRow DIAGRAM[] = {
     {GROUP_LIB_CHOP, MakeChop},
     {GROUP_LIB_SCHEME_KNOWN_WORD, MakeStage<GroupLibSchemeKnownWordImp, KNOWN_WORD>},
     {GROUP_LIB_REGEX_KNOWN_PATTERN, MakeStage<GroupLibRegexKnownPatternImp, KNOWN_PATTERN>},
-    {NODE_CASE_CONCATENATOR, MakeConcatenator},
+    {NODE_CASE_CONCATENATOR, MakeBox<NodeCaseConcatenatorImp>},
     {GROUP_LIB_REGEX_POSTPROCESSING, MakeTokenStage<GroupLibRegexPostprocessingImp, POSTPROCESSING>},
 };
 

@@ -111,20 +111,14 @@ NodeImp* MakeSchemes(DefinitionImp* owner, unsigned x, unsigned y, const std::ve
   const unsigned count = EngineCount(*owner, zx_extraction_defn_scheme_count_get);
   return GroupLibSchemeExtractionImp::PoolNew(owner->Session(), count, x, y, previous, owner);
 }
-NodeImp* MakeStage(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return GroupExtractionImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeTokenMappings(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeTokenMappingsExtractionImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow DIAGRAM[] = {
     {NODE_DEFINITION_EXTRACTION, MakeHeadBox<NodeDefinitionExtractionImp>},
     {GROUP_LIB_REGEX_PREPROCESSING, MakePreprocessing},
     {GROUP_LIB_CHOP, MakeChop},
     {GROUP_LIB_SCHEME_EXTRACTION, MakeSchemes},
-    {GROUP_EXTRACTION, MakeStage},
-    {NODE_TOKEN_MAPPINGS_EXTRACTION, MakeTokenMappings},
+    {GROUP_EXTRACTION, MakeBox<GroupExtractionImp>},
+    {NODE_TOKEN_MAPPINGS_EXTRACTION, MakeBox<NodeTokenMappingsExtractionImp>},
 };
 
 // Lists may shrink to none, except the vocabularies and the patterns.

@@ -15,20 +15,10 @@ namespace {
 
 constexpr char SOURCE[] = "ImplementDefinitionGender";
 
-NodeImp* MakeEmbeddedParse(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeDefinitionEmbeddedParseImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeTokenOrder(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeGenderTokenOrderImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeScoring(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeEntityScoringImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-
 const DiagramRow FIXED[] = {
     {NODE_DEFINITION_GENDER, MakeHeadBox<NodeDefinitionGenderImp>},
-    {NODE_DEFINITION_EMBEDDED_PARSE, MakeEmbeddedParse},
-    {NODE_GENDER_TOKEN_ORDER, MakeTokenOrder},
+    {NODE_DEFINITION_EMBEDDED_PARSE, MakeBox<NodeDefinitionEmbeddedParseImp>},
+    {NODE_GENDER_TOKEN_ORDER, MakeBox<NodeGenderTokenOrderImp>},
 };
 
 // One chopper at most; at least one vocabulary stays.
@@ -75,7 +65,7 @@ const TokenRowTraits DefinitionGenderImp::TOKEN_ROW = {
     {},
     GROUP_TOKEN_GENDER,
     NODE_ENTITY_SCORING,
-    MakeScoring,
+    MakeBox<NodeEntityScoringImp>,
     Table(COUNTS),
     false,  // a new definition has no token until its group is switched on
 };

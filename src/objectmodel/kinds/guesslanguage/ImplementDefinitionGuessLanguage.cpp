@@ -55,16 +55,13 @@ template <class Group, int (*COUNT)(zx_session_info_*, int, int*)>
 NodeImp* MakeList(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
   return Group::PoolNew(owner->Session(), EngineCount(*owner, COUNT), x, y, previous, owner);
 }
-NodeImp* MakeScore(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeGuessScoringImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow DIAGRAM[] = {
     {NODE_DEFINITION_GUESS_LANGUAGE, MakeHeadBox<NodeDefinitionGuessLanguageImp>},
     {GROUP_LIB_REGEX_PREPROCESSING, MakePreprocessing},
     {GROUP_LIB_SCHEME_LANGUAGE, MakeList<GroupLibSchemeLanguageImp, zx_lang_defn_training_scheme_count_get>},
     {GROUP_LIB_REGEX_GUESS, MakeList<GroupLibRegexGuessImp, zx_lang_defn_known_ptrn_rgx_count_get>},
-    {NODE_GUESS_SCORING, MakeScore},
+    {NODE_GUESS_SCORING, MakeBox<NodeGuessScoringImp>},
 };
 
 // The lists grow as the user likes; the rule that one of the two library

@@ -112,26 +112,17 @@ unsigned One(const DefinitionImp&, const std::string&) {
   return 1;
 }
 
-NodeImp* MakeEmbedded(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeDefinitionEmbeddedGuessLanguageImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 NodeImp* MakeKnownPatterns(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
   return GroupLibRegexGuessImp::PoolNew(owner->Session(), CountOf<zx_guess_defn_known_ptrn_rgx_count_get>(*owner, ""),
                                         x, y, previous, owner);
 }
-NodeImp* MakeWordAnalysis(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return GroupWordAnalysisImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeScore(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeGuessScoringImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow DIAGRAM[] = {
     {NODE_DEFINITION_GUESS_LOCALE, MakeHeadBox<NodeDefinitionGuessLocaleImp>},
-    {NODE_DEFINITION_EMBEDDED_GUESS_LANGUAGE, MakeEmbedded},
+    {NODE_DEFINITION_EMBEDDED_GUESS_LANGUAGE, MakeBox<NodeDefinitionEmbeddedGuessLanguageImp>},
     {GROUP_LIB_REGEX_GUESS, MakeKnownPatterns},
-    {GROUP_WORD_ANALYSIS, MakeWordAnalysis},
-    {NODE_GUESS_SCORING, MakeScore},
+    {GROUP_WORD_ANALYSIS, MakeBox<GroupWordAnalysisImp>},
+    {NODE_GUESS_SCORING, MakeBox<NodeGuessScoringImp>},
 };
 
 const LimitRow LIMITS[] = {

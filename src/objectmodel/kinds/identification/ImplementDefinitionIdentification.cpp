@@ -125,9 +125,6 @@ NodeImp* MakePatterns(DefinitionImp* owner, unsigned x, unsigned y, const std::v
   return GroupPatternIdentificationImp::PoolNew(owner->Session(), count, x, y, previous, owner,
                                                 static_cast<GroupImp*>(nullptr));
 }
-NodeImp* MakeScoring(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeEntityScoringImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 template <bool STORED>
 struct Column {
@@ -138,7 +135,7 @@ struct Column {
       {GROUP_LIB_CHOP, MakeChop<STORED>},
       {GROUP_CATEGORIZATION, MakeCategorization},
       {GROUP_PATTERN_IDENTIFICATION, MakePatterns<STORED>},
-      {NODE_ENTITY_SCORING, MakeScoring},
+      {NODE_ENTITY_SCORING, MakeBox<NodeEntityScoringImp>},
   };
 };
 

@@ -41,22 +41,16 @@ NodeImp* MakePreprocessing(DefinitionImp* owner, unsigned x, unsigned y, const s
                                                  count > 0 ? static_cast<unsigned>(count) : 0u, x, y, previous,
                                                  owner, static_cast<GroupImp*>(nullptr));
 }
-NodeImp* MakeEmbeddedParse(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeDefinitionEmbeddedParseImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeLayout(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeMatchcodeLayoutImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow FIXED[] = {
     {NODE_DEFINITION_MATCH, MakeHeadBox<NodeDefinitionMatchImp>},
     {GROUP_LIB_SCHEME_PREPROCESSING, MakePreprocessing<true>},
-    {NODE_DEFINITION_EMBEDDED_PARSE, MakeEmbeddedParse},
+    {NODE_DEFINITION_EMBEDDED_PARSE, MakeBox<NodeDefinitionEmbeddedParseImp>},
 };
 const DiagramRow NEW_FIXED[] = {
     {NODE_DEFINITION_MATCH, MakeHeadBox<NodeDefinitionMatchImp>},
     {GROUP_LIB_SCHEME_PREPROCESSING, MakePreprocessing<false>},
-    {NODE_DEFINITION_EMBEDDED_PARSE, MakeEmbeddedParse},
+    {NODE_DEFINITION_EMBEDDED_PARSE, MakeBox<NodeDefinitionEmbeddedParseImp>},
 };
 
 // The library lists grow as the user likes and may become empty.
@@ -104,7 +98,7 @@ const TokenRowTraits DefinitionMatchImp::TOKEN_ROW = {
     Table(NEW_FIXED),
     GROUP_TOKEN_MATCH,
     NODE_MATCHCODE_LAYOUT,
-    MakeLayout,
+    MakeBox<NodeMatchcodeLayoutImp>,
     Table(COUNTS),
     true,
 };

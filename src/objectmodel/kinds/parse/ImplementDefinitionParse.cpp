@@ -87,9 +87,6 @@ NodeImp* MakePattern(DefinitionImp* owner, unsigned x, unsigned y, const std::ve
   return GroupPatternParseImp::PoolNew(owner->Session(), STORED ? 1u : NO_INDEX, x, y, previous, owner,
                                        static_cast<GroupImp*>(nullptr));
 }
-NodeImp* MakeTokenMappings(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeTokenMappingsParseImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
 
 const DiagramRow DIAGRAM[] = {
     {NODE_DEFINITION_PARSE, MakeHeadBox<NodeDefinitionParseImp>},
@@ -97,7 +94,7 @@ const DiagramRow DIAGRAM[] = {
     {GROUP_LIB_CHOP, MakeChop},
     {GROUP_CATEGORIZATION, MakeCategorization},
     {GROUP_PATTERN_PARSE, MakePattern<true>},
-    {NODE_TOKEN_MAPPINGS_PARSE, MakeTokenMappings},
+    {NODE_TOKEN_MAPPINGS_PARSE, MakeBox<NodeTokenMappingsParseImp>},
 };
 const DiagramRow NEW_DIAGRAM[] = {
     {NODE_DEFINITION_PARSE, MakeHeadBox<NodeDefinitionParseImp>},
@@ -105,7 +102,7 @@ const DiagramRow NEW_DIAGRAM[] = {
     {GROUP_LIB_CHOP, MakeChop},
     {GROUP_CATEGORIZATION, MakeCategorization},
     {GROUP_PATTERN_PARSE, MakePattern<false>},
-    {NODE_TOKEN_MAPPINGS_PARSE, MakeTokenMappings},
+    {NODE_TOKEN_MAPPINGS_PARSE, MakeBox<NodeTokenMappingsParseImp>},
 };
 
 // Groups of the categorization may grow as the user likes; a definition

@@ -13,16 +13,9 @@ namespace {
 
 constexpr char SOURCE[] = "ImplementDefinitionStandardization";
 
-NodeImp* MakeEmbeddedParse(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeDefinitionEmbeddedParseImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-NodeImp* MakeConcatenator(DefinitionImp* owner, unsigned x, unsigned y, const std::vector<Node*>& previous) {
-  return NodeTokenConcatenatorImp::PoolNew(owner->Session(), x, y, previous, owner);
-}
-
 const DiagramRow FIXED[] = {
     {NODE_DEFINITION_STANDARDIZATION, MakeHeadBox<NodeDefinitionStandardizationImp>},
-    {NODE_DEFINITION_EMBEDDED_PARSE, MakeEmbeddedParse},
+    {NODE_DEFINITION_EMBEDDED_PARSE, MakeBox<NodeDefinitionEmbeddedParseImp>},
 };
 
 // Normalization regexlibs and schemes grow as the user likes and may become
@@ -69,7 +62,7 @@ const TokenRowTraits DefinitionStandardizationImp::TOKEN_ROW = {
     {},
     GROUP_TOKEN_STANDARDIZATION,
     NODE_TOKEN_CONCATENATOR,
-    MakeConcatenator,
+    MakeBox<NodeTokenConcatenatorImp>,
     Table(COUNTS),
     true,
 };
