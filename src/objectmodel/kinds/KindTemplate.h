@@ -43,6 +43,11 @@
 
 namespace TVPP {
 
+// A definition as the parameter bindings take it (source: the thrower named).
+inline BindingSite SiteOf(const DefinitionImp& owner, const char* source) {
+  return {owner.Session(), static_cast<int>(owner.Index()), source};
+}
+
 template <class Self, class Interface>
 class KindTemplate : public Interface, public DefinitionImp {
  public:
@@ -268,7 +273,7 @@ class KindTemplate : public Interface, public DefinitionImp {
   }
   // The engine definition as the parameter bindings take it; Reading makes
   // the locale current first, Writing also checks that it may be written.
-  BindingSite Site() const { return {session_, Int(index_), Traits().source}; }
+  BindingSite Site() const { return SiteOf(*this, Traits().source); }
   BindingSite Reading() const {
     Current();
     return Site();

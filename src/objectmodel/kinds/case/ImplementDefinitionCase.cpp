@@ -37,15 +37,11 @@ const FlagCalls SKIP = {zx_case_defn_skip_regexlib_flag_get, zx_case_defn_skip_r
 
 // ---- the diagram ----
 
-BindingSite SiteOf(const DefinitionImp& owner) {
-  return {owner.Session(), static_cast<int>(owner.Index()), SOURCE};
-}
-
 // 1 when the stage names a library; a failing query throws, so that no
 // empty stage is shown (and saved back) for a library the engine holds.
 template <const SingleNameCalls& CALLS>
 unsigned StageCount(const DefinitionImp& owner) {
-  return binding::GetSingle(SiteOf(owner), CALLS).empty() ? 0u : 1u;
+  return binding::GetSingle(SiteOf(owner, SOURCE), CALLS).empty() ? 0u : 1u;
 }
 
 template <class Group, const SingleNameCalls& CALLS>

@@ -87,10 +87,6 @@ const PatternOptimizationCalls OPTIMIZATION = {
 constexpr int MODE_ELEMENT = 0;
 constexpr int MODE_PHRASE = 1;
 
-BindingSite SiteOf(const DefinitionImp& owner) {
-  return {owner.Session(), static_cast<int>(owner.Index()), SOURCE};
-}
-
 // A LocalePatternLikelihood the engine stores: 0..6; any other would be saved
 // as medium, a silent change, so it is refused.
 int PatternLikelihoodToCore(LocalePatternLikelihood likelihood) {
@@ -103,10 +99,10 @@ int PatternLikelihoodToCore(LocalePatternLikelihood likelihood) {
 
 template <int (*COUNT)(zx_session_info_*, int, int*)>
 unsigned CountOf(const DefinitionImp& owner, const std::string&) {
-  return binding::Count(SiteOf(owner), COUNT);
+  return binding::Count(SiteOf(owner, SOURCE), COUNT);
 }
 unsigned ChopCount(const DefinitionImp& owner, const std::string&) {
-  return binding::GetSingle(SiteOf(owner), CHOPPER).empty() ? 0u : 1u;
+  return binding::GetSingle(SiteOf(owner, SOURCE), CHOPPER).empty() ? 0u : 1u;
 }
 unsigned One(const DefinitionImp&, const std::string&) {
   return 1;

@@ -85,17 +85,13 @@ unsigned PatternOptions(bool element) {
   return element ? 0u : static_cast<unsigned>(ZX_IDENT_PHRASE);
 }
 
-BindingSite SiteOf(const DefinitionImp& owner) {
-  return {owner.Session(), static_cast<int>(owner.Index()), SOURCE};
-}
-
 // ---- the diagram ----
 
 unsigned EngineCount(const DefinitionImp& owner, int (*count)(zx_session_info_*, int, int*)) {
-  return binding::Count(SiteOf(owner), count);
+  return binding::Count(SiteOf(owner, SOURCE), count);
 }
 unsigned ChopperCount(const DefinitionImp& owner) {
-  return binding::GetSingle(SiteOf(owner), CHOPPER).empty() ? 0u : 1u;
+  return binding::GetSingle(SiteOf(owner, SOURCE), CHOPPER).empty() ? 0u : 1u;
 }
 
 template <bool STORED>
