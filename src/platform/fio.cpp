@@ -312,6 +312,25 @@ int fio_rename(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
 }
 
+long fio_read_at(fio_file* f, void* buf, size_t size, long long offset) {
+  if (!f || (!buf && size) || offset < 0) return -1;
+  size_t n = 0;
+  while (n < size) {
+    ssize_t r = ::pread(f->fd, static_cast<char*>(buf) + n, size - n, static_cast<off_t>(offset + n));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    n += static_cast<size_t>(r);
+  }
+  return static_cast<long>(n);
+}
+
+long long fio_fsize(fio_file* f) {
+  struct stat sb;
+  if (!f || ::fstat(f->fd, &sb) != 0) return -1;
+  return static_cast<long long>(sb.st_size);
+}
+
 long long fio_size(const char* path) {
   struct stat sb;
   if (!path || ::stat(path, &sb) != 0 || S_ISDIR(sb.st_mode)) return -1;
