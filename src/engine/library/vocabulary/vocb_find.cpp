@@ -108,10 +108,11 @@ constexpr int32_t DIRECT_CODEPOINTS = 128;
 // The forms of every word under one set of casing rules, as UTF-8 (a
 // quarter of the room code points take), and their window postings.  A form
 // that is its word's text byte for byte (most words of upper-case name
-// lists) is not kept again: its range is empty while its length is not.
+// lists) is not kept again: its range is empty while its length is not, and
+// while every form is its word's text there are no ranges at all.
 struct similar_forms {
   std::vector<char> bytes;        // the other forms, one after the other
-  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1])
+  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1]); or empty
   std::vector<uint16_t> length;   // word i's form in code points (at most 257)
   std::vector<int32_t> direct;    // list id of (p, c) for small p and c, -1 none
   std::unordered_map<uint64_t, int32_t> other;  // list id of any other (p, c)
@@ -131,8 +132,12 @@ struct similar_forms {
   // Word w's form as code points into out (room for 257); their number.
   // text is the word's own.
   uint32_t form(size_t w, const char* text, int32_t* out) const {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w];
-    const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w + 1];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = p;
+    if (!start.empty()) {
+      end = p + start[w + 1];
+      p += start[w];
+    }
     if (p == end && length[w] > 0) {
       p = reinterpret_cast<const unsigned char*>(text);
       end = p + std::strlen(text);
@@ -172,7 +177,7 @@ void window_keys(const int32_t* b, uint32_t nb, F&& f) {
 // The forms; the postings follow on the first search (postings_build).
 void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
   const size_t n = v.words.size();
-  f.start.assign(n + 1, 0);
+  f.start.clear();
   f.length.assign(n, 0);
   f.bytes.clear();
   int32_t cps[SIMILARITY_CODEPOINTS];
@@ -189,8 +194,11 @@ void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
       else
         utf8[k++] = '?';
     }
-    if (std::strlen(text) != k || std::memcmp(text, utf8, k) != 0) f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
-    f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
+    if (std::strlen(text) != k || std::memcmp(text, utf8, k) != 0) {
+      if (f.start.empty()) f.start.assign(n + 1, 0);  // every earlier form was its text
+      f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
+    }
+    if (!f.start.empty()) f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
     f.length[i] = static_cast<uint16_t>(m);
   }
 }
@@ -198,7 +206,7 @@ void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
 // Built aside and moved in whole, so that running out of memory half way
 // leaves the forms without postings, to be completed by the next search.
 void postings_build(const vocabulary& v, similar_forms& f) {
-  const size_t n = f.start.size() - 1;
+  const size_t n = f.length.size();
   similar_forms p;
   p.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
   std::vector<uint32_t> counts;
@@ -239,7 +247,7 @@ struct vocab_similar_index {
   std::vector<uint32_t> candidates;
   uint32_t epoch = 0;
   // Exact lookups: word indices by the hash of their text, open addressing
-  // with linear probing, at most two thirds full; 0 marks a free slot.  Built
+  // with linear probing, at most three quarters full; 0 marks a free slot.  Built
   // with the index, so a vocabulary read from a file answers a lookup with
   // one or two comparisons instead of a binary search of its table.  A slot
   // is one word: the index plus one in its low exact_bits bits and the top
@@ -272,7 +280,7 @@ void exact_build(const vocabulary& v, vocab_similar_index& x) {
   const size_t n = v.words.size();
   if (n >= (uint64_t{1} << 24)) return;  // too few check bits left: the binary search serves
   size_t size = 16;
-  while (size < n + n / 2) size *= 2;
+  while (size < n + n / 3) size *= 2;
   x.exact_bits = exact_bits_for(n);
   x.exact.assign(size, 0);
   const size_t mask = size - 1;
