@@ -416,7 +416,7 @@ TEST_F(MatchRunTest, AValidityCheckLooksEachLibraryFileUpOnce) {
   settings.library = "names.phx";
   zx_session_info_* s = names_->Session();
   std::string why;
-  const std::string file = kb_.root() + "/sonvex/names.phx";
+  const std::string file = kb_.root() + "/sonvex/names.phx.zem";
   {
     const LibraryLookupScope outer;
     ASSERT_TRUE(LibrarySettingsValid(s, row, settings, why)) << why;
