@@ -233,7 +233,6 @@ void lr_parse_arena_free(parse_arena& a) {
   auto* st = static_cast<lr_arena_state*>(a.state);
   if (!st) return;
   std::free(st->queue);
-  lr_probe_free(st->derivations);
   lr_probe_free(st->expanded);
   delete st;
   a.state = nullptr;

@@ -32,8 +32,8 @@ struct parse_solution;
 namespace zx {
 
 constexpr int32_t LR_QUEUE_START = 256;
-// Derivations an entry holds before its duplicate and twin searches go
-// through the run's tables instead of along its list.
+// Derivations an entry holds before its twin search goes through the run's
+// table instead of along its list.
 constexpr int32_t LR_SCAN_MAX = 8;
 
 // A list of pointers whose storage comes from an arena: growing takes a
@@ -87,10 +87,14 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
-  // Its derivations are in the run's duplicate table, its reduced ones in
-  // the twin table (both once it holds more than a few).
-  uint8_t indexed = 0;
+  // Its reduced derivations are in the twin table (once it holds more than
+  // a few).
   uint8_t twins_indexed = 0;
+  // It holds a derivation of at most one child: the last such one's start
+  // and child (null for none), all the duplicate test needs.
+  uint8_t has_short = 0;
+  int32_t short_start = 0;
+  const void* short_key = nullptr;
   lr_list<lr_derivation> derivations;
 };
 
@@ -165,7 +169,6 @@ struct lr_arena_state {
   lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
   void** queue = nullptr;          // for breadth-first walks of a solution
   int32_t queue_capacity = 0;
-  lr_probe_table derivations;  // an entry's derivations by start and children
   lr_probe_table expanded;     // an entry's first reduced derivation by start
 };
 

@@ -121,58 +121,55 @@ struct lr_run_state {
     return static_cast<uint32_t>(h);
   }
 
-  // The key of the duplicate test: entry, start and children.
-  static uint32_t derivation_hash(const lr_entry& e, const lr_derivation& d) {
-    uint64_t h = mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(d.start));
-    for (int32_t k = 0; k < d.children.count; ++k) h = mix(h, reinterpret_cast<uintptr_t>(child_key(d.children.items[k])));
-    return finish(h);
-  }
   static uint32_t start_hash(const lr_entry& e, int32_t start) {
     return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
   }
 
-  // Puts e's derivations into the duplicate table once it holds more than
-  // a few; a short list is cheaper to walk than the table to reach.
-  int entry_index(lr_entry& e) {
-    if (e.indexed || e.derivations.count <= LR_SCAN_MAX) return 0;
-    for (int32_t k = 0; k < e.derivations.count; ++k) {
-      const lr_derivation& d = *e.derivations.items[k];
-      if (int rc = lr_probe_add(st.derivations, derivation_hash(e, d), &d)) return rc;
+  // Appends d to e's list and remembers it when it has at most one child.
+  int push(lr_entry& e, lr_derivation* d) {
+    d->owner = &e;
+    d->index = e.derivations.count;
+    if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
+    if (d->children.count <= 1) {
+      e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
+      e.short_start = d->start;
+      e.has_short = 1;
     }
-    e.indexed = 1;
     return 0;
   }
 
-  bool holds_equal(const lr_entry& e, const lr_derivation& d, uint32_t h) const {
-    if (!e.indexed) {
-      for (int32_t k = 0; k < e.derivations.count; ++k)
-        if (equal(*e.derivations.items[k], d)) return true;
-      return false;
-    }
-    return lr_probe_find(st.derivations, h, [&](const void* v) {
-      const auto* o = static_cast<const lr_derivation*>(v);
-      return o->owner == &e && equal(*o, d);
-    });
+  // Whether e holds a derivation equal to d.  Only derivations of at most
+  // one child can be equal to one held already: every one with two or more
+  // ends in a child that was just made (a reduction is moved over once, and
+  // its derivation is never a child again) or that is the leaf of the word
+  // entry being moved over (once per entry), and extends a derivation that
+  // its entry holds once (an item past its first element is the kernel of
+  // one state, a state one node of a frontier).  Derivations of no child
+  // are the predictions of a frontier, all starting there; those of one
+  // child extend such a prediction, and equal ones, from the nodes of one
+  // frontier that predict the same rule, arrive in one move.  So the last
+  // short derivation of the entry is the only one to compare.
+  static bool holds_equal(const lr_entry& e, const lr_derivation& d) {
+    if (d.children.count > 1 || !e.has_short) return false;
+    const void* key = d.children.count ? child_key(d.children.items[0]) : nullptr;
+    return e.short_key == key && e.short_start == d.start;
   }
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
   int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
-    const uint32_t h = e.indexed ? derivation_hash(e, *d) : 0;
-    if (holds_equal(e, *d, h)) {
+#ifdef LR_VERIFY_DUPS
+    bool slow = false;
+    for (int32_t k = 0; k < e.derivations.count && !slow; ++k) slow = equal(*e.derivations.items[k], *d);
+    if (slow != holds_equal(e, *d)) std::abort();
+#endif
+    if (holds_equal(e, *d)) {
       d->dropped = 1;
       return 0;
     }
     if (e.derivations.count >= limit) return W_ABANDONED;
-    d->owner = &e;
-    d->index = e.derivations.count;
-    if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
-    if (e.indexed) {
-      if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
-    } else if (int rc = entry_index(e)) {
-      return rc;
-    }
+    if (int rc = push(e, d)) return rc;
     *attached = true;
     return 0;
   }
@@ -246,8 +243,6 @@ struct lr_run_state {
     if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
-    for (int32_t k = 0; k < m->entry_count; ++k)
-      if (int rc = entry_index(m->entries[k])) return rc;
     return lr_list_push(mem, q.nodes, m);
   }
 
@@ -337,8 +332,7 @@ struct lr_run_state {
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
           if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
-          y->index = kernel.derivations.count;
-          if (int rc = lr_list_push(mem, kernel.derivations, y)) return rc;
+          if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
         if (int rc = lr_list_push(mem, made, m)) return rc;
@@ -354,7 +348,7 @@ struct lr_run_state {
         lr_derivation* y = nullptr;
         if (int rc = derivation_new(pe, &y)) return rc;
         y->start = y->first_word = y->end_word = q.position;
-        if (int rc = lr_list_push(mem, pe.derivations, y)) return rc;
+        if (int rc = push(pe, y)) return rc;
       }
       if (int rc = frontier_node_add(q, m, change)) return rc;
     }
@@ -515,7 +509,6 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   st->frontiers = lr_list<lr_frontier>();
-  lr_probe_begin(st->derivations);
   lr_probe_begin(st->expanded);
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
