@@ -5,13 +5,12 @@
 // node holds per item of its state the derivations that reach it.  Since
 // every rule position is one state, every way of reaching an item at a
 // position ends in one entry, where equal derivations (same start, children
-// the same derivations or leaves of the same word entry) are merged; an
-// entry holding more than a few finds them through the run's table keyed
-// on entry, start and children, so the test does not grow with the entry.  A
-// completed derivation is reduced once: it goes back to the frontier where
-// its item was predicted and moves over its category from there.  A second
-// derivation of the same entry and start reuses the first one's parents
-// instead of going back again.
+// the same derivations or leaves of the same word entry) are merged; only
+// short ones can meet their equal (see holds_equal), so the test is one
+// comparison.  A completed derivation is reduced once: it goes back to the
+// frontier where its item was predicted and moves over its category from
+// there.  A second derivation of the same entry and start reuses the first
+// one's parents instead of going back again.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -46,21 +45,60 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
+// Pieces of a run are cut from chunks of this size taken from the arena.
+constexpr size_t LR_CHUNK = 16384;
+
 struct lr_run_state {
   zx_session_info_& s;
   arena& mem;
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
+  char* chunk = nullptr;  // the rest of the current chunk
+  size_t chunk_left = 0;
+
+  // A piece of the arena: most are small and many, so they are cut from a
+  // chunk here instead of one arena call each.
+  void* take(size_t size, int* status) {
+    size = (size + 7) & ~size_t{7};
+    if (size > chunk_left) {
+      if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
+      void* c = arena_alloc(&mem, LR_CHUNK, status);
+      if (!c) return nullptr;
+      chunk = static_cast<char*>(c);
+      chunk_left = LR_CHUNK;
+    }
+    void* p = chunk;
+    chunk += size;
+    chunk_left -= size;
+    return p;
+  }
+
+  template <class T>
+  int list_push(lr_list<T>& l, T* p) {
+    if (l.count == l.capacity) {
+      const int32_t grown = l.capacity < 4 ? 4 : l.capacity * 2;
+      int status = 0;
+      void* raw = take(sizeof(void*) * static_cast<size_t>(grown), &status);
+      if (!raw) return status;
+      T** fresh = static_cast<T**>(raw);
+      if (l.count) std::memcpy(fresh, l.items, sizeof(void*) * static_cast<size_t>(l.count));
+      l.items = fresh;
+      l.capacity = grown;
+    }
+    l.items[l.count++] = p;
+    return 0;
+  }
 
   // A node of the state with no entry live.
   int node_new(const lr_state& state, lr_node** out) {
     int status = 0;
-    lr_node* m = arena_make<lr_node>(mem, &status);
-    if (!m) return status;
+    void* raw_node = take(sizeof(lr_node), &status);
+    if (!raw_node) return status;
+    lr_node* m = new (raw_node) lr_node();
     m->state = &state;
     m->entry_count = static_cast<int32_t>(state.items.size());
-    void* raw = arena_alloc(&mem, sizeof(lr_entry) * state.items.size(), &status);
+    void* raw = take(sizeof(lr_entry) * state.items.size(), &status);
     if (!raw) return status;
     m->entries = static_cast<lr_entry*>(raw);
     for (int32_t k = 0; k < m->entry_count; ++k) {
@@ -72,27 +110,28 @@ struct lr_run_state {
     return 0;
   }
 
-  int derivation_new(lr_entry& owner, lr_derivation** out) {
+  // A derivation with room for its children right after it.
+  int derivation_new(lr_entry* owner, int32_t children, lr_derivation** out) {
     int status = 0;
-    lr_derivation* d = arena_make<lr_derivation>(mem, &status);
-    if (!d) return status;
-    d->owner = &owner;
+    void* raw = take(sizeof(lr_derivation) + sizeof(void*) * static_cast<size_t>(children), &status);
+    if (!raw) return status;
+    lr_derivation* d = new (raw) lr_derivation();
+    d->owner = owner;
+    if (children) {
+      d->children.items = reinterpret_cast<lr_derivation**>(d + 1);
+      d->children.capacity = children;
+    }
     *out = d;
     return 0;
   }
 
-  // children[0..count) of src followed by last.
-  int children_set(lr_derivation& d, const lr_derivation& src, int32_t count, lr_derivation* last) {
-    const int32_t need = count + 1;
-    int status = 0;
-    void* raw = arena_alloc(&mem, sizeof(void*) * static_cast<size_t>(need), &status);
-    if (!raw) return status;
-    d.children.items = static_cast<lr_derivation**>(raw);
-    d.children.capacity = need;
-    if (count) std::memcpy(d.children.items, src.children.items, sizeof(void*) * static_cast<size_t>(count));
-    d.children.items[count] = last;
-    d.children.count = need;
-    return 0;
+  // Appends a derivation to the ones built on d.
+  static void parent_add(lr_derivation& d, lr_derivation* parent) {
+    if (d.parents_last)
+      d.parents_last->next_parent = parent;
+    else
+      d.parents = parent;
+    d.parents_last = parent;
   }
 
   // A child as the duplicate test sees it: leaves of one word entry are
@@ -108,28 +147,11 @@ struct lr_run_state {
     return true;
   }
 
-  static uint64_t mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-  }
-  static uint32_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return static_cast<uint32_t>(h);
-  }
-
-  static uint32_t start_hash(const lr_entry& e, int32_t start) {
-    return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
-  }
-
   // Appends d to e's list and remembers it when it has at most one child.
   int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
     d->index = e.derivations.count;
-    if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
+    if (int rc = list_push(e.derivations, d)) return rc;
     if (d->children.count <= 1) {
       e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
       e.short_start = d->start;
@@ -176,35 +198,31 @@ struct lr_run_state {
 
   // The first reduced derivation of e before index k with d's start, or
   // null.  Derivations are reduced in entry order, so past a few the first
-  // reduced one per start is kept in the twin table.
+  // reduced one per start is kept in the entry's table by start.
   int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
     *twin = nullptr;
-    if (!e.twins_indexed && k <= LR_SCAN_MAX) {
+    if (!e.twins && k <= LR_SCAN_MAX) {
       for (int32_t j = 0; j < k && !*twin; ++j) {
         lr_derivation* o = e.derivations.items[j];
         if (o->expanded && o->start == d.start) *twin = o;
       }
       return 0;
     }
-    if (!e.twins_indexed) {
+    if (!e.twins) {
+      int status = 0;
+      void* raw = take(sizeof(void*) * static_cast<size_t>(n + 1), &status);
+      if (!raw) return status;
+      e.twins = static_cast<lr_derivation**>(raw);
+      std::fill_n(e.twins, n + 1, nullptr);
       for (int32_t j = 0; j < k; ++j) {
         lr_derivation* o = e.derivations.items[j];
-        if (!o->expanded || first_reduced(e, *o)) continue;
-        if (int rc = lr_probe_add(st.expanded, start_hash(e, o->start), o)) return rc;
+        if (o->expanded && !e.twins[o->start]) e.twins[o->start] = o;
       }
-      e.twins_indexed = 1;
     }
-    const uint32_t h = start_hash(e, d.start);
-    *twin = first_reduced(e, d);
-    return *twin ? 0 : lr_probe_add(st.expanded, h, &d);
-  }
-
-  lr_derivation* first_reduced(const lr_entry& e, const lr_derivation& d) const {
-    const void* found = lr_probe_find(st.expanded, start_hash(e, d.start), [&](const void* v) {
-      const auto* o = static_cast<const lr_derivation*>(v);
-      return o->owner == &e && o->start == d.start;
-    });
-    return static_cast<lr_derivation*>(const_cast<void*>(found));
+    lr_derivation*& first = e.twins[d.start];
+    *twin = first;
+    if (!first) first = &d;
+    return 0;
   }
 
   // B's derivations into A's entry; A's changed flag says whether one was
@@ -243,15 +261,16 @@ struct lr_run_state {
     if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
-    return lr_list_push(mem, q.nodes, m);
+    return list_push(q.nodes, m);
   }
 
   // The leaf entry of a word entry: made at its first use in the run.
   int leaf_entry(const cat_like& e, const grammar_category& c, const cat_like** leaf) {
     if (*leaf) return 0;
     int status = 0;
-    cat_like* l = arena_make<cat_like>(mem, &status);
-    if (!l) return status;
+    void* raw = take(sizeof(cat_like), &status);
+    if (!raw) return status;
+    cat_like* l = new (raw) cat_like();
     l->likelihood = e.likelihood;
     l->category = const_cast<category_record*>(&c.record);
     *leaf = l;
@@ -269,23 +288,24 @@ struct lr_run_state {
   // e of word p.position (d none), or over d.
   int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
              const cat_like* e, const cat_like** leaf, lr_derivation* d, lr_derivation** out) {
+    const int32_t count = x.children.count;
     lr_derivation* y = nullptr;
-    if (int rc = derivation_new(kernel, &y)) return rc;
+    if (int rc = derivation_new(&kernel, count + 1, &y)) return rc;
     y->start = x.start;
     y->first_word = x.first_word;
     lr_derivation* child = d;
     if (!d) {
       if (int rc = leaf_entry(*e, *t.category, leaf)) return rc;
-      if (int rc = derivation_new(kernel, &child)) return rc;
-      child->owner = nullptr;
+      if (int rc = derivation_new(nullptr, 0, &child)) return rc;
       child->leaf = *leaf;
       child->first_word = p.position;
       child->end_word = p.position + 1;
     }
     y->end_word = child->end_word;
-    if (int rc = children_set(*y, x, x.children.count, child)) return rc;
-    if (d)
-      if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+    if (count) std::memcpy(y->children.items, x.children.items, sizeof(void*) * static_cast<size_t>(count));
+    y->children.items[count] = child;
+    y->children.count = count + 1;
+    if (d) parent_add(*d, y);
     *out = y;
     return 0;
   }
@@ -335,7 +355,7 @@ struct lr_run_state {
           if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
-        if (int rc = lr_list_push(mem, made, m)) return rc;
+        if (int rc = list_push(made, m)) return rc;
       }
     }
     for (int32_t i = 0; i < made.count; ++i) {
@@ -346,7 +366,7 @@ struct lr_run_state {
         pe.live = 1;
         pe.completed = pe.item->completed() ? 1 : 0;
         lr_derivation* y = nullptr;
-        if (int rc = derivation_new(pe, &y)) return rc;
+        if (int rc = derivation_new(&pe, 0, &y)) return rc;
         y->start = y->first_word = y->end_word = q.position;
         if (int rc = push(pe, y)) return rc;
       }
@@ -357,26 +377,26 @@ struct lr_run_state {
 
   // The parents of an expanded twin (same entry and start) rebuilt over x.
   int share(lr_derivation& twin, lr_derivation& x, bool* change) {
-    for (int32_t i = 0; i < twin.parents.count; ++i) {
-      const lr_derivation& p = *twin.parents.items[i];
+    for (const lr_derivation* pp = twin.parents; pp; pp = pp->next_parent) {
+      const lr_derivation& p = *pp;
       if (p.dropped || !p.owner) continue;
       int32_t at = 0;
       while (at < p.children.count && p.children.items[at] != &twin) ++at;
       if (at == p.children.count) continue;
       lr_derivation* c = nullptr;
-      if (int rc = derivation_new(*p.owner, &c)) return rc;
+      if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
       c->start = p.start;
       c->first_word = p.first_word;
       c->end_word = p.end_word;
-      if (int rc = children_set(*c, p, at, &x)) return rc;
       // The children after it are shared (none after a reduction's own).
-      for (int32_t k = at + 1; k < p.children.count; ++k)
-        if (int rc = lr_list_push(mem, c->children, p.children.items[k])) return rc;
+      std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
+      c->children.items[at] = &x;
+      c->children.count = p.children.count;
       lr_entry& owner = *p.owner;
       bool attached = false;
       if (int rc = attach(owner, c, &attached)) return rc;
       if (!attached) continue;
-      if (int rc = lr_list_push(mem, x.parents, c)) return rc;
+      parent_add(x, c);
       owner.changed = 1;
       owner.node->changed = 1;
       *change = true;
@@ -509,7 +529,6 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   st->frontiers = lr_list<lr_frontier>();
-  lr_probe_begin(st->expanded);
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
   for (int32_t w = first; w <= last; ++w) {
@@ -608,7 +627,7 @@ struct forest_copier {
     if (int rc = once(src, out, &made)) return rc;
     if (!made) return 0;
     lr_derivation& d = **out;
-    d.parents = lr_list<lr_derivation>();
+    d.parents = d.parents_last = d.next_parent = nullptr;
     d.children = lr_list<lr_derivation>();
     d.owner = nullptr;
     if (src->leaf) {
