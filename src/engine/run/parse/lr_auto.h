@@ -92,6 +92,9 @@ struct lr_state {
   std::vector<index_key> index_keys;  // by id
   std::vector<const lr_transition*> index_transitions;
   int32_t index_size = 0;
+  // Bit id % 64 is set for every indexed id: most ids a parse asks about
+  // have no transition, and this says so without the search.
+  uint64_t index_bits = 0;
 };
 
 struct lr_automaton {
@@ -130,7 +133,11 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
 
 // The transitions of state st on category id; empty for an id that is not
 // indexed.
-lr_transition_range lr_transitions_on(const lr_state& st, int32_t id);
+lr_transition_range lr_transitions_find(const lr_state& st, int32_t id);
+inline lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
+  if (id < 0 || !((st.index_bits >> (id & 63)) & 1)) return lr_transition_range{};
+  return lr_transitions_find(st, id);
+}
 // The states registered under a rule; none when it has none.
 const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);
 

@@ -233,6 +233,7 @@ void lr_parse_arena_free(parse_arena& a) {
   auto* st = static_cast<lr_arena_state*>(a.state);
   if (!st) return;
   std::free(st->queue);
+  std::free(st->node_slots);
   delete st;
   a.state = nullptr;
 }

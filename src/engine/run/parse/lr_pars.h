@@ -134,11 +134,22 @@ struct lr_parser {
   std::mutex prepare;
 };
 
+// Per state, its node in the frontier being built: valid while the stamp
+// is that frontier's.
+struct lr_node_slot {
+  uint64_t stamp;
+  lr_node* node;
+};
+
 // The state of the session's kind-1 parse arena.
 struct lr_arena_state {
   lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
   void** queue = nullptr;          // for breadth-first walks of a solution
   int32_t queue_capacity = 0;
+  // On the heap, kept between runs, grown to the automaton's states.
+  lr_node_slot* node_slots = nullptr;
+  size_t node_slot_count = 0;
+  uint64_t node_stamp = 0;  // frontiers begun so far
 };
 
 // Parses words first..last (inclusive; last is cut to the last word) with

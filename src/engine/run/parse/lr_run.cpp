@@ -56,6 +56,7 @@ struct lr_run_state {
   int32_t limit = 0;  // derivations an entry may hold
   char* chunk = nullptr;  // the rest of the current chunk
   size_t chunk_left = 0;
+  uint64_t stamp = 0;  // the frontier being built, in the node index
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
@@ -261,6 +262,7 @@ struct lr_run_state {
     if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
+    st.node_slots[m->state->number] = lr_node_slot{stamp, m};
     return list_push(q.nodes, m);
   }
 
@@ -277,11 +279,10 @@ struct lr_run_state {
     return 0;
   }
 
-  // The node of the state in q, or null.
-  static lr_node* node_of(const lr_frontier& q, const lr_state& state) {
-    for (int32_t i = 0; i < q.nodes.count; ++i)
-      if (q.nodes.items[i]->state == &state) return q.nodes.items[i];
-    return nullptr;
+  // The node of the state in q (always the frontier being built), or null.
+  lr_node* node_of(const lr_frontier&, const lr_state& state) const {
+    const lr_node_slot& slot = st.node_slots[state.number];
+    return slot.stamp == stamp ? slot.node : nullptr;
   }
 
   // x moved over the category into the kernel entry: over the word entry
@@ -508,6 +509,18 @@ const char* node_name(const lr_derivation& d) {
   return d.owner->item->category->record.name;
 }
 
+// Room in the node index for every state; kept between runs.
+int node_slots_ensure(lr_arena_state& st, size_t states) {
+  if (states <= st.node_slot_count) return 0;
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* slots = static_cast<lr_node_slot*>(std::calloc(states, sizeof(lr_node_slot)));
+  if (!slots) return E_NO_MEMORY;
+  std::free(st.node_slots);
+  st.node_slots = slots;
+  st.node_slot_count = states;
+  return 0;
+}
+
 lr_arena_state* state_of(zx_session_info_& s) {
   parse_arena* a = parse_arena_of(s, PARSER_LR);
   return a ? static_cast<lr_arena_state*>(a->state) : nullptr;
@@ -528,6 +541,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     return E_ARG;
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
+  if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   st->frontiers = lr_list<lr_frontier>();
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
@@ -536,6 +550,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     lr_frontier* f = arena_make<lr_frontier>(a.block, &status);
     if (!f) return status;
     f->position = w - first + 1;
+    run.stamp = ++st->node_stamp;
     const word_cat_list* list = words.lists[w];
     bool change = false;
     for (int32_t j = 0; list && j < list->count; ++j) {
