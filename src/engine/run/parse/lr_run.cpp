@@ -57,6 +57,8 @@ struct lr_run_state {
   char* chunk = nullptr;  // the rest of the current chunk
   size_t chunk_left = 0;
   uint64_t stamp = 0;  // the frontier being built, in the node index
+  uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
+  lr_derivation** seed_list = nullptr;
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
@@ -108,6 +110,30 @@ struct lr_run_state {
       e->node = m;
     }
     *out = m;
+    return 0;
+  }
+
+  // The prediction of an item that is not completed: one derivation of no
+  // child starting at q, shared by every such entry of the frontier's nodes
+  // (it is only ever extended, never reduced nor a child), in a list of one
+  // that a push would copy before growing.
+  int seed_give(const lr_frontier& q, lr_entry& e) {
+    if (seed_stamp != stamp) {
+      int status = 0;
+      void* raw = take(sizeof(lr_derivation) + sizeof(void*), &status);
+      if (!raw) return status;
+      lr_derivation* d = new (raw) lr_derivation();
+      d->start = d->first_word = d->end_word = q.position;
+      seed_list = reinterpret_cast<lr_derivation**>(d + 1);
+      seed_list[0] = d;
+      seed_stamp = stamp;
+    }
+    e.derivations.items = seed_list;
+    e.derivations.count = 1;
+    e.derivations.capacity = 1;
+    e.has_short = 1;
+    e.short_key = nullptr;
+    e.short_start = q.position;
     return 0;
   }
 
@@ -188,7 +214,9 @@ struct lr_run_state {
     if (slow != holds_equal(e, *d)) std::abort();
 #endif
     if (holds_equal(e, *d)) {
-      d->dropped = 1;
+      // A prediction is never moved over from the list it was dropped
+      // from, and the frontier's seed is shared: it stays unmarked.
+      if (d->children.count) d->dropped = 1;
       return 0;
     }
     if (e.derivations.count >= limit) return W_ABANDONED;
@@ -366,6 +394,10 @@ struct lr_run_state {
         if (pe.item->remaining > n - q.position) continue;
         pe.live = 1;
         pe.completed = pe.item->completed() ? 1 : 0;
+        if (!pe.completed) {
+          if (int rc = seed_give(q, pe)) return rc;
+          continue;
+        }
         lr_derivation* y = nullptr;
         if (int rc = derivation_new(&pe, 0, &y)) return rc;
         y->start = y->first_word = y->end_word = q.position;
