@@ -343,7 +343,10 @@ struct lr_run_state {
   // the word entry e of word p.position; mode 1: over the category of d,
   // just reduced.  A move into a state q holds already goes straight into
   // that node's kernel entry (its predictions are there); otherwise a node
-  // is made and added once all of p has been read, since p may be q.
+  // is made and added at once, or, when p is q, once all of p has been
+  // read.  (Adding at once gives what adding later and merging the nodes of
+  // one state would: the same derivations in the same order, the later
+  // nodes' predictions all equal to the first one's.)
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
     lr_list<lr_node> made;
@@ -384,28 +387,36 @@ struct lr_run_state {
           if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
+        if (&p != &q) {
+          if (int rc = node_enter(q, m, change)) return rc;
+          continue;
+        }
         if (int rc = list_push(made, m)) return rc;
       }
     }
-    for (int32_t i = 0; i < made.count; ++i) {
-      lr_node* m = made.items[i];
-      for (int32_t k = 1; k < m->entry_count; ++k) {
-        lr_entry& pe = m->entries[k];
-        if (pe.item->remaining > n - q.position) continue;
-        pe.live = 1;
-        pe.completed = pe.item->completed() ? 1 : 0;
-        if (!pe.completed) {
-          if (int rc = seed_give(q, pe)) return rc;
-          continue;
-        }
-        lr_derivation* y = nullptr;
-        if (int rc = derivation_new(&pe, 0, &y)) return rc;
-        y->start = y->first_word = y->end_word = q.position;
-        if (int rc = push(pe, y)) return rc;
-      }
-      if (int rc = frontier_node_add(q, m, change)) return rc;
-    }
+    for (int32_t i = 0; i < made.count; ++i)
+      if (int rc = node_enter(q, made.items[i], change)) return rc;
     return 0;
+  }
+
+  // A made node's predictions that fit the words left, then the node into
+  // q.
+  int node_enter(lr_frontier& q, lr_node* m, bool* change) {
+    for (int32_t k = 1; k < m->entry_count; ++k) {
+      lr_entry& pe = m->entries[k];
+      if (pe.item->remaining > n - q.position) continue;
+      pe.live = 1;
+      pe.completed = pe.item->completed() ? 1 : 0;
+      if (!pe.completed) {
+        if (int rc = seed_give(q, pe)) return rc;
+        continue;
+      }
+      lr_derivation* y = nullptr;
+      if (int rc = derivation_new(&pe, 0, &y)) return rc;
+      y->start = y->first_word = y->end_word = q.position;
+      if (int rc = push(pe, y)) return rc;
+    }
+    return frontier_node_add(q, m, change);
   }
 
   // The parents of an expanded twin (same entry and start) rebuilt over x.
