@@ -79,7 +79,9 @@ struct lr_derivation {
   int32_t dropped = 0;             // a duplicate of one its entry held already
   // A word leaf's category entry: one per word entry and run, in the arena,
   // naming the grammar's own category record, so leaves of one entry are
-  // equal by address and nothing refers into the word analysis.
+  // equal by address and nothing refers into the word analysis.  (A run
+  // makes one leaf derivation per word entry, the child of every derivation
+  // that moves over it.)
   const cat_like* leaf = nullptr;
 };
 
@@ -104,10 +106,19 @@ struct lr_entry {
 
 struct lr_node {
   const lr_state* state = nullptr;
-  lr_entry* entries = nullptr;  // one per item of the state, in item order
+  // One per item of the state, in item order; a node a run made stops after
+  // its last completed item (the seeded predictions after it are not kept).
+  lr_entry* entries = nullptr;
   int32_t entry_count = 0;
   uint8_t fresh = 0;    // just entered its frontier
   uint8_t changed = 0;  // an entry gained derivations
+  // A node a run made: the entries of its predictions that are not
+  // completed are not used (nor kept past the last completed item) and
+  // stand for this instead: live
+  // when the item's remaining length is at most fits, holding the one
+  // derivation seeds[0] (no child, starting at the node's frontier).
+  lr_derivation** seeds = nullptr;
+  int32_t fits = 0;
 };
 
 // The nodes after position words of the range, at most one per state.

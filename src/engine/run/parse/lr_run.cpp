@@ -45,6 +45,10 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
+struct word_leaf {
+  lr_derivation* node = nullptr;
+};
+
 // Pieces of a run are cut from chunks of this size taken from the arena.
 constexpr size_t LR_CHUNK = 16384;
 
@@ -100,8 +104,10 @@ struct lr_run_state {
     if (!raw_node) return status;
     lr_node* m = new (raw_node) lr_node();
     m->state = &state;
-    m->entry_count = static_cast<int32_t>(state.items.size());
-    void* raw = take(sizeof(lr_entry) * state.items.size(), &status);
+    // The kernel and the completed items; the predictions after the last of
+    // them stand for the seed (node_enter).
+    m->entry_count = state.completed.empty() ? 1 : std::max(1, state.completed.back()->index + 1);
+    void* raw = take(sizeof(lr_entry) * static_cast<size_t>(m->entry_count), &status);
     if (!raw) return status;
     m->entries = static_cast<lr_entry*>(raw);
     for (int32_t k = 0; k < m->entry_count; ++k) {
@@ -114,10 +120,9 @@ struct lr_run_state {
   }
 
   // The prediction of an item that is not completed: one derivation of no
-  // child starting at q, shared by every such entry of the frontier's nodes
-  // (it is only ever extended, never reduced nor a child), in a list of one
-  // that a push would copy before growing.
-  int seed_give(const lr_frontier& q, lr_entry& e) {
+  // child starting at q, shared by every node of the frontier (it is only
+  // ever extended, never reduced nor a child), in a list of one.
+  int seeds_get(const lr_frontier& q, lr_derivation*** out) {
     if (seed_stamp != stamp) {
       int status = 0;
       void* raw = take(sizeof(lr_derivation) + sizeof(void*), &status);
@@ -128,13 +133,14 @@ struct lr_run_state {
       seed_list[0] = d;
       seed_stamp = stamp;
     }
-    e.derivations.items = seed_list;
-    e.derivations.count = 1;
-    e.derivations.capacity = 1;
-    e.has_short = 1;
-    e.short_key = nullptr;
-    e.short_start = q.position;
+    *out = seed_list;
     return 0;
+  }
+
+  // Whether entry k of m is a prediction standing for the seed (see
+  // lr_node).
+  static bool seeded(const lr_node& m, int32_t k) {
+    return k > 0 && m.seeds && !m.state->items[static_cast<size_t>(k)]->completed();
   }
 
   // A derivation with room for its children right after it.
@@ -269,8 +275,10 @@ struct lr_run_state {
     return 0;
   }
 
+  // (Seeded predictions of the same frontier and state are equal.)
   int node_merge(lr_node& a, lr_node& b, bool* change) {
     for (int32_t k = 0; k < b.entry_count; ++k) {
+      if (seeded(b, k)) continue;
       lr_entry& be = b.entries[k];
       if (!be.live) continue;
       lr_entry& ae = a.entries[k];
@@ -294,16 +302,23 @@ struct lr_run_state {
     return list_push(q.nodes, m);
   }
 
-  // The leaf entry of a word entry: made at its first use in the run.
-  int leaf_entry(const cat_like& e, const grammar_category& c, const cat_like** leaf) {
-    if (*leaf) return 0;
+  // The leaf of a word entry, made at its first use in the run: its
+  // category entry and the one derivation that every move over it takes as
+  // its child.
+  int leaf_get(const cat_like& e, const grammar_category& c, int32_t position, word_leaf& leaf) {
+    if (leaf.node) return 0;
     int status = 0;
     void* raw = take(sizeof(cat_like), &status);
     if (!raw) return status;
     cat_like* l = new (raw) cat_like();
     l->likelihood = e.likelihood;
     l->category = const_cast<category_record*>(&c.record);
-    *leaf = l;
+    lr_derivation* child = nullptr;
+    if (int rc = derivation_new(nullptr, 0, &child)) return rc;
+    child->leaf = l;
+    child->first_word = position;
+    child->end_word = position + 1;
+    leaf.node = child;
     return 0;
   }
 
@@ -316,7 +331,7 @@ struct lr_run_state {
   // x moved over the category into the kernel entry: over the word entry
   // e of word p.position (d none), or over d.
   int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
-             const cat_like* e, const cat_like** leaf, lr_derivation* d, lr_derivation** out) {
+             const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
     const int32_t count = x.children.count;
     lr_derivation* y = nullptr;
     if (int rc = derivation_new(&kernel, count + 1, &y)) return rc;
@@ -324,11 +339,8 @@ struct lr_run_state {
     y->first_word = x.first_word;
     lr_derivation* child = d;
     if (!d) {
-      if (int rc = leaf_entry(*e, *t.category, leaf)) return rc;
-      if (int rc = derivation_new(nullptr, 0, &child)) return rc;
-      child->leaf = *leaf;
-      child->first_word = p.position;
-      child->end_word = p.position + 1;
+      if (int rc = leaf_get(*e, *t.category, p.position, *leaf)) return rc;
+      child = leaf->node;
     }
     y->end_word = child->end_word;
     if (count) std::memcpy(y->children.items, x.children.items, sizeof(void*) * static_cast<size_t>(count));
@@ -347,20 +359,28 @@ struct lr_run_state {
   // read.  (Adding at once gives what adding later and merging the nodes of
   // one state would: the same derivations in the same order, the later
   // nodes' predictions all equal to the first one's.)
-  int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
+  int shift(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
     lr_list<lr_node> made;
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
       for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
-        const lr_entry& src = from.entries[t->item->index];
         const lr_item* to = t->item->goto_item;
-        if (!src.live || !to) continue;
+        if (!to) continue;
+        lr_list<lr_derivation> src;
+        if (seeded(from, t->item->index)) {
+          if (t->item->remaining > from.fits) continue;
+          src = lr_list<lr_derivation>{from.seeds, 1, 1};
+        } else {
+          const lr_entry& held = from.entries[t->item->index];
+          if (!held.live) continue;
+          src = held.derivations;
+        }
         if (!d && to->remaining > n - q.position + 1) continue;
         if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
           lr_entry& kernel = into->entries[to->index];
-          for (int32_t k = 0; k < src.derivations.count; ++k) {
-            const lr_derivation& x = *src.derivations.items[k];
+          for (int32_t k = 0; k < src.count; ++k) {
+            const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
             lr_derivation* y = nullptr;
             if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
@@ -379,8 +399,8 @@ struct lr_run_state {
         lr_entry& kernel = m->entries[to->index];
         kernel.live = 1;
         kernel.completed = to->completed() ? 1 : 0;
-        for (int32_t k = 0; k < src.derivations.count; ++k) {
-          const lr_derivation& x = *src.derivations.items[k];
+        for (int32_t k = 0; k < src.count; ++k) {
+          const lr_derivation& x = *src.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
           if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
@@ -402,15 +422,14 @@ struct lr_run_state {
   // A made node's predictions that fit the words left, then the node into
   // q.
   int node_enter(lr_frontier& q, lr_node* m, bool* change) {
-    for (int32_t k = 1; k < m->entry_count; ++k) {
-      lr_entry& pe = m->entries[k];
-      if (pe.item->remaining > n - q.position) continue;
+    if (int rc = seeds_get(q, &m->seeds)) return rc;
+    m->fits = n - q.position;
+    for (const lr_item* item : m->state->completed) {
+      if (item->index == 0) continue;
+      lr_entry& pe = m->entries[item->index];
+      if (item->remaining > m->fits) continue;
       pe.live = 1;
-      pe.completed = pe.item->completed() ? 1 : 0;
-      if (!pe.completed) {
-        if (int rc = seed_give(q, pe)) return rc;
-        continue;
-      }
+      pe.completed = 1;
       lr_derivation* y = nullptr;
       if (int rc = derivation_new(&pe, 0, &y)) return rc;
       y->start = y->first_word = y->end_word = q.position;
@@ -481,18 +500,24 @@ struct lr_run_state {
   }
 };
 
-// Depth first, children in order.
+void leaf_score(parse_solution& sol, const lr_derivation& d) {
+  sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
+}
+
+// Depth first, children in order (d is no leaf).
 void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
-  if (d.leaf) {
-    sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
-    return;
-  }
   if (level < levels) {
     level_pair& l = sol.levels[level];
     l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->rule->priority);
     l.rule_count = saturate(int64_t{l.rule_count} + 1);
   }
-  for (int32_t k = 0; k < d.children.count; ++k) score_walk(sol, *d.children.items[k], level + 1, levels);
+  for (int32_t k = 0; k < d.children.count; ++k) {
+    const lr_derivation& c = *d.children.items[k];
+    if (c.leaf)
+      leaf_score(sol, c);
+    else
+      score_walk(sol, c, level + 1, levels);
+  }
 }
 
 int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_arena_state& st, int32_t n,
@@ -599,7 +624,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     for (int32_t j = 0; list && j < list->count; ++j) {
       const cat_like& e = list->entries[j];
       if (!e.category) continue;
-      const cat_like* leaf = nullptr;
+      word_leaf leaf;
       if (int rc = run.shift(*previous, e.category->id, &e, &leaf, nullptr, *f, &change)) return rc;
     }
     do {
@@ -616,7 +641,12 @@ void lr_solution_score(parse_solution& sol, int32_t levels) {
   levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
   sol.score = 0;
   for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
-  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) score_walk(sol, *root, 0, levels);
+  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) {
+    if (root->leaf)
+      leaf_score(sol, *root);
+    else
+      score_walk(sol, *root, 0, levels);
+  }
   solution_score_add(sol, levels);
 }
 
