@@ -66,6 +66,14 @@ struct lr_transition {
   const grammar_category* category = nullptr;  // moved over
   lr_state* target = nullptr;
   lr_item* item = nullptr;  // the one item that moves
+  // Copied from the items once the automaton is built, for the parse: the
+  // moving item's index and remaining length, its goto item's index,
+  // remaining length and whether it is completed.
+  int32_t from_index = 0;
+  int32_t from_remaining = 0;
+  int32_t to_index = 0;
+  int32_t to_remaining = 0;
+  uint8_t to_completed = 0;
 };
 
 // The transitions of a state on one category id, in item order.

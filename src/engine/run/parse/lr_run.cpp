@@ -365,20 +365,20 @@ struct lr_run_state {
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
       for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
-        const lr_item* to = t->item->goto_item;
-        if (!to) continue;
+        if (!t->item->goto_item) continue;
+        if (!d && t->to_remaining > n - q.position + 1) continue;
+        // (A moving item is not completed: past the kernel, it is seeded.)
         lr_list<lr_derivation> src;
-        if (seeded(from, t->item->index)) {
-          if (t->item->remaining > from.fits) continue;
+        if (t->from_index > 0 && from.seeds) {
+          if (t->from_remaining > from.fits) continue;
           src = lr_list<lr_derivation>{from.seeds, 1, 1};
         } else {
-          const lr_entry& held = from.entries[t->item->index];
+          const lr_entry& held = from.entries[t->from_index];
           if (!held.live) continue;
           src = held.derivations;
         }
-        if (!d && to->remaining > n - q.position + 1) continue;
         if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
-          lr_entry& kernel = into->entries[to->index];
+          lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
             const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
@@ -396,9 +396,9 @@ struct lr_run_state {
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
         if (int rc = node_new(*t->target, &m)) return rc;
-        lr_entry& kernel = m->entries[to->index];
+        lr_entry& kernel = m->entries[t->to_index];
         kernel.live = 1;
-        kernel.completed = to->completed() ? 1 : 0;
+        kernel.completed = t->to_completed;
         for (int32_t k = 0; k < src.count; ++k) {
           const lr_derivation& x = *src.items[k];
           if (x.leaf || x.dropped) continue;
