@@ -285,16 +285,19 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
     state_finish(*st, index_size, slots);
     remaining_lengths_set(*st);
   }
-  for (auto& st : a.states)
+  for (auto& st : a.states) {
+    if (!st->completed.empty()) st->kept_items = std::max(1, st->completed.back()->index + 1);
     for (lr_transition& t : st->transitions) {
       t.from_index = t.item->index;
       t.from_remaining = t.item->remaining;
       if (const lr_item* to = t.item->goto_item) {
+        t.moves = 1;
         t.to_index = to->index;
         t.to_remaining = to->remaining;
         t.to_completed = to->completed() ? 1 : 0;
       }
     }
+  }
   return 0;
 }
 

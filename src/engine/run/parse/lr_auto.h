@@ -66,9 +66,11 @@ struct lr_transition {
   const grammar_category* category = nullptr;  // moved over
   lr_state* target = nullptr;
   lr_item* item = nullptr;  // the one item that moves
-  // Copied from the items once the automaton is built, for the parse: the
-  // moving item's index and remaining length, its goto item's index,
-  // remaining length and whether it is completed.
+  // Copied from the items once the automaton is built, for the parse:
+  // whether the moving item has a goto item, its index and remaining
+  // length, the goto item's index, remaining length and whether it is
+  // completed.
+  uint8_t moves = 0;
   int32_t from_index = 0;
   int32_t from_remaining = 0;
   int32_t to_index = 0;
@@ -100,6 +102,9 @@ struct lr_state {
   std::vector<index_key> index_keys;  // by id
   std::vector<const lr_transition*> index_transitions;
   int32_t index_size = 0;
+  // The kernel and the items up to the last completed one: the entries a
+  // parse keeps for a node of the state (at least 1).
+  int32_t kept_items = 1;
   // Bit id % 64 is set for every indexed id: most ids a parse asks about
   // have no transition, and this says so without the search.
   uint64_t index_bits = 0;

@@ -106,7 +106,7 @@ struct lr_run_state {
     m->state = &state;
     // The kernel and the completed items; the predictions after the last of
     // them stand for the seed (node_enter).
-    m->entry_count = state.completed.empty() ? 1 : std::max(1, state.completed.back()->index + 1);
+    m->entry_count = state.kept_items;
     void* raw = take(sizeof(lr_entry) * static_cast<size_t>(m->entry_count), &status);
     if (!raw) return status;
     m->entries = static_cast<lr_entry*>(raw);
@@ -365,7 +365,7 @@ struct lr_run_state {
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
       for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
-        if (!t->item->goto_item) continue;
+        if (!t->moves) continue;
         if (!d && t->to_remaining > n - q.position + 1) continue;
         // (A moving item is not completed: past the kernel, it is seeded.)
         lr_list<lr_derivation> src;
