@@ -6,7 +6,9 @@
 // from a run of the parsers as they stood, so a rework of the LR parse that
 // changes a solution, its place in the list, a score or the input at which
 // 202 comes shows here.  TARVEX_PARSE_LISTING=<file> writes the listing, to
-// see what moved.
+// see what moved.  The inputs come from the standard library's engine and
+// distributions as this toolchain's library implements them: a digest
+// under another library would differ without a fault.
 #include <gtest/gtest.h>
 
 #include <cstdint>
