@@ -167,6 +167,7 @@ void state_finish(lr_state& st, int32_t index_size, std::vector<int32_t>& slots)
     const int32_t id = t.category->record.id;
     if (id < 0 || id >= index_size) continue;
     if (slots[static_cast<size_t>(id)]++ == 0) st.index_keys.push_back({id, 0, 0});
+    st.index_bits |= uint64_t{1} << (id & 63);
     ++indexed;
   }
   std::sort(st.index_keys.begin(), st.index_keys.end(),
@@ -284,6 +285,19 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
     state_finish(*st, index_size, slots);
     remaining_lengths_set(*st);
   }
+  for (auto& st : a.states) {
+    if (!st->completed.empty()) st->kept_items = std::max(1, st->completed.back()->index + 1);
+    for (lr_transition& t : st->transitions) {
+      t.from_index = t.item->index;
+      t.from_remaining = t.item->remaining;
+      if (const lr_item* to = t.item->goto_item) {
+        t.moves = 1;
+        t.to_index = to->index;
+        t.to_remaining = to->remaining;
+        t.to_completed = to->completed() ? 1 : 0;
+      }
+    }
+  }
   return 0;
 }
 
@@ -301,7 +315,7 @@ int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, c
   return 0;
 }
 
-lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
+lr_transition_range lr_transitions_find(const lr_state& st, int32_t id) {
   lr_transition_range r;
   if (id < 0 || id >= st.index_size) return r;
   auto k = std::lower_bound(st.index_keys.begin(), st.index_keys.end(), id,

@@ -66,6 +66,16 @@ struct lr_transition {
   const grammar_category* category = nullptr;  // moved over
   lr_state* target = nullptr;
   lr_item* item = nullptr;  // the one item that moves
+  // Copied from the items once the automaton is built, for the parse:
+  // whether the moving item has a goto item, its index and remaining
+  // length, the goto item's index, remaining length and whether it is
+  // completed.
+  uint8_t moves = 0;
+  int32_t from_index = 0;
+  int32_t from_remaining = 0;
+  int32_t to_index = 0;
+  int32_t to_remaining = 0;
+  uint8_t to_completed = 0;
 };
 
 // The transitions of a state on one category id, in item order.
@@ -92,6 +102,12 @@ struct lr_state {
   std::vector<index_key> index_keys;  // by id
   std::vector<const lr_transition*> index_transitions;
   int32_t index_size = 0;
+  // The kernel and the items up to the last completed one: the entries a
+  // parse keeps for a node of the state (at least 1).
+  int32_t kept_items = 1;
+  // Bit id % 64 is set for every indexed id: most ids a parse asks about
+  // have no transition, and this says so without the search.
+  uint64_t index_bits = 0;
 };
 
 struct lr_automaton {
@@ -130,7 +146,11 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
 
 // The transitions of state st on category id; empty for an id that is not
 // indexed.
-lr_transition_range lr_transitions_on(const lr_state& st, int32_t id);
+lr_transition_range lr_transitions_find(const lr_state& st, int32_t id);
+inline lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
+  if (id < 0 || !((st.index_bits >> (id & 63)) & 1)) return lr_transition_range{};
+  return lr_transitions_find(st, id);
+}
 // The states registered under a rule; none when it has none.
 const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);
 

@@ -233,51 +233,9 @@ void lr_parse_arena_free(parse_arena& a) {
   auto* st = static_cast<lr_arena_state*>(a.state);
   if (!st) return;
   std::free(st->queue);
-  lr_probe_free(st->derivations);
-  lr_probe_free(st->expanded);
+  std::free(st->node_slots);
   delete st;
   a.state = nullptr;
-}
-
-void lr_probe_begin(lr_probe_table& t) {
-  t.used = 0;
-  if (++t.generation == 0) {
-    // Wrapped: slots of an old generation could pass for current ones.
-    for (uint32_t i = 0; i < t.capacity; ++i) t.slots[i].generation = 0;
-    t.generation = 1;
-  }
-}
-
-int lr_probe_add(lr_probe_table& t, uint32_t hash, const void* value) {
-  // At most half full, so a probe meets a free slot soon.
-  if (uint64_t{t.used} * 2 + 2 > t.capacity) {
-    const uint64_t grown = t.capacity ? uint64_t{t.capacity} * 2 : 256;
-    if (grown > (uint64_t{1} << 31) || fault_hit()) return E_NO_MEMORY;
-    auto* slots = static_cast<lr_probe_slot*>(std::calloc(static_cast<size_t>(grown), sizeof(lr_probe_slot)));
-    if (!slots) return E_NO_MEMORY;
-    const uint32_t mask = static_cast<uint32_t>(grown) - 1;
-    for (uint32_t i = 0; i < t.capacity; ++i) {
-      const lr_probe_slot& old = t.slots[i];
-      if (old.generation != t.generation) continue;
-      uint32_t j = old.hash & mask;
-      while (slots[j].generation) j = (j + 1) & mask;
-      slots[j] = old;
-    }
-    std::free(t.slots);
-    t.slots = slots;
-    t.capacity = static_cast<uint32_t>(grown);
-  }
-  const uint32_t mask = t.capacity - 1;
-  uint32_t i = hash & mask;
-  while (t.slots[i].generation == t.generation) i = (i + 1) & mask;
-  t.slots[i] = lr_probe_slot{value, hash, t.generation};
-  ++t.used;
-  return 0;
-}
-
-void lr_probe_free(lr_probe_table& t) {
-  std::free(t.slots);
-  t = lr_probe_table();
 }
 
 void* lr_hash_get_or_alloc(arena& a, hash_table& t, uintptr_t key, size_t size, int* created, int* status) {

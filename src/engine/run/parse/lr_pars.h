@@ -32,8 +32,8 @@ struct parse_solution;
 namespace zx {
 
 constexpr int32_t LR_QUEUE_START = 256;
-// Derivations an entry holds before its duplicate and twin searches go
-// through the run's tables instead of along its list.
+// Derivations an entry holds before its twin search goes through a table
+// instead of along its list.
 constexpr int32_t LR_SCAN_MAX = 8;
 
 // A list of pointers whose storage comes from an arena: growing takes a
@@ -68,14 +68,20 @@ struct lr_derivation {
   int32_t index = 0;  // among the owner's derivations
   int32_t start = 0;  // the frontier in which the owner's item was predicted
   lr_list<lr_derivation> children;  // derivations or word leaves, in rule order
-  lr_list<lr_derivation> parents;   // derivations built on it by reductions
+  // Derivations built on it by reductions, chained in the order made (a
+  // derivation is built on one other at most).
+  lr_derivation* parents = nullptr;
+  lr_derivation* parents_last = nullptr;
+  lr_derivation* next_parent = nullptr;
   int32_t first_word = 0;
   int32_t end_word = 0;
   int32_t expanded = 0;            // its reduction is done
   int32_t dropped = 0;             // a duplicate of one its entry held already
   // A word leaf's category entry: one per word entry and run, in the arena,
   // naming the grammar's own category record, so leaves of one entry are
-  // equal by address and nothing refers into the word analysis.
+  // equal by address and nothing refers into the word analysis.  (A run
+  // makes one leaf derivation per word entry, the child of every derivation
+  // that moves over it.)
   const cat_like* leaf = nullptr;
 };
 
@@ -87,19 +93,32 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
-  // Its derivations are in the run's duplicate table, its reduced ones in
-  // the twin table (both once it holds more than a few).
-  uint8_t indexed = 0;
-  uint8_t twins_indexed = 0;
+  // It holds a derivation of at most one child: the last such one's start
+  // and child (null for none), all the duplicate test needs.
+  uint8_t has_short = 0;
+  int32_t short_start = 0;
+  const void* short_key = nullptr;
   lr_list<lr_derivation> derivations;
+  // Once it holds more than a few: per start (0 to the range's words), its
+  // first reduced derivation of that start.
+  lr_derivation** twins = nullptr;
 };
 
 struct lr_node {
   const lr_state* state = nullptr;
-  lr_entry* entries = nullptr;  // one per item of the state, in item order
+  // One per item of the state, in item order; a node a run made stops after
+  // its last completed item (the seeded predictions after it are not kept).
+  lr_entry* entries = nullptr;
   int32_t entry_count = 0;
   uint8_t fresh = 0;    // just entered its frontier
   uint8_t changed = 0;  // an entry gained derivations
+  // A node a run made: the entries of its predictions that are not
+  // completed are not used (nor kept past the last completed item) and
+  // stand for this instead: live
+  // when the item's remaining length is at most fits, holding the one
+  // derivation seeds[0] (no child, starting at the node's frontier).
+  lr_derivation** seeds = nullptr;
+  int32_t fits = 0;
 };
 
 // The nodes after position words of the range, at most one per state.
@@ -126,47 +145,22 @@ struct lr_parser {
   std::mutex prepare;
 };
 
-// An open-addressed set of a run's records found by a hash of their key.
-// It lives on the heap and is kept between runs: a run starts a new
-// generation instead of clearing the slots, so a warm session neither
-// allocates nor sweeps a table a longer run grew.
-struct lr_probe_slot {
-  const void* value;
-  uint32_t hash;
-  uint32_t generation;
+// Per state, its node in the frontier being built: valid while the stamp
+// is that frontier's.
+struct lr_node_slot {
+  uint64_t stamp;
+  lr_node* node;
 };
-struct lr_probe_table {
-  lr_probe_slot* slots = nullptr;
-  uint32_t capacity = 0;  // 0 or a power of two
-  uint32_t used = 0;      // in this generation
-  uint32_t generation = 0;
-};
-
-// Empties the table for a run.
-void lr_probe_begin(lr_probe_table& t);
-// Adds value under hash (keys may repeat).  0, or -1001 when the table
-// cannot grow (it is then unchanged).
-int lr_probe_add(lr_probe_table& t, uint32_t hash, const void* value);
-void lr_probe_free(lr_probe_table& t);
-// The first value under hash that match accepts, or null.
-template <class Match>
-const void* lr_probe_find(const lr_probe_table& t, uint32_t hash, Match match) {
-  if (!t.capacity) return nullptr;
-  const uint32_t mask = t.capacity - 1;
-  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
-    const lr_probe_slot& slot = t.slots[i];
-    if (slot.generation != t.generation) return nullptr;
-    if (slot.hash == hash && match(slot.value)) return slot.value;
-  }
-}
 
 // The state of the session's kind-1 parse arena.
 struct lr_arena_state {
   lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
   void** queue = nullptr;          // for breadth-first walks of a solution
   int32_t queue_capacity = 0;
-  lr_probe_table derivations;  // an entry's derivations by start and children
-  lr_probe_table expanded;     // an entry's first reduced derivation by start
+  // On the heap, kept between runs, grown to the automaton's states.
+  lr_node_slot* node_slots = nullptr;
+  size_t node_slot_count = 0;
+  uint64_t node_stamp = 0;  // frontiers begun so far
 };
 
 // Parses words first..last (inclusive; last is cut to the last word) with

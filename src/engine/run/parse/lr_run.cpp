@@ -5,13 +5,12 @@
 // node holds per item of its state the derivations that reach it.  Since
 // every rule position is one state, every way of reaching an item at a
 // position ends in one entry, where equal derivations (same start, children
-// the same derivations or leaves of the same word entry) are merged; an
-// entry holding more than a few finds them through the run's table keyed
-// on entry, start and children, so the test does not grow with the entry.  A
-// completed derivation is reduced once: it goes back to the frontier where
-// its item was predicted and moves over its category from there.  A second
-// derivation of the same entry and start reuses the first one's parents
-// instead of going back again.
+// the same derivations or leaves of the same word entry) are merged; only
+// short ones can meet their equal (see holds_equal), so the test is one
+// comparison.  A completed derivation is reduced once: it goes back to the
+// frontier where its item was predicted and moves over its category from
+// there.  A second derivation of the same entry and start reuses the first
+// one's parents instead of going back again.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -46,21 +45,69 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
+struct word_leaf {
+  lr_derivation* node = nullptr;
+};
+
+// Pieces of a run are cut from chunks of this size taken from the arena.
+constexpr size_t LR_CHUNK = 16384;
+
 struct lr_run_state {
   zx_session_info_& s;
   arena& mem;
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
+  char* chunk = nullptr;  // the rest of the current chunk
+  size_t chunk_left = 0;
+  uint64_t stamp = 0;  // the frontier being built, in the node index
+  uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
+  lr_derivation** seed_list = nullptr;
+
+  // A piece of the arena: most are small and many, so they are cut from a
+  // chunk here instead of one arena call each.
+  void* take(size_t size, int* status) {
+    size = (size + 7) & ~size_t{7};
+    if (size > chunk_left) {
+      if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
+      void* c = arena_alloc(&mem, LR_CHUNK, status);
+      if (!c) return nullptr;
+      chunk = static_cast<char*>(c);
+      chunk_left = LR_CHUNK;
+    }
+    void* p = chunk;
+    chunk += size;
+    chunk_left -= size;
+    return p;
+  }
+
+  template <class T>
+  int list_push(lr_list<T>& l, T* p) {
+    if (l.count == l.capacity) {
+      const int32_t grown = l.capacity < 4 ? 4 : l.capacity * 2;
+      int status = 0;
+      void* raw = take(sizeof(void*) * static_cast<size_t>(grown), &status);
+      if (!raw) return status;
+      T** fresh = static_cast<T**>(raw);
+      if (l.count) std::memcpy(fresh, l.items, sizeof(void*) * static_cast<size_t>(l.count));
+      l.items = fresh;
+      l.capacity = grown;
+    }
+    l.items[l.count++] = p;
+    return 0;
+  }
 
   // A node of the state with no entry live.
   int node_new(const lr_state& state, lr_node** out) {
     int status = 0;
-    lr_node* m = arena_make<lr_node>(mem, &status);
-    if (!m) return status;
+    void* raw_node = take(sizeof(lr_node), &status);
+    if (!raw_node) return status;
+    lr_node* m = new (raw_node) lr_node();
     m->state = &state;
-    m->entry_count = static_cast<int32_t>(state.items.size());
-    void* raw = arena_alloc(&mem, sizeof(lr_entry) * state.items.size(), &status);
+    // The kernel and the completed items; the predictions after the last of
+    // them stand for the seed (node_enter).
+    m->entry_count = state.kept_items;
+    void* raw = take(sizeof(lr_entry) * static_cast<size_t>(m->entry_count), &status);
     if (!raw) return status;
     m->entries = static_cast<lr_entry*>(raw);
     for (int32_t k = 0; k < m->entry_count; ++k) {
@@ -72,27 +119,52 @@ struct lr_run_state {
     return 0;
   }
 
-  int derivation_new(lr_entry& owner, lr_derivation** out) {
+  // The prediction of an item that is not completed: one derivation of no
+  // child starting at q, shared by every node of the frontier (it is only
+  // ever extended, never reduced nor a child), in a list of one.
+  int seeds_get(const lr_frontier& q, lr_derivation*** out) {
+    if (seed_stamp != stamp) {
+      int status = 0;
+      void* raw = take(sizeof(lr_derivation) + sizeof(void*), &status);
+      if (!raw) return status;
+      lr_derivation* d = new (raw) lr_derivation();
+      d->start = d->first_word = d->end_word = q.position;
+      seed_list = reinterpret_cast<lr_derivation**>(d + 1);
+      seed_list[0] = d;
+      seed_stamp = stamp;
+    }
+    *out = seed_list;
+    return 0;
+  }
+
+  // Whether entry k of m is a prediction standing for the seed (see
+  // lr_node).
+  static bool seeded(const lr_node& m, int32_t k) {
+    return k > 0 && m.seeds && !m.state->items[static_cast<size_t>(k)]->completed();
+  }
+
+  // A derivation with room for its children right after it.
+  int derivation_new(lr_entry* owner, int32_t children, lr_derivation** out) {
     int status = 0;
-    lr_derivation* d = arena_make<lr_derivation>(mem, &status);
-    if (!d) return status;
-    d->owner = &owner;
+    void* raw = take(sizeof(lr_derivation) + sizeof(void*) * static_cast<size_t>(children), &status);
+    if (!raw) return status;
+    lr_derivation* d = new (raw) lr_derivation();
+    d->owner = owner;
+    if (children) {
+      d->children.items = reinterpret_cast<lr_derivation**>(d + 1);
+      d->children.capacity = children;
+    }
     *out = d;
     return 0;
   }
 
-  // children[0..count) of src followed by last.
-  int children_set(lr_derivation& d, const lr_derivation& src, int32_t count, lr_derivation* last) {
-    const int32_t need = count + 1;
-    int status = 0;
-    void* raw = arena_alloc(&mem, sizeof(void*) * static_cast<size_t>(need), &status);
-    if (!raw) return status;
-    d.children.items = static_cast<lr_derivation**>(raw);
-    d.children.capacity = need;
-    if (count) std::memcpy(d.children.items, src.children.items, sizeof(void*) * static_cast<size_t>(count));
-    d.children.items[count] = last;
-    d.children.count = need;
-    return 0;
+  // Appends a derivation to the ones built on d.
+  static void parent_add(lr_derivation& d, lr_derivation* parent) {
+    if (d.parents_last)
+      d.parents_last->next_parent = parent;
+    else
+      d.parents = parent;
+    d.parents_last = parent;
   }
 
   // A child as the duplicate test sees it: leaves of one word entry are
@@ -108,106 +180,84 @@ struct lr_run_state {
     return true;
   }
 
-  static uint64_t mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-  }
-  static uint32_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return static_cast<uint32_t>(h);
-  }
-
-  // The key of the duplicate test: entry, start and children.
-  static uint32_t derivation_hash(const lr_entry& e, const lr_derivation& d) {
-    uint64_t h = mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(d.start));
-    for (int32_t k = 0; k < d.children.count; ++k) h = mix(h, reinterpret_cast<uintptr_t>(child_key(d.children.items[k])));
-    return finish(h);
-  }
-  static uint32_t start_hash(const lr_entry& e, int32_t start) {
-    return finish(mix(reinterpret_cast<uintptr_t>(&e), static_cast<uint64_t>(start)));
-  }
-
-  // Puts e's derivations into the duplicate table once it holds more than
-  // a few; a short list is cheaper to walk than the table to reach.
-  int entry_index(lr_entry& e) {
-    if (e.indexed || e.derivations.count <= LR_SCAN_MAX) return 0;
-    for (int32_t k = 0; k < e.derivations.count; ++k) {
-      const lr_derivation& d = *e.derivations.items[k];
-      if (int rc = lr_probe_add(st.derivations, derivation_hash(e, d), &d)) return rc;
+  // Appends d to e's list and remembers it when it has at most one child.
+  int push(lr_entry& e, lr_derivation* d) {
+    d->owner = &e;
+    d->index = e.derivations.count;
+    if (int rc = list_push(e.derivations, d)) return rc;
+    if (d->children.count <= 1) {
+      e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
+      e.short_start = d->start;
+      e.has_short = 1;
     }
-    e.indexed = 1;
     return 0;
   }
 
-  bool holds_equal(const lr_entry& e, const lr_derivation& d, uint32_t h) const {
-    if (!e.indexed) {
-      for (int32_t k = 0; k < e.derivations.count; ++k)
-        if (equal(*e.derivations.items[k], d)) return true;
-      return false;
-    }
-    return lr_probe_find(st.derivations, h, [&](const void* v) {
-      const auto* o = static_cast<const lr_derivation*>(v);
-      return o->owner == &e && equal(*o, d);
-    });
+  // Whether e holds a derivation equal to d.  Only derivations of at most
+  // one child can be equal to one held already: every one with two or more
+  // ends in a child that was just made (a reduction is moved over once, and
+  // its derivation is never a child again) or that is the leaf of the word
+  // entry being moved over (once per entry), and extends a derivation that
+  // its entry holds once (an item past its first element is the kernel of
+  // one state, a state one node of a frontier).  Derivations of no child
+  // are the predictions of a frontier, all starting there; those of one
+  // child extend such a prediction, and equal ones, from the nodes of one
+  // frontier that predict the same rule, arrive in one move.  So the last
+  // short derivation of the entry is the only one to compare.
+  static bool holds_equal(const lr_entry& e, const lr_derivation& d) {
+    if (d.children.count > 1 || !e.has_short) return false;
+    const void* key = d.children.count ? child_key(d.children.items[0]) : nullptr;
+    return e.short_key == key && e.short_start == d.start;
   }
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
   int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
-    const uint32_t h = e.indexed ? derivation_hash(e, *d) : 0;
-    if (holds_equal(e, *d, h)) {
-      d->dropped = 1;
+#ifdef LR_VERIFY_DUPS
+    bool slow = false;
+    for (int32_t k = 0; k < e.derivations.count && !slow; ++k) slow = equal(*e.derivations.items[k], *d);
+    if (slow != holds_equal(e, *d)) std::abort();
+#endif
+    if (holds_equal(e, *d)) {
+      // A prediction is never moved over from the list it was dropped
+      // from, and the frontier's seed is shared: it stays unmarked.
+      if (d->children.count) d->dropped = 1;
       return 0;
     }
     if (e.derivations.count >= limit) return W_ABANDONED;
-    d->owner = &e;
-    d->index = e.derivations.count;
-    if (int rc = lr_list_push(mem, e.derivations, d)) return rc;
-    if (e.indexed) {
-      if (int rc = lr_probe_add(st.derivations, h, d)) return rc;
-    } else if (int rc = entry_index(e)) {
-      return rc;
-    }
+    if (int rc = push(e, d)) return rc;
     *attached = true;
     return 0;
   }
 
   // The first reduced derivation of e before index k with d's start, or
   // null.  Derivations are reduced in entry order, so past a few the first
-  // reduced one per start is kept in the twin table.
+  // reduced one per start is kept in the entry's table by start.
   int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
     *twin = nullptr;
-    if (!e.twins_indexed && k <= LR_SCAN_MAX) {
+    if (!e.twins && k <= LR_SCAN_MAX) {
       for (int32_t j = 0; j < k && !*twin; ++j) {
         lr_derivation* o = e.derivations.items[j];
         if (o->expanded && o->start == d.start) *twin = o;
       }
       return 0;
     }
-    if (!e.twins_indexed) {
+    if (!e.twins) {
+      int status = 0;
+      void* raw = take(sizeof(void*) * static_cast<size_t>(n + 1), &status);
+      if (!raw) return status;
+      e.twins = static_cast<lr_derivation**>(raw);
+      std::fill_n(e.twins, n + 1, nullptr);
       for (int32_t j = 0; j < k; ++j) {
         lr_derivation* o = e.derivations.items[j];
-        if (!o->expanded || first_reduced(e, *o)) continue;
-        if (int rc = lr_probe_add(st.expanded, start_hash(e, o->start), o)) return rc;
+        if (o->expanded && !e.twins[o->start]) e.twins[o->start] = o;
       }
-      e.twins_indexed = 1;
     }
-    const uint32_t h = start_hash(e, d.start);
-    *twin = first_reduced(e, d);
-    return *twin ? 0 : lr_probe_add(st.expanded, h, &d);
-  }
-
-  lr_derivation* first_reduced(const lr_entry& e, const lr_derivation& d) const {
-    const void* found = lr_probe_find(st.expanded, start_hash(e, d.start), [&](const void* v) {
-      const auto* o = static_cast<const lr_derivation*>(v);
-      return o->owner == &e && o->start == d.start;
-    });
-    return static_cast<lr_derivation*>(const_cast<void*>(found));
+    lr_derivation*& first = e.twins[d.start];
+    *twin = first;
+    if (!first) first = &d;
+    return 0;
   }
 
   // B's derivations into A's entry; A's changed flag says whether one was
@@ -225,8 +275,10 @@ struct lr_run_state {
     return 0;
   }
 
+  // (Seeded predictions of the same frontier and state are equal.)
   int node_merge(lr_node& a, lr_node& b, bool* change) {
     for (int32_t k = 0; k < b.entry_count; ++k) {
+      if (seeded(b, k)) continue;
       lr_entry& be = b.entries[k];
       if (!be.live) continue;
       lr_entry& ae = a.entries[k];
@@ -246,51 +298,55 @@ struct lr_run_state {
     if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
-    for (int32_t k = 0; k < m->entry_count; ++k)
-      if (int rc = entry_index(m->entries[k])) return rc;
-    return lr_list_push(mem, q.nodes, m);
+    st.node_slots[m->state->number] = lr_node_slot{stamp, m};
+    return list_push(q.nodes, m);
   }
 
-  // The leaf entry of a word entry: made at its first use in the run.
-  int leaf_entry(const cat_like& e, const grammar_category& c, const cat_like** leaf) {
-    if (*leaf) return 0;
+  // The leaf of a word entry, made at its first use in the run: its
+  // category entry and the one derivation that every move over it takes as
+  // its child.
+  int leaf_get(const cat_like& e, const grammar_category& c, int32_t position, word_leaf& leaf) {
+    if (leaf.node) return 0;
     int status = 0;
-    cat_like* l = arena_make<cat_like>(mem, &status);
-    if (!l) return status;
+    void* raw = take(sizeof(cat_like), &status);
+    if (!raw) return status;
+    cat_like* l = new (raw) cat_like();
     l->likelihood = e.likelihood;
     l->category = const_cast<category_record*>(&c.record);
-    *leaf = l;
+    lr_derivation* child = nullptr;
+    if (int rc = derivation_new(nullptr, 0, &child)) return rc;
+    child->leaf = l;
+    child->first_word = position;
+    child->end_word = position + 1;
+    leaf.node = child;
     return 0;
   }
 
-  // The node of the state in q, or null.
-  static lr_node* node_of(const lr_frontier& q, const lr_state& state) {
-    for (int32_t i = 0; i < q.nodes.count; ++i)
-      if (q.nodes.items[i]->state == &state) return q.nodes.items[i];
-    return nullptr;
+  // The node of the state in q (always the frontier being built), or null.
+  lr_node* node_of(const lr_frontier&, const lr_state& state) const {
+    const lr_node_slot& slot = st.node_slots[state.number];
+    return slot.stamp == stamp ? slot.node : nullptr;
   }
 
   // x moved over the category into the kernel entry: over the word entry
   // e of word p.position (d none), or over d.
   int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
-             const cat_like* e, const cat_like** leaf, lr_derivation* d, lr_derivation** out) {
+             const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
+    const int32_t count = x.children.count;
     lr_derivation* y = nullptr;
-    if (int rc = derivation_new(kernel, &y)) return rc;
+    if (int rc = derivation_new(&kernel, count + 1, &y)) return rc;
     y->start = x.start;
     y->first_word = x.first_word;
     lr_derivation* child = d;
     if (!d) {
-      if (int rc = leaf_entry(*e, *t.category, leaf)) return rc;
-      if (int rc = derivation_new(kernel, &child)) return rc;
-      child->owner = nullptr;
-      child->leaf = *leaf;
-      child->first_word = p.position;
-      child->end_word = p.position + 1;
+      if (int rc = leaf_get(*e, *t.category, p.position, *leaf)) return rc;
+      child = leaf->node;
     }
     y->end_word = child->end_word;
-    if (int rc = children_set(*y, x, x.children.count, child)) return rc;
-    if (d)
-      if (int rc = lr_list_push(mem, d->parents, y)) return rc;
+    if (count) std::memcpy(y->children.items, x.children.items, sizeof(void*) * static_cast<size_t>(count));
+    y->children.items[count] = child;
+    y->children.count = count + 1;
+    if (d) parent_add(*d, y);
     *out = y;
     return 0;
   }
@@ -299,21 +355,32 @@ struct lr_run_state {
   // the word entry e of word p.position; mode 1: over the category of d,
   // just reduced.  A move into a state q holds already goes straight into
   // that node's kernel entry (its predictions are there); otherwise a node
-  // is made and added once all of p has been read, since p may be q.
-  int shift(const lr_frontier& p, int32_t id, const cat_like* e, const cat_like** leaf, lr_derivation* d,
+  // is made and added at once, or, when p is q, once all of p has been
+  // read.  (Adding at once gives what adding later and merging the nodes of
+  // one state would: the same derivations in the same order, the later
+  // nodes' predictions all equal to the first one's.)
+  int shift(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
     lr_list<lr_node> made;
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
       for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
-        const lr_entry& src = from.entries[t->item->index];
-        const lr_item* to = t->item->goto_item;
-        if (!src.live || !to) continue;
-        if (!d && to->remaining > n - q.position + 1) continue;
+        if (!t->moves) continue;
+        if (!d && t->to_remaining > n - q.position + 1) continue;
+        // (A moving item is not completed: past the kernel, it is seeded.)
+        lr_list<lr_derivation> src;
+        if (t->from_index > 0 && from.seeds) {
+          if (t->from_remaining > from.fits) continue;
+          src = lr_list<lr_derivation>{from.seeds, 1, 1};
+        } else {
+          const lr_entry& held = from.entries[t->from_index];
+          if (!held.live) continue;
+          src = held.derivations;
+        }
         if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
-          lr_entry& kernel = into->entries[to->index];
-          for (int32_t k = 0; k < src.derivations.count; ++k) {
-            const lr_derivation& x = *src.derivations.items[k];
+          lr_entry& kernel = into->entries[t->to_index];
+          for (int32_t k = 0; k < src.count; ++k) {
+            const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
             lr_derivation* y = nullptr;
             if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
@@ -329,60 +396,70 @@ struct lr_run_state {
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
         if (int rc = node_new(*t->target, &m)) return rc;
-        lr_entry& kernel = m->entries[to->index];
+        lr_entry& kernel = m->entries[t->to_index];
         kernel.live = 1;
-        kernel.completed = to->completed() ? 1 : 0;
-        for (int32_t k = 0; k < src.derivations.count; ++k) {
-          const lr_derivation& x = *src.derivations.items[k];
+        kernel.completed = t->to_completed;
+        for (int32_t k = 0; k < src.count; ++k) {
+          const lr_derivation& x = *src.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
           if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
-          y->index = kernel.derivations.count;
-          if (int rc = lr_list_push(mem, kernel.derivations, y)) return rc;
+          if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
-        if (int rc = lr_list_push(mem, made, m)) return rc;
+        if (&p != &q) {
+          if (int rc = node_enter(q, m, change)) return rc;
+          continue;
+        }
+        if (int rc = list_push(made, m)) return rc;
       }
     }
-    for (int32_t i = 0; i < made.count; ++i) {
-      lr_node* m = made.items[i];
-      for (int32_t k = 1; k < m->entry_count; ++k) {
-        lr_entry& pe = m->entries[k];
-        if (pe.item->remaining > n - q.position) continue;
-        pe.live = 1;
-        pe.completed = pe.item->completed() ? 1 : 0;
-        lr_derivation* y = nullptr;
-        if (int rc = derivation_new(pe, &y)) return rc;
-        y->start = y->first_word = y->end_word = q.position;
-        if (int rc = lr_list_push(mem, pe.derivations, y)) return rc;
-      }
-      if (int rc = frontier_node_add(q, m, change)) return rc;
-    }
+    for (int32_t i = 0; i < made.count; ++i)
+      if (int rc = node_enter(q, made.items[i], change)) return rc;
     return 0;
+  }
+
+  // A made node's predictions that fit the words left, then the node into
+  // q.
+  int node_enter(lr_frontier& q, lr_node* m, bool* change) {
+    if (int rc = seeds_get(q, &m->seeds)) return rc;
+    m->fits = n - q.position;
+    for (const lr_item* item : m->state->completed) {
+      if (item->index == 0) continue;
+      lr_entry& pe = m->entries[item->index];
+      if (item->remaining > m->fits) continue;
+      pe.live = 1;
+      pe.completed = 1;
+      lr_derivation* y = nullptr;
+      if (int rc = derivation_new(&pe, 0, &y)) return rc;
+      y->start = y->first_word = y->end_word = q.position;
+      if (int rc = push(pe, y)) return rc;
+    }
+    return frontier_node_add(q, m, change);
   }
 
   // The parents of an expanded twin (same entry and start) rebuilt over x.
   int share(lr_derivation& twin, lr_derivation& x, bool* change) {
-    for (int32_t i = 0; i < twin.parents.count; ++i) {
-      const lr_derivation& p = *twin.parents.items[i];
+    for (const lr_derivation* pp = twin.parents; pp; pp = pp->next_parent) {
+      const lr_derivation& p = *pp;
       if (p.dropped || !p.owner) continue;
       int32_t at = 0;
       while (at < p.children.count && p.children.items[at] != &twin) ++at;
       if (at == p.children.count) continue;
       lr_derivation* c = nullptr;
-      if (int rc = derivation_new(*p.owner, &c)) return rc;
+      if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
       c->start = p.start;
       c->first_word = p.first_word;
       c->end_word = p.end_word;
-      if (int rc = children_set(*c, p, at, &x)) return rc;
       // The children after it are shared (none after a reduction's own).
-      for (int32_t k = at + 1; k < p.children.count; ++k)
-        if (int rc = lr_list_push(mem, c->children, p.children.items[k])) return rc;
+      std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
+      c->children.items[at] = &x;
+      c->children.count = p.children.count;
       lr_entry& owner = *p.owner;
       bool attached = false;
       if (int rc = attach(owner, c, &attached)) return rc;
       if (!attached) continue;
-      if (int rc = lr_list_push(mem, x.parents, c)) return rc;
+      parent_add(x, c);
       owner.changed = 1;
       owner.node->changed = 1;
       *change = true;
@@ -423,18 +500,24 @@ struct lr_run_state {
   }
 };
 
-// Depth first, children in order.
+void leaf_score(parse_solution& sol, const lr_derivation& d) {
+  sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
+}
+
+// Depth first, children in order (d is no leaf).
 void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
-  if (d.leaf) {
-    sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
-    return;
-  }
   if (level < levels) {
     level_pair& l = sol.levels[level];
     l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->rule->priority);
     l.rule_count = saturate(int64_t{l.rule_count} + 1);
   }
-  for (int32_t k = 0; k < d.children.count; ++k) score_walk(sol, *d.children.items[k], level + 1, levels);
+  for (int32_t k = 0; k < d.children.count; ++k) {
+    const lr_derivation& c = *d.children.items[k];
+    if (c.leaf)
+      leaf_score(sol, c);
+    else
+      score_walk(sol, c, level + 1, levels);
+  }
 }
 
 int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_arena_state& st, int32_t n,
@@ -494,6 +577,18 @@ const char* node_name(const lr_derivation& d) {
   return d.owner->item->category->record.name;
 }
 
+// Room in the node index for every state; kept between runs.
+int node_slots_ensure(lr_arena_state& st, size_t states) {
+  if (states <= st.node_slot_count) return 0;
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* slots = static_cast<lr_node_slot*>(std::calloc(states, sizeof(lr_node_slot)));
+  if (!slots) return E_NO_MEMORY;
+  std::free(st.node_slots);
+  st.node_slots = slots;
+  st.node_slot_count = states;
+  return 0;
+}
+
 lr_arena_state* state_of(zx_session_info_& s) {
   parse_arena* a = parse_arena_of(s, PARSER_LR);
   return a ? static_cast<lr_arena_state*>(a->state) : nullptr;
@@ -514,9 +609,8 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     return E_ARG;
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
+  if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   st->frontiers = lr_list<lr_frontier>();
-  lr_probe_begin(st->derivations);
-  lr_probe_begin(st->expanded);
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
   for (int32_t w = first; w <= last; ++w) {
@@ -524,12 +618,13 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     lr_frontier* f = arena_make<lr_frontier>(a.block, &status);
     if (!f) return status;
     f->position = w - first + 1;
+    run.stamp = ++st->node_stamp;
     const word_cat_list* list = words.lists[w];
     bool change = false;
     for (int32_t j = 0; list && j < list->count; ++j) {
       const cat_like& e = list->entries[j];
       if (!e.category) continue;
-      const cat_like* leaf = nullptr;
+      word_leaf leaf;
       if (int rc = run.shift(*previous, e.category->id, &e, &leaf, nullptr, *f, &change)) return rc;
     }
     do {
@@ -546,7 +641,12 @@ void lr_solution_score(parse_solution& sol, int32_t levels) {
   levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
   sol.score = 0;
   for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
-  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) score_walk(sol, *root, 0, levels);
+  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) {
+    if (root->leaf)
+      leaf_score(sol, *root);
+    else
+      score_walk(sol, *root, 0, levels);
+  }
   solution_score_add(sol, levels);
 }
 
@@ -615,7 +715,7 @@ struct forest_copier {
     if (int rc = once(src, out, &made)) return rc;
     if (!made) return 0;
     lr_derivation& d = **out;
-    d.parents = lr_list<lr_derivation>();
+    d.parents = d.parents_last = d.next_parent = nullptr;
     d.children = lr_list<lr_derivation>();
     d.owner = nullptr;
     if (src->leaf) {
