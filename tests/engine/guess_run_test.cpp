@@ -62,6 +62,9 @@ TEST(GuessRunScore, CombiningAndWeights) {
 // flag, then WORD; "Phrase": NUM in the "Phrase" mode.  "Rules" and
 // "Rules once" seek STREET under ADDR, which has rules, in the "Element" and
 // "Phrase" modes.  "Words first" is "Stops" with WORD first and no stop flag.
+// "Pruning" of EN, FR and DE: NUM (number check) then WORD (letters.rgx) of
+// addr.gmr, "Medium" and "Very Low"; FR's normalizes digits to nothing, so
+// its analysis drops number words.
 class RunLocales {
  public:
   RunLocales() {
@@ -98,6 +101,38 @@ int current(zx_session_info_* s) {
   int code = -2;
   EXPECT_EQ(zx_locale_get(s, &code), 0);
   return code;
+}
+
+// Each candidate's score from one run over all of them: a minimum no score
+// reaches keeps every other candidate from being chosen, so the best score is
+// that candidate's.
+std::vector<int> scores_in_one_run(zx_session_info_* s, const char* defn, const std::string& text,
+                                   const std::vector<int>& codes) {
+  defn_record* r = nullptr;
+  EXPECT_EQ(defn_record_get_by_name(s, DK_GUESS, defn, 0, &r), 0);
+  std::vector<int> scores;
+  for (size_t k = 0; r && k < codes.size(); ++k) {
+    std::vector<uint32_t> minimums(codes.size(), 1001);
+    minimums[k] = 0;
+    int32_t chosen = -2, best = -1;
+    EXPECT_EQ(guess_locale_run(*s, *r, text.c_str(), codes.data(), minimums.data(), static_cast<int32_t>(codes.size()),
+                               &chosen, &best, nullptr),
+              0);
+    EXPECT_EQ(chosen, best > 0 ? codes[k] : -1);
+    scores.push_back(best);
+  }
+  return scores;
+}
+
+std::vector<int> scores_alone(zx_session_info_* s, const char* defn, const std::string& text,
+                              const std::vector<int>& codes) {
+  std::vector<int> scores;
+  for (int code : codes) {
+    int score = -1;
+    EXPECT_EQ(zx_guess_locale_score(s, defn, text.c_str(), code, &score), 0);
+    scores.push_back(score);
+  }
+  return scores;
 }
 
 TEST(GuessRunChoice, CandidatesMinimumsAndTheForcedChoice) {
@@ -233,6 +268,26 @@ TEST(GuessRunPatterns, RootCategoriesStopFlagAndPhraseMode) {
     ASSERT_EQ(zx_guess_locale_score(*s, row.defn, row.text, EN, &score), 0) << s->last_error_text();
     EXPECT_EQ(score, row.score);
   }
+}
+
+// The candidates of a run analyse one chop of the text.  FR's analysis
+// shortens it, which must not reach a candidate normalizing otherwise, and
+// the words past the 128 analysed leave it for every candidate.
+TEST(GuessRunPatterns, OneChopScoresAsEachCandidateAlone) {
+  RunLocales kb;
+  auto s = kb.open();
+  std::string long_text;  // 140 words
+  for (int i = 0; i < 70; ++i) long_text += std::to_string(i) + " ab ";
+  const std::string texts[] = {"12 ab 34 cd", "ab cd", "12 34", "", "AB 12 cd", long_text};
+  const std::vector<int> orders[] = {{EN, FR, DE}, {FR, EN, DE}, {EN, DE, FR, ENUSA}, {FR, FR, EN, FR}};
+  for (const std::vector<int>& codes : orders)
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::to_string(codes[0]) + " " + std::to_string(codes[1]) + ": " + text.substr(0, 20));
+      EXPECT_EQ(scores_in_one_run(*s, "Pruning", text, codes), scores_alone(*s, "Pruning", text, codes));
+      EXPECT_EQ(current(*s), EN);
+    }
+  // Two numbers and two words: NUM 500, WORD 125; FR sees only the words.
+  EXPECT_EQ(scores_alone(*s, "Pruning", "12 ab 34 cd", {EN, FR, DE}), (std::vector<int>{625, 250, 625}));
 }
 
 TEST(GuessRunChoice, CompatibilityFormsAnswerAsTheCurrentOnes) {
@@ -606,6 +661,9 @@ TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {
         ASSERT_EQ(zx_guess_locale_score(s, "Text", text, codes[static_cast<size_t>(k)], &alone), 0);
         EXPECT_EQ(alone, static_cast<int>(rec.real(zx_guess_info_score_get, k)));
       }
+      // So does a run without a record, whose candidates share the words
+      // as analysed.
+      EXPECT_EQ(scores_in_one_run(s, "Text", text, codes), scores_alone(s, "Text", text, codes));
     }
   // Warm, a run without a record takes nothing from the heap.
   int guessed = -1;

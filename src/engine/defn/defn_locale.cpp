@@ -258,6 +258,39 @@ int defn_index_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, const c
   return warn;
 }
 
+bool defn_find_stored_name_in_locale(zx_session_info_& s, uint32_t kind, const std::string& name, int32_t code,
+                                     int flags, int32_t* index, defn_record** out, locale_record** owner) {
+  *index = -1;
+  *out = nullptr;
+  *owner = nullptr;
+  if (name.empty() || name.size() > DEFN_NAME_MAX || is_edit(s) || kind_check(&s, kind) != 0) return false;
+  locale_record* l = nullptr;
+  if (locale_record_get_by_code(&s, code, &l) != 0) return false;
+  // The order of index_by_name: the locale's own table, then what it inherits.
+  defn_table& own = table_of(*l, kind);
+  const std::vector<inherited_ref>* list = inherited_list(*l, kind);
+  const size_t n = own.count() + (list ? list->size() : 0);
+  for (size_t i = 0; i < n; ++i) {
+    defn_record* r = nullptr;
+    locale_record* holder = l;
+    if (i < own.count()) {
+      r = &own.records[i];
+    } else {
+      const inherited_ref& ref = (*list)[i - own.count()];
+      holder = locale_record_at(s, static_cast<int32_t>(ref.slot));
+      if (!holder || ref.position >= table_of(*holder, kind).count()) return false;
+      r = &table_of(*holder, kind).records[ref.position];
+    }
+    if (r->name.empty() || (r->name != name && !text_iequal(r->name, name))) continue;
+    if (!findable(s, *r, flags)) return false;
+    *index = static_cast<int32_t>(i);
+    *out = r;
+    *owner = holder;
+    return true;
+  }
+  return false;
+}
+
 int defn_index_get_by_name(zx_session_info_* s, uint32_t kind, const char* name, int flags, int32_t* out) {
   if (!out) return E_ARG;
   *out = -1;

@@ -44,6 +44,13 @@ int defn_record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_reco
 int defn_index_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, const char* name, int32_t code, int flags,
                                      int32_t* out);
 int defn_index_get_by_name(zx_session_info_* s, uint32_t kind, const char* name, int flags, int32_t* out);
+// The quick form of the two above for a name held as stored (no conversion,
+// at most DEFN_NAME_MAX bytes), outside an edit session: true with the index,
+// the record and the locale whose table holds it when the locale of code
+// sees a findable definition of that name.  False, reporting nothing, in
+// every other case: the caller then asks the full lookup, which reports why.
+bool defn_find_stored_name_in_locale(zx_session_info_& s, uint32_t kind, const std::string& name, int32_t code,
+                                     int flags, int32_t* index, defn_record** out, locale_record** owner);
 int defn_record_get_by_name(zx_session_info_* s, uint32_t kind, const char* name, int flags, defn_record** out);
 // Copies the name out (320 bytes); a definition that is not surfaced needs flags bit 1.
 int defn_name_get_by_index(zx_session_info_* s, uint32_t kind, int32_t index, int flags, char* out);

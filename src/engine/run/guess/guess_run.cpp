@@ -45,6 +45,7 @@ int workspace_grow(guess_workspace& ws, size_t count) {
   try {
     ws.codes.resize(count);
     ws.defns.resize(count);
+    ws.owners.resize(count);
     ws.minimums.resize(count);
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
@@ -59,6 +60,7 @@ void workspace_trim(guess_workspace& ws) {
   if (ws.capacity <= GUESS_CANDIDATES_KEPT) return;
   std::vector<int32_t>(GUESS_CANDIDATES_KEPT).swap(ws.codes);
   std::vector<defn_record*>(GUESS_CANDIDATES_KEPT).swap(ws.defns);
+  std::vector<locale_record*>(GUESS_CANDIDATES_KEPT).swap(ws.owners);
   std::vector<uint32_t>(GUESS_CANDIDATES_KEPT).swap(ws.minimums);
   ws.capacity = GUESS_CANDIDATES_KEPT;
 }
@@ -72,17 +74,21 @@ int candidates_filter(zx_session_info_& s, guess_workspace& ws, const std::strin
   *missing = false;
   for (int32_t i = 0; i < count; ++i) {
     int32_t index = -1;
-    // A locale that is not loaded holds no definition: the candidate drops.
-    if (defn_index_get_by_name_in_locale(&s, DK_GUESS, name.c_str(), codes[i], 0, &index) < 0 || index < 0) {
-      *missing = true;
-      continue;
-    }
     defn_record* r = nullptr;
-    if (int rc = defn_record_get_by_locale(&s, DK_GUESS, codes[i], index, &r)) return rc;
+    locale_record* owner = nullptr;
+    if (!defn_find_stored_name_in_locale(s, DK_GUESS, name, codes[i], 0, &index, &r, &owner)) {
+      // A locale that is not loaded holds no definition: the candidate drops.
+      if (defn_index_get_by_name_in_locale(&s, DK_GUESS, name.c_str(), codes[i], 0, &index) < 0 || index < 0) {
+        *missing = true;
+        continue;
+      }
+      if (int rc = defn_record_get_by_locale(&s, DK_GUESS, codes[i], index, &r)) return rc;
+    }
     if (*kept == ws.capacity)
       if (int rc = workspace_grow(ws, std::max<size_t>(2 * ws.capacity, GUESS_CANDIDATES_KEPT))) return rc;
     ws.codes[*kept] = codes[i];
     ws.defns[*kept] = r;
+    ws.owners[*kept] = owner;
     ws.minimums[*kept] = minimums ? minimums[i] : 0;
     ++*kept;
   }
@@ -92,13 +98,13 @@ int candidates_filter(zx_session_info_& s, guess_workspace& ws, const std::strin
 using candidate_result = zx_guess_info::candidate;
 
 // L: the score of the definition's language-guess definition, seen from the
-// definition's owning locale.
-int lang_score(zx_session_info_& s, const defn_record& r, const guess_defn_part& p, const char* text, double* l,
-               candidate_result* rec) {
+// definition's owning locale (owner, when known).
+int lang_score(zx_session_info_& s, const defn_record& r, locale_record* owner, const guess_defn_part& p,
+               const char* text, double* l, candidate_result* rec) {
   *l = 0.0;
   if (p.lang_defn < 0) return 0;
-  locale_record* owner = nullptr;
-  if (int rc = locale_record_get_by_code(&s, r.locale_code, &owner)) return rc;
+  if (!owner)
+    if (int rc = locale_record_get_by_code(&s, r.locale_code, &owner)) return rc;
   defn_record* lang = nullptr;
   if (int rc = defn_resolve(s, *owner, DK_LANG, p.lang_defn, &lang, nullptr)) return rc;
   if (rec) {
@@ -137,10 +143,17 @@ int known_regexlib_score(zx_session_info_& s, guess_workspace& ws, const guess_d
   return 0;
 }
 
-bool has_category(const word_cat_list* list, const char* name) {
+// *known: a record already found to bear the name (the words of one
+// vocabulary or default share their records).
+bool has_category(const word_cat_list* list, const char* name, const category_record** known) {
   for (int32_t k = 0; list && k < list->count; ++k) {
     const category_record* c = list->entries[k].category;
-    if (c && std::strcmp(c->name, name) == 0) return true;
+    if (!c) continue;
+    if (c == *known) return true;
+    if (c->name[0] == name[0] && std::strcmp(c->name, name) == 0) {
+      *known = c;
+      return true;
+    }
   }
   return false;
 }
@@ -158,11 +171,12 @@ struct matching {
 // Every uncovered word with a category (of the root's name when compared).
 int element_match(matching& mt, size_t seen, const char* root, int32_t* m) {
   *m = 0;
+  const category_record* known = nullptr;
   for (size_t i = 0; i < seen; ++i) {
     if (mt.ws.covered[i]) continue;
     const word_cat_list* list = mt.cats.lists[i];
     if (!list || list->count == 0) continue;
-    if (root && !has_category(list, root)) continue;
+    if (root && !has_category(list, root, &known)) continue;
     mt.ws.covered[i] = 1;
     ++*m;
     if (mt.result) {
@@ -303,42 +317,66 @@ int pattern_score(matching& mt, const guess_defn_part& p, double* p_out, int32_t
 }
 
 // The run's text as chopped for an earlier candidate: candidates with the
-// same chopper and the same case rules chop it alike, so each later one
-// analyses a copy (the analysis changes the list it is given).
+// same chopper and the same case rules chop it alike.  Without a record each
+// analyses the kept list itself: analysis removes only words normalized to
+// nothing and words past its limit, so a list no analysis shortened, or one
+// shortened by settings that normalize alike, is what the candidate's own
+// chop would become.  With a record each analyses a copy, so that the record
+// shows the words as chopped.
 struct chop_kept {
-  word_list list{};
+  // Not zeroed: chopping and copying set a list up, and releasing one that
+  // neither touched finds its runs empty.
+  word_list list;
+  word_list copy;  // a candidate's copy (with a record)
   bool present = false;
   int32_t chopper = 0;
   const char* tag = nullptr;  // the case rules' language tag (null: general)
+  const morph_analyzer_defn* shortened_by = nullptr;  // null: no analysis removed a word
+  bool analysed = false;  // the session's last analysis was of this list, unchanged since
+  bool chopped = false;   // list holds a chop (or a failed one's remains)
   chop_kept() = default;
   chop_kept(const chop_kept&) = delete;
   chop_kept& operator=(const chop_kept&) = delete;
-  ~chop_kept() { word_list_release(list); }
+  ~chop_kept() {
+    if (chopped) word_list_release(list);
+  }
 };
 
 bool same_tag(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
 
-// The candidate's chop of text into words: a copy of the kept chop when it
-// fits, else a new chop, kept for the candidates after it.
-int chop_for(zx_session_info_& s, int32_t chopper, const char* text, chop_kept& kept, word_list& words) {
+// The list the candidate analyses (*words) and the analysis flags: the kept
+// chop when it fits, else a new chop kept for the candidates after it; with
+// copy, a copy of it in kept.copy.
+int chop_for(zx_session_info_& s, int32_t chopper, const morph_analyzer_defn& settings, const char* text,
+             chop_kept& kept, bool copy, word_list** words, int32_t* flags) {
+  *words = nullptr;
+  *flags = 0;
   const char* tag = case_locale_lang_tag_get(current_locale_code(&s));
-  if (!kept.present || kept.chopper != chopper || !same_tag(kept.tag, tag)) {
-    word_list_release(kept.list);
+  const bool fits = kept.present && kept.chopper == chopper && same_tag(kept.tag, tag) &&
+                    (copy || !kept.shortened_by || morph_normalization_same(*kept.shortened_by, settings));
+  if (!fits) {
+    if (kept.chopped) word_list_release(kept.list);
     kept.present = false;
-    if (int rc = chop_text(&s, chopper, text, kept.list); rc < 0) {
-      word_list_release(kept.list);
-      return rc;
-    }
+    kept.shortened_by = nullptr;
+    kept.analysed = false;
+    kept.chopped = true;
+    if (int rc = chop_text(&s, chopper, text, kept.list); rc < 0) return rc;
     kept.present = true;
     kept.chopper = chopper;
     kept.tag = tag;
   }
-  return word_list_copy(&s, kept.list, words);
+  if (copy) {
+    *words = &kept.copy;  // released by the candidate
+    return word_list_copy(&s, kept.list, kept.copy);
+  }
+  *words = &kept.list;
+  if (kept.analysed) *flags = MORPH_WORDS_KEPT;
+  return 0;
 }
 
 // The score of one candidate, its locale current.
-int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, const char* text, chop_kept& kept,
-                    int32_t* score, zx_guess_info* info, candidate_result* rec) {
+int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, locale_record* owner, const char* text,
+                    chop_kept& kept, int32_t* score, zx_guess_info* info, candidate_result* rec) {
   *score = 0;
   guess_defn_part* p = guess_part(r);
   if (!p) return E_INDEX;
@@ -350,22 +388,30 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, co
       if (int rc = guess_defn_compile(s, r); rc < 0) return rc;
   }
   double l = 0.0, rx = 0.0, pp = 0.0;
-  if (int rc = lang_score(s, r, *p, text, &l, rec)) return rc;
+  if (int rc = lang_score(s, r, owner, *p, text, &l, rec)) return rc;
   if (int rc = known_regexlib_score(s, ws, *p, text, &rx, rec)) return rc;
   bool discarded = false;
   if (p->word_analysis) {
-    word_list words{};
-    int rc = chop_for(s, r.chopper, text, kept, words);
-    if (rc >= 0 && rec) rc = rec->chopped.copy_from(words, info->tokens);
+    const bool copy = rec != nullptr;
+    word_list* words = nullptr;
+    int32_t flags = 0;
+    int rc = chop_for(s, r.chopper, *p->settings, text, kept, copy, &words, &flags);
+    if (rc >= 0 && rec) rc = rec->chopped.copy_from(*words, info->tokens);
     if (rc >= 0 && rec) rc = morph_analyzer_info_create(&rec->morph);
     word_categories* cats = nullptr;  // in the word-analysis work area
-    if (rc >= 0) rc = morph_analyze_word_list(&s, *p->settings, words, 0, &cats, rec ? rec->morph : nullptr);
+    const int32_t before = rc >= 0 ? word_list_count(*words) : 0;
+    kept.analysed = false;
+    if (rc >= 0) rc = morph_analyze_word_list(&s, *p->settings, *words, flags, &cats, rec ? rec->morph : nullptr);
+    if (rc >= 0 && !copy) {
+      if (word_list_count(*words) != before) kept.shortened_by = p->settings.get();
+      kept.analysed = true;
+    }
     int32_t matched = 0;
     if (rc >= 0 && cats) {
-      matching mt{s, ws, words, *cats, info, nullptr};
+      matching mt{s, ws, *words, *cats, info, nullptr};
       rc = pattern_score(mt, *p, &pp, &matched, rec);
     }
-    word_list_release(words);
+    if (copy) word_list_release(kept.copy);
     if (rc < 0) return rc;
     discarded = !p->patterns.empty() && matched == 0;
   }
@@ -407,7 +453,8 @@ int run(zx_session_info_& s, const defn_record& r, const char* text, const int32
     int rc = locale_current_set(&s, ws->codes[i]);
     int32_t score = 0;
     if (rc >= 0)
-      rc = candidate_score(s, *ws, *ws->defns[i], text, chopped, &score, info, info ? &info->candidates[i] : nullptr);
+      rc = candidate_score(s, *ws, *ws->defns[i], ws->owners[i], text, chopped, &score, info,
+                           info ? &info->candidates[i] : nullptr);
     if (rc < 0) {
       s.current_locale = saved_slot;
       return rc;

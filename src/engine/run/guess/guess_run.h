@@ -75,6 +75,7 @@ constexpr size_t GUESS_CANDIDATES_KEPT = 64;
 struct guess_workspace {
   std::vector<int32_t> codes;
   std::vector<defn_record*> defns;
+  std::vector<locale_record*> owners;  // whose table holds each definition (null: not known yet)
   std::vector<uint32_t> minimums;
   size_t capacity = 0;
   ptr_vector solutions{};

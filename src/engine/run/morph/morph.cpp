@@ -129,8 +129,11 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
                       const char* text, word_cat_list*& l, const recorder& rec) {
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
-    vocabulary* v = nullptr;
-    if (int rc = vocab_get_by_index(s, ref.index, &v)) return rc;
+    vocabulary* v = j < MORPH_VOCABS_KEPT ? ws.vocabs[j] : nullptr;
+    if (!v) {
+      if (int rc = vocab_get_by_index(s, ref.index, &v)) return rc;
+      if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
+    }
     int found = 0;
     if (int rc = vocab_word_lookup(s, *v, text, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found, &ws.hit))
       return rc;
@@ -179,8 +182,11 @@ int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
     }
   }
   if (l.count == 0 && d.number_check) {
-    bool number = false;
-    if (int rc = number_check(s, ws, chopped, &number)) return rc;
+    bool number = ws.kept.number[i] == 1;
+    if (ws.kept.number[i] < 0) {
+      if (int rc = number_check(s, ws, chopped, &number)) return rc;
+      ws.kept.number[i] = number ? 1 : 0;
+    }
     if (number) {
       if (int rc = word_cat_list_append(l, MORPH_NUMBER_LIKELIHOOD, &d.number_category)) return rc;
       rec.defaults(i, l, true);
@@ -195,16 +201,52 @@ int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
   return 0;
 }
 
+bool normalization_kept(const morph_workspace::normalized& k, const morph_analyzer_defn& d, const word_list& words,
+                        int32_t n, const char* tag) {
+  return k.list == &words && k.count == n && k.uppercase == d.uppercase &&
+         k.normalization_count == d.normalization_count &&
+         std::equal(d.normalization, d.normalization + d.normalization_count, k.normalization) &&
+         (k.tag == tag || (k.tag && tag && std::strcmp(k.tag, tag) == 0));
+}
+
+// Kept for the next analysis when this one removed no word.
+void normalization_keep(morph_workspace& ws, const morph_analyzer_defn& d, const word_list& words, int32_t total,
+                        const char* tag) {
+  morph_workspace::normalized& k = ws.kept;
+  k.list = nullptr;
+  if (total != ws.count || d.normalization_count > MORPH_NORM_KEPT) return;
+  for (int32_t i = 0; i < ws.count; ++i)
+    if (!ws.slots[i][0]) return;
+  k.count = ws.count;
+  k.uppercase = d.uppercase;
+  k.normalization_count = d.normalization_count;
+  std::copy(d.normalization, d.normalization + d.normalization_count, k.normalization);
+  k.tag = tag;
+  k.list = &words;
+}
+
 int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, word_list& words, int32_t flags,
             word_categories** out, const recorder& rec) {
   if (int rc = rec.start(d, words)) return rc;
-  if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
-  word_categories* lists = nullptr;
-  if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
   const int32_t total = word_list_count(words);
   const int32_t n = std::min(total, MORPH_WORDS_MAX);
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  const bool kept = (flags & MORPH_WORDS_KEPT) && !rec.info && normalization_kept(ws.kept, d, words, n, tag);
+  ws.kept.list = nullptr;  // until this analysis is through
+  if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
+  std::fill(ws.vocabs, ws.vocabs + std::min(d.vocab_count, MORPH_VOCABS_KEPT), nullptr);
+  // The words' number checks hold for the same words and chopper.
+  if (!kept || ws.kept.number_chopper != ws.number_chopper) {
+    std::fill(ws.kept.number, ws.kept.number + n, int8_t{-1});
+    ws.kept.number_chopper = ws.number_chopper;
+  }
+  word_categories* lists = nullptr;
+  if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
   for (int32_t i = 0; i < n; ++i) {
-    if (int rc = word_normalize(s, d, ws, words, i, rec)) return rc;
+    if (kept)
+      ++ws.count;
+    else if (int rc = word_normalize(s, d, ws, words, i, rec))
+      return rc;
     const char* text = ws.slots[i];
     if (!*text) continue;  // leaves the word list below
     word_cat_list* l = nullptr;
@@ -221,6 +263,7 @@ int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& 
   for (int32_t i = n - 1; i >= 0; --i)
     if (!ws.slots[i][0]) word_list_word_remove(s, words, i);
   if (int rc = rec.finish(s, *lists)) return rc;
+  normalization_keep(ws, d, words, total, tag);
   *out = lists;
   return 0;
 }
@@ -231,6 +274,11 @@ void morph_analyzer_defn_init(zx_session_info_* s, morph_analyzer_defn& d) {
   d = morph_analyzer_defn{};
   category_number_init(s, d.number_category);
   fuzzy_params_init(d.fuzzy);
+}
+
+bool morph_normalization_same(const morph_analyzer_defn& a, const morph_analyzer_defn& b) {
+  return a.uppercase == b.uppercase && a.normalization_count == b.normalization_count &&
+         std::equal(a.normalization, a.normalization + a.normalization_count, b.normalization);
 }
 
 int morph_analyzer_defn_set(zx_session_info_*, morph_analyzer_defn& d, int32_t normalization_count,

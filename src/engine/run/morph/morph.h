@@ -39,6 +39,13 @@ enum morph_msg : int { MSG_MORPH_NOT_SET = 235 };
 
 // Analysis flag: keep each word's normalized text with its category list.
 constexpr int32_t MORPH_KEEP_TEXT = 1;
+// Analysis flag: the caller vouches that the list is unchanged since the
+// session's previous analysis of it.  When that analysis removed no word and
+// normalized alike (same upper-casing, normalization regexlibs and case
+// rules), the normalized texts it left in the work area are taken again.
+constexpr int32_t MORPH_WORDS_KEPT = 2;
+constexpr int32_t MORPH_NORM_KEPT = 8;  // normalization regexlibs a kept normalization can name
+constexpr int32_t MORPH_VOCABS_KEPT = 8;  // vocabularies an analysis finds once
 constexpr int32_t MORPH_NUMBER_LIKELIHOOD = 50;
 constexpr size_t MORPH_ARENA_KB = 512;
 
@@ -60,6 +67,9 @@ struct morph_analyzer_defn {
 };
 
 void morph_analyzer_defn_init(zx_session_info_* s, morph_analyzer_defn& d);
+// True when both settings normalize a word alike (upper-casing and the
+// normalization regexlibs in order); the case rules are the caller's.
+bool morph_normalization_same(const morph_analyzer_defn& a, const morph_analyzer_defn& b);
 // Stores the values (the lists by reference), copies the fuzzy parameters
 // and marks the block set.  -7000 for a negative count or a count without
 // its list.
@@ -79,6 +89,21 @@ struct morph_workspace {
   const chopper* number_chopper = nullptr;  // none: the built-in one
   vocab_hit hit;
   regexlib_work rx;
+  vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};  // the analysis's vocabularies as found (null: not yet)
+  // How the last analysis normalized, when it removed no word (list null
+  // otherwise): what MORPH_WORDS_KEPT compares.
+  struct normalized {
+    const word_list* list = nullptr;
+    int32_t count = 0;
+    int32_t uppercase = 0;
+    int32_t normalization_count = 0;
+    int32_t normalization[MORPH_NORM_KEPT] = {};
+    const char* tag = nullptr;  // the case rules' language tag (null: general)
+    // Per word of the list the analysis went through: -1 not asked, else
+    // whether the number check's chopper calls it a number.
+    const chopper* number_chopper = nullptr;
+    int8_t number[MORPH_WORDS_MAX];
+  } kept;
 };
 
 // Session part hooks of the work area.
@@ -93,7 +118,8 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
 // per kept word, in word order, in the work area's arena (valid until the
 // session's next analysis).  Words normalized to the empty text, and words
 // past the 128th, leave the word list, so that its words and the lists pair
-// one to one.  flags: MORPH_KEEP_TEXT.  With an info record (morph_info.h),
+// one to one.  flags: MORPH_KEEP_TEXT, MORPH_WORDS_KEPT (taken only
+// without an info record).  With an info record (morph_info.h),
 // the record is emptied and then records every step; without one nothing is
 // recorded or allocated for it.
 // 0, or -1200 (message 235) for settings not set, the chopper's lookup
