@@ -366,8 +366,50 @@ std::vector<Kind> Kinds() {
          d.AddPattern("words.gmr", "WORD", "WORD", true, LOCALE_PATTERN_VERY_LOW, false);
        },
        TEXTS, true},
+      {DEFINITION_MATCH, "CA Name", PERSON,
+       [](DefinitionImp& d) {
+         d.SetEmbeddedParseDefinition("CA Name");
+         d.UseToken("Given Name", true);
+         d.UseToken("Family Name", true);
+         d.AddScheme("Given Name", "nicknames", false, true, CASE_NONE);
+         d.AddNoiseVocab("Family Name", "name_affixes.vcb", 0, 100);
+         d.AddPhoneticsLib("Family Name", "names.phx", 0, 85);
+         AddToGroup<NodeLibRegexMatch>(d, GROUP_LIB_REGEX_MATCH).Set("name_norm.rgx", 0, 100);
+         // Windows by level, 95 down to 50: the given name to its initial
+         // from 75 on, the family name narrowing from 14 to 5.
+         for (unsigned level = 0; level < 10; ++level) {
+           d.SetTokenMatchcodePositions("Given Name", level, 1, level < 4 ? 10 : 1);
+           d.SetTokenMatchcodePositions("Family Name", level, 1, 14 - level);
+         }
+       },
+       NAMES, false},
+      {DEFINITION_STANDARDIZATION, "CA Name", PERSON,
+       [](DefinitionImp& d) {
+         d.SetEmbeddedParseDefinition("CA Name");
+         for (const std::string& token : PERSON_TOKENS) {
+           d.UseToken(token, true);
+           d.SetOutputCase(token, CASE_PROPER);
+           d.SetEmbeddedCaseDefinition(token, "CA Proper");
+         }
+         AddToGroup<NodeLibRegexNormalization>(d, GROUP_LIB_REGEX_NORMALIZATION).Library("blanks.rgx");
+         d.AddScheme("Given Name", "nicknames", false, true, CASE_NONE);
+       },
+       NAMES, false},
+      {DEFINITION_GENDER, "CA Name", PERSON,
+       [](DefinitionImp& d) {
+         d.SetEmbeddedParseDefinition("CA Name");
+         d.UseToken("Given Name", true);
+         d.SetChop("", "names.chp");
+         AddToGroup<NodeLibVocab>(d, GROUP_LIB_VOCAB).Set("given_sex.vcb", false);
+         d.AddTokenCategory("Given Name", CategoryValue{"MALE", "M"});
+         d.AddTokenCategory("Given Name", CategoryValue{"FEMALE", "F"});
+       },
+       NAMES, false},
   };
 }
+
+// Kinds share names ("CA Name"): the kind's number with its name.
+std::string Key(const Kind& kind) { return std::to_string(kind.type) + " " + kind.name; }
 
 class EditRoundTrip : public ::testing::Test {
  protected:
@@ -451,8 +493,8 @@ TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
   for (const std::string& token : PERSON_TOKENS) person->AddToken()->Name(token);
 
   const std::vector<Kind> kinds = Kinds();
-  std::map<std::string, std::map<std::string, std::string>> shown;  // name -> input -> result
-  std::map<std::string, DiagramFacts> saved;
+  std::map<std::string, std::map<std::string, std::string>> shown;  // kind -> input -> result
+  std::map<std::string, DiagramFacts> saved;                        // kind -> diagram
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     auto* definition = dynamic_cast<DefinitionImp*>(encan->CreateDefinition(kind.type, kind.name, kind.datatype));
@@ -468,17 +510,17 @@ TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
     last->YCoord(last->YCoord() + 25, true);
     definition->AddNote()->Comment() = std::string("note on ") + kind.name;
     EXPECT_EQ(WhyInvalid(*definition), "");
-    saved[kind.name] = FactsOf(*definition);
+    saved[Key(kind)] = FactsOf(*definition);
     if (kind.runs)
-      for (const std::string& input : kind.inputs) shown[kind.name][input] = ObjectResult(*definition, input);
+      for (const std::string& input : kind.inputs) shown[Key(kind)][input] = ObjectResult(*definition, input);
   }
   // Not a vacuous comparison: each kind gives something for some input that
   // it does not give for the empty one.
   for (const Kind& kind : kinds) {
     if (!kind.runs) continue;
     std::set<std::string> results;
-    for (const auto& result : shown[kind.name])
-      if (result.second != shown[kind.name][""]) results.insert(result.second);
+    for (const auto& result : shown[Key(kind)])
+      if (result.second != shown[Key(kind)][""]) results.insert(result.second);
     EXPECT_FALSE(results.empty()) << kind.name;
   }
   ASSERT_NO_THROW(zem_->Save());
@@ -493,7 +535,7 @@ TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
       if (!kind.runs) continue;
       SCOPED_TRACE(kind.name);
       for (const std::string& input : kind.inputs)
-        EXPECT_EQ(engine.Result(kind.type, kind.name, input), shown[kind.name][input]) << input;
+        EXPECT_EQ(engine.Result(kind.type, kind.name, input), shown[Key(kind)][input]) << input;
     }
   }
 
@@ -505,11 +547,11 @@ TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
     DefinitionImp* definition = encan->FindDefinition(kind.name, kind.type);
     ASSERT_NE(definition, nullptr);
     EXPECT_TRUE(definition->Editable());
-    EXPECT_EQ(FactsOf(*definition), saved[kind.name]);
+    EXPECT_EQ(FactsOf(*definition), saved[Key(kind)]);
     EXPECT_EQ(WhyInvalid(*definition), "");
     if (!kind.runs) continue;
     for (const std::string& input : kind.inputs)
-      EXPECT_EQ(ObjectResult(*definition, input), shown[kind.name][input]) << input;
+      EXPECT_EQ(ObjectResult(*definition, input), shown[Key(kind)][input]) << input;
   }
   ReleaseZem();
   EXPECT_EQ(ZxbMemPool::liveBlocks(), blocksBefore_);
