@@ -163,19 +163,6 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
   return false;
 }
 
-namespace {
-
-// The engine loads a scheme named without its extension as "<name>.sch"
-// ("x.sch", or "x.sch" with a storage extension, is taken as it is), so a
-// scheme box also looks for the file the engine will open.
-std::string SchemeFileName(const std::string& name) {
-  auto endsWith = [&](std::size_t end) { return end >= 4 && name.compare(end - 4, 4, ".sch") == 0; };
-  if (endsWith(name.size()) || (name.size() >= 4 && endsWith(name.size() - 4))) return name;
-  return name + ".sch";
-}
-
-}  // namespace
-
 bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, const LibrarySettings& settings,
                           std::string& why) {
   why.clear();

@@ -408,6 +408,47 @@ std::vector<Kind> Kinds() {
   };
 }
 
+// What a diagram shows that a save must keep.
+struct DiagramFacts {
+  std::vector<int> types;
+  std::vector<size_t> members;
+  std::vector<std::pair<unsigned, unsigned>> places;
+  Strings comments;
+  Strings notes;
+  bool operator==(const DiagramFacts& o) const {
+    return types == o.types && members == o.members && places == o.places && comments == o.comments &&
+           notes == o.notes;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const DiagramFacts& facts) {
+  for (size_t i = 0; i < facts.types.size(); ++i)
+    out << facts.types[i] << "[" << facts.members[i] << "]@" << facts.places[i].first << ","
+        << facts.places[i].second << " '" << facts.comments[i] << "' ";
+  for (const std::string& note : facts.notes) out << "note '" << note << "' ";
+  return out;
+}
+DiagramFacts FactsOf(Definition& definition) {
+  DiagramFacts facts;
+  for (Node* node : definition.Nodes()) {
+    facts.types.push_back(node->Type());
+    auto* group = dynamic_cast<Group*>(node);
+    facts.members.push_back(group ? group->Nodes().size() : 0);
+    facts.places.emplace_back(node->XCoord(), node->YCoord());
+    facts.comments.push_back(node->Comment());
+  }
+  for (Note* note : definition.Notes()) facts.notes.push_back(note->Comment());
+  return facts;
+}
+
+// Every library the definitions of Kinds() name, as they name them.
+const Strings LIBRARIES = {"names.chp",      "word_stops.rgx",  "given_names.vcb", "family_names.vcb",
+                           "name_affixes.vcb", "initial.rgx",   "names.gmr",       "proper_names",
+                           "roman.rgx",      "lang_en",         "lang_en.rgx",     "contact.chp",
+                           "phone_join.rgx", "email_shape.rgx", "phone_shape.rgx", "contact.gmr",
+                           "filler_words.vcb", "shape.rgx",     "common_en.vcb",   "words.gmr",
+                           "nicknames",      "names.phx",       "name_norm.rgx",   "blanks.rgx",
+                           "given_sex.vcb"};
+
 // Kinds share names ("CA Name"): the kind's number with its name.
 std::string Key(const Kind& kind) { return std::to_string(kind.type) + " " + kind.name; }
 
@@ -447,115 +488,213 @@ class EditRoundTrip : public ::testing::Test {
     return encan;
   }
 
+  // Step 1: ENCAN activated, a datatype of its own for the name kinds and a
+  // definition of each kind built through the object model only, each with
+  // a comment, a moved box and a note; what each showed is kept.  Saved and
+  // released.
+  void BuildEncan() {
+    LocaleDeepImp* encan = Activate();
+    ASSERT_NE(encan, nullptr);
+    Datatype* person = encan->AddDatatype(PERSON);
+    ASSERT_NE(person, nullptr);
+    for (const std::string& token : PERSON_TOKENS) person->AddToken()->Name(token);
+    for (const Kind& kind : kinds_) {
+      SCOPED_TRACE(kind.name);
+      auto* definition = dynamic_cast<DefinitionImp*>(encan->CreateDefinition(kind.type, kind.name, kind.datatype));
+      ASSERT_NE(definition, nullptr);
+      ASSERT_NO_THROW(kind.configure(*definition));
+      // The parameter operations write the engine definition; the diagram
+      // shows them once rebuilt, as an editor does after such a change.
+      definition->RepopulateNodes();
+      definition->Nodes().front()->Comment() = std::string("head of ") + kind.name;
+      Node* last = definition->LastNode();
+      last->XCoord(last->XCoord() + 40, true);
+      last->YCoord(last->YCoord() + 25, true);
+      definition->AddNote()->Comment() = std::string("note on ") + kind.name;
+      EXPECT_EQ(WhyInvalid(*definition), "");
+      saved_[Key(kind)] = FactsOf(*definition);
+      if (kind.runs)
+        for (const std::string& input : kind.inputs) shown_[Key(kind)][input] = ObjectResult(*definition, input);
+    }
+    ASSERT_NO_THROW(zem_->Save());
+    ReleaseZem();
+    EXPECT_EQ(ZxbMemPool::liveBlocks(), blocksBefore_);
+    EXPECT_EQ(kb_.LockFiles(), Strings{});
+  }
+
+  const std::vector<Kind> kinds_ = Kinds();
+  std::map<std::string, std::map<std::string, std::string>> shown_;  // kind -> input -> result
+  std::map<std::string, DiagramFacts> saved_;                        // kind -> diagram
+
   tvpptest::Kb kb_;
   ZemImp* zem_ = nullptr;
   std::size_t blocksBefore_ = 0;
 };
 
-// What a diagram shows that a save must keep.
-struct DiagramFacts {
-  std::vector<int> types;
-  std::vector<size_t> members;
-  std::vector<std::pair<unsigned, unsigned>> places;
-  Strings comments;
-  Strings notes;
-  bool operator==(const DiagramFacts& o) const {
-    return types == o.types && members == o.members && places == o.places && comments == o.comments &&
-           notes == o.notes;
-  }
-};
-std::ostream& operator<<(std::ostream& out, const DiagramFacts& facts) {
-  for (size_t i = 0; i < facts.types.size(); ++i)
-    out << facts.types[i] << "[" << facts.members[i] << "]@" << facts.places[i].first << ","
-        << facts.places[i].second << " '" << facts.comments[i] << "' ";
-  for (const std::string& note : facts.notes) out << "note '" << note << "' ";
-  return out;
-}
-DiagramFacts FactsOf(Definition& definition) {
-  DiagramFacts facts;
-  for (Node* node : definition.Nodes()) {
-    facts.types.push_back(node->Type());
-    auto* group = dynamic_cast<Group*>(node);
-    facts.members.push_back(group ? group->Nodes().size() : 0);
-    facts.places.emplace_back(node->XCoord(), node->YCoord());
-    facts.comments.push_back(node->Comment());
-  }
-  for (Note* note : definition.Notes()) facts.notes.push_back(note->Comment());
-  return facts;
-}
-
 TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
-  LocaleDeepImp* encan = Activate();
-  ASSERT_NE(encan, nullptr);
-  // A datatype of its own for the name kinds.
-  Datatype* person = encan->AddDatatype(PERSON);
-  ASSERT_NE(person, nullptr);
-  for (const std::string& token : PERSON_TOKENS) person->AddToken()->Name(token);
-
-  const std::vector<Kind> kinds = Kinds();
-  std::map<std::string, std::map<std::string, std::string>> shown;  // kind -> input -> result
-  std::map<std::string, DiagramFacts> saved;                        // kind -> diagram
-  for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    auto* definition = dynamic_cast<DefinitionImp*>(encan->CreateDefinition(kind.type, kind.name, kind.datatype));
-    ASSERT_NE(definition, nullptr);
-    ASSERT_NO_THROW(kind.configure(*definition));
-    // The parameter operations write the engine definition; the diagram
-    // shows them once rebuilt, as an editor does after such a change.
-    definition->RepopulateNodes();
-    // A comment, a moved box and a note on each.
-    definition->Nodes().front()->Comment() = std::string("head of ") + kind.name;
-    Node* last = definition->LastNode();
-    last->XCoord(last->XCoord() + 40, true);
-    last->YCoord(last->YCoord() + 25, true);
-    definition->AddNote()->Comment() = std::string("note on ") + kind.name;
-    EXPECT_EQ(WhyInvalid(*definition), "");
-    saved[Key(kind)] = FactsOf(*definition);
-    if (kind.runs)
-      for (const std::string& input : kind.inputs) shown[Key(kind)][input] = ObjectResult(*definition, input);
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildEncan());
   // Not a vacuous comparison: each kind gives something for some input that
   // it does not give for the empty one.
-  for (const Kind& kind : kinds) {
+  for (const Kind& kind : kinds_) {
     if (!kind.runs) continue;
     std::set<std::string> results;
-    for (const auto& result : shown[Key(kind)])
-      if (result.second != shown[Key(kind)][""]) results.insert(result.second);
+    for (const auto& result : shown_[Key(kind)])
+      if (result.second != shown_[Key(kind)][""]) results.insert(result.second);
     EXPECT_FALSE(results.empty()) << kind.name;
   }
-  ASSERT_NO_THROW(zem_->Save());
-  ReleaseZem();
-  EXPECT_EQ(ZxbMemPool::liveBlocks(), blocksBefore_);
-  EXPECT_EQ(kb_.LockFiles(), Strings{});
 
   // The engine alone reads and runs what was shown.
   {
     SavedEngine engine(kb_.root(), "ENCAN");
-    for (const Kind& kind : kinds) {
+    for (const Kind& kind : kinds_) {
       if (!kind.runs) continue;
       SCOPED_TRACE(kind.name);
       for (const std::string& input : kind.inputs)
-        EXPECT_EQ(engine.Result(kind.type, kind.name, input), shown[Key(kind)][input]) << input;
+        EXPECT_EQ(engine.Result(kind.type, kind.name, input), shown_[Key(kind)][input]) << input;
     }
   }
 
   // Activated again: the diagrams as saved, and the same results.
-  encan = Activate();
+  LocaleDeepImp* encan = Activate();
   ASSERT_NE(encan, nullptr);
-  for (const Kind& kind : kinds) {
+  for (const Kind& kind : kinds_) {
     SCOPED_TRACE(kind.name);
     DefinitionImp* definition = encan->FindDefinition(kind.name, kind.type);
     ASSERT_NE(definition, nullptr);
     EXPECT_TRUE(definition->Editable());
-    EXPECT_EQ(FactsOf(*definition), saved[Key(kind)]);
+    EXPECT_EQ(FactsOf(*definition), saved_[Key(kind)]);
     EXPECT_EQ(WhyInvalid(*definition), "");
     if (!kind.runs) continue;
     for (const std::string& input : kind.inputs)
-      EXPECT_EQ(ObjectResult(*definition, input), shown[Key(kind)][input]) << input;
+      EXPECT_EQ(ObjectResult(*definition, input), shown_[Key(kind)][input]) << input;
   }
   ReleaseZem();
   EXPECT_EQ(ZxbMemPool::liveBlocks(), blocksBefore_);
   EXPECT_EQ(kb_.LockFiles(), Strings{});
+}
+
+// The engine's match code of input at a sensitivity.
+std::string MatchCode(zx_session_info_* session, const std::string& name, unsigned sensitivity,
+                      const std::string& input) {
+  std::vector<char> code(4200, '\0');
+  EXPECT_GE(zx_match(session, name.c_str(), sensitivity, input.c_str(), code.data()), 0) << input;
+  return code.data();
+}
+
+// The name of the parse definition that the engine's definition of that
+// kind embeds.
+std::string EmbeddedParse(zx_session_info_* session, DefinitionType type, const std::string& name) {
+  int index = -1;
+  char parse[ZX_DEFN_NAME_SIZE] = {0};
+  switch (type) {
+    case DEFINITION_MATCH:
+      EXPECT_EQ(zx_match_defn_index_get_by_name(session, name.c_str(), &index), 0);
+      EXPECT_EQ(zx_match_defn_parse_defn_name_get(session, index, parse), 0);
+      break;
+    case DEFINITION_STANDARDIZATION:
+      EXPECT_EQ(zx_stdzn_defn_index_get_by_name(session, name.c_str(), &index), 0);
+      EXPECT_EQ(zx_stdzn_defn_parse_defn_name_get(session, index, parse), 0);
+      break;
+    default:
+      EXPECT_EQ(zx_gender_defn_index_get_by_name(session, name.c_str(), &index), 0);
+      EXPECT_EQ(zx_gender_defn_parse_defn_name_get(session, index, parse), 0);
+  }
+  return parse;
+}
+
+// Step 4: the parse definition renamed, the match definition deep-copied
+// with it; the engine reads the new names and runs both copies alike.
+TEST_F(EditRoundTrip, ARenameAndADeepCopyReachTheEngine) {
+  ASSERT_NO_FATAL_FAILURE(BuildEncan());
+  LocaleDeepImp* encan = Activate();
+  ASSERT_NE(encan, nullptr);
+  DefinitionImp* parse = encan->FindDefinition("CA Name", DEFINITION_PARSE);
+  DefinitionImp* match = encan->FindDefinition("CA Name", DEFINITION_MATCH);
+  ASSERT_NE(parse, nullptr);
+  ASSERT_NE(match, nullptr);
+  static_cast<Definition*>(parse)->Name("CA Person");
+  const DefinitionType EMBEDDING[] = {DEFINITION_MATCH, DEFINITION_STANDARDIZATION, DEFINITION_GENDER};
+  for (DefinitionType type : EMBEDDING)
+    EXPECT_EQ(encan->FindDefinition("CA Name", type)->GetEmbeddedParseDefinition(), "CA Person") << type;
+
+  Datatype* person = nullptr;
+  for (Datatype* datatype : encan->Datatypes())
+    if (datatype->Name() == PERSON) person = datatype;
+  ASSERT_NE(person, nullptr);
+  Datatype* copied = encan->DeepCopyDefinition(person, {match, parse}, "Copy of ", "");
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->Name(), "Copy of Person");
+  DefinitionImp* parseCopy = encan->FindDefinition("Copy of CA Person", DEFINITION_PARSE);
+  DefinitionImp* matchCopy = encan->FindDefinition("Copy of CA Name", DEFINITION_MATCH);
+  ASSERT_NE(parseCopy, nullptr);
+  ASSERT_NE(matchCopy, nullptr);
+  EXPECT_EQ(matchCopy->GetEmbeddedParseDefinition(), "Copy of CA Person");
+  EXPECT_EQ(matchCopy->Datatype(), "Copy of Person");
+  EXPECT_EQ(WhyInvalid(*parseCopy), "");
+  EXPECT_EQ(WhyInvalid(*matchCopy), "");
+  EXPECT_EQ(FactsOf(*matchCopy), FactsOf(*match));
+  std::map<std::string, std::string> copyShown;
+  for (const std::string& input : NAMES) {
+    copyShown[input] = ObjectResult(*parseCopy, input);
+    EXPECT_EQ(copyShown[input], shown_[std::to_string(DEFINITION_PARSE) + " CA Name"][input]) << input;
+  }
+  ASSERT_NO_THROW(zem_->Save());
+  ReleaseZem();
+  EXPECT_EQ(ZxbMemPool::liveBlocks(), blocksBefore_);
+
+  SavedEngine engine(kb_.root(), "ENCAN");
+  for (DefinitionType type : EMBEDDING)
+    EXPECT_EQ(EmbeddedParse(engine.session(), type, "CA Name"), "CA Person") << type;
+  EXPECT_EQ(EmbeddedParse(engine.session(), DEFINITION_MATCH, "Copy of CA Name"), "Copy of CA Person");
+  for (const std::string& input : NAMES) {
+    EXPECT_EQ(engine.Result(DEFINITION_PARSE, "Copy of CA Person", input), copyShown[input]) << input;
+    EXPECT_EQ(engine.Result(DEFINITION_PARSE, "CA Person", input), copyShown[input]) << input;
+    for (unsigned sensitivity : {95u, 85u, 50u})
+      EXPECT_EQ(MatchCode(engine.session(), "Copy of CA Name", sensitivity, input),
+                MatchCode(engine.session(), "CA Name", sensitivity, input))
+          << input << " at " << sensitivity;
+  }
+  // Not vacuous: the codes tell names apart.
+  EXPECT_NE(MatchCode(engine.session(), "CA Name", 85, "John Smith"), MatchCode(engine.session(), "CA Name", 85, "Mary Jones"));
+  EXPECT_EQ(MatchCode(engine.session(), "CA Name", 85, "John Smith"), MatchCode(engine.session(), "CA Name", 85, "JOHN SMITH"));
+}
+
+// Step 5: ENCAN exported with its libraries: the folder holds the locale
+// file and exactly the libraries its saved definitions name.
+TEST_F(EditRoundTrip, TheExportHoldsExactlyTheLibrariesTheDefinitionsName) {
+  ASSERT_NO_FATAL_FAILURE(BuildEncan());
+  LocaleDeepImp* encan = Activate();
+  ASSERT_NE(encan, nullptr);
+  std::vector<Definition*> definitions;
+  std::set<std::string> named;
+  for (const Kind& kind : kinds_) {
+    DefinitionImp* definition = encan->FindDefinition(kind.name, kind.type);
+    ASSERT_NE(definition, nullptr);
+    definitions.push_back(definition);
+    LibraryFiles files;
+    definition->AllLibraries(files);
+    for (const auto& file : files) named.insert(file.first);
+  }
+  EXPECT_EQ(named, std::set<std::string>(LIBRARIES.begin(), LIBRARIES.end()));
+  const std::string folder = kb_.root() + "/export";
+  fs::create_directories(folder);
+  std::map<std::string, LibraryType> libraries;
+  std::map<std::string, std::map<DefinitionType, std::vector<std::string>>> log;
+  ASSERT_NO_THROW(zem_->Export(folder, encan->Datatypes(), definitions, libraries, log));
+  std::set<std::string> exported;
+  for (const auto& library : libraries) exported.insert(library.first);
+  EXPECT_EQ(exported, named);
+  // In the folder: each library under its stored file name, ENCAN's file,
+  // and L1's with the datatype Text its definitions use.
+  std::set<std::string> listed, expected = {"encan.loc.zem", "l1.loc.zem"};
+  for (const auto& entry : fs::directory_iterator(folder)) listed.insert(entry.path().filename().string());
+  for (const std::string& library : named) {
+    std::string file = library;
+    const bool vocabulary = file.size() > 4 && file.compare(file.size() - 4, 4, ".vcb") == 0;
+    if (file.find('.') == std::string::npos) file += ".sch";
+    expected.insert(file + (vocabulary ? ".zmv" : ".zem"));
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 }  // namespace
