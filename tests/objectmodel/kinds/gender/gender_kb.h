@@ -6,7 +6,9 @@
 // FEMALE F, NICK U.  "Gender People" is the same on the parse definition
 // "People" (datatype Person: Given, Middle, Family, Other) of the engine's
 // gender fixture, which parses names of people.vcb (ANN, BEA, CAROL, KIM
-// given; SMITH, JONES family) and fails on any other.
+// given; SMITH, JONES family) and fails on any other; "Gender Brackets"
+// (token First) embeds "Brackets" (datatype Pair), whose ambiguous grammar
+// makes the parser give up (202) on forty words.
 #pragma once
 
 #include "kb_fixture.h"
@@ -19,6 +21,7 @@ inline void AddGenderKindKb(Kb& kb) {
   kb.AddLibrary("regexlib", "endings.rgx", "gender");
   kb.AddLibrary("grammar", "person.gmr");
   kb.AddLibrary("grammar", "people.gmr", "parse");
+  kb.AddLibrary("grammar", "brackets.gmr");
   kb.AddLibrary("chopinfo", "basic.chp");
   kb.AddVocabulary("small.vcb");
   kb.AddVocabulary("genders.vcb", "gender");

@@ -418,4 +418,80 @@ TEST_F(GenderRunTest, ANewDefinitionScoresItsThreeValues) {
   EXPECT_EQ(entities->ResultText(), "U");
 }
 
+TEST_F(GenderRunTest, AFailedEmbeddedParseRefusesTheTokenBoxesUntilTheNextRun) {
+  auto* brackets = dynamic_cast<DefinitionGenderImp*>(locale_->FindDefinition("Gender Brackets", DEFINITION_GENDER));
+  ASSERT_NE(brackets, nullptr);
+  std::string forty = "x";
+  for (int i = 1; i < 40; ++i) forty += " x";
+  struct Case {
+    DefinitionGenderImp* definition;
+    const char* parse;
+    std::string failing;
+    int status;  // of the embedded parse alone
+    const char* token;
+    std::string good;
+  };
+  const std::vector<Case> cases = {
+      {people_, "People", "Zed Quux", 201, "Given", "Ann Smith"},
+      {brackets, "Brackets", forty, 202, "First", "x x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parse);
+    std::string why;
+    ASSERT_TRUE(c.definition->Valid(why)) << why;
+    zx_token_ tokens[ZX_TOKENS_MAX] = {};
+    int n = ZX_TOKENS_MAX;
+    EXPECT_EQ(zx_aaaagz(c.definition->Session(), c.parse, c.failing.c_str(), tokens, &n), c.status);
+
+    std::unique_ptr<Output> scored(c.definition->OutputOfDefinition(c.failing));
+    auto* entities = dynamic_cast<OutputNodeEntity*>(scored.get());
+    ASSERT_NE(entities, nullptr);
+    EXPECT_EQ(entities->ResultText(), "U");
+    EXPECT_TRUE(entities->EntityScores().empty());
+    EXPECT_TRUE(entities->EntityValues().empty());
+    for (NodeType type : {NODE_LIB_CHOP, GROUP_LIB_VOCAB, GROUP_TOKEN_GENDER}) {
+      EXPECT_EQ(WhatOf<ExceptionSingle>([&] { delete c.definition->Run(c.failing, type, 0, c.token); }),
+                "Error: No processing was done in this token as no parse solution was found")
+          << type;
+    }
+    // The embedded parse's box is no token's: it answers.
+    std::unique_ptr<Output> parsed(c.definition->Run(c.failing, NODE_DEFINITION_EMBEDDED_PARSE, 0, std::string()));
+    EXPECT_NE(dynamic_cast<OutputNodeTokenMappings*>(parsed.get()), nullptr);
+
+    // The next run starts with the flag clear.
+    auto chopped = std::unique_ptr<Output>(c.definition->Run(c.good, NODE_LIB_CHOP, 0, c.token));
+    auto* words = dynamic_cast<OutputNodeMultiStrings*>(chopped.get());
+    ASSERT_NE(words, nullptr);
+    EXPECT_FALSE(words->Result().empty());
+  }
+}
+
+TEST(GenderDemonstrationKb, NameScoresAsTheEngineDoes) {
+  namespace fs = std::filesystem;
+  Kb kb;
+  fs::copy(TVPP_DEMO_KB, kb.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(kb.root());
+  auto* enusa = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"));
+  ASSERT_NE(enusa, nullptr);
+  auto* name = dynamic_cast<DefinitionGenderImp*>(enusa->FindDefinition("Name", DEFINITION_GENDER));
+  ASSERT_NE(name, nullptr);
+  std::string why;
+  ASSERT_TRUE(name->Valid(why)) << why;
+  Strings answers;
+  for (const char* input :
+       {"Mary Ann Jones", "john q. public", "Andrea Smith", "Lee Smith", "JONES, MARY ANN", "Smith Jones"}) {
+    SCOPED_TRACE(input);
+    const EngineGender engine = GenderInEngine(kb.root(), "ENUSA", "Name", input);
+    std::unique_ptr<Output> output(name->OutputOfDefinition(input));
+    auto* entities = dynamic_cast<OutputNodeEntity*>(output.get());
+    ASSERT_NE(entities, nullptr);
+    EXPECT_EQ(entities->ResultText(), engine.answer);
+    EXPECT_EQ(entities->EntityScores(), engine.scores);
+    answers.push_back(entities->ResultText());
+  }
+  EXPECT_EQ(answers, (Strings{"F", "M", "F", "U", "F", "U"}));
+  ReleaseZem();
+}
+
 }  // namespace
