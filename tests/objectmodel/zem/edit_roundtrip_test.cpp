@@ -46,6 +46,17 @@ const Strings PERSON_TOKENS = {"Given Name", "Middle Name", "Family Name"};
 
 // ---- results as text, from the object model and from the engine ----
 
+// The sensitivities match codes are compared at.
+const int SENSITIVITIES[] = {95, 85, 50};
+// The engine's match code of input at a sensitivity.
+std::string MatchCode(zx_session_info_* session, const std::string& name, unsigned sensitivity,
+                      const std::string& input) {
+  std::vector<char> code(4200, '\0');
+  EXPECT_GE(zx_match(session, name.c_str(), sensitivity, input.c_str(), code.data()), 0) << input;
+  return code.data();
+}
+
+
 std::string PairsText(const OutputNodeTokenMappings& out) {
   std::string text;
   for (const TokenPair& pair : out.Result()) text += pair.first + "=" + pair.second + ";";
@@ -97,6 +108,24 @@ std::string ObjectResult(Definition& definition, const std::string& input) {
       std::string text = out->ResultText();
       for (const auto& score : out->EntityScores()) text += " " + score.first + ":" + std::to_string(score.second);
       return text;
+    }
+    case DEFINITION_MATCH: {
+      std::string text;
+      for (int sensitivity : SENSITIVITIES) {
+        std::unique_ptr<OutputNodeSubstitution> out(
+            dynamic_cast<DefinitionMatch&>(definition).OutputOfDefinition(input, sensitivity));
+        text += std::to_string(sensitivity) + ":" + (out ? out->Result() : "<none>") + ";";
+      }
+      return text;
+    }
+    case DEFINITION_STANDARDIZATION: {
+      std::unique_ptr<OutputNodeSubstitution> out(
+          dynamic_cast<DefinitionStandardization&>(definition).OutputOfDefinition(input));
+      return out ? out->Result() : "<none>";
+    }
+    case DEFINITION_GENDER: {
+      auto out = Typed<OutputNodeEntity>(dynamic_cast<DefinitionGender&>(definition).OutputOfDefinition(input));
+      return out ? out->ResultText() : "<none>";
     }
     default:
       return "<no run>";
@@ -188,6 +217,22 @@ class SavedEngine {
         std::string text = answer;
         for (const auto& score : scores) text += " " + score.first + ":" + std::to_string(score.second);
         return text;
+      }
+      case DEFINITION_MATCH: {
+        std::string text;
+        for (int sensitivity : SENSITIVITIES)
+          text += std::to_string(sensitivity) + ":" + MatchCode(s, name, static_cast<unsigned>(sensitivity), input) + ";";
+        return text;
+      }
+      case DEFINITION_STANDARDIZATION: {
+        char out[ZX_TOKEN_VALUE_SIZE] = {0};
+        EXPECT_GE(zx_standardize(s, name.c_str(), input.c_str(), out), 0) << Error();
+        return out;
+      }
+      case DEFINITION_GENDER: {
+        char out[ZX_GENDER_VALUE_SIZE] = {0};
+        EXPECT_GE(zx_gender_determine(s, name.c_str(), input.c_str(), out), 0) << Error();
+        return out;
       }
       default:
         return "<no run>";
@@ -382,7 +427,7 @@ std::vector<Kind> Kinds() {
            d.SetTokenMatchcodePositions("Family Name", level, 1, 14 - level);
          }
        },
-       NAMES, false},
+       NAMES, true},
       {DEFINITION_STANDARDIZATION, "CA Name", PERSON,
        [](DefinitionImp& d) {
          d.SetEmbeddedParseDefinition("CA Name");
@@ -394,7 +439,7 @@ std::vector<Kind> Kinds() {
          AddToGroup<NodeLibRegexNormalization>(d, GROUP_LIB_REGEX_NORMALIZATION).Library("blanks.rgx");
          d.AddScheme("Given Name", "nicknames", false, true, CASE_NONE);
        },
-       NAMES, false},
+       NAMES, true},
       {DEFINITION_GENDER, "CA Name", PERSON,
        [](DefinitionImp& d) {
          d.SetEmbeddedParseDefinition("CA Name");
@@ -404,7 +449,7 @@ std::vector<Kind> Kinds() {
          d.AddTokenCategory("Given Name", CategoryValue{"MALE", "M"});
          d.AddTokenCategory("Given Name", CategoryValue{"FEMALE", "F"});
        },
-       NAMES, false},
+       NAMES, true},
   };
 }
 
@@ -573,14 +618,6 @@ TEST_F(EditRoundTrip, EveryKindEditedSavedReloadedAndRunByTheEngine) {
   EXPECT_EQ(kb_.LockFiles(), Strings{});
 }
 
-// The engine's match code of input at a sensitivity.
-std::string MatchCode(zx_session_info_* session, const std::string& name, unsigned sensitivity,
-                      const std::string& input) {
-  std::vector<char> code(4200, '\0');
-  EXPECT_GE(zx_match(session, name.c_str(), sensitivity, input.c_str(), code.data()), 0) << input;
-  return code.data();
-}
-
 // The name of the parse definition that the engine's definition of that
 // kind embeds.
 std::string EmbeddedParse(zx_session_info_* session, DefinitionType type, const std::string& name) {
@@ -637,6 +674,7 @@ TEST_F(EditRoundTrip, ARenameAndADeepCopyReachTheEngine) {
   for (const std::string& input : NAMES) {
     copyShown[input] = ObjectResult(*parseCopy, input);
     EXPECT_EQ(copyShown[input], shown_[std::to_string(DEFINITION_PARSE) + " CA Name"][input]) << input;
+    EXPECT_EQ(ObjectResult(*matchCopy, input), shown_[std::to_string(DEFINITION_MATCH) + " CA Name"][input]) << input;
   }
   ASSERT_NO_THROW(zem_->Save());
   ReleaseZem();

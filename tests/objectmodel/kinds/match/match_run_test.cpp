@@ -19,6 +19,7 @@
 #include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
+#include "objectmodel/diagram/LibraryBoxTemplate.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -406,6 +407,35 @@ TEST_F(MatchRunTest, ParsedValuesUpTo1027BytesAndThePoolsRefusal) {
   // Parsed input needs the definition's consent: the engine refuses.
   EXPECT_THROW(Box(*phone_, Map{{"Phone", "555"}}, NODE_MATCHCODE_LAYOUT), ExceptionSingle);
   EXPECT_EQ(ZxbMemPool::liveBlocks(), live);
+}
+
+TEST_F(MatchRunTest, AValidityCheckLooksEachLibraryFileUpOnce) {
+  namespace fs = std::filesystem;
+  const LibraryRow& row = LibraryRowOf(NODE_LIB_PHONETICS);
+  LibrarySettings settings;
+  settings.library = "names.phx";
+  zx_session_info_* s = names_->Session();
+  std::string why;
+  const std::string file = kb_.root() + "/sonvex/names.phx";
+  {
+    const LibraryLookupScope outer;
+    ASSERT_TRUE(LibrarySettingsValid(s, row, settings, why)) << why;
+    fs::rename(file, file + ".away");
+    {
+      // A nested scope answers from the outer one.
+      const LibraryLookupScope inner;
+      EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+    }
+    EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+  }
+  // Outside a scope every check looks again.
+  EXPECT_FALSE(LibrarySettingsValid(s, row, settings, why));
+  EXPECT_EQ(why, "Library file does not exist");
+  std::string whole;
+  EXPECT_FALSE(names_->Valid(whole));
+  fs::rename(file + ".away", file);
+  EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+  EXPECT_TRUE(names_->Valid(whole)) << whole;
 }
 
 // The demonstration knowledge base: EN "Name" (a parse that succeeds) and
