@@ -261,7 +261,19 @@ TEST_F(MatchRunTest, EveryTokenBoxShowsItsStageOfTheRecord) {
       EXPECT_EQ(n->Changed(), flag == 1);
       int words = 0;
       ASSERT_EQ(zx_match_info_filtered_word_count_get_per_vocab(info, t, int(k), &words), 0);
-      EXPECT_EQ(n->FilteredWords().size(), unsigned(words));
+      Strings filtered;
+      for (int w = 0; w < words; ++w) {
+        ASSERT_EQ(zx_match_info_filtered_word_get_per_vocab(s, info, t, int(k), w, text), 0);
+        filtered.push_back(text);
+      }
+      EXPECT_EQ(n->FilteredWords(), filtered);
+      int all = 0;
+      ASSERT_EQ(zx_match_info_token_all_noise_flag_get_per_vocab(info, t, int(k), &all), 0);
+      EXPECT_EQ(n->AllNoise(), all > 0);
+      // "Tree" is a word of the noise vocabulary: not vacuous.
+      if (token == std::string("Given")) {
+        EXPECT_FALSE(filtered.empty());
+      }
     }
     // The groups: the stage's value after its last entry; the flags are the
     // engine's any-matched flags.
@@ -416,7 +428,7 @@ TEST_F(MatchRunTest, AValidityCheckLooksEachLibraryFileUpOnce) {
   settings.library = "names.phx";
   zx_session_info_* s = names_->Session();
   std::string why;
-  const std::string file = kb_.root() + "/sonvex/names.phx";
+  const std::string file = kb_.root() + "/sonvex/names.phx.zem";
   {
     const LibraryLookupScope outer;
     ASSERT_TRUE(LibrarySettingsValid(s, row, settings, why)) << why;
