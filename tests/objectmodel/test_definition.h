@@ -148,7 +148,8 @@ class StandInKind<TVPP::DefinitionStandardization, Self> : public TVPP::Definiti
   }
 };
 
-// Self gives OwnCategories (out) as for a parse definition; no entities.
+// Self gives OwnCategories (out) as for a parse definition and OwnOutput
+// for a string run; no entities, no parsed input.
 template <class Self>
 class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender {
  public:
@@ -157,6 +158,10 @@ class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender 
     static_cast<const Self*>(this)->OwnCategories(out);
   }
   bool ParsedInputAllowed() const override { return false; }
+  TVPP::Output* OutputOfDefinition(const std::string& input) override {
+    return static_cast<Self*>(this)->OwnOutput(input);
+  }
+  TVPP::Output* OutputOfDefinition(const std::map<std::string, std::string>&) override { return nullptr; }
 };
 
 // Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)
