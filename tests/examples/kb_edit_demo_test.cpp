@@ -80,6 +80,10 @@ TEST(KbEditDemo, EditsACopyAndLeavesTheKnowledgeBaseAsItWas) {
                          "ok: the engine's result differs from the shipped definition's",
                          "ok: the reloaded copy shows every edit", "ok: the reloaded copy gives the engine's result"})
     EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), ok), run.lines.end()) << ok << "\n" << all;
+  // The one result README.md quotes.
+  EXPECT_NE(all.find("   zx_standardize(\"My Address\", \"1600 north main street\") -> 1600 N Main St (status 0)\n"),
+            std::string::npos)
+      << all;
   EXPECT_EQ(all.find("FAILED"), std::string::npos) << all;
   EXPECT_TRUE(snapshot(TARVEX_DEMO_KB) == before) << "build/kb changed";
 }
