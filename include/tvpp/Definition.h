@@ -6,6 +6,7 @@
 #ifndef TVPP_DEFINITION_H
 #define TVPP_DEFINITION_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,12 @@ class TVPP_API DefinitionGender : public virtual Definition {
   virtual void AllCategories(std::vector<AbbrevDesc>& out) const = 0;
   // Whether it takes parsed input (a map from token name to value).
   virtual bool ParsedInputAllowed() const = 0;
+  // The entity scoring of input, or of input already parsed into the
+  // definition's tokens (token name to value): the votes of every gender
+  // value and the winning value; the caller owns it (null from a parsed
+  // run that has nothing to show).
+  virtual Output* OutputOfDefinition(const std::string& input) = 0;
+  virtual Output* OutputOfDefinition(const std::map<std::string, std::string>& input) = 0;
 
  protected:
   ~DefinitionGender() = default;

@@ -2,6 +2,7 @@
 // Definition and has a virtual destructor, as the real base does.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ class StandInKind<TVPP::DefinitionStandardization, Self> : public TVPP::Definiti
   bool ParsedInputAllowed() const override { return false; }
 };
 
-// Self gives OwnCategories (out) as for a parse definition; no entities.
+// Self gives OwnCategories (out) as for a parse definition and OwnOutput
+// for a string run; no entities, no parsed input.
 template <class Self>
 class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender {
  public:
@@ -137,6 +139,10 @@ class StandInKind<TVPP::DefinitionGender, Self> : public TVPP::DefinitionGender 
     static_cast<const Self*>(this)->OwnCategories(out);
   }
   bool ParsedInputAllowed() const override { return false; }
+  TVPP::Output* OutputOfDefinition(const std::string& input) override {
+    return static_cast<Self*>(this)->OwnOutput(input);
+  }
+  TVPP::Output* OutputOfDefinition(const std::map<std::string, std::string>&) override { return nullptr; }
 };
 
 // Self gives OwnCategories and OwnOutput as above, and OwnEntities (out)

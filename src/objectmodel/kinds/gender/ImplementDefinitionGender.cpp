@@ -29,6 +29,22 @@ const LimitRow LIMITS[] = {
     {NODE_LIB_VOCAB, 1, ~0u},
 };
 
+// The boxes a run answers besides the head (GenderRun.cpp).
+const NodeType RUN_TYPES[] = {NODE_DEFINITION_EMBEDDED_PARSE,
+                              NODE_LIB_CHOP,
+                              GROUP_LIB_CHOP,
+                              NODE_NORMALIZATION_UPPERCASE,
+                              NODE_LIB_REGEX_NORMALIZATION,
+                              GROUP_NORMALIZATION,
+                              GROUP_LIB_REGEX_NORMALIZATION,
+                              NODE_LIB_VOCAB,
+                              GROUP_LIB_VOCAB,
+                              NODE_LIB_REGEX_CATEGORIZATION,
+                              GROUP_LIB_REGEX_CATEGORIZATION,
+                              GROUP_CATEGORIZATION,
+                              GROUP_TOKEN_GENDER,
+                              NODE_ENTITY_SCORING};
+
 const TokenCountRow COUNTS[] = {
     {NODE_LIB_REGEX_CATEGORIZATION, zx_aaaaqq},
 };
@@ -50,7 +66,7 @@ const KindTraits DefinitionGenderImp::TRAITS = {
     Table(LIMITS),
     {},  // GetCount is the kind's own
     {},  // AllLibraries is the row's
-    {},  // the runs come with their own builders
+    Table(RUN_TYPES),
     {},
     {},
 };

@@ -61,6 +61,21 @@ class DefinitionGenderImp final : public TokenRowKind<DefinitionGenderImp, Defin
 
   void AllLibraries(LibraryFiles& out) const override { RowLibraries(out); }
 
+  // ---- runs (GenderRun.cpp) ----
+  // The Output of one box (index: a library's position in its group; token:
+  // the token group's) from one engine run, owned by the caller.  A string
+  // run answers a box with nothing to show with the input unchanged, a
+  // parsed run with null; both answer the head with null, a parsed run the
+  // embedded-parse box too.  While the last run's embedded parse found no
+  // solution, the per-token boxes throw ExceptionSingle "No processing was
+  // done in this token as no parse solution was found".  A parsed value
+  // longer than a token's 1,027 bytes: ExceptionInvalidInput "Token value is
+  // too long: <token>" before the engine runs.
+  Output* Run(const std::string& input, const NodeType& type, unsigned index, const std::string& token) override;
+  Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
+  Output* OutputOfDefinition(const std::string& input) override;
+  Output* OutputOfDefinition(const ParsedInput& input) override;
+
   // ---- tokens ----
   // Refused with ExceptionConstraintViolated "Parse definition not set"
   // while the embedded-parse box is not valid; the engine is not touched.
@@ -122,6 +137,13 @@ class DefinitionGenderImp final : public TokenRowKind<DefinitionGenderImp, Defin
   void GetCategories(std::vector<AbbrevDesc>& out, unsigned) const override;
 
  private:
+  // The box of type from a filled record; result is the run's answer.
+  Output* RunHelper(const NodeType& type, unsigned token, unsigned index, zx_gender_info* info,
+                    const std::string& result) const;
+
+  // Set by a run whose embedded parse found no solution, cleared by the next.
+  bool noSolution_ = false;
+
   // The slots that change what every group shows are const for the boxes
   // that call them; the groups are this object's own.
   void OthersFollow(const std::string& token) const {

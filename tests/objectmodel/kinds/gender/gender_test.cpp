@@ -112,9 +112,8 @@ TEST_F(GenderTest, StoredRowAndSlots) {
   gender_->SetEmbeddedParseDefinition("Names");  // the same name: nothing changes
   EXPECT_EQ(Row(*gender_), "Given+ Family+ Prefix- Middle- Suffix- ");
 
-  // The generated slot check: every slot the list names the kind in, but
-  // the runs, which come with the gender run.
-  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*gender_, DEFINITION_GENDER), (Strings{"203 Run", "204 Run"}));
+  // The generated slot check: every slot the list names the kind in.
+  EXPECT_TRUE(tvpptest::SlotsAnsweredAgainstTheList(*gender_, DEFINITION_GENDER).empty());
 }
 
 TEST_F(GenderTest, ANewDefinitionHasTheDefaultEntitiesAndNoTokenUntilSwitchedOn) {
