@@ -193,7 +193,7 @@ std::vector<Sample> Samples() {
   return {
       {TVPP::DEFINITION_PARSE, "Name", "Dr. Mary Ann Jones", RunOf<TVPP::DefinitionParse>(Pairs)},
       {TVPP::DEFINITION_MATCH, "Name", "Dr. Mary Ann Jones", nullptr},
-      {TVPP::DEFINITION_GENDER, "Name", "Dr. Mary Ann Jones", nullptr},
+      {TVPP::DEFINITION_GENDER, "Name", "Dr. Mary Ann Jones", RunOf<TVPP::DefinitionGender>(Entity)},
       {TVPP::DEFINITION_STANDARDIZATION, "Name", "dr mary ann jones", nullptr},
       {TVPP::DEFINITION_ANALYSIS, "Shape", "(217) 555-0123", RunOf<TVPP::DefinitionAnalysis>(Text)},
       {TVPP::DEFINITION_EXTRACTION, "Contact",

@@ -70,7 +70,7 @@ std::vector<KindRun> Runs() {
          char code[ZX_TOKEN_VALUE_SIZE];
          return zx_match(e.session, name, 85, input, code);
        }},
-      {"gender", DEFINITION_GENDER, "Name", "Dr. Mary Ann Jones", nullptr,
+      {"gender", DEFINITION_GENDER, "Name", "Dr. Mary Ann Jones", Outputs<DefinitionGender>(),
        [](EngineSide& e, const char* name, const char* input) {
          char gender[ZX_GENDER_VALUE_SIZE];
          return zx_gender_determine(e.session, name, input, gender);
