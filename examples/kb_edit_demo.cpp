@@ -182,6 +182,12 @@ std::string Entity(const TVPP::Output& out) {
   return entity ? entity->ResultText() : std::string();
 }
 
+// A match code at the engine's default sensitivity.
+std::string MatchAt85(Definition& definition, const std::string& input) {
+  return Owned<TVPP::OutputNodeSubstitution>(dynamic_cast<TVPP::DefinitionMatch&>(definition).OutputOfDefinition(input, 85),
+                                              Text);
+}
+
 struct Sample {
   DefinitionType type;
   const char* definition;
@@ -192,9 +198,9 @@ struct Sample {
 std::vector<Sample> Samples() {
   return {
       {TVPP::DEFINITION_PARSE, "Name", "Dr. Mary Ann Jones", RunOf<TVPP::DefinitionParse>(Pairs)},
-      {TVPP::DEFINITION_MATCH, "Name", "Dr. Mary Ann Jones", nullptr},
+      {TVPP::DEFINITION_MATCH, "Name", "Dr. Mary Ann Jones", MatchAt85},
       {TVPP::DEFINITION_GENDER, "Name", "Dr. Mary Ann Jones", RunOf<TVPP::DefinitionGender>(Entity)},
-      {TVPP::DEFINITION_STANDARDIZATION, "Name", "dr mary ann jones", nullptr},
+      {TVPP::DEFINITION_STANDARDIZATION, "Name", "dr mary ann jones", RunOf<TVPP::DefinitionStandardization>(Text)},
       {TVPP::DEFINITION_ANALYSIS, "Shape", "(217) 555-0123", RunOf<TVPP::DefinitionAnalysis>(Text)},
       {TVPP::DEFINITION_EXTRACTION, "Contact",
        "Dr. Jane Q. Smith, 1600 N Main St, IL 62701, (217) 555-0123, jane.smith@example.com",

@@ -65,7 +65,12 @@ std::vector<KindRun> Runs() {
          int count = 0;
          return zx_aaaagz(e.session, name, input, tokens.data(), &count);
        }},
-      {"match", DEFINITION_MATCH, "Name", "Dr. Mary Ann Jones", nullptr,
+      {"match", DEFINITION_MATCH, "Name", "Dr. Mary Ann Jones",
+       [](Definition& definition, const char* input) {
+         std::unique_ptr<Output> output(dynamic_cast<DefinitionMatch&>(definition).OutputOfDefinition(input, 85));
+         benchmark::DoNotOptimize(output.get());
+         return true;
+       },
        [](EngineSide& e, const char* name, const char* input) {
          char code[ZX_TOKEN_VALUE_SIZE];
          return zx_match(e.session, name, 85, input, code);
@@ -75,7 +80,8 @@ std::vector<KindRun> Runs() {
          char gender[ZX_GENDER_VALUE_SIZE];
          return zx_gender_determine(e.session, name, input, gender);
        }},
-      {"standardization", DEFINITION_STANDARDIZATION, "Address", "1600 north main street", nullptr,
+      {"standardization", DEFINITION_STANDARDIZATION, "Address", "1600 north main street",
+       Outputs<DefinitionStandardization>(),
        [](EngineSide& e, const char* name, const char* input) {
          char standard[ZX_TOKEN_VALUE_SIZE];
          return zx_standardize(e.session, name, input, standard);

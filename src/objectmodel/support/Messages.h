@@ -50,7 +50,6 @@ inline constexpr char MSG_LIBRARY_FILE_MISSING[] = "Library file does not exist"
 // ExceptionInvalidInput.
 inline constexpr char MSG_NODE_TYPE_NOT_VALID[] = "Node type is not valid for this definition";
 inline constexpr char MSG_TOKEN_NOT_IN_USE[] = "Token is not in use";
-inline constexpr char MSG_TOKEN_VALUE_TOO_LONG[] = "Token value is too long";  // + ": " + token
 inline constexpr char MSG_CASE_MISMATCH[] = "Output case of case definition does not match case of token";
 inline constexpr char MSG_LOCALE_NOT_SUPPORTED[] = "Locale not supported";  // + ": " + ISO code
 inline constexpr char MSG_INVALID_DEFINITION_TYPE[] = "Invalid definition type";

@@ -391,7 +391,7 @@ Output* DefinitionGenderImp::Run(const ParsedInput& input, const NodeType& type,
   for (const std::string& name : names) {
     const auto entry = input.find(name);
     if (entry != input.end() && entry->second.size() > VALUE_MAX)
-      throw ExceptionInvalidInputImp(SOURCE, std::string(MSG_TOKEN_VALUE_TOO_LONG) + ": " + name);
+      throw ExceptionInvalidInputImp(SOURCE, std::string(MSG_TOKEN_VALUE_TOO_LONG) + name);
   }
   const int n = static_cast<int>(names.size());
   auto* tokens = static_cast<zx_token_*>(run.Tokens(static_cast<unsigned>(names.size() * sizeof(zx_token_))));
