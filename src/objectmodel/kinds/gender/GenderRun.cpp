@@ -4,15 +4,14 @@
 // it and on vocabulary 0, the groups on their last box.  found carries,
 // between the vocabulary and match-regexlib boxes of one token, whether any
 // of them gave a word a category.
-#include <cstring>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "objectmodel/diagram/ImplementOutputResults.h"
 #include "objectmodel/kinds/RunBuilders.h"
-#include "objectmodel/kinds/RunKit.h"
+#include "objectmodel/kinds/TokenRowRun.h"
 #include "objectmodel/kinds/gender/ImplementDefinitionGender.h"
 #include "objectmodel/support/Messages.h"
 
@@ -25,8 +24,21 @@ constexpr std::size_t TEXT_SIZE = ZX_TOKEN_VALUE_SIZE;  // the record's texts
 constexpr int LIKELIHOOD = 5;                           // the engine's middle level: every gender category
 constexpr int NONE = -1;                                // no regexlib: the uppercased words
 
-// What a value of a parsed-input token holds, its terminator aside.
-constexpr std::size_t VALUE_MAX = sizeof(zx_token_::value) - 1;
+// Boxes whose stage a run on parsed input skips: it answers them null.
+const NodeType NOT_ON_PARSED[] = {NODE_DEFINITION_EMBEDDED_PARSE};
+
+// The token stages did not run when the embedded parse failed (the record's
+// flag: the run answers the default value with status 0 or a warning).
+bool ParseFailed(zx_gender_info* info, bool) {
+  int failed = 0;
+  return zx_aaaaxn(info, &failed) == 0 && failed == 1;
+}
+
+const TokenRunCalls<zx_gender_info> RUN = {zx_aaaasw,
+                                           zx_aaaasx,
+                                           {zx_aaaaqm, zx_aaaaqn, zx_gender_defn_token_key_get_by_name},
+                                           ParseFailed,
+                                           Table(NOT_ON_PARSED)};
 
 using Vocab = std::unique_ptr<OutputNodeLibVocabImp>;
 using Transform = std::unique_ptr<OutputNodeMultiWordTransformImp>;
@@ -81,9 +93,9 @@ class Reader {
       case NODE_LIB_REGEX_NORMALIZATION: return Normalized(t, static_cast<int>(index)).release();
       case GROUP_NORMALIZATION:
       case GROUP_LIB_REGEX_NORMALIZATION: return NormalizationGroup(t, type).release();
-      case NODE_LIB_VOCAB: return Vocabulary(t, static_cast<int>(index), found).release();
+      case NODE_LIB_VOCAB: return Vocabulary(t, index, found).release();
       case GROUP_LIB_VOCAB: return VocabularyGroup(t, found).release();
-      case NODE_LIB_REGEX_CATEGORIZATION: return Match(t, static_cast<int>(index), found).release();
+      case NODE_LIB_REGEX_CATEGORIZATION: return Match(t, index, found).release();
       case GROUP_LIB_REGEX_CATEGORIZATION: return MatchGroup(t, found).release();
       case GROUP_CATEGORIZATION: return Categorization(t, found).release();
       case GROUP_TOKEN_GENDER: return TokenGroup(t).release();
@@ -215,33 +227,40 @@ class Reader {
   }
 
   // Vocabulary v: the entries of vocabularies 0 to v, one per word each;
-  // Changed when vocabulary v itself gave a word a category.
-  Vocab Vocabulary(int t, int v, bool& found) const {
-    if (!Shown(t)) return std::make_unique<OutputNodeLibVocabImp>(false);
-    Vocab out;
-    if (v == 0) {
-      out = std::make_unique<OutputNodeLibVocabImp>(false);
-    } else {
-      out = Vocabulary(t, v - 1, found);
-      found = found || out->Changed();
-    }
+  // Changed when vocabulary v itself gave a word a category.  A v past the
+  // record's vocabularies gives the engine's range failure (none without
+  // words).
+  Vocab Vocabulary(int t, unsigned v, bool& found) const {
+    auto out = std::make_unique<OutputNodeLibVocabImp>(false);
+    if (!Shown(t)) return out;
     const int w = Words(t);
+    if (w == 0) return out;
     const int q = PerToken(zx_gender_info_norm_regexlib_count_get, t);
-    bool changed = false;
-    for (int j = 0; j < w; ++j) {
-      const std::string fuzzy =
-          Text(TEXT_SIZE, [&](char* b) { return zx_gender_info_fuzzy_match_by_token_get(session_, info_, t, j, v, b); });
+    const int vocabularies = PerToken(zx_gender_info_vocab_count_get, t);
+    if (v >= static_cast<unsigned>(vocabularies)) {
       int hits = 0;
-      ZxCheck(session_, zx_gender_info_vocab_cat_by_token_count_get(session_, info_, t, j, v, &hits));
-      const unsigned entry = out->AddWord(LookedUp(t, j, q));
-      for (int h = 0; h < hits; ++h) {
-        std::string value(ZX_GENDER_VALUE_SIZE, '\0');
-        const std::string category = Text(TEXT_SIZE, [&](char* b) {
-          return zx_gender_info_vocab_cat_by_token_get(session_, info_, t, j, h, v, b, &value[0]);
+      ZxCheck(session_, zx_gender_info_vocab_cat_by_token_count_get(session_, info_, t, 0, Clamped(v), &hits));
+    }
+    bool changed = false;
+    for (int level = 0; level <= static_cast<int>(v); ++level) {
+      found = found || changed;
+      changed = false;
+      for (int j = 0; j < w; ++j) {
+        const std::string fuzzy = Text(TEXT_SIZE, [&](char* b) {
+          return zx_gender_info_fuzzy_match_by_token_get(session_, info_, t, j, level, b);
         });
-        if (category.empty()) continue;
-        out->AppendCategory(entry, fuzzy, category, LIKELIHOOD, value.c_str());
-        changed = true;
+        int hits = 0;
+        ZxCheck(session_, zx_gender_info_vocab_cat_by_token_count_get(session_, info_, t, j, level, &hits));
+        const unsigned entry = out->AddWord(LookedUp(t, j, q));
+        for (int h = 0; h < hits; ++h) {
+          std::string value(ZX_GENDER_VALUE_SIZE, '\0');
+          const std::string category = Text(TEXT_SIZE, [&](char* b) {
+            return zx_gender_info_vocab_cat_by_token_get(session_, info_, t, j, h, level, b, &value[0]);
+          });
+          if (category.empty()) continue;
+          out->AppendCategory(entry, fuzzy, category, LIKELIHOOD, value.c_str());
+          changed = true;
+        }
       }
     }
     out->Changed(changed);
@@ -263,15 +282,17 @@ class Reader {
     if (!Shown(t)) return std::make_unique<OutputNodeLibVocabImp>(false);
     const int v = PerToken(zx_gender_info_vocab_count_get, t);
     if (v == 0) return nullptr;
-    Vocab out = Vocabulary(t, v - 1, found);
+    Vocab out = Vocabulary(t, static_cast<unsigned>(v - 1), found);
     out->Changed(found);
     return out;
   }
 
   // Match regexlib k on vocabulary 0's entries: the value each regexlib up
   // to k gave a word, as a category of that word; Changed when one of them
-  // gave any word a value.  Skipped regexlibs show the vocabulary group.
-  Vocab Match(int t, int k, bool& found) const {
+  // gave any word a value.  Skipped regexlibs show the vocabulary group.  A
+  // k past the token's regexlibs gives the engine's range failure (none
+  // without words).
+  Vocab Match(int t, unsigned k, bool& found) const {
     if (!Shown(t)) return std::make_unique<OutputNodeLibVocabImp>(false);
     if (PerToken(zx_gender_info_cat_regexlibs_skipped_by_token_get, t) == 1) {
       Vocab group = VocabularyGroup(t, found);
@@ -279,32 +300,43 @@ class Reader {
       group->Changed(false);
       return group;
     }
-    Vocab out = k == 0 ? FirstVocabulary(t, found) : Match(t, k - 1, found);
-    bool changed = out->Changed();
+    Vocab out = FirstVocabulary(t, found);
     const int w = Words(t);
-    for (int j = 0; j < w; ++j) {
-      const std::string value = Text(ZX_GENDER_VALUE_SIZE, [&](char* b) {
-        return zx_gender_info_cat_regexlib_info_by_token_get(session_, info_, t, j, k, b);
-      });
-      if (value.empty()) continue;
-      if (static_cast<std::size_t>(j) < out->Result().size()) {
-        out->AddCategory(static_cast<unsigned>(j), std::string(), value, LIKELIHOOD);
-      } else {
-        const unsigned entry = out->AddWord(Word(t, j));
-        out->AppendCategory(entry, std::string(), std::string(), LIKELIHOOD, value);
+    if (w == 0) return out;
+    int regexlibs = 0;
+    ZxCheck(session_, zx_aaaaqq(session_, index_, t, &regexlibs));
+    if (k >= static_cast<unsigned>(regexlibs)) Value(t, 0, Clamped(k));
+    bool changed = false;
+    for (int level = 0; level <= static_cast<int>(k); ++level) {
+      for (int j = 0; j < w; ++j) {
+        const std::string value = Value(t, j, level);
+        if (value.empty()) continue;
+        if (static_cast<std::size_t>(j) < out->Result().size()) {
+          out->AddCategory(static_cast<unsigned>(j), std::string(), value, LIKELIHOOD);
+        } else {
+          const unsigned entry = out->AddWord(Word(t, j));
+          out->AppendCategory(entry, std::string(), std::string(), LIKELIHOOD, value);
+        }
+        changed = true;
       }
-      changed = true;
     }
     out->Changed(changed);
     found = found || changed;
     return out;
   }
+  // The value match regexlib k gave word j ("" when it did not match).
+  std::string Value(int t, int j, int k) const {
+    return Text(ZX_GENDER_VALUE_SIZE, [&](char* b) {
+      return zx_gender_info_cat_regexlib_info_by_token_get(session_, info_, t, j, k, b);
+    });
+  }
+  static int Clamped(unsigned i) { return i > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(i); }
 
   Vocab MatchGroup(int t, bool& found) const {
     if (!Shown(t)) return std::make_unique<OutputNodeLibVocabImp>(false);
     int r = 0;
     ZxCheck(session_, zx_aaaaqq(session_, index_, t, &r));
-    if (r > 0) return Match(t, r - 1, found);
+    if (r > 0) return Match(t, static_cast<unsigned>(r - 1), found);
     return FirstVocabulary(t, found);
   }
 
@@ -361,54 +393,28 @@ Output* DefinitionGenderImp::OutputOfDefinition(const ParsedInput& input) {
 
 Output* DefinitionGenderImp::RunHelper(const NodeType& type, unsigned token, unsigned index, zx_gender_info* info,
                                        const std::string& result) const {
-  Reader reader(*this, info, noSolution_, EngineIndex());
+  Reader reader(*this, info, noSolution_.IsSet(), EngineIndex());
   return reader.Box(type, token == ~0u ? -1 : static_cast<int>(token), index, result);
 }
 
 Output* DefinitionGenderImp::Run(const std::string& input, const NodeType& type, unsigned index,
                                  const std::string& token) {
-  noSolution_ = false;
-  RunScope run(*this, type, TRAITS);
+  TokenRowRun<zx_gender_info> run(*this, type, TRAITS, RUN, noSolution_);
   if (!run.Proceed()) return nullptr;
-  zx_gender_info* info = run.MakeRecord<zx_gender_info>(zx_aaaasw, zx_aaaasx);
   char answer[ZX_GENDER_VALUE_SIZE] = {0};
-  ZxCheck(session_, zx_aaaatd(session_, name_.c_str(), input.c_str(), answer, info));
-  int failed = 0;
-  ZxCheck(session_, zx_aaaaxn(info, &failed));
-  noSolution_ = failed == 1;
-  Output* out = run.Keep(RunHelper(type, TokenIndexFromName(token), index, info, answer));
-  if (!out) run.Keep(new OutputNodeSubstitutionImp(input.c_str(), false));
-  return run.Release();
+  run.Ran(zx_aaaatd(session_, name_.c_str(), input.c_str(), answer, run.Info()), HasParseDefinition());
+  std::unique_ptr<Output> out(RunHelper(type, TokenIndexFromName(token), index, run.Info(), answer));
+  if (!out) out = std::make_unique<OutputNodeSubstitutionImp>(input.c_str(), false);
+  return out.release();
 }
 
 Output* DefinitionGenderImp::Run(const ParsedInput& input, const NodeType& type, unsigned index,
                                  const std::string& token) {
-  noSolution_ = false;
-  RunScope run(*this, type, TRAITS);
-  if (!run.Proceed() || type == NODE_DEFINITION_EMBEDDED_PARSE) return nullptr;
-  std::vector<std::string> names;
-  GetTokens(names);
-  for (const std::string& name : names) {
-    const auto entry = input.find(name);
-    if (entry != input.end() && entry->second.size() > VALUE_MAX)
-      throw ExceptionInvalidInputImp(SOURCE, std::string(MSG_TOKEN_VALUE_TOO_LONG) + name);
-  }
-  const int n = static_cast<int>(names.size());
-  auto* tokens = static_cast<zx_token_*>(run.Tokens(static_cast<unsigned>(names.size() * sizeof(zx_token_))));
-  for (int i = 0; i < n; ++i) {
-    const std::string& name = names[static_cast<std::size_t>(i)];
-    ZxCall(session_, zx_gender_defn_token_key_get_by_name, EngineIndex(), name.c_str(), &tokens[i].key);
-    const auto entry = input.find(name);
-    if (entry != input.end()) std::memcpy(tokens[i].value, entry->second.c_str(), entry->second.size() + 1);
-  }
-  zx_gender_info* info = run.MakeRecord<zx_gender_info>(zx_aaaasw, zx_aaaasx);
+  TokenRowRun<zx_gender_info> run(*this, type, TRAITS, RUN, noSolution_, input);
+  if (!run.Proceed()) return nullptr;
   char answer[ZX_GENDER_VALUE_SIZE] = {0};
-  ZxCheck(session_, zx_aaaate(session_, name_.c_str(), tokens, n, answer, info));
-  int failed = 0;
-  ZxCheck(session_, zx_aaaaxn(info, &failed));
-  noSolution_ = failed == 1;
-  run.Keep(RunHelper(type, TokenIndexFromName(token), index, info, answer));
-  return run.Release();
+  run.Ran(zx_aaaate(session_, name_.c_str(), run.Tokens(), run.Count(), answer, run.Info()), HasParseDefinition());
+  return RunHelper(type, TokenIndexFromName(token), index, run.Info(), answer);
 }
 
 }  // namespace TVPP

@@ -19,6 +19,7 @@
 #include "objectmodel/definition/GenderTokens.h"
 #include "objectmodel/diagram/ImplementGroupToken.h"
 #include "objectmodel/kinds/TokenRow.h"
+#include "objectmodel/kinds/TokenRowRun.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
@@ -142,7 +143,7 @@ class DefinitionGenderImp final : public TokenRowKind<DefinitionGenderImp, Defin
                     const std::string& result) const;
 
   // Set by a run whose embedded parse found no solution, cleared by the next.
-  bool noSolution_ = false;
+  NoSolutionFlag noSolution_;
 
   // The slots that change what every group shows are const for the boxes
   // that call them; the groups are this object's own.

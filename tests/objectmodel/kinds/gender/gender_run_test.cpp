@@ -209,6 +209,17 @@ TEST_F(GenderRunTest, VocabularyChainShowsEachVocabularyOnceForEveryWord) {
     EXPECT_EQ(Shown(*group), c.third);
     EXPECT_TRUE(group->Changed());
   }
+  // Past the record's lists: the engine's range failure, however far.
+  const ParsedInput input{{"Given", "Zed"}};
+  for (unsigned index : {3u, ~0u}) {
+    SCOPED_TRACE(index);
+    for (NodeType type : {NODE_LIB_VOCAB, NODE_LIB_REGEX_CATEGORIZATION}) {
+      EXPECT_EQ(WhatOf<ExceptionSingle>([&] { delete gender_->Run(input, type, index, "Given"); }).rfind(
+                    "TV error -2001", 0),
+                0u)
+          << type;
+    }
+  }
 }
 
 TEST_F(GenderRunTest, MatchRegexlibChainKeepsItsFlagAndShowsSkippedTokensAsTheVocabularyGroup) {
