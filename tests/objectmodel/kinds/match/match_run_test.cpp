@@ -19,6 +19,7 @@
 #include "catch_matrix.h"
 #include "engine_session.h"
 #include "kb_fixture.h"
+#include "objectmodel/diagram/LibraryBoxTemplate.h"
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -260,7 +261,19 @@ TEST_F(MatchRunTest, EveryTokenBoxShowsItsStageOfTheRecord) {
       EXPECT_EQ(n->Changed(), flag == 1);
       int words = 0;
       ASSERT_EQ(zx_match_info_filtered_word_count_get_per_vocab(info, t, int(k), &words), 0);
-      EXPECT_EQ(n->FilteredWords().size(), unsigned(words));
+      Strings filtered;
+      for (int w = 0; w < words; ++w) {
+        ASSERT_EQ(zx_match_info_filtered_word_get_per_vocab(s, info, t, int(k), w, text), 0);
+        filtered.push_back(text);
+      }
+      EXPECT_EQ(n->FilteredWords(), filtered);
+      int all = 0;
+      ASSERT_EQ(zx_match_info_token_all_noise_flag_get_per_vocab(info, t, int(k), &all), 0);
+      EXPECT_EQ(n->AllNoise(), all > 0);
+      // "Tree" is a word of the noise vocabulary: not vacuous.
+      if (token == std::string("Given")) {
+        EXPECT_FALSE(filtered.empty());
+      }
     }
     // The groups: the stage's value after its last entry; the flags are the
     // engine's any-matched flags.
@@ -406,6 +419,35 @@ TEST_F(MatchRunTest, ParsedValuesUpTo1027BytesAndThePoolsRefusal) {
   // Parsed input needs the definition's consent: the engine refuses.
   EXPECT_THROW(Box(*phone_, Map{{"Phone", "555"}}, NODE_MATCHCODE_LAYOUT), ExceptionSingle);
   EXPECT_EQ(ZxbMemPool::liveBlocks(), live);
+}
+
+TEST_F(MatchRunTest, AValidityCheckLooksEachLibraryFileUpOnce) {
+  namespace fs = std::filesystem;
+  const LibraryRow& row = LibraryRowOf(NODE_LIB_PHONETICS);
+  LibrarySettings settings;
+  settings.library = "names.phx";
+  zx_session_info_* s = names_->Session();
+  std::string why;
+  const std::string file = kb_.root() + "/sonvex/names.phx.zem";
+  {
+    const LibraryLookupScope outer;
+    ASSERT_TRUE(LibrarySettingsValid(s, row, settings, why)) << why;
+    fs::rename(file, file + ".away");
+    {
+      // A nested scope answers from the outer one.
+      const LibraryLookupScope inner;
+      EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+    }
+    EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+  }
+  // Outside a scope every check looks again.
+  EXPECT_FALSE(LibrarySettingsValid(s, row, settings, why));
+  EXPECT_EQ(why, "Library file does not exist");
+  std::string whole;
+  EXPECT_FALSE(names_->Valid(whole));
+  fs::rename(file + ".away", file);
+  EXPECT_TRUE(LibrarySettingsValid(s, row, settings, why));
+  EXPECT_TRUE(names_->Valid(whole)) << whole;
 }
 
 // The demonstration knowledge base: EN "Name" (a parse that succeeds) and
