@@ -108,7 +108,13 @@ TEST(CatRegexlib, GrammarOwnedVersusPrivate) {
   ASSERT_EQ(cat_regexlib_set(kb.s(), priv, "Nosuch", g, 70, "names.rgx"), 0);
   EXPECT_EQ(priv.grammar_owned, 0u);
   ASSERT_NE(priv.category, nullptr);
-  EXPECT_EQ(priv.category->id, -1);
+  // Registered by name, as a file row without a grammar is (below): the same
+  // category before and after a save.
+  EXPECT_GE(priv.category->id, 0);
+  cat_regexlib unbound;
+  ASSERT_EQ(cat_regexlib_set(kb.s(), unbound, "nosuch", -1, 70, "names.rgx"), 0);
+  EXPECT_EQ(unbound.grammar_owned, 0u);
+  EXPECT_EQ(unbound.category->id, priv.category->id);
   EXPECT_EQ(cat_regexlib_set(kb.s(), priv, "Nosuch", g, 95, "names.rgx"), -7000);
   EXPECT_EQ(priv.likelihood, 70);  // unchanged
 
@@ -122,6 +128,11 @@ TEST(CatRegexlib, GrammarOwnedVersusPrivate) {
   EXPECT_EQ(from_file.category, nullptr);
   EXPECT_EQ(from_file.grammar_owned, 1u);
   cat_regexlib_free(kb.s(), from_file, false);
+  cat_regexlib unbound_from_file;
+  ASSERT_EQ(cat_regexlib_row_read(kb.s(), *rows, 0, unbound_from_file, -1), 0);
+  EXPECT_EQ(unbound_from_file.category->id, unbound.category->id);
+  cat_regexlib_free(kb.s(), unbound_from_file, false);
+  cat_regexlib_free(kb.s(), unbound, false);
 
   int32_t rx = kb.regexlib_slot("names");
   EXPECT_EQ(kb.regexlib_uses(rx), 2);

@@ -433,6 +433,26 @@ TEST(ParseDefnGrammar, RootAndEntriesFollowByNameAndTheOldGrammarGoes) {
   EXPECT_STREQ(xml_property_get(kb.s(), *d, "Sought Category"), "ADDR");
 }
 
+// An entry whose category had no record of the grammar (added before the
+// grammar was set, or kept through a grammar without it) binds to the
+// category of the grammar set next, as a file read would bind it.
+TEST(ParseDefnGrammar, EntriesWithoutTheirCategoryBindToTheNextGrammar) {
+  ParseKb kb;
+  put_grammar(kb, "addr2.gmr", {"NUM", "WORD", "ADDR"});
+  put_grammar(kb, "addr3.gmr", {"NUM", "WORD", "STREET", "ADDR"});
+  ASSERT_EQ(kb.read_fixture(), 0);
+  ASSERT_EQ(parse_defn_grammar_set(*kb.s(), kb.parse(0), "addr2.gmr"), 0);
+  parse_defn_part& p = kb.part(0);
+  ASSERT_EQ(p.cat_regexlibs[1].grammar_owned, 0u);  // STREET: not in addr2
+
+  ASSERT_EQ(parse_defn_grammar_set(*kb.s(), kb.parse(0), "addr3.gmr"), 0);
+  grammar_slot* slot = nullptr;
+  ASSERT_EQ(grammar_slot_get(kb.s(), p.grammar, &slot), 0);
+  EXPECT_EQ(p.cat_regexlibs[1].category, &grammar_category_find(*slot->lib, "STREET")->record);
+  EXPECT_EQ(p.cat_regexlibs[1].grammar_owned, 1u);
+  EXPECT_EQ(p.cat_regexlibs[0].category, &grammar_category_find(*slot->lib, "WORD")->record);
+}
+
 // ---- no-solution entries follow their tokens ----
 
 TEST(ParseDefnTokens, DeleteAndRearrangeCarryNoSolutionEntries) {

@@ -249,10 +249,11 @@ int cat_regexlib_set(zx_session_info_* s, cat_regexlib& e, const char* category,
     e.category = g;
     e.grammar_owned = 1;
   } else {
+    // Registered by name as the file reader does, so that a grammar's
+    // category of that name is the same category.
     e.category = new category_record;
-    str_copy_bounded(e.category->name, e.name.c_str(), sizeof e.category->name);
-    e.category->id = -1;
     e.grammar_owned = 0;
+    if (int rc = category_register(s, *e.category, e.name.c_str(), "")) return rc;
   }
   e.likelihood = likelihood;
   int32_t index = -1;

@@ -169,19 +169,6 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
 
 namespace {
 
-// The engine loads a scheme named without its extension as "<name>.sch"
-// ("x.sch", or "x.sch" with a storage extension, is taken as it is), so a
-// scheme box also looks for the file the engine will open.
-std::string SchemeFileName(const std::string& name) {
-  auto endsWith = [&](std::size_t end) { return end >= 4 && name.compare(end - 4, 4, ".sch") == 0; };
-  if (endsWith(name.size()) || (name.size() >= 4 && endsWith(name.size() - 4))) return name;
-  return name + ".sch";
-}
-
-}  // namespace
-
-namespace {
-
 // The answers of the live LibraryLookupScope: (file, vault) -> found.
 using LookupAnswers = std::map<std::pair<std::string, int>, bool>;
 thread_local LookupAnswers* lookupAnswers = nullptr;

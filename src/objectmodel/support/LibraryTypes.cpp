@@ -20,4 +20,10 @@ const LibraryTypeInfo* LibraryTypeInfoOf(LibraryType type) {
   return t < NUM_LIBRARY_TYPES ? &LIBRARY_TYPES[t] : nullptr;
 }
 
+std::string SchemeFileName(const std::string& name) {
+  auto endsWith = [&](std::size_t end) { return end >= 4 && name.compare(end - 4, 4, ".sch") == 0; };
+  if (endsWith(name.size()) || (name.size() >= 4 && endsWith(name.size() - 4))) return name;
+  return name + ".sch";
+}
+
 }  // namespace TVPP

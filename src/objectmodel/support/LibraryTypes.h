@@ -4,6 +4,8 @@
 // used when a copied library file is opened for editing.
 #pragma once
 
+#include <string>
+
 #include "tvpp/Enums.h"
 
 namespace TVPP {
@@ -19,5 +21,10 @@ struct LibraryTypeInfo {
 
 // Null for a number that names no library type.
 const LibraryTypeInfo* LibraryTypeInfoOf(LibraryType type);
+
+// The file the engine opens for a scheme named without its extension:
+// "<name>.sch" ("x.sch", or "x.sch" with a storage extension, as it is).
+// Whoever looks for a scheme's file tries the name as given first, then this.
+std::string SchemeFileName(const std::string& name);
 
 }  // namespace TVPP

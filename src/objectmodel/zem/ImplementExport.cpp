@@ -207,7 +207,10 @@ void ZemImp::ExportPlan(const std::string& folder, ExportWork& work) const {
     const LibraryTypeInfo* info = LibraryTypeInfoOf(library.first);
     if (!info) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LIBRARY_FILE_MISSING, library.second));
     std::string full(PATH_BUFFER_SIZE, '\0');
-    const int status = zx_file_exists(session_, library.second.c_str(), info->vault ? 1 : 0, &full[0]);
+    int status = zx_file_exists(session_, library.second.c_str(), info->vault ? 1 : 0, &full[0]);
+    // A scheme named without its extension: the file the engine loads.
+    if (status == -1 && library.first == LIBRARY_SCHEME)
+      status = zx_file_exists(session_, SchemeFileName(library.second).c_str(), 0, &full[0]);
     if (status == -1) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LIBRARY_FILE_MISSING, library.second));
     ZxCheck(session_, status);
     full.resize(full.find('\0'));

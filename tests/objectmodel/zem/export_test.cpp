@@ -239,6 +239,17 @@ TEST_F(ExportTest, LibrariesAreCopiedUnderTheirStoredNames) {
   EXPECT_EQ(ReadFile(folder_ + "/Plan.zem"), "bytes of Plan.zem");
 }
 
+// A scheme named without its extension is the file the engine loads for it.
+TEST_F(ExportTest, ASchemeNamedWithoutItsExtensionIsCopiedFromTheFileTheEngineLoads) {
+  Library("scheme", "plan.sch.zem");
+  Parse* p = Make<Parse>(en_, "Name Parse");
+  p->libraries = {{"plan", LIBRARY_SCHEME}};
+  Export({}, {p});
+  EXPECT_EQ(libraries_, (std::map<std::string, LibraryType>{{"plan", LIBRARY_SCHEME}}));
+  EXPECT_EQ(Listing(folder_), (Strings{"en.loc.zem", "plan.sch.zem"}));
+  EXPECT_EQ(ReadFile(folder_ + "/plan.sch.zem"), "bytes of plan.sch.zem");
+}
+
 TEST_F(ExportTest, TheSessionKeepsItsCurrentLocale) {
   int before = -1;
   ASSERT_EQ(zx_locale_set(zem_->Session(), engbr_->Code()), 0);

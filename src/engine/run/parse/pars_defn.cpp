@@ -128,12 +128,14 @@ int parse_defn_grammar_set(zx_session_info_& s, defn_record& r, const char* name
   std::vector<std::unique_ptr<category_record>> own(p->cat_regexlibs.size());
   for (size_t i = 0; i < p->cat_regexlibs.size(); ++i) {
     const cat_regexlib& e = p->cat_regexlibs[i];
-    if (!e.grammar_owned) continue;
+    // An entry made while no grammar (or another one) had its category
+    // binds to the new grammar's category of that name too.
     grammar_category* c = now ? grammar_category_find(*now, e.name.c_str()) : nullptr;
     if (c) {
       found[i] = &c->record;
       continue;
     }
+    if (!e.grammar_owned) continue;
     own[i].reset(fault_hit() ? nullptr : new (std::nothrow) category_record);
     int rc = own[i] ? category_register(&s, *own[i], e.name.c_str(), "") : E_NO_MEMORY;
     if (rc < 0) {
@@ -156,9 +158,14 @@ int parse_defn_grammar_set(zx_session_info_& s, defn_record& r, const char* name
   p->root_name.clear();
   for (size_t i = 0; i < p->cat_regexlibs.size(); ++i) {
     cat_regexlib& e = p->cat_regexlibs[i];
-    if (!e.grammar_owned) continue;
-    e.category = found[i] ? found[i] : own[i].release();
-    e.grammar_owned = found[i] ? 1 : 0;
+    if (found[i]) {
+      if (!e.grammar_owned) delete e.category;
+      e.category = found[i];
+      e.grammar_owned = 1;
+    } else if (e.grammar_owned) {
+      e.category = own[i].release();
+      e.grammar_owned = 0;
+    }
   }
   return 0;
 }
