@@ -11,6 +11,7 @@
 #include "engine/core/sess.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/library/grammar/gram.h"
+#include "engine/library/grammar/gram_shape.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/run/extract/extr_info.h"
 #include "engine/run/morph/morph.h"
@@ -232,6 +233,47 @@ struct run {
     return 0;
   }
 
+  // The shape of the pattern's grammar below its root for the parser the
+  // composite picks for this cluster (null: none to go by).  The chart
+  // parser matches words to categories without rules only; the others may
+  // take a word for any of its categories.
+  const grammar_shape* shape_of(parser_object& composite) {
+    parser_object* chosen = &composite;
+    if (!composite.loaded) return nullptr;  // the parse reports it
+    if (composite.type == PARSER_COMPOSITE)
+      if (parser_composite_choose(s, composite, word_categories_word_count(*cats), &chosen) || !chosen)
+        return nullptr;
+    const bool anywhere = chosen->type != PARSER_CHART;
+    const grammar* g = parser_grammar(*chosen);
+    const grammar_category* root = chosen->root_category;
+    if (!g || !root) return nullptr;
+    extract_workspace::shape_entry* e = nullptr;
+    for (extract_workspace::shape_entry& x : ws.shapes)
+      if (x.serial == g->serial && x.root == root && x.words_anywhere == anywhere) e = &x;
+    if (e && e->edits == g->edits) return &e->shape;
+    if (!e) {
+      ws.shapes.emplace_back();
+      e = &ws.shapes.back();
+      e->root = root;
+      e->words_anywhere = anywhere;
+    }
+    e->serial = 0;  // unusable until made
+    e->edits = g->edits;
+    grammar_shape_make(*root, anywhere, e->shape);
+    e->serial = g->serial;
+    return &e->shape;
+  }
+
+  // Per analysed word, what it can be in the shape's derivations.
+  void shape_bits(const grammar_shape& shape, int32_t m, uint8_t* bits) const {
+    for (int32_t w = 0; w < m; ++w) {
+      bits[w] = 0;
+      const word_cat_list* l = cats->lists[w];
+      for (int32_t j = 0; l && j < l->count; ++j)
+        if (const category_record* c = l->entries[j].category) bits[w] |= grammar_shape_bits(shape, c->id);
+    }
+  }
+
   // Tries pattern k on the cluster's m analysed words.
   int trial(int32_t k, int32_t m, bool* matched, int32_t* first, int32_t* last) {
     *matched = false;
@@ -242,8 +284,19 @@ struct run {
     if (m == 0) return 0;
     const bool phrase = P.mode == EXTRACTION_PHRASE;
     if (grammar_category_has_rules(*P.parser->root_category)) {
+      const grammar_shape* shape = ws.skip_spans ? shape_of(*P.parser) : nullptr;
+      uint8_t bits[EXTRACT_CLUSTER_MAX];
+      if (shape) shape_bits(*shape, m, bits);
       for (int32_t i = 0; i < m; ++i) {
-        for (int32_t j = m - 1; j >= i; --j) {
+        int32_t top = m - 1;  // the last end to try
+        if (shape) {
+          if (!(bits[i] & SHAPE_FIRST)) continue;
+          const int64_t most = int64_t{i} + shape->max_words - 1;
+          top = i;
+          while (top + 1 < m && top + 1 <= most && (bits[top + 1] & SHAPE_ANY)) ++top;
+        }
+        for (int32_t j = top; j >= i; --j) {
+          if (shape && (!(bits[j] & SHAPE_LAST) || j - i + 1 < shape->min_words)) continue;
           solution_list_release(ws.solutions);
           if (int rc = parser_run(s, *P.parser, *cats, i, j, ws.solutions); rc < 0) return rc;
           if (!solution_list_nonempty(ws.solutions)) continue;
