@@ -7,6 +7,7 @@
 //   and with a result record, the same lines in the same order; the
 //   counters give per-token precision and recall over the whole set (the
 //   same in both, which the benchmark checks) and heap allocations per run.
+// - EXTR_RUN_DUMP and EXTR_RUN_ROUNDS: see the fixture.
 // - Worst32/record:0 and 1: one line of 32 names and street words, one
 //   cluster in which the name and address patterns parse span after
 //   overlapping span, then the smaller clusters left over: time per run,
@@ -129,6 +130,18 @@ struct fixture {
     std::mt19937 rng(20261215);
     for (int i = 0; i < 3000; ++i) set.push_back(make_line(rng));
     if (const char* path = std::getenv("EXTR_RUN_DUMP")) dump(s, path);
+    // EXTR_RUN_ROUNDS=N runs the set N times and ends the program: the
+    // difference of two counts of instructions (N and N + 1) is what one
+    // warm pass over the set costs.
+    if (const char* rounds = std::getenv("EXTR_RUN_ROUNDS")) {
+      std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+      for (long r = std::atol(rounds); r > 0; --r)
+        for (const line& l : set) {
+          int count = 0;
+          check(zx_extract(s, "Contact", l.text.c_str(), tokens.data(), &count) >= 0, "run");
+        }
+      std::exit(0);
+    }
   }
   ~fixture() { zx_close(s); }
 };

@@ -119,12 +119,19 @@ void grammar_shape_make(const grammar_category& c, bool words_anywhere, grammar_
   sorted_ids(r.cats, any, out.any);
   sorted_ids(r.cats, first[0], out.first);
   sorted_ids(r.cats, last[0], out.last);
+  out.bits_by_id.clear();
+  out.id_base = 0;
+  if (!out.any.empty() && int64_t{out.any.back()} - out.any.front() < 65536) {
+    out.id_base = out.any.front();
+    out.bits_by_id.assign(static_cast<size_t>(out.any.back() - out.any.front()) + 1, 0);
+    for (int32_t id : out.any) out.bits_by_id[static_cast<size_t>(id - out.id_base)] = grammar_shape_bits_search(out, id);
+  }
   out.min_words = least[0] >= CAP ? GRAMMAR_SHAPE_UNBOUNDED : static_cast<int32_t>(std::min<int64_t>(least[0], INT32_MAX - 1));
   out.max_words = unbounded || most[0] >= CAP ? GRAMMAR_SHAPE_UNBOUNDED
                                               : static_cast<int32_t>(std::min<int64_t>(most[0], INT32_MAX - 1));
 }
 
-uint8_t grammar_shape_bits(const grammar_shape& shape, int32_t id) {
+uint8_t grammar_shape_bits_search(const grammar_shape& shape, int32_t id) {
   if (!std::binary_search(shape.any.begin(), shape.any.end(), id)) return 0;
   uint8_t bits = SHAPE_ANY;
   if (std::binary_search(shape.first.begin(), shape.first.end(), id)) bits |= SHAPE_FIRST;
