@@ -148,9 +148,10 @@ struct fixture {
 
 // EXTR_RUN_DUMP=FILE writes, for 20,000 lines of the kind above, 500 lines
 // of up to 1,000 bytes and the worst line, each run with the chart and with
-// the LR parser: the statuses, tokens and the whole result record (clusters,
-// each pattern's outcome, its solutions' scores and the best one's rule
-// tree), to compare two builds' results line by line.
+// the LR parser, without and with a record: the statuses, tokens and the
+// whole result record (clusters, each pattern's outcome, its solutions'
+// scores and the best one's rule tree), to compare two builds' results line
+// by line.
 void dump_rule(zx_session_info_* s, std::FILE* out, zx_solution_rule* r) {
   char abbr[256] = {0};
   unsigned priority = 0, children = 0;
@@ -189,6 +190,11 @@ void dump(zx_session_info_* s, const char* path) {
     check(zx_parse_opt_params_input_length_override_set(s, length) == 0, "input length");
     for (const std::string& l : lines) {
       int count = 0;
+      // Without a record first, then with one.
+      const int plain = zx_extract(s, "Contact", l.c_str(), tokens.data(), &count);
+      std::fprintf(out, "%d|%s|%d|%d", length, l.c_str(), plain, count);
+      for (int t = 0; t < count; ++t) std::fprintf(out, "|%s", tokens[static_cast<size_t>(t)].value);
+      std::fprintf(out, "\n");
       const int rc = zx_extract_with_info(s, "Contact", l.c_str(), tokens.data(), &count, info);
       std::fprintf(out, "%d|%s|%d|%d", length, l.c_str(), rc, count);
       for (int t = 0; t < count; ++t) std::fprintf(out, "|%s", tokens[static_cast<size_t>(t)].value);

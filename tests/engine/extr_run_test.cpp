@@ -282,6 +282,7 @@ std::string rendered(zx_session_info_* s, const char* name, const std::string& t
   int count = 0;
   std::string out = std::to_string(zx_extract_with_info(s, name, text.c_str(), tokens.data(), &count, info));
   for (int t = 0; t < count; ++t) out += std::string("|") + tokens[static_cast<size_t>(t)].value;
+  if (!info) return out;
   int clusters = 0, patterns = 0;
   EXPECT_EQ(zx_extract_info_cluster_count_get(s, info, &clusters), 0);
   int d = -1;
@@ -320,10 +321,11 @@ std::string rendered(zx_session_info_* s, const char* name, const std::string& t
   return out;
 }
 
-// Spans the patterns' grammars rule out are not parsed: every token and the
-// whole record come out as when every span is parsed, with the chart and
-// with the LR parser, on the demonstration "Contact" and on the fixture's
-// "Full" (whose CITY pattern is a phrase).
+// Spans the patterns' grammars rule out are not parsed, and without a record
+// clusters analysed again take the analysis before: every token and the
+// whole record come out as when every span is parsed and every cluster
+// analysed, with the chart and with the LR parser, on the demonstration
+// "Contact" and on the fixture's "Full" (whose CITY pattern is a phrase).
 TEST(ExtractRun, SkippedSpansChangeNothing) {
   const char* const words[] = {"Mary", "John", "Smith", "Jones", "Dr.", "Q.", "J.", "42", "1600", "N", "S",
                                "Main", "Oak", "Elm", "St", "Ave", "Street", "Apt", "7", "Springfield", "Texas",
@@ -355,6 +357,9 @@ TEST(ExtractRun, SkippedSpansChangeNothing) {
         const std::string all = rendered(d.s, d.name, l, info.p);
         ws->skip_spans = true;
         ASSERT_EQ(rendered(d.s, d.name, l, info.p), all) << d.name << " " << length << " " << l;
+        // Without a record, clusters analysed again reuse the analysis before.
+        const std::string plain = rendered(d.s, d.name, l, nullptr);
+        ASSERT_EQ(all.substr(0, all.find('\n')), plain) << d.name << " " << length << " " << l;
         skipped_differ += all.find("cluster") != std::string::npos;
       }
     }

@@ -135,10 +135,18 @@ struct run {
   zx_extract_info* info = nullptr;   // recorded when given
   extract_cluster* cluster = nullptr;  // the info's current cluster
   word_categories* cats = nullptr;
+  word_categories* base = nullptr;  // the last analysis made (cats or before)
   int32_t chopped = 0;  // chopped words taking part
 
+  // Frees the current lists and the last analysis made.
+  void cats_free() {
+    if (cats && cats != base) word_categories_free(&s, cats);
+    if (base) word_categories_free(&s, base);
+    cats = base = nullptr;
+  }
+
   ~run() {
-    if (cats) word_categories_free(&s, cats);
+    cats_free();
     solution_list_release(ws.solutions);
     word_list_release(ws.cluster);
     word_list_release(ws.words);
@@ -387,12 +395,40 @@ struct run {
     return 0;
   }
 
+  // The lists of chopped words p0..q copied from the last analysis made
+  // into new ones in the analysis' arena; false (nothing changed) when a
+  // word of them is not in it.
+  bool analysis_reused(int32_t p0, int32_t q, int32_t* m, int* rc) {
+    *rc = 0;
+    auto* mw = static_cast<morph_workspace*>(s.parts[SP_MORPH_WS]);
+    if (info || !base || !mw || q - p0 + 1 > EXTRACT_CLUSTER_MAX) return false;
+    for (int32_t w = p0; w <= q; ++w)
+      if (ws.analysed_at[w] < 0) return false;
+    if (cats != base) word_categories_free(&s, cats);
+    cats = nullptr;
+    word_list_release(ws.cluster);
+    cluster = nullptr;
+    word_categories* fresh = nullptr;
+    if ((*rc = word_categories_create(&s, &mw->work, &fresh))) return true;
+    cats = fresh;
+    for (int32_t w = p0; w <= q; ++w) {
+      const word_cat_list* from = base->lists[ws.analysed_at[w]];
+      word_cat_list* l = nullptr;
+      if ((*rc = word_cat_list_create(&mw->work, &l))) return true;
+      for (int32_t j = 0; from && j < from->count; ++j)
+        if ((*rc = word_cat_list_append(*l, from->entries[j].likelihood, from->entries[j].category))) return true;
+      if ((*rc = word_categories_append(&s, *fresh, nullptr, l))) return true;
+    }
+    *m = q - p0 + 1;
+    for (int32_t i = 0; i < *m; ++i) ws.origin[i] = p0 + i;
+    return true;
+  }
+
   // Analyses chopped words p0..q into the cluster list; m the analysed words.
   int analyse(int32_t p0, int32_t q, int32_t* m) {
-    if (cats) {
-      word_categories_free(&s, cats);
-      cats = nullptr;
-    }
+    int reuse_rc = 0;
+    if (analysis_reused(p0, q, m, &reuse_rc)) return reuse_rc;
+    cats_free();
     word_list_release(ws.cluster);
     cluster = nullptr;
     if (info) {
@@ -407,6 +443,7 @@ struct run {
       return rc;
     if (cluster)
       if (int rc = cluster->words.copy_from(ws.cluster, info->tokens)) return rc;
+    base = cats;
     *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
     // The analysis keeps each word's normalized text by its chopped position;
     // words normalized to nothing left the list, so the kept ones map back
@@ -416,6 +453,8 @@ struct run {
     for (int32_t k = 0; k < n && i < *m; ++k)
       if (!mw || mw->slots[k][0]) ws.origin[i++] = p0 + k;
     for (; i < *m; ++i) ws.origin[i] = p0 + i;
+    std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
+    for (i = 0; i < *m; ++i) ws.analysed_at[ws.origin[i]] = i;
     return 0;
   }
 
@@ -487,6 +526,7 @@ int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extrac
     if (int rc = extract_info_chopped_set(*info, ws.words)) return rc;
   r.chopped = std::min(word_list_count(ws.words), EXTRACT_WORDS_MAX);
   std::fill(ws.assigned, ws.assigned + EXTRACT_WORDS_MAX, 0u);
+  std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
   if (int rc = r.known_words()) return rc;
   if (p.use_parser && p.settings)
     if (int rc = r.clusters()) return rc;

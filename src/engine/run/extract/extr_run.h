@@ -24,6 +24,11 @@
 // Cost: the work area is fixed and reused; a warm run takes nothing from
 // the heap for itself.
 //
+// A word's analysis depends on the word alone, so a cluster analysed again
+// without its covered words takes the other words' category lists from the
+// analysis before (when every word of it was there, and no record is
+// kept: a record holds each analysis as made).
+//
 // Spans that a pattern's grammar cannot derive (a word no terminal of it
 // matches, a first or last word that cannot begin or end a derivation, more
 // or fewer words than a derivation covers) are not parsed: their parse
@@ -96,6 +101,8 @@ struct extract_workspace {
     int32_t token = -1;
   } results[EXTRACT_CLUSTER_MAX];
   int32_t origin[EXTRACT_CLUSTER_MAX] = {0};  // analysed word -> chopped word
+  // Chopped word -> its place in the current analysis (-1: not in it).
+  int32_t analysed_at[EXTRACT_WORDS_MAX] = {0};
   // Search scratch (sized once to the largest cluster's matches).
   std::vector<int64_t> dp;
   std::vector<int32_t> next;
