@@ -300,6 +300,9 @@ void Extract(benchmark::State& state) {
   state.counters["P_all"] = static_cast<double>(right) / static_cast<double>(std::max(1L, right + wrong));
   state.counters["R_all"] = static_cast<double>(right) / static_cast<double>(std::max(1L, right + missed));
   state.counters["allocs_per_run"] = runs ? static_cast<double>(allocations) / static_cast<double>(runs) : 0;
+  double bytes = 0;
+  for (const line& l : f.set) bytes += static_cast<double>(l.text.size());
+  state.counters["bytes_per_line"] = bytes / static_cast<double>(f.set.size());
   zx_extract_info_free(info);
 }
 
