@@ -7,6 +7,7 @@
 //   and with a result record, the same lines in the same order; the
 //   counters give per-token precision and recall over the whole set (the
 //   same in both, which the benchmark checks) and heap allocations per run.
+// - Extract100: time per line on 1,000 lines of 95 to 105 bytes.
 // - EXTR_RUN_DUMP and EXTR_RUN_ROUNDS: see the fixture.
 // - Worst32/record:0 and 1: one line of 32 names and street words, one
 //   cluster in which the name and address patterns parse span after
@@ -122,6 +123,7 @@ void dump(zx_session_info_* s, const char* path);
 struct fixture {
   zx_session_info_* s = nullptr;
   std::vector<line> set;
+  std::vector<line> set100;  // lines of 95 to 105 bytes
 
   fixture() {
     check(zx_init(&s, TARVEX_DEMO_KB) >= 0, "session");
@@ -129,6 +131,11 @@ struct fixture {
     check(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) >= 0, "ENUSA");
     std::mt19937 rng(20261215);
     for (int i = 0; i < 3000; ++i) set.push_back(make_line(rng));
+    std::mt19937 rng100(100);
+    while (set100.size() < 1000) {
+      line l = make_line(rng100);
+      if (l.text.size() >= 95 && l.text.size() <= 105) set100.push_back(std::move(l));
+    }
     if (const char* path = std::getenv("EXTR_RUN_DUMP")) dump(s, path);
     // EXTR_RUN_ROUNDS=N runs the set N times and ends the program: the
     // difference of two counts of instructions (N and N + 1) is what one
@@ -306,6 +313,23 @@ void Extract(benchmark::State& state) {
   zx_extract_info_free(info);
 }
 
+// Lines of 95 to 105 bytes, without a record: time per line.
+void Extract100(benchmark::State& state) {
+  fixture& f = fx();
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  for (const line& l : f.set100) {
+    int count = 0;
+    check(zx_extract(f.s, "Contact", l.text.c_str(), tokens.data(), &count) >= 0, "run");
+  }
+  size_t at = 0;
+  for (auto _ : state) {
+    int count = 0;
+    benchmark::DoNotOptimize(zx_extract(f.s, "Contact", f.set100[at].text.c_str(), tokens.data(), &count));
+    at = (at + 1) % f.set100.size();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // 32 words (no filler, no scheme word): names and street words in turn, so
 // that every start offers name parses and house numbers offer addresses.
 std::string worst_input() {
@@ -347,6 +371,7 @@ void Worst32(benchmark::State& state) {
 }
 
 BENCHMARK(Extract)->Arg(0)->Arg(1)->ArgName("record");
+BENCHMARK(Extract100);
 BENCHMARK(Worst32)->Arg(0)->Arg(1)->ArgName("record")->Unit(benchmark::kMillisecond);
 
 }  // namespace
