@@ -1,9 +1,11 @@
 // Fuzzes every reader of vault files: the parse with and without decoding
 // (the public load decodes; other readers take the stored texts), in both
 // its forms, the vocabulary built from what was read, and the raw object,
-// which must write back what it read.
+// which must write back what it read; the straight load of a vault agrees
+// with the whole reading.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int encoding = 0;
     if (zx::vault_parse(s, data, size, flags, f, encoding) != 0) continue;
     vocabulary v;
-    zx::vocab_from_file(s, v, f, "fuzz");
+    const int built = zx::vocab_from_file(s, v, f, "fuzz");
     // The load's compact form reads the same vault alike.
     zx::vocab_load load;
     if (zx::vault_parse_load(s, data, size, flags, load, encoding) != 0 || load.words.size() != f.words.size())
@@ -28,6 +30,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vocabulary w;
     zx::vocab_from_file(s, w, load, "fuzz");
     if (w.words.size() != v.words.size()) __builtin_trap();
+    // The straight reading builds the same vocabulary, or leaves the vault to
+    // the whole reading.
+    struct bytes {
+      const uint8_t* p;
+      size_t n;
+    } in{data, size};
+    const auto read_at = [](void* ctx, long long offset, void* buf, size_t want) -> long {
+      const auto& b = *static_cast<const bytes*>(ctx);
+      if (offset < 0 || static_cast<size_t>(offset) > b.n) return -1;
+      const size_t n = want < b.n - static_cast<size_t>(offset) ? want : b.n - static_cast<size_t>(offset);
+      std::memcpy(buf, b.p + offset, n);
+      return static_cast<long>(n);
+    };
+    vocabulary x;
+    const int straight = zx::vault_load_straight(s, static_cast<long long>(size), read_at, &in, flags, x);
+    if (straight == 0) {
+      if (built != 0 || x.words.size() != v.words.size()) __builtin_trap();
+      for (size_t i = 0; i < v.words.size(); ++i)
+        if (std::strcmp(x.words[i].text, v.words[i].text) != 0 ||
+            x.words[i].category_count != v.words[i].category_count)
+          __builtin_trap();
+    } else if (straight != zx::VAULT_DECLINED && built == 0) {
+      __builtin_trap();
+    } else if (!x.words.empty()) {
+      __builtin_trap();
+    }
+    zx::vocab_clear(x);
     zx::vocab_clear(v);
     zx::vocab_clear(w);
   }

@@ -6,6 +6,7 @@
 #ifndef TVPP_DEFINITION_H
 #define TVPP_DEFINITION_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ class TVPP_API DefinitionMatch : public virtual Definition {
 
   // Whether it takes parsed input (a map from token name to value).
   virtual bool ParsedInputAllowed() const = 0;
+  // The match code of input, or of parsed input (token name -> value), at
+  // a sensitivity (50 to 95; lower runs as 50), which the caller owns.
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::string& input, int sensitivity) = 0;
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>& input,
+                                                     int sensitivity) = 0;
 
  protected:
   ~DefinitionMatch() = default;
@@ -93,6 +99,10 @@ class TVPP_API DefinitionStandardization : public virtual Definition {
 
   // Whether it takes parsed input (a map from token name to value).
   virtual bool ParsedInputAllowed() const = 0;
+  // The standard form of input, or of parsed input (token name -> value),
+  // which the caller owns; Changed is always true.
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::string& input) = 0;
+  virtual OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>& input) = 0;
 
  protected:
   ~DefinitionStandardization() = default;

@@ -29,7 +29,10 @@ struct fio_file {
   static constexpr size_t BUF = 65536;
   // Taken on the first buffered read or write: reads of a buffer or more
   // (a whole file at once) and large writes go straight to the descriptor.
+  // Reading a file smaller than BUF takes only the file's size; writing
+  // always has BUF.
   char* buf = nullptr;
+  size_t cap = 0;
   fio_file() = default;
   fio_file(const fio_file&) = delete;
   fio_file& operator=(const fio_file&) = delete;
@@ -99,12 +102,21 @@ bool fill(fio_file* f, bool& error) {
     f->pos = f->len = 0;
   }
   if (f->pos < f->len) return true;
-  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
-    error = true;
-    return false;
+  if (!f->buf) {
+    size_t want = fio_file::BUF;
+    struct stat sb;
+    constexpr size_t LEAST = 4096;
+    if (::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size >= 0 &&
+        static_cast<unsigned long long>(sb.st_size) < fio_file::BUF - LEAST)
+      want = static_cast<size_t>(sb.st_size) + LEAST;  // room for a little growth
+    if (!(f->buf = static_cast<char*>(std::malloc(want)))) {
+      error = true;
+      return false;
+    }
+    f->cap = want;
   }
   for (;;) {
-    ssize_t r = ::read(f->fd, f->buf, fio_file::BUF);
+    ssize_t r = ::read(f->fd, f->buf, f->cap);
     if (r < 0) {
       if (errno == EINTR) continue;
       error = true;
@@ -250,9 +262,14 @@ long fio_putb(fio_file* f, const void* buf, size_t count) {
     if (!settle(f)) return -1;
     f->state = fio_file::WRITING;
   }
-  if (!f->buf && !(f->buf = static_cast<char*>(std::malloc(fio_file::BUF)))) {
-    f->failed = true;
-    return -1;
+  if (f->cap < fio_file::BUF) {
+    char* grown = static_cast<char*>(std::realloc(f->buf, fio_file::BUF));
+    if (!grown) {
+      f->failed = true;
+      return -1;
+    }
+    f->buf = grown;
+    f->cap = fio_file::BUF;
   }
   std::memcpy(f->buf + f->pos, p, count);
   f->pos += count;
@@ -310,6 +327,25 @@ int fio_unlink(const char* path) {
 int fio_rename(const char* from, const char* to) {
   if (!from || !to || !from[0] || !to[0]) return FIO_BAD_ARGUMENT;
   return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
+}
+
+long fio_read_at(fio_file* f, void* buf, size_t size, long long offset) {
+  if (!f || (!buf && size) || offset < 0) return -1;
+  size_t n = 0;
+  while (n < size) {
+    ssize_t r = ::pread(f->fd, static_cast<char*>(buf) + n, size - n, static_cast<off_t>(offset + n));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    n += static_cast<size_t>(r);
+  }
+  return static_cast<long>(n);
+}
+
+long long fio_fsize(fio_file* f) {
+  struct stat sb;
+  if (!f || ::fstat(f->fd, &sb) != 0) return -1;
+  return static_cast<long long>(sb.st_size);
 }
 
 long long fio_size(const char* path) {

@@ -68,6 +68,11 @@ int fio_close(fio_file* f);
 int fio_gets(fio_file* f, char* buf, size_t size);
 // Reads up to size bytes.  Bytes read (0 at end of file), -1 on error.
 long fio_getb(fio_file* f, void* buf, size_t size);
+// Reads up to size bytes at offset, leaving the position and the buffer as
+// they are.  Bytes read (fewer only at end of file), -1 on error.
+long fio_read_at(fio_file* f, void* buf, size_t size, long long offset);
+// Size of the open file, or -1.
+long long fio_fsize(fio_file* f);
 // Writes the text (without terminator) / count bytes.  Bytes written, or -1.
 long fio_puts(fio_file* f, const char* text);
 long fio_putb(fio_file* f, const void* buf, size_t count);

@@ -20,6 +20,7 @@ TEST(BlockPool, SizesAndChunks) {
   }
 
   block_pool* p = zx::block_pool_create(24);
+  EXPECT_EQ(zx::block_pool_chunk_count(p), 0u);  // made with the first block
   std::set<void*> seen;
   for (int i = 0; i < 128; ++i) {
     void* b = zx::block_pool_alloc(p);
@@ -40,9 +41,16 @@ TEST(BlockPool, SizesAndChunks) {
   zx::block_pool_destroy(p);
   zx::block_pool_destroy(nullptr);
 
-  zx::fault_arm(2);  // the first chunk
+  zx::fault_arm(1);
   EXPECT_EQ(zx::block_pool_create(8), nullptr);
   zx::fault_disarm();
+  p = zx::block_pool_create(8);
+  zx::fault_arm(1);  // the first chunk
+  EXPECT_EQ(zx::block_pool_alloc(p), nullptr);
+  zx::fault_disarm();
+  EXPECT_NE(zx::block_pool_alloc(p), nullptr);
+  EXPECT_EQ(zx::block_pool_chunk_count(p), 1u);
+  zx::block_pool_destroy(p);
 }
 
 TEST(Arena, EnableFailureAndReset) {

@@ -209,8 +209,8 @@ long long resident_bytes() {
 
 }  // namespace
 
-// An idle session keeps little resident: its pools are address space until
-// blocks are handed out, and its lock pool comes with its first lock.
+// An idle session keeps little resident: its pools take their chunks with
+// their first blocks, and its lock pool comes with its first lock.
 TEST(Session, TwoHundredIdleSessionsStayWellUnderAHundredMegabytes) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer's allocator pads and shadows every block, so resident size

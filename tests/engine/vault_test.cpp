@@ -1,10 +1,12 @@
 // Vault form of vocabulary files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/errs.h"
 #include "engine/core/fault.h"
 #include "engine/store/file.h"
 #include "engine/library/vocabulary/vocb.h"
@@ -394,42 +396,125 @@ TEST(VaultFiles, ContainerHandleEditsProperties) {
   zx_zem_vlt_file_close(h);
 }
 
-// A load reads a vault into one buffer of texts; the vocabulary built from
-// it is the one built from the file content, word for word: the census-sized
-// family names of the demonstration, and a small vault out of order with a
-// word of two categories.
-TEST(VaultForm, LoadFormBuildsTheSameVocabulary) {
+namespace {
+
+void expect_same_vocabulary(const vocabulary& a, const vocabulary& b) {
+  ASSERT_GT(a.words.size(), 0u);
+  ASSERT_EQ(a.words.size(), b.words.size());
+  ASSERT_EQ(a.categories.size(), b.categories.size());
+  for (size_t c = 0; c < a.categories.size(); ++c) {
+    EXPECT_STREQ(a.categories[c].name, b.categories[c].name);
+    EXPECT_STREQ(a.categories[c].description, b.categories[c].description);
+    EXPECT_EQ(a.categories[c].id, b.categories[c].id);
+  }
+  for (size_t i = 0; i < a.words.size(); ++i) {
+    ASSERT_STREQ(a.words[i].text, b.words[i].text) << i;
+    ASSERT_EQ(a.words[i].category_count, b.words[i].category_count) << a.words[i].text;
+    for (int32_t k = 0; k < a.words[i].category_count; ++k) {
+      EXPECT_EQ(a.words[i].entries[k].category, b.words[i].entries[k].category) << a.words[i].text;
+      EXPECT_EQ(a.words[i].entries[k].likelihood, b.words[i].entries[k].likelihood) << a.words[i].text;
+    }
+  }
+  EXPECT_EQ(a.head.locale.code, b.head.locale.code);
+  EXPECT_STREQ(a.head.locale.iso, b.head.locale.iso);
+  EXPECT_STREQ(a.head.locale.description, b.head.locale.description);
+  EXPECT_STREQ(a.head.notes.vault_name, b.head.notes.vault_name);
+  EXPECT_STREQ(a.head.notes.description, b.head.notes.description);
+  EXPECT_EQ(a.similar != nullptr, b.similar != nullptr);
+}
+
+// Reads a vault held in memory for vault_load_straight.
+long read_from(void* ctx, long long offset, void* buf, size_t size) {
+  const auto& bytes = *static_cast<const std::string*>(ctx);
+  if (offset < 0 || static_cast<size_t>(offset) > bytes.size()) return -1;
+  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(offset));
+  std::memcpy(buf, bytes.data() + offset, n);
+  return static_cast<long>(n);
+}
+
+int load_straight(Session& s, const std::string& bytes, vocabulary& v) {
+  return vault_load_straight(s, static_cast<long long>(bytes.size()), read_from,
+                             const_cast<std::string*>(&bytes), VAULT_CODED, v);
+}
+
+}  // namespace
+
+// Every way a load reads a vault builds the same vocabulary as the file
+// content does, word for word: through one buffer of texts, and straight
+// from the records a window at a time (the census-sized family names cross
+// many windows; the given names hold words of two categories).  A vault out
+// of word order is left to the whole-file reading.
+TEST(VaultForm, LoadFormsBuildTheSameVocabulary) {
   Session s;
   vocab_file unsorted = sample();
   unsorted.words = {{"TREE", 50, "NOUN"}, {"RUN", 90, "VERB"}, {"ASH", 10, "NOUN"}, {"RUN", 70, "NOUN"}};
-  std::string small;
+  std::string small, sorted;
   ASSERT_EQ(vault_format(unsorted, VAULT_CODED, small), 0);
-  std::string family;
+  ASSERT_EQ(vault_format(sample(), VAULT_CODED, sorted), 0);
+  std::string family, given;
   ASSERT_EQ(file_read_all((std::string(TARVEX_DEMO_KB) + "/vocab/family_names.vcb.zmv").c_str(), family), 0);
-  for (const std::string* bytes : {&small, &family}) {
+  ASSERT_EQ(file_read_all((std::string(TARVEX_DEMO_KB) + "/vocab/given_sex.vcb.zmv").c_str(), given), 0);
+  for (const std::string* bytes : {&small, &sorted, &family, &given}) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
     vocab_file f;
     vocab_load load;
     int enc = 0;
     ASSERT_EQ(vault_parse(s, data, bytes->size(), VAULT_CODED, f, enc), 0);
     ASSERT_EQ(vault_parse_load(s, data, bytes->size(), VAULT_CODED, load, enc), 0);
-    vocabulary a, b;
+    vocabulary a, b, c;
     ASSERT_EQ(vocab_from_file(s, a, f, "a"), 0);
     ASSERT_EQ(vocab_from_file(s, b, load, "b"), 0);
-    ASSERT_GT(a.words.size(), 0u);
-    ASSERT_EQ(a.words.size(), b.words.size());
-    ASSERT_EQ(a.categories.size(), b.categories.size());
-    for (size_t c = 0; c < a.categories.size(); ++c) EXPECT_STREQ(a.categories[c].name, b.categories[c].name);
-    for (size_t i = 0; i < a.words.size(); ++i) {
-      ASSERT_STREQ(a.words[i].text, b.words[i].text) << i;
-      ASSERT_EQ(a.words[i].category_count, b.words[i].category_count) << a.words[i].text;
-      for (int32_t k = 0; k < a.words[i].category_count; ++k) {
-        EXPECT_EQ(a.words[i].entries[k].category, b.words[i].entries[k].category) << a.words[i].text;
-        EXPECT_EQ(a.words[i].entries[k].likelihood, b.words[i].entries[k].likelihood) << a.words[i].text;
-      }
+    expect_same_vocabulary(a, b);
+    if (bytes == &small) {
+      EXPECT_EQ(load_straight(s, *bytes, c), VAULT_DECLINED);
+      EXPECT_TRUE(c.words.empty());
+    } else {
+      ASSERT_EQ(load_straight(s, *bytes, c), 0);
+      expect_same_vocabulary(a, c);
     }
-    EXPECT_STREQ(a.head.notes.vault_name, b.head.notes.vault_name);
-    vocab_clear(a);
-    vocab_clear(b);
+    bool two = false;
+    for (const auto& w : c.words) two = two || w.category_count > 1;
+    EXPECT_EQ(two, bytes == &sorted || bytes == &given);
+  }
+}
+
+// Vaults the straight reading does not serve are declined with nothing kept
+// and nothing reported, so that the whole-file reading gives its own answer.
+TEST(VaultForm, StraightLoadDeclinesWhatTheWholeReadingDecides) {
+  Session s;
+  std::string good;
+  ASSERT_EQ(vault_format(sample(), VAULT_CODED, good), 0);
+  vocab_file many = sample();
+  many.words.clear();
+  for (int i = 0; i <= VOCAB_MAX_WORD_CATS; ++i) many.words.push_back({"RUN", 10, i % 2 ? "VERB" : "NOUN"});
+  vocab_file unknown = sample();
+  unknown.words.push_back({"WALK", 30, "ADVERB"});
+  std::string too_many, no_category;
+  ASSERT_EQ(vault_format(many, VAULT_CODED, too_many), 0);
+  ASSERT_EQ(vault_format(unknown, VAULT_CODED, no_category), 0);
+  std::string damaged_record = good;
+  const size_t w1 = 4 * (4 + 6) / 3 + 8;
+  damaged_record.replace(VAULT_HEADER + 2 * w1, 40, 40, 'Q');  // the first word record, without its zeros
+  std::string bad_base64 = good;
+  bad_base64[VAULT_HEADER + 2 * w1 + 8] = '*';
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", good.substr(0, VAULT_HEADER)},
+      {"no trailer", good.substr(0, good.size() - (8 + 8 + VAULT_ISO_FIELD + 8 + 2 * VAULT_NOTE))},
+      {"record without its zeros", damaged_record},
+      {"word not base64", bad_base64},
+      {"too many categories", too_many},
+      {"unknown category", no_category},
+  };
+  for (const auto& c : cases) {
+    vocabulary v;
+    const uint64_t mark = errors_mark(*static_cast<zx_session_info_*>(s));
+    EXPECT_EQ(load_straight(s, c.bytes, v), VAULT_DECLINED) << c.what;
+    EXPECT_TRUE(v.words.empty()) << c.what;
+    EXPECT_TRUE(v.categories.empty()) << c.what;
+    EXPECT_EQ(errors_mark(*static_cast<zx_session_info_*>(s)), mark) << c.what;
   }
 }

@@ -300,6 +300,22 @@ TEST(VocabSimilar, IndexedSearchAnswersAsThePlainScan) {
     expect_as_oracle(s, v, c);
     if (HasFatalFailure()) return;
   }
+
+  // Words that are their own forms (upper-case lists) keep no form of their
+  // own; the search reads their texts.
+  std::set<std::string> upper;
+  for (const std::string& w : list)
+    if (std::all_of(w.begin(), w.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; })) upper.insert(w);
+  ASSERT_GT(upper.size(), 100u);
+  vocabulary u = make_vocab(s, std::vector<std::string>(upper.begin(), upper.end()));
+  const std::vector<std::string> upper_list(upper.begin(), upper.end());
+  for (int q = 0; q < 300; ++q) {
+    std::string query = pick(upper_list);
+    if (q % 2) query.insert(std::uniform_int_distribution<size_t>(1, query.size())(rng), pick(pieces));
+    similar_case c{query.c_str(), thresholds[rng() % 11], locales[q % 4]};
+    expect_as_oracle(s, u, c);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(VocabSimilar, AChangedWordTableIsSearchedAsItIsNow) {

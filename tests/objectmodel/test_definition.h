@@ -2,6 +2,7 @@
 // Definition and has a virtual destructor, as the real base does.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ class TestDefinitionBase : public virtual TVPP::Definition {
   std::vector<TVPP::Note*> notes_;
   bool dirty_ = false;
 };
+
+// output as a substitution, deleted when it is none.
+inline TVPP::OutputNodeSubstitution* Substitution(TVPP::Output* output) {
+  auto* substitution = dynamic_cast<TVPP::OutputNodeSubstitution*>(output);
+  if (!substitution) delete output;
+  return substitution;
+}
 
 // A kind interface with its own operations answered, for the stand-in
 // kinds: Self gives OwnOutput (input) -> Output* for the whole definition's
@@ -115,17 +123,29 @@ class StandInKind<TVPP::DefinitionParse, Self> : public TVPP::DefinitionParse {
   }
 };
 
-// Stand-ins take no parsed input.
+// Stand-ins take no parsed input; OwnOutput as above for a string.
 template <class Self>
 class StandInKind<TVPP::DefinitionMatch, Self> : public TVPP::DefinitionMatch {
  public:
   bool ParsedInputAllowed() const override { return false; }
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::string& input, int) override {
+    return Substitution(static_cast<Self*>(this)->OwnOutput(input));
+  }
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>&, int) override {
+    return nullptr;
+  }
 };
 
 template <class Self>
 class StandInKind<TVPP::DefinitionStandardization, Self> : public TVPP::DefinitionStandardization {
  public:
   bool ParsedInputAllowed() const override { return false; }
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::string& input) override {
+    return Substitution(static_cast<Self*>(this)->OwnOutput(input));
+  }
+  TVPP::OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>&) override {
+    return nullptr;
+  }
 };
 
 // Self gives OwnCategories (out) as for a parse definition; no entities.

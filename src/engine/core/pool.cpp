@@ -76,10 +76,6 @@ block_pool* block_pool_create(size_t payload_size) {
   block_pool* p = new (std::nothrow) block_pool();
   if (!p) return nullptr;
   p->block_size = (payload_size + 7) / 8 * 8;
-  if (!add_chunk(p)) {
-    delete p;
-    return nullptr;
-  }
   return p;
 }
 

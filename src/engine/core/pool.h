@@ -21,7 +21,8 @@ namespace zx {
 
 constexpr size_t POOL_CHUNK_BLOCKS = 128;
 
-// A pool with its first chunk.  0 and *out, or -1001.
+// A pool; its first chunk is made with its first block, so that a pool never
+// used takes nothing.  0 and *out, or -1001.
 int block_pool_create(block_pool** out, size_t payload_size);
 // The same, null when memory runs out.
 block_pool* block_pool_create(size_t payload_size);

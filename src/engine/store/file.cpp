@@ -147,6 +147,12 @@ int file_gets(file_handle* h, char* buf, size_t size) { return h ? fio_gets(h->f
 
 long file_read_bytes(file_handle* h, void* buf, size_t size) { return h ? fio_getb(h->f, buf, size) : -1; }
 
+long file_read_at(file_handle* h, void* buf, size_t size, long long offset) {
+  return h ? fio_read_at(h->f, buf, size, offset) : -1;
+}
+
+long long file_size_of(file_handle* h) { return h ? fio_fsize(h->f) : -1; }
+
 long file_puts(file_handle* h, const char* text) {
   long n = h ? fio_puts(h->f, text) : -1;
   return n < 0 ? E_WRITE : n;

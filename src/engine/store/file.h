@@ -99,6 +99,11 @@ int file_close(file_handle* h);
 int file_gets(file_handle* h, char* buf, size_t size);
 // Up to size bytes.  Bytes read, 0 at end of file, -1 on error.
 long file_read_bytes(file_handle* h, void* buf, size_t size);
+// Up to size bytes at offset, the position untouched.  Bytes read (fewer only
+// at end of file), -1 on error.
+long file_read_at(file_handle* h, void* buf, size_t size, long long offset);
+// Size of the open file, or -1.
+long long file_size_of(file_handle* h);
 // Bytes written (>= 0), or -6003.
 long file_puts(file_handle* h, const char* text);
 long file_write_bytes(file_handle* h, const void* buf, size_t count);

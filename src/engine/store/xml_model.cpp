@@ -444,10 +444,12 @@ int xml_records_sort(zx_session_info_*, zx_xml_file& f) {
     check_fault();
     std::vector<zx_xml_record>& recs = f.store->recs;
     // Stable, so that dedupe keeps the first of equal keys in file order.
-    std::stable_sort(recs.begin(), recs.end(), [](const zx_xml_record& a, const zx_xml_record& b) {
+    // Files written sorted (every saved one) skip the sort and its buffer.
+    const auto before = [](const zx_xml_record& a, const zx_xml_record& b) {
       if (!a.key || !b.key) return !a.key && b.key;
       return std::strcmp(a.key, b.key) < 0;
-    });
+    };
+    if (!std::is_sorted(recs.begin(), recs.end(), before)) std::stable_sort(recs.begin(), recs.end(), before);
     f.flags |= ZX_XML_SORTED;
     sync(f);
     return 0;

@@ -656,8 +656,9 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
 
     // Text goes to the parser in large pieces: the enciphered lines are decoded
     // into a batch first, since feeding it 54 bytes at a time costs more
-    // than everything else.
-    constexpr size_t FEED = 1 << 16;
+    // than everything else.  16 KB pieces cost no more than larger ones, and
+    // the parser's own buffer stays as small.
+    constexpr size_t FEED = 1 << 14;
     data_line_codec codec;
     if (enciphered) codec.start(s);
     std::vector<char> batch(FEED + DATA_PIECE + 1);

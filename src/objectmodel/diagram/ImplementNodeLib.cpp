@@ -1,5 +1,9 @@
 #include "objectmodel/diagram/ImplementNodeLib.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/LibraryTypes.h"
@@ -176,6 +180,34 @@ std::string SchemeFileName(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The answers of the live LibraryLookupScope: (file, vault) -> found.
+using LookupAnswers = std::map<std::pair<std::string, int>, bool>;
+thread_local LookupAnswers* lookupAnswers = nullptr;
+
+bool LibraryFileFound(zx_session_info_* session, const std::string& file, int vault) {
+  if (!lookupAnswers) return zx_file_exists(session, file.c_str(), vault, nullptr) == 0;
+  const auto key = std::make_pair(file, vault);
+  const auto known = lookupAnswers->find(key);
+  if (known != lookupAnswers->end()) return known->second;
+  const bool found = zx_file_exists(session, file.c_str(), vault, nullptr) == 0;
+  lookupAnswers->emplace(key, found);
+  return found;
+}
+
+}  // namespace
+
+LibraryLookupScope::LibraryLookupScope() : outermost_(lookupAnswers == nullptr) {
+  if (outermost_) lookupAnswers = new LookupAnswers();
+}
+
+LibraryLookupScope::~LibraryLookupScope() {
+  if (!outermost_) return;
+  delete lookupAnswers;
+  lookupAnswers = nullptr;
+}
+
 bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, const LibrarySettings& settings,
                           std::string& why) {
   why.clear();
@@ -195,8 +227,8 @@ bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, cons
   const LibraryType type = static_cast<LibraryType>(BOX_TYPES[row.type].library);
   const LibraryTypeInfo* info = LibraryTypeInfoOf(type);
   const int vault = info && info->vault ? 1 : 0;
-  if (zx_file_exists(session, settings.library.c_str(), vault, nullptr) != 0 &&
-      (type != LIBRARY_SCHEME || zx_file_exists(session, SchemeFileName(settings.library).c_str(), vault, nullptr) != 0)) {
+  if (!LibraryFileFound(session, settings.library, vault) &&
+      (type != LIBRARY_SCHEME || !LibraryFileFound(session, SchemeFileName(settings.library), vault))) {
     why = MSG_LIBRARY_FILE_MISSING;
     return false;
   }

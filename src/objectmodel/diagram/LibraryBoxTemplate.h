@@ -78,6 +78,21 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
 bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, const LibrarySettings& settings,
                           std::string& why);
 
+// While one lives (on this thread), a library file looked up once is not
+// looked up again: checking a whole definition, whose token groups often
+// name the same files, finds each file once (every look-up lists folders of
+// the search path).  Scopes nest; the outermost one keeps the answers.
+class LibraryLookupScope {
+ public:
+  LibraryLookupScope();
+  ~LibraryLookupScope();
+  LibraryLookupScope(const LibraryLookupScope&) = delete;
+  LibraryLookupScope& operator=(const LibraryLookupScope&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 template <class Self, NodeType TYPE, class Interface>
 class LibraryBox : public BoxTemplate<Self, TYPE, Interface> {
   using Box = BoxTemplate<Self, TYPE, Interface>;

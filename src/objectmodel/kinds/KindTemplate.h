@@ -31,6 +31,7 @@
 
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/diagram/ImplementNode.h"
+#include "objectmodel/diagram/LibraryBoxTemplate.h"
 #include "objectmodel/kinds/KindDiagram.h"
 #include "objectmodel/kinds/KindTraits.h"
 #include "objectmodel/kinds/ParameterBindings.h"
@@ -97,6 +98,8 @@ class KindTemplate : public Interface, public DefinitionImp {
   // Never throws: an engine failure is false with the engine's text.
   bool Valid(std::string& why) const override {
     why.clear();
+    // Each library file is looked up once however many boxes name it.
+    const LibraryLookupScope lookups;
     if (!DefinitionImp::Valid(why)) {
       why = Traits().invalidDiagram;
       return false;

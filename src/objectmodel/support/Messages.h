@@ -80,6 +80,8 @@ inline constexpr char MSG_DUPLICATE_NAME[] = "Duplicate name";
 inline constexpr char MSG_FROM_PARENT_REQUIRED[] = "Input 'fromParent' must be true";
 inline constexpr char MSG_NOT_BARE_FILE_NAME[] = "Not a bare file name";
 inline constexpr char MSG_LIBRARY_NAME_AMBIGUOUS[] = "Library name is ambiguous";
+// + the token's name: a parsed-input value that does not fit the engine's token.
+inline constexpr char MSG_TOKEN_VALUE_TOO_LONG[] = "Token value is too long: ";
 
 // ExceptionConstraintViolated.
 inline constexpr char MSG_NOT_APPLICABLE[] = "Method is not applicable for this definition";

@@ -31,9 +31,14 @@ int likelihood_value(const char* name) {
 // ---- chunk store ----
 
 void* chunk_store::take(size_t bytes) {
-  constexpr size_t CHUNK = 8192;
   bytes = (bytes + 7) & ~size_t(7);
   if (bytes == 0) bytes = 8;
+  used_ = (used_ + 7) & ~size_t(7);  // after texts, which need no alignment
+  return carve(bytes);
+}
+
+void* chunk_store::carve(size_t bytes) {
+  constexpr size_t CHUNK = 8192;
   if (bytes > CHUNK) {
     // A piece larger than a chunk gets its own, leaving the current one open.
     auto big = std::make_unique<unsigned char[]>(bytes);
@@ -55,7 +60,7 @@ void* chunk_store::take(size_t bytes) {
 }
 
 const char* chunk_store::copy_text(const char* text, size_t len) {
-  char* p = static_cast<char*>(take(len + 1));
+  char* p = static_cast<char*>(carve(len + 1));
   std::memcpy(p, text, len);
   p[len] = 0;
   return p;

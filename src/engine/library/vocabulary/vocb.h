@@ -66,6 +66,7 @@ struct vocab_word {
 };
 
 // Zero-filled chunks of 8192 bytes handed out in pieces; freed as a whole.
+// take gives 8-aligned pieces; texts are packed byte to byte.
 class chunk_store {
  public:
   void* take(size_t bytes);
@@ -73,6 +74,8 @@ class chunk_store {
   void clear() { chunks_.clear(); used_ = 0; cap_ = 0; }
 
  private:
+  void* carve(size_t bytes);
+
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
   size_t used_ = 0;
   size_t cap_ = 0;

@@ -106,10 +106,13 @@ constexpr uint32_t DIRECT_POSITIONS = 64;
 constexpr int32_t DIRECT_CODEPOINTS = 128;
 
 // The forms of every word under one set of casing rules, as UTF-8 (a
-// quarter of the room code points take), and their window postings.
+// quarter of the room code points take), and their window postings.  A form
+// that is its word's text byte for byte (most words of upper-case name
+// lists) is not kept again: its range is empty while its length is not, and
+// while every form is its word's text there are no ranges at all.
 struct similar_forms {
-  std::vector<char> bytes;        // every form, one after the other
-  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1])
+  std::vector<char> bytes;        // the other forms, one after the other
+  std::vector<uint32_t> start;    // word i: bytes[start[i], start[i + 1]); or empty
   std::vector<uint16_t> length;   // word i's form in code points (at most 257)
   std::vector<int32_t> direct;    // list id of (p, c) for small p and c, -1 none
   std::unordered_map<uint64_t, int32_t> other;  // list id of any other (p, c)
@@ -127,11 +130,20 @@ struct similar_forms {
     return other.emplace(key(p, c), -1).first->second;
   }
   // Word w's form as code points into out (room for 257); their number.
-  uint32_t form(size_t w, int32_t* out) const {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w];
-    const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + start[w + 1];
+  // text is the word's own.
+  uint32_t form(size_t w, const char* text, int32_t* out) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = p;
+    if (!start.empty()) {
+      end = p + start[w + 1];
+      p += start[w];
+    }
+    if (p == end && length[w] > 0) {
+      p = reinterpret_cast<const unsigned char*>(text);
+      end = p + std::strlen(text);
+    }
     uint32_t n = 0;
-    while (p < end) {  // written by forms_build: well-formed
+    while (p < end) {  // written by forms_build, or equal to it: well-formed
       const unsigned c = *p;
       if (c < 0x80) {
         out[n++] = static_cast<int32_t>(c);
@@ -165,14 +177,14 @@ void window_keys(const int32_t* b, uint32_t nb, F&& f) {
 // The forms; the postings follow on the first search (postings_build).
 void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
   const size_t n = v.words.size();
-  f.start.assign(n + 1, 0);
+  f.start.clear();
   f.length.assign(n, 0);
   f.bytes.clear();
-  f.bytes.reserve(n * 10);
   int32_t cps[SIMILARITY_CODEPOINTS];
   char utf8[4 * SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i) {
-    const size_t m = similarity_form(tag, text_of(v.words[i]), cps);
+    const char* text = text_of(v.words[i]);
+    const size_t m = similarity_form(tag, text, cps);
     size_t k = 0;
     for (size_t j = 0; j < m; ++j) {
       // The code points read are characters or "?" for a broken sequence.
@@ -182,22 +194,25 @@ void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
       else
         utf8[k++] = '?';
     }
-    f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
-    f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
+    if (std::strlen(text) != k || std::memcmp(text, utf8, k) != 0) {
+      if (f.start.empty()) f.start.assign(n + 1, 0);  // every earlier form was its text
+      f.bytes.insert(f.bytes.end(), utf8, utf8 + k);
+    }
+    if (!f.start.empty()) f.start[i + 1] = static_cast<uint32_t>(f.bytes.size());
     f.length[i] = static_cast<uint16_t>(m);
   }
 }
 
 // Built aside and moved in whole, so that running out of memory half way
 // leaves the forms without postings, to be completed by the next search.
-void postings_build(similar_forms& f) {
-  const size_t n = f.start.size() - 1;
+void postings_build(const vocabulary& v, similar_forms& f) {
+  const size_t n = f.length.size();
   similar_forms p;
   p.direct.assign(DIRECT_POSITIONS * DIRECT_CODEPOINTS, -1);
   std::vector<uint32_t> counts;
   int32_t b[SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i)
-    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, text_of(v.words[i]), b), [&](uint32_t q, int32_t c) {
       int32_t& id = p.slot_of(q, c);
       if (id < 0) {
         id = static_cast<int32_t>(counts.size());
@@ -210,7 +225,7 @@ void postings_build(similar_forms& f) {
   p.postings.assign(p.list_start.back(), 0);
   std::vector<uint32_t> fill(p.list_start.begin(), p.list_start.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    window_keys(b, f.form(i, b), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, text_of(v.words[i]), b), [&](uint32_t q, int32_t c) {
       p.postings[fill[static_cast<size_t>(p.list_of(q, c))]++] = static_cast<uint32_t>(i);
     });
   f.direct.swap(p.direct);
@@ -232,17 +247,14 @@ struct vocab_similar_index {
   std::vector<uint32_t> candidates;
   uint32_t epoch = 0;
   // Exact lookups: word indices by the hash of their text, open addressing
-  // with linear probing, at most half full; EMPTY marks a free slot.  Built
+  // with linear probing, at most three quarters full; 0 marks a free slot.  Built
   // with the index, so a vocabulary read from a file answers a lookup with
-  // one or two comparisons instead of a binary search of its table.  Each
-  // slot keeps the high half of its word's hash beside the index, so a
-  // probe past another word reads no word and no text.
-  static constexpr uint32_t EMPTY = UINT32_MAX;
-  struct exact_slot {
-    uint32_t index;
-    uint32_t check;
-  };
-  std::vector<exact_slot> exact;
+  // one or two comparisons instead of a binary search of its table.  A slot
+  // is one word: the index plus one in its low exact_bits bits and the top
+  // bits of the word's hash above them, so a probe past another word mostly
+  // reads no word and no text.
+  std::vector<uint32_t> exact;
+  uint32_t exact_bits = 0;
 };
 
 void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
@@ -255,25 +267,36 @@ uint64_t text_hash(const char* s) {  // FNV-1a
   return h;
 }
 
+// Bits that hold every index plus one.
+uint32_t exact_bits_for(size_t n) {
+  uint32_t bits = 1;
+  while (bits < 32 && (uint64_t{1} << bits) <= n) ++bits;
+  return bits;
+}
+
+uint32_t exact_check(uint64_t h, uint32_t bits) { return static_cast<uint32_t>(h >> 32) >> bits << bits; }
+
 void exact_build(const vocabulary& v, vocab_similar_index& x) {
   const size_t n = v.words.size();
-  if (n >= vocab_similar_index::EMPTY / 2) return;  // the binary search serves
+  if (n >= (uint64_t{1} << 24)) return;  // too few check bits left: the binary search serves
   size_t size = 16;
-  while (size < 2 * n) size *= 2;
-  x.exact.assign(size, vocab_similar_index::exact_slot{vocab_similar_index::EMPTY, 0});
+  while (size < n + n / 3) size *= 2;
+  x.exact_bits = exact_bits_for(n);
+  x.exact.assign(size, 0);
   const size_t mask = size - 1;
+  const uint32_t low = (uint32_t{1} << x.exact_bits) - 1;
   for (size_t i = 0; i < n; ++i) {
     const char* text = text_of(v.words[i]);
     const uint64_t h = text_hash(text);
-    const auto check = static_cast<uint32_t>(h >> 32);
+    const uint32_t check = exact_check(h, x.exact_bits);
     for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
-      const vocab_similar_index::exact_slot held = x.exact[slot];
-      if (held.index == vocab_similar_index::EMPTY) {
-        x.exact[slot] = {static_cast<uint32_t>(i), check};
+      const uint32_t held = x.exact[slot];
+      if (held == 0) {
+        x.exact[slot] = check | static_cast<uint32_t>(i + 1);
         break;
       }
       // the first of equal texts answers
-      if (held.check == check && std::strcmp(text_of(v.words[held.index]), text) == 0) break;
+      if ((held & ~low) == check && std::strcmp(text_of(v.words[(held & low) - 1]), text) == 0) break;
     }
   }
 }
@@ -284,13 +307,15 @@ static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
   const vocab_similar_index* x = v.similar.get();
   if (!x || x->exact.empty()) return -1;
   const size_t mask = x->exact.size() - 1;
+  const uint32_t low = (uint32_t{1} << x->exact_bits) - 1;
   const uint64_t h = text_hash(word);
-  const auto check = static_cast<uint32_t>(h >> 32);
+  const uint32_t check = exact_check(h, x->exact_bits);
   for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
-    const vocab_similar_index::exact_slot held = x->exact[slot];
-    if (held.index == vocab_similar_index::EMPTY) return 0;
-    if (held.check == check && held.index < v.words.size() && std::strcmp(text_of(v.words[held.index]), word) == 0) {
-      index = held.index;
+    const uint32_t held = x->exact[slot];
+    if (held == 0) return 0;
+    const size_t at = (held & low) - 1;
+    if ((held & ~low) == check && at < v.words.size() && std::strcmp(text_of(v.words[at]), word) == 0) {
+      index = at;
       return 1;
     }
   }
@@ -322,7 +347,7 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
       x.forms[set] = std::move(f);
     }
     if (for_search) {
-      if (x.forms[set]->list_start.empty()) postings_build(*x.forms[set]);
+      if (x.forms[set]->list_start.empty()) postings_build(v, *x.forms[set]);
       if (x.stamp.size() != n) {
         std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
         std::vector<uint16_t> hits(n, 0);
@@ -342,8 +367,8 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
 // the full scan down from at and then up from at picks it: the greatest
 // similarity, and among equals the first scanned; before the scan the best
 // is at with similarity 0.  best_at and best are in and out.
-void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, uint32_t e, uint32_t at,
-                  const int32_t* a, uint32_t na, int threshold, uint32_t& best_at, double& best) {
+void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_forms& f, uint32_t b, uint32_t e,
+                  uint32_t at, const int32_t* a, uint32_t na, int threshold, uint32_t& best_at, double& best) {
   if (++x.epoch == 0) {  // counters wrapped: start afresh
     std::fill(x.stamp.begin(), x.stamp.end(), 0);
     x.epoch = 1;
@@ -405,7 +430,7 @@ void similar_best(vocab_similar_index& x, const similar_forms& f, uint32_t b, ui
     const uint32_t counted = need == 0 ? na : free + x.hits[w];
     const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
     if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
-    const double sim = codepoint_similarity(a, na, form, f.form(w, form));
+    const double sim = codepoint_similarity(a, na, form, f.form(w, text_of(v.words[w]), form));
     if (sim > best || (sim == best && rank(w) < rank(best_at))) {
       best = sim;
       best_at = w;
@@ -470,7 +495,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   double best = 0.0;
   uint32_t best_at = static_cast<uint32_t>(at);
   if (na > 0)
-    similar_best(*x, *x->forms[set], run.first, run.second, best_at, a, static_cast<uint32_t>(na), threshold,
+    similar_best(v, *x, *x->forms[set], run.first, run.second, best_at, a, static_cast<uint32_t>(na), threshold,
                  best_at, best);
   int score = static_cast<int>(best * 100.0);
   if (score < threshold) return 0;

@@ -225,10 +225,23 @@ int vocab_file_read(zx_session_info_* s, vocabulary& v, const char* name, int fo
   } else if (form == VOCAB_FORM_VAULT) {
     // Vaults hold the large vocabularies: their words go into the
     // vocabulary from one buffer of texts.
-    vocab_load load;
     std::string path, bytes;
     int mark = 8, enc = 13;
     if (int rc = vault_path_find(s, base.c_str(), path, mark)) return rc;
+    // Read a window at a time straight into the vocabulary; a vault that
+    // reading does not serve is read whole below.
+    file_handle* h = nullptr;
+    if (int rc = file_open_path(path.c_str(), OF_READ, &h)) {
+      ZX_REPORT(s, rc, MSG_VAULT_OPEN, base.c_str());
+      return rc;
+    }
+    const auto read_at = [](void* ctx, long long offset, void* buf, size_t size) {
+      return file_read_at(static_cast<file_handle*>(ctx), buf, size, offset);
+    };
+    int straight = vault_load_straight(s, file_size_of(h), read_at, h, VAULT_CODED, v);
+    file_close(h);
+    if (straight != VAULT_DECLINED) return straight;
+    vocab_load load;
     if (int rc = file_read_all(path.c_str(), bytes)) {
       ZX_REPORT(s, rc, MSG_VAULT_OPEN, base.c_str());
       return rc;

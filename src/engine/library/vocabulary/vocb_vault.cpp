@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/errs.h"
+#include "engine/locale/cat.h"
 #include "engine/store/xml.h"
 
 namespace zx {
@@ -376,6 +377,173 @@ int vault_parse_load(zx_session_info_* s, const unsigned char* data, size_t size
                      int& encoding) {
   load_sink sink{{out}};
   return vault_read_into(s, data, size, flags, encoding, sink);
+}
+
+// ---- straight load ----
+
+namespace {
+
+// Fixed-width records of one region of the file, read in order through a
+// window of whole records.
+struct record_window {
+  vault_read_at read_at;
+  void* ctx;
+  unsigned char* buf;
+  size_t cap;
+  long long base = 0;  // file offset of record 0
+  size_t width = 0;
+  uint32_t count = 0;
+  uint32_t first = 0, held = 0;  // records [first, first + held) are in buf
+  void region(long long at, size_t w, uint32_t n) {
+    base = at;
+    width = w;
+    count = n;
+    first = held = 0;
+  }
+  // Record i, reading on when it is past the window; null on a short read.
+  const unsigned char* get(uint32_t i) {
+    if (i < first || i - first >= held) {
+      const size_t fit = cap / width;
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(fit, count - i));
+      const size_t bytes = size_t(n) * width;
+      if (read_at(ctx, base + static_cast<long long>(size_t(i) * width), buf, bytes) != static_cast<long>(bytes))
+        return nullptr;
+      first = i;
+      held = n;
+    }
+    return buf + size_t(i - first) * width;
+  }
+};
+
+constexpr size_t STRAIGHT_WINDOW = 32768;
+constexpr size_t TRAILER_MAX = 8 + 8 + VAULT_ISO_FIELD + 8 + 2 * VAULT_NOTE;
+
+int load_straight(zx_session_info_* s, long long size, vault_read_at read_at, void* ctx, int flags,
+                  vocabulary& v) {
+  unsigned char head[VAULT_HEADER];
+  if (size < static_cast<long long>(VAULT_HEADER) || read_at(ctx, 0, head, VAULT_HEADER) != long(VAULT_HEADER))
+    return VAULT_DECLINED;
+  vault_layout l{};
+  l.nc = hex_field_get(head);
+  l.nw = hex_field_get(head + 8);
+  l.w1 = hex_field_get(head + 16);
+  l.w2 = hex_field_get(head + 24);
+  if ((l.nc && l.w1 < 2) || (l.nw && l.w2 < 10)) return VAULT_DECLINED;
+  if ((l.nc && l.w1 > STRAIGHT_WINDOW) || (l.nw && l.w2 > STRAIGHT_WINDOW)) return VAULT_DECLINED;
+  const uint64_t left = static_cast<uint64_t>(size) - VAULT_HEADER;
+  const uint64_t cat_bytes = uint64_t(l.nc) * l.w1, word_bytes = uint64_t(l.nw) * l.w2;
+  if (cat_bytes > left || word_bytes > left - cat_bytes) return VAULT_DECLINED;
+  const long long trailer_at = static_cast<long long>(VAULT_HEADER + cat_bytes + word_bytes);
+  unsigned char tail[TRAILER_MAX];
+  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(left - cat_bytes - word_bytes, TRAILER_MAX));
+  if (read_at(ctx, trailer_at, tail, tail_size) != static_cast<long>(tail_size)) return VAULT_DECLINED;
+  span tin{tail, tail_size};
+  vault_trailer t;
+  if (read_trailer(tin, t)) return VAULT_DECLINED;
+
+  std::string iso = field_text(t.iso, VAULT_ISO_FIELD);
+  const bool decode = flags & VAULT_CODED;
+  if (decode) {
+    if (t.encoding == 13)
+      vault_substitute(iso);
+    else if (vocab_bytemap_apply(s, t.encoding, iso))
+      return VAULT_DECLINED;
+  }
+  iso.resize(vocb_cut_at_char(iso.data(), iso.size(), 20));
+
+  if (int rc = vocab_record_init(v, 0, l.nc)) return rc;
+  // From here on a failure is what the whole-file reading of a sound vault
+  // would give too (it may have been reported): no decline.
+  if (int rc = library_head_from_texts(*s, std::to_string(t.locale_code).c_str(), iso.c_str(),
+                                       vocb_locale_description(t.locale_code).c_str(), t.name.c_str(),
+                                       t.description.c_str(), v.head))
+    return rc;
+
+  unsigned char window[STRAIGHT_WINDOW];
+  record_window win{read_at, ctx, window, sizeof window};
+  text_decoder first{s, t.encoding, decode, {}, {}}, second{s, t.encoding, decode, {}, {}};
+  std::string_view a, b, x, y;
+  win.region(VAULT_HEADER, l.w1, l.nc);
+  std::string name;
+  for (uint32_t i = 0; i < l.nc; ++i) {
+    const unsigned char* p = win.get(i);
+    size_t n = l.w1;
+    if (!p || !record_view(p, n, a) || !record_view(p, n, b)) return VAULT_DECLINED;
+    if (first(a, CAT_NAME_MAX, x) || second(b, VOCAB_TEXT_MAX, y)) return VAULT_DECLINED;
+    name.assign(x.data(), x.size());
+    if (int rc = category_register(s, v.categories[i], name.c_str(), std::string(y).c_str()); rc < 0) return rc;
+  }
+  std::stable_sort(v.categories.begin(), v.categories.end(),
+                   [](const ::category_record& p, const ::category_record& q) { return std::strcmp(p.name, q.name) < 0; });
+
+  // Runs of equal words make one word each, its categories in file order.
+  struct pending {
+    int32_t category;
+    uint8_t likelihood;
+  };
+  pending run[VOCAB_MAX_WORD_CATS];
+  int32_t run_count = 0;
+  std::string word, next, raw_category;
+  int32_t category = -1;
+  bool have_category = false;
+  v.words.reserve(l.nw);
+  auto flush = [&] {
+    vocab_word w;
+    w.text = v.texts.copy_text(word.data(), word.size());
+    w.category_count = run_count;
+    w.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * static_cast<size_t>(run_count)));
+    for (int32_t k = 0; k < run_count; ++k) w.entries[k] = vocab_entry{run[k].category, run[k].likelihood};
+    v.words.push_back(w);
+    run_count = 0;
+  };
+  win.region(static_cast<long long>(VAULT_HEADER + cat_bytes), l.w2, l.nw);
+  for (uint32_t i = 0; i < l.nw; ++i) {
+    const unsigned char* p = win.get(i);
+    if (!p) return VAULT_DECLINED;
+    size_t n = l.w2 - 8;
+    const auto likelihood = static_cast<int32_t>(hex_field_get(p));
+    p += 8;
+    if (!record_view(p, n, a) || !record_view(p, n, b)) return VAULT_DECLINED;
+    if (first(a, VOCAB_TEXT_MAX, x)) return VAULT_DECLINED;
+    if (i == 0) {
+      word.assign(x.data(), x.size());
+    } else if (x != std::string_view(word)) {
+      if (x < std::string_view(word)) return VAULT_DECLINED;
+      flush();
+      word.assign(x.data(), x.size());
+    }
+    if (run_count == VOCAB_MAX_WORD_CATS) return VAULT_DECLINED;
+    // Words of one category mostly come together: its name is found once.
+    if (!have_category || b != std::string_view(raw_category)) {
+      if (second(b, CAT_NAME_MAX, y)) return VAULT_DECLINED;
+      name.assign(y.data(), y.size());
+      category = vocab_category_index_get(v, name.c_str());
+      if (category < 0) return VAULT_DECLINED;
+      raw_category.assign(b.data(), b.size());
+      have_category = true;
+    }
+    run[run_count++] = {category, static_cast<uint8_t>(likelihood & 0xFF)};
+  }
+  if (l.nw) flush();
+  // Without memory for the index the load still stands: the first similar
+  // search tries again.
+  vocab_similar_prepare(v);
+  return 0;
+}
+
+}  // namespace
+
+int vault_load_straight(zx_session_info_* s, long long size, vault_read_at read_at, void* ctx, int flags,
+                        vocabulary& v) {
+  if (!s || !read_at || size < 0) return VAULT_DECLINED;
+  int rc;
+  try {
+    rc = load_straight(s, size, read_at, ctx, flags, v);
+  } catch (const std::bad_alloc&) {
+    rc = E_NO_MEMORY;
+  }
+  if (rc) vocab_clear(v);
+  return rc;
 }
 
 // ---- raw object ----

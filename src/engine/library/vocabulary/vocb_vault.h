@@ -50,6 +50,19 @@ int vault_parse(zx_session_info_* s, const unsigned char* data, size_t size, int
 int vault_parse_load(zx_session_info_* s, const unsigned char* data, size_t size, int flags, vocab_load& out,
                      int& encoding);
 
+// Builds v straight from a vault's records, read through read_at(ctx, offset,
+// buffer, size: bytes read, fewer only at the end, or -1) a window at a time,
+// so that neither the file nor its words are held whole: size is the file's.
+// The words must come in byte order, as every written vault has them.  Gives
+// VAULT_DECLINED, with v cleared and nothing reported, for every vault this
+// reading does not serve (damaged, words out of order, a word with too many
+// or an unknown category, records wider than the window): the whole-file
+// reading then decides as before.  -1001 when memory runs out.
+constexpr int VAULT_DECLINED = 1;
+using vault_read_at = long (*)(void* ctx, long long offset, void* buf, size_t size);
+int vault_load_straight(zx_session_info_* s, long long size, vault_read_at read_at, void* ctx, int flags,
+                        vocabulary& v);
+
 // A vault as stored: header, body and trailer, for editing its notes.
 struct vault_object {
   zx_session_info_* session = nullptr;

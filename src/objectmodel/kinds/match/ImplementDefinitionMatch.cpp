@@ -83,7 +83,7 @@ const KindTraits DefinitionMatchImp::TRAITS = {
     Table(LIMITS),
     {},  // GetCount is the token row's
     {},  // AllLibraries is the kind's own
-    {},  // the runs come with their own builders
+    Table(RUN_TYPES),
     {},
     {},
 };

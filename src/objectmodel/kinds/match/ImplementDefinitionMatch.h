@@ -16,6 +16,7 @@
 
 #include "objectmodel/diagram/ImplementGroupToken.h"
 #include "objectmodel/kinds/TokenRow.h"
+#include "objectmodel/kinds/TokenRowRun.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
@@ -27,6 +28,7 @@ class DefinitionMatchImp final : public TokenRowKind<DefinitionMatchImp, Definit
  public:
   static const KindTraits TRAITS;
   static const TokenRowTraits TOKEN_ROW;
+  static const NodeType RUN_TYPES[15];  // every box but the head
   static constexpr DefinitionType TYPE = DEFINITION_MATCH;
   static constexpr unsigned HEAD_NODE_INDEX = 0;
   static constexpr unsigned PREPROC_SCHEME_GROUP_INDEX = 1;
@@ -112,6 +114,41 @@ class DefinitionMatchImp final : public TokenRowKind<DefinitionMatchImp, Definit
   // only checked; the level is not used).  The engine reports the bytes a
   // code needs with its terminator; a run sizes its buffer from that value.
   unsigned GetMatchcodeLength(const std::string& token, unsigned level) const override;
+
+  // ---- runs ----
+  // The Output of one box (type, index k within its group, token of its
+  // group) for input at a sensitivity, which the caller owns; null for the
+  // head.  A sensitivity below 0 runs as 0 (level 50); without one, 85.  On
+  // parsed input the preprocessing schemes and the embedded parse
+  // definition do not run: null; a value longer than 1,027 bytes throws
+  // ExceptionInvalidInput "Token value is too long: <token>" first.  After
+  // a run whose embedded parse found no solution, and so ran no token
+  // stage, the token boxes throw ExceptionSingle "No processing was done
+  // in this token as no parse solution was found".
+  Output* Run(const std::string& input, const NodeType& type, unsigned index, int sensitivity,
+              const std::string& token) override;
+  Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, int sensitivity,
+              const std::string& token) override;
+  Output* Run(const std::string& input, const NodeType& type, unsigned index, const std::string& token) override;
+  Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
+  // The match code (Changed true).
+  OutputNodeSubstitution* OutputOfDefinition(const std::string& input, int sensitivity) override;
+  OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>& input,
+                                             int sensitivity) override;
+
+ private:
+  // The Output of box type for token t (~0u: not in use) and entry k, from
+  // a filled record; null for a preprocessing group without schemes.
+  Output* RunHelper(const NodeType& type, unsigned t, unsigned k, zx_match_info_* info) const;
+  // Whether uppercasing and trimming changed token t; the two values go
+  // to before and after when given.
+  bool RunHelperUppercasing(unsigned t, zx_match_info_* info, std::string* before, std::string* after) const;
+  // The match code of a run: a buffer of the engine's code size.
+  std::vector<char> CodeBuffer() const;
+  Output* Finish(TokenRowRun<zx_match_info_>& run, const std::string& code, const NodeType& type, unsigned index,
+                 const std::string& token) const;
+
+  NoSolutionFlag noSolution_;
 };
 
 }  // namespace TVPP

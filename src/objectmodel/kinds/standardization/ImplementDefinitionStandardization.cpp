@@ -47,7 +47,7 @@ const KindTraits DefinitionStandardizationImp::TRAITS = {
     Table(LIMITS),
     {},  // GetCount is the token row's
     {},  // AllLibraries is the row's
-    {},  // the runs come with their own builders
+    Table(RUN_TYPES),
     {},
     {},
 };

@@ -16,6 +16,7 @@
 
 #include "objectmodel/diagram/ImplementGroupToken.h"
 #include "objectmodel/kinds/TokenRow.h"
+#include "objectmodel/kinds/TokenRowRun.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "tvpp/Definition.h"
 
@@ -28,6 +29,7 @@ class DefinitionStandardizationImp final
  public:
   static const KindTraits TRAITS;
   static const TokenRowTraits TOKEN_ROW;
+  static const NodeType RUN_TYPES[10];  // every box but the head
   static constexpr DefinitionType TYPE = DEFINITION_STANDARDIZATION;
   static constexpr unsigned HEAD_NODE_INDEX = 0;
   static constexpr unsigned EMBEDDED_PARSE_NODE_INDEX = 1;
@@ -90,7 +92,30 @@ class DefinitionStandardizationImp final
   // then the engine's order, then the row rebuilt in it.
   void SetTokenConcatOrder(const std::vector<std::string>& order) const override;
 
+  // ---- runs ----
+  // The Output of one box (type, index k within its group, token of its
+  // group) for input, which the caller owns; null for the head, and on
+  // parsed input for the embedded parse definition, which does not run
+  // then.  A parsed-input value longer than 1,027 bytes throws
+  // ExceptionInvalidInput "Token value is too long: <token>" first.  After
+  // a run whose embedded parse could not split the input, and so ran no
+  // token stage, every token box throws ExceptionSingle "No processing was
+  // done in this token as no parse solution was found".
+  Output* Run(const std::string& input, const NodeType& type, unsigned index, const std::string& token) override;
+  Output* Run(const ParsedInput& input, const NodeType& type, unsigned index, const std::string& token) override;
+  // The joined standard form (Changed true, also when it equals the input).
+  OutputNodeSubstitution* OutputOfDefinition(const std::string& input) override;
+  OutputNodeSubstitution* OutputOfDefinition(const std::map<std::string, std::string>& input) override;
+
  private:
+  // The Output of box type for token t (~0u: not in use) and entry k, from
+  // a filled record.
+  Output* RunHelper(const NodeType& type, unsigned t, unsigned k, zx_stand_info_* info) const;
+  Output* Finish(TokenRowRun<zx_stand_info_>& run, const std::string& standard, const NodeType& type,
+                 unsigned index, const std::string& token) const;
+
+  NoSolutionFlag noSolution_;
+
   std::vector<GroupTokenStandardizationImp*> Groups() const { return TokenGroups(); }
 };
 

@@ -219,10 +219,8 @@ TEST_F(MatchTest, NewDefinitionHasOneTokenNamedAsItsDatatype) {
   ASSERT_EQ(zx_aaaaxe(phone->Session(), "Locale Settings", "7.0", container.Out()), 0);
   EXPECT_NO_THROW(phone->Export(container.get()));
 
-  // The generated slot check: every slot the list names the kind in, but
-  // the four runs, which come with the match run.
-  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*phone, DEFINITION_MATCH),
-            (Strings{"201 Run", "202 Run", "203 Run", "204 Run"}));
+  // The generated slot check: every slot the list names the kind in.
+  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*phone, DEFINITION_MATCH), Strings{});
 }
 
 TEST_F(MatchTest, NoActiveTokenIsInvalidAndLeavesTheEngineFlag) {

@@ -115,10 +115,8 @@ TEST_F(StdznTest, StoredRowThenANewDefinition) {
   EXPECT_EQ(fresh->GetOutputCase("Pair"), CASE_UPPER);
   EXPECT_TRUE(fresh->Valid(why)) << why;
 
-  // The generated slot check: every slot the list names the kind in, but
-  // the runs, which come with the standardization run.
-  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*std_, DEFINITION_STANDARDIZATION),
-            (Strings{"203 Run", "204 Run"}));
+  // The generated slot check: every slot the list names the kind in.
+  EXPECT_EQ(tvpptest::SlotsAnsweredAgainstTheList(*std_, DEFINITION_STANDARDIZATION), Strings{});
 }
 
 TEST_F(StdznTest, TheConcatenatorStandsUnderTheMeanOfTheGroupsAndBelowTheLowest) {
