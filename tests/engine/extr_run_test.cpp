@@ -260,6 +260,114 @@ struct Info {
   ~Info() { EXPECT_EQ(zx_extract_info_free(p), 0); }
 };
 
+std::string rule_text(zx_session_info_* s, zx_solution_rule* r) {
+  char abbr[256] = {0};
+  unsigned priority = 0, children = 0;
+  EXPECT_EQ(zx_solution_rule_parent_abbr_get(s, r, abbr), 0);
+  EXPECT_EQ(zx_solution_rule_priority_get(s, r, &priority), 0);
+  EXPECT_EQ(zx_solution_rule_child_rule_count_get(s, r, &children), 0);
+  std::string out = "(" + std::string(abbr) + " " + std::to_string(priority);
+  for (unsigned k = 0; k < children; ++k) {
+    zx_solution_rule* c = nullptr;
+    EXPECT_EQ(zx_solution_rule_child_rule_get(s, r, k, &c), 0);
+    out += " " + rule_text(s, c);
+    zx_solution_rule_free(s, c);
+  }
+  return out + ")";
+}
+
+// A run's status, tokens and record as text.
+std::string rendered(zx_session_info_* s, const char* name, const std::string& text, zx_extract_info* info) {
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  std::string out = std::to_string(zx_extract_with_info(s, name, text.c_str(), tokens.data(), &count, info));
+  for (int t = 0; t < count; ++t) out += std::string("|") + tokens[static_cast<size_t>(t)].value;
+  if (!info) return out;
+  int clusters = 0, patterns = 0;
+  EXPECT_EQ(zx_extract_info_cluster_count_get(s, info, &clusters), 0);
+  int d = -1;
+  EXPECT_EQ(zx_extraction_defn_index_get_by_name(s, name, &d), 0);
+  EXPECT_EQ(zx_extraction_defn_pattern_count_get(s, d, &patterns), 0);
+  char t[ZX_EXTRACT_INFO_TEXT_SIZE];
+  for (int q = 0; q < clusters; ++q) {
+    int parent = 0, from = 0, to = 0;
+    zx_extract_info_cluster_parent_index_get(s, info, q, &parent);
+    zx_extract_info_cluster_start_pos_get(s, info, q, &from);
+    zx_extract_info_cluster_end_pos_get(s, info, q, &to);
+    EXPECT_EQ(zx_extract_info_cluster_string_get(s, info, q, t), 0);
+    out += "\ncluster " + std::to_string(parent) + " " + std::to_string(from) + "-" + std::to_string(to) + " " + t;
+    for (int p = 0; p < patterns; ++p) {
+      int winner = 0, type = 0, start = 0, stop = 0, n = 0;
+      zx_extract_info_pattern_winner_get(s, info, q, p, &winner);
+      zx_extract_info_pattern_solution_type_get(s, info, q, p, &type);
+      zx_extract_info_pattern_index_range_get(s, info, q, p, &start, &stop);
+      t[0] = 0;
+      zx_extract_info_pattern_matched_string_get(s, info, q, p, t);
+      zx_extract_info_pattern_parse_solution_count_get(s, info, q, p, &n);
+      out += "\n " + std::to_string(winner) + " " + std::to_string(type) + " " + std::to_string(start) + "-" +
+             std::to_string(stop) + " [" + t + "]";
+      for (int k = 0; k < n; ++k) {
+        int score = 0;
+        zx_extract_info_pattern_parse_solution_score_get(s, info, q, p, k, &score);
+        out += " " + std::to_string(score);
+      }
+      zx_solution_rule* best = nullptr;
+      if (zx_extract_info_pattern_best_parse_solution_rule_get(s, info, q, p, &best) == 0 && best) {
+        out += " " + rule_text(s, best);
+        zx_solution_rule_free(s, best);
+      }
+    }
+  }
+  return out;
+}
+
+// Spans the patterns' grammars rule out are not parsed, and without a record
+// clusters analysed again take the analysis before: every token and the
+// whole record come out as when every span is parsed and every cluster
+// analysed, with the chart and with the LR parser, on the demonstration
+// "Contact" and on the fixture's "Full" (whose CITY pattern is a phrase).
+TEST(ExtractRun, SkippedSpansChangeNothing) {
+  const char* const words[] = {"Mary", "John", "Smith", "Jones", "Dr.", "Q.", "J.", "42", "1600", "N", "S",
+                               "Main", "Oak", "Elm", "St", "Ave", "Street", "Apt", "7", "Springfield", "Texas",
+                               "IL", "62701", "78701", "(217)555-0123", "512-555-0199", "a.b@example.com", "call",
+                               "or", "at", "and", "thanks", "office", ",", "Garcia", "Lane", "Mr.", "Jr", "de", "la"};
+  std::mt19937 rng(86);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 150; ++i) {
+    std::string l;
+    for (int k = static_cast<int>(rng() % 24); k >= 0; --k) l += std::string(k ? " " : "") + words[rng() % std::size(words)];
+    lines.push_back(l);
+  }
+  Info info;
+  Session demo(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(demo, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0) << demo.last_error_text();
+  Kb kb;
+  struct side {
+    zx_session_info_* s;
+    const char* name;
+  } sides[] = {{demo, "Contact"}, {kb.s(), "Full"}};
+  int skipped_differ = 0;
+  for (const side& d : sides) {
+    zx::extract_workspace* ws = zx::extract_workspace_of(*d.s);
+    ASSERT_NE(ws, nullptr);
+    for (int length = 0; length <= 1; ++length) {
+      ASSERT_EQ(zx_parse_opt_params_input_length_override_set(d.s, length), 0);
+      for (const std::string& l : lines) {
+        ws->skip_spans = false;
+        const std::string all = rendered(d.s, d.name, l, info.p);
+        ws->skip_spans = true;
+        ASSERT_EQ(rendered(d.s, d.name, l, info.p), all) << d.name << " " << length << " " << l;
+        // Without a record, clusters analysed again reuse the analysis before.
+        const std::string plain = rendered(d.s, d.name, l, nullptr);
+        ASSERT_EQ(all.substr(0, all.find('\n')), plain) << d.name << " " << length << " " << l;
+        skipped_differ += all.find("cluster") != std::string::npos;
+      }
+    }
+    ASSERT_EQ(zx_parse_opt_params_input_length_override_remove(d.s), 0);
+  }
+  EXPECT_GT(skipped_differ, 400);  // most lines have clusters to try
+}
+
 // n by reference: read after the call that fills it.
 int count_of(int rc, const int& n) { return rc == 0 ? n : rc; }
 

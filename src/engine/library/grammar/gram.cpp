@@ -1,6 +1,7 @@
 // Grammar records: categories, rules and the checks that keep them sound.
 #include "engine/library/grammar/gram.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -8,6 +9,11 @@
 #include "engine/core/fault.h"
 
 namespace zx {
+
+uint64_t grammar_serial_next() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 namespace {
 

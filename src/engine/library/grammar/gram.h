@@ -42,6 +42,11 @@ struct grammar_category {
 
 }  // namespace zx
 
+namespace zx {
+// A number no other grammar of the process has had (never 0).
+uint64_t grammar_serial_next();
+}  // namespace zx
+
 // One loaded grammar (the library of a grammar slot).
 struct grammar {
   // The index of a category here is its category index within the grammar;
@@ -53,6 +58,9 @@ struct grammar {
   // Raised by every edit of categories or rules, so that what was compiled
   // from the grammar (the LR automaton) knows when it is stale.
   uint32_t edits = 0;
+  // With edits, what run-time tables made from the grammar are keyed by: an
+  // address may be reused by the next grammar, a serial is not.
+  uint64_t serial = zx::grammar_serial_next();
 };
 
 namespace zx {

@@ -11,6 +11,7 @@
 #include "engine/core/sess.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/library/grammar/gram.h"
+#include "engine/library/grammar/gram_shape.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/run/extract/extr_info.h"
 #include "engine/run/morph/morph.h"
@@ -134,10 +135,18 @@ struct run {
   zx_extract_info* info = nullptr;   // recorded when given
   extract_cluster* cluster = nullptr;  // the info's current cluster
   word_categories* cats = nullptr;
+  word_categories* base = nullptr;  // the last analysis made (cats or before)
   int32_t chopped = 0;  // chopped words taking part
 
+  // Frees the current lists and the last analysis made.
+  void cats_free() {
+    if (cats && cats != base) word_categories_free(&s, cats);
+    if (base) word_categories_free(&s, base);
+    cats = base = nullptr;
+  }
+
   ~run() {
-    if (cats) word_categories_free(&s, cats);
+    cats_free();
     solution_list_release(ws.solutions);
     word_list_release(ws.cluster);
     word_list_release(ws.words);
@@ -232,6 +241,47 @@ struct run {
     return 0;
   }
 
+  // The shape of the pattern's grammar below its root for the parser the
+  // composite picks for this cluster (null: none to go by).  The chart
+  // parser matches words to categories without rules only; the others may
+  // take a word for any of its categories.
+  const grammar_shape* shape_of(parser_object& composite) {
+    parser_object* chosen = &composite;
+    if (!composite.loaded) return nullptr;  // the parse reports it
+    if (composite.type == PARSER_COMPOSITE)
+      if (parser_composite_choose(s, composite, word_categories_word_count(*cats), &chosen) || !chosen)
+        return nullptr;
+    const bool anywhere = chosen->type != PARSER_CHART;
+    const grammar* g = parser_grammar(*chosen);
+    const grammar_category* root = chosen->root_category;
+    if (!g || !root) return nullptr;
+    extract_workspace::shape_entry* e = nullptr;
+    for (extract_workspace::shape_entry& x : ws.shapes)
+      if (x.serial == g->serial && x.root == root && x.words_anywhere == anywhere) e = &x;
+    if (e && e->edits == g->edits) return &e->shape;
+    if (!e) {
+      ws.shapes.emplace_back();
+      e = &ws.shapes.back();
+      e->root = root;
+      e->words_anywhere = anywhere;
+    }
+    e->serial = 0;  // unusable until made
+    e->edits = g->edits;
+    grammar_shape_make(*root, anywhere, e->shape);
+    e->serial = g->serial;
+    return &e->shape;
+  }
+
+  // Per analysed word, what it can be in the shape's derivations.
+  void shape_bits(const grammar_shape& shape, int32_t m, uint8_t* bits) const {
+    for (int32_t w = 0; w < m; ++w) {
+      bits[w] = 0;
+      const word_cat_list* l = cats->lists[w];
+      for (int32_t j = 0; l && j < l->count; ++j)
+        if (const category_record* c = l->entries[j].category) bits[w] |= grammar_shape_bits(shape, c->id);
+    }
+  }
+
   // Tries pattern k on the cluster's m analysed words.
   int trial(int32_t k, int32_t m, bool* matched, int32_t* first, int32_t* last) {
     *matched = false;
@@ -242,8 +292,19 @@ struct run {
     if (m == 0) return 0;
     const bool phrase = P.mode == EXTRACTION_PHRASE;
     if (grammar_category_has_rules(*P.parser->root_category)) {
+      const grammar_shape* shape = ws.skip_spans ? shape_of(*P.parser) : nullptr;
+      uint8_t bits[EXTRACT_CLUSTER_MAX];
+      if (shape) shape_bits(*shape, m, bits);
       for (int32_t i = 0; i < m; ++i) {
-        for (int32_t j = m - 1; j >= i; --j) {
+        int32_t top = m - 1;  // the last end to try
+        if (shape) {
+          if (!(bits[i] & SHAPE_FIRST)) continue;
+          const int64_t most = int64_t{i} + shape->max_words - 1;
+          top = i;
+          while (top + 1 < m && top + 1 <= most && (bits[top + 1] & SHAPE_ANY)) ++top;
+        }
+        for (int32_t j = top; j >= i; --j) {
+          if (shape && (!(bits[j] & SHAPE_LAST) || j - i + 1 < shape->min_words)) continue;
           solution_list_release(ws.solutions);
           if (int rc = parser_run(s, *P.parser, *cats, i, j, ws.solutions); rc < 0) return rc;
           if (!solution_list_nonempty(ws.solutions)) continue;
@@ -334,12 +395,40 @@ struct run {
     return 0;
   }
 
+  // The lists of chopped words p0..q copied from the last analysis made
+  // into new ones in the analysis' arena; false (nothing changed) when a
+  // word of them is not in it.
+  bool analysis_reused(int32_t p0, int32_t q, int32_t* m, int* rc) {
+    *rc = 0;
+    auto* mw = static_cast<morph_workspace*>(s.parts[SP_MORPH_WS]);
+    if (info || !base || !mw || q - p0 + 1 > EXTRACT_CLUSTER_MAX) return false;
+    for (int32_t w = p0; w <= q; ++w)
+      if (ws.analysed_at[w] < 0) return false;
+    if (cats != base) word_categories_free(&s, cats);
+    cats = nullptr;
+    word_list_release(ws.cluster);
+    cluster = nullptr;
+    word_categories* fresh = nullptr;
+    if ((*rc = word_categories_create(&s, &mw->work, &fresh))) return true;
+    cats = fresh;
+    for (int32_t w = p0; w <= q; ++w) {
+      const word_cat_list* from = base->lists[ws.analysed_at[w]];
+      word_cat_list* l = nullptr;
+      if ((*rc = word_cat_list_create(&mw->work, &l))) return true;
+      for (int32_t j = 0; from && j < from->count; ++j)
+        if ((*rc = word_cat_list_append(*l, from->entries[j].likelihood, from->entries[j].category))) return true;
+      if ((*rc = word_categories_append(&s, *fresh, nullptr, l))) return true;
+    }
+    *m = q - p0 + 1;
+    for (int32_t i = 0; i < *m; ++i) ws.origin[i] = p0 + i;
+    return true;
+  }
+
   // Analyses chopped words p0..q into the cluster list; m the analysed words.
   int analyse(int32_t p0, int32_t q, int32_t* m) {
-    if (cats) {
-      word_categories_free(&s, cats);
-      cats = nullptr;
-    }
+    int reuse_rc = 0;
+    if (analysis_reused(p0, q, m, &reuse_rc)) return reuse_rc;
+    cats_free();
     word_list_release(ws.cluster);
     cluster = nullptr;
     if (info) {
@@ -354,6 +443,7 @@ struct run {
       return rc;
     if (cluster)
       if (int rc = cluster->words.copy_from(ws.cluster, info->tokens)) return rc;
+    base = cats;
     *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
     // The analysis keeps each word's normalized text by its chopped position;
     // words normalized to nothing left the list, so the kept ones map back
@@ -363,6 +453,8 @@ struct run {
     for (int32_t k = 0; k < n && i < *m; ++k)
       if (!mw || mw->slots[k][0]) ws.origin[i++] = p0 + k;
     for (; i < *m; ++i) ws.origin[i] = p0 + i;
+    std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
+    for (i = 0; i < *m; ++i) ws.analysed_at[ws.origin[i]] = i;
     return 0;
   }
 
@@ -434,6 +526,7 @@ int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extrac
     if (int rc = extract_info_chopped_set(*info, ws.words)) return rc;
   r.chopped = std::min(word_list_count(ws.words), EXTRACT_WORDS_MAX);
   std::fill(ws.assigned, ws.assigned + EXTRACT_WORDS_MAX, 0u);
+  std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
   if (int rc = r.known_words()) return rc;
   if (p.use_parser && p.settings)
     if (int rc = r.clusters()) return rc;

@@ -23,6 +23,17 @@
 //
 // Cost: the work area is fixed and reused; a warm run takes nothing from
 // the heap for itself.
+//
+// A word's analysis depends on the word alone, so a cluster analysed again
+// without its covered words takes the other words' category lists from the
+// analysis before (when every word of it was there, and no record is
+// kept: a record holds each analysis as made).
+//
+// Spans that a pattern's grammar cannot derive (a word no terminal of it
+// matches, a first or last word that cannot begin or end a derivation, more
+// or fewer words than a derivation covers) are not parsed: their parse
+// finds nothing, and the trial moves on from them as from any span without
+// a solution.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +41,7 @@
 #include <vector>
 
 #include "engine/defn/defn.h"
+#include "engine/library/grammar/gram_shape.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/extract/extr_defn.h"
@@ -89,9 +101,23 @@ struct extract_workspace {
     int32_t token = -1;
   } results[EXTRACT_CLUSTER_MAX];
   int32_t origin[EXTRACT_CLUSTER_MAX] = {0};  // analysed word -> chopped word
+  // Chopped word -> its place in the current analysis (-1: not in it).
+  int32_t analysed_at[EXTRACT_WORDS_MAX] = {0};
   // Search scratch (sized once to the largest cluster's matches).
   std::vector<int64_t> dp;
   std::vector<int32_t> next;
+  // The shapes of the patterns' grammars, by grammar serial, edit count and
+  // root, made on first use: a span the shape rules out has no parse, so it
+  // is not parsed.
+  struct shape_entry {
+    uint64_t serial = 0;
+    uint32_t edits = 0;
+    const grammar_category* root = nullptr;
+    bool words_anywhere = false;  // for parsers other than the chart parser
+    grammar_shape shape;
+  };
+  std::vector<shape_entry> shapes;
+  bool skip_spans = true;  // off: every span is parsed (tests compare both)
 };
 
 int extract_workspace_create(zx_session_info_& s, void** slot);
