@@ -101,13 +101,24 @@ void ZemImp::ImportLibraries(const std::string& folder, const std::map<std::stri
     const std::string& name = library.first;
     const LibraryTypeInfo& info = *LibraryTypeInfoOf(library.second);  // checked by Import
     const std::string targetFolder = FileJoin(root_, info.subfolder);
-    const std::string source = FileJoin(folder, name);
-    const std::string extension = GetActualExtension(source, library.second);
+    std::string source = FileJoin(folder, name);
+    std::string extension = GetActualExtension(source, library.second);
+    // A scheme named without ".sch" is exported as the file the engine loads for
+    // it, "<name>.sch"; its copy keeps that form under whatever name it gets.
+    bool loadedForm = false;
+    if (extension.empty() && library.second == LIBRARY_SCHEME && SchemeFileName(name) != name) {
+      const std::string loaded = FileJoin(folder, SchemeFileName(name));
+      extension = GetActualExtension(loaded, library.second);
+      if (!extension.empty()) {
+        source = loaded;
+        loadedForm = true;
+      }
+    }
     unsigned counter = 1;
     std::string newName, target;
     for (;;) {
       newName = UniqueLibraryFile(name, library.second, prefix, suffix, counter);
-      target = FileJoin(targetFolder, newName) + extension;
+      target = FileJoin(targetFolder, loadedForm ? SchemeFileName(newName) : newName) + extension;
       if (!extension.empty() && FileCopy(source + extension, target) == 0) break;
       // Taken since the name was found free: the next number.
       if (extension.empty() || FileStat(target) != 0)

@@ -315,6 +315,12 @@ TEST_F(ImportTest, LibrariesGetTheFirstFreeNameAndTheObjectInsideFollows) {
          WriteBytes(t.Library("scheme", "Streets.zem"), "theirs");
        },
        "Streets", LIBRARY_SCHEME, "", "", "Streets(2)", "scheme/Streets(2).zem", 7, "Street types(2)"},
+      {"a scheme exported as the file the engine loads for its bare name",
+       [&](ImportTest& t) {
+         Encipher(streets, t.folder_ + "/Streets.sch");
+         WriteBytes(t.Library("scheme", "Streets.sch.zem"), "theirs");
+       },
+       "Streets", LIBRARY_SCHEME, "", "", "Streets(2)", "scheme/Streets(2).sch.zem", 7, "Street types(2)"},
       {"a vault vocabulary",
        [&](ImportTest& t) {
          Vault(t.folder_ + "/Words.vcb");
