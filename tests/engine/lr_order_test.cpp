@@ -37,31 +37,10 @@ namespace {
 using namespace zx;
 
 using zxtest::built_grammar;
+using zxtest::chart_text;
 using zxtest::rule_spec;
-
-struct entry {
-  std::string category;
-  int32_t likelihood;
-};
-using word_spec = std::vector<std::vector<entry>>;
-
-struct analysed {
-  zx_session_info_& s;
-  word_categories* lists = nullptr;
-  analysed(zx_session_info_& session, grammar& g, const word_spec& words) : s(session) {
-    EXPECT_EQ(word_categories_create(&s, nullptr, &lists), 0);
-    for (const auto& w : words) {
-      word_cat_list* l = nullptr;
-      EXPECT_EQ(word_cat_list_create(nullptr, &l), 0);
-      for (const entry& e : w)
-        EXPECT_EQ(word_cat_list_append(*l, e.likelihood, &grammar_category_find(g, e.category.c_str())->record), 0);
-      EXPECT_EQ(word_categories_append(&s, *lists, nullptr, l), 0);
-    }
-  }
-  ~analysed() { word_categories_free(&s, lists); }
-  analysed(const analysed&) = delete;
-  analysed& operator=(const analysed&) = delete;
-};
+using zxtest::analysed;
+using zxtest::word_spec;
 
 std::string lr_text(const lr_derivation& d) {
   if (d.leaf) return std::string(d.leaf->category->name) + "@" + std::to_string(d.first_word) + ":" +
@@ -70,15 +49,6 @@ std::string lr_text(const lr_derivation& d) {
                   std::to_string(d.owner->item->rule->id) + " " + std::to_string(d.first_word) + "-" +
                   std::to_string(d.end_word);
   for (int32_t k = 0; k < d.children.count; ++k) t += " " + lr_text(*d.children.items[k]);
-  return t + ")";
-}
-
-std::string chart_text(const chart_node& n) {
-  const chart_item& i = *n.item;
-  if (!i.rule)
-    return std::string(i.category->record.name) + "@" + std::to_string(i.origin) + ":" + std::to_string(i.entry.likelihood);
-  std::string t = "(" + std::string(i.category->record.name) + "#" + std::to_string(i.rule->id);
-  for (int32_t k = 0; k < n.child_count; ++k) t += " " + chart_text(*n.children[k]);
   return t + ")";
 }
 

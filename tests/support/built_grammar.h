@@ -1,4 +1,5 @@
-// A grammar built in memory for the parser suites.
+// A grammar built in memory for the parser suites, and analysed words to
+// parse with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include "engine/core/sess.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/locale/zem.h"
+#include "engine/run/morph/morph_cats.h"
+#include "engine/run/parse/pars_chart.h"
+#include "engine/run/parse/pars_soln.h"
 
 namespace zxtest {
 
@@ -51,5 +55,62 @@ struct built_grammar {
   zx::grammar_category* cat(const std::string& name) const { return zx::grammar_category_find(*g, name.c_str()); }
   int32_t at(const std::string& name) const { return zx::grammar_category_index_get(*g, name.c_str()); }
 };
+
+struct entry {
+  std::string category;
+  int32_t likelihood;
+};
+using word_spec = std::vector<std::vector<entry>>;
+
+// Analysed words on the heap: one category list per word.
+struct analysed {
+  zx_session_info_& s;
+  zx::word_categories* lists = nullptr;
+  analysed(zx_session_info_& session, grammar& g, const word_spec& words) : s(session) {
+    EXPECT_EQ(zx::word_categories_create(&s, nullptr, &lists), 0);
+    for (const auto& w : words) {
+      zx::word_cat_list* l = nullptr;
+      EXPECT_EQ(zx::word_cat_list_create(nullptr, &l), 0);
+      for (const entry& e : w) {
+        const zx::grammar_category* c = zx::grammar_category_find(g, e.category.c_str());
+        EXPECT_NE(c, nullptr) << e.category;
+        EXPECT_EQ(zx::word_cat_list_append(*l, e.likelihood, &c->record), 0);
+      }
+      EXPECT_EQ(zx::word_categories_append(&s, *lists, nullptr, l), 0);
+    }
+  }
+  ~analysed() { zx::word_categories_free(&s, lists); }
+  analysed(const analysed&) = delete;
+  analysed& operator=(const analysed&) = delete;
+};
+
+// A run's solutions, given back at scope end.
+struct solutions {
+  zx::ptr_vector v{};
+  ~solutions() { zx::solution_list_release(v); }
+  parse_solution* at(int32_t i) const { return static_cast<parse_solution*>(zx::ptr_vector_get(&v, i)); }
+  int32_t count() const { return zx::ptr_vector_count(&v); }
+  std::vector<int32_t> scores() const {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < count(); ++i) out.push_back(at(i)->score);
+    return out;
+  }
+  int32_t best() const {
+    const parse_solution* b = zx::solution_list_best(v);
+    for (int32_t i = 0; i < count(); ++i)
+      if (at(i) == b) return i;
+    return -1;
+  }
+};
+
+// A chart tree as text: "(S#rule A@0:70 (X#rule ...))".
+inline std::string chart_text(const zx::chart_node& n) {
+  const zx::chart_item& i = *n.item;
+  if (!i.rule)
+    return std::string(i.category->record.name) + "@" + std::to_string(i.origin) + ":" + std::to_string(i.entry.likelihood);
+  std::string t = "(" + std::string(i.category->record.name) + "#" + std::to_string(i.rule->id);
+  for (int32_t k = 0; k < n.child_count; ++k) t += " " + chart_text(*n.children[k]);
+  return t + ")";
+}
 
 }  // namespace zxtest
