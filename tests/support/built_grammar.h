@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,54 @@ struct solutions {
     for (int32_t i = 0; i < count(); ++i)
       if (at(i) == b) return i;
     return -1;
+  }
+};
+
+// Random grammars and inputs for comparing the parsers, drawn from rng in
+// a fixed order (suites keep digests of what they give).
+struct random_case {
+  std::vector<std::string> nonterminals{"N0", "N1", "N2", "N3"};
+  std::vector<std::string> terminals{"T0", "T1", "T2"};
+  std::vector<std::string> all;  // nonterminals, then terminals
+  std::mt19937& rng;
+
+  explicit random_case(std::mt19937& r) : rng(r) {
+    all = nonterminals;
+    all.insert(all.end(), terminals.begin(), terminals.end());
+  }
+  int in(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  // One to three rules per nonterminal, priority 10 to 90, one to three
+  // elements (none to three with empty).
+  std::vector<rule_spec> rules(bool empty) {
+    std::vector<rule_spec> out;
+    for (const std::string& lhs : nonterminals)
+      for (int r = in(1, 3); r > 0; --r) {
+        rule_spec rule{lhs, 10 * in(1, 9), {}};
+        for (int e = in(empty ? 0 : 1, 3); e > 0; --e)
+          rule.elements.push_back(in(0, 1) ? terminals[static_cast<size_t>(in(0, 2))] : all[static_cast<size_t>(in(0, 6))]);
+        out.push_back(rule);
+      }
+    return out;
+  }
+  // One to eight words of one to three distinct terminals each.
+  word_spec words() {
+    word_spec out(static_cast<size_t>(in(1, 8)));
+    for (auto& w : out) {
+      std::vector<std::string> pool = terminals;
+      std::shuffle(pool.begin(), pool.end(), rng);
+      for (int k = in(1, 3); k > 0; --k) w.push_back({pool[static_cast<size_t>(k - 1)], 10 + 20 * in(0, 4)});
+    }
+    return out;
+  }
+  // The whole list of n words, or one time in four a random span that
+  // may reach past its end.
+  void span(int32_t n, int32_t& first, int32_t& last) {
+    first = 0;
+    last = n - 1;
+    if (in(0, 3) == 0) {
+      first = in(0, n - 1);
+      last = in(first, n + 2);
+    }
   }
 };
 
