@@ -41,6 +41,9 @@ using plaintest::plain_solution;
 
 using zxtest::built_grammar;
 using zxtest::rule_spec;
+using zxtest::analysed;
+using zxtest::solutions;
+using zxtest::word_spec;
 
 // A grammar read from a plain container file into a new slot.
 struct file_grammar {
@@ -58,53 +61,6 @@ struct file_grammar {
   }
   grammar_category* cat(const std::string& name) const { return grammar_category_find(*g, name.c_str()); }
   int32_t at(const std::string& name) const { return grammar_category_index_get(*g, name.c_str()); }
-};
-
-struct entry {
-  std::string category;
-  int32_t likelihood;
-};
-using word_spec = std::vector<std::vector<entry>>;
-
-// Analysed words on the heap: one category list per word.
-struct analysed {
-  zx_session_info_& s;
-  word_categories* lists = nullptr;
-  analysed(zx_session_info_& session, grammar& g, const word_spec& words) : s(session) {
-    EXPECT_EQ(word_categories_create(&s, nullptr, &lists), 0);
-    for (const auto& w : words) {
-      word_cat_list* l = nullptr;
-      EXPECT_EQ(word_cat_list_create(nullptr, &l), 0);
-      for (const entry& e : w) {
-        const grammar_category* c = grammar_category_find(g, e.category.c_str());
-        EXPECT_NE(c, nullptr) << e.category;
-        EXPECT_EQ(word_cat_list_append(*l, e.likelihood, &c->record), 0);
-      }
-      EXPECT_EQ(word_categories_append(&s, *lists, nullptr, l), 0);
-    }
-  }
-  ~analysed() { word_categories_free(&s, lists); }
-  analysed(const analysed&) = delete;
-  analysed& operator=(const analysed&) = delete;
-};
-
-// A run's solutions, given back at scope end.
-struct solutions {
-  ptr_vector v{};
-  ~solutions() { solution_list_release(v); }
-  parse_solution* at(int32_t i) const { return static_cast<parse_solution*>(ptr_vector_get(&v, i)); }
-  int32_t count() const { return ptr_vector_count(&v); }
-  std::vector<int32_t> scores() const {
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < count(); ++i) out.push_back(at(i)->score);
-    return out;
-  }
-  int32_t best() const {
-    const parse_solution* b = solution_list_best(v);
-    for (int32_t i = 0; i < count(); ++i)
-      if (at(i) == b) return i;
-    return -1;
-  }
 };
 
 opt_params own(int32_t levels, int32_t limit) { return opt_params{1, levels, limit, 0}; }

@@ -34,37 +34,11 @@ namespace {
 using namespace zx;
 
 using zxtest::built_grammar;
+using zxtest::chart_text;
 using zxtest::rule_spec;
-
-struct entry {
-  std::string category;
-  int32_t likelihood;
-};
-using word_spec = std::vector<std::vector<entry>>;
-
-struct analysed {
-  zx_session_info_& s;
-  word_categories* lists = nullptr;
-  analysed(zx_session_info_& session, grammar& g, const word_spec& words) : s(session) {
-    EXPECT_EQ(word_categories_create(&s, nullptr, &lists), 0);
-    for (const auto& w : words) {
-      word_cat_list* l = nullptr;
-      EXPECT_EQ(word_cat_list_create(nullptr, &l), 0);
-      for (const entry& e : w) EXPECT_EQ(word_cat_list_append(*l, e.likelihood, &grammar_category_find(g, e.category.c_str())->record), 0);
-      EXPECT_EQ(word_categories_append(&s, *lists, nullptr, l), 0);
-    }
-  }
-  ~analysed() { word_categories_free(&s, lists); }
-  analysed(const analysed&) = delete;
-  analysed& operator=(const analysed&) = delete;
-};
-
-struct solutions {
-  ptr_vector v{};
-  ~solutions() { solution_list_release(v); }
-  parse_solution* at(int32_t i) const { return static_cast<parse_solution*>(ptr_vector_get(&v, i)); }
-  int32_t count() const { return ptr_vector_count(&v); }
-};
+using zxtest::analysed;
+using zxtest::solutions;
+using zxtest::word_spec;
 
 // The session's parser of one kind for the grammar and root.
 struct parser {
@@ -91,15 +65,6 @@ std::string lr_text(const lr_derivation& d, int32_t first) {
   std::string t = "(" + std::string(d.owner->item->category->record.name) + "#" +
                   std::to_string(d.owner->item->rule->id);
   for (int32_t k = 0; k < d.children.count; ++k) t += " " + lr_text(*d.children.items[k], first);
-  return t + ")";
-}
-
-std::string chart_text(const chart_node& n) {
-  const chart_item& i = *n.item;
-  if (!i.rule)
-    return std::string(i.category->record.name) + "@" + std::to_string(i.origin) + ":" + std::to_string(i.entry.likelihood);
-  std::string t = "(" + std::string(i.category->record.name) + "#" + std::to_string(i.rule->id);
-  for (int32_t k = 0; k < n.child_count; ++k) t += " " + chart_text(*n.children[k]);
   return t + ")";
 }
 
@@ -150,33 +115,13 @@ std::string compare(zx_session_info_& s, const built_grammar& gr, const char* ro
 // One random grammar without empty rules and one random input; "" when
 // both parsers agree, else what differs.
 std::string compare_once(zx_session_info_& s, std::mt19937& rng, int* compared) {
-  const std::vector<std::string> nonterminals{"N0", "N1", "N2", "N3"};
-  const std::vector<std::string> terminals{"T0", "T1", "T2"};
-  std::vector<std::string> all = nonterminals;
-  all.insert(all.end(), terminals.begin(), terminals.end());
-  auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  std::vector<rule_spec> rules;
-  for (const std::string& lhs : nonterminals)
-    for (int r = in(1, 3); r > 0; --r) {
-      rule_spec rule{lhs, 10 * in(1, 9), {}};
-      for (int e = in(1, 3); e > 0; --e) rule.elements.push_back(in(0, 1) ? terminals[static_cast<size_t>(in(0, 2))] : all[static_cast<size_t>(in(0, 6))]);
-      rules.push_back(rule);
-    }
-  built_grammar gr(s, "lr", all, rules);
-  word_spec words(static_cast<size_t>(in(1, 8)));
-  for (auto& w : words) {
-    std::vector<std::string> pool = terminals;
-    std::shuffle(pool.begin(), pool.end(), rng);
-    for (int k = in(1, 3); k > 0; --k) w.push_back({pool[static_cast<size_t>(k - 1)], 10 + 20 * in(0, 4)});
-  }
+  zxtest::random_case random(rng);
+  built_grammar gr(s, "lr", random.all, random.rules(false));
+  const word_spec words = random.words();
   analysed w(s, *gr.g, words);
-  const int32_t n = static_cast<int32_t>(words.size());
-  int32_t first = 0, last = n - 1;
-  if (in(0, 3) == 0) {
-    first = in(0, n - 1);
-    last = in(first, n + 2);
-  }
-  return compare(s, gr, "N0", w, first, last, in(0, 7), compared);
+  int32_t first = 0, last = 0;
+  random.span(static_cast<int32_t>(words.size()), first, last);
+  return compare(s, gr, "N0", w, first, last, random.in(0, 7), compared);
 }
 
 TEST(LrParse, GivesTheChartsDerivationsAndScoresOnRandomGrammars) {

@@ -8,6 +8,8 @@
 //     to Ran.
 //   - NoSolutionFlag: "the token stages did not run", which makes the token
 //     boxes refuse until the next run clears it.
+//   - tokenrun::ReadEntry, tokenrun::EntryCount: one entry of a token's
+//     library stage in the record, and how many the stage has.
 //   - LastEntryElseBefore: the result of a group of library entries, taken
 //     from its last entry or else from the stage before it, owning and
 //     deleting the outputs it asked for.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "objectmodel/definition/DefinitionSlots.h"
+#include "objectmodel/kinds/RunBuilders.h"
 #include "objectmodel/kinds/RunKit.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
@@ -80,6 +83,32 @@ void CheckValues(const std::vector<std::string>& tokens, const ParsedInput& inpu
 // value of input (empty without an entry).  Values must have been checked.
 void FillTokens(zx_session_info_* session, int index, const ParsedInputCalls& calls,
                 const std::vector<std::string>& names, const ParsedInput& input, zx_token_* tokens);
+
+// Entry k of token t's library stage in the record: its text (a token
+// value's size at most) and whether it matched.
+struct Entry {
+  std::string text;
+  bool matched;
+};
+
+template <class Record>
+Entry ReadEntry(zx_session_info_* session, Record* info, int (*call)(zx_session_info_*, Record*, int, int, int*, char*),
+                unsigned t, unsigned k) {
+  int flag = 0;
+  std::string text = runbuild::RecordText(session, ZX_TOKEN_VALUE_SIZE, [&](char* buffer) {
+    return call(session, info, static_cast<int>(t), static_cast<int>(k), &flag, buffer);
+  });
+  return {text, flag == 1};
+}
+
+// The number of entries of token t's library stage (0 when the engine
+// gives less).
+template <class Record>
+unsigned EntryCount(zx_session_info_* session, Record* info, int (*call)(Record*, int, int*), unsigned t) {
+  int n = 0;
+  ZxCheck(session, call(info, static_cast<int>(t), &n));
+  return n > 0 ? static_cast<unsigned>(n) : 0u;
+}
 
 }  // namespace tokenrun
 

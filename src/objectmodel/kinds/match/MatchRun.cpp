@@ -43,31 +43,14 @@ std::string Text(zx_session_info_* session, F&& read) {
 // Text and flag of one entry of a token's library stage.
 using EntryCall = int (*)(zx_session_info_*, zx_match_info_*, int, int, int*, char*);
 using FlagCall = int (*)(zx_session_info_*, zx_match_info_*, int, int*);
-using CountCall = int (*)(zx_match_info_*, int, int*);
 
-struct Entry {
-  std::string text;
-  bool matched;
-};
-
-Entry ReadEntry(zx_session_info_* session, zx_match_info_* info, EntryCall call, unsigned t, unsigned k) {
-  int flag = 0;
-  std::string text = Text(session, [&](char* buffer) {
-    return call(session, info, static_cast<int>(t), static_cast<int>(k), &flag, buffer);
-  });
-  return {text, flag == 1};
-}
+using tokenrun::Entry;
+using tokenrun::ReadEntry;
 
 bool Flag(zx_session_info_* session, zx_match_info_* info, FlagCall call, unsigned t) {
   int flag = 0;
   ZxCheck(session, call(session, info, static_cast<int>(t), &flag));
   return flag == 1;
-}
-
-unsigned Count(zx_session_info_* session, zx_match_info_* info, CountCall call, unsigned t) {
-  int n = 0;
-  ZxCheck(session, call(info, static_cast<int>(t), &n));
-  return n > 0 ? static_cast<unsigned>(n) : 0u;
 }
 
 std::string Entering(zx_session_info_* session, zx_match_info_* info, unsigned t) {
@@ -250,7 +233,7 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
     case GROUP_NORMALIZATION_MATCH:
     case GROUP_LIB_REGEX_MATCH: {
       if (!inUse) return new OutputNodeMultiWordTransformImp(0);
-      const unsigned n = Count(session, info, zx_match_info_token_norm_regex_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_match_info_token_norm_regex_count_get, t);
       const bool any = n > 0 && Flag(session, info, zx_match_info_any_regex_matched_per_token_get, t);
       // Without regexlibs: the value as it entered, unchanged.
       const auto same = [&]() -> Output* {
@@ -271,7 +254,7 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
       return noise(k);
     case GROUP_LIB_VOCAB_NOISE: {
       if (!inUse) return new OutputNodeLibVocabNoiseImp("", false);
-      const unsigned n = Count(session, info, zx_match_info_token_vocab_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_match_info_token_vocab_count_get, t);
       const bool any = n > 0 && Flag(session, info, zx_match_info_any_noise_vocab_matched_per_token_get, t);
       return LastEntryElseBefore<OutputNodeLibVocabNoiseImp>(
           n, any, noise, [&] { return RunHelper(GROUP_LIB_REGEX_MATCH, t, 0, info); },
@@ -281,7 +264,7 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
       return substitution(zx_match_info_stdz_token_value_get_per_scheme, k);
     case GROUP_LIB_SCHEME_MATCH: {
       if (!inUse) return new OutputNodeSubstitutionImp("", false);
-      const unsigned n = Count(session, info, zx_match_info_token_stdz_scheme_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_match_info_token_stdz_scheme_count_get, t);
       const bool any = n > 0 && Flag(session, info, zx_match_info_any_stdz_scheme_matched_per_token_get, t);
       return LastEntryElseBefore<OutputNodeSubstitutionImp>(
           n, any, [&](unsigned last) { return substitution(zx_match_info_stdz_token_value_get_per_scheme, last); },
@@ -291,7 +274,7 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
       return substitution(zx_match_info_snvx_token_value_get_per_sonvex, k);
     case GROUP_LIB_PHONETICS: {
       if (!inUse) return new OutputNodeSubstitutionImp("", false);
-      const unsigned n = Count(session, info, zx_match_info_token_sonvex_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_match_info_token_sonvex_count_get, t);
       const bool any = n > 0 && Flag(session, info, zx_match_info_any_snvx_matched_per_token_get, t);
       return LastEntryElseBefore<OutputNodeSubstitutionImp>(
           n, any, [&](unsigned last) { return substitution(zx_match_info_snvx_token_value_get_per_sonvex, last); },

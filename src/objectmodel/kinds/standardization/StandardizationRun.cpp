@@ -39,36 +39,19 @@ std::string Text(zx_session_info_* session, F&& read) {
 
 using TokenText = int (*)(zx_session_info_*, zx_stand_info_*, int, char*);
 using EntryText = int (*)(zx_session_info_*, zx_stand_info_*, int, int, int*, char*);
-using EntryCount = int (*)(zx_stand_info_*, int, int*);
 
 std::string TokenValue(zx_session_info_* session, zx_stand_info_* info, TokenText call, unsigned t) {
   return Text(session, [&](char* buffer) { return call(session, info, static_cast<int>(t), buffer); });
 }
 
-struct Entry {
-  std::string text;
-  bool flag;
-};
-
-Entry ReadEntry(zx_session_info_* session, zx_stand_info_* info, EntryText call, unsigned t, unsigned k) {
-  int flag = 0;
-  std::string text = Text(session, [&](char* buffer) {
-    return call(session, info, static_cast<int>(t), static_cast<int>(k), &flag, buffer);
-  });
-  return {text, flag == 1};
-}
-
-unsigned Count(zx_session_info_* session, zx_stand_info_* info, EntryCount call, unsigned t) {
-  int n = 0;
-  ZxCheck(session, call(info, static_cast<int>(t), &n));
-  return n > 0 ? static_cast<unsigned>(n) : 0u;
-}
+using tokenrun::Entry;
+using tokenrun::ReadEntry;
 
 // Whether some of the token's n entries of a stage matched (the record
 // keeps only each entry's own flag).
 bool AnyMatched(zx_session_info_* session, zx_stand_info_* info, EntryText call, unsigned t, unsigned n) {
   for (unsigned k = 0; k < n; ++k)
-    if (ReadEntry(session, info, call, t, k).flag) return true;
+    if (ReadEntry(session, info, call, t, k).matched) return true;
   return false;
 }
 
@@ -146,11 +129,11 @@ Output* DefinitionStandardizationImp::RunHelper(const NodeType& type, unsigned t
   // Regexlib k: (uppercased value, value after it).
   const auto regexlib = [&](unsigned entry) -> Output* {
     const Entry e = ReadEntry(session, info, zx_stand_info_norm_token_get_per_regexlib, t, entry);
-    return Pair(upper(), e.text, e.flag);
+    return Pair(upper(), e.text, e.matched);
   };
   const auto scheme = [&](unsigned entry) -> Output* {
     const Entry e = ReadEntry(session, info, zx_stand_info_stdz_token_get_per_scheme, t, entry);
-    return new OutputNodeSubstitutionImp(e.text.c_str(), e.flag);
+    return new OutputNodeSubstitutionImp(e.text.c_str(), e.matched);
   };
   // Without regexlibs: the uppercased value unchanged.
   const auto unchanged = [&]() -> Output* {
@@ -169,7 +152,7 @@ Output* DefinitionStandardizationImp::RunHelper(const NodeType& type, unsigned t
     case GROUP_NORMALIZATION:
     case GROUP_LIB_REGEX_NORMALIZATION: {
       if (!inUse) return new OutputNodeMultiWordTransformImp(0);
-      const unsigned n = Count(session, info, zx_stand_info_regexlib_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_stand_info_regexlib_count_get, t);
       const bool any = n > 0 && AnyMatched(session, info, zx_stand_info_norm_token_get_per_regexlib, t, n);
       auto* output = static_cast<OutputNodeMultiWordTransformImp*>(
           LastEntryElseBefore<OutputNodeMultiWordTransformImp>(n, any, regexlib, unchanged));
@@ -183,7 +166,7 @@ Output* DefinitionStandardizationImp::RunHelper(const NodeType& type, unsigned t
       return scheme(k);
     case GROUP_LIB_SCHEME_PREPROCESSING: {
       if (!inUse) return new OutputNodeSubstitutionImp("", false);
-      const unsigned n = Count(session, info, zx_stand_info_scheme_count_get, t);
+      const unsigned n = tokenrun::EntryCount(session, info, zx_stand_info_scheme_count_get, t);
       const bool any = n > 0 && AnyMatched(session, info, zx_stand_info_stdz_token_get_per_scheme, t, n);
       // Without schemes: the value after the regexlibs.
       return LastEntryElseBefore<OutputNodeSubstitutionImp>(

@@ -25,12 +25,12 @@
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
+#include "token_row_kb.h"
 #include "tvpp/tvpp.h"
 
 namespace {
 
 using namespace TVPP;
-using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
@@ -70,17 +70,9 @@ class EngineMatch {
   std::string ParsedCode(const std::string& name, unsigned sensitivity, const Map& input) {
     int index = -1;
     EXPECT_EQ(zx_match_defn_index_get_by_name(session_, name.c_str(), &index), 0);
-    int n = 0;
-    EXPECT_EQ(zx_aaaaqi(session_, index, &n), 0);
-    std::vector<zx_token_> tokens(static_cast<std::size_t>(n));
-    for (int t = 0; t < n; ++t) {
-      char token[ZX_DEFN_NAME_SIZE] = {0};
-      EXPECT_EQ(zx_aaaaqj(session_, index, t, token), 0);
-      EXPECT_EQ(zx_match_defn_token_key_get_by_name(session_, index, token, &tokens[t].key), 0);
-      std::memset(tokens[t].value, 0, sizeof tokens[t].value);
-      const auto found = input.find(token);
-      if (found != input.end()) std::strcpy(tokens[t].value, found->second.c_str());
-    }
+    std::vector<zx_token_> tokens = tvpptest::EngineTokens(
+        session_, index, {zx_aaaaqi, zx_aaaaqj, zx_match_defn_token_key_get_by_name}, input);
+    const int n = static_cast<int>(tokens.size());
     std::vector<char> code(Size(name), '\0');
     EXPECT_GE(zx_aaaaoz(session_, name.c_str(), sensitivity, tokens.data(), n, code.data(), info_), 0);
     return code.data();
@@ -104,19 +96,7 @@ class EngineMatch {
 class MatchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zem_ = static_cast<ZemImp*>(ObtainZem());
-    ASSERT_NE(zem_, nullptr);
-    kb_.Add("l2", Form::Zem, "matchkind");
-    for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
-    kb_.AddLibrary("grammar", "person.gmr");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    for (const char* file : {"streets.sch", "caseless.sch", "keyed.sch", "nosens.sch"}) kb_.AddLibrary("scheme", file);
-    kb_.AddLibrary("sonvex", "names.phx");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
-    zem_->Path(kb_.root());
-    locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
-    ASSERT_NE(locale_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tvpptest::OpenKindLocale(kb_, tvpptest::AddMatchKindKb, zem_, locale_));
     names_ = Match("Name Match");
     phone_ = Match("Phone Match");
     ASSERT_NE(names_, nullptr);
@@ -135,35 +115,12 @@ class MatchRunTest : public ::testing::Test {
   DefinitionMatchImp* phone_ = nullptr;
 };
 
-std::string Describe(const Output* output) {
-  if (!output) return "null";
-  if (auto* s = dynamic_cast<const OutputNodeSubstitution*>(output))
-    return "S[" + s->Result() + "]" + (s->Changed() ? "+" : "-");
-  if (auto* n = dynamic_cast<const OutputNodeLibVocabNoise*>(output)) {
-    std::string words;
-    for (const std::string& w : n->FilteredWords()) words += w + ",";
-    return "N[" + n->Result() + "]" + (n->Changed() ? "+" : "-") + (n->AllNoise() ? "all" : "") + "{" + words + "}";
-  }
-  if (auto* m = dynamic_cast<const OutputNodeMultiWordTransform*>(output)) {
-    std::string pairs;
-    for (const OutputWordTransform& p : m->Result()) pairs += "(" + p.word + ">" + p.transformed + ")";
-    return "W" + pairs + (m->Changed() ? "+" : "-");
-  }
-  if (auto* t = dynamic_cast<const OutputNodeTokenMappings*>(output)) {
-    std::string pairs;
-    for (const TokenPair& p : t->Result()) pairs += "(" + p.first + "=" + p.second + ")";
-    return "T" + pairs;
-  }
-  return "?";
-}
-
-
 // The Output of a box of definition for a map or a string, as a test reads it.
 template <class Input>
 std::string Box(DefinitionMatchImp& definition, const Input& input, NodeType type, unsigned k = 0,
                 const std::string& token = std::string(), int sensitivity = 85) {
   std::unique_ptr<Output> output(definition.Run(input, type, k, sensitivity, token));
-  return Describe(output.get());
+  return tvpptest::DescribeOutput(output.get());
 }
 
 // The engine record's text of token t by one of its per-token accessors.
@@ -193,7 +150,7 @@ TEST_F(MatchRunTest, TheCodeIsTheEnginesAtEverySensitivityOnStringsAndMaps) {
     EXPECT_EQ(codes[2], codes[3]);  // below 50 runs at 50
     // Without a sensitivity: 85.
     std::unique_ptr<Output> plain(phone_->Run(std::string(input), NODE_MATCHCODE_LAYOUT, 0, ""));
-    EXPECT_EQ(Describe(plain.get()), "S[" + codes[0] + "]+");
+    EXPECT_EQ(tvpptest::DescribeOutput(plain.get()), "S[" + codes[0] + "]+");
   }
   // Name Match: a string (its parse finds no solution here; the
   // no-solution token fills the tokens) and parsed input.

@@ -30,12 +30,12 @@
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "slot_calls.h"
+#include "token_row_kb.h"
 #include "tvpp/tvpp.h"
 
 namespace {
 
 using namespace TVPP;
-using tvpptest::Form;
 using tvpptest::Kb;
 using tvpptest::WhatOf;
 using Strings = std::vector<std::string>;
@@ -51,14 +51,7 @@ class MatchTest : public ::testing::Test {
   void PrepareKb() {
     zem_ = static_cast<ZemImp*>(ObtainZem());
     ASSERT_NE(zem_, nullptr);
-    kb_.Add("l2", Form::Zem, "matchkind");
-    for (const char* file : {"shape.rgx", "grow.rgx", "names.rgx", "morph_norm.rgx"}) kb_.AddLibrary("regexlib", file);
-    kb_.AddLibrary("grammar", "person.gmr");
-    kb_.AddLibrary("chopinfo", "basic.chp");
-    for (const char* file : {"streets.sch", "caseless.sch", "keyed.sch", "nosens.sch"}) kb_.AddLibrary("scheme", file);
-    kb_.AddLibrary("sonvex", "names.phx");
-    kb_.AddVocabulary("small.vcb");
-    kb_.AddVocabulary("turkish.vcb");
+    tvpptest::AddMatchKindKb(kb_);
   }
   void Activate() {
     zem_->Path(kb_.root());

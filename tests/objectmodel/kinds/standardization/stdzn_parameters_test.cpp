@@ -13,6 +13,7 @@
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "stdzn_kb.h"
+#include "token_row_kb.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -24,12 +25,7 @@ using Strings = std::vector<std::string>;
 class StdznParameters : public ::testing::Test {
  protected:
   void SetUp() override {
-    zem_ = static_cast<ZemImp*>(ObtainZem());
-    ASSERT_NE(zem_, nullptr);
-    tvpptest::AddStandardizationKindKb(kb_);
-    zem_->Path(kb_.root());
-    locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
-    ASSERT_NE(locale_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tvpptest::OpenKindLocale(kb_, tvpptest::AddStandardizationKindKb, zem_, locale_));
     locale_->MakeCurrent();
     int index = -1;
     ASSERT_EQ(zx_stdzn_defn_index_get_by_name(locale_->Session(), "Std Names", &index), 0);

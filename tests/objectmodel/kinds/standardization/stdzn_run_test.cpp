@@ -22,6 +22,7 @@
 #include "objectmodel/support/ZxbMemPool.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "stdzn_kb.h"
+#include "token_row_kb.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -31,28 +32,11 @@ using tvpptest::WhatOf;
 using Map = std::map<std::string, std::string>;
 using Std = DefinitionStandardizationImp;
 
-std::string Describe(const Output* output) {
-  if (!output) return "null";
-  if (auto* s = dynamic_cast<const OutputNodeSubstitution*>(output))
-    return "S[" + s->Result() + "]" + (s->Changed() ? "+" : "-");
-  if (auto* m = dynamic_cast<const OutputNodeMultiWordTransform*>(output)) {
-    std::string pairs;
-    for (const OutputWordTransform& p : m->Result()) pairs += "(" + p.word + ">" + p.transformed + ")";
-    return "W" + pairs + (m->Changed() ? "+" : "-");
-  }
-  if (auto* t = dynamic_cast<const OutputNodeTokenMappings*>(output)) {
-    std::string pairs;
-    for (const TokenPair& p : t->Result()) pairs += "(" + p.first + "=" + p.second + ")";
-    return "T" + pairs;
-  }
-  return "?";
-}
-
 template <class Input>
 std::string Box(Std& definition, const Input& input, NodeType type, unsigned k = 0,
                 const std::string& token = std::string()) {
   std::unique_ptr<Output> output(definition.Run(input, type, k, token));
-  return Describe(output.get());
+  return tvpptest::DescribeOutput(output.get());
 }
 
 // The engine's own run, with a record, in session s (whose definitions the
@@ -70,17 +54,8 @@ class EngineRun {
   int Run(const std::string& name, const Map& input) {
     int index = -1;
     EXPECT_EQ(zx_stdzn_defn_index_get_by_name(s_, name.c_str(), &index), 0);
-    int n = 0;
-    EXPECT_EQ(zx_aaaamu(s_, index, &n), 0);
-    std::vector<zx_token_> tokens(static_cast<std::size_t>(n));
-    for (int t = 0; t < n; ++t) {
-      char token[ZX_DEFN_NAME_SIZE] = {0};
-      EXPECT_EQ(zx_aaaamv(s_, index, t, token), 0);
-      EXPECT_EQ(zx_aaaavd(s_, index, token, &tokens[t].key), 0);
-      std::memset(tokens[t].value, 0, sizeof tokens[t].value);
-      const auto found = input.find(token);
-      if (found != input.end()) std::strcpy(tokens[t].value, found->second.c_str());
-    }
+    std::vector<zx_token_> tokens = tvpptest::EngineTokens(s_, index, {zx_aaaamu, zx_aaaamv, zx_aaaavd}, input);
+    const int n = static_cast<int>(tokens.size());
     char out[ZX_TOKEN_VALUE_SIZE] = {0};
     status_ = zx_aaaaqr(s_, name.c_str(), tokens.data(), n, out, info_);
     result_ = out;
@@ -113,12 +88,7 @@ class EngineRun {
 class StdznRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zem_ = static_cast<ZemImp*>(ObtainZem());
-    ASSERT_NE(zem_, nullptr);
-    tvpptest::AddStandardizationKindKb(kb_);
-    zem_->Path(kb_.root());
-    locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
-    ASSERT_NE(locale_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tvpptest::OpenKindLocale(kb_, tvpptest::AddStandardizationKindKb, zem_, locale_));
     names_ = Find("Std Names");
     brackets_ = Find("Std Brackets");
     ASSERT_NE(names_, nullptr);

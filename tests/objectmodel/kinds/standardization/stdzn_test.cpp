@@ -21,6 +21,7 @@
 #include "slot_calls.h"
 #include "stdzn_kb.h"
 #include "test_box.h"
+#include "token_row_kb.h"
 #include "tvpp/tvpp.h"
 
 namespace {
@@ -35,12 +36,7 @@ class StdznTest : public ::testing::Test {
     // The locale's case definitions, in file order, as recording stand-ins.
     tvpptest::RecordingEngine(DEFINITION_CASE) = {{"Upper Names", "Name"}, {"Lower Names", "Name"},
                                                   {"Lower Copy", "Name"}};
-    zem_ = static_cast<ZemImp*>(ObtainZem());
-    ASSERT_NE(zem_, nullptr);
-    tvpptest::AddStandardizationKindKb(kb_);
-    zem_->Path(kb_.root());
-    locale_ = dynamic_cast<LocaleDeepImp*>(zem_->ActivateLocale("L2"));
-    ASSERT_NE(locale_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(tvpptest::OpenKindLocale(kb_, tvpptest::AddStandardizationKindKb, zem_, locale_));
     std_ = dynamic_cast<DefinitionStandardizationImp*>(locale_->FindDefinition("Std Names", DEFINITION_STANDARDIZATION));
     ASSERT_NE(std_, nullptr);
   }
