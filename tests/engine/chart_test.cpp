@@ -101,9 +101,18 @@ std::string chart_difference(const chart_state& chart, const plain_chart& plain,
     if (!col) return "column " + std::to_string(c) + " missing";
     for (int32_t k = 0; k < col->items.count; ++k) where[static_cast<const chart_item*>(col->items.items[k])] = {c, k};
   }
+  // The plain chart's items less those that wait in vain, and their places.
+  std::vector<std::vector<int>> kept(plain.columns.size());
+  std::map<int, std::pair<int32_t, int32_t>> place;
+  for (int32_t c = 0; c <= plain.n; ++c)
+    for (int id : plain.columns[static_cast<size_t>(c)]) {
+      if (plain.waits_in_vain(id)) continue;
+      place[id] = {c, static_cast<int32_t>(kept[static_cast<size_t>(c)].size())};
+      kept[static_cast<size_t>(c)].push_back(id);
+    }
   for (int32_t c = 0; c <= plain.n; ++c) {
     const chart_column& col = *chart_column_get(chart, c);
-    const auto& want = plain.columns[static_cast<size_t>(c)];
+    const auto& want = kept[static_cast<size_t>(c)];
     const std::string at = "column " + std::to_string(c);
     if (col.items.count != static_cast<int32_t>(want.size()))
       return at + ": " + std::to_string(col.items.count) + " items, plainly " + std::to_string(want.size());
@@ -116,7 +125,7 @@ std::string chart_difference(const chart_state& chart, const plain_chart& plain,
         return here + " differs";
       if (!got.rule && got.entry.likelihood != p.likelihood) return here + ": likelihood";
       for (int32_t ch = 0; ch < got.dot; ++ch)
-        if (where[got.children[ch]] != plain.place(p.children[static_cast<size_t>(ch)]))
+        if (where[got.children[ch]] != place[p.children[static_cast<size_t>(ch)]])
           return here + ": child " + std::to_string(ch);
     }
   }
@@ -126,7 +135,7 @@ std::string chart_difference(const chart_state& chart, const plain_chart& plain,
     const parse_solution& got = *out.at(i);
     const plain_solution& p = plain.solutions[static_cast<size_t>(i)];
     const std::string here = "solution " + std::to_string(i);
-    if (where[top_of(got)->item] != plain.place(p.top)) return here + ": top item";
+    if (where[top_of(got)->item] != place[p.top]) return here + ": top item";
     if (got.score != p.score) return here + ": score " + std::to_string(got.score) + ", plainly " + std::to_string(p.score);
     for (int32_t l = 0; l < SOLUTION_LEVELS_MAX; ++l)
       if (got.levels[l].priority_sum != p.levels[l].priority_sum || got.levels[l].rule_count != p.levels[l].rule_count)

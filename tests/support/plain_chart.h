@@ -172,6 +172,21 @@ struct plain_chart {
     return w / d * 3 / 2;
   }
 
+  // True for an item whose next element is a word category that its word
+  // lacks: it can never advance, and the chart parser counts it without
+  // keeping it.
+  bool waits_in_vain(int id) const {
+    const plain_item& it = items[static_cast<size_t>(id)];
+    if (it.complete) return false;
+    const grammar_category& x = *it.rule->elements[static_cast<size_t>(it.dot)];
+    if (zx::grammar_category_has_rules(x)) return false;
+    if (it.end >= n) return true;
+    const word_cat_list& w = *words.lists[it.end];
+    for (int32_t j = 0; j < w.count; ++j)
+      if (w.entries[j].category->id == x.record.id) return false;
+    return true;
+  }
+
   // Where each item stands: column and place in it.
   std::pair<int32_t, int32_t> place(int id) const {
     const plain_item& it = items[static_cast<size_t>(id)];

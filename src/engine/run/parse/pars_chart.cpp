@@ -193,7 +193,21 @@ struct chart_run {
       if (int rc = wait_add(chart, item->end, item->rule->elements[static_cast<size_t>(item->dot)], item)) return rc;
     if (int rc = ptr_vector_push(&col.items, item)) return rc;
     chart.clean = 0;
-    if (limited && ptr_vector_count(&col.items) > limit) return W_ABANDONED;
+    if (limited && int64_t{ptr_vector_count(&col.items)} + col.dropped > limit) return W_ABANDONED;
+    return 0;
+  }
+
+  // An item whose next element is a word category that the word at column e
+  // lacks can never advance: it is counted but not kept.  202 once the column
+  // holds more than the limit, as if it were kept.
+  bool dead(const grammar_category& next, int32_t e) const {
+    return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
+  }
+  int drop(int32_t e) {
+    chart_column& col = *column_at(chart, e);
+    ++col.dropped;
+    chart.clean = 0;
+    if (int64_t{ptr_vector_count(&col.items)} + col.dropped > limit) return W_ABANDONED;
     return 0;
   }
 
@@ -212,6 +226,10 @@ struct chart_run {
     flag = mark;
     for (const auto& r : rules) {
       if (int64_t{element_count(*r)} + e > n) continue;  // one word per element
+      if (!r->elements.empty() && dead(*r->elements.front(), e)) {
+        if (int rc = drop(e)) return rc;
+        continue;
+      }
       chart_item* item = nullptr;
       if (int rc = item_new(&item, 0)) return rc;
       item->category = &x;
@@ -250,6 +268,12 @@ struct chart_run {
     // Items that join the list during this step are not looked at.
     chart_item* const stop = w->tail;
     for (chart_item* i = w->head;; i = i->next) {
+      const size_t after = static_cast<size_t>(i->dot) + 1;
+      if (after < i->rule->elements.size() && dead(*i->rule->elements[after], j.end)) {
+        if (int rc = drop(j.end)) return rc;
+        if (i == stop) break;
+        continue;
+      }
       chart_item* item = nullptr;
       if (int rc = item_new(&item, i->dot + 1)) return rc;
       item->category = i->category;
@@ -385,6 +409,7 @@ void chart_state_reset(parse_arena& a) {
       chart_column& col = *column_at(*c, i);
       ptr_vector_clear(&col.items);
       col.scanned = nullptr;
+      col.dropped = 0;
     }
   }
   c->clean = 1;

@@ -100,6 +100,9 @@ struct chart_node {
 struct chart_column {
   ptr_vector items{};
   chart_item* scanned = nullptr;  // its scanned words, newest first
+  // Items not kept since they wait for a word category their word lacks;
+  // they still count towards the column's limit.
+  int32_t dropped = 0;
 };
 
 // Where items of column `column` waiting for `category` are chained.
