@@ -309,6 +309,16 @@ std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls) {
   return Text(name);
 }
 
+std::string GetDefinitionNameOrNone(const BindingSite& site, int (*get)(zx_session_info_*, int index, char* name),
+                                    int none) {
+  std::vector<char> name = Buffer(DEFINITION_NAME_BUFFER_SIZE);
+  const int status = get(site.session, site.index, name.data());
+  if (status == none) return std::string();
+  ZxCheck(site.session, status);
+  name.back() = '\0';
+  return Text(name);
+}
+
 void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std::string& name) {
   ZxCall(site.session, calls.set, site.index, name.c_str());
 }

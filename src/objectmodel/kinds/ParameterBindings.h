@@ -182,6 +182,9 @@ unsigned AddLanguageRegex(const BindingSite& site, const LanguageRegexListCalls&
 void RemoveAllLanguageRegexes(const BindingSite& site, const LanguageRegexListCalls& calls);
 
 std::string GetSingle(const BindingSite& site, const SingleNameCalls& calls);
+// A definition name where one engine status means "there is none": empty then.
+std::string GetDefinitionNameOrNone(const BindingSite& site, int (*get)(zx_session_info_*, int index, char* name),
+                                    int none);
 void SetSingle(const BindingSite& site, const SingleNameCalls& calls, const std::string& name);
 
 // The engine's 1 is true (or, with anyPositive, every value above 0).

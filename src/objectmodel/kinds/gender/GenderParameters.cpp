@@ -141,11 +141,7 @@ void SetAllowParsedInput(const BindingSite& site, bool allow) {
   ZxCall(site.session, zx_aaaayj, site.index, allow ? 1 : 0);
 }
 std::string GetParseDefinition(const BindingSite& site) {
-  std::vector<char> name(DEFINITION_NAME_BUFFER_SIZE, '\0');
-  const int status = zx_gender_defn_parse_defn_name_get(site.session, site.index, name.data());
-  if (status == NO_PARSE_DEFINITION) return std::string();
-  ZxCheck(site.session, status);
-  return name.data();
+  return binding::GetDefinitionNameOrNone(site, zx_gender_defn_parse_defn_name_get, NO_PARSE_DEFINITION);
 }
 
 std::vector<std::string> GetTokenOrder(const BindingSite& site) { return tokenorder::Names(site, TOKENS); }

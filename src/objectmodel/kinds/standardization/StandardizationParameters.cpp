@@ -22,15 +22,6 @@ int Int(unsigned k) { return static_cast<int>(k); }
 
 std::string Text(const std::vector<char>& buffer) { return std::string(buffer.data()); }
 
-// A name read where one status means "none".
-std::string NameOrNone(const BindingSite& site, int none, int (*get)(zx_session_info_*, int, char*)) {
-  std::vector<char> name(DEFINITION_NAME_BUFFER_SIZE, '\0');
-  const int status = get(site.session, site.index, name.data());
-  if (status == none) return std::string();
-  ZxCheck(site.session, status);
-  return Text(name);
-}
-
 int CaseDefinitionIndex(const BindingSite& site, int t) {
   int index = -1;
   const int status = zx_stdzn_defn_token_case_defn_index_get(site.session, site.index, t, &index);
@@ -85,7 +76,7 @@ void SetCaseDefinition(const BindingSite& site, int t, const std::string& name) 
 }
 
 std::string GetDefinitionCaseDefinition(const BindingSite& site) {
-  return NameOrNone(site, NO_CASE_DEFINITION, zx_stdzn_defn_case_defn_name_get);
+  return binding::GetDefinitionNameOrNone(site, zx_stdzn_defn_case_defn_name_get, NO_CASE_DEFINITION);
 }
 
 bool EmbedsCaseDefinition(const BindingSite& site, const std::string& name) {
@@ -164,7 +155,7 @@ void SetAllowParsedInput(const BindingSite& site, bool allow) {
   ZxCall(site.session, zx_aaaavc, site.index, allow ? 1 : 0);
 }
 std::string GetParseDefinition(const BindingSite& site) {
-  return NameOrNone(site, NO_PARSE_DEFINITION, zx_stdzn_defn_parse_defn_name_get);
+  return binding::GetDefinitionNameOrNone(site, zx_stdzn_defn_parse_defn_name_get, NO_PARSE_DEFINITION);
 }
 
 std::vector<std::string> GetConcatOrder(const BindingSite& site) { return tokenorder::Names(site, TOKENS); }
