@@ -45,7 +45,7 @@ struct fixture {
     zx::vocab_file copy = file;
     zx::vocab_from_file(s, v, copy, "bench");
     for (int i = 0; i < 1000; ++i)  // half hits, half near misses
-      queries.push_back(i % 2 ? v.words[(i * 97) % v.words.size()].text : word_of(rng));
+      queries.push_back(i % 2 ? zx::vocab_word_text(v, v.words[(i * 97) % v.words.size()]) : word_of(rng));
   }
   ~fixture() { zx_close(s); }
 };

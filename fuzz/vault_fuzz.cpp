@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (straight == 0) {
       if (built != 0 || x.words.size() != v.words.size()) __builtin_trap();
       for (size_t i = 0; i < v.words.size(); ++i)
-        if (std::strcmp(x.words[i].text, v.words[i].text) != 0 ||
-            x.words[i].category_count != v.words[i].category_count)
+        if (std::strcmp(zx::vocab_word_text(x, x.words[i]), zx::vocab_word_text(v, v.words[i])) != 0 ||
+            zx::vocab_word_category_count(x, x.words[i]) != zx::vocab_word_category_count(v, v.words[i]))
           __builtin_trap();
     } else if (straight != zx::VAULT_DECLINED && built == 0) {
       __builtin_trap();

@@ -307,7 +307,7 @@ TEST(VaultFiles, OldVaultWithoutTrailerLoads) {
   vocabulary* rec = nullptr;
   ASSERT_EQ(vocab_get_by_index(k.s, v, &rec), 0);
   ASSERT_EQ(rec->words.size(), 3u);
-  EXPECT_STREQ(rec->words[0].text, "CAF\xC3\x89");
+  EXPECT_STREQ(vocab_word_text(*rec, rec->words[0]), "CAF\xC3\x89");
   EXPECT_STREQ(rec->head.notes.vault_name, "");
 }
 
@@ -408,11 +408,13 @@ void expect_same_vocabulary(const vocabulary& a, const vocabulary& b) {
     EXPECT_EQ(a.categories[c].id, b.categories[c].id);
   }
   for (size_t i = 0; i < a.words.size(); ++i) {
-    ASSERT_STREQ(a.words[i].text, b.words[i].text) << i;
-    ASSERT_EQ(a.words[i].category_count, b.words[i].category_count) << a.words[i].text;
-    for (int32_t k = 0; k < a.words[i].category_count; ++k) {
-      EXPECT_EQ(a.words[i].entries[k].category, b.words[i].entries[k].category) << a.words[i].text;
-      EXPECT_EQ(a.words[i].entries[k].likelihood, b.words[i].entries[k].likelihood) << a.words[i].text;
+    const char* text = vocab_word_text(a, a.words[i]);
+    ASSERT_STREQ(text, vocab_word_text(b, b.words[i])) << i;
+    const int32_t count = vocab_word_category_count(a, a.words[i]);
+    ASSERT_EQ(count, vocab_word_category_count(b, b.words[i])) << text;
+    for (int32_t k = 0; k < count; ++k) {
+      EXPECT_EQ(vocab_word_entry(a, a.words[i], k).category, vocab_word_entry(b, b.words[i], k).category) << text;
+      EXPECT_EQ(vocab_word_entry(a, a.words[i], k).likelihood, vocab_word_entry(b, b.words[i], k).likelihood) << text;
     }
   }
   EXPECT_EQ(a.head.locale.code, b.head.locale.code);
@@ -473,7 +475,7 @@ TEST(VaultForm, LoadFormsBuildTheSameVocabulary) {
       expect_same_vocabulary(a, c);
     }
     bool two = false;
-    for (const auto& w : c.words) two = two || w.category_count > 1;
+    for (const auto& w : c.words) two = two || vocab_word_category_count(c, w) > 1;
     EXPECT_EQ(two, bytes == &sorted || bytes == &given);
   }
 }

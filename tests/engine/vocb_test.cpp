@@ -57,14 +57,14 @@ TEST(VocabRecord, FileContentBuildsSortedTables) {
   EXPECT_STREQ(v.categories[0].name, "ABC");
   EXPECT_STREQ(v.categories[1].name, "ZED");
   ASSERT_EQ(v.words.size(), 2u);
-  EXPECT_STREQ(v.words[0].text, "ROAD");
-  ASSERT_EQ(v.words[0].category_count, 2);
-  EXPECT_EQ(v.words[0].entries[0].category, 0);
-  EXPECT_EQ(v.words[0].entries[0].likelihood, 90);
-  EXPECT_EQ(v.words[0].entries[1].category, 1);
-  EXPECT_EQ(v.words[0].entries[1].likelihood, 10);
-  EXPECT_STREQ(v.words[1].text, "TREE");
-  EXPECT_EQ(v.words[1].entries[0].category, 1);
+  EXPECT_STREQ(vocab_word_text(v, v.words[0]), "ROAD");
+  ASSERT_EQ(vocab_word_category_count(v, v.words[0]), 2);
+  EXPECT_EQ(vocab_word_entry(v, v.words[0], 0).category, 0);
+  EXPECT_EQ(vocab_word_entry(v, v.words[0], 0).likelihood, 90);
+  EXPECT_EQ(vocab_word_entry(v, v.words[0], 1).category, 1);
+  EXPECT_EQ(vocab_word_entry(v, v.words[0], 1).likelihood, 10);
+  EXPECT_STREQ(vocab_word_text(v, v.words[1]), "TREE");
+  EXPECT_EQ(vocab_word_entry(v, v.words[1], 0).category, 1);
 }
 
 TEST(VocabRecord, BadContentIsRefusedAndLeavesRecordClear) {
@@ -111,13 +111,78 @@ TEST(VocabRecord, ResortRemapsEntryCategories) {
   EXPECT_EQ(vocab_entry_fill(v, 1, 0, "NONE", 90), -1);
   std::swap(v.categories[0], v.categories[2]);
   for (auto& w : v.words)
-    for (int e = 0; e < w.category_count; ++e) w.entries[e].category = 2 - w.entries[e].category;
+    for (int e = 0; e < vocab_word_category_count(v, w); ++e) {
+      vocab_entry en = vocab_word_entry(v, w, e);
+      en.category = 2 - en.category;
+      vocab_word_entry_set(v, w, e, en);
+    }
   vocab_sort(v);
+  auto category_of = [&](size_t w, int e) { return v.categories[vocab_word_entry(v, v.words[w], e).category].name; };
   EXPECT_STREQ(v.categories[0].name, "ALPHA");
-  EXPECT_STREQ(v.words[0].text, "ALPHA");
-  EXPECT_STREQ(v.categories[v.words[0].entries[0].category].name, "ALPHA");
-  EXPECT_STREQ(v.categories[v.words[0].entries[1].category].name, "BETA");
-  EXPECT_STREQ(v.categories[v.words[1].entries[0].category].name, "GAMMA");
+  EXPECT_STREQ(vocab_word_text(v, v.words[0]), "ALPHA");
+  EXPECT_STREQ(category_of(0, 0), "ALPHA");
+  EXPECT_STREQ(category_of(0, 1), "BETA");
+  EXPECT_STREQ(category_of(1, 0), "GAMMA");
+}
+
+// Words hold one entry themselves and keep any other count in the entry
+// store; a held entry whose category no longer fits moves out, and every
+// text keeps its bytes however the stores fill (chunk ends, a text longer
+// than a chunk).
+TEST(VocabRecord, WordsReadBackWhateverTheirStorage) {
+  struct entries_case {
+    const char* what;
+    std::vector<vocab_entry> entries;
+  };
+  const int32_t big = VOCAB_HELD_CATEGORY_MAX + 1;
+  std::vector<vocab_entry> many;
+  for (int32_t k = 0; k < VOCAB_MAX_WORD_CATS; ++k) many.push_back({k * 7919 - 1, static_cast<uint8_t>(k)});
+  const std::vector<entries_case> cases = {
+      {"none", {}},
+      {"one held", {{3, 90}}},
+      {"one unfilled", {{-1, 0}}},
+      {"one at the held limit", {{VOCAB_HELD_CATEGORY_MAX, 255}}},
+      {"one past it", {{big, 10}}},
+      {"one negative", {{-2, 10}}},
+      {"two", {{0, 10}, {big, 70}}},
+      {"the most", many},
+  };
+  vocabulary v;
+  std::vector<std::string> texts;
+  std::mt19937 rng(86);
+  for (int round = 0; round < 300; ++round) {
+    const entries_case& c = cases[static_cast<size_t>(round) % cases.size()];
+    std::string text(round == 150 ? 3 * chunk_store::CHUNK : rng() % 700, 'a');
+    for (char& ch : text) ch = static_cast<char>('a' + rng() % 26);
+    texts.push_back(text);
+    v.words.emplace_back();
+    vocab_word_set(v, v.words.back(), text.data(), text.size(), c.entries.empty() ? nullptr : c.entries.data(),
+                   static_cast<int32_t>(c.entries.size()));
+  }
+  for (size_t i = 0; i < v.words.size(); ++i) {
+    const entries_case& c = cases[i % cases.size()];
+    const vocab_word& w = v.words[i];
+    ASSERT_EQ(vocab_word_text(v, w), texts[i]) << i;
+    ASSERT_EQ(vocab_word_category_count(v, w), static_cast<int32_t>(c.entries.size())) << c.what;
+    for (size_t k = 0; k < c.entries.size(); ++k) {
+      EXPECT_EQ(vocab_word_entry(v, w, static_cast<int32_t>(k)).category, c.entries[k].category) << c.what;
+      EXPECT_EQ(vocab_word_entry(v, w, static_cast<int32_t>(k)).likelihood, c.entries[k].likelihood) << c.what;
+    }
+  }
+  // Unfilled, then set past the held range and back; the others untouched.
+  vocab_word w;
+  vocab_word_set(v, w, "X", 1, nullptr, 1);
+  EXPECT_EQ(vocab_word_entry(v, w, 0).category, -1);
+  for (const vocab_entry e : {vocab_entry{big, 30}, vocab_entry{5, 50}, vocab_entry{INT32_MAX, 90}}) {
+    vocab_word_entry_set(v, w, 0, e);
+    EXPECT_EQ(vocab_word_category_count(v, w), 1);
+    EXPECT_EQ(vocab_word_entry(v, w, 0).category, e.category);
+    EXPECT_EQ(vocab_word_entry(v, w, 0).likelihood, e.likelihood);
+  }
+  EXPECT_STREQ(vocab_word_text(v, w), "X");
+  EXPECT_EQ(vocab_word_text(v, vocab_word{}), nullptr);
+  EXPECT_EQ(vocab_word_category_count(v, vocab_word{}), 0);
+  for (size_t i = 0; i < v.words.size(); ++i) ASSERT_EQ(vocab_word_text(v, v.words[i]), texts[i]) << i;
 }
 
 TEST(VocabRecord, WritingDropsRepeatedCategoryOfAWord) {

@@ -27,7 +27,10 @@ inline similar_answer similar_oracle(zx_session_info_* s, const vocabulary& v, c
   similar_answer r;
   const int64_t n = static_cast<int64_t>(v.words.size());
   if (n == 0) return r;
-  auto text = [&](int64_t i) { return v.words[static_cast<size_t>(i)].text ? v.words[static_cast<size_t>(i)].text : ""; };
+  auto text = [&](int64_t i) {
+    const char* t = zx::vocab_word_text(v, v.words[static_cast<size_t>(i)]);
+    return t ? t : "";
+  };
   const int32_t first = oracle_first_codepoint(word);
   int64_t lo = 0, hi = n - 1, at = -1;
   while (lo <= hi) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "engine/core/errs.h"
@@ -30,40 +31,83 @@ int likelihood_value(const char* name) {
 
 // ---- chunk store ----
 
-void* chunk_store::take(size_t bytes) {
-  bytes = (bytes + 7) & ~size_t(7);
-  if (bytes == 0) bytes = 8;
-  used_ = (used_ + 7) & ~size_t(7);  // after texts, which need no alignment
-  return carve(bytes);
-}
-
-void* chunk_store::carve(size_t bytes) {
-  constexpr size_t CHUNK = 8192;
-  if (bytes > CHUNK) {
-    // A piece larger than a chunk gets its own, leaving the current one open.
-    auto big = std::make_unique<unsigned char[]>(bytes);
-    unsigned char* p = big.get();
-    if (chunks_.empty())
-      chunks_.push_back(std::move(big));
-    else
-      chunks_.insert(chunks_.end() - 1, std::move(big));
-    return p;
-  }
-  if (chunks_.empty() || used_ + bytes > cap_) {
+uint32_t chunk_store::put(size_t bytes) {
+  constexpr size_t MAX_CHUNKS = size_t{1} << (32 - CHUNK_BITS);
+  if (chunks_.empty()) {
     chunks_.push_back(std::make_unique<unsigned char[]>(CHUNK));  // zero-filled
-    used_ = 0;
-    cap_ = CHUNK;
+    used_ = 1;  // offset 0 names nothing
   }
-  void* p = chunks_.back().get() + used_;
+  if (bytes > CHUNK) {
+    // A chunk of its own, after which the next piece opens a fresh one.
+    if (chunks_.size() >= MAX_CHUNKS) throw std::bad_alloc();
+    chunks_.push_back(std::make_unique<unsigned char[]>(bytes));
+    used_ = CHUNK;
+    return static_cast<uint32_t>((chunks_.size() - 1) << CHUNK_BITS);
+  }
+  if (used_ + bytes > CHUNK) {
+    if (chunks_.size() >= MAX_CHUNKS) throw std::bad_alloc();
+    chunks_.push_back(std::make_unique<unsigned char[]>(CHUNK));
+    used_ = 0;
+  }
+  const auto at = static_cast<uint32_t>(((chunks_.size() - 1) << CHUNK_BITS) | used_);
   used_ += bytes;
-  return p;
+  return at;
 }
 
-const char* chunk_store::copy_text(const char* text, size_t len) {
-  char* p = static_cast<char*>(carve(len + 1));
-  std::memcpy(p, text, len);
+uint32_t chunk_store::put_text(const char* text, size_t len) {
+  const uint32_t at = put(len + 1);
+  unsigned char* p = this->at(at);
+  if (len) std::memcpy(p, text, len);
   p[len] = 0;
-  return p;
+  return at;
+}
+
+// ---- words ----
+
+namespace {
+
+bool held(const vocab_entry& e) { return e.category >= -1 && e.category <= VOCAB_HELD_CATEGORY_MAX; }
+
+uint32_t held_cats(const vocab_entry& e) {
+  return VOCAB_CATS_HELD | (uint32_t{e.likelihood} << 23) | static_cast<uint32_t>(e.category + 1);
+}
+
+void entry_put(unsigned char* p, const vocab_entry& e) {
+  std::memcpy(p, &e.category, sizeof e.category);
+  p[4] = e.likelihood;
+}
+
+// count entries in the entry store: the offset of their count byte.
+uint32_t entries_put(vocabulary& v, const vocab_entry* entries, int32_t count) {
+  const uint32_t at = v.entries.put(1 + VOCAB_ENTRY_BYTES * static_cast<size_t>(count));
+  if (at & VOCAB_CATS_HELD) throw std::bad_alloc();  // the top bit marks a held entry
+  unsigned char* p = v.entries.at(at);
+  p[0] = static_cast<unsigned char>(count);
+  for (int32_t k = 0; k < count; ++k)
+    entry_put(p + 1 + VOCAB_ENTRY_BYTES * static_cast<size_t>(k), entries ? entries[k] : vocab_entry{-1, 0});
+  return at;
+}
+
+}  // namespace
+
+void vocab_word_set(vocabulary& v, vocab_word& w, const char* text, size_t len, const vocab_entry* entries,
+                    int32_t count) {
+  w.text = v.texts.put_text(text, len);
+  const vocab_entry unfilled{-1, 0};
+  if (count <= 0)
+    w.cats = 0;
+  else if (count == 1 && held(entries ? entries[0] : unfilled))
+    w.cats = held_cats(entries ? entries[0] : unfilled);
+  else
+    w.cats = entries_put(v, entries, count);
+}
+
+void vocab_word_entry_set(vocabulary& v, vocab_word& w, int32_t k, vocab_entry e) {
+  if (w.cats & VOCAB_CATS_HELD) {
+    w.cats = held(e) ? held_cats(e) : entries_put(v, &e, 1);
+    return;
+  }
+  entry_put(v.entries.at(w.cats) + 1 + VOCAB_ENTRY_BYTES * static_cast<size_t>(k), e);
 }
 
 // ---- record ----
@@ -110,12 +154,16 @@ void vocab_sort(vocabulary& v) {
   }
   v.categories.swap(sorted);
   for (auto& w : v.words)
-    for (int32_t e = 0; e < w.category_count; ++e) {
-      int32_t& c = w.entries[e].category;
-      if (c >= 0 && static_cast<size_t>(c) < n) c = new_index[c];
+    for (int32_t e = 0, count = vocab_word_category_count(v, w); e < count; ++e) {
+      vocab_entry en = vocab_word_entry(v, w, e);
+      if (en.category >= 0 && static_cast<size_t>(en.category) < n) {
+        en.category = new_index[en.category];
+        vocab_word_entry_set(v, w, e, en);
+      }
     }
-  std::stable_sort(v.words.begin(), v.words.end(),
-                   [](const vocab_word& a, const vocab_word& b) { return text_cmp(a.text, b.text) < 0; });
+  std::stable_sort(v.words.begin(), v.words.end(), [&v](const vocab_word& a, const vocab_word& b) {
+    return text_cmp(vocab_word_text(v, a), vocab_word_text(v, b)) < 0;
+  });
 }
 
 int vocab_category_index_get(const vocabulary& v, const char* name) {
@@ -155,26 +203,18 @@ int vocab_word_fill(vocabulary& v, size_t index, const char* word, int category_
   if (index >= v.words.size()) return E_INDEX;
   if (category_count < 0 || category_count > VOCAB_MAX_WORD_CATS) return E_ARG;
   v.similar.reset();
-  vocab_word& w = v.words[index];
-  w.text = v.texts.copy_text(word, std::strlen(word));
-  w.category_count = category_count;
-  w.entries = nullptr;
-  if (category_count > 0) {
-    w.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * category_count));
-    // An entry not yet filled names no category.
-    for (int i = 0; i < category_count; ++i) w.entries[i] = vocab_entry{-1, 0};
-  }
+  // An entry not yet filled names no category.
+  vocab_word_set(v, v.words[index], word, std::strlen(word), nullptr, category_count);
   return 0;
 }
 
 int vocab_entry_fill(vocabulary& v, size_t word, size_t entry, const char* category_name, int likelihood) {
   if (word >= v.words.size()) return E_INDEX;
   vocab_word& w = v.words[word];
-  if (entry >= static_cast<size_t>(w.category_count)) return E_INDEX;
+  if (entry >= static_cast<size_t>(vocab_word_category_count(v, w))) return E_INDEX;
   int c = vocab_category_index_get(v, category_name);
   if (c < 0) return -1;
-  w.entries[entry].category = c;
-  w.entries[entry].likelihood = static_cast<uint8_t>(likelihood);
+  vocab_word_entry_set(v, w, static_cast<int32_t>(entry), vocab_entry{c, static_cast<uint8_t>(likelihood)});
   return 0;
 }
 
@@ -252,10 +292,7 @@ int vocab_build(zx_session_info_* s, vocabulary& v, const Content& f, const Word
       ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_TOO_MANY_CATS, file_name, std::string(text).c_str());
       return fail(E_VOCAB_FILE);
     }
-    vocab_word& vw = v.words[w++];
-    vw.text = v.texts.copy_text(text.data(), text.size());
-    vw.category_count = static_cast<int32_t>(j - i);
-    vw.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * (j - i)));
+    vocab_entry entries[VOCAB_MAX_WORD_CATS];
     for (size_t k = i; k < j; ++k) {
       const char* category = words.category(order[k]);
       int c = vocab_category_index_get(v, category);
@@ -263,9 +300,9 @@ int vocab_build(zx_session_info_* s, vocabulary& v, const Content& f, const Word
         ZX_REPORT(s, E_VOCAB_FILE, MSG_WORD_UNKNOWN_CAT, file_name, std::string(text).c_str(), category);
         return fail(E_VOCAB_FILE);
       }
-      vw.entries[k - i].category = c;
-      vw.entries[k - i].likelihood = static_cast<uint8_t>(words.likelihood(order[k]) & 0xFF);
+      entries[k - i] = vocab_entry{c, static_cast<uint8_t>(words.likelihood(order[k]) & 0xFF)};
     }
+    vocab_word_set(v, v.words[w++], text.data(), text.size(), entries, static_cast<int32_t>(j - i));
     i = j;
   }
   // Without memory for the index the load still stands: the first similar
@@ -303,17 +340,18 @@ int vocab_to_file(const vocabulary& v, vocab_file& f) {
   words.reserve(v.words.size());
   for (const auto& w : v.words)
     if (w.text) words.push_back(&w);
+  auto text = [&v](const vocab_word* w) { return vocab_word_text(v, *w); };
   std::stable_sort(words.begin(), words.end(),
-                   [](const vocab_word* a, const vocab_word* b) { return std::strcmp(a->text, b->text) < 0; });
+                   [&](const vocab_word* a, const vocab_word* b) { return std::strcmp(text(a), text(b)) < 0; });
   bool dropped = false;
   const size_t ncat = v.categories.size();
   for (size_t i = 0; i < words.size();) {
     size_t j = i;
-    while (j < words.size() && std::strcmp(words[j]->text, words[i]->text) == 0) ++j;
+    while (j < words.size() && std::strcmp(text(words[j]), text(words[i])) == 0) ++j;
     size_t first = f.words.size();
     for (size_t k = i; k < j; ++k)
-      for (int32_t e = 0; e < words[k]->category_count; ++e) {
-        const vocab_entry& en = words[k]->entries[e];
+      for (int32_t e = 0, count = vocab_word_category_count(v, *words[k]); e < count; ++e) {
+        const vocab_entry en = vocab_word_entry(v, *words[k], e);
         if (en.category < 0 || static_cast<size_t>(en.category) >= ncat) continue;  // never filled
         const char* cat = v.categories[en.category].name;
         bool dup = false;
@@ -322,7 +360,7 @@ int vocab_to_file(const vocabulary& v, vocab_file& f) {
           dropped = true;
           continue;
         }
-        f.words.push_back({words[k]->text, en.likelihood, cat});
+        f.words.push_back({text(words[k]), en.likelihood, cat});
       }
     i = j;
   }

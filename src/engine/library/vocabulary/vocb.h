@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,26 +60,38 @@ struct vocab_entry {
   uint8_t likelihood = 0;
 };
 
-struct vocab_word {
-  const char* text = nullptr;  // into the word-text store; null while unset
-  int32_t category_count = 0;
-  vocab_entry* entries = nullptr;  // into the entry store
-};
-
-// Zero-filled chunks of 8192 bytes handed out in pieces; freed as a whole.
-// take gives 8-aligned pieces; texts are packed byte to byte.
+// Pieces of zero-filled chunks of 8192 bytes, packed byte to byte and named
+// by 32-bit offsets (the chunk above the low 13 bits, the place in it
+// below), so that a word table holds offsets, not pointers.  A piece larger
+// than a chunk gets a chunk of its own.  Offset 0 is never handed out.
+// Pieces never move; freed as a whole.
 class chunk_store {
  public:
-  void* take(size_t bytes);
-  const char* copy_text(const char* text, size_t len);
-  void clear() { chunks_.clear(); used_ = 0; cap_ = 0; }
+  static constexpr uint32_t CHUNK_BITS = 13;
+  static constexpr size_t CHUNK = size_t{1} << CHUNK_BITS;
+  // Throws std::bad_alloc when memory or offsets run out.
+  uint32_t put(size_t bytes);
+  uint32_t put_text(const char* text, size_t len);
+  unsigned char* at(uint32_t offset) const {
+    return chunks_[offset >> CHUNK_BITS].get() + (offset & (CHUNK - 1));
+  }
+  void clear() { chunks_.clear(); used_ = 0; }
 
  private:
-  void* carve(size_t bytes);
-
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
-  size_t used_ = 0;
-  size_t cap_ = 0;
+  size_t used_ = 0;  // of the last chunk
+};
+
+// A word: the offset of its text and its categories in 8 bytes.  Most words
+// have one category, which the word then holds itself: the top bit of cats
+// set, the likelihood in the 8 bits below it and the category index plus one
+// in the low 23 bits.  Otherwise cats is 0 for a word without entries, or
+// the offset of a count byte in the entry store, followed by that many
+// 5-byte entries (category index, likelihood).  Read them through the
+// accessors below.
+struct vocab_word {
+  uint32_t text = 0;  // into the word-text store; 0 while unset
+  uint32_t cats = 0;
 };
 
 // The upper-cased forms of the words and the index of the similar-word
@@ -106,6 +119,34 @@ struct vocabulary {
 };
 
 namespace zx {
+
+constexpr uint32_t VOCAB_CATS_HELD = 0x80000000u;
+constexpr int32_t VOCAB_HELD_CATEGORY_MAX = (1 << 23) - 2;
+constexpr size_t VOCAB_ENTRY_BYTES = 5;
+
+// The word's text, null while unset; stable while the vocabulary lives.
+inline const char* vocab_word_text(const vocabulary& v, const vocab_word& w) {
+  return w.text ? reinterpret_cast<const char*>(v.texts.at(w.text)) : nullptr;
+}
+inline int32_t vocab_word_category_count(const vocabulary& v, const vocab_word& w) {
+  if (w.cats & VOCAB_CATS_HELD) return 1;
+  return w.cats ? *v.entries.at(w.cats) : 0;
+}
+// Entry k of the word (k below its count).
+inline vocab_entry vocab_word_entry(const vocabulary& v, const vocab_word& w, int32_t k) {
+  if (w.cats & VOCAB_CATS_HELD)
+    return {static_cast<int32_t>(w.cats & 0x7FFFFFu) - 1, static_cast<uint8_t>(w.cats >> 23)};
+  const unsigned char* p = v.entries.at(w.cats) + 1 + VOCAB_ENTRY_BYTES * static_cast<size_t>(k);
+  int32_t c;
+  std::memcpy(&c, p, sizeof c);
+  return {c, p[4]};
+}
+// Gives the word its text and count entries, copied from entries or, when
+// null, unfilled (category -1).  Throws std::bad_alloc.
+void vocab_word_set(vocabulary& v, vocab_word& w, const char* text, size_t len, const vocab_entry* entries,
+                    int32_t count);
+// Sets entry k of the word (k below its count).  Throws std::bad_alloc.
+void vocab_word_entry_set(vocabulary& v, vocab_word& w, int32_t k, vocab_entry e);
 
 // Builds the similar-word index with the general casing rules (vocb_find.cpp);
 // -1001 when memory runs out (the search then builds it on first use).

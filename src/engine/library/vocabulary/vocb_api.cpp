@@ -230,8 +230,9 @@ ZX_EXPORT int zx_aaaaok(zx_session_info_* session, int index, int word_index, ch
   ZX_VOCAB(session, index, v);
   if (word_index < 0 || static_cast<size_t>(word_index) >= v->words.size()) return -1;
   const vocab_word& w = v->words[word_index];
-  *category_count = w.category_count;
-  return api_text_out(session, w.text ? w.text : "", word, ZX_VOCAB_WORD_SIZE - 1, 1);
+  *category_count = vocab_word_category_count(*v, w);
+  const char* text = vocab_word_text(*v, w);
+  return api_text_out(session, text ? text : "", word, ZX_VOCAB_WORD_SIZE - 1, 1);
 }
 
 ZX_EXPORT int zx_aaaaol(zx_session_info_* session, int index, int word_index, int entry_index, char* category,
@@ -241,8 +242,8 @@ ZX_EXPORT int zx_aaaaol(zx_session_info_* session, int index, int word_index, in
   ZX_VOCAB(session, index, v);
   if (word_index < 0 || static_cast<size_t>(word_index) >= v->words.size()) return -1;
   const vocab_word& w = v->words[word_index];
-  if (entry_index < 0 || entry_index >= w.category_count) return -1;
-  const vocab_entry& e = w.entries[entry_index];
+  if (entry_index < 0 || entry_index >= vocab_word_category_count(*v, w)) return -1;
+  const vocab_entry e = vocab_word_entry(*v, w, entry_index);
   if (e.category < 0 || static_cast<size_t>(e.category) >= v->categories.size()) return -1;  // never filled
   *likelihood = e.likelihood;
   return api_text_out(session, v->categories[e.category].name, category, ZX_VOCAB_CATEGORY_SIZE - 1, 1);
@@ -310,7 +311,7 @@ ZX_EXPORT int zx_aaaaor(zx_session_info_* session, int index, int word_index, in
   if (int rc = check_false(session, ZX_UNIT, __LINE__, "10 <= likelihood <= 90", likelihood < 10 || likelihood > 90))
     return rc;
   if (word_index < 0 || static_cast<size_t>(word_index) >= v->words.size()) return E_INDEX;
-  if (entry_index < 0 || entry_index >= v->words[word_index].category_count) return E_INDEX;
+  if (entry_index < 0 || entry_index >= vocab_word_category_count(*v, v->words[word_index])) return E_INDEX;
   return boundary([&] {
     text_in c(session, category, CAT_NAME_MAX);
     if (c.status < 0) return c.status;

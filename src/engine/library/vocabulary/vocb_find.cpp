@@ -17,11 +17,11 @@
 namespace zx {
 
 void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit) {
-  hit.word = w.text;
+  hit.word = vocab_word_text(v, w);
   int32_t n = 0;
   const size_t ncat = v.categories.size();
-  for (int32_t e = 0; e < w.category_count && n < VOCAB_MAX_WORD_CATS; ++e) {
-    const vocab_entry& en = w.entries[e];
+  for (int32_t e = 0, count = vocab_word_category_count(v, w); e < count && n < VOCAB_MAX_WORD_CATS; ++e) {
+    const vocab_entry en = vocab_word_entry(v, w, e);
     if (en.category < 0 || static_cast<size_t>(en.category) >= ncat) continue;  // never filled
     hit.items[n].category = &v.categories[en.category];
     hit.items[n].likelihood = en.likelihood;
@@ -30,7 +30,11 @@ void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit) {
   hit.category_count = n;
 }
 
-static const char* text_of(const vocab_word& w) { return w.text ? w.text : ""; }
+// Word i's text, "" while unset.
+static const char* text_of(const vocabulary& v, size_t i) {
+  const char* t = vocab_word_text(v, v.words[i]);
+  return t ? t : "";
+}
 
 // The word's index by the hash table of the prepared index: 1 found, 0 not
 // there, -1 no table (the binary search answers).
@@ -50,7 +54,7 @@ int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit
   size_t lo = 0, hi = v.words.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int c = std::strcmp(word, text_of(v.words[mid]));
+    int c = std::strcmp(word, text_of(v, mid));
     if (c == 0) {
       found = 1;
       if (hit) vocab_hit_fill(v.words[mid], v, *hit);
@@ -183,7 +187,7 @@ void forms_build(const vocabulary& v, const char* tag, similar_forms& f) {
   int32_t cps[SIMILARITY_CODEPOINTS];
   char utf8[4 * SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i) {
-    const char* text = text_of(v.words[i]);
+    const char* text = text_of(v, i);
     const size_t m = similarity_form(tag, text, cps);
     size_t k = 0;
     for (size_t j = 0; j < m; ++j) {
@@ -212,7 +216,7 @@ void postings_build(const vocabulary& v, similar_forms& f) {
   std::vector<uint32_t> counts;
   int32_t b[SIMILARITY_CODEPOINTS];
   for (size_t i = 0; i < n; ++i)
-    window_keys(b, f.form(i, text_of(v.words[i]), b), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, text_of(v, i), b), [&](uint32_t q, int32_t c) {
       int32_t& id = p.slot_of(q, c);
       if (id < 0) {
         id = static_cast<int32_t>(counts.size());
@@ -225,7 +229,7 @@ void postings_build(const vocabulary& v, similar_forms& f) {
   p.postings.assign(p.list_start.back(), 0);
   std::vector<uint32_t> fill(p.list_start.begin(), p.list_start.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    window_keys(b, f.form(i, text_of(v.words[i]), b), [&](uint32_t q, int32_t c) {
+    window_keys(b, f.form(i, text_of(v, i), b), [&](uint32_t q, int32_t c) {
       p.postings[fill[static_cast<size_t>(p.list_of(q, c))]++] = static_cast<uint32_t>(i);
     });
   f.direct.swap(p.direct);
@@ -286,7 +290,7 @@ void exact_build(const vocabulary& v, vocab_similar_index& x) {
   const size_t mask = size - 1;
   const uint32_t low = (uint32_t{1} << x.exact_bits) - 1;
   for (size_t i = 0; i < n; ++i) {
-    const char* text = text_of(v.words[i]);
+    const char* text = text_of(v, i);
     const uint64_t h = text_hash(text);
     const uint32_t check = exact_check(h, x.exact_bits);
     for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
@@ -296,7 +300,7 @@ void exact_build(const vocabulary& v, vocab_similar_index& x) {
         break;
       }
       // the first of equal texts answers
-      if ((held & ~low) == check && std::strcmp(text_of(v.words[(held & low) - 1]), text) == 0) break;
+      if ((held & ~low) == check && std::strcmp(text_of(v, (held & low) - 1), text) == 0) break;
     }
   }
 }
@@ -314,7 +318,7 @@ static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
     const uint32_t held = x->exact[slot];
     if (held == 0) return 0;
     const size_t at = (held & low) - 1;
-    if ((held & ~low) == check && at < v.words.size() && std::strcmp(text_of(v.words[at]), word) == 0) {
+    if ((held & ~low) == check && at < v.words.size() && std::strcmp(text_of(v, at), word) == 0) {
       index = at;
       return 1;
     }
@@ -332,7 +336,7 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
       auto x = std::make_unique<vocab_similar_index>();
       int32_t last = 0;
       for (size_t i = 0; i < n; ++i) {
-        const int32_t first = vocb_first_codepoint(text_of(v.words[i]));
+        const int32_t first = vocb_first_codepoint(text_of(v, i));
         if (i == 0 || first != last) x->runs.emplace_back(static_cast<uint32_t>(i), 0);
         x->runs.back().second = static_cast<uint32_t>(i + 1);
         last = first;
@@ -430,7 +434,7 @@ void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
     const uint32_t counted = need == 0 ? na : free + x.hits[w];
     const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
     if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
-    const double sim = codepoint_similarity(a, na, form, f.form(w, text_of(v.words[w]), form));
+    const double sim = codepoint_similarity(a, na, form, f.form(w, text_of(v, w), form));
     if (sim > best || (sim == best && rank(w) < rank(best_at))) {
       best = sim;
       best_at = w;
@@ -475,7 +479,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   int64_t lo = 0, hi = n - 1, at = -1;
   while (lo <= hi) {
     int64_t mid = lo + (hi - lo) / 2;
-    int32_t c = vocb_first_codepoint(text_of(v.words[static_cast<size_t>(mid)]));
+    int32_t c = vocb_first_codepoint(text_of(v, static_cast<size_t>(mid)));
     if (c == first) {
       at = mid;
       break;
@@ -539,7 +543,7 @@ void vocab_prefix_lookup(const vocabulary& v, vocab_prefix_range& r, const char*
   int last = 0;  // last comparison: <0 prefix before the middle word
   while (lo <= hi) {
     mid = lo + (hi - lo) / 2;
-    last = std::strcmp(prefix, text_of(v.words[mid]));
+    last = std::strcmp(prefix, text_of(v, mid));
     if (last == 0) {
       found = 1;
       break;
@@ -558,12 +562,12 @@ void vocab_prefix_lookup(const vocabulary& v, vocab_prefix_range& r, const char*
   // a word at hi after the prefix that does not begin with it bounds the rest.
   r.low = lo;
   if (hi >= 0 && hi >= r.low && hi < n) {
-    const char* wh = text_of(v.words[hi]);
+    const char* wh = text_of(v, hi);
     if (vocab_prefix_compare(prefix, wh) != 0 && std::strcmp(prefix, wh) < 0) r.high = hi;
   }
   if (found && hit) vocab_hit_fill(v.words[mid], v, *hit);
   int32_t next = last < 0 ? mid : mid + 1;
-  r.done = !(next >= 0 && next < n && vocab_prefix_compare(prefix, text_of(v.words[next])) == 0);
+  r.done = !(next >= 0 && next < n && vocab_prefix_compare(prefix, text_of(v, next)) == 0);
   stop = r.done;
 }
 

@@ -477,11 +477,7 @@ int load_straight(zx_session_info_* s, long long size, vault_read_at read_at, vo
                    [](const ::category_record& p, const ::category_record& q) { return std::strcmp(p.name, q.name) < 0; });
 
   // Runs of equal words make one word each, its categories in file order.
-  struct pending {
-    int32_t category;
-    uint8_t likelihood;
-  };
-  pending run[VOCAB_MAX_WORD_CATS];
+  vocab_entry run[VOCAB_MAX_WORD_CATS];
   int32_t run_count = 0;
   std::string word, next, raw_category;
   int32_t category = -1;
@@ -489,10 +485,7 @@ int load_straight(zx_session_info_* s, long long size, vault_read_at read_at, vo
   v.words.reserve(l.nw);
   auto flush = [&] {
     vocab_word w;
-    w.text = v.texts.copy_text(word.data(), word.size());
-    w.category_count = run_count;
-    w.entries = static_cast<vocab_entry*>(v.entries.take(sizeof(vocab_entry) * static_cast<size_t>(run_count)));
-    for (int32_t k = 0; k < run_count; ++k) w.entries[k] = vocab_entry{run[k].category, run[k].likelihood};
+    vocab_word_set(v, w, word.data(), word.size(), run, run_count);
     v.words.push_back(w);
     run_count = 0;
   };
