@@ -94,11 +94,24 @@ void BM_SimilarLookupPlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarLookupPlainScan);
 
-// Keeping the upper-cased forms of 100,000 words, as every load does.
+// The exact-lookup index of 100,000 words, as every load builds it.
+void BM_PrepareLookup(benchmark::State& state) {
+  fixture& f = fx();
+  for (auto _ : state) {
+    if (zx::vocab_similar_prepare(f.v)) std::abort();
+    benchmark::DoNotOptimize(f.v.similar.get());
+  }
+}
+BENCHMARK(BM_PrepareLookup)->Unit(benchmark::kMillisecond);
+
+// Keeping the upper-cased forms of 100,000 words and their postings, as the
+// first similar-word search after a load does.
 void BM_KeepForms(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
     if (zx::vocab_similar_prepare(f.v)) std::abort();
+    int found = 0;
+    if (zx::vocab_word_find_similar(f.s, f.v, f.queries[0].c_str(), 80, found, nullptr)) std::abort();
     benchmark::DoNotOptimize(f.v.similar.get());
   }
 }

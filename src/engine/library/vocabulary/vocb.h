@@ -112,9 +112,10 @@ struct vocabulary {
   zx::chunk_store entries;
   std::vector<zx::vocab_word> words;
   std::vector<category_record> categories;  // sorted by name
-  // Built when the words are read from a file (general casing rules) and for
-  // other rules on first use; dropped by every change of the word table.  A
-  // cache of the lookups, so it changes under a const record.
+  // The exact-lookup part built when the words are read from a file, the
+  // forms of each set of casing rules on the first similar-word search;
+  // dropped by every change of the word table.  A cache of the lookups, so
+  // it changes under a const record.
   mutable zx::vocab_similar_index_ptr similar;
 };
 
@@ -148,8 +149,10 @@ void vocab_word_set(vocabulary& v, vocab_word& w, const char* text, size_t len, 
 // Sets entry k of the word (k below its count).  Throws std::bad_alloc.
 void vocab_word_entry_set(vocabulary& v, vocab_word& w, int32_t k, vocab_entry e);
 
-// Builds the similar-word index with the general casing rules (vocb_find.cpp);
-// -1001 when memory runs out (the search then builds it on first use).
+// Builds the lookup index (vocb_find.cpp), the forms and postings of the
+// similar-word search left to its first use; -1001 when memory runs out
+// (exact lookups then search the sorted table, and the first similar-word
+// search builds the index).
 int vocab_similar_prepare(vocabulary& v);
 
 // Fresh stores, zeroed tables of the given sizes.

@@ -327,8 +327,10 @@ static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
 
 namespace {
 
-// The index with the forms of rule set set; for a search also their postings
-// and the counters.  Null when memory runs out.
+// The index (runs and exact lookups); for a search also the forms of rule
+// set set, their postings and the counters, which a load does not make: most
+// vocabularies are never searched for similar words.  Null when memory runs
+// out.
 vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_search) {
   try {
     const size_t n = v.words.size();
@@ -345,21 +347,20 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
       v.similar.reset(x.release());
     }
     vocab_similar_index& x = *v.similar;
+    if (!for_search) return &x;
     if (!x.forms[set]) {
       auto f = std::make_unique<similar_forms>();
       forms_build(v, rule_tag(set), *f);
       x.forms[set] = std::move(f);
     }
-    if (for_search) {
-      if (x.forms[set]->list_start.empty()) postings_build(v, *x.forms[set]);
-      if (x.stamp.size() != n) {
-        std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
-        std::vector<uint16_t> hits(n, 0);
-        x.hits.swap(hits);
-        x.candidates.swap(candidates);
-        x.stamp.swap(stamp);  // last: it marks the counters ready
-        x.epoch = 0;
-      }
+    if (x.forms[set]->list_start.empty()) postings_build(v, *x.forms[set]);
+    if (x.stamp.size() != n) {
+      std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
+      std::vector<uint16_t> hits(n, 0);
+      x.hits.swap(hits);
+      x.candidates.swap(candidates);
+      x.stamp.swap(stamp);  // last: it marks the counters ready
+      x.epoch = 0;
     }
     return &x;
   } catch (const std::bad_alloc&) {
