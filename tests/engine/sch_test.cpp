@@ -668,6 +668,13 @@ TEST_F(SchemeStraightTest, BuildsWhatTheContainerReadingBuilds) {
     } else {
       install_sorted(name, from);
     }
+    if (name == "us_states") {
+      // Lines ended by LF alone read as with CR LF.
+      const std::string path = dir.path() + "/scheme/us_states.sch.zem";
+      std::string text = zxtest::read_file(path);
+      for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+      zxtest::write_file(path, text);
+    }
     const std::string file = name + ".sch";
     for (uint32_t flags : {0u, uint32_t{zx::SCH_NO_TRIM}, uint32_t{zx::SCH_FROM_FILE}}) {
       const int errors = owner->error_count();
@@ -725,11 +732,15 @@ TEST_F(SchemeStraightTest, DeclinesWhatItDoesNotTakeAndTheLoadAnswersAsBefore) {
       {"not well formed", head + "<data length=\"2\">" + recs + "</dat>" + tail},
       {"entity declared", "<?xml version=\"1.0\"?><!DOCTYPE tvxml [<!ENTITY e \"x\">]><tvxml></tvxml>"},
       {"empty", ""},
+      {"lines not base64", "raw:PD94bWwgdmVyc2lvbj0iMS4wIj8+\r\n@@@@\r\n"},
   };
   int n = 0;
   for (const row& r : rows) {
     const std::string name = "bad" + std::to_string(n++);
-    put_file(name, r.text);
+    if (r.text.rfind("raw:", 0) == 0)
+      zxtest::write_file(dir.path() + "/scheme/" + name + ".sch.zem", r.text.substr(4));
+    else
+      put_file(name, r.text);
     const std::string file = name + ".sch";
     const int errors = owner->error_count();
     zx::zx_xml_file_ptr props;

@@ -11,9 +11,11 @@
 #include <vector>
 #include <string>
 
+#include "engine/core/status.h"
 #include "engine/core/strutil.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/library/scheme/sch_file.h"
+#include "engine/store/file.h"
 #include "engine/store/xml.h"
 #include "engine/store/xml_io.h"
 #include "platform/expat_adapter.h"
@@ -250,6 +252,63 @@ void on_text(void* user, const char* t, size_t len) {
 
 void on_refused(void* user, sax::refusal) { decline(*static_cast<straight*>(user)); }
 
+// The enciphered lines of a file through a window on the stack, read by
+// position (no read buffer of the file's own): each line as the container
+// reading takes it, its first DATA_LINE bytes, the rest of the line skipped.
+class line_window {
+ public:
+  explicit line_window(file_handle* h) : h_(h) {}
+  ~line_window() { file_close(h_); }
+  line_window(const line_window&) = delete;
+  line_window& operator=(const line_window&) = delete;
+
+  // The next line's bytes (at most DATA_LINE) into line: their count, 0 at
+  // the end, -1 on a read error.
+  long next(char* line) {
+    if (!more(DATA_LINE)) return -1;
+    const size_t n = std::min(DATA_LINE, len_ - pos_);
+    std::memcpy(line, buf_ + pos_, n);
+    pos_ += n;
+    if (n == DATA_LINE) {
+      // The rest of the line, its end included.
+      for (;;) {
+        const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
+        if (lf) {
+          pos_ = static_cast<size_t>(static_cast<const char*>(lf) - buf_) + 1;
+          break;
+        }
+        pos_ = len_;
+        if (!more(1)) return -1;
+        if (pos_ == len_) break;
+      }
+    }
+    return static_cast<long>(n);
+  }
+
+ private:
+  // At least want bytes after pos_ unless the file ends first.
+  bool more(size_t want) {
+    if (len_ - pos_ >= want || at_end_) return true;
+    std::memmove(buf_, buf_ + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+    while (len_ < want && !at_end_) {
+      const long got = file_read_at(h_, buf_ + len_, sizeof buf_ - len_, offset_);
+      if (got < 0) return false;
+      if (got == 0) at_end_ = true;
+      offset_ += got;
+      len_ += static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+  file_handle* h_;
+  char buf_[8192];
+  size_t pos_ = 0, len_ = 0;
+  long long offset_ = 0;
+  bool at_end_ = false;
+};
+
 }  // namespace
 
 int scheme_file_read_straight(zx_session_info_* s, const std::string& file, uint32_t flags, zx_xml_file_ptr& props,
@@ -257,8 +316,9 @@ int scheme_file_read_straight(zx_session_info_* s, const std::string& file, uint
   std::string full;
   if (xml_io_find(s, file.c_str(), TYPE_ZEM, false, full) != 0 && xml_io_find(s, file.c_str(), TYPE_TVD, false, full) != 0)
     return SCHEME_DECLINED;
-  std::unique_ptr<xml_source> src;
-  if (xml_io_open(full, src) != 0) return SCHEME_DECLINED;
+  file_handle* h = nullptr;
+  if (int rc = file_open_path(full.c_str(), OF_READ, &h)) return rc == E_NO_MEMORY ? rc : SCHEME_DECLINED;
+  line_window src(h);
   straight r;
   r.flags = flags;
   std::unique_ptr<sax::parser> parser = sax::parser::create({&r, on_start, on_end, on_text, on_refused});
@@ -270,25 +330,24 @@ int scheme_file_read_straight(zx_session_info_* s, const std::string& file, uint
   constexpr size_t FEED = 1 << 14;
   data_line_codec codec;
   codec.start(s);
-  std::unique_ptr<char[]> batch(new char[FEED + DATA_PIECE + 1]);
+  char batch[FEED + DATA_PIECE + 1];
   size_t filled = 0;
   bool parsed = true;
   char line[DATA_LINE];
   for (;;) {
-    const long n = src->read(line, DATA_LINE);
+    const long n = src.next(line);
     if (n < 0) return SCHEME_DECLINED;
     if (n == 0) break;
-    if (size_t(n) == DATA_LINE) src->skip_line();
-    const long m = codec.decode(line, size_t(n), reinterpret_cast<uint8_t*>(batch.get() + filled));
+    const long m = codec.decode(line, size_t(n), reinterpret_cast<uint8_t*>(batch + filled));
     if (m < 0) return SCHEME_DECLINED;
     filled += size_t(m);
     if (filled >= FEED) {
-      parsed = parser->feed(batch.get(), filled, false);
+      parsed = parser->feed(batch, filled, false);
       filled = 0;
       if (!parsed) break;
     }
   }
-  if (parsed && filled > 0) parsed = parser->feed(batch.get(), filled, false);
+  if (parsed && filled > 0) parsed = parser->feed(batch, filled, false);
   if (parsed) parsed = parser->feed("", 0, true);
   if (r.failure) return r.failure;
   if (!parsed && !r.declined && parser->reason() == sax::stop_reason::no_memory) return E_NO_MEMORY;
