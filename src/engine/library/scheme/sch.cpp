@@ -381,6 +381,7 @@ void keys_upper(scheme& r) {
   const char* tag = case_locale_lang_tag_get(r.head.locale.code);
   const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
   std::string text;
+  char up[SCHEME_KEY_SIZE];
   for (size_t i = 0; i < r.entries.size(); ++i) {
     char* key = r.entries.data_in_place(i);
     if (!key) continue;
@@ -393,6 +394,13 @@ void keys_upper(scheme& r) {
     if (ascii) {
       for (size_t j = 0; j < n; ++j)
         if (key[j] >= 'a' && key[j] <= 'z') key[j] = static_cast<char>(key[j] - 'a' + 'A');
+      continue;
+    }
+    // Keys of up to 1024 bytes fit the buffer whatever their case mappings.
+    bool cut = true;
+    const size_t made = n <= SCHEME_TEXT_MAX ? uchar_upper_cs(tag, key, up, sizeof up, &cut) : 0;
+    if (!cut) {
+      r.entries.set_data(i, std::string_view(up, made));
       continue;
     }
     text.assign(key, n);
@@ -608,11 +616,11 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
                 zx_lock* lock, int convert, int32_t* index) {
   *index = -1;
   if (!s || !s->zem) return E_NO_SESSION;
-  std::string buf(SCHEME_NAME_MAX + 1, '\0');
-  int conv = api_text_in_4096(s, name_in, &buf[0], convert ? 1 : 0);
+  char buf[SCHEME_NAME_MAX + 1];
+  int conv = api_text_in_4096(s, name_in, buf, convert ? 1 : 0);
   if (conv < 0) return conv;
   load_request request;
-  request.name = buf.c_str();
+  request.name = buf;
   request.lock = lock;
   request.flags = flags;
   request.match_defn = match_defn;
