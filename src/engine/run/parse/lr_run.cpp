@@ -160,11 +160,13 @@ struct lr_run_state {
 
   // Appends a derivation to the ones built on d.
   static void parent_add(lr_derivation& d, lr_derivation* parent) {
-    if (d.parents_last)
-      d.parents_last->next_parent = parent;
-    else
-      d.parents = parent;
-    d.parents_last = parent;
+    if (d.parents) {
+      parent->next_parent = d.parents->next_parent;
+      d.parents->next_parent = parent;
+    } else {
+      parent->next_parent = parent;
+    }
+    d.parents = parent;
   }
 
   // A child as the duplicate test sees it: leaves of one word entry are
@@ -183,7 +185,6 @@ struct lr_run_state {
   // Appends d to e's list and remembers it when it has at most one child.
   int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
-    d->index = e.derivations.count;
     if (int rc = list_push(e.derivations, d)) return rc;
     if (d->children.count <= 1) {
       e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
@@ -438,32 +439,38 @@ struct lr_run_state {
     return frontier_node_add(q, m, change);
   }
 
-  // The parents of an expanded twin (same entry and start) rebuilt over x.
+  // The parents of an expanded twin (same entry and start) rebuilt over x,
+  // in the order they were made.
   int share(lr_derivation& twin, lr_derivation& x, bool* change) {
-    for (const lr_derivation* pp = twin.parents; pp; pp = pp->next_parent) {
-      const lr_derivation& p = *pp;
-      if (p.dropped || !p.owner) continue;
-      int32_t at = 0;
-      while (at < p.children.count && p.children.items[at] != &twin) ++at;
-      if (at == p.children.count) continue;
-      lr_derivation* c = nullptr;
-      if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
-      c->start = p.start;
-      c->first_word = p.first_word;
-      c->end_word = p.end_word;
-      // The children after it are shared (none after a reduction's own).
-      std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
-      c->children.items[at] = &x;
-      c->children.count = p.children.count;
-      lr_entry& owner = *p.owner;
-      bool attached = false;
-      if (int rc = attach(owner, c, &attached)) return rc;
-      if (!attached) continue;
-      parent_add(x, c);
-      owner.changed = 1;
-      owner.node->changed = 1;
-      *change = true;
-    }
+    const lr_derivation* last = twin.parents;
+    for (const lr_derivation* pp = last ? last->next_parent : nullptr; pp;
+         pp = pp == last ? nullptr : pp->next_parent)
+      if (int rc = share_one(*pp, twin, x, change)) return rc;
+    return 0;
+  }
+
+  int share_one(const lr_derivation& p, const lr_derivation& twin, lr_derivation& x, bool* change) {
+    if (p.dropped || !p.owner) return 0;
+    int32_t at = 0;
+    while (at < p.children.count && p.children.items[at] != &twin) ++at;
+    if (at == p.children.count) return 0;
+    lr_derivation* c = nullptr;
+    if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
+    c->start = p.start;
+    c->first_word = p.first_word;
+    c->end_word = p.end_word;
+    // The children after it are shared (none after a reduction's own).
+    std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
+    c->children.items[at] = &x;
+    c->children.count = p.children.count;
+    lr_entry& owner = *p.owner;
+    bool attached = false;
+    if (int rc = attach(owner, c, &attached)) return rc;
+    if (!attached) return 0;
+    parent_add(x, c);
+    owner.changed = 1;
+    owner.node->changed = 1;
+    *change = true;
     return 0;
   }
 
@@ -715,7 +722,7 @@ struct forest_copier {
     if (int rc = once(src, out, &made)) return rc;
     if (!made) return 0;
     lr_derivation& d = **out;
-    d.parents = d.parents_last = d.next_parent = nullptr;
+    d.parents = d.next_parent = nullptr;
     d.children = lr_list<lr_derivation>();
     d.owner = nullptr;
     if (src->leaf) {
