@@ -301,7 +301,7 @@ TEST_F(LrParser, TheInitialFrontierHoldsStateZeroWithEveryItemLive) {
   EXPECT_EQ(f.position, 0);
   ASSERT_EQ(f.nodes.count, 1);
   const lr_node& n = *f.nodes.at(0);
-  EXPECT_EQ(n.state, lp.automaton.states[0].get());
+  EXPECT_EQ(n.state, &lp.automaton.parse.states[0]);
   ASSERT_EQ(n.entry_count, 4);
   for (int32_t k = 0; k < n.entry_count; ++k) {
     const lr_entry& e = n.entries[k];

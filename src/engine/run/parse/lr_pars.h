@@ -107,7 +107,7 @@ struct lr_entry {
 };
 
 struct lr_node {
-  const lr_state* state = nullptr;
+  const lr_parse_state* state = nullptr;
   // One per item of the state, in item order; a node a run made stops after
   // its last completed item (the seeded predictions after it are not kept).
   lr_entry* entries = nullptr;

@@ -63,6 +63,7 @@ struct lr_run_state {
   uint64_t stamp = 0;  // the frontier being built, in the node index
   uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
   lr_derivation** seed_list = nullptr;
+  const lr_parse_state* parse_states = nullptr;  // the automaton's, by number
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
@@ -98,7 +99,7 @@ struct lr_run_state {
   }
 
   // A node of the state with no entry live.
-  int node_new(const lr_state& state, lr_node** out) {
+  int node_new(const lr_parse_state& state, lr_node** out) {
     int status = 0;
     void* raw_node = take(sizeof(lr_node), &status);
     if (!raw_node) return status;
@@ -112,7 +113,7 @@ struct lr_run_state {
     m->entries = static_cast<lr_entry*>(raw);
     for (int32_t k = 0; k < m->entry_count; ++k) {
       lr_entry* e = new (&m->entries[k]) lr_entry();
-      e->item = state.items[static_cast<size_t>(k)];
+      e->item = state.items[k];
       e->node = m;
     }
     *out = m;
@@ -140,7 +141,7 @@ struct lr_run_state {
   // Whether entry k of m is a prediction standing for the seed (see
   // lr_node).
   static bool seeded(const lr_node& m, int32_t k) {
-    return k > 0 && m.seeds && !m.state->items[static_cast<size_t>(k)]->completed();
+    return k > 0 && m.seeds && !m.entries[k].item->completed();
   }
 
   // A derivation with room for its children right after it.
@@ -296,7 +297,7 @@ struct lr_run_state {
   // Into the frontier: merged into its node of the same state, else
   // appended as new, its derivations made findable.
   int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
-    if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
+    if (lr_node* same = node_of(q, m->state->number)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
     st.node_slots[m->state->number] = lr_node_slot{stamp, m};
@@ -324,14 +325,14 @@ struct lr_run_state {
   }
 
   // The node of the state in q (always the frontier being built), or null.
-  lr_node* node_of(const lr_frontier&, const lr_state& state) const {
-    const lr_node_slot& slot = st.node_slots[state.number];
+  lr_node* node_of(const lr_frontier&, int32_t state) const {
+    const lr_node_slot& slot = st.node_slots[state];
     return slot.stamp == stamp ? slot.node : nullptr;
   }
 
   // x moved over the category into the kernel entry: over the word entry
   // e of word p.position (d none), or over d.
-  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
+  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const grammar_category& over,
              const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
     const int32_t count = x.children.count;
     lr_derivation* y = nullptr;
@@ -340,7 +341,7 @@ struct lr_run_state {
     y->first_word = x.first_word;
     lr_derivation* child = d;
     if (!d) {
-      if (int rc = leaf_get(*e, *t.category, p.position, *leaf)) return rc;
+      if (int rc = leaf_get(*e, over, p.position, *leaf)) return rc;
       child = leaf->node;
     }
     y->end_word = child->end_word;
@@ -365,7 +366,8 @@ struct lr_run_state {
     lr_list<lr_node> made;
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
-      for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
+      const lr_move_range moves = lr_moves_on(*from.state, id);
+      for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
         if (!d && t->to_remaining > n - q.position + 1) continue;
         // (A moving item is not completed: past the kernel, it is seeded.)
@@ -378,13 +380,13 @@ struct lr_run_state {
           if (!held.live) continue;
           src = held.derivations;
         }
-        if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
+        if (lr_node* into = &p != &q ? node_of(q, t->target) : nullptr) {
           lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
             const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
             lr_derivation* y = nullptr;
-            if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+            if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
             bool attached = false;
             if (int rc = attach(kernel, y, &attached)) return rc;
             if (attached) {
@@ -396,7 +398,7 @@ struct lr_run_state {
         }
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
-        if (int rc = node_new(*t->target, &m)) return rc;
+        if (int rc = node_new(parse_states[t->target], &m)) return rc;
         lr_entry& kernel = m->entries[t->to_index];
         kernel.live = 1;
         kernel.completed = t->to_completed;
@@ -404,7 +406,7 @@ struct lr_run_state {
           const lr_derivation& x = *src.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
-          if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+          if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
           if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
@@ -425,7 +427,8 @@ struct lr_run_state {
   int node_enter(lr_frontier& q, lr_node* m, bool* change) {
     if (int rc = seeds_get(q, &m->seeds)) return rc;
     m->fits = n - q.position;
-    for (const lr_item* item : m->state->completed) {
+    const lr_parse_state& ps = *m->state;
+    for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
       if (item->index == 0) continue;
       lr_entry& pe = m->entries[item->index];
       if (item->remaining > m->fits) continue;
@@ -482,7 +485,8 @@ struct lr_run_state {
       if (!node.fresh && !node.changed) continue;
       node.fresh = 0;
       node.changed = 0;
-      for (const lr_item* item : node.state->completed) {
+      const lr_parse_state& ps = *node.state;
+      for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
         lr_entry& e = node.entries[item->index];
         if (!e.live) continue;
         e.changed = 0;
@@ -499,7 +503,7 @@ struct lr_run_state {
           // Straight into f: shift reads back (f itself for a derivation
           // spanning no word) before it adds a node.
           const lr_frontier& back = x.start == f.position ? f : *st.frontiers.items[x.start];
-          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, f, change)) return rc;
+          if (int rc = shift(back, item->id, nullptr, nullptr, &x, f, change)) return rc;
         }
       }
     }
@@ -616,6 +620,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     return E_ARG;
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
+  run.parse_states = lp->automaton.parse.states.data();
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   st->frontiers = lr_list<lr_frontier>();
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
