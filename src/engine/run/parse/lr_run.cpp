@@ -45,6 +45,21 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
+// Most derivations have a few children: copied here, not by a call.
+void children_copy(lr_derivation** to, lr_derivation* const* from, int32_t count) {
+  if (count > 4) {
+    std::memcpy(to, from, sizeof(void*) * static_cast<size_t>(count));
+    return;
+  }
+  switch (count) {
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    default: break;
+  }
+}
+
 struct word_leaf {
   lr_derivation* node = nullptr;
 };
@@ -345,7 +360,7 @@ struct lr_run_state {
       child = leaf->node;
     }
     y->end_word = child->end_word;
-    if (count) std::memcpy(y->children.items, x.children.items, sizeof(void*) * static_cast<size_t>(count));
+    children_copy(y->children.items, x.children.items, count);
     y->children.items[count] = child;
     y->children.count = count + 1;
     if (d) parent_add(*d, y);
@@ -385,6 +400,13 @@ struct lr_run_state {
           for (int32_t k = 0; k < src.count; ++k) {
             const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
+            // One that attach would drop as equal to the entry's last short
+            // derivation is not made.
+            if (!x.children.count && kernel.has_short && kernel.short_start == x.start) {
+              if (!d)
+                if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
+              if (kernel.short_key == (d ? child_key(d) : child_key(leaf->node))) continue;
+            }
             lr_derivation* y = nullptr;
             if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
             bool attached = false;
@@ -463,7 +485,7 @@ struct lr_run_state {
     c->first_word = p.first_word;
     c->end_word = p.end_word;
     // The children after it are shared (none after a reduction's own).
-    std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
+    children_copy(c->children.items, p.children.items, p.children.count);
     c->children.items[at] = &x;
     c->children.count = p.children.count;
     lr_entry& owner = *p.owner;
