@@ -100,7 +100,7 @@ struct lr_run_state {
   template <class T>
   int list_push(lr_list<T>& l, T* p) {
     if (l.count == l.capacity) {
-      const int32_t grown = l.capacity < 4 ? 4 : l.capacity * 2;
+      const int32_t grown = l.capacity < 2 ? 2 : l.capacity * 2;
       int status = 0;
       void* raw = take(sizeof(void*) * static_cast<size_t>(grown), &status);
       if (!raw) return status;
