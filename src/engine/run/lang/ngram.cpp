@@ -341,6 +341,9 @@ void ngram_profile_free(ngram_profile* p) {
 void ngram_profile_clear(ngram_profile& p) {
   hash_table_reset(&p.ngrams);
   p.index.clear();
+  p.index_window = 0;
+  p.index_only = false;
+  p.index_keys = 0;
   p.serial = 0;
   p.total = 0;
   p.value_kind = NGRAM_COUNTS;
@@ -507,6 +510,157 @@ int ngram_profile_finalise(ngram_profile& p) {
   return 0;
 }
 
+// ---- counting straight into the index --------------------------------------
+
+namespace {
+
+// While counting, a slot's value word holds the count's bits.
+uint64_t slot_count(const ngram_profile::slot& s) {
+  uint64_t c = 0;
+  std::memcpy(&c, &s.value, sizeof c);
+  return c;
+}
+
+void slot_count_set(ngram_profile::slot& s, uint64_t c) { std::memcpy(&s.value, &c, sizeof c); }
+
+// The index size for n keys: at most half full, as index_build makes it.
+size_t index_slots_for(size_t n) {
+  size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  return slots;
+}
+
+// How many n-grams share each prefix, under the prefix's packed code points.
+struct prefix_counts {
+  struct cell {
+    uint64_t prefix;
+    uint32_t count;
+  };
+  std::vector<cell> cells;
+  size_t used = 0;
+
+  static size_t at_of(uint64_t prefix, size_t mask) { return key_mix(prefix) & mask; }
+  cell& find(uint64_t prefix) {
+    const size_t mask = cells.size() - 1;
+    size_t at = at_of(prefix, mask);
+    while (cells[at].prefix != FREE && cells[at].prefix != prefix) at = (at + 1) & mask;
+    return cells[at];
+  }
+  void add(uint64_t prefix) {
+    if (fault_hit()) throw std::bad_alloc();
+    if (cells.empty() || (used + 1) * 4 > cells.size() * 3) {
+      std::vector<cell> old(cells.empty() ? 64 : cells.size() * 2, cell{FREE, 0});
+      old.swap(cells);
+      for (const cell& c : old)
+        if (c.prefix != FREE) find(c.prefix) = c;
+    }
+    cell& c = find(prefix);
+    if (c.prefix == FREE) {
+      c.prefix = prefix;
+      ++used;
+    }
+    ++c.count;
+  }
+};
+
+}  // namespace
+
+int ngram_packed_start(ngram_profile& p, uint32_t window, size_t most) {
+  ngram_profile_clear(p);
+  p.window = window;
+  if (window < 1 || window > INDEX_WINDOW_MAX || most > UINT32_MAX / 2) return 1;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    p.index.assign(index_slots_for(most), ngram_profile::slot{FREE, 0.0});
+  } catch (const std::bad_alloc&) {
+    p.index.clear();
+    return E_NO_MEMORY;
+  }
+  p.index_only = true;
+  p.index_window = window;
+  return 0;
+}
+
+int ngram_packed_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
+  uint64_t key = 0;
+  if (!p.index_only || p.value_kind != NGRAM_COUNTS || !pack(cps, p.window, &key)) return 1;
+  const size_t mask = p.index.size() - 1;
+  size_t at = key_mix(key) & mask;
+  while (p.index[at].key != FREE && p.index[at].key != key) at = (at + 1) & mask;
+  ngram_profile::slot& s = p.index[at];
+  if (s.key == FREE) {
+    if (2 * (static_cast<size_t>(p.index_keys) + 1) > p.index.size()) return 1;  // more than sized for
+    s.key = key;
+    slot_count_set(s, 0);
+    ++p.index_keys;
+    ++p.changes;
+  }
+  const uint64_t c = slot_count(s);
+  slot_count_set(s, weight > UINT32_MAX - c ? UINT32_MAX : c + weight);
+  if (p.total < UINT32_MAX) ++p.total;
+  return 0;
+}
+
+int ngram_packed_finalise(ngram_profile& p) {
+  if (!p.index_only || p.value_kind != NGRAM_COUNTS) return 1;
+  const size_t keep = std::max<size_t>(1, static_cast<size_t>(ngram_profile_unique(p) * 0.001));
+  // The prefix is the first window / 2 code points (none for a window of 1).
+  const int bits = p.window > 3 ? 16 : 21;
+  const int shift = bits * static_cast<int>(p.window - p.window / 2);
+  auto prefix_of = [shift](uint64_t key) { return key >> shift; };
+
+  // Everything that can fail comes first, so a failure leaves the counts.
+  std::vector<double> top;
+  prefix_counts prefixes;
+  std::vector<ngram_profile::slot> fitted;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    top.assign(keep, NGRAM_BEST_NONE);
+    for (const ngram_profile::slot& s : p.index)
+      if (s.key != FREE) prefixes.add(prefix_of(s.key));
+    // Sized for more n-grams than came: laid out again as index_build would.
+    const size_t slots = index_slots_for(p.index_keys);
+    if (slots < p.index.size()) {
+      if (fault_hit()) throw std::bad_alloc();
+      fitted.assign(slots, ngram_profile::slot{FREE, 0.0});
+    }
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+
+  std::greater<double> min_first;
+  std::make_heap(top.begin(), top.end(), min_first);
+  for (ngram_profile::slot& s : p.index) {
+    if (s.key == FREE) continue;
+    const double sharers = static_cast<double>(prefixes.find(prefix_of(s.key)).count);
+    const double value = std::log((static_cast<double>(slot_count(s)) + 1.0) / (sharers + 256.0));
+    s.value = value;
+    if (value > top.front()) {
+      std::pop_heap(top.begin(), top.end(), min_first);
+      top.back() = value;
+      std::push_heap(top.begin(), top.end(), min_first);
+    }
+  }
+  if (!fitted.empty()) {
+    const size_t mask = fitted.size() - 1;
+    for (const ngram_profile::slot& s : p.index) {
+      if (s.key == FREE) continue;
+      size_t at = key_mix(s.key) & mask;
+      while (fitted[at].key != FREE) at = (at + 1) & mask;
+      fitted[at] = s;
+    }
+    p.index.swap(fitted);
+  }
+  std::sort(top.begin(), top.end(), std::greater<double>());
+  double sum = 0.0;
+  for (double v : top) sum += v;
+  p.best = sum / static_cast<double>(keep);
+  p.value_kind = NGRAM_LOGS;
+  p.index_window = p.window;
+  p.serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return 0;
+}
+
 size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps) {
   const unsigned char* k = static_cast<const unsigned char*>(e.key);
   size_t n = static_cast<size_t>(e.key_len > 0 ? e.key_len : 0) / 4;
@@ -516,6 +670,48 @@ size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps) {
                                   static_cast<uint32_t>(k[4 * i + 2]) << 16 |
                                   static_cast<uint32_t>(k[4 * i + 3]) << 24);
   return n;
+}
+
+namespace {
+
+const ngram_profile::slot* taken_from(const ngram_profile& p, const ngram_profile::slot* s) {
+  const ngram_profile::slot* end = p.index.data() + p.index.size();
+  while (s != end && s->key == FREE) ++s;
+  return s == end ? nullptr : s;
+}
+
+}  // namespace
+
+const void* ngram_walk_first(const ngram_profile& p) {
+  if (!p.index_only) return p.ngrams.first;
+  return p.index.empty() ? nullptr : taken_from(p, p.index.data());
+}
+
+const void* ngram_walk_next(const ngram_profile& p, const void* at) {
+  if (!p.index_only) return static_cast<const hash_entry*>(at)->next;
+  return taken_from(p, static_cast<const ngram_profile::slot*>(at) + 1);
+}
+
+size_t ngram_walk_codepoints(const ngram_profile& p, const void* at, int32_t* cps) {
+  if (!p.index_only) return ngram_key_codepoints(*static_cast<const hash_entry*>(at), cps);
+  const uint64_t key = static_cast<const ngram_profile::slot*>(at)->key;
+  const uint32_t n = p.index_window;
+  const int bits = n > 3 ? 16 : 21;
+  for (uint32_t i = 0; i < n; ++i)
+    cps[i] = static_cast<int32_t>((key >> (bits * static_cast<int>(n - 1 - i))) & ((1ull << bits) - 1));
+  return n;
+}
+
+ngram_value ngram_walk_value(const ngram_profile& p, const void* at) {
+  if (!p.index_only) return ngram_entry_value(p, *static_cast<const hash_entry*>(at));
+  const ngram_profile::slot& s = *static_cast<const ngram_profile::slot*>(at);
+  ngram_value v;
+  v.found = true;
+  if (p.value_kind == NGRAM_COUNTS)
+    v.count = static_cast<uint32_t>(slot_count(s));
+  else
+    v.log = s.value;
+  return v;
 }
 
 ngram_value ngram_entry_value(const ngram_profile& p, const hash_entry& e) {
