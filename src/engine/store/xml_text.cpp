@@ -658,10 +658,14 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     // into a batch first, since feeding it 54 bytes at a time costs more
     // than everything else.  16 KB pieces cost no more than larger ones, and
     // the parser's own buffer stays as small.
-    constexpr size_t FEED = 1 << 14;
+    // A smaller source goes in one piece (its deciphered text is smaller
+    // still).
+    size_t feed_size = size_t(1) << 14;
+    const long long left = src.size_hint();
+    if (left >= 0 && static_cast<unsigned long long>(left) < feed_size) feed_size = static_cast<size_t>(left) + 1;
     data_line_codec codec;
     if (enciphered) codec.start(s);
-    std::vector<char> batch(FEED + DATA_PIECE + 1);
+    std::vector<char> batch(feed_size + DATA_PIECE + 1);
     size_t filled = 0;
     long lines = 0;
     bool parsed = true;
@@ -669,7 +673,7 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     char line_buf[DATA_LINE];
     for (;;) {
       if (!enciphered) {
-        long n = src.read(batch.data(), FEED);
+        long n = src.read(batch.data(), feed_size);
         if (n < 0) damaged = true;
         if (n <= 0) break;
         parsed = feed(r, batch.data(), size_t(n), false);
@@ -687,7 +691,7 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
         break;
       }
       filled += size_t(m);
-      if (filled >= FEED) {
+      if (filled >= feed_size) {
         parsed = feed(r, batch.data(), filled, false);
         filled = 0;
         if (!parsed) break;
