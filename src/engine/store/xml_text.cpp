@@ -653,7 +653,7 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     r.flags = flags;
     r.chain = chain;
     r.text.reserve(256);
-    r.stack.reserve(16);  // deeper nesting than most files have; grows beyond
+    r.stack.reserve(8);  // as deep as most files go
 
     // Text goes to the parser in large pieces, read or deciphered straight
     // into the parser's own buffer: the enciphered lines are decoded into a
