@@ -105,7 +105,7 @@ bool fill(fio_file* f, bool& error) {
   if (!f->buf) {
     size_t want = fio_file::BUF;
     struct stat sb;
-    constexpr size_t LEAST = 4096;
+    constexpr size_t LEAST = 256;
     if (::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size >= 0 &&
         static_cast<unsigned long long>(sb.st_size) < fio_file::BUF - LEAST)
       want = static_cast<size_t>(sb.st_size) + LEAST;  // room for a little growth
