@@ -519,3 +519,26 @@ TEST_F(NgramTest, CountingStraightIntoTheIndexDeclinesWhatItCannotHold) {
     EXPECT_EQ(q.counts(), (std::map<std::string, uint32_t>{{"ABC", 5}, {"XYZ", 2}})) << n;
   }
 }
+
+// A profile made with its table for later gets the table's node pool with
+// its first entry; a failure to make it changes nothing.
+TEST_F(NgramTest, ATableMadeLaterCountsAsAnyOther) {
+  zx_ngram_profile* p = nullptr;
+  ASSERT_EQ(zx::ngram_profile_create(&p, true), 0);
+  EXPECT_EQ(p->ngrams.pool, nullptr);
+  const int32_t abc[] = {'A', 'B', 'C'};
+  zx::fault_arm(1);
+  EXPECT_EQ(zx::ngram_profile_count_add(*p, abc, 2), -1001);
+  zx::fault_disarm();
+  EXPECT_EQ(p->total, 0u);
+  EXPECT_EQ(zx::ngram_profile_unique(*p), 0u);
+  ASSERT_EQ(zx::ngram_profile_count_add(*p, abc, 2), 0);
+  ASSERT_EQ(zx::ngram_profile_count_add(*p, abc, 3), 0);
+  EXPECT_NE(p->ngrams.pool, nullptr);
+  zx::ngram_value v;
+  ASSERT_EQ(zx::ngram_profile_lookup(*p, abc, &v), 0);
+  EXPECT_TRUE(v.found);
+  EXPECT_EQ(v.count, 5u);
+  EXPECT_EQ(p->total, 2u);
+  zx::ngram_profile_free(p);
+}

@@ -125,8 +125,8 @@ int training_entries(zx_session_info_& s, const lang_defn_part& p, Add&& add) {
   return 0;
 }
 
-// Counted straight into the profile's index; anything but 0 leaves the
-// training to the table.
+// Counted straight into the profile's index; 1 leaves the training to the
+// table, a failure (memory) is the training's.
 int train_packed(zx_session_info_& s, const lang_defn_part& p, ngram_profile& prof) {
   size_t most = 0;
   for (int32_t index : p.training_schemes)
@@ -146,7 +146,9 @@ int lang_defn_profile_train(zx_session_info_& s, defn_record& r) {
   lang_defn_part* p = lang_part(r);
   if (!p || !p->profile) return E_ARG;
   ngram_profile& prof = *p->profile;
-  if (train_packed(s, *p, prof) != 0) {
+  const int packed = train_packed(s, *p, prof);
+  if (packed < 0) return packed;
+  if (packed > 0) {
     ngram_profile_clear(prof);
     prof.window = static_cast<uint32_t>(p->window);
     if (int rc = training_entries(s, *p, [&prof](const int32_t* cps, uint32_t weight) {
@@ -242,7 +244,7 @@ void lang_known_regexlibs_release(zx_session_info_& s, lang_defn_part& p) {
 int lang_defn_part_init(zx_session_info_& s, defn_record& r) {
   std::unique_ptr<lang_defn_part> p;
   if (!fault_hit()) p.reset(new (std::nothrow) lang_defn_part());
-  int rc = p ? ngram_profile_create(&p->profile) : E_NO_MEMORY;
+  int rc = p ? ngram_profile_create(&p->profile, true) : E_NO_MEMORY;
   if (rc < 0) {
     ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for a language-guess definition.");
     return E_NO_MEMORY;

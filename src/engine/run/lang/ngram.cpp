@@ -322,12 +322,13 @@ struct hash_table_releaser {
 
 }  // namespace
 
-int ngram_profile_create(ngram_profile** out) {
+int ngram_profile_create(ngram_profile** out, bool table_later) {
   *out = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
   std::unique_ptr<ngram_profile> p(new (std::nothrow) ngram_profile());
   if (!p) return E_NO_MEMORY;
-  if (int rc = hash_table_init(&p->ngrams, HASH_KEY_BYTES, 1, 1)) return rc < 0 ? rc : E_NO_MEMORY;
+  if (int rc = hash_table_init(&p->ngrams, HASH_KEY_BYTES, 1, table_later ? 0 : 1))
+    return rc < 0 ? rc : E_NO_MEMORY;
   *out = p.release();
   return 0;
 }
@@ -352,6 +353,12 @@ void ngram_profile_clear(ngram_profile& p) {
 
 int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
   if (p.value_kind != NGRAM_COUNTS || !window_ok(p.window)) return E_NGRAM;
+  // A table made without its node pool gets it with its first entry.
+  if (!p.ngrams.pool && p.ngrams.count == 0 && !p.ngrams.buckets)
+    if (hash_table_init(&p.ngrams, HASH_KEY_BYTES, 1, 1) < 0) {
+      hash_table_init(&p.ngrams, HASH_KEY_BYTES, 1, 0);
+      return E_NO_MEMORY;
+    }
   unsigned char key[KEY_BYTES_MAX];
   size_t len = key_make(cps, p.window, key);
   const int32_t before = p.ngrams.count;

@@ -80,8 +80,11 @@ enum ngram_status : int {
   E_NGRAM = -1,  // an entry could not be made; the iterator is past its end or its profile changed
 };
 
-// A new empty profile with the defaults; -1001 when memory runs out.
-int ngram_profile_create(ngram_profile** out);
+// A new empty profile with the defaults; -1001 when memory runs out.  With
+// table_later the table's node pool is made by the first addition through
+// the table (a definition's profile, counted straight into its index, never
+// needs it).
+int ngram_profile_create(ngram_profile** out, bool table_later = false);
 // Frees a profile (null is ignored).
 void ngram_profile_free(ngram_profile* p);
 // Removes every n-gram: total 0, value kind back to counts.  Options,
@@ -90,7 +93,8 @@ void ngram_profile_clear(ngram_profile& p);
 
 // Adds weight to the n-gram of cps (the profile's window of them) and 1 to
 // the total; a new n-gram starts at 0 and counts saturate.  -1 when the
-// entry cannot be made or the profile is finalised (nothing changes then).
+// entry cannot be made or the profile is finalised, -1001 when the table's
+// node pool could not be made (nothing changes then).
 int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight);
 
 // Counting straight into the index, for a profile that is only read once
