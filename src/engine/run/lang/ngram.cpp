@@ -537,32 +537,33 @@ size_t index_slots_for(size_t n) {
   return slots;
 }
 
-// How many n-grams share each prefix, under the prefix's packed code points.
+// How many n-grams share each prefix, under the prefix's packed code points
+// (at most two of 16 bits or one of 21: 32 bits, never all ones).
 struct prefix_counts {
+  static constexpr uint32_t NONE = ~0u;
   struct cell {
-    uint64_t prefix;
+    uint32_t prefix;
     uint32_t count;
   };
   std::vector<cell> cells;
   size_t used = 0;
 
-  static size_t at_of(uint64_t prefix, size_t mask) { return key_mix(prefix) & mask; }
-  cell& find(uint64_t prefix) {
+  cell& find(uint32_t prefix) {
     const size_t mask = cells.size() - 1;
-    size_t at = at_of(prefix, mask);
-    while (cells[at].prefix != FREE && cells[at].prefix != prefix) at = (at + 1) & mask;
+    size_t at = key_mix(prefix) & mask;
+    while (cells[at].prefix != NONE && cells[at].prefix != prefix) at = (at + 1) & mask;
     return cells[at];
   }
-  void add(uint64_t prefix) {
+  void add(uint32_t prefix) {
     if (fault_hit()) throw std::bad_alloc();
     if (cells.empty() || (used + 1) * 4 > cells.size() * 3) {
-      std::vector<cell> old(cells.empty() ? 64 : cells.size() * 2, cell{FREE, 0});
+      std::vector<cell> old(cells.empty() ? 64 : cells.size() * 2, cell{NONE, 0});
       old.swap(cells);
       for (const cell& c : old)
-        if (c.prefix != FREE) find(c.prefix) = c;
+        if (c.prefix != NONE) find(c.prefix) = c;
     }
     cell& c = find(prefix);
-    if (c.prefix == FREE) {
+    if (c.prefix == NONE) {
       c.prefix = prefix;
       ++used;
     }
@@ -614,7 +615,7 @@ int ngram_packed_finalise(ngram_profile& p) {
   // The prefix is the first window / 2 code points (none for a window of 1).
   const int bits = p.window > 3 ? 16 : 21;
   const int shift = bits * static_cast<int>(p.window - p.window / 2);
-  auto prefix_of = [shift](uint64_t key) { return key >> shift; };
+  auto prefix_of = [shift](uint64_t key) { return static_cast<uint32_t>(key >> shift); };
 
   // Everything that can fail comes first, so a failure leaves the counts.
   std::vector<double> top;
