@@ -492,9 +492,9 @@ TEST_F(NgramTest, CountingStraightIntoTheIndexDeclinesWhatItCannotHold) {
   ASSERT_EQ(zx::ngram_packed_start(*q.p, 4, 10), 0);
   const int32_t wide[] = {'A', 0x10000, 'B', 'C'};  // beyond 16 bits
   EXPECT_EQ(zx::ngram_packed_add(*q.p, wide, 1), 1);
-  ASSERT_EQ(zx::ngram_packed_start(*q.p, 3, 2), 0);  // room for 8 at most half full
+  ASSERT_EQ(zx::ngram_packed_start(*q.p, 3, 2), 0);  // 16 slots: room for 11 at most 3/4 full
   int32_t g[] = {'A', 'B', 'C'};
-  for (int i = 0; i < 8; ++i, ++g[2]) ASSERT_EQ(zx::ngram_packed_add(*q.p, g, 1), 0);
+  for (int i = 0; i < 11; ++i, ++g[2]) ASSERT_EQ(zx::ngram_packed_add(*q.p, g, 1), 0);
   EXPECT_EQ(zx::ngram_packed_add(*q.p, g, 1), 1);
   ASSERT_EQ(zx::ngram_packed_finalise(*q.p), 0);
   EXPECT_EQ(zx::ngram_packed_add(*q.p, g, 1), 1);  // finalised: read only

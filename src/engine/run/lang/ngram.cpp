@@ -75,6 +75,15 @@ size_t key_mix(uint64_t k) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// A profile's index is at most three quarters full, in any number of slots
+// (fewer than 2^32): a key's first slot is the top half of its hash scaled
+// to the slot count, and probing wraps at the end.
+size_t index_slots_for(size_t n) { return std::max<size_t>(16, n + n / 3 + 1); }
+size_t home_of(size_t hash, size_t slots) {
+  return static_cast<size_t>(((static_cast<uint64_t>(hash) >> 32) * slots) >> 32);
+}
+size_t next_of(size_t at, size_t slots) { return at + 1 == slots ? 0 : at + 1; }
+
 std::atomic<uint64_t> last_serial{0};
 
 void index_build(ngram_profile& p) {
@@ -82,8 +91,7 @@ void index_build(ngram_profile& p) {
   p.index_window = 0;
   p.serial = 0;
   if (p.window < 1 || p.window > INDEX_WINDOW_MAX) return;
-  size_t slots = 16;
-  while (slots < 2 * static_cast<size_t>(p.ngrams.count)) slots *= 2;
+  const size_t slots = index_slots_for(static_cast<size_t>(p.ngrams.count));
   try {
     p.index.assign(slots, ngram_profile::slot{FREE, 0.0});
   } catch (const std::bad_alloc&) {
@@ -99,8 +107,8 @@ void index_build(ngram_profile& p) {
       p.index.clear();  // the table answers every lookup
       return;
     }
-    size_t at = key_mix(key) & (slots - 1);
-    while (p.index[at].key != FREE) at = (at + 1) & (slots - 1);
+    size_t at = home_of(key_mix(key), slots);
+    while (p.index[at].key != FREE) at = next_of(at, slots);
     p.index[at] = {key, log_of(e->value)};
   }
   p.index_window = p.window;
@@ -111,8 +119,8 @@ void index_build(ngram_profile& p) {
 int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
   uint64_t key = 0;
   if (p.index.empty() || p.index_window != p.window || !pack(cps, p.window, &key)) return -1;
-  const size_t mask = p.index.size() - 1;
-  for (size_t at = key_mix(key) & mask;; at = (at + 1) & mask) {
+  const size_t slots = p.index.size();
+  for (size_t at = home_of(key_mix(key), slots);; at = next_of(at, slots)) {
     const ngram_profile::slot& s = p.index[at];
     if (s.key == key) {
       *value = s.value;
@@ -135,12 +143,12 @@ bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window) {
 }
 
 void ngram_profile_prefetch_packed(const ngram_profile& p, size_t hash) {
-  __builtin_prefetch(&p.index[hash & (p.index.size() - 1)]);
+  __builtin_prefetch(&p.index[home_of(hash, p.index.size())]);
 }
 
 bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash, double* value) {
-  const size_t mask = p.index.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+  const size_t slots = p.index.size();
+  for (size_t at = home_of(hash, slots);; at = next_of(at, slots)) {
     const ngram_profile::slot& s = p.index[at];
     if (s.key == key) {
       *value = s.value;
@@ -530,12 +538,6 @@ uint64_t slot_count(const ngram_profile::slot& s) {
 
 void slot_count_set(ngram_profile::slot& s, uint64_t c) { std::memcpy(&s.value, &c, sizeof c); }
 
-// The index size for n keys: at most half full, as index_build makes it.
-size_t index_slots_for(size_t n) {
-  size_t slots = 16;
-  while (slots < 2 * n) slots *= 2;
-  return slots;
-}
 
 // How many n-grams share each prefix, under the prefix's packed code points
 // (at most two of 16 bits or one of 21: 32 bits, never all ones).
@@ -576,7 +578,7 @@ struct prefix_counts {
 int ngram_packed_start(ngram_profile& p, uint32_t window, size_t most) {
   ngram_profile_clear(p);
   p.window = window;
-  if (window < 1 || window > INDEX_WINDOW_MAX || most > UINT32_MAX / 2) return 1;
+  if (window < 1 || window > INDEX_WINDOW_MAX || most > UINT32_MAX / 2) return 1;  // slots stay below 2^32
   try {
     if (fault_hit()) throw std::bad_alloc();
     p.index.assign(index_slots_for(most), ngram_profile::slot{FREE, 0.0});
@@ -592,12 +594,12 @@ int ngram_packed_start(ngram_profile& p, uint32_t window, size_t most) {
 int ngram_packed_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
   uint64_t key = 0;
   if (!p.index_only || p.value_kind != NGRAM_COUNTS || !pack(cps, p.window, &key)) return 1;
-  const size_t mask = p.index.size() - 1;
-  size_t at = key_mix(key) & mask;
-  while (p.index[at].key != FREE && p.index[at].key != key) at = (at + 1) & mask;
+  const size_t slots = p.index.size();
+  size_t at = home_of(key_mix(key), slots);
+  while (p.index[at].key != FREE && p.index[at].key != key) at = next_of(at, slots);
   ngram_profile::slot& s = p.index[at];
   if (s.key == FREE) {
-    if (2 * (static_cast<size_t>(p.index_keys) + 1) > p.index.size()) return 1;  // more than sized for
+    if (index_slots_for(static_cast<size_t>(p.index_keys) + 1) > slots) return 1;  // more than sized for
     s.key = key;
     slot_count_set(s, 0);
     ++p.index_keys;
@@ -650,11 +652,11 @@ int ngram_packed_finalise(ngram_profile& p) {
     }
   }
   if (!fitted.empty()) {
-    const size_t mask = fitted.size() - 1;
+    const size_t slots = fitted.size();
     for (const ngram_profile::slot& s : p.index) {
       if (s.key == FREE) continue;
-      size_t at = key_mix(s.key) & mask;
-      while (fitted[at].key != FREE) at = (at + 1) & mask;
+      size_t at = home_of(key_mix(s.key), slots);
+      while (fitted[at].key != FREE) at = next_of(at, slots);
       fitted[at] = s;
     }
     p.index.swap(fitted);

@@ -34,9 +34,10 @@ struct zx_ngram_profile {
   uint32_t changes = 0;       // bumped whenever entries come or go (iterators check it)
   // A finalised profile is only read: for windows up to 4 its values are
   // also held in this open-addressed index under the code points packed
-  // into one word (when they fit), found in one probe or two by a well-mixed hash (the
-  // table's own hash spreads code-point keys poorly, and its entries are
-  // scattered).  Empty when it could not be had.
+  // into one word (when they fit), at most three quarters full and found in
+  // a few probes by a well-mixed hash (the table's own hash spreads
+  // code-point keys poorly, and its entries are scattered).  Empty when it
+  // could not be had.
   struct slot {
     uint64_t key;  // 21 bits per code point (16 for a window of 4); all ones when free
     double value;
