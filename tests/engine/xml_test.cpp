@@ -656,7 +656,7 @@ struct understated_source : zx::xml_source_memory {
 // that gives more than it stated.
 TEST(XmlPlainForm, DocumentsOfEverySizeReadWholeWhateverTheSourceStates) {
   Session s;
-  for (int records : {0, 1, 60, 220, 240, 700}) {
+  for (int records : {0, 1, 22, 26, 30, 60, 240, 700}) {
     Owned c;
     ASSERT_EQ(zx::xml_file_create(s, "Sized", "1", &c.f), 0);
     for (int i = 0; i < records; ++i) {

@@ -658,10 +658,11 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     // Text goes to the parser in large pieces, read or deciphered straight
     // into the parser's own buffer: the enciphered lines are decoded into a
     // piece first, since feeding it 54 bytes at a time costs more than
-    // everything else.  16 KB pieces cost no more than larger ones; a
-    // smaller source goes in one piece (its deciphered text is smaller
-    // still).
-    size_t feed_size = size_t(1) << 14;
+    // everything else.  2 KB pieces cost no more than larger ones (a load's
+    // instructions are the same as with 16 KB) and keep the parser's buffer
+    // small; a smaller source goes in one piece (its deciphered text is
+    // smaller still).
+    size_t feed_size = size_t(1) << 11;
     const long long left = src.size_hint();
     if (left >= 0 && static_cast<unsigned long long>(left) < feed_size) feed_size = static_cast<size_t>(left) + 1;
     data_line_codec codec;
