@@ -13,7 +13,7 @@
 #include "platform/uchar.h"
 
 // The arrays the public record points into, and the string storage of keys,
-// values and text fields (blocks freed with the container: the first of 1 KB,
+// values and text fields (blocks freed with the container: the first of 512 bytes,
 // each next one twice the last up to 32 KB, so that the many small embedded
 // containers of a file do not take 32 KB each).
 struct zx_xml_store {
@@ -39,7 +39,7 @@ namespace zx {
 namespace {
 
 constexpr size_t STORE_BLOCK = 32768;
-constexpr size_t STORE_BLOCK_FIRST = 1024;
+constexpr size_t STORE_BLOCK_FIRST = 512;
 
 void check_fault() {
   if (fault_hit()) throw std::bad_alloc();
