@@ -40,6 +40,7 @@ double profile_mb(const zx_ngram_profile& p) {
   const hash_table& t = p.ngrams;
   size_t bytes = static_cast<size_t>(t.bucket_count) * sizeof(hash_bucket);
   if (t.pool) bytes += t.pool->blocks.size() * t.pool->block_size;
+  bytes += p.index.capacity() * sizeof(zx_ngram_profile::slot);
   return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <climits>
 #include <new>
 
 namespace zx {
@@ -75,6 +76,15 @@ parser::~parser() {
 
 bool parser::feed(const char* data, size_t len, bool final) {
   return XML_Parse(st_->xml, data, static_cast<int>(len), final ? 1 : 0) == XML_STATUS_OK;
+}
+
+char* parser::buffer(size_t len) {
+  if (len > static_cast<size_t>(INT_MAX)) return nullptr;
+  return static_cast<char*>(XML_GetBuffer(st_->xml, static_cast<int>(len)));
+}
+
+bool parser::feed_buffer(size_t len, bool final) {
+  return XML_ParseBuffer(st_->xml, static_cast<int>(len), final ? 1 : 0) == XML_STATUS_OK;
 }
 
 void parser::stop() { XML_StopParser(st_->xml, XML_FALSE); }

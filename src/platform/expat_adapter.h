@@ -38,6 +38,12 @@ class parser {
   // Parses the next piece (final: the last one).  False when parsing stopped,
   // by an error of the document or by stop().
   bool feed(const char* data, size_t len, bool final);
+  // Room for len bytes in the parser's own buffer, which feed_buffer then
+  // parses without copying them; null when memory runs out (or parsing has
+  // stopped).
+  char* buffer(size_t len);
+  // Parses the first len bytes put into buffer() (final: the last piece).
+  bool feed_buffer(size_t len, bool final);
   // Stops parsing from inside a callback; the current feed answers false.
   void stop();
   // Where parsing stands: the line (from 1) and the byte offset (-1 when

@@ -27,10 +27,12 @@ struct fio_file {
   size_t len = 0;  // reading: bytes held
   bool failed = false;
   static constexpr size_t BUF = 65536;
+  static constexpr size_t READ_BUF = 16384;
   // Taken on the first buffered read or write: reads of a buffer or more
   // (a whole file at once) and large writes go straight to the descriptor.
-  // Reading a file smaller than BUF takes only the file's size; writing
-  // always has BUF.
+  // Reading takes READ_BUF, or only the file's size when that is smaller
+  // (a load reads dozens of files, a few lines at a time); writing always
+  // has BUF.
   char* buf = nullptr;
   size_t cap = 0;
   fio_file() = default;
@@ -103,11 +105,11 @@ bool fill(fio_file* f, bool& error) {
   }
   if (f->pos < f->len) return true;
   if (!f->buf) {
-    size_t want = fio_file::BUF;
+    size_t want = fio_file::READ_BUF;
     struct stat sb;
-    constexpr size_t LEAST = 4096;
+    constexpr size_t LEAST = 256;
     if (::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size >= 0 &&
-        static_cast<unsigned long long>(sb.st_size) < fio_file::BUF - LEAST)
+        static_cast<unsigned long long>(sb.st_size) < fio_file::READ_BUF - LEAST)
       want = static_cast<size_t>(sb.st_size) + LEAST;  // room for a little growth
     if (!(f->buf = static_cast<char*>(std::malloc(want)))) {
       error = true;

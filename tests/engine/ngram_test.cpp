@@ -411,3 +411,134 @@ TEST_F(NgramTest, TheJointTableGivesAColumnAwayOnlyOnceItIsIdle) {
   expect_column_answers(j, 0, *profiles[0]->p, {U"AJC", U"ABC", U"BCD"});
   EXPECT_EQ(zx::ngram_joint_column(j, *profiles[1]->p, 3), 2);  // the next idle one
 }
+
+namespace {
+
+// n-grams of window code points drawn from a small alphabet (markers and
+// letters beyond the basic plane among them), with their weights; some
+// repeat, one weight saturates.
+std::vector<std::pair<std::vector<int32_t>, uint32_t>> drawn_ngrams(uint32_t window, size_t count) {
+  const std::vector<int32_t> alphabet = [window] {
+    std::vector<int32_t> a = {2, 3, ' ', 0xE9, 0x3B1, 0x4E2D, 0xFFFE};
+    for (int32_t c = 'A'; c <= 'Z'; ++c) a.push_back(c);
+    for (int32_t c = 0x430; c < 0x450; ++c) a.push_back(c);
+    if (window <= 3) a.push_back(0x1F600);  // does not pack under a window of 4
+    return a;
+  }();
+  std::vector<std::pair<std::vector<int32_t>, uint32_t>> out;
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 8; };
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<int32_t> g;
+    for (uint32_t k = 0; k < window; ++k) g.push_back(alphabet[next() % alphabet.size()]);
+    out.push_back({g, 1 + next() % 20});
+    if (i % 7 == 0) out.push_back({g, 3});  // the same n-gram again
+  }
+  if (!out.empty()) out.push_back({out.front().first, UINT32_MAX});
+  return out;
+}
+
+}  // namespace
+
+// Training counted straight into the index gives the profile that the table
+// gives: every n-gram's count, then its log value, best, total and lookups
+// bit for bit.
+TEST_F(NgramTest, CountingStraightIntoTheIndexGivesTheTableProfile) {
+  struct sample {
+    uint32_t window;
+    size_t count;
+    size_t most_extra;  // room asked for beyond the additions
+  };
+  for (const sample& c : {sample{1, 40, 0}, sample{2, 900, 0}, sample{3, 3000, 0}, sample{3, 3000, 50000},
+                          sample{4, 2500, 7}, sample{3, 0, 100}}) {
+    SCOPED_TRACE(testing::Message() << "window " << c.window << ", " << c.count << " n-grams");
+    const auto ngrams = drawn_ngrams(c.window, c.count);
+    Profile table(s, 6, static_cast<int>(c.window)), packed(s, 6, 3);
+    ASSERT_EQ(zx::ngram_packed_start(*packed.p, c.window, ngrams.size() + c.most_extra), 0);
+    for (const auto& g : ngrams) {
+      ASSERT_EQ(zx::ngram_profile_count_add(*table.p, g.first.data(), g.second), 0);
+      ASSERT_EQ(zx::ngram_packed_add(*packed.p, g.first.data(), g.second), 0);
+    }
+    EXPECT_EQ(packed.counts(), table.counts());
+    ASSERT_EQ(zx::ngram_profile_finalise(*table.p), 0);
+    ASSERT_EQ(zx::ngram_packed_finalise(*packed.p), 0);
+    EXPECT_EQ(packed.total(), table.total());
+    EXPECT_EQ(packed.unique(), table.unique());
+    EXPECT_EQ(packed.logs(), table.logs());  // exact
+    EXPECT_EQ(packed.p->best, table.p->best);
+    EXPECT_EQ(packed.p->index.size(), table.p->index.size());
+    ASSERT_TRUE(zx::ngram_profile_packed_ready(*packed.p, c.window));
+    std::vector<int32_t> absent(c.window, 'Q');
+    absent[0] = 0x2603;
+    for (const auto& g : ngrams) {
+      zx::ngram_value a, b;
+      ASSERT_EQ(zx::ngram_profile_lookup(*packed.p, g.first.data(), &a), 0);
+      ASSERT_EQ(zx::ngram_profile_lookup(*table.p, g.first.data(), &b), 0);
+      EXPECT_TRUE(a.found);
+      EXPECT_EQ(a.log, b.log);
+    }
+    zx::ngram_value none;
+    ASSERT_EQ(zx::ngram_profile_lookup(*packed.p, absent.data(), &none), 0);
+    EXPECT_FALSE(none.found);
+  }
+}
+
+// What the index cannot hold is handed back (1) for the table to count, and
+// a failed allocation leaves the counts as they were.
+TEST_F(NgramTest, CountingStraightIntoTheIndexDeclinesWhatItCannotHold) {
+  Profile q(s);
+  EXPECT_EQ(zx::ngram_packed_start(*q.p, 5, 10), 1);  // windows up to 4 pack
+  EXPECT_EQ(zx::ngram_packed_start(*q.p, 0, 10), 1);
+  ASSERT_EQ(zx::ngram_packed_start(*q.p, 4, 10), 0);
+  const int32_t wide[] = {'A', 0x10000, 'B', 'C'};  // beyond 16 bits
+  EXPECT_EQ(zx::ngram_packed_add(*q.p, wide, 1), 1);
+  ASSERT_EQ(zx::ngram_packed_start(*q.p, 3, 2), 0);  // 16 slots: room for 11 at most 3/4 full
+  int32_t g[] = {'A', 'B', 'C'};
+  for (int i = 0; i < 11; ++i, ++g[2]) ASSERT_EQ(zx::ngram_packed_add(*q.p, g, 1), 0);
+  EXPECT_EQ(zx::ngram_packed_add(*q.p, g, 1), 1);
+  ASSERT_EQ(zx::ngram_packed_finalise(*q.p), 0);
+  EXPECT_EQ(zx::ngram_packed_add(*q.p, g, 1), 1);  // finalised: read only
+  EXPECT_EQ(zx::ngram_packed_finalise(*q.p), 1);
+  zx::ngram_profile_clear(*q.p);
+  EXPECT_EQ(zx::ngram_packed_finalise(*q.p), 1);  // counted through the table
+
+  zx::fault_arm(1);
+  EXPECT_EQ(zx::ngram_packed_start(*q.p, 3, 10), -1001);
+  zx::fault_disarm();
+  for (int n = 1;; ++n) {
+    ASSERT_EQ(zx::ngram_packed_start(*q.p, 3, 100), 0);
+    const int32_t abc[] = {'A', 'B', 'C'}, xyz[] = {'X', 'Y', 'Z'};
+    ASSERT_EQ(zx::ngram_packed_add(*q.p, abc, 5), 0);
+    ASSERT_EQ(zx::ngram_packed_add(*q.p, xyz, 2), 0);
+    zx::fault_arm(n);
+    const int rc = zx::ngram_packed_finalise(*q.p);
+    zx::fault_disarm();
+    if (rc == 0) break;
+    EXPECT_EQ(rc, -1001) << n;
+    EXPECT_EQ(q.p->value_kind, 0u) << n;
+    EXPECT_EQ(q.counts(), (std::map<std::string, uint32_t>{{"ABC", 5}, {"XYZ", 2}})) << n;
+  }
+}
+
+// A profile made with its table for later gets the table's node pool with
+// its first entry; a failure to make it changes nothing.
+TEST_F(NgramTest, ATableMadeLaterCountsAsAnyOther) {
+  zx_ngram_profile* p = nullptr;
+  ASSERT_EQ(zx::ngram_profile_create(&p, true), 0);
+  EXPECT_EQ(p->ngrams.pool, nullptr);
+  const int32_t abc[] = {'A', 'B', 'C'};
+  zx::fault_arm(1);
+  EXPECT_EQ(zx::ngram_profile_count_add(*p, abc, 2), -1001);
+  zx::fault_disarm();
+  EXPECT_EQ(p->total, 0u);
+  EXPECT_EQ(zx::ngram_profile_unique(*p), 0u);
+  ASSERT_EQ(zx::ngram_profile_count_add(*p, abc, 2), 0);
+  ASSERT_EQ(zx::ngram_profile_count_add(*p, abc, 3), 0);
+  EXPECT_NE(p->ngrams.pool, nullptr);
+  zx::ngram_value v;
+  ASSERT_EQ(zx::ngram_profile_lookup(*p, abc, &v), 0);
+  EXPECT_TRUE(v.found);
+  EXPECT_EQ(v.count, 5u);
+  EXPECT_EQ(p->total, 2u);
+  zx::ngram_profile_free(p);
+}

@@ -259,3 +259,38 @@ TEST(XmlModel, AllocationFailureLeavesTheContainerValid) {
   Owned b(back);
   xmltest::expect_equal(*f, *b);
 }
+
+// The string storage packs texts of every size (from empty to past a whole
+// block) into blocks of growing size; each text and field array stays whole
+// and in place while more come, and field arrays stay aligned.
+TEST(XmlModel, StoredTextsStayWholeAcrossBlocksOfEverySize) {
+  Owned o;
+  ASSERT_EQ(zx::xml_column_add(nullptr, *o, "Name", ZX_XML_TYPE_TEXT), 0);
+  ASSERT_EQ(zx::xml_column_add(nullptr, *o, "Count", ZX_XML_TYPE_INT), 0);
+  auto text_of = [](int i) {
+    const size_t len = i % 97 == 0 ? 33000 + i : static_cast<size_t>(i * 7 % 1500);
+    return std::string(len, static_cast<char>('a' + i % 26));
+  };
+  constexpr int N = 700;
+  for (int i = 0; i < N; ++i) {
+    const std::string key = "k" + std::to_string(i), text = text_of(i);
+    zx_xml_field fields[2] = {zx::xml_text_field(text.c_str()), {}};
+    fields[1].type = ZX_XML_TYPE_INT;
+    fields[1].value.number = i;
+    ASSERT_EQ(zx::xml_record_add(nullptr, *o, key.c_str(), i % 3 ? text.c_str() : nullptr, fields), 0) << i;
+  }
+  ASSERT_EQ(o->record_count, N);
+  for (int i = 0; i < N; ++i) {
+    const zx_xml_record& r = o->records[i];
+    const std::string text = text_of(i);
+    EXPECT_EQ(r.key, "k" + std::to_string(i));
+    if (i % 3)
+      EXPECT_EQ(r.value, text) << i;
+    else
+      EXPECT_EQ(r.value, nullptr) << i;
+    ASSERT_NE(r.fields, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r.fields) % alignof(zx_xml_field), 0u) << i;
+    EXPECT_EQ(zx::xml_field_text(r.fields[0]), text) << i;
+    EXPECT_EQ(r.fields[1].value.number, i);
+  }
+}

@@ -639,3 +639,40 @@ TEST(XmlLocks, WithLockingOffReadsByNameAndWritesAreRefused) {
   EXPECT_FALSE(exists(dir.file("good.xml.lck")));
   EXPECT_EQ(zx::xml_file_write_locked(s, 0, 0, lock.l, *c), -10000);
 }
+
+namespace {
+
+// A source that states fewer bytes than it gives (a file that grew after its
+// size was taken).
+struct understated_source : zx::xml_source_memory {
+  using xml_source_memory::xml_source_memory;
+  long long size_hint() const override { return 8; }
+};
+
+}  // namespace
+
+// The reader sizes its buffers by the source's size: documents of every size
+// around its piece, plain and enciphered, read back whole, also from a source
+// that gives more than it stated.
+TEST(XmlPlainForm, DocumentsOfEverySizeReadWholeWhateverTheSourceStates) {
+  Session s;
+  for (int records : {0, 1, 22, 26, 30, 60, 240, 700}) {
+    Owned c;
+    ASSERT_EQ(zx::xml_file_create(s, "Sized", "1", &c.f), 0);
+    for (int i = 0; i < records; ++i) {
+      const std::string key = "key " + std::to_string(i), value(static_cast<size_t>(i % 40), 'v');
+      ASSERT_EQ(zx::xml_record_add(s, *c, key.c_str(), value.c_str(), nullptr), 0);
+    }
+    for (int flags : {0, ZX_XML_ENCIPHERED}) {
+      SCOPED_TRACE(testing::Message() << records << " records, flags " << flags);
+      const std::string doc = write_plain(s, c.f, flags);
+      Owned exact, under;
+      zx::xml_source_memory src(doc.data(), doc.size());
+      ASSERT_EQ(zx::xml_document_read(s, src, "mem", flags, nullptr, &exact.f), 0) << s.last_error_text();
+      xmltest::expect_equal(*c, *exact);
+      understated_source small(doc.data(), doc.size());
+      ASSERT_EQ(zx::xml_document_read(s, small, "mem", flags, nullptr, &under.f), 0) << s.last_error_text();
+      xmltest::expect_equal(*c, *under);
+    }
+  }
+}

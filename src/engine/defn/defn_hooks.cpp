@@ -2,6 +2,8 @@
 // Every library kind goes through the one library protocol, by its kind.
 #include "engine/defn/defn_hooks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engine/core/errs.h"
@@ -40,6 +42,8 @@ int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index) {
 int library_load(zx_session_info_& s, lib_kind kind, const char* name, int convert, size_t limit, int32_t* index) {
   *index = -1;
   if (!name) return E_ARG;
+  // A name taken unconverted is copied at most whole: no larger buffer.
+  if (!convert) limit = std::min(limit, std::strlen(name));
   std::string buf(limit + 1, '\0');
   int conv = api_text_in(&s, name, &buf[0], limit, convert ? 1 : 0);
   if (conv < 0) return conv;

@@ -116,6 +116,9 @@ struct xml_source {
   virtual long read(char* buf, size_t size) = 0;
   // The rest of the current line, its line end included (enciphered form).
   virtual void skip_line() = 0;
+  // The bytes left to read when known, else -1: the reader's buffers are
+  // sized by it, so that a small file does not take a large one.
+  virtual long long size_hint() const { return -1; }
 };
 
 struct xml_source_memory : xml_source {
@@ -125,6 +128,7 @@ struct xml_source_memory : xml_source {
   xml_source_memory(const char* d, size_t n) : data(d), size(n) {}
   long read(char* buf, size_t n) override;
   void skip_line() override;
+  long long size_hint() const override { return static_cast<long long>(size - pos); }
 };
 
 // Files being read, outermost first (a reference back to one of them is a

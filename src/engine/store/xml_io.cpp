@@ -37,6 +37,8 @@ struct file_source : xml_source {
   explicit file_source(file_handle* fh) : h(fh) {}
   ~file_source() override { file_close(h); }
   long read(char* buf, size_t n) override { return file_read_bytes(h, buf, n); }
+  // At the start (the reader asks before its first read).
+  long long size_hint() const override { return file_size_of(h); }
   void skip_line() override {
     char line[1024];
     for (;;) {

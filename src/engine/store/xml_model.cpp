@@ -13,7 +13,9 @@
 #include "platform/uchar.h"
 
 // The arrays the public record points into, and the string storage of keys,
-// values and text fields (blocks of 32768 bytes, freed with the container).
+// values and text fields (blocks freed with the container: the first of 512 bytes,
+// each next one twice the last up to 32 KB, so that the many small embedded
+// containers of a file do not take 32 KB each).
 struct zx_xml_store {
   std::vector<zx_xml_property> props;
   std::vector<zx_xml_include> incs;
@@ -21,6 +23,7 @@ struct zx_xml_store {
   std::vector<zx_xml_record> recs;
   std::vector<std::unique_ptr<char[]>> blocks;
   size_t block_used = 0;
+  size_t block_size = 0;  // of the last block; 0 before the first
 
   ~zx_xml_store() {
     for (zx_xml_property& p : props) std::free(p.value);
@@ -36,6 +39,7 @@ namespace zx {
 namespace {
 
 constexpr size_t STORE_BLOCK = 32768;
+constexpr size_t STORE_BLOCK_FIRST = 512;
 
 void check_fault() {
   if (fault_hit()) throw std::bad_alloc();
@@ -70,11 +74,10 @@ void make_room(std::vector<T>& v) {
   if (v.size() == v.capacity()) v.reserve(v.empty() ? 4 : v.size() * 2);
 }
 
-// Copies text into the string storage (pieces aligned to 8 bytes so that
-// field arrays can live there too).
-char* store_alloc(zx_xml_store& st, size_t n) {
-  n = (n + 7) & ~size_t(7);
-  if (n == 0) n = 8;
+// Room for n bytes in the string storage, at a multiple of align from the
+// block's start (blocks are aligned for any type).
+char* store_alloc(zx_xml_store& st, size_t n, size_t align) {
+  if (n == 0) n = 1;
   check_fault();
   if (n > STORE_BLOCK) {
     st.blocks.reserve(st.blocks.size() + 1);
@@ -83,25 +86,30 @@ char* store_alloc(zx_xml_store& st, size_t n) {
     char* p = big.get();
     if (st.blocks.empty()) {
       st.blocks.push_back(std::move(big));
-      st.block_used = STORE_BLOCK;  // never carve from a big piece
+      st.block_used = st.block_size = 0;  // never carve from a big piece
     } else {
       st.blocks.insert(st.blocks.end() - 1, std::move(big));
     }
     return p;
   }
-  if (st.blocks.empty() || st.block_used + n > STORE_BLOCK) {
+  size_t at = (st.block_used + align - 1) & ~(align - 1);
+  if (st.blocks.empty() || at + n > st.block_size) {
+    size_t size = st.block_size ? std::min(STORE_BLOCK, 2 * st.block_size) : STORE_BLOCK_FIRST;
+    while (size < n) size *= 2;
     st.blocks.reserve(st.blocks.size() + 1);
-    st.blocks.emplace_back(new char[STORE_BLOCK]);
-    st.block_used = 0;
+    st.blocks.emplace_back(new char[size]);
+    st.block_size = size;
+    at = 0;
   }
-  char* p = st.blocks.back().get() + st.block_used;
-  st.block_used += n;
+  char* p = st.blocks.back().get() + at;
+  st.block_used = at + n;
   return p;
 }
 
+// Texts are packed byte to byte; field arrays keep their alignment.
 char* store_text(zx_xml_store& st, const char* text) {
   size_t n = std::strlen(text);
-  char* p = store_alloc(st, n + 1);
+  char* p = store_alloc(st, n + 1, 1);
   std::memcpy(p, text, n + 1);
   return p;
 }
@@ -151,7 +159,8 @@ bool fields_text_ok(const zx_xml_file& f, const zx_xml_field* fields) {
 // A field array in the string storage holding copies of the given fields.
 zx_xml_field* store_fields(zx_xml_store& st, int32_t count, const zx_xml_field* src) {
   if (count == 0) return nullptr;
-  auto* out = reinterpret_cast<zx_xml_field*>(store_alloc(st, sizeof(zx_xml_field) * size_t(count)));
+  auto* out = reinterpret_cast<zx_xml_field*>(
+      store_alloc(st, sizeof(zx_xml_field) * size_t(count), alignof(zx_xml_field)));
   for (int32_t c = 0; c < count; ++c) {
     out[c].type = src[c].type;
     if (src[c].type == ZX_XML_TYPE_TEXT)

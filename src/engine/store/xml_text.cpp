@@ -655,26 +655,37 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
     r.flags = flags;
     r.chain = chain;
     r.text.reserve(256);
+    r.stack.reserve(8);  // as deep as most files go
 
-    // Text goes to the parser in large pieces: the enciphered lines are decoded
-    // into a batch first, since feeding it 54 bytes at a time costs more
-    // than everything else.  16 KB pieces cost no more than larger ones, and
-    // the parser's own buffer stays as small.
-    constexpr size_t FEED = 1 << 14;
+    // Text goes to the parser in large pieces, read or deciphered straight
+    // into the parser's own buffer: the enciphered lines are decoded into a
+    // piece first, since feeding it 54 bytes at a time costs more than
+    // everything else.  2 KB pieces cost no more than larger ones (a load's
+    // instructions are the same as with 16 KB) and keep the parser's buffer
+    // small; a smaller source goes in one piece (its deciphered text is
+    // smaller still).
+    size_t feed_size = size_t(1) << 11;
+    const long long left = src.size_hint();
+    if (left >= 0 && static_cast<unsigned long long>(left) < feed_size) feed_size = static_cast<size_t>(left) + 1;
     data_line_codec codec;
     if (enciphered) codec.start(s);
-    std::vector<char> batch(FEED + DATA_PIECE + 1);
+    char* piece = nullptr;  // room for feed_size + DATA_PIECE bytes
     size_t filled = 0;
     long lines = 0;
     bool parsed = true;
     bool damaged = false;
     char line_buf[DATA_LINE];
     for (;;) {
+      if (!piece && !(piece = r.parser->buffer(feed_size + DATA_PIECE))) {
+        parsed = false;  // the parser's out of memory
+        break;
+      }
       if (!enciphered) {
-        long n = src.read(batch.data(), FEED);
+        long n = src.read(piece, feed_size);
         if (n < 0) damaged = true;
         if (n <= 0) break;
-        parsed = feed(r, batch.data(), size_t(n), false);
+        parsed = r.parser->feed_buffer(size_t(n), false);
+        piece = nullptr;
         if (!parsed) break;
         continue;
       }
@@ -683,19 +694,20 @@ int xml_document_read(zx_session_info_* s, xml_source& src, const char* name, in
       if (n <= 0) break;
       ++lines;
       if (size_t(n) == DATA_LINE) src.skip_line();
-      long m = codec.decode(line_buf, size_t(n), reinterpret_cast<uint8_t*>(batch.data() + filled));
+      long m = codec.decode(line_buf, size_t(n), reinterpret_cast<uint8_t*>(piece + filled));
       if (m < 0) {
         damaged = true;
         break;
       }
       filled += size_t(m);
-      if (filled >= FEED) {
-        parsed = feed(r, batch.data(), filled, false);
+      if (filled >= feed_size) {
+        parsed = r.parser->feed_buffer(filled, false);
         filled = 0;
+        piece = nullptr;
         if (!parsed) break;
       }
     }
-    if (parsed && !damaged && filled > 0) parsed = feed(r, batch.data(), filled, false);
+    if (parsed && !damaged && filled > 0) parsed = r.parser->feed_buffer(filled, false);
     if (parsed && !damaged) parsed = feed(r, "", 0, true);
     long long at_byte = r.status ? r.byte_index : r.parser->byte_index();
 

@@ -105,24 +105,59 @@ int32_t lang_likelihood_value(const char* name) { return value_of(likelihood_nam
 
 // ---- training --------------------------------------------------------------
 
-int lang_defn_profile_train(zx_session_info_& s, defn_record& r) {
-  lang_defn_part* p = lang_part(r);
-  if (!p || !p->profile) return E_ARG;
-  ngram_profile& prof = *p->profile;
-  ngram_profile_clear(prof);
-  prof.window = static_cast<uint32_t>(p->window);
+namespace {
+
+// Calls add(code points, weight) for every training entry of window code
+// points, in the schemes' order; stops at the first answer that is not 0.
+template <class Add>
+int training_entries(zx_session_info_& s, const lang_defn_part& p, Add&& add) {
   int32_t cps[NGRAM_CODEPOINTS_MAX];
-  for (int32_t index : p->training_schemes) {
+  for (int32_t index : p.training_schemes) {
     const scheme* sch = scheme_at(s, index);
     if (!sch) continue;
     for (size_t i = 0; i < sch->entries.size(); ++i) {
       // Keys of any other length (a changed window, a key that upper-casing
       // made longer) are not n-grams of this definition.
-      if (text_to_codepoints(sch->entries.data(i), cps, NGRAM_CODEPOINTS_MAX) != static_cast<size_t>(p->window)) continue;
-      if (int rc = ngram_profile_count_add(prof, cps, standard_weight(sch->entries.standard(i)))) return rc;
+      if (text_to_codepoints(sch->entries.data(i), cps, NGRAM_CODEPOINTS_MAX) != static_cast<size_t>(p.window))
+        continue;
+      if (int rc = add(cps, standard_weight(sch->entries.standard(i)))) return rc;
     }
   }
-  if (int rc = ngram_profile_finalise(prof)) return rc;
+  return 0;
+}
+
+// Counted straight into the profile's index; 1 leaves the training to the
+// table, a failure (memory) is the training's.
+int train_packed(zx_session_info_& s, const lang_defn_part& p, ngram_profile& prof) {
+  size_t most = 0;
+  for (int32_t index : p.training_schemes)
+    if (const scheme* sch = scheme_at(s, index)) most += sch->entries.size();
+  if (p.window < 1) return 1;
+  if (int rc = ngram_packed_start(prof, static_cast<uint32_t>(p.window), most)) return rc;
+  if (int rc = training_entries(s, p, [&prof](const int32_t* cps, uint32_t weight) {
+        return ngram_packed_add(prof, cps, weight);
+      }))
+    return rc;
+  return ngram_packed_finalise(prof);
+}
+
+}  // namespace
+
+int lang_defn_profile_train(zx_session_info_& s, defn_record& r) {
+  lang_defn_part* p = lang_part(r);
+  if (!p || !p->profile) return E_ARG;
+  ngram_profile& prof = *p->profile;
+  const int packed = train_packed(s, *p, prof);
+  if (packed < 0) return packed;
+  if (packed > 0) {
+    ngram_profile_clear(prof);
+    prof.window = static_cast<uint32_t>(p->window);
+    if (int rc = training_entries(s, *p, [&prof](const int32_t* cps, uint32_t weight) {
+          return ngram_profile_count_add(prof, cps, weight);
+        }))
+      return rc;
+    if (int rc = ngram_profile_finalise(prof)) return rc;
+  }
   p->trained = 1;
   return 0;
 }
@@ -210,7 +245,7 @@ void lang_known_regexlibs_release(zx_session_info_& s, lang_defn_part& p) {
 int lang_defn_part_init(zx_session_info_& s, defn_record& r) {
   std::unique_ptr<lang_defn_part> p;
   if (!fault_hit()) p.reset(new (std::nothrow) lang_defn_part());
-  int rc = p ? ngram_profile_create(&p->profile) : E_NO_MEMORY;
+  int rc = p ? ngram_profile_create(&p->profile, true) : E_NO_MEMORY;
   if (rc < 0) {
     ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for a language-guess definition.");
     return E_NO_MEMORY;

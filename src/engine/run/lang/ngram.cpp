@@ -75,6 +75,15 @@ size_t key_mix(uint64_t k) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// A profile's index is at most three quarters full, in any number of slots
+// (fewer than 2^32): a key's first slot is the top half of its hash scaled
+// to the slot count, and probing wraps at the end.
+size_t index_slots_for(size_t n) { return std::max<size_t>(16, n + n / 3 + 1); }
+size_t home_of(size_t hash, size_t slots) {
+  return static_cast<size_t>(((static_cast<uint64_t>(hash) >> 32) * slots) >> 32);
+}
+size_t next_of(size_t at, size_t slots) { return at + 1 == slots ? 0 : at + 1; }
+
 std::atomic<uint64_t> last_serial{0};
 
 void index_build(ngram_profile& p) {
@@ -82,8 +91,7 @@ void index_build(ngram_profile& p) {
   p.index_window = 0;
   p.serial = 0;
   if (p.window < 1 || p.window > INDEX_WINDOW_MAX) return;
-  size_t slots = 16;
-  while (slots < 2 * static_cast<size_t>(p.ngrams.count)) slots *= 2;
+  const size_t slots = index_slots_for(static_cast<size_t>(p.ngrams.count));
   try {
     p.index.assign(slots, ngram_profile::slot{FREE, 0.0});
   } catch (const std::bad_alloc&) {
@@ -99,8 +107,8 @@ void index_build(ngram_profile& p) {
       p.index.clear();  // the table answers every lookup
       return;
     }
-    size_t at = key_mix(key) & (slots - 1);
-    while (p.index[at].key != FREE) at = (at + 1) & (slots - 1);
+    size_t at = home_of(key_mix(key), slots);
+    while (p.index[at].key != FREE) at = next_of(at, slots);
     p.index[at] = {key, log_of(e->value)};
   }
   p.index_window = p.window;
@@ -111,8 +119,8 @@ void index_build(ngram_profile& p) {
 int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
   uint64_t key = 0;
   if (p.index.empty() || p.index_window != p.window || !pack(cps, p.window, &key)) return -1;
-  const size_t mask = p.index.size() - 1;
-  for (size_t at = key_mix(key) & mask;; at = (at + 1) & mask) {
+  const size_t slots = p.index.size();
+  for (size_t at = home_of(key_mix(key), slots);; at = next_of(at, slots)) {
     const ngram_profile::slot& s = p.index[at];
     if (s.key == key) {
       *value = s.value;
@@ -135,12 +143,12 @@ bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window) {
 }
 
 void ngram_profile_prefetch_packed(const ngram_profile& p, size_t hash) {
-  __builtin_prefetch(&p.index[hash & (p.index.size() - 1)]);
+  __builtin_prefetch(&p.index[home_of(hash, p.index.size())]);
 }
 
 bool ngram_profile_find_packed(const ngram_profile& p, uint64_t key, size_t hash, double* value) {
-  const size_t mask = p.index.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+  const size_t slots = p.index.size();
+  for (size_t at = home_of(hash, slots);; at = next_of(at, slots)) {
     const ngram_profile::slot& s = p.index[at];
     if (s.key == key) {
       *value = s.value;
@@ -322,12 +330,13 @@ struct hash_table_releaser {
 
 }  // namespace
 
-int ngram_profile_create(ngram_profile** out) {
+int ngram_profile_create(ngram_profile** out, bool table_later) {
   *out = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
   std::unique_ptr<ngram_profile> p(new (std::nothrow) ngram_profile());
   if (!p) return E_NO_MEMORY;
-  if (int rc = hash_table_init(&p->ngrams, HASH_KEY_BYTES, 1, 1)) return rc < 0 ? rc : E_NO_MEMORY;
+  if (int rc = hash_table_init(&p->ngrams, HASH_KEY_BYTES, 1, table_later ? 0 : 1))
+    return rc < 0 ? rc : E_NO_MEMORY;
   *out = p.release();
   return 0;
 }
@@ -341,6 +350,9 @@ void ngram_profile_free(ngram_profile* p) {
 void ngram_profile_clear(ngram_profile& p) {
   hash_table_reset(&p.ngrams);
   p.index.clear();
+  p.index_window = 0;
+  p.index_only = false;
+  p.index_keys = 0;
   p.serial = 0;
   p.total = 0;
   p.value_kind = NGRAM_COUNTS;
@@ -349,6 +361,12 @@ void ngram_profile_clear(ngram_profile& p) {
 
 int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
   if (p.value_kind != NGRAM_COUNTS || !window_ok(p.window)) return E_NGRAM;
+  // A table made without its node pool gets it with its first entry.
+  if (!p.ngrams.pool && p.ngrams.count == 0 && !p.ngrams.buckets)
+    if (hash_table_init(&p.ngrams, HASH_KEY_BYTES, 1, 1) < 0) {
+      hash_table_init(&p.ngrams, HASH_KEY_BYTES, 1, 0);
+      return E_NO_MEMORY;
+    }
   unsigned char key[KEY_BYTES_MAX];
   size_t len = key_make(cps, p.window, key);
   const int32_t before = p.ngrams.count;
@@ -507,6 +525,152 @@ int ngram_profile_finalise(ngram_profile& p) {
   return 0;
 }
 
+// ---- counting straight into the index --------------------------------------
+
+namespace {
+
+// While counting, a slot's value word holds the count's bits.
+uint64_t slot_count(const ngram_profile::slot& s) {
+  uint64_t c = 0;
+  std::memcpy(&c, &s.value, sizeof c);
+  return c;
+}
+
+void slot_count_set(ngram_profile::slot& s, uint64_t c) { std::memcpy(&s.value, &c, sizeof c); }
+
+
+// How many n-grams share each prefix, under the prefix's packed code points
+// (at most two of 16 bits or one of 21: 32 bits, never all ones).
+struct prefix_counts {
+  static constexpr uint32_t NONE = ~0u;
+  struct cell {
+    uint32_t prefix;
+    uint32_t count;
+  };
+  std::vector<cell> cells;
+  size_t used = 0;
+
+  cell& find(uint32_t prefix) {
+    const size_t mask = cells.size() - 1;
+    size_t at = key_mix(prefix) & mask;
+    while (cells[at].prefix != NONE && cells[at].prefix != prefix) at = (at + 1) & mask;
+    return cells[at];
+  }
+  void add(uint32_t prefix) {
+    if (fault_hit()) throw std::bad_alloc();
+    if (cells.empty() || (used + 1) * 4 > cells.size() * 3) {
+      std::vector<cell> old(cells.empty() ? 64 : cells.size() * 2, cell{NONE, 0});
+      old.swap(cells);
+      for (const cell& c : old)
+        if (c.prefix != NONE) find(c.prefix) = c;
+    }
+    cell& c = find(prefix);
+    if (c.prefix == NONE) {
+      c.prefix = prefix;
+      ++used;
+    }
+    ++c.count;
+  }
+};
+
+}  // namespace
+
+int ngram_packed_start(ngram_profile& p, uint32_t window, size_t most) {
+  ngram_profile_clear(p);
+  p.window = window;
+  if (window < 1 || window > INDEX_WINDOW_MAX || most > UINT32_MAX / 2) return 1;  // slots stay below 2^32
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    p.index.assign(index_slots_for(most), ngram_profile::slot{FREE, 0.0});
+  } catch (const std::bad_alloc&) {
+    p.index.clear();
+    return E_NO_MEMORY;
+  }
+  p.index_only = true;
+  p.index_window = window;
+  return 0;
+}
+
+int ngram_packed_add(ngram_profile& p, const int32_t* cps, uint32_t weight) {
+  uint64_t key = 0;
+  if (!p.index_only || p.value_kind != NGRAM_COUNTS || !pack(cps, p.window, &key)) return 1;
+  const size_t slots = p.index.size();
+  size_t at = home_of(key_mix(key), slots);
+  while (p.index[at].key != FREE && p.index[at].key != key) at = next_of(at, slots);
+  ngram_profile::slot& s = p.index[at];
+  if (s.key == FREE) {
+    if (index_slots_for(static_cast<size_t>(p.index_keys) + 1) > slots) return 1;  // more than sized for
+    s.key = key;
+    slot_count_set(s, 0);
+    ++p.index_keys;
+    ++p.changes;
+  }
+  const uint64_t c = slot_count(s);
+  slot_count_set(s, weight > UINT32_MAX - c ? UINT32_MAX : c + weight);
+  if (p.total < UINT32_MAX) ++p.total;
+  return 0;
+}
+
+int ngram_packed_finalise(ngram_profile& p) {
+  if (!p.index_only || p.value_kind != NGRAM_COUNTS) return 1;
+  const size_t keep = std::max<size_t>(1, static_cast<size_t>(ngram_profile_unique(p) * 0.001));
+  // The prefix is the first window / 2 code points (none for a window of 1).
+  const int bits = p.window > 3 ? 16 : 21;
+  const int shift = bits * static_cast<int>(p.window - p.window / 2);
+  auto prefix_of = [shift](uint64_t key) { return static_cast<uint32_t>(key >> shift); };
+
+  // Everything that can fail comes first, so a failure leaves the counts.
+  std::vector<double> top;
+  prefix_counts prefixes;
+  std::vector<ngram_profile::slot> fitted;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    top.assign(keep, NGRAM_BEST_NONE);
+    for (const ngram_profile::slot& s : p.index)
+      if (s.key != FREE) prefixes.add(prefix_of(s.key));
+    // Sized for more n-grams than came: laid out again as index_build would.
+    const size_t slots = index_slots_for(p.index_keys);
+    if (slots < p.index.size()) {
+      if (fault_hit()) throw std::bad_alloc();
+      fitted.assign(slots, ngram_profile::slot{FREE, 0.0});
+    }
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+
+  std::greater<double> min_first;
+  std::make_heap(top.begin(), top.end(), min_first);
+  for (ngram_profile::slot& s : p.index) {
+    if (s.key == FREE) continue;
+    const double sharers = static_cast<double>(prefixes.find(prefix_of(s.key)).count);
+    const double value = std::log((static_cast<double>(slot_count(s)) + 1.0) / (sharers + 256.0));
+    s.value = value;
+    if (value > top.front()) {
+      std::pop_heap(top.begin(), top.end(), min_first);
+      top.back() = value;
+      std::push_heap(top.begin(), top.end(), min_first);
+    }
+  }
+  if (!fitted.empty()) {
+    const size_t slots = fitted.size();
+    for (const ngram_profile::slot& s : p.index) {
+      if (s.key == FREE) continue;
+      size_t at = home_of(key_mix(s.key), slots);
+      while (fitted[at].key != FREE) at = next_of(at, slots);
+      fitted[at] = s;
+    }
+    p.index.swap(fitted);
+  }
+  std::sort(top.begin(), top.end(), std::greater<double>());
+  double sum = 0.0;
+  for (double v : top) sum += v;
+  p.best = sum / static_cast<double>(keep);
+  p.value_kind = NGRAM_LOGS;
+  p.index_window = p.window;
+  p.serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return 0;
+}
+
 size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps) {
   const unsigned char* k = static_cast<const unsigned char*>(e.key);
   size_t n = static_cast<size_t>(e.key_len > 0 ? e.key_len : 0) / 4;
@@ -516,6 +680,48 @@ size_t ngram_key_codepoints(const hash_entry& e, int32_t* cps) {
                                   static_cast<uint32_t>(k[4 * i + 2]) << 16 |
                                   static_cast<uint32_t>(k[4 * i + 3]) << 24);
   return n;
+}
+
+namespace {
+
+const ngram_profile::slot* taken_from(const ngram_profile& p, const ngram_profile::slot* s) {
+  const ngram_profile::slot* end = p.index.data() + p.index.size();
+  while (s != end && s->key == FREE) ++s;
+  return s == end ? nullptr : s;
+}
+
+}  // namespace
+
+const void* ngram_walk_first(const ngram_profile& p) {
+  if (!p.index_only) return p.ngrams.first;
+  return p.index.empty() ? nullptr : taken_from(p, p.index.data());
+}
+
+const void* ngram_walk_next(const ngram_profile& p, const void* at) {
+  if (!p.index_only) return static_cast<const hash_entry*>(at)->next;
+  return taken_from(p, static_cast<const ngram_profile::slot*>(at) + 1);
+}
+
+size_t ngram_walk_codepoints(const ngram_profile& p, const void* at, int32_t* cps) {
+  if (!p.index_only) return ngram_key_codepoints(*static_cast<const hash_entry*>(at), cps);
+  const uint64_t key = static_cast<const ngram_profile::slot*>(at)->key;
+  const uint32_t n = p.index_window;
+  const int bits = n > 3 ? 16 : 21;
+  for (uint32_t i = 0; i < n; ++i)
+    cps[i] = static_cast<int32_t>((key >> (bits * static_cast<int>(n - 1 - i))) & ((1ull << bits) - 1));
+  return n;
+}
+
+ngram_value ngram_walk_value(const ngram_profile& p, const void* at) {
+  if (!p.index_only) return ngram_entry_value(p, *static_cast<const hash_entry*>(at));
+  const ngram_profile::slot& s = *static_cast<const ngram_profile::slot*>(at);
+  ngram_value v;
+  v.found = true;
+  if (p.value_kind == NGRAM_COUNTS)
+    v.count = static_cast<uint32_t>(slot_count(s));
+  else
+    v.log = s.value;
+  return v;
 }
 
 ngram_value ngram_entry_value(const ngram_profile& p, const hash_entry& e) {

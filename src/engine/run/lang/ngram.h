@@ -34,9 +34,10 @@ struct zx_ngram_profile {
   uint32_t changes = 0;       // bumped whenever entries come or go (iterators check it)
   // A finalised profile is only read: for windows up to 4 its values are
   // also held in this open-addressed index under the code points packed
-  // into one word (when they fit), found in one probe or two by a well-mixed hash (the
-  // table's own hash spreads code-point keys poorly, and its entries are
-  // scattered).  Empty when it could not be had.
+  // into one word (when they fit), at most three quarters full and found in
+  // a few probes by a well-mixed hash (the table's own hash spreads
+  // code-point keys poorly, and its entries are scattered).  Empty when it
+  // could not be had.
   struct slot {
     uint64_t key;  // 21 bits per code point (16 for a window of 4); all ones when free
     double value;
@@ -47,6 +48,10 @@ struct zx_ngram_profile {
   // process, never reused); 0 while there is no index.  Whoever copies the
   // values elsewhere knows them by it, not by the profile's address.
   uint64_t serial = 0;
+  // Counted straight into the index (ngram_packed_*): the table is empty
+  // and the index holds every n-gram, index_keys of them.
+  bool index_only = false;
+  uint32_t index_keys = 0;
 };
 
 namespace zx {
@@ -76,8 +81,11 @@ enum ngram_status : int {
   E_NGRAM = -1,  // an entry could not be made; the iterator is past its end or its profile changed
 };
 
-// A new empty profile with the defaults; -1001 when memory runs out.
-int ngram_profile_create(ngram_profile** out);
+// A new empty profile with the defaults; -1001 when memory runs out.  With
+// table_later the table's node pool is made by the first addition through
+// the table (a definition's profile, counted straight into its index, never
+// needs it).
+int ngram_profile_create(ngram_profile** out, bool table_later = false);
 // Frees a profile (null is ignored).
 void ngram_profile_free(ngram_profile* p);
 // Removes every n-gram: total 0, value kind back to counts.  Options,
@@ -86,8 +94,22 @@ void ngram_profile_clear(ngram_profile& p);
 
 // Adds weight to the n-gram of cps (the profile's window of them) and 1 to
 // the total; a new n-gram starts at 0 and counts saturate.  -1 when the
-// entry cannot be made or the profile is finalised (nothing changes then).
+// entry cannot be made or the profile is finalised, -1001 when the table's
+// node pool could not be made (nothing changes then).
 int ngram_profile_count_add(ngram_profile& p, const int32_t* cps, uint32_t weight);
+
+// Counting straight into the index, for a profile that is only read once
+// finalised (a definition's training): no table entries, buckets or key
+// copies, about a third of the memory.  start clears p, sets the window and
+// sizes the index once for at most `most` distinct n-grams; add counts as
+// ngram_profile_count_add does; finalise gives the log values, best and
+// index that ngram_profile_finalise gives the same counts.  1 when this
+// form cannot hold them (a window over 4, a key that does not pack, more
+// n-grams than `most`), -1001 when memory runs out: the caller then clears
+// p and counts through the table.
+int ngram_packed_start(ngram_profile& p, uint32_t window, size_t most);
+int ngram_packed_add(ngram_profile& p, const int32_t* cps, uint32_t weight);
+int ngram_packed_finalise(ngram_profile& p);
 
 // Lookups of a cut's n-grams in many finalised profiles: the n-gram's code
 // points packed into one word (windows of 1 to 4; false when one does not
@@ -181,7 +203,18 @@ hash_pair* ngram_profile_pair(ngram_profile& p, const int32_t* cps);
 int ngram_profile_finalise(ngram_profile& p);
 
 // Number of distinct n-grams.
-inline uint32_t ngram_profile_unique(const ngram_profile& p) { return static_cast<uint32_t>(p.ngrams.count); }
+inline uint32_t ngram_profile_unique(const ngram_profile& p) {
+  return p.index_only ? p.index_keys : static_cast<uint32_t>(p.ngrams.count);
+}
+
+// A walk over any profile's n-grams (table entries, or index slots of one
+// counted straight into its index): the first, the one after at, null at
+// the end; an n-gram's code points (at most NGRAM_WINDOW_MAX into cps,
+// their number) and its value by the profile's value kind.
+const void* ngram_walk_first(const ngram_profile& p);
+const void* ngram_walk_next(const ngram_profile& p, const void* at);
+size_t ngram_walk_codepoints(const ngram_profile& p, const void* at, int32_t* cps);
+ngram_value ngram_walk_value(const ngram_profile& p, const void* at);
 
 // The code points of an entry's key (at most NGRAM_WINDOW_MAX into cps);
 // their number.

@@ -11,10 +11,6 @@ using namespace zx;
 
 namespace {
 
-hash_entry* entry_of(const zx_ngram_iterator& it) {
-  return static_cast<hash_entry*>(const_cast<void*>(it.current));
-}
-
 bool walk_over(const zx_ngram_iterator& it) {
   return !it.profile || !it.current || it.changes != it.profile->changes;
 }
@@ -95,7 +91,7 @@ ZX_EXPORT int zx_ngram_profile_update(zx_session_info_* session, zx_ngram_profil
 ZX_EXPORT int zx_ngram_iterator_init(zx_session_info_* session, zx_ngram_profile* profile, zx_ngram_iterator* iter) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(profile), ZX_ARG(iter));
   iter->profile = profile;
-  iter->current = profile->ngrams.first;
+  iter->current = ngram_walk_first(*profile);
   iter->changes = profile->changes;
   return 0;
 }
@@ -109,20 +105,19 @@ ZX_EXPORT int zx_ngram_iterator_next(zx_session_info_* session, zx_ngram_iterato
     ZX_REPORT(session, E_NGRAM, 57, "The n-gram profile changed during the walk.");
     return E_NGRAM;
   }
-  const hash_entry& e = *entry_of(*iter);
   int32_t cps[NGRAM_WINDOW_MAX + 1];
-  size_t n = ngram_key_codepoints(e, cps);
+  size_t n = ngram_walk_codepoints(p, iter->current, cps);
   cps[n] = 0;
   char text[NGRAM_TEXT_MAX + 1];
   codepoints_to_text(cps, text, sizeof text);
   int rc = api_text_out(session, text, ngram, 1028, 1);
   if (rc < 0) return rc;
-  const ngram_value v = ngram_entry_value(p, e);
+  const ngram_value v = ngram_walk_value(p, iter->current);
   if (p.value_kind == NGRAM_LOGS)
     std::memcpy(value, &v.log, sizeof v.log);
   else
     std::memcpy(value, &v.count, sizeof v.count);
-  iter->current = e.next;
+  iter->current = ngram_walk_next(p, iter->current);
   return 0;
 }
 
