@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libexpat1-dev libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   libexttextcat-dev libexttextcat-data libcld2-dev zlib1g-dev
   manpages manpages-de manpages-es manpages-fr manpages-it manpages-nl manpages-pt-br
 )
