@@ -436,15 +436,18 @@ struct run {
       if (int rc = word_list_text_range_get(text, sizeof text, ws.words, p0, q + 1)) return rc;
       if (int rc = extract_info_cluster_add(*info, p0, q, text, p.patterns.size(), &cluster)) return rc;
     }
-    if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
     const int32_t n = q - p0 + 1;
-    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, cluster ? cluster->morph : nullptr);
-        rc < 0)
-      return rc;
-    if (cluster)
+    if (cluster) {
+      if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
+      if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, cluster->morph); rc < 0) return rc;
       if (int rc = cluster->words.copy_from(ws.cluster, info->tokens)) return rc;
+    } else if (int rc = morph_analyze_word_range(&s, *p.settings, ws.words, p0, q, &cats); rc < 0) {
+      // Without a record the cluster's words are analysed where they are
+      // chopped: only the record shows them as a list of their own.
+      return rc;
+    }
     base = cats;
-    *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
+    *m = std::min(cats->count, EXTRACT_CLUSTER_MAX);
     // The analysis keeps each word's normalized text by its chopped position;
     // words normalized to nothing left the list, so the kept ones map back
     // in order.
@@ -564,7 +567,11 @@ int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_
     tokens_reset_to(*ws, 0);
     return E_NO_MEMORY;
   }
-  for (int32_t t = 0; t < ws->token_count; ++t) tokens[t] = ws->tokens[t];
+  // A value is text: its bytes up to the terminator go out.
+  for (int32_t t = 0; t < ws->token_count; ++t) {
+    tokens[t].key = ws->tokens[t].key;
+    std::memcpy(tokens[t].value, ws->tokens[t].value, std::strlen(ws->tokens[t].value) + 1);
+  }
   *count = ws->token_count;
   return 0;
 }
