@@ -127,6 +127,7 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
 // flag is 1 has found the word.  l stays none when none found it.
 int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
                       const char* text, word_cat_list*& l, const recorder& rec) {
+  const uint64_t hash = d.vocab_count > 0 ? vocab_word_hash(text) : 0;
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
     vocabulary* v = j < MORPH_VOCABS_KEPT ? ws.vocabs[j] : nullptr;
@@ -135,7 +136,8 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
       if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
     }
     int found = 0;
-    if (int rc = vocab_word_lookup(s, *v, text, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found, &ws.hit))
+    if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found,
+                                          &ws.hit))
       return rc;
     if (!found) continue;
     if (!l)
