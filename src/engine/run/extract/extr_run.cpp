@@ -139,8 +139,17 @@ struct run {
   int32_t chopped = 0;  // chopped words taking part
 
   // Frees the current lists and the last analysis made.
+  // Lets the current lists go when they are not the last analysis: the
+  // work area's lists of a reuse hold the analysis's lists, which stay.
+  void cats_let_go() {
+    if (cats == &ws.reused)
+      ws.reused.count = 0;
+    else if (cats)
+      word_categories_free(&s, cats);
+  }
+
   void cats_free() {
-    if (cats && cats != base) word_categories_free(&s, cats);
+    if (cats && cats != base) cats_let_go();
     if (base) word_categories_free(&s, base);
     cats = base = nullptr;
   }
@@ -404,21 +413,20 @@ struct run {
     if (info || !base || !mw || q - p0 + 1 > EXTRACT_CLUSTER_MAX) return false;
     for (int32_t w = p0; w <= q; ++w)
       if (ws.analysed_at[w] < 0) return false;
-    if (cats != base) word_categories_free(&s, cats);
+    if (cats != base) cats_let_go();
     cats = nullptr;
-    word_list_release(ws.cluster);
-    cluster = nullptr;
-    word_categories* fresh = nullptr;
-    if ((*rc = word_categories_create(&s, &mw->work, &fresh))) return true;
-    cats = fresh;
+    cluster = nullptr;  // no record: the cluster's word list was never made
+    // The work area's lists refer to the last analysis's own lists of the
+    // same words: the parsers only read them, and they are let go without
+    // being emptied (cats_let_go).
+    word_categories& fresh = ws.reused;
+    fresh.where = &mw->work;
+    fresh.count = 0;
     for (int32_t w = p0; w <= q; ++w) {
-      const word_cat_list* from = base->lists[ws.analysed_at[w]];
-      word_cat_list* l = nullptr;
-      if ((*rc = word_cat_list_create(&mw->work, &l))) return true;
-      for (int32_t j = 0; from && j < from->count; ++j)
-        if ((*rc = word_cat_list_append(*l, from->entries[j].likelihood, from->entries[j].category))) return true;
-      if ((*rc = word_categories_append(&s, *fresh, nullptr, l))) return true;
+      fresh.lists[fresh.count] = base->lists[ws.analysed_at[w]];
+      fresh.texts[fresh.count++] = nullptr;
     }
+    cats = &fresh;
     *m = q - p0 + 1;
     for (int32_t i = 0; i < *m; ++i) ws.origin[i] = p0 + i;
     return true;
@@ -429,7 +437,7 @@ struct run {
     int reuse_rc = 0;
     if (analysis_reused(p0, q, m, &reuse_rc)) return reuse_rc;
     cats_free();
-    word_list_release(ws.cluster);
+    if (info) word_list_release(ws.cluster);  // without a record it stays empty
     cluster = nullptr;
     if (info) {
       char text[EXTRACT_TEXT_ROOM];
