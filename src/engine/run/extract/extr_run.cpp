@@ -181,14 +181,20 @@ struct run {
   int known_words() {
     if (info) info->hits.resize(static_cast<size_t>(chopped));
     int32_t run_token = -1, run_first = 0;
+    // The first schemes as found for the first word (null: not yet).
+    constexpr size_t KEPT = 8;
+    scheme* found_schemes[KEPT] = {};
     for (int32_t w = 0; w < chopped; ++w) {
       int32_t token = -1;
       bool listed = false;
       for (size_t k = 0; k < p.schemes.size(); ++k) {
         const extraction_scheme_entry& e = p.schemes[k];
         if (e.scheme < 0) continue;
-        scheme* sch = nullptr;
-        if (int rc = scheme_get_by_index(&s, e.scheme, &sch)) return rc;
+        scheme* sch = k < KEPT ? found_schemes[k] : nullptr;
+        if (!sch) {
+          if (int rc = scheme_get_by_index(&s, e.scheme, &sch)) return rc;
+          if (k < KEPT) found_schemes[k] = sch;
+        }
         const int found = scheme_entry_find(&s, *sch, word_list_word(ws.words, w)->text, nullptr);
         if (found < 0) return found;
         if (found) {
