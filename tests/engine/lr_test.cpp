@@ -176,6 +176,40 @@ TEST_F(LrAutomaton, StatesOfASmallGrammarAreOnePerRulePosition) {
   EXPECT_EQ(lr_transitions_on(*a.states[0], -1).count, 0u);
   EXPECT_EQ(lr_transitions_on(*a.states[0], 1 << 20).count, 0u);
 
+  // The parse's tables say what the states say: per state and id the moves
+  // with their items' fields, the completed items, the items.
+  ASSERT_EQ(a.parse.states.size(), a.states.size());
+  for (size_t k = 0; k < a.states.size(); ++k) {
+    const lr_state& st = *a.states[k];
+    const lr_parse_state& ps = a.parse.states[k];
+    EXPECT_EQ(ps.number, st.number);
+    EXPECT_EQ(ps.kept_items, st.kept_items);
+    for (size_t i = 0; i < st.items.size(); ++i) EXPECT_EQ(ps.items[i], st.items[i]);
+    ASSERT_EQ(ps.done_count, static_cast<int32_t>(st.completed.size()));
+    for (size_t i = 0; i < st.completed.size(); ++i) {
+      EXPECT_EQ(ps.done[i].index, st.completed[i]->index);
+      EXPECT_EQ(ps.done[i].remaining, st.completed[i]->remaining);
+      EXPECT_EQ(ps.done[i].id, st.completed[i]->category->record.id);
+    }
+    for (int32_t id = -1; id <= st.index_size; ++id) {
+      const lr_transition_range want = lr_transitions_on(st, id);
+      const lr_move_range got = lr_moves_on(ps, id);
+      ASSERT_EQ(static_cast<size_t>(got.end() - got.begin()), want.count) << "state " << k << " id " << id;
+      const lr_transition* const* t = want.begin();
+      for (const lr_move& m : got) {
+        EXPECT_EQ(got.category, (*t)->category);
+        EXPECT_EQ(m.target, (*t)->target->number);
+        EXPECT_EQ(m.from_index, (*t)->from_index);
+        EXPECT_EQ(m.from_remaining, (*t)->from_remaining);
+        EXPECT_EQ(m.to_index, (*t)->to_index);
+        EXPECT_EQ(m.to_remaining, (*t)->to_remaining);
+        EXPECT_EQ(m.moves, (*t)->moves);
+        EXPECT_EQ(m.to_completed, (*t)->to_completed);
+        ++t;
+      }
+    }
+  }
+
   // Rule -> the states holding one of its items, each once.
   const auto states_of = [&](const grammar_rule* r) {
     std::vector<int32_t> numbers;
@@ -301,7 +335,7 @@ TEST_F(LrParser, TheInitialFrontierHoldsStateZeroWithEveryItemLive) {
   EXPECT_EQ(f.position, 0);
   ASSERT_EQ(f.nodes.count, 1);
   const lr_node& n = *f.nodes.at(0);
-  EXPECT_EQ(n.state, lp.automaton.states[0].get());
+  EXPECT_EQ(n.state, &lp.automaton.parse.states[0]);
   ASSERT_EQ(n.entry_count, 4);
   for (int32_t k = 0; k < n.entry_count; ++k) {
     const lr_entry& e = n.entries[k];

@@ -246,11 +246,8 @@ TEST_F(SchemeApplyTest, BestPickOrder) {
       {"Solo", "S", 0},
   };
   for (const auto& e : entries) {
-    scheme_entry en;
-    en.data = std::get<0>(e);
-    en.standard = std::get<1>(e);
-    en.run_mark = std::get<2>(e);
-    r.entries.push_back(en);
+    r.entries.push_back(std::get<0>(e), std::get<1>(e));
+    r.entries.set_run_mark(r.entries.size() - 1, std::get<2>(e));
   }
   const int32_t tr = add_locale(TRTUR);
   struct row {
@@ -286,12 +283,7 @@ TEST_F(SchemeApplyTest, KeyMayBeginRulesOutOnlyWordsNoKeyBeginsWith) {
     scheme r;
     r.flags = flags;
     r.head.locale.code = locale;
-    for (const std::string& k : keys) {
-      scheme_entry e;
-      e.data = k;
-      e.standard = k;
-      r.entries.push_back(e);
-    }
+    for (const std::string& k : keys) r.entries.push_back(k, k);
     zx::scheme_entries_sort(r, zx::scheme_key::data);
     return r;
   };
@@ -304,7 +296,7 @@ TEST_F(SchemeApplyTest, KeyMayBeginRulesOutOnlyWordsNoKeyBeginsWith) {
   scheme editable = make({"X"}, zx::SCH_CASELESS | zx::SCH_EDITABLE, ENUSA);
   // Keys added and sorted again: their first bytes count as well.
   scheme grown = make({"VAN"}, zx::SCH_CASELESS, ENUSA);
-  grown.entries.push_back(scheme_entry{"ZED", "Zed", "", 0});
+  grown.entries.push_back("ZED", "Zed");
   zx::scheme_entries_sort(grown, zx::scheme_key::data);
   struct row {
     const scheme* r;

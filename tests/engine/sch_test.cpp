@@ -13,6 +13,8 @@
 #include "engine/store/lock.h"
 #include "engine/locale/locl.h"
 #include "engine/library/scheme/sch.h"
+#include "engine/library/scheme/sch_file.h"
+#include "engine/store/xml.h"
 #include "engine/core/sess.h"
 #include "engine/locale/zem.h"
 #include "support/test_support.h"
@@ -77,12 +79,14 @@ class SchemeTest : public ::testing::Test {
 
   std::vector<std::string> keys(int index) {
     std::vector<std::string> out;
-    for (const scheme_entry& e : record(index)->entries) out.push_back(e.data);
+    const auto& t = record(index)->entries;
+    for (size_t i = 0; i < t.size(); ++i) out.push_back(t.data(i));
     return out;
   }
   std::vector<int32_t> marks(int index) {
     std::vector<int32_t> out;
-    for (const scheme_entry& e : record(index)->entries) out.push_back(e.run_mark);
+    const auto& t = record(index)->entries;
+    for (size_t i = 0; i < t.size(); ++i) out.push_back(t.run_mark(i));
     return out;
   }
 
@@ -197,7 +201,7 @@ TEST_F(SchemeTest, KeysAreTrimmedSortedAndRunsMarkedByDefault) {
   EXPECT_EQ(keys(a), (strings{"Ave", "Blvd", "Rd", "St", "St"}));
   EXPECT_EQ(marks(a), (std::vector<int32_t>{0, 0, 0, 1, 1}));
   // Stable: the file's order among equal keys is kept.
-  EXPECT_EQ(record(a)->entries[3].standard, "Street");
+  EXPECT_STREQ(record(a)->entries.standard(3), "Street");
   EXPECT_EQ(record(a)->sorted_by, zx::scheme_key::data);
   char name[4200];
   EXPECT_EQ(zx_aaaamc(s, a, name), 0);
@@ -287,18 +291,16 @@ scheme table(uint32_t flags, std::vector<std::vector<const char*>> rows) {
   scheme r;
   r.flags = flags;
   for (auto& row : rows) {
-    scheme_entry e;
-    e.data = row[0];
-    e.standard = row[1];
-    if (row.size() > 2) e.match_code = row[2];
-    r.entries.push_back(e);
+    r.entries.push_back(row[0], row[1]);
+    if (row.size() > 2) r.entries.set_match_code(r.entries.size() - 1, row[2]);
   }
   return r;
 }
 
 std::vector<std::string> pairs(const scheme& r) {
   std::vector<std::string> out;
-  for (const scheme_entry& e : r.entries) out.push_back(e.data + "=" + e.standard);
+  for (size_t i = 0; i < r.entries.size(); ++i)
+    out.push_back(std::string(r.entries.data(i)) + "=" + r.entries.standard(i));
   return out;
 }
 
@@ -332,13 +334,13 @@ TEST(SchemeDedup, KeepsTheLastOfEqualEntries) {
 TEST(SchemeRuns, NumberRunsOfEqualKeys) {
   scheme t = table(zx::SCH_MATCH_CODE, {{"a", "", "1"}, {"b", "", "1"}, {"c", "", "2"}, {"d", "", "3"},
                                         {"e", "", "3"}, {"f", "", "3"}, {"g", "", "4"}});
-  t.entries[6].run_mark = 9;  // stale marks are cleared
+  t.entries.set_run_mark(6, 9);  // stale marks are cleared
   zx::scheme_runs_mark(t, zx::scheme_key::match_code);
   std::vector<int32_t> got;
-  for (const scheme_entry& e : t.entries) got.push_back(e.run_mark);
+  for (size_t i = 0; i < t.entries.size(); ++i) got.push_back(t.entries.run_mark(i));
   EXPECT_EQ(got, (std::vector<int32_t>{1, 1, 0, 2, 2, 2, 0}));
   zx::scheme_runs_mark(t, zx::scheme_key::data);
-  for (const scheme_entry& e : t.entries) EXPECT_EQ(e.run_mark, 0);
+  for (size_t i = 0; i < t.entries.size(); ++i) EXPECT_EQ(t.entries.run_mark(i), 0);
 }
 
 TEST(SchemeFileName, AddsTheExtensionOnce) {
@@ -563,3 +565,217 @@ TEST_F(SchemeTest, WriteRefusesALockOnAnotherFile) {
 }
 
 }  // namespace
+
+// ---- the entry table ----
+
+TEST(SchemeEntries, TextsOfItsOwnStoreCopyAndSparseStoresShrink) {
+  scheme_entries t;
+  t.push_back("alpha", "A");
+  // Texts of the table itself, taken while the store grows.
+  for (int i = 0; i < 200; ++i) t.push_back(t.data(static_cast<size_t>(i)), t.standard(static_cast<size_t>(i)));
+  EXPECT_EQ(t.size(), 201u);
+  EXPECT_STREQ(t.data(200), "alpha");
+  EXPECT_STREQ(t.standard(200), "A");
+  t.insert(1, "beta", "");
+  EXPECT_STREQ(t.data(1), "beta");
+  EXPECT_STREQ(t.standard(1), "");
+  // Shorter in place, longer appended, empty at offset 0.
+  t.set_data(0, "al");
+  EXPECT_STREQ(t.data(0), "al");
+  t.set_data(0, t.data(2));
+  EXPECT_STREQ(t.data(0), "alpha");
+  t.set_match_code(3, "CODE");
+  EXPECT_STREQ(t.match_code(3), "CODE");
+  EXPECT_STREQ(t.match_code(4), "");
+  t.match_codes_clear();
+  EXPECT_STREQ(t.match_code(3), "");
+  scheme_entries copy = t;
+  EXPECT_STREQ(copy.data(1), "beta");
+  // Erasing most entries leaves at most about twice the live texts.
+  while (t.size() > 3) t.erase(2);
+  EXPECT_STREQ(t.data(0), "alpha");
+  EXPECT_STREQ(t.data(1), "beta");
+  EXPECT_STREQ(t.data(2), "alpha");
+  EXPECT_LE(t.store_bytes(), 4096u + 64u);
+  EXPECT_EQ(copy.size(), 202u);
+  t.clear();
+  EXPECT_TRUE(t.empty());
+  EXPECT_EQ(t.store_bytes(), 0u);
+}
+
+// ---- the straight read of a scheme file ----
+
+struct string_sink : zx::xml_sink {
+  std::string out;
+  bool put(const char* data, size_t len) override {
+    out.append(data, len);
+    return true;
+  }
+};
+
+class SchemeStraightTest : public SchemeTest {
+ protected:
+  // The plain text written enciphered as the scheme file name.sch.zem.
+  void put_file(const std::string& name, const std::string& text) {
+    string_sink plain;
+    zx::xml_cipher_sink cipher(s, plain);
+    ASSERT_TRUE(cipher.put(text.data(), text.size()));
+    ASSERT_TRUE(cipher.flush());
+    zxtest::write_file(dir.path() + "/scheme/" + name + ".sch.zem", plain.out);
+  }
+
+  // A fixture written in key order, as the engine saves a scheme.
+  void install_sorted(const std::string& fixture, const std::string& from_folder) {
+    zx_xml_file* c = nullptr;
+    std::string from = from_folder + "/scheme/" + fixture + ".sch.xml";
+    ASSERT_EQ(zx_xml_read(s, from.c_str(), ZX_XML_NAME_AS_IS, &c), 0) << fixture;
+    std::string to = dir.path() + "/scheme/" + fixture + ".sch";
+    ASSERT_EQ(zx_aaaaxd(s, 0, to.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, c), 0);
+    zx_aaaaxj(s, c);
+  }
+
+  // The entries the container reading builds for a load with flags.
+  void container_entries(const std::string& file, uint32_t flags, zx::zx_xml_file_ptr& f, scheme& want) {
+    zx_xml_file* raw = nullptr;
+    ASSERT_EQ(zx::xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, &raw), 0) << file;
+    f.reset(raw);
+    want.flags = flags & zx::SCH_NO_TRIM;
+    if (flags & zx::SCH_FROM_FILE) {
+      int trim = 1;
+      ASSERT_EQ(zx::xml_property_bool_get(nullptr, *f, "Trim Whitespace", 1, &trim, nullptr), 0);
+      want.flags = trim ? 0u : uint32_t{zx::SCH_NO_TRIM};
+    }
+    zx::scheme_entries_build(want, *f);
+  }
+};
+
+TEST_F(SchemeStraightTest, BuildsWhatTheContainerReadingBuilds) {
+  const std::string demo = TARVEX_DEMO_KB;
+  // Fixtures as they are (out of key order, keys with blanks around) and in
+  // key order; the demonstration schemes as the build wrote them.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"caseless", "as is"}, {"streets", "as is"}, {"keyed", TARVEX_TEST_KB},
+      {"lang_weights", TARVEX_TEST_KB}, {"lang_en", ""}, {"us_states", ""}, {"proper_names", ""},
+      {"nicknames", ""},  {"street_types", ""}, {"known_orgs", ""},
+  };
+  for (const auto& [name, from] : files) {
+    if (from.empty()) {
+      // The demonstration knowledge base's own file, as the build wrote it.
+      fs::copy_file(demo + "/scheme/" + name + ".sch.zem", dir.path() + "/scheme/" + name + ".sch.zem",
+                    fs::copy_options::overwrite_existing);
+    } else if (from == "as is") {
+      install(name);
+    } else {
+      install_sorted(name, from);
+    }
+    if (name == "us_states") {
+      // Lines ended by LF alone read as with CR LF.
+      const std::string path = dir.path() + "/scheme/us_states.sch.zem";
+      std::string text = zxtest::read_file(path);
+      for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+      zxtest::write_file(path, text);
+    }
+    const std::string file = name + ".sch";
+    for (uint32_t flags : {0u, uint32_t{zx::SCH_NO_TRIM}, uint32_t{zx::SCH_FROM_FILE}}) {
+      const int errors = owner->error_count();
+      zx::zx_xml_file_ptr props;
+      scheme_entries got;
+      ASSERT_EQ(zx::scheme_file_read_straight(s, file, flags, props, got), 0) << name;
+      EXPECT_EQ(owner->error_count(), errors);
+      zx::zx_xml_file_ptr f;
+      scheme want;
+      container_entries(file, flags, f, want);
+      ASSERT_EQ(got.size(), want.entries.size()) << name << " " << flags;
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_STREQ(got.data(i), want.entries.data(i)) << name << " " << i;
+        ASSERT_STREQ(got.standard(i), want.entries.standard(i)) << name << " " << i;
+      }
+      ASSERT_EQ(props->property_count, f->property_count) << name;
+      for (int32_t p = 0; p < f->property_count; ++p) {
+        EXPECT_STREQ(props->properties[p].name, f->properties[p].name) << name;
+        EXPECT_STREQ(props->properties[p].value, f->properties[p].value) << name;
+      }
+    }
+  }
+}
+
+// Files the straight read does not take are left to the container reading,
+// which answers as it always did: the load's status and its message are the
+// container reading's own, and a file it reads gives the same entries.
+TEST_F(SchemeStraightTest, DeclinesWhatItDoesNotTakeAndTheLoadAnswersAsBefore) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tvxml>\n<file type=\"scheme\" version=\"7.0\">\n"
+      "<property name=\"Locale ISO Code\">ENUSA</property>\n<property name=\"Locale Description\">English"
+      "</property>\n<property name=\"Locale Code\">29840</property>\n";
+  const std::string recs = "<record key=\"a\"><value>1</value></record><record key=\"b\"><value>2</value></record>";
+  const std::string tail = "</data>\n</file>\n</tvxml>\n";
+  std::string other_type = head;
+  other_type.replace(other_type.find("scheme"), 6, "vocabulary");
+  struct row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"fewer records", head + "<data length=\"3\">" + recs + tail},
+      {"more records", head + "<data length=\"1\">" + recs + tail},
+      {"no record count", head + "<data>" + recs + tail},
+      {"two values", head + "<data length=\"1\"><record key=\"a\"><value>1</value><value>2</value></record>" + tail},
+      {"unknown element", head + "<data length=\"2\">" + recs + "<extra/>" + tail},
+      {"a layout", head + "<data length=\"1\"><layout width=\"1\"><column type=\"int\">n</column></layout>"
+                          "<record key=\"a\"><field column=\"n\">5</field><value>1</value></record>" + tail},
+      {"an include", head + "<include name=\"x\"><file type=\"scheme\" version=\"7.0\"><data length=\"0\"></data>"
+                            "</file></include><data length=\"2\">" + recs + tail},
+      {"another type", other_type + "<data length=\"2\">" + recs + tail},
+      {"no data", head + "</file>\n</tvxml>\n"},
+      {"property after the data", head + "<data length=\"2\">" + recs + "</data><property name=\"x\">y</property>"
+                                         "</file></tvxml>"},
+      {"cut short", head + "<data length=\"2\">" + recs},
+      {"not well formed", head + "<data length=\"2\">" + recs + "</dat>" + tail},
+      {"entity declared", "<?xml version=\"1.0\"?><!DOCTYPE tvxml [<!ENTITY e \"x\">]><tvxml></tvxml>"},
+      {"empty", ""},
+      {"lines not base64", "raw:PD94bWwgdmVyc2lvbj0iMS4wIj8+\r\n@@@@\r\n"},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    const std::string name = "bad" + std::to_string(n++);
+    if (r.text.rfind("raw:", 0) == 0)
+      zxtest::write_file(dir.path() + "/scheme/" + name + ".sch.zem", r.text.substr(4));
+    else
+      put_file(name, r.text);
+    const std::string file = name + ".sch";
+    const int errors = owner->error_count();
+    zx::zx_xml_file_ptr props;
+    scheme_entries got;
+    EXPECT_EQ(zx::scheme_file_read_straight(s, file, 0, props, got), zx::SCHEME_DECLINED) << r.what;
+    EXPECT_FALSE(props) << r.what;
+    EXPECT_TRUE(got.empty()) << r.what;
+    EXPECT_EQ(got.store_bytes(), 0u) << r.what;
+    EXPECT_EQ(owner->error_count(), errors) << r.what;
+    // The container reading's answer.
+    zx_xml_file* raw = nullptr;
+    const int want = zx::xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, &raw);
+    const std::string want_text = want < 0 ? last_error() : "";
+    zx::zx_xml_file_ptr f(raw);
+    int index = -1;
+    const size_t before = zxtest::listed_errors(s).size();
+    const int rc = zx_transf_scheme_load(s, name.c_str(), 0, -1, 0, &index);
+    if (want < 0) {
+      EXPECT_EQ(rc, want) << r.what;
+      const auto listed = zxtest::listed_errors(s);
+      ASSERT_GT(listed.size(), before) << r.what;
+      EXPECT_EQ(listed[before].second, want_text) << r.what;
+      EXPECT_EQ(index, -1) << r.what;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << r.what;
+    scheme built;
+    zx::scheme_entries_build(built, *f);
+    const scheme* loaded = record(index);
+    ASSERT_EQ(loaded->entries.size(), built.entries.size()) << r.what;
+    zx::scheme_entries_sort(built, zx::scheme_key::data);
+    for (size_t i = 0; i < built.entries.size(); ++i) {
+      EXPECT_STREQ(loaded->entries.data(i), built.entries.data(i)) << r.what;
+      EXPECT_STREQ(loaded->entries.standard(i), built.entries.standard(i)) << r.what;
+    }
+    EXPECT_EQ(zx_transf_scheme_unload(s, index), 0);
+  }
+}

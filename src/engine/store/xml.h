@@ -104,6 +104,11 @@ int xml_text_write(zx_session_info_* s, zx_xml_file& f, int flags, xml_sink& out
 // Appends the document to out, enciphered when flags has ZX_XML_ENCIPHERED.
 int xml_document_build(zx_session_info_* s, zx_xml_file& f, int flags, std::string& out);
 
+// Appends text as read from a file: the escaped control bytes (code points
+// U+10FF00..U+10FFFF) turned back into bytes, other code points of that
+// range and NUL dropped.
+void xml_text_clean_append(std::string& out, const char* t, size_t n);
+
 // Where the reader takes its bytes; returns the count read, 0 at the end,
 // negative on failure.
 struct xml_source {

@@ -235,6 +235,20 @@ int xml_document_build(zx_session_info_* s, zx_xml_file& f, int flags, std::stri
 // Reading
 // ---------------------------------------------------------------------
 
+void xml_text_clean_append(std::string& out, const char* t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == 0xF4 && i + 3 < n && static_cast<unsigned char>(t[i + 1]) == 0x8F &&
+        (static_cast<unsigned char>(t[i + 2]) & 0xFC) == 0xBC) {
+      unsigned low = ((static_cast<unsigned char>(t[i + 2]) & 0x03u) << 6) | (static_cast<unsigned char>(t[i + 3]) & 0x3Fu);
+      if ((low < 32 || low == 127) && low != 0) out += static_cast<char>(low);
+      i += 3;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+}
+
 long xml_source_memory::read(char* buf, size_t n) {
   size_t left = size - pos;
   if (n > left) n = left;
@@ -335,22 +349,10 @@ struct reader {
   int files_open = 0;
 };
 
-// Turns the escaped control bytes (code points U+10FF00..U+10FFFF) back
-// into bytes; other code points of that range and NUL are dropped.
 std::string clean(const char* t, size_t n) {
   std::string out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(t[i]);
-    if (c == 0xF4 && i + 3 < n && static_cast<unsigned char>(t[i + 1]) == 0x8F &&
-        (static_cast<unsigned char>(t[i + 2]) & 0xFC) == 0xBC) {
-      unsigned low = ((static_cast<unsigned char>(t[i + 2]) & 0x03u) << 6) | (static_cast<unsigned char>(t[i + 3]) & 0x3Fu);
-      if ((low < 32 || low == 127) && low != 0) out += static_cast<char>(low);
-      i += 3;
-      continue;
-    }
-    out += static_cast<char>(c);
-  }
+  xml_text_clean_append(out, t, n);
   return out;
 }
 std::string clean(const std::string& t) { return clean(t.data(), t.size()); }

@@ -18,6 +18,7 @@
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/locale/locl.h"
+#include "engine/library/scheme/sch_file.h"
 #include "engine/library/scheme/sch_match.h"
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
@@ -33,13 +34,30 @@ namespace {
 // Bits that a file's settings decide.
 constexpr uint32_t FILE_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_MATCH_CODE | SCH_NO_TRIM;
 
-const std::string& key_of(const scheme_entry& e, scheme_key key) {
-  return key == scheme_key::data ? e.data : e.match_code;
+const char* key_of(const scheme_entries& t, const scheme_entry& e, scheme_key key) {
+  return t.text(key == scheme_key::data ? e.data : e.match_code);
 }
+
+// Byte order, as the keys are searched by.
+bool text_before(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 
 bool ends_with(const std::string& s, size_t end, const char* suffix) {
   size_t n = std::strlen(suffix);
   return end >= n && s.compare(end - n, n, suffix) == 0;
+}
+
+// The part of text that text_trim keeps (scratch is its work copy, kept
+// between calls so that a table's worth of keys takes no block each).
+std::string_view trimmed_view(const char* text, std::string& scratch) {
+  if (!text || !*text) return {};
+  scratch.assign(text);
+  std::string& t = scratch;
+  text_trim(&t[0]);
+  const size_t n = std::strlen(t.c_str());
+  if (n == 0) return {};
+  // text_trim moves the rest to the front: find where it began.
+  const char* at = std::strstr(text, t.c_str());
+  return std::string_view(at, n);
 }
 
 std::string trimmed(const char* text) {
@@ -71,11 +89,23 @@ bool same_settings(zx_session_info_* s, const scheme& r, uint32_t flags, int32_t
 int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, int32_t match_defn,
                  int32_t sensitivity, zx_lock* lock, library_ptr<scheme_kind>& out) {
   std::string file = scheme_file_name(name);
-  zx_xml_file* raw = nullptr;
-  int rc = lock ? xml_file_read_locked(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, lock, &raw)
-                : xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, &raw);
-  if (rc != 0) return rc;
-  std::unique_ptr<zx_xml_file, xml_file_deleter> f(raw);
+  // Straight into the entries when the file allows; a read under a lock and
+  // any file the straight reading declines go through the container.
+  zx_xml_file_ptr f;
+  scheme_entries straight;
+  bool read_straight = false;
+  if (!lock) {
+    int rc = scheme_file_read_straight(s, file, flags, f, straight);
+    if (rc < 0) return rc;
+    read_straight = rc == 0;
+  }
+  if (!read_straight) {
+    zx_xml_file* raw = nullptr;
+    int rc = lock ? xml_file_read_locked(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, lock, &raw)
+                  : xml_file_read(s, file.c_str(), ZX_XML_ENCIPHERED | ZX_XML_SORT, &raw);
+    if (rc != 0) return rc;
+    f.reset(raw);
+  }
 
   scheme_alloc_check();
   library_ptr<scheme_kind> r(new scheme());
@@ -94,7 +124,10 @@ int scheme_build(zx_session_info_* s, const std::string& name, uint32_t flags, i
     }
     if (int orc = scheme_options_check(s, r->flags, name.c_str())) return orc;
   }
-  scheme_entries_build(*r, *f);
+  if (read_straight)
+    r->entries = std::move(straight);
+  else
+    scheme_entries_build(*r, *f);
   f.reset();
   if (int prc = scheme_prepare(s, *r, name.c_str())) return prc;
   out = std::move(r);
@@ -225,16 +258,20 @@ int scheme_settings_read(zx_session_info_* s, const zx_xml_file& f, scheme& r, c
 void scheme_entries_build(scheme& r, const zx_xml_file& f) {
   const bool trim = !(r.flags & SCH_NO_TRIM);
   r.entries.clear();
-  scheme_alloc_check();
-  r.entries.reserve(static_cast<size_t>(f.record_count) + 1);
+  // The store is sized once: the texts as the file holds them at most.
+  size_t bytes = 0;
+  for (int32_t i = 0; i < f.record_count; ++i) {
+    const zx_xml_record& rec = f.records[i];
+    if (rec.key) bytes += std::strlen(rec.key) + 1 + (rec.value ? std::strlen(rec.value) + 1 : 0);
+  }
+  r.entries.reserve(static_cast<size_t>(f.record_count), bytes);
+  std::string scratch;
   for (int32_t i = 0; i < f.record_count; ++i) {
     const zx_xml_record& rec = f.records[i];
     if (!rec.key) continue;
-    scheme_entry e;
-    e.data = trim ? trimmed(rec.key) : std::string(rec.key);
-    if (e.data.empty()) continue;
-    e.standard = rec.value ? rec.value : "";
-    r.entries.push_back(std::move(e));
+    std::string_view data = trim ? trimmed_view(rec.key, scratch) : std::string_view(rec.key);
+    if (data.empty()) continue;
+    r.entries.push_back(data, rec.value ? rec.value : "");
   }
   r.sorted = 0;
 }
@@ -259,18 +296,21 @@ void scheme_text_upper(const scheme& r, std::string& text) {
 }
 
 void scheme_entries_sort(scheme& r, scheme_key key) {
-  auto before = [key](const scheme_entry& a, const scheme_entry& b) { return key_of(a, key) < key_of(b, key); };
+  const scheme_entries& t = r.entries;
+  auto before = [&t, key](const scheme_entry& a, const scheme_entry& b) {
+    return text_before(key_of(t, a, key), key_of(t, b, key));
+  };
+  std::vector<scheme_entry>& rows = r.entries.rows();
   // Scheme files mostly come in key order already: a stable sort would
   // leave them as they are, so its buffer (half the table) is not taken.
-  if (!std::is_sorted(r.entries.begin(), r.entries.end(), before))
-    std::stable_sort(r.entries.begin(), r.entries.end(), before);
+  if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
   r.sorted = 1;
   r.sorted_by = key;
   for (uint64_t& bits : r.key_first_bytes) bits = 0;
   if (key == scheme_key::data)
-    for (const scheme_entry& e : r.entries)
-      if (!e.data.empty()) {
-        const auto b = static_cast<unsigned char>(e.data[0]);
+    for (const scheme_entry& e : rows)
+      if (e.data) {
+        const auto b = static_cast<unsigned char>(t.text(e.data)[0]);
         r.key_first_bytes[b >> 6] |= uint64_t{1} << (b & 63);
       }
 }
@@ -279,20 +319,22 @@ size_t scheme_entries_dedup(scheme& r, scheme_key key) {
   scheme_entries_sort(r, key);
   const bool by_code = key == scheme_key::match_code;
   const bool caseless = (r.flags & SCH_CASELESS) != 0;
-  std::vector<char> drop(r.entries.size(), 0);
+  const scheme_entries& t = r.entries;
+  std::vector<scheme_entry>& rows = r.entries.rows();
+  std::vector<char> drop(rows.size(), 0);
   size_t dropped = 0;
   std::unordered_set<std::string_view> seen;
-  size_t end = r.entries.size();
+  size_t end = rows.size();
   // Runs from the back, so that the last entry of equal ones is kept.
   while (end > 0) {
     size_t begin = end - 1;
-    while (begin > 0 && key_of(r.entries[begin - 1], key) == key_of(r.entries[end - 1], key)) --begin;
+    while (begin > 0 && std::strcmp(key_of(t, rows[begin - 1], key), key_of(t, rows[end - 1], key)) == 0) --begin;
     if (end - begin > 1) {
       seen.clear();
       for (size_t i = end; i-- > begin;) {
-        const scheme_entry& e = r.entries[i];
-        std::string_view what = by_code ? std::string_view(e.data)
-                                         : caseless ? std::string_view(e.standard) : std::string_view();
+        const scheme_entry& e = rows[i];
+        std::string_view what = by_code ? std::string_view(t.text(e.data))
+                                         : caseless ? std::string_view(t.text(e.standard)) : std::string_view();
         if (!seen.insert(what).second) {
           drop[i] = 1;
           ++dropped;
@@ -302,28 +344,72 @@ size_t scheme_entries_dedup(scheme& r, scheme_key key) {
     end = begin;
   }
   if (dropped) {
-    size_t w = 0;
-    for (size_t i = 0; i < r.entries.size(); ++i)
-      if (!drop[i]) {
-        if (w != i) r.entries[w] = std::move(r.entries[i]);
-        ++w;
+    size_t w = 0, bytes = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (drop[i]) {
+        bytes += t.row_bytes(rows[i]);
+        continue;
       }
-    r.entries.resize(w);
+      rows[w++] = rows[i];
+    }
+    rows.resize(w);
+    r.entries.rows_dropped(bytes);
   }
   return dropped;
 }
 
 void scheme_runs_mark(scheme& r, scheme_key key) {
   int32_t run = 0;
-  for (size_t i = 0; i < r.entries.size(); ++i) {
-    scheme_entry& e = r.entries[i];
+  const scheme_entries& t = r.entries;
+  std::vector<scheme_entry>& rows = r.entries.rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    scheme_entry& e = rows[i];
     e.run_mark = 0;
-    if (i == 0 || key_of(e, key) != key_of(r.entries[i - 1], key)) continue;
-    scheme_entry& prev = r.entries[i - 1];
+    if (i == 0 || std::strcmp(key_of(t, e, key), key_of(t, rows[i - 1], key)) != 0) continue;
+    scheme_entry& prev = rows[i - 1];
     if (prev.run_mark == 0) prev.run_mark = ++run;
     e.run_mark = prev.run_mark;
   }
 }
+
+namespace {
+
+// Upper-cases every key by the rules of the scheme's own locale: plain ASCII
+// in place (only Turkish and Azeri rules treat an ASCII letter otherwise),
+// the rest through the full mappings.
+void keys_upper(scheme& r) {
+  const char* tag = case_locale_lang_tag_get(r.head.locale.code);
+  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  std::string text;
+  char up[SCHEME_KEY_SIZE];
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    char* key = r.entries.data_in_place(i);
+    if (!key) continue;
+    size_t n = 0;
+    bool ascii = true;
+    for (; key[n]; ++n) {
+      const unsigned char c = static_cast<unsigned char>(key[n]);
+      if (c >= 0x80 || (dotted_i && c == 'i')) ascii = false;
+    }
+    if (ascii) {
+      for (size_t j = 0; j < n; ++j)
+        if (key[j] >= 'a' && key[j] <= 'z') key[j] = static_cast<char>(key[j] - 'a' + 'A');
+      continue;
+    }
+    // Keys of up to 1024 bytes fit the buffer whatever their case mappings.
+    bool cut = true;
+    const size_t made = n <= SCHEME_TEXT_MAX ? uchar_upper_cs(tag, key, up, sizeof up, &cut) : 0;
+    if (!cut) {
+      r.entries.set_data(i, std::string_view(up, made));
+      continue;
+    }
+    text.assign(key, n);
+    scheme_text_upper(r, text);
+    r.entries.set_data(i, text);
+  }
+}
+
+}  // namespace
 
 int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
   if (scheme_editable(r)) return 0;
@@ -335,22 +421,23 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
     }
     r.match_locale = current_locale_code(s);
     char code[SCHEME_MATCH_CODE_MAX + 1];
-    for (scheme_entry& e : r.entries) {
-      int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, e.data.c_str(), code, sizeof code);
+    // Codes are mostly no longer than the keys they are made of.
+    r.entries.reserve(r.entries.size(), r.entries.store_bytes());
+    for (size_t i = 0; i < r.entries.size(); ++i) {
+      int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, r.entries.data(i), code, sizeof code);
       if (rc < 0) {
-        ZX_REPORT(s, rc, MSG_SCH_MATCH_CODE, name, e.data.c_str());
-        for (scheme_entry& back : r.entries) back.match_code.clear();
+        ZX_REPORT(s, rc, MSG_SCH_MATCH_CODE, name, r.entries.data(i));
+        r.entries.match_codes_clear();
         return rc;
       }
-      e.match_code = code;
+      r.entries.set_match_code(i, code);
     }
     scheme_entries_dedup(r, scheme_key::match_code);
     scheme_runs_mark(r, scheme_key::match_code);
     r.key_words_max = 0;  // codes say nothing of the words of a phrase
     return 0;
   }
-  if (r.flags & SCH_CASELESS)
-    for (scheme_entry& e : r.entries) scheme_text_upper(r, e.data);
+  if (r.flags & SCH_CASELESS) keys_upper(r);
   // Equal keys always form a marked run, so a lookup among them is decided
   // by the run, never by where a binary search happens to land.
   scheme_entries_sort(r, scheme_key::data);
@@ -359,8 +446,11 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
   // does any key equal to it.
   // (No phrase of at most 1024 bytes has more words than that.)
   size_t words_max = 0;
-  for (const scheme_entry& e : r.entries)
-    words_max = std::max(words_max, 1 + static_cast<size_t>(std::count(e.data.begin(), e.data.end(), ' ')));
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    size_t words = 1;
+    for (const char* p = r.entries.data(i); (p = std::strchr(p, ' ')) != nullptr; ++p) ++words;
+    words_max = std::max(words_max, words);
+  }
   r.key_words_max = static_cast<int32_t>(std::min(words_max, SCHEME_TEXT_MAX));
   return 0;
 }
@@ -371,10 +461,12 @@ std::string scheme_data_text(const scheme& r, const char* text) {
 
 int32_t scheme_entry_exact_find(scheme& r, const std::string& data) {
   if (!r.sorted || r.sorted_by != scheme_key::data) scheme_entries_sort(r, scheme_key::data);
-  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), data,
-                             [](const scheme_entry& e, const std::string& d) { return e.data < d; });
-  if (it == r.entries.end() || it->data != data) return -1;
-  return static_cast<int32_t>(it - r.entries.begin());
+  const scheme_entries& t = r.entries;
+  const std::vector<scheme_entry>& rows = t.rows();
+  auto it = std::lower_bound(rows.begin(), rows.end(), data.c_str(),
+                             [&t](const scheme_entry& e, const char* d) { return text_before(t.text(e.data), d); });
+  if (it == rows.end() || data != t.text(it->data)) return -1;
+  return static_cast<int32_t>(it - rows.begin());
 }
 
 namespace {
@@ -439,11 +531,11 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
     if ((r.flags & SCH_CASELESS) && !scheme_editable(r))
       key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
   }
-  const std::string_view k(key);
-  auto it = std::lower_bound(r.entries.begin(), r.entries.end(), k, [by](const scheme_entry& e, std::string_view x) {
-    return std::string_view(key_of(e, by)) < x;
-  });
-  if (it != r.entries.end() && std::string_view(key_of(*it, by)) == k) *at = static_cast<int32_t>(it - r.entries.begin());
+  const scheme_entries& t = r.entries;
+  const std::vector<scheme_entry>& rows = t.rows();
+  auto it = std::lower_bound(rows.begin(), rows.end(), static_cast<const char*>(key),
+                             [&t, by](const scheme_entry& e, const char* x) { return text_before(key_of(t, e, by), x); });
+  if (it != rows.end() && std::strcmp(key_of(t, *it, by), key) == 0) *at = static_cast<int32_t>(it - rows.begin());
   return 0;
 }
 
@@ -459,22 +551,22 @@ bool scheme_key_may_begin(const scheme& r, const char* word, size_t len) {
     if (k.empty()) return !r.entries.empty();
     const auto b = static_cast<unsigned char>(k[0]);
     if (!((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u)) return false;
+    // k holds no zero byte: a key shorter than k stops at its terminator,
+    // which orders it before k as a shorter text.
     size_t lo = 0, hi = r.entries.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;
-      const std::string& d = r.entries[mid].data;
-      const size_t n = std::min(d.size(), k.size());
+      const char* d = r.entries.data(mid);
       size_t i = 0;
-      while (i < n && d[i] == k[i]) ++i;
-      const bool less = i < n ? static_cast<unsigned char>(d[i]) < static_cast<unsigned char>(k[i]) : d.size() < k.size();
+      while (i < k.size() && d[i] == k[i]) ++i;
+      const bool less = i < k.size() && static_cast<unsigned char>(d[i]) < static_cast<unsigned char>(k[i]);
       if (less)
         lo = mid + 1;
       else
         hi = mid;
     }
     if (lo == r.entries.size()) return false;
-    const std::string& d = r.entries[lo].data;
-    return d.size() >= k.size() && std::memcmp(d.data(), k.data(), k.size()) == 0;
+    return std::strncmp(r.entries.data(lo), k.data(), k.size()) == 0;
   };
   // Upper-casing maps character by character under every rule set used here
   // (no rule looks ahead), so the key of a text that begins with the word
@@ -510,7 +602,7 @@ int scheme_entry_find(zx_session_info_* s, const scheme& r, const char* text, st
   int32_t at = -1;
   if (int rc = scheme_entry_key_search(s, r, text, key, sizeof key, &at)) return rc;
   if (at < 0) return 0;
-  if (standard) *standard = r.entries[static_cast<size_t>(at)].standard;
+  if (standard) *standard = r.entries.standard(static_cast<size_t>(at));
   return 1;
 }
 
@@ -524,11 +616,11 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
                 zx_lock* lock, int convert, int32_t* index) {
   *index = -1;
   if (!s || !s->zem) return E_NO_SESSION;
-  std::string buf(SCHEME_NAME_MAX + 1, '\0');
-  int conv = api_text_in_4096(s, name_in, &buf[0], convert ? 1 : 0);
+  char buf[SCHEME_NAME_MAX + 1];
+  int conv = api_text_in_4096(s, name_in, buf, convert ? 1 : 0);
   if (conv < 0) return conv;
   load_request request;
-  request.name = buf.c_str();
+  request.name = buf;
   request.lock = lock;
   request.flags = flags;
   request.match_defn = match_defn;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/library/head.h"
@@ -78,11 +79,72 @@ enum class scheme_key { data, match_code };
 
 }  // namespace zx
 
+// One entry of a scheme: offsets of its texts in the scheme's text store.
 struct scheme_entry {
-  std::string data;        // the key text
-  std::string standard;
-  std::string match_code;  // only in schemes keyed by match code
-  int32_t run_mark = 0;    // 0, or the number of its run of equal keys
+  uint32_t data = 0;        // the key text
+  uint32_t standard = 0;
+  uint32_t match_code = 0;  // only in schemes keyed by match code
+  int32_t run_mark = 0;     // 0, or the number of its run of equal keys
+};
+
+// The entries of a scheme: small rows over one text store per scheme, so
+// that a scheme of many short entries costs no heap block per text.  Texts
+// hold no zero byte; offset 0 is the empty text.  Pointers into the store
+// stay valid until the next change of a text or of the table.
+class scheme_entries {
+ public:
+  scheme_entries() = default;
+  scheme_entries(const scheme_entries& o);
+  scheme_entries& operator=(const scheme_entries& o);
+  scheme_entries(scheme_entries&&) noexcept = default;
+  scheme_entries& operator=(scheme_entries&&) noexcept = default;
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const char* text(uint32_t at) const { return at ? text_.data() + at : ""; }
+  const char* data(size_t i) const { return text(rows_[i].data); }
+  const char* standard(size_t i) const { return text(rows_[i].standard); }
+  const char* match_code(size_t i) const { return text(rows_[i].match_code); }
+  int32_t run_mark(size_t i) const { return rows_[i].run_mark; }
+  void set_run_mark(size_t i, int32_t mark) { rows_[i].run_mark = mark; }
+
+  // Room for that many entries in all and that many more text bytes
+  // (terminators included), so that a table of known size grows once.
+  void reserve(size_t rows, size_t text_bytes);
+  // The texts may lie in this table's own store.  Throw std::bad_alloc.
+  void push_back(std::string_view data, std::string_view standard);
+  void insert(size_t at, std::string_view data, std::string_view standard);
+  void erase(size_t at);
+  // No entries and no store.
+  void clear();
+  void set_data(size_t i, std::string_view data);
+  void set_match_code(size_t i, std::string_view code);
+  void match_codes_clear();
+  // The key text of row i, written in place (its length stays; null for an
+  // empty one).
+  char* data_in_place(size_t i) { return rows_[i].data ? &text_[rows_[i].data] : nullptr; }
+  // The rows, for sorting and dropping; dropped rows' texts are counted by
+  // rows_dropped.
+  std::vector<scheme_entry>& rows() { return rows_; }
+  const std::vector<scheme_entry>& rows() const { return rows_; }
+  void rows_dropped(size_t text_bytes);
+  // Bytes of the store that no row uses (texts replaced or dropped).
+  size_t dead_bytes() const { return dead_; }
+  size_t store_bytes() const { return text_.size(); }
+  size_t store_capacity() const { return text_.capacity(); }
+  // The bytes of row i's texts with their terminators.
+  size_t row_bytes(const scheme_entry& e) const;
+
+ private:
+  // Makes room for extra more bytes; a and b (may be null) are moved along
+  // when they lie in the store.
+  void room(size_t extra, std::string_view* a, std::string_view* b);
+  uint32_t put(std::string_view t);
+  void compact_if_sparse();
+
+  std::vector<scheme_entry> rows_;
+  std::vector<char> text_;  // text_[0] is a terminator: offset 0 is ""
+  size_t dead_ = 0;
 };
 
 struct scheme {
@@ -100,7 +162,7 @@ struct scheme {
   // are sorted by data: no key begins with a text whose first byte is not
   // here.
   uint64_t key_first_bytes[4] = {0, 0, 0, 0};
-  std::vector<scheme_entry> entries;
+  scheme_entries entries;
 };
 
 namespace zx {

@@ -46,8 +46,8 @@ int entry_text_get(zx_session_info_* s, int32_t index, int i, bool standard, cha
     ZX_REPORT(s, E_ARG, 57, "'i' is out of range.");
     return E_ARG;
   }
-  const scheme_entry& en = e.r->entries[static_cast<size_t>(i)];
-  return api_text_out_1028(s, standard ? en.standard.c_str() : en.data.c_str(), text, 1);
+  const size_t at = static_cast<size_t>(i);
+  return api_text_out_1028(s, standard ? e.r->entries.standard(at) : e.r->entries.data(at), text, 1);
 }
 
 // An entry's data and standard text converted in for an editable scheme;

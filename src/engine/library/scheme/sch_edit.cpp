@@ -35,8 +35,8 @@ bool caseless_holds(const scheme& r, const std::string& key) {
   std::string upper = key;
   scheme_text_upper(r, upper);
   std::string data;
-  for (const scheme_entry& e : r.entries) {
-    data = e.data;
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    data = r.entries.data(i);
     scheme_text_upper(r, data);
     if (data == upper) return true;
   }
@@ -44,9 +44,9 @@ bool caseless_holds(const scheme& r, const std::string& key) {
 }
 
 void entries_clear(scheme& r) {
-  std::vector<scheme_entry> none;
-  none.reserve(SCHEME_INITIAL_CAPACITY);
-  r.entries.swap(none);
+  scheme_entries none;
+  none.reserve(SCHEME_INITIAL_CAPACITY, 0);
+  r.entries = std::move(none);
 }
 
 }  // namespace
@@ -63,19 +63,17 @@ int scheme_create_in_memory(zx_session_info_* s, const char* name, uint32_t flag
   scheme_record_init(*r);
   locale_header_set(r->head.locale, l->code, l->iso, l->description);
   r->flags = flags | SCH_EDITABLE;
-  r->entries.reserve(SCHEME_INITIAL_CAPACITY);
+  r->entries.reserve(SCHEME_INITIAL_CAPACITY, 0);
   return s->zem->schemes.insert(name, std::move(r), index);
 }
 
 void scheme_import_begin(scheme& r) { r.sorted = 0; }
 
 int scheme_import_record(scheme& r, const char* data, const char* standard) {
-  scheme_entry e;
-  e.data = scheme_data_text(r, data);
-  if (e.data.empty()) return 0;
-  e.standard = standard;
+  const std::string key = scheme_data_text(r, data);
+  if (key.empty()) return 0;
   scheme_alloc_check();
-  r.entries.push_back(std::move(e));
+  r.entries.push_back(key, standard);
   r.sorted = 0;
   return 0;
 }
@@ -95,13 +93,13 @@ int scheme_entry_add(zx_session_info_* s, scheme& r, const char* name, const cha
     ZX_REPORT(s, E_SCHEME_EXISTS, MSG_SCH_EXISTS, key.c_str(), name);
     return E_SCHEME_EXISTS;
   }
-  scheme_entry e;
-  e.data = std::move(key);
-  e.standard = standard;
   // The table is sorted: the new entry goes after any equal ones.
-  auto at = std::upper_bound(r.entries.begin(), r.entries.end(), e.data,
-                             [](const std::string& d, const scheme_entry& x) { return d < x.data; });
-  r.entries.insert(at, std::move(e));
+  const scheme_entries& t = r.entries;
+  const std::vector<scheme_entry>& rows = t.rows();
+  auto at = std::upper_bound(rows.begin(), rows.end(), key.c_str(), [&t](const char* d, const scheme_entry& x) {
+    return std::strcmp(d, t.text(x.data)) < 0;
+  });
+  r.entries.insert(static_cast<size_t>(at - rows.begin()), key, standard);
   return 0;
 }
 
@@ -109,7 +107,7 @@ int scheme_entry_delete(scheme& r, const char* data) {
   std::string key = scheme_data_text(r, data);
   if (key.empty()) return 0;
   int32_t at = scheme_entry_exact_find(r, key);
-  if (at >= 0) r.entries.erase(r.entries.begin() + at);
+  if (at >= 0) r.entries.erase(static_cast<size_t>(at));
   return 0;
 }
 
@@ -126,20 +124,20 @@ void scheme_reset(scheme& r) {
 
 void scheme_merge(scheme& a, const scheme& b) {
   if (!a.sorted || a.sorted_by != scheme_key::data) scheme_entries_sort(a, scheme_key::data);
-  const size_t before = a.entries.size();
   // b may be a itself: take what to add first.
-  std::vector<scheme_entry> add;
-  for (const scheme_entry& e : b.entries) {
-    auto end = a.entries.begin() + static_cast<std::ptrdiff_t>(before);
-    auto it = std::lower_bound(a.entries.begin(), end, e.data,
-                               [](const scheme_entry& x, const std::string& d) { return x.data < d; });
-    if (it != end && it->data == e.data) continue;
-    scheme_entry copy;
-    copy.data = e.data;
-    copy.standard = e.standard;
-    add.push_back(std::move(copy));
+  const scheme_entries& t = a.entries;
+  const std::vector<scheme_entry>& rows = t.rows();
+  std::vector<size_t> add;
+  for (size_t i = 0; i < b.entries.size(); ++i) {
+    const char* data = b.entries.data(i);
+    auto it = std::lower_bound(rows.begin(), rows.end(), data, [&t](const scheme_entry& x, const char* d) {
+      return std::strcmp(t.text(x.data), d) < 0;
+    });
+    if (it != rows.end() && std::strcmp(t.text(it->data), data) == 0) continue;
+    add.push_back(i);
   }
-  for (scheme_entry& e : add) a.entries.push_back(std::move(e));
+  // Views of b's texts: the table copes with texts of its own store.
+  for (size_t i : add) a.entries.push_back(b.entries.data(i), b.entries.standard(i));
   scheme_entries_sort(a, scheme_key::data);
 }
 
@@ -203,8 +201,8 @@ int scheme_container_build(zx_session_info_* s, const scheme& r, const char* nam
   for (const prop& p : props)
     if (int rc = xml_property_add(s, *f, p.name, p.value.c_str())) return rc;
   if (int rc = notes_block_write(s, *f, r.head.notes)) return rc;
-  for (const scheme_entry& e : r.entries) {
-    int rc = xml_record_add(s, *f, e.data.c_str(), e.standard.c_str(), nullptr);
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    int rc = xml_record_add(s, *f, r.entries.data(i), r.entries.standard(i), nullptr);
     if (rc < 0) return rc;
   }
   *out = f.release();

@@ -48,7 +48,7 @@ std::string library_name_of(const char* value) {
 // or -1: the engine splits the standard of a run onto its words by character.
 int32_t entry_of_other_length(const scheme& r) {
   for (size_t i = 0; i < r.entries.size(); ++i)
-    if (uchar_length(r.entries[i].data.c_str()) != uchar_length(r.entries[i].standard.c_str()))
+    if (uchar_length(r.entries.data(i)) != uchar_length(r.entries.standard(i)))
       return static_cast<int32_t>(i);
   return -1;
 }
@@ -95,7 +95,7 @@ int read_scheme(zx_session_info_& s, zx_xml_file& container, defn_record& r) {
   }
   const int32_t bad = entry_of_other_length(*sch);
   if (bad >= 0) {
-    ZX_REPORT(&s, E_CASE_DEFN_CONTENT, MSG_CASE_ENTRY_LENGTH, sch->entries[static_cast<size_t>(bad)].data.c_str(),
+    ZX_REPORT(&s, E_CASE_DEFN_CONTENT, MSG_CASE_ENTRY_LENGTH, sch->entries.data(static_cast<size_t>(bad)),
               name.c_str(), r.name.c_str());
     library_use_release(s, lib_kind::scheme, index);
     return E_CASE_DEFN_CONTENT;

@@ -115,11 +115,11 @@ int lang_defn_profile_train(zx_session_info_& s, defn_record& r) {
   for (int32_t index : p->training_schemes) {
     const scheme* sch = scheme_at(s, index);
     if (!sch) continue;
-    for (const scheme_entry& e : sch->entries) {
+    for (size_t i = 0; i < sch->entries.size(); ++i) {
       // Keys of any other length (a changed window, a key that upper-casing
       // made longer) are not n-grams of this definition.
-      if (text_to_codepoints(e.data.c_str(), cps, NGRAM_CODEPOINTS_MAX) != static_cast<size_t>(p->window)) continue;
-      if (int rc = ngram_profile_count_add(prof, cps, standard_weight(e.standard))) return rc;
+      if (text_to_codepoints(sch->entries.data(i), cps, NGRAM_CODEPOINTS_MAX) != static_cast<size_t>(p->window)) continue;
+      if (int rc = ngram_profile_count_add(prof, cps, standard_weight(sch->entries.standard(i)))) return rc;
     }
   }
   if (int rc = ngram_profile_finalise(prof)) return rc;

@@ -207,6 +207,7 @@ void lr_automaton_free(lr_automaton& a) {
   a.chunk_size = 0;
   a.chunk_used = 0;
   a.start.reset();
+  a.parse = lr_parse_states();
   a.grammar = -1;
   a.edits = 0;
 }
@@ -301,11 +302,83 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
   return 0;
 }
 
+namespace {
+
+// The parse's copy of the states (see lr_parse_state).
+void parse_states_build(lr_automaton& a) {
+  lr_parse_states& ps = a.parse;
+  ps = lr_parse_states();
+  size_t groups = 0, moves = 0, done = 0, items = 0;
+  for (const auto& st : a.states) {
+    groups += st->index_keys.size();
+    moves += st->index_transitions.size();
+    done += st->completed.size();
+    items += st->items.size();
+  }
+  ps.states.resize(a.states.size());
+  ps.groups.reserve(groups);
+  ps.moves.reserve(moves);
+  ps.done.reserve(done);
+  ps.items.reserve(items);
+  // Offsets first: the vectors are full before pointers are taken.
+  struct at {
+    size_t groups, done, items;
+  };
+  std::vector<at> starts;
+  for (const auto& st : a.states) {
+    starts.push_back({ps.groups.size(), ps.done.size(), ps.items.size()});
+    for (const lr_state::index_key& k : st->index_keys) {
+      lr_move_group g;
+      g.id = k.id;
+      g.count = k.count;
+      g.category = st->index_transitions[static_cast<size_t>(k.first)]->category;
+      ps.groups.push_back(g);
+      for (int32_t j = 0; j < k.count; ++j) {
+        const lr_transition& t = *st->index_transitions[static_cast<size_t>(k.first + j)];
+        lr_move m;
+        m.target = t.target->number;
+        m.from_index = t.from_index;
+        m.from_remaining = t.from_remaining;
+        m.to_index = t.to_index;
+        m.to_remaining = t.to_remaining;
+        m.moves = t.moves;
+        m.to_completed = t.to_completed;
+        ps.moves.push_back(m);
+      }
+    }
+    for (const lr_item* it : st->completed) ps.done.push_back({it->index, it->remaining, it->category->record.id});
+    ps.items.insert(ps.items.end(), st->items.begin(), st->items.end());
+  }
+  size_t move_at = 0;
+  for (size_t i = 0; i < a.states.size(); ++i) {
+    const lr_state& st = *a.states[i];
+    lr_parse_state& p = ps.states[i];
+    p.bits = st.index_bits;
+    p.groups = ps.groups.data() + starts[i].groups;
+    p.group_count = static_cast<int32_t>(st.index_keys.size());
+    for (int32_t g = 0; g < p.group_count; ++g) {
+      ps.groups[starts[i].groups + static_cast<size_t>(g)].first = ps.moves.data() + move_at;
+      move_at += static_cast<size_t>(ps.groups[starts[i].groups + static_cast<size_t>(g)].count);
+    }
+    p.done = ps.done.data() + starts[i].done;
+    p.done_count = static_cast<int32_t>(st.completed.size());
+    p.items = ps.items.data() + starts[i].items;
+    p.kept_items = st.kept_items;
+    p.number = st.number;
+  }
+}
+
+}  // namespace
+
 int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, const grammar_category& root,
                        lr_automaton& a) {
   lr_automaton_free(a);
   lr_min_lengths_compute(g);
-  int rc = boundary([&] { return lr_item_sets_build(s, g, root, a); });
+  int rc = boundary([&] {
+    if (int built = lr_item_sets_build(s, g, root, a)) return built;
+    parse_states_build(a);
+    return 0;
+  });
   if (rc) {
     lr_automaton_free(a);
     return rc;

@@ -110,6 +110,63 @@ struct lr_state {
   uint64_t index_bits = 0;
 };
 
+// The automaton as a parse reads it, built with it: every state's record
+// in one array, its transitions grouped by category id in another, and
+// what the parse reads of its items copied beside them, so a parse follows
+// no pointer from state to transition to item.
+struct lr_move {
+  int32_t target = 0;  // state number
+  int32_t from_index = 0;
+  int32_t from_remaining = 0;
+  int32_t to_index = 0;
+  int32_t to_remaining = 0;
+  uint8_t moves = 0;
+  uint8_t to_completed = 0;
+};
+
+// The moves of a state on one category id, in item order.
+struct lr_move_group {
+  int32_t id = 0;
+  int32_t count = 0;
+  const lr_move* first = nullptr;
+  const grammar_category* category = nullptr;  // moved over
+};
+
+// A completed item: its index in the state, remaining length and
+// category id.
+struct lr_done {
+  int32_t index = 0;
+  int32_t remaining = 0;
+  int32_t id = 0;
+};
+
+struct lr_move_range {
+  const lr_move* first = nullptr;
+  const lr_move* last = nullptr;
+  const grammar_category* category = nullptr;
+  const lr_move* begin() const { return first; }
+  const lr_move* end() const { return last; }
+};
+
+struct lr_parse_state {
+  uint64_t bits = 0;  // as lr_state::index_bits
+  const lr_move_group* groups = nullptr;  // by id
+  const lr_done* done = nullptr;          // in item order
+  const lr_item* const* items = nullptr;  // in order
+  int32_t group_count = 0;
+  int32_t done_count = 0;
+  int32_t kept_items = 1;
+  int32_t number = 0;
+};
+
+struct lr_parse_states {
+  std::vector<lr_parse_state> states;  // by number
+  std::vector<lr_move_group> groups;
+  std::vector<lr_move> moves;
+  std::vector<lr_done> done;
+  std::vector<const lr_item*> items;
+};
+
 struct lr_automaton {
   std::vector<std::unique_ptr<lr_state>> states;  // state 0 is the start state
   int32_t grammar = -1;                           // grammar slot index
@@ -123,6 +180,7 @@ struct lr_automaton {
   size_t chunk_size = 0;
   size_t chunk_used = 0;
   uint32_t edits = 0;              // the grammar's edit count it was built for
+  lr_parse_states parse;           // the same states laid out for the parse
 };
 
 // Empty: no states, grammar -1, no start category.
@@ -150,6 +208,17 @@ lr_transition_range lr_transitions_find(const lr_state& st, int32_t id);
 inline lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
   if (id < 0 || !((st.index_bits >> (id & 63)) & 1)) return lr_transition_range{};
   return lr_transitions_find(st, id);
+}
+// The moves of a state on category id; empty for an id that is not
+// indexed.
+inline lr_move_range lr_moves_on(const lr_parse_state& st, int32_t id) {
+  if (id < 0 || !((st.bits >> (id & 63)) & 1)) return lr_move_range{};
+  const lr_move_group* g = st.groups;
+  const lr_move_group* end = g + st.group_count;
+  for (; g != end && g->id < id; ++g) {
+  }
+  if (g == end || g->id != id) return lr_move_range{};
+  return lr_move_range{g->first, g->first + g->count, g->category};
 }
 // The states registered under a rule; none when it has none.
 const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);

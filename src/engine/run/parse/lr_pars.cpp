@@ -186,7 +186,7 @@ int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
   const lr_state& first = *a.states[0];
   lr_node* n = arena_new<lr_node>(m, &status);
   if (!n) return status;
-  n->state = &first;
+  n->state = &a.parse.states[0];
   n->entry_count = static_cast<int32_t>(first.items.size());
   void* raw = arena_alloc(&m, sizeof(lr_entry) * first.items.size(), &status);
   if (!raw) return status;

@@ -65,25 +65,27 @@ struct lr_entry;
 // first word of the parsed range; end_word is exclusive.
 struct lr_derivation {
   lr_entry* owner = nullptr;
-  int32_t index = 0;  // among the owner's derivations
-  int32_t start = 0;  // the frontier in which the owner's item was predicted
-  lr_list<lr_derivation> children;  // derivations or word leaves, in rule order
-  // Derivations built on it by reductions, chained in the order made (a
-  // derivation is built on one other at most).
-  lr_derivation* parents = nullptr;
-  lr_derivation* parents_last = nullptr;
-  lr_derivation* next_parent = nullptr;
-  int32_t first_word = 0;
-  int32_t end_word = 0;
-  int32_t expanded = 0;            // its reduction is done
-  int32_t dropped = 0;             // a duplicate of one its entry held already
   // A word leaf's category entry: one per word entry and run, in the arena,
   // naming the grammar's own category record, so leaves of one entry are
   // equal by address and nothing refers into the word analysis.  (A run
   // makes one leaf derivation per word entry, the child of every derivation
   // that moves over it.)
   const cat_like* leaf = nullptr;
+  lr_list<lr_derivation> children;  // derivations or word leaves, in rule order
+  // Derivations built on it by reductions, in a ring in the order made:
+  // parents is the last one made, each one's next_parent the one made after
+  // it (the last one's the first).  A derivation is built on one other at
+  // most, so it is in one ring at most.
+  lr_derivation* parents = nullptr;
+  lr_derivation* next_parent = nullptr;
+  int32_t start = 0;  // the frontier in which the owner's item was predicted
+  int32_t first_word = 0;
+  int32_t end_word = 0;
+  uint8_t expanded = 0;  // its reduction is done
+  uint8_t dropped = 0;   // a duplicate of one its entry held already
 };
+// A parse writes many: one cache line each.
+static_assert(sizeof(void*) != 8 || sizeof(lr_derivation) == 64, "lr_derivation grew");
 
 // One item of a node's state.
 struct lr_node;
@@ -105,7 +107,7 @@ struct lr_entry {
 };
 
 struct lr_node {
-  const lr_state* state = nullptr;
+  const lr_parse_state* state = nullptr;
   // One per item of the state, in item order; a node a run made stops after
   // its last completed item (the seeded predictions after it are not kept).
   lr_entry* entries = nullptr;

@@ -45,6 +45,21 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
+// Most derivations have a few children: copied here, not by a call.
+void children_copy(lr_derivation** to, lr_derivation* const* from, int32_t count) {
+  if (count > 4) {
+    std::memcpy(to, from, sizeof(void*) * static_cast<size_t>(count));
+    return;
+  }
+  switch (count) {
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    default: break;
+  }
+}
+
 struct word_leaf {
   lr_derivation* node = nullptr;
 };
@@ -63,6 +78,7 @@ struct lr_run_state {
   uint64_t stamp = 0;  // the frontier being built, in the node index
   uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
   lr_derivation** seed_list = nullptr;
+  const lr_parse_state* parse_states = nullptr;  // the automaton's, by number
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
@@ -84,7 +100,7 @@ struct lr_run_state {
   template <class T>
   int list_push(lr_list<T>& l, T* p) {
     if (l.count == l.capacity) {
-      const int32_t grown = l.capacity < 4 ? 4 : l.capacity * 2;
+      const int32_t grown = l.capacity < 2 ? 2 : l.capacity * 2;
       int status = 0;
       void* raw = take(sizeof(void*) * static_cast<size_t>(grown), &status);
       if (!raw) return status;
@@ -98,7 +114,7 @@ struct lr_run_state {
   }
 
   // A node of the state with no entry live.
-  int node_new(const lr_state& state, lr_node** out) {
+  int node_new(const lr_parse_state& state, lr_node** out) {
     int status = 0;
     void* raw_node = take(sizeof(lr_node), &status);
     if (!raw_node) return status;
@@ -112,7 +128,7 @@ struct lr_run_state {
     m->entries = static_cast<lr_entry*>(raw);
     for (int32_t k = 0; k < m->entry_count; ++k) {
       lr_entry* e = new (&m->entries[k]) lr_entry();
-      e->item = state.items[static_cast<size_t>(k)];
+      e->item = state.items[k];
       e->node = m;
     }
     *out = m;
@@ -140,7 +156,7 @@ struct lr_run_state {
   // Whether entry k of m is a prediction standing for the seed (see
   // lr_node).
   static bool seeded(const lr_node& m, int32_t k) {
-    return k > 0 && m.seeds && !m.state->items[static_cast<size_t>(k)]->completed();
+    return k > 0 && m.seeds && !m.entries[k].item->completed();
   }
 
   // A derivation with room for its children right after it.
@@ -160,11 +176,13 @@ struct lr_run_state {
 
   // Appends a derivation to the ones built on d.
   static void parent_add(lr_derivation& d, lr_derivation* parent) {
-    if (d.parents_last)
-      d.parents_last->next_parent = parent;
-    else
-      d.parents = parent;
-    d.parents_last = parent;
+    if (d.parents) {
+      parent->next_parent = d.parents->next_parent;
+      d.parents->next_parent = parent;
+    } else {
+      parent->next_parent = parent;
+    }
+    d.parents = parent;
   }
 
   // A child as the duplicate test sees it: leaves of one word entry are
@@ -183,7 +201,6 @@ struct lr_run_state {
   // Appends d to e's list and remembers it when it has at most one child.
   int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
-    d->index = e.derivations.count;
     if (int rc = list_push(e.derivations, d)) return rc;
     if (d->children.count <= 1) {
       e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
@@ -295,7 +312,7 @@ struct lr_run_state {
   // Into the frontier: merged into its node of the same state, else
   // appended as new, its derivations made findable.
   int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
-    if (lr_node* same = node_of(q, *m->state)) return node_merge(*same, *m, change);
+    if (lr_node* same = node_of(q, m->state->number)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
     st.node_slots[m->state->number] = lr_node_slot{stamp, m};
@@ -323,14 +340,14 @@ struct lr_run_state {
   }
 
   // The node of the state in q (always the frontier being built), or null.
-  lr_node* node_of(const lr_frontier&, const lr_state& state) const {
-    const lr_node_slot& slot = st.node_slots[state.number];
+  lr_node* node_of(const lr_frontier&, int32_t state) const {
+    const lr_node_slot& slot = st.node_slots[state];
     return slot.stamp == stamp ? slot.node : nullptr;
   }
 
   // x moved over the category into the kernel entry: over the word entry
   // e of word p.position (d none), or over d.
-  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const lr_transition& t,
+  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const grammar_category& over,
              const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
     const int32_t count = x.children.count;
     lr_derivation* y = nullptr;
@@ -339,11 +356,11 @@ struct lr_run_state {
     y->first_word = x.first_word;
     lr_derivation* child = d;
     if (!d) {
-      if (int rc = leaf_get(*e, *t.category, p.position, *leaf)) return rc;
+      if (int rc = leaf_get(*e, over, p.position, *leaf)) return rc;
       child = leaf->node;
     }
     y->end_word = child->end_word;
-    if (count) std::memcpy(y->children.items, x.children.items, sizeof(void*) * static_cast<size_t>(count));
+    children_copy(y->children.items, x.children.items, count);
     y->children.items[count] = child;
     y->children.count = count + 1;
     if (d) parent_add(*d, y);
@@ -364,7 +381,8 @@ struct lr_run_state {
     lr_list<lr_node> made;
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
-      for (const lr_transition* t : lr_transitions_on(*from.state, id)) {
+      const lr_move_range moves = lr_moves_on(*from.state, id);
+      for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
         if (!d && t->to_remaining > n - q.position + 1) continue;
         // (A moving item is not completed: past the kernel, it is seeded.)
@@ -377,13 +395,20 @@ struct lr_run_state {
           if (!held.live) continue;
           src = held.derivations;
         }
-        if (lr_node* into = &p != &q ? node_of(q, *t->target) : nullptr) {
+        if (lr_node* into = &p != &q ? node_of(q, t->target) : nullptr) {
           lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
             const lr_derivation& x = *src.items[k];
             if (x.leaf || x.dropped) continue;
+            // One that attach would drop as equal to the entry's last short
+            // derivation is not made.
+            if (!x.children.count && kernel.has_short && kernel.short_start == x.start) {
+              if (!d)
+                if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
+              if (kernel.short_key == (d ? child_key(d) : child_key(leaf->node))) continue;
+            }
             lr_derivation* y = nullptr;
-            if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+            if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
             bool attached = false;
             if (int rc = attach(kernel, y, &attached)) return rc;
             if (attached) {
@@ -395,7 +420,7 @@ struct lr_run_state {
         }
         // A node whose kernel cannot move on is not made.
         lr_node* m = nullptr;
-        if (int rc = node_new(*t->target, &m)) return rc;
+        if (int rc = node_new(parse_states[t->target], &m)) return rc;
         lr_entry& kernel = m->entries[t->to_index];
         kernel.live = 1;
         kernel.completed = t->to_completed;
@@ -403,7 +428,7 @@ struct lr_run_state {
           const lr_derivation& x = *src.items[k];
           if (x.leaf || x.dropped) continue;
           lr_derivation* y = nullptr;
-          if (int rc = extend(kernel, x, p, *t, e, leaf, d, &y)) return rc;
+          if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
           if (int rc = push(kernel, y)) return rc;
         }
         if (!kernel.derivations.count) continue;
@@ -424,7 +449,8 @@ struct lr_run_state {
   int node_enter(lr_frontier& q, lr_node* m, bool* change) {
     if (int rc = seeds_get(q, &m->seeds)) return rc;
     m->fits = n - q.position;
-    for (const lr_item* item : m->state->completed) {
+    const lr_parse_state& ps = *m->state;
+    for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
       if (item->index == 0) continue;
       lr_entry& pe = m->entries[item->index];
       if (item->remaining > m->fits) continue;
@@ -438,32 +464,38 @@ struct lr_run_state {
     return frontier_node_add(q, m, change);
   }
 
-  // The parents of an expanded twin (same entry and start) rebuilt over x.
+  // The parents of an expanded twin (same entry and start) rebuilt over x,
+  // in the order they were made.
   int share(lr_derivation& twin, lr_derivation& x, bool* change) {
-    for (const lr_derivation* pp = twin.parents; pp; pp = pp->next_parent) {
-      const lr_derivation& p = *pp;
-      if (p.dropped || !p.owner) continue;
-      int32_t at = 0;
-      while (at < p.children.count && p.children.items[at] != &twin) ++at;
-      if (at == p.children.count) continue;
-      lr_derivation* c = nullptr;
-      if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
-      c->start = p.start;
-      c->first_word = p.first_word;
-      c->end_word = p.end_word;
-      // The children after it are shared (none after a reduction's own).
-      std::memcpy(c->children.items, p.children.items, sizeof(void*) * static_cast<size_t>(p.children.count));
-      c->children.items[at] = &x;
-      c->children.count = p.children.count;
-      lr_entry& owner = *p.owner;
-      bool attached = false;
-      if (int rc = attach(owner, c, &attached)) return rc;
-      if (!attached) continue;
-      parent_add(x, c);
-      owner.changed = 1;
-      owner.node->changed = 1;
-      *change = true;
-    }
+    const lr_derivation* last = twin.parents;
+    for (const lr_derivation* pp = last ? last->next_parent : nullptr; pp;
+         pp = pp == last ? nullptr : pp->next_parent)
+      if (int rc = share_one(*pp, twin, x, change)) return rc;
+    return 0;
+  }
+
+  int share_one(const lr_derivation& p, const lr_derivation& twin, lr_derivation& x, bool* change) {
+    if (p.dropped || !p.owner) return 0;
+    int32_t at = 0;
+    while (at < p.children.count && p.children.items[at] != &twin) ++at;
+    if (at == p.children.count) return 0;
+    lr_derivation* c = nullptr;
+    if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
+    c->start = p.start;
+    c->first_word = p.first_word;
+    c->end_word = p.end_word;
+    // The children after it are shared (none after a reduction's own).
+    children_copy(c->children.items, p.children.items, p.children.count);
+    c->children.items[at] = &x;
+    c->children.count = p.children.count;
+    lr_entry& owner = *p.owner;
+    bool attached = false;
+    if (int rc = attach(owner, c, &attached)) return rc;
+    if (!attached) return 0;
+    parent_add(x, c);
+    owner.changed = 1;
+    owner.node->changed = 1;
+    *change = true;
     return 0;
   }
 
@@ -475,7 +507,8 @@ struct lr_run_state {
       if (!node.fresh && !node.changed) continue;
       node.fresh = 0;
       node.changed = 0;
-      for (const lr_item* item : node.state->completed) {
+      const lr_parse_state& ps = *node.state;
+      for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
         lr_entry& e = node.entries[item->index];
         if (!e.live) continue;
         e.changed = 0;
@@ -492,7 +525,7 @@ struct lr_run_state {
           // Straight into f: shift reads back (f itself for a derivation
           // spanning no word) before it adds a node.
           const lr_frontier& back = x.start == f.position ? f : *st.frontiers.items[x.start];
-          if (int rc = shift(back, item->category->record.id, nullptr, nullptr, &x, f, change)) return rc;
+          if (int rc = shift(back, item->id, nullptr, nullptr, &x, f, change)) return rc;
         }
       }
     }
@@ -609,6 +642,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     return E_ARG;
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
+  run.parse_states = lp->automaton.parse.states.data();
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   st->frontiers = lr_list<lr_frontier>();
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
@@ -715,7 +749,7 @@ struct forest_copier {
     if (int rc = once(src, out, &made)) return rc;
     if (!made) return 0;
     lr_derivation& d = **out;
-    d.parents = d.parents_last = d.next_parent = nullptr;
+    d.parents = d.next_parent = nullptr;
     d.children = lr_list<lr_derivation>();
     d.owner = nullptr;
     if (src->leaf) {

@@ -79,8 +79,10 @@ struct word_list_hold {
   ~word_list_hold() { word_list_release(list); }
 };
 
-bool is_no_output(const std::string& standard) { return standard == "%"; }
-bool is_removal(const std::string& standard) { return standard == "//Remove" || standard == "//remove"; }
+bool is_no_output(const char* standard) { return std::strcmp(standard, "%") == 0; }
+bool is_removal(const char* standard) {
+  return std::strcmp(standard, "//Remove") == 0 || std::strcmp(standard, "//remove") == 0;
+}
 
 // An output put into the scheme's output case by the casing runs, without a
 // case definition.
@@ -132,24 +134,24 @@ int combine(scheme_output_array& results, int32_t* acc, const char* const* news,
 
 void scheme_run_bounds(const scheme& r, int32_t i, int32_t* first, int32_t* last) {
   *first = *last = i;
-  const int32_t mark = r.entries[static_cast<size_t>(i)].run_mark;
+  const int32_t mark = r.entries.run_mark(static_cast<size_t>(i));
   if (mark == 0) return;
   const int32_t n = static_cast<int32_t>(r.entries.size());
-  while (*first > 0 && r.entries[static_cast<size_t>(*first - 1)].run_mark == mark) --*first;
-  while (*last + 1 < n && r.entries[static_cast<size_t>(*last + 1)].run_mark == mark) ++*last;
+  while (*first > 0 && r.entries.run_mark(static_cast<size_t>(*first - 1)) == mark) --*first;
+  while (*last + 1 < n && r.entries.run_mark(static_cast<size_t>(*last + 1)) == mark) ++*last;
 }
 
 int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, const char* text) {
   int32_t first = i, last = i;
   scheme_run_bounds(r, i, &first, &last);
-  auto entry = [&r](int32_t e) -> const scheme_entry& { return r.entries[static_cast<size_t>(e)]; };
+  auto data = [&r](int32_t e) { return r.entries.data(static_cast<size_t>(e)); };
   for (int32_t e = first; e <= last; ++e)
-    if (entry(e).data == text) return e;
+    if (std::strcmp(data(e), text) == 0) return e;
   int32_t best = -1;
   double best_similarity = -1.0;
   for (int32_t e = first; e <= last; ++e) {
-    if (uchar_icomp(entry(e).data.c_str(), text) != 0) continue;
-    const double sim = text_similarity(s, 0, entry(e).data.c_str(), text);
+    if (uchar_icomp(data(e), text) != 0) continue;
+    const double sim = text_similarity(s, 0, data(e), text);
     if (sim > best_similarity) {
       best = e;
       best_similarity = sim;
@@ -159,7 +161,7 @@ int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, co
   best = i;
   best_similarity = 0.0;
   for (int32_t e = first; e <= last; ++e) {
-    const double sim = text_similarity(s, 1, entry(e).standard.c_str(), text);
+    const double sim = text_similarity(s, 1, r.entries.standard(static_cast<size_t>(e)), text);
     if (sim > best_similarity) {
       best = e;
       best_similarity = sim;
@@ -187,21 +189,21 @@ int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t made = 0;
   if (e >= 0) {
     int32_t first = e, last = e;
-    if (r.entries[static_cast<size_t>(e)].run_mark != 0) {
+    if (r.entries.run_mark(static_cast<size_t>(e)) != 0) {
       if (r.flags & SCH_DUPLICATES)
         scheme_run_bounds(r, e, &first, &last);
       else
         first = last = scheme_run_best_pick(s, r, e, text);
     }
     for (int32_t i = first; i <= last && made < m; ++i) {
-      const std::string& standard = r.entries[static_cast<size_t>(i)].standard;
+      const char* standard = r.entries.standard(static_cast<size_t>(i));
       if (is_no_output(standard)) continue;
       char* out = scheme_output_slot(slots, made);
       if (!out) return E_NO_MEMORY;
       if (is_removal(standard))
         out[0] = 0;
       else
-        text_buffer_copy(out, standard.c_str(), cap);
+        text_buffer_copy(out, standard, cap);
       ++made;
     }
   }

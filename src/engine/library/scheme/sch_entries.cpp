@@ -1,0 +1,165 @@
+// The entries of a scheme: rows of offsets over one text store.
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <new>
+
+#include "engine/library/scheme/sch.h"
+
+namespace {
+
+// Stores larger than this with more than half of them unused are rebuilt.
+constexpr size_t COMPACT_FROM = 4096;
+
+size_t bytes_of(const char* t) { return *t ? std::strlen(t) + 1 : 0; }
+
+}  // namespace
+
+scheme_entries::scheme_entries(const scheme_entries& o) : rows_(o.rows_), text_(o.text_), dead_(o.dead_) {}
+
+scheme_entries& scheme_entries::operator=(const scheme_entries& o) {
+  if (this != &o) {
+    scheme_entries copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void scheme_entries::reserve(size_t rows, size_t text_bytes) {
+  zx::scheme_alloc_check();
+  rows_.reserve(rows);
+  if (text_bytes) text_.reserve(std::max<size_t>(text_.size(), 1) + text_bytes);
+}
+
+void scheme_entries::room(size_t extra, std::string_view* a, std::string_view* b) {
+  if (text_.empty()) {
+    zx::scheme_alloc_check();
+    text_.reserve(extra + 1);
+    text_.push_back('\0');
+  }
+  const size_t need = text_.size() + extra;
+  if (need > UINT32_MAX) throw std::bad_alloc();
+  if (need <= text_.capacity()) return;
+  // The texts may lie in the store itself: keep where, not the pointers.
+  const char* base = text_.data();
+  const size_t size = text_.size();
+  auto where = [&](const std::string_view* t) -> size_t {
+    return t && t->data() >= base && t->data() < base + size ? static_cast<size_t>(t->data() - base) : SIZE_MAX;
+  };
+  const size_t at_a = where(a), at_b = where(b);
+  zx::scheme_alloc_check();
+  // A quarter more: the stores are mostly sized up front, and what grows
+  // them later (keys cased longer, match codes) comes a text at a time.
+  text_.reserve(std::max(need, text_.capacity() + text_.capacity() / 4 + 64));
+  if (at_a != SIZE_MAX) *a = std::string_view(text_.data() + at_a, a->size());
+  if (at_b != SIZE_MAX) *b = std::string_view(text_.data() + at_b, b->size());
+}
+
+uint32_t scheme_entries::put(std::string_view t) {
+  if (t.empty()) return 0;
+  // room() was called for t: nothing moves here.
+  const size_t at = text_.size();
+  text_.insert(text_.end(), t.begin(), t.end());
+  text_.push_back('\0');
+  return static_cast<uint32_t>(at);
+}
+
+void scheme_entries::push_back(std::string_view data, std::string_view standard) {
+  insert(rows_.size(), data, standard);
+}
+
+void scheme_entries::insert(size_t at, std::string_view data, std::string_view standard) {
+  if (rows_.size() == rows_.capacity()) zx::scheme_alloc_check();
+  const size_t mark = text_.size();
+  scheme_entry e;
+  try {
+    room(data.size() + standard.size() + 2, &data, &standard);
+    e.data = put(data);
+    e.standard = put(standard);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), e);
+  } catch (...) {
+    if (text_.size() > mark && mark > 0) text_.resize(mark);
+    throw;
+  }
+}
+
+size_t scheme_entries::row_bytes(const scheme_entry& e) const {
+  return bytes_of(text(e.data)) + bytes_of(text(e.standard)) + bytes_of(text(e.match_code));
+}
+
+void scheme_entries::erase(size_t at) {
+  dead_ += row_bytes(rows_[at]);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+  compact_if_sparse();
+}
+
+void scheme_entries::rows_dropped(size_t text_bytes) {
+  dead_ += text_bytes;
+  compact_if_sparse();
+}
+
+void scheme_entries::clear() {
+  std::vector<scheme_entry>().swap(rows_);
+  std::vector<char>().swap(text_);
+  dead_ = 0;
+}
+
+void scheme_entries::set_data(size_t i, std::string_view data) {
+  uint32_t& at = rows_[i].data;
+  const size_t old = at ? std::strlen(&text_[at]) : 0;
+  if (at && data.size() <= old) {
+    // In place: a shorter text leaves its tail unused.
+    std::memmove(&text_[at], data.data(), data.size());
+    text_[at + data.size()] = '\0';
+    dead_ += old - data.size();
+    if (data.empty()) {
+      dead_ += 1;
+      at = 0;
+    }
+    return;
+  }
+  room(data.size() + 1, &data, nullptr);
+  const uint32_t made = put(data);
+  dead_ += old ? old + 1 : 0;
+  rows_[i].data = made;
+}
+
+void scheme_entries::set_match_code(size_t i, std::string_view code) {
+  room(code.size() + 1, &code, nullptr);
+  const uint32_t made = put(code);
+  dead_ += bytes_of(text(rows_[i].match_code));
+  rows_[i].match_code = made;
+}
+
+void scheme_entries::match_codes_clear() {
+  for (scheme_entry& e : rows_) {
+    dead_ += bytes_of(text(e.match_code));
+    e.match_code = 0;
+  }
+  compact_if_sparse();
+}
+
+void scheme_entries::compact_if_sparse() {
+  if (text_.size() < COMPACT_FROM || dead_ * 2 <= text_.size()) return;
+  std::vector<char> packed;
+  try {
+    packed.reserve(text_.size() - dead_ + 1);
+  } catch (const std::bad_alloc&) {
+    return;  // stays as it is, only larger
+  }
+  packed.push_back('\0');
+  auto move = [&](uint32_t& at) {
+    if (!at) return;
+    const char* t = &text_[at];
+    const size_t n = std::strlen(t) + 1;
+    at = static_cast<uint32_t>(packed.size());
+    packed.insert(packed.end(), t, t + n);
+  };
+  for (scheme_entry& e : rows_) {
+    move(e.data);
+    move(e.standard);
+    move(e.match_code);
+  }
+  text_.swap(packed);
+  dead_ = 0;
+}
