@@ -194,6 +194,43 @@ TEST(MorphAnalyze, CategoriesOfEachStep) {
   }
 }
 
+// A range analysed where it was chopped gives the lists (and the normalized
+// slots) that its slice analysed as a list of its own gives, and leaves the
+// chopped list as it was.
+TEST(MorphAnalyze, ARangeInPlaceIsItsSliceAnalysed) {
+  morph_kb kb;
+  auto* mw = morph_workspace_of(kb.s);
+  ASSERT_NE(mw, nullptr);
+  for (const char* text : {"JOHN . MAIN STREET 12. 42", ". . JOHN", "MAIN ST. 7 \xC4\xB0stanbul ."}) {
+    word_list wl;
+    ASSERT_EQ(chop_text(kb.s, -1, text, wl), 0);
+    const int32_t n = word_list_count(wl);
+    for (int32_t from = 0; from < n; ++from)
+      for (int32_t to = from; to < n; ++to) {
+        SCOPED_TRACE(std::string(text) + " " + std::to_string(from) + ".." + std::to_string(to));
+        word_list slice;
+        ASSERT_EQ(word_list_slice(kb.s, wl, from, to, slice), 0);
+        word_categories* lists = nullptr;
+        ASSERT_EQ(morph_analyze_word_list(kb.s, kb.d, slice, 0, &lists, nullptr), 0);
+        std::vector<entries> want;
+        for (int32_t k = 0; k < word_categories_word_count(*lists); ++k) want.push_back(entries_of(*lists, k));
+        strings slots;
+        for (int32_t k = from; k <= to; ++k) slots.push_back(mw->slots[k - from]);
+        word_list_release(slice);
+        ASSERT_EQ(morph_analyze_word_range(kb.s, kb.d, wl, from, to, &lists), 0);
+        std::vector<entries> got;
+        for (int32_t k = 0; k < word_categories_word_count(*lists); ++k) got.push_back(entries_of(*lists, k));
+        EXPECT_EQ(got, want);
+        for (int32_t k = from; k <= to; ++k) EXPECT_EQ(mw->slots[k - from], slots[static_cast<size_t>(k - from)]);
+        EXPECT_EQ(word_list_count(wl), n);
+      }
+    word_categories* lists = nullptr;
+    EXPECT_EQ(morph_analyze_word_range(kb.s, kb.d, wl, 0, n, &lists), E_INDEX);
+    EXPECT_EQ(morph_analyze_word_range(kb.s, kb.d, wl, 1, 0, &lists), E_INDEX);
+    word_list_release(wl);
+  }
+}
+
 TEST(MorphAnalyze, TextsAreKeptOnlyWhenAsked) {
   morph_kb k;
   analysed a = analyse(k.s, k.d, "MAIN 42", -1, 0);

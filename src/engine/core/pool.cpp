@@ -182,7 +182,7 @@ void arena_enable(arena* a, int flag) {
   if (a) a->enabled = flag;
 }
 
-void* arena_alloc(arena* a, size_t size, int* status) {
+void* arena_alloc_slow(arena* a, size_t size, int* status) {
   int dummy;
   if (!status) status = &dummy;
   *status = 0;

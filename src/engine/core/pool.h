@@ -72,7 +72,20 @@ void arena_enable(arena* a, int flag);
 // null with *status: -1004 not enabled, -1003 an earlier block allocation
 // failed (until reset), -1001 no new block (sets the failure mark).  A
 // request larger than a block gets a piece of its own, freed at reset.
-void* arena_alloc(arena* a, size_t size, int* status);
+void* arena_alloc_slow(arena* a, size_t size, int* status);
+inline void* arena_alloc(arena* a, size_t size, int* status) {
+  // Most pieces fit the current block of an enabled arena.
+  if (a && a->enabled && !a->failed) {
+    const size_t n = (size + 7) / 8 * 8;
+    if (n >= size && a->used + n <= a->block_size && a->current) {
+      if (status) *status = 0;
+      void* piece = a->current + a->used;
+      a->used += n;
+      return piece;
+    }
+  }
+  return arena_alloc_slow(a, size, status);
+}
 // Rewinds to the first block; blocks are kept; the failure mark is cleared.
 void arena_reset(arena* a);
 // Frees every block.

@@ -38,13 +38,19 @@ static const char* text_of(const vocabulary& v, size_t i) {
 
 // The word's index by the hash table of the prepared index: 1 found, 0 not
 // there, -1 no table (the binary search answers).
-static int exact_probe(const vocabulary& v, const char* word, size_t& index);
+static int exact_probe(const vocabulary& v, const char* word, uint64_t h, size_t& index);
 
 int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit* hit) {
   found = 0;
   if (!word) return 0;
+  return vocab_word_find_hashed(v, word, vocab_word_hash(word), found, hit);
+}
+
+int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit) {
+  found = 0;
+  if (!word) return 0;
   size_t at = 0;
-  if (const int probed = exact_probe(v, word, at); probed >= 0) {
+  if (const int probed = exact_probe(v, word, hash, at); probed >= 0) {
     if (probed) {
       found = 1;
       if (hit) vocab_hit_fill(v.words[at], v, *hit);
@@ -307,12 +313,13 @@ void exact_build(const vocabulary& v, vocab_similar_index& x) {
 
 }  // namespace
 
-static int exact_probe(const vocabulary& v, const char* word, size_t& index) {
+uint64_t vocab_word_hash(const char* word) { return text_hash(word); }
+
+static int exact_probe(const vocabulary& v, const char* word, uint64_t h, size_t& index) {
   const vocab_similar_index* x = v.similar.get();
   if (!x || x->exact.empty()) return -1;
   const size_t mask = x->exact.size() - 1;
   const uint32_t low = (uint32_t{1} << x->exact_bits) - 1;
-  const uint64_t h = text_hash(word);
   const uint32_t check = exact_check(h, x->exact_bits);
   for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
     const uint32_t held = x->exact[slot];
@@ -512,6 +519,13 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
 int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,
                       int& found, vocab_hit* hit) {
   vocab_word_find(v, word, found, hit);
+  if (found || !similar) return 0;
+  return vocab_word_find_similar(s, v, word, threshold, found, hit);
+}
+
+int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const char* word, uint64_t hash, int similar,
+                             int threshold, int& found, vocab_hit* hit) {
+  vocab_word_find_hashed(v, word, hash, found, hit);
   if (found || !similar) return 0;
   return vocab_word_find_similar(s, v, word, threshold, found, hit);
 }

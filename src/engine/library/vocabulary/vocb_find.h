@@ -40,6 +40,12 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
                             vocab_hit* hit);
 int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,
                       int& found, vocab_hit* hit);
+// The same with the word's hash (vocab_word_hash), which every vocabulary
+// keys its words by: one word looked up in several vocabularies is hashed once.
+uint64_t vocab_word_hash(const char* word);
+int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit);
+int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const char* word, uint64_t hash, int similar,
+                             int threshold, int& found, vocab_hit* hit);
 const category_record& vocab_category_get(const vocabulary& v, int index);
 
 void vocab_prefix_range_init(const vocabulary& v, vocab_prefix_range& r);

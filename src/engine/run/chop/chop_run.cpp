@@ -593,12 +593,22 @@ void chop_marks_clear(uint8_t* marks, size_t len) {
   marks[len] = MARK_WORD;
 }
 
-void chop_marks_merge(uint8_t* t, const uint8_t* r, size_t len, const chop_source* tsrc, const chop_source* rsrc,
-                      chop_source* merged) {
+namespace {
+
+// The merge, with the sources copied or not (the loop stays free of the
+// test when no record asks for them).
+template <bool with_sources>
+void marks_merge_as(uint8_t* t, const uint8_t* r, size_t len, const chop_source* tsrc, const chop_source* rsrc,
+                    chop_source* merged) {
   uint8_t last = MARK_GOES_ON;
   bool rules_own = false;
   for (size_t i = 0; i < len; ++i) {
     const uint8_t tm = t[i], rm = r[i];
+    if (tm == MARK_GOES_ON && rm == MARK_GOES_ON && last != MARK_GOES_ON) {
+      // Neither side marks here: after a mark the run goes on, whoever owns it.
+      if (with_sources) merged[i] = rules_own ? rsrc[i] : tsrc[i];
+      continue;
+    }
     uint8_t m;
     if (tm == MARK_GOES_ON && !rules_own) {
       if (priority(last) > priority(rm)) {
@@ -625,9 +635,19 @@ void chop_marks_merge(uint8_t* t, const uint8_t* r, size_t len, const chop_sourc
       rules_own = false;
       last = tm;
     }
-    if (merged && tsrc && rsrc) merged[i] = rules_own ? rsrc[i] : tsrc[i];
+    if (with_sources) merged[i] = rules_own ? rsrc[i] : tsrc[i];
     t[i] = m;
   }
+}
+
+}  // namespace
+
+void chop_marks_merge(uint8_t* t, const uint8_t* r, size_t len, const chop_source* tsrc, const chop_source* rsrc,
+                      chop_source* merged) {
+  if (merged && tsrc && rsrc)
+    marks_merge_as<true>(t, r, len, tsrc, rsrc, merged);
+  else
+    marks_merge_as<false>(t, r, len, nullptr, nullptr, nullptr);
 }
 
 int chop_text_places(zx_session_info_* s, int32_t index, const char* text, chop_places& out) {

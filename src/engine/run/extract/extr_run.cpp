@@ -139,8 +139,17 @@ struct run {
   int32_t chopped = 0;  // chopped words taking part
 
   // Frees the current lists and the last analysis made.
+  // Lets the current lists go when they are not the last analysis: the
+  // work area's lists of a reuse hold the analysis's lists, which stay.
+  void cats_let_go() {
+    if (cats == &ws.reused)
+      ws.reused.count = 0;
+    else if (cats)
+      word_categories_free(&s, cats);
+  }
+
   void cats_free() {
-    if (cats && cats != base) word_categories_free(&s, cats);
+    if (cats && cats != base) cats_let_go();
     if (base) word_categories_free(&s, base);
     cats = base = nullptr;
   }
@@ -172,14 +181,20 @@ struct run {
   int known_words() {
     if (info) info->hits.resize(static_cast<size_t>(chopped));
     int32_t run_token = -1, run_first = 0;
+    // The first schemes as found for the first word (null: not yet).
+    constexpr size_t KEPT = 8;
+    scheme* found_schemes[KEPT] = {};
     for (int32_t w = 0; w < chopped; ++w) {
       int32_t token = -1;
       bool listed = false;
       for (size_t k = 0; k < p.schemes.size(); ++k) {
         const extraction_scheme_entry& e = p.schemes[k];
         if (e.scheme < 0) continue;
-        scheme* sch = nullptr;
-        if (int rc = scheme_get_by_index(&s, e.scheme, &sch)) return rc;
+        scheme* sch = k < KEPT ? found_schemes[k] : nullptr;
+        if (!sch) {
+          if (int rc = scheme_get_by_index(&s, e.scheme, &sch)) return rc;
+          if (k < KEPT) found_schemes[k] = sch;
+        }
         const int found = scheme_entry_find(&s, *sch, word_list_word(ws.words, w)->text, nullptr);
         if (found < 0) return found;
         if (found) {
@@ -404,21 +419,20 @@ struct run {
     if (info || !base || !mw || q - p0 + 1 > EXTRACT_CLUSTER_MAX) return false;
     for (int32_t w = p0; w <= q; ++w)
       if (ws.analysed_at[w] < 0) return false;
-    if (cats != base) word_categories_free(&s, cats);
+    if (cats != base) cats_let_go();
     cats = nullptr;
-    word_list_release(ws.cluster);
-    cluster = nullptr;
-    word_categories* fresh = nullptr;
-    if ((*rc = word_categories_create(&s, &mw->work, &fresh))) return true;
-    cats = fresh;
+    cluster = nullptr;  // no record: the cluster's word list was never made
+    // The work area's lists refer to the last analysis's own lists of the
+    // same words: the parsers only read them, and they are let go without
+    // being emptied (cats_let_go).
+    word_categories& fresh = ws.reused;
+    fresh.where = &mw->work;
+    fresh.count = 0;
     for (int32_t w = p0; w <= q; ++w) {
-      const word_cat_list* from = base->lists[ws.analysed_at[w]];
-      word_cat_list* l = nullptr;
-      if ((*rc = word_cat_list_create(&mw->work, &l))) return true;
-      for (int32_t j = 0; from && j < from->count; ++j)
-        if ((*rc = word_cat_list_append(*l, from->entries[j].likelihood, from->entries[j].category))) return true;
-      if ((*rc = word_categories_append(&s, *fresh, nullptr, l))) return true;
+      fresh.lists[fresh.count] = base->lists[ws.analysed_at[w]];
+      fresh.texts[fresh.count++] = nullptr;
     }
+    cats = &fresh;
     *m = q - p0 + 1;
     for (int32_t i = 0; i < *m; ++i) ws.origin[i] = p0 + i;
     return true;
@@ -429,22 +443,25 @@ struct run {
     int reuse_rc = 0;
     if (analysis_reused(p0, q, m, &reuse_rc)) return reuse_rc;
     cats_free();
-    word_list_release(ws.cluster);
+    if (info) word_list_release(ws.cluster);  // without a record it stays empty
     cluster = nullptr;
     if (info) {
       char text[EXTRACT_TEXT_ROOM];
       if (int rc = word_list_text_range_get(text, sizeof text, ws.words, p0, q + 1)) return rc;
       if (int rc = extract_info_cluster_add(*info, p0, q, text, p.patterns.size(), &cluster)) return rc;
     }
-    if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
     const int32_t n = q - p0 + 1;
-    if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, cluster ? cluster->morph : nullptr);
-        rc < 0)
-      return rc;
-    if (cluster)
+    if (cluster) {
+      if (int rc = word_list_slice(&s, ws.words, p0, q, ws.cluster)) return rc;
+      if (int rc = morph_analyze_word_list(&s, *p.settings, ws.cluster, 0, &cats, cluster->morph); rc < 0) return rc;
       if (int rc = cluster->words.copy_from(ws.cluster, info->tokens)) return rc;
+    } else if (int rc = morph_analyze_word_range(&s, *p.settings, ws.words, p0, q, &cats); rc < 0) {
+      // Without a record the cluster's words are analysed where they are
+      // chopped: only the record shows them as a list of their own.
+      return rc;
+    }
     base = cats;
-    *m = std::min({word_list_count(ws.cluster), cats->count, EXTRACT_CLUSTER_MAX});
+    *m = std::min(cats->count, EXTRACT_CLUSTER_MAX);
     // The analysis keeps each word's normalized text by its chopped position;
     // words normalized to nothing left the list, so the kept ones map back
     // in order.
@@ -564,7 +581,11 @@ int extract_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_
     tokens_reset_to(*ws, 0);
     return E_NO_MEMORY;
   }
-  for (int32_t t = 0; t < ws->token_count; ++t) tokens[t] = ws->tokens[t];
+  // A value is text: its bytes up to the terminator go out.
+  for (int32_t t = 0; t < ws->token_count; ++t) {
+    tokens[t].key = ws->tokens[t].key;
+    std::memcpy(tokens[t].value, ws->tokens[t].value, std::strlen(ws->tokens[t].value) + 1);
+  }
   *count = ws->token_count;
   return 0;
 }

@@ -45,6 +45,7 @@
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/extract/extr_defn.h"
+#include "engine/run/morph/morph_cats.h"
 #include "tarvex82.h"
 
 struct zx_session_info_;
@@ -117,6 +118,9 @@ struct extract_workspace {
     grammar_shape shape;
   };
   std::vector<shape_entry> shapes;
+  // The lists of a cluster analysed again (their entries in the word
+  // analysis's arena; emptied when the run lets them go).
+  word_categories reused;
   bool skip_spans = true;  // off: every span is parsed (tests compare both)
 };
 

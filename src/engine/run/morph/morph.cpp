@@ -106,10 +106,10 @@ int categories_merge(word_cat_list& l, const vocab_hit& hit) {
 
 // Slot i := word i as chopped, upper-cased when asked, then through every
 // normalization regexlib in order.
-int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const word_list& words,
+int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
                    int32_t i, const recorder& rec) {
   char* slot = ws.slots[i];
-  uchar_bufcopy(word_list_word(words, i)->text, slot, CHOP_MARKS);
+  uchar_bufcopy(chopped, slot, CHOP_MARKS);
   if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
   rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
@@ -127,6 +127,7 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
 // flag is 1 has found the word.  l stays none when none found it.
 int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
                       const char* text, word_cat_list*& l, const recorder& rec) {
+  const uint64_t hash = d.vocab_count > 0 ? vocab_word_hash(text) : 0;
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
     vocabulary* v = j < MORPH_VOCABS_KEPT ? ws.vocabs[j] : nullptr;
@@ -135,7 +136,8 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
       if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
     }
     int found = 0;
-    if (int rc = vocab_word_lookup(s, *v, text, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found, &ws.hit))
+    if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found,
+                                          &ws.hit))
       return rc;
     if (!found) continue;
     if (!l)
@@ -225,14 +227,10 @@ void normalization_keep(morph_workspace& ws, const morph_analyzer_defn& d, const
   k.list = &words;
 }
 
-int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, word_list& words, int32_t flags,
-            word_categories** out, const recorder& rec) {
-  if (int rc = rec.start(d, words)) return rc;
-  const int32_t total = word_list_count(words);
-  const int32_t n = std::min(total, MORPH_WORDS_MAX);
-  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
-  const bool kept = (flags & MORPH_WORDS_KEPT) && !rec.info && normalization_kept(ws.kept, d, words, n, tag);
-  ws.kept.list = nullptr;  // until this analysis is through
+// Analyses words [from, from + n) of the list into *out; word i of the
+// analysis is word from + i of the list.
+int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const word_list& words,
+                  int32_t from, int32_t n, bool kept, int32_t flags, word_categories** out, const recorder& rec) {
   if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
   std::fill(ws.vocabs, ws.vocabs + std::min(d.vocab_count, MORPH_VOCABS_KEPT), nullptr);
   // The words' number checks hold for the same words and chopper.
@@ -243,9 +241,10 @@ int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& 
   word_categories* lists = nullptr;
   if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
   for (int32_t i = 0; i < n; ++i) {
+    const char* chopped = word_list_word(words, from + i)->text;
     if (kept)
       ++ws.count;
-    else if (int rc = word_normalize(s, d, ws, words, i, rec))
+    else if (int rc = word_normalize(s, d, ws, chopped, i, rec))
       return rc;
     const char* text = ws.slots[i];
     if (!*text) continue;  // leaves the word list below
@@ -253,10 +252,24 @@ int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& 
     if (int rc = word_vocab_lookup(s, d, ws, i, text, l, rec)) return rc;
     if (!l) {
       if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
-      if (int rc = word_fallback(s, d, ws, i, word_list_word(words, i)->text, *l, rec)) return rc;
+      if (int rc = word_fallback(s, d, ws, i, chopped, *l, rec)) return rc;
     }
     if (int rc = word_categories_append(s, *lists, (flags & MORPH_KEEP_TEXT) ? text : nullptr, l)) return rc;
   }
+  *out = lists;
+  return 0;
+}
+
+int analyze(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, word_list& words, int32_t flags,
+            word_categories** out, const recorder& rec) {
+  if (int rc = rec.start(d, words)) return rc;
+  const int32_t total = word_list_count(words);
+  const int32_t n = std::min(total, MORPH_WORDS_MAX);
+  const char* tag = case_locale_lang_tag_get(current_locale_code(s));
+  const bool kept = (flags & MORPH_WORDS_KEPT) && !rec.info && normalization_kept(ws.kept, d, words, n, tag);
+  ws.kept.list = nullptr;  // until this analysis is through
+  word_categories* lists = nullptr;
+  if (int rc = analyze_words(s, d, ws, words, 0, n, kept, flags, &lists, rec)) return rc;
   // Words past the 128th and words normalized to nothing leave the list, so
   // that its words and the category lists pair one to one.
   for (int32_t i = total - 1; i >= n; --i) word_list_word_remove(s, words, i);
@@ -341,6 +354,28 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
   if (int rc = chopper_resolve(s, chopper_index, &c)) return rc;
   ws.number_chopper = c;
   return 0;
+}
+
+int morph_analyze_word_range(zx_session_info_* s, const morph_analyzer_defn& d, const word_list& words, int32_t from,
+                             int32_t to, word_categories** out) {
+  if (!s) return E_NO_SESSION;
+  if (!out) return E_ARG;
+  *out = nullptr;
+  if (!d.set) {
+    ZX_REPORT(s, E_MORPH_NOT_SET, MSG_MORPH_NOT_SET);
+    return E_MORPH_NOT_SET;
+  }
+  if (from < 0 || to < from || to >= word_list_count(words)) return E_INDEX;
+  morph_workspace* ws = morph_workspace_of(s);
+  if (!ws) return E_NO_MEMORY;
+  try {
+    ws->kept.list = nullptr;  // a range leaves no list to take again
+    return analyze_words(s, d, *ws, words, from, std::min(to - from + 1, MORPH_WORDS_MAX), false, 0, out,
+                         recorder{nullptr});
+  } catch (const std::bad_alloc&) {
+    *out = nullptr;
+    return E_NO_MEMORY;
+  }
 }
 
 int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,

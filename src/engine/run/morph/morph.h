@@ -128,5 +128,12 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
 // *out is null and the word list is unchanged.
 int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,
                             word_categories** out, zx_morph_analyzer_info* info);
+// The same analysis of words from..to (inclusive, at most the first 128 of
+// them) of a list that stays as it is: word k of the range has its
+// normalized text in the work area's slot k, and the lists pair one to one
+// with the range's words whose slot is not empty.  Nothing is recorded.
+// -2001 for a range outside the list; else as above.
+int morph_analyze_word_range(zx_session_info_* s, const morph_analyzer_defn& d, const word_list& words, int32_t from,
+                             int32_t to, word_categories** out);
 
 }  // namespace zx

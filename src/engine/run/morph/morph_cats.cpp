@@ -170,12 +170,4 @@ const char* word_categories_text_get(const word_categories& l, int32_t k) {
   return k >= 0 && k < l.count ? l.texts[k] : nullptr;
 }
 
-const cat_like* word_category_entry_find(zx_session_info_*, const word_categories& l, int32_t i, int32_t id) {
-  if (i < 0 || i >= l.count || !l.lists[i]) return nullptr;
-  const word_cat_list& w = *l.lists[i];
-  for (int32_t j = 0; j < w.count; ++j)
-    if (w.entries[j].category && w.entries[j].category->id == id) return &w.entries[j];
-  return nullptr;
-}
-
 }  // namespace zx

@@ -70,6 +70,12 @@ int word_categories_entry_get(const word_categories& l, int32_t k, int32_t j, co
 // Word k's normalized text, or null (none kept, or k out of range).
 const char* word_categories_text_get(const word_categories& l, int32_t k);
 // The first entry of word i whose category has that id, or null.
-const cat_like* word_category_entry_find(zx_session_info_* s, const word_categories& l, int32_t i, int32_t id);
+inline const cat_like* word_category_entry_find(zx_session_info_*, const word_categories& l, int32_t i, int32_t id) {
+  if (i < 0 || i >= l.count || !l.lists[i]) return nullptr;
+  const word_cat_list& w = *l.lists[i];
+  for (int32_t j = 0; j < w.count; ++j)
+    if (w.entries[j].category && w.entries[j].category->id == id) return &w.entries[j];
+  return nullptr;
+}
 
 }  // namespace zx
