@@ -198,13 +198,16 @@ TEST_F(LrAutomaton, StatesOfASmallGrammarAreOnePerRulePosition) {
       const lr_transition* const* t = want.begin();
       for (const lr_move& m : got) {
         EXPECT_EQ(got.category, (*t)->category);
+        const lr_item& from = *(*t)->item;
         EXPECT_EQ(m.target, (*t)->target->number);
-        EXPECT_EQ(m.from_index, (*t)->from_index);
-        EXPECT_EQ(m.from_remaining, (*t)->from_remaining);
-        EXPECT_EQ(m.to_index, (*t)->to_index);
-        EXPECT_EQ(m.to_remaining, (*t)->to_remaining);
-        EXPECT_EQ(m.moves, (*t)->moves);
-        EXPECT_EQ(m.to_completed, (*t)->to_completed);
+        EXPECT_EQ(m.from_index, from.index);
+        EXPECT_EQ(m.from_remaining, from.remaining);
+        ASSERT_EQ(m.moves, from.goto_item ? 1 : 0);
+        if (from.goto_item) {
+          EXPECT_EQ(m.to_index, from.goto_item->index);
+          EXPECT_EQ(m.to_remaining, from.goto_item->remaining);
+          EXPECT_EQ(m.to_completed, from.goto_item->completed() ? 1 : 0);
+        }
         ++t;
       }
     }

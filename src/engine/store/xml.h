@@ -108,6 +108,10 @@ int xml_document_build(zx_session_info_* s, zx_xml_file& f, int flags, std::stri
 // U+10FF00..U+10FFFF) turned back into bytes, other code points of that
 // range and NUL dropped.
 void xml_text_clean_append(std::string& out, const char* t, size_t n);
+// The value of a parser attribute list's attribute, null when absent.
+const char* xml_attr_get(const char** atts, const char* name);
+// A decimal count (no sign, at most INT32_MAX); -1 when it is not one.
+long long xml_count_of(const char* t);
 
 // Where the reader takes its bytes; returns the count read, 0 at the end,
 // negative on failure.

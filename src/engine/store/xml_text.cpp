@@ -235,6 +235,23 @@ int xml_document_build(zx_session_info_* s, zx_xml_file& f, int flags, std::stri
 // Reading
 // ---------------------------------------------------------------------
 
+const char* xml_attr_get(const char** atts, const char* name) {
+  for (int i = 0; atts[i]; i += 2)
+    if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
+  return nullptr;
+}
+
+long long xml_count_of(const char* t) {
+  if (!t || !*t) return -1;
+  long long v = 0;
+  for (const char* p = t; *p; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+    if (v > INT_MAX) return -1;
+  }
+  return v;
+}
+
 void xml_text_clean_append(std::string& out, const char* t, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(t[i]);
@@ -357,24 +374,6 @@ std::string clean(const char* t, size_t n) {
 }
 std::string clean(const std::string& t) { return clean(t.data(), t.size()); }
 
-const char* attr_get(const char** atts, const char* name) {
-  for (int i = 0; atts[i]; i += 2)
-    if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
-  return nullptr;
-}
-
-// A decimal count (no sign, at most INT_MAX); -1 when it is not one.
-long long count_of(const char* t) {
-  if (!t || !*t) return -1;
-  long long v = 0;
-  for (const char* p = t; *p; ++p) {
-    if (*p < '0' || *p > '9') return -1;
-    v = v * 10 + (*p - '0');
-    if (v > INT_MAX) return -1;
-  }
-  return v;
-}
-
 // A 32-bit signed decimal number, blanks around allowed.
 bool number_of(const std::string& t, int32_t* out) {
   size_t i = 0, n = t.size();
@@ -446,8 +445,8 @@ void on_start(void* ud, const char* tag, const char** atts) {
   switch (e) {
     case EL_FILE: {
       if (r.files_open >= XML_NEST_MAX) return fail(r, E_XML_OUT_OF_PLACE, "containers nested too deeply");
-      const char* type = attr_get(atts, "type");
-      const char* version = attr_get(atts, "version");
+      const char* type = xml_attr_get(atts, "type");
+      const char* version = xml_attr_get(atts, "version");
       if (!type) return fail(r, E_XML_NO_TYPE, "container without type");
       if (!version) return fail(r, E_XML_NO_VERSION, "container without version");
       zx_xml_file* made = nullptr;
@@ -459,29 +458,29 @@ void on_start(void* ud, const char* tag, const char** atts) {
       break;
     }
     case EL_PROPERTY: {
-      const char* n = attr_get(atts, "name");
+      const char* n = xml_attr_get(atts, "name");
       if (!n) return fail(r, E_XML_PROPERTY_NAME, "property without name");
       f.name = clean(n, std::strlen(n));
       break;
     }
     case EL_INCLUDE: {
-      const char* n = attr_get(atts, "name");
+      const char* n = xml_attr_get(atts, "name");
       if (!n) return fail(r, E_XML_INCLUDE_NAME, "include without name");
       f.name = clean(n, std::strlen(n));
       break;
     }
     case EL_DATA:
-      f.announced = count_of(attr_get(atts, "length"));
+      f.announced = xml_count_of(xml_attr_get(atts, "length"));
       if (f.announced < 0) return fail(r, E_XML_RECORD_COUNT, "data without a record count");
       break;
     case EL_LAYOUT:
-      f.announced = count_of(attr_get(atts, "width"));
+      f.announced = xml_count_of(xml_attr_get(atts, "width"));
       if (f.announced < 0) return fail(r, E_XML_COLUMN_COUNT, "layout without a column count");
       break;
     case EL_COLUMN: {
       frame& lay = r.stack.back();
       if (lay.count >= lay.announced) return fail(r, E_XML_COLUMN_COUNT, "more columns than announced");
-      const char* t = attr_get(atts, "type");
+      const char* t = xml_attr_get(atts, "type");
       if (t && !std::strcmp(t, "string"))
         f.kind = ZX_XML_TYPE_TEXT;
       else if (t && !std::strcmp(t, "int"))
@@ -493,7 +492,7 @@ void on_start(void* ud, const char* tag, const char** atts) {
     case EL_RECORD: {
       frame& data = r.stack.back();
       if (data.count >= data.announced) return fail(r, E_XML_RECORD_COUNT, "more records than announced");
-      const char* k = attr_get(atts, "key");
+      const char* k = xml_attr_get(atts, "key");
       f.key = k ? clean(k, std::strlen(k)) : std::string();
       zx_xml_file& file = current_file(r);
       f.fields.reserve(size_t(file.column_count));
@@ -501,7 +500,7 @@ void on_start(void* ud, const char* tag, const char** atts) {
       break;
     }
     case EL_FIELD: {
-      const char* c = attr_get(atts, "column");
+      const char* c = xml_attr_get(atts, "column");
       int idx = 0;
       if (!c || xml_column_index_get(r.s, current_file(r), clean(c, std::strlen(c)).c_str(), &idx) != 0)
         return fail(r, E_XML_FIELD_COLUMN, "field naming no column");

@@ -59,24 +59,6 @@ void no_memory(straight& r) {
   r.parser->stop();
 }
 
-const char* attr_get(const char** atts, const char* name) {
-  for (int i = 0; atts[i]; i += 2)
-    if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
-  return nullptr;
-}
-
-// A decimal count without sign, at most INT32_MAX; -1 otherwise.
-long long count_of(const char* t) {
-  if (!t || !*t) return -1;
-  long long v = 0;
-  for (const char* p = t; *p; ++p) {
-    if (*p < '0' || *p > '9') return -1;
-    v = v * 10 + (*p - '0');
-    if (v > INT32_MAX) return -1;
-  }
-  return v;
-}
-
 void clean_into(std::string& out, const char* t) {
   out.clear();
   xml_text_clean_append(out, t, std::strlen(t));
@@ -94,7 +76,7 @@ std::string_view trimmed_part(const std::string& text, std::string& scratch) {
 }
 
 void data_begin(straight& r, const char** atts) {
-  r.announced = count_of(attr_get(atts, "length"));
+  r.announced = xml_count_of(xml_attr_get(atts, "length"));
   if (r.announced < 0) return decline(r);
   if (r.flags & (SCH_FROM_FILE | SCH_EDITABLE)) {
     int trim = 1;
@@ -153,8 +135,8 @@ void on_start(void* user, const char* tag, const char** atts) {
     if (r.el == at_el::none && !std::strcmp(tag, "tvxml")) {
       r.el = at_el::tvxml;
     } else if (r.el == at_el::tvxml && !std::strcmp(tag, "file")) {
-      const char* type = attr_get(atts, "type");
-      const char* version = attr_get(atts, "version");
+      const char* type = xml_attr_get(atts, "type");
+      const char* version = xml_attr_get(atts, "version");
       if (!type || !version || std::strcmp(type, SCHEME_FILE_TYPE) != 0) return decline(r);
       std::string v;
       clean_into(v, version);
@@ -165,7 +147,7 @@ void on_start(void* user, const char* tag, const char** atts) {
       r.props.reset(made);
       r.el = at_el::file;
     } else if (r.el == at_el::file && !r.seen_data && !std::strcmp(tag, "property")) {
-      const char* n = attr_get(atts, "name");
+      const char* n = xml_attr_get(atts, "name");
       if (!n) return decline(r);
       clean_into(r.name, n);
       r.text.clear();
@@ -177,7 +159,7 @@ void on_start(void* user, const char* tag, const char** atts) {
     } else if (r.el == at_el::data && !std::strcmp(tag, "record")) {
       if (r.count >= r.announced) return decline(r);
       ++r.count;
-      const char* k = attr_get(atts, "key");
+      const char* k = xml_attr_get(atts, "key");
       if (k)
         clean_into(r.key, k);
       else

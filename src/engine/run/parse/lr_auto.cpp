@@ -288,21 +288,26 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
   }
   for (auto& st : a.states) {
     if (!st->completed.empty()) st->kept_items = std::max(1, st->completed.back()->index + 1);
-    for (lr_transition& t : st->transitions) {
-      t.from_index = t.item->index;
-      t.from_remaining = t.item->remaining;
-      if (const lr_item* to = t.item->goto_item) {
-        t.moves = 1;
-        t.to_index = to->index;
-        t.to_remaining = to->remaining;
-        t.to_completed = to->completed() ? 1 : 0;
-      }
-    }
   }
   return 0;
 }
 
 namespace {
+
+// A transition as the parse reads it.
+lr_move lr_move_of(const lr_transition& t) {
+  lr_move m;
+  m.target = t.target->number;
+  m.from_index = t.item->index;
+  m.from_remaining = t.item->remaining;
+  if (const lr_item* to = t.item->goto_item) {
+    m.moves = 1;
+    m.to_index = to->index;
+    m.to_remaining = to->remaining;
+    m.to_completed = to->completed() ? 1 : 0;
+  }
+  return m;
+}
 
 // The parse's copy of the states (see lr_parse_state).
 void parse_states_build(lr_automaton& a) {
@@ -335,15 +340,7 @@ void parse_states_build(lr_automaton& a) {
       ps.groups.push_back(g);
       for (int32_t j = 0; j < k.count; ++j) {
         const lr_transition& t = *st->index_transitions[static_cast<size_t>(k.first + j)];
-        lr_move m;
-        m.target = t.target->number;
-        m.from_index = t.from_index;
-        m.from_remaining = t.from_remaining;
-        m.to_index = t.to_index;
-        m.to_remaining = t.to_remaining;
-        m.moves = t.moves;
-        m.to_completed = t.to_completed;
-        ps.moves.push_back(m);
+        ps.moves.push_back(lr_move_of(t));
       }
     }
     for (const lr_item* it : st->completed) ps.done.push_back({it->index, it->remaining, it->category->record.id});

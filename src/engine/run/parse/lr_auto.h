@@ -66,16 +66,6 @@ struct lr_transition {
   const grammar_category* category = nullptr;  // moved over
   lr_state* target = nullptr;
   lr_item* item = nullptr;  // the one item that moves
-  // Copied from the items once the automaton is built, for the parse:
-  // whether the moving item has a goto item, its index and remaining
-  // length, the goto item's index, remaining length and whether it is
-  // completed.
-  uint8_t moves = 0;
-  int32_t from_index = 0;
-  int32_t from_remaining = 0;
-  int32_t to_index = 0;
-  int32_t to_remaining = 0;
-  uint8_t to_completed = 0;
 };
 
 // The transitions of a state on one category id, in item order.
@@ -116,6 +106,9 @@ struct lr_state {
 // no pointer from state to transition to item.
 struct lr_move {
   int32_t target = 0;  // state number
+  // The moving item's index and remaining length; the goto item's index,
+  // remaining length and whether it is completed; moves is 1 when the
+  // moving item has a goto item.
   int32_t from_index = 0;
   int32_t from_remaining = 0;
   int32_t to_index = 0;
