@@ -48,7 +48,7 @@ std::string lr_text(const lr_derivation& d) {
   std::string t = "(" + std::string(d.owner->item->category->record.name) + "#" +
                   std::to_string(d.owner->item->rule->id) + " " + std::to_string(d.first_word) + "-" +
                   std::to_string(d.end_word);
-  for (int32_t k = 0; k < d.children.count; ++k) t += " " + lr_text(*d.children.items[k]);
+  for (int32_t k = 0; k < d.child_count; ++k) t += " " + lr_text(*d.children()[k]);
   return t + ")";
 }
 

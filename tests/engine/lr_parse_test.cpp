@@ -64,7 +64,7 @@ std::string lr_text(const lr_derivation& d, int32_t first) {
            std::to_string(d.leaf->likelihood);
   std::string t = "(" + std::string(d.owner->item->category->record.name) + "#" +
                   std::to_string(d.owner->item->rule->id);
-  for (int32_t k = 0; k < d.children.count; ++k) t += " " + lr_text(*d.children.items[k], first);
+  for (int32_t k = 0; k < d.child_count; ++k) t += " " + lr_text(*d.children()[k], first);
   return t + ")";
 }
 
@@ -312,10 +312,10 @@ TEST_F(tree_session, ACopyReadsTheSameAfterARewindAndSharesWhatTheSourceShares) 
   EXPECT_EQ(tree_text(*copy), text);
   EXPECT_EQ(copy->score, score);
   const auto* root = static_cast<const lr_derivation*>(copy->tree);
-  ASSERT_EQ(root->children.count, 2);
+  ASSERT_EQ(root->child_count, 2);
   // Both X nodes are of one item: it was copied once.
-  EXPECT_EQ(root->children.items[0]->owner->item, root->children.items[1]->owner->item);
-  EXPECT_NE(root->children.items[0], root->children.items[1]);
+  EXPECT_EQ(root->children()[0]->owner->item, root->children()[1]->owner->item);
+  EXPECT_NE(root->children()[0], root->children()[1]);
   solution_span span{};
   EXPECT_EQ(solution_category_span_get(s, *copy, "X", span), 0);
   EXPECT_EQ(span.found, 1);

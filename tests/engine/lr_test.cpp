@@ -351,7 +351,7 @@ TEST_F(LrParser, TheInitialFrontierHoldsStateZeroWithEveryItemLive) {
     EXPECT_EQ(d.start, 0);
     EXPECT_EQ(d.first_word, 0);
     EXPECT_EQ(d.end_word, 0);
-    EXPECT_EQ(d.children.count, 0);
+    EXPECT_EQ(d.child_count, 0);
     EXPECT_EQ(d.leaf, nullptr);
   }
   parser_release(&s, c);

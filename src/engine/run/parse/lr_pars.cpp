@@ -55,17 +55,17 @@ int lr_rule_info(const zx_solution_rule& h, solution_rule_info& out) {
   out.parent = item.category->record.name;
   out.priority = item.rule->priority;
   out.rule = item.rule;
-  for (int32_t k = 0; k < d->children.count; ++k) out.child_rules += d->children.items[k]->leaf ? 0 : 1;
+  for (int32_t k = 0; k < d->child_count; ++k) out.child_rules += d->children()[k]->leaf ? 0 : 1;
   return 0;
 }
 
 int lr_rule_child(const zx_solution_rule& h, uint32_t k, const void** out) {
   const lr_derivation* d = derivation_of(h);
   if (!d) return E_PARSER;
-  for (int32_t i = 0; i < d->children.count; ++i) {
-    if (d->children.items[i]->leaf) continue;
+  for (int32_t i = 0; i < d->child_count; ++i) {
+    if (d->children()[i]->leaf) continue;
     if (k-- == 0) {
-      *out = d->children.items[i];
+      *out = d->children()[i];
       return 0;
     }
   }

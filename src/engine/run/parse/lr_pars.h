@@ -71,7 +71,6 @@ struct lr_derivation {
   // makes one leaf derivation per word entry, the child of every derivation
   // that moves over it.)
   const cat_like* leaf = nullptr;
-  lr_list<lr_derivation> children;  // derivations or word leaves, in rule order
   // Derivations built on it by reductions, in a ring in the order made:
   // parents is the last one made, each one's next_parent the one made after
   // it (the last one's the first).  A derivation is built on one other at
@@ -81,11 +80,17 @@ struct lr_derivation {
   int32_t start = 0;  // the frontier in which the owner's item was predicted
   int32_t first_word = 0;
   int32_t end_word = 0;
-  uint8_t expanded = 0;  // its reduction is done
-  uint8_t dropped = 0;   // a duplicate of one its entry held already
+  uint32_t child_count : 30;  // derivations or word leaves, in rule order
+  uint32_t expanded : 1;      // its reduction is done
+  uint32_t dropped : 1;       // a duplicate of one its entry held already
+  lr_derivation() : child_count(0), expanded(0), dropped(0) {}
+  // The children are stored right after it (its block holds both).
+  lr_derivation** children() { return reinterpret_cast<lr_derivation**>(this + 1); }
+  lr_derivation* const* children() const { return reinterpret_cast<lr_derivation* const*>(this + 1); }
 };
-// A parse writes many: one cache line each.
-static_assert(sizeof(void*) != 8 || sizeof(lr_derivation) == 64, "lr_derivation grew");
+// A parse writes many: 48 bytes, so the children pointers after it stay
+// 8-aligned and a one-child derivation fits one cache line.
+static_assert(sizeof(void*) != 8 || sizeof(lr_derivation) == 48, "lr_derivation grew");
 
 // One item of a node's state.
 struct lr_node;

@@ -166,10 +166,6 @@ struct lr_run_state {
     if (!raw) return status;
     lr_derivation* d = new (raw) lr_derivation();
     d->owner = owner;
-    if (children) {
-      d->children.items = reinterpret_cast<lr_derivation**>(d + 1);
-      d->children.capacity = children;
-    }
     *out = d;
     return 0;
   }
@@ -192,9 +188,9 @@ struct lr_run_state {
   }
 
   static bool equal(const lr_derivation& a, const lr_derivation& b) {
-    if (a.start != b.start || a.children.count != b.children.count) return false;
-    for (int32_t k = 0; k < a.children.count; ++k)
-      if (child_key(a.children.items[k]) != child_key(b.children.items[k])) return false;
+    if (a.start != b.start || a.child_count != b.child_count) return false;
+    for (int32_t k = 0; k < a.child_count; ++k)
+      if (child_key(a.children()[k]) != child_key(b.children()[k])) return false;
     return true;
   }
 
@@ -202,8 +198,8 @@ struct lr_run_state {
   int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
     if (int rc = list_push(e.derivations, d)) return rc;
-    if (d->children.count <= 1) {
-      e.short_key = d->children.count ? child_key(d->children.items[0]) : nullptr;
+    if (d->child_count <= 1) {
+      e.short_key = d->child_count ? child_key(d->children()[0]) : nullptr;
       e.short_start = d->start;
       e.has_short = 1;
     }
@@ -222,8 +218,8 @@ struct lr_run_state {
   // frontier that predict the same rule, arrive in one move.  So the last
   // short derivation of the entry is the only one to compare.
   static bool holds_equal(const lr_entry& e, const lr_derivation& d) {
-    if (d.children.count > 1 || !e.has_short) return false;
-    const void* key = d.children.count ? child_key(d.children.items[0]) : nullptr;
+    if (d.child_count > 1 || !e.has_short) return false;
+    const void* key = d.child_count ? child_key(d.children()[0]) : nullptr;
     return e.short_key == key && e.short_start == d.start;
   }
 
@@ -239,7 +235,7 @@ struct lr_run_state {
     if (holds_equal(e, *d)) {
       // A prediction is never moved over from the list it was dropped
       // from, and the frontier's seed is shared: it stays unmarked.
-      if (d->children.count) d->dropped = 1;
+      if (d->child_count) d->dropped = 1;
       return 0;
     }
     if (e.derivations.count >= limit) return W_ABANDONED;
@@ -349,7 +345,7 @@ struct lr_run_state {
   // e of word p.position (d none), or over d.
   int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const grammar_category& over,
              const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
-    const int32_t count = x.children.count;
+    const int32_t count = x.child_count;
     lr_derivation* y = nullptr;
     if (int rc = derivation_new(&kernel, count + 1, &y)) return rc;
     y->start = x.start;
@@ -360,9 +356,9 @@ struct lr_run_state {
       child = leaf->node;
     }
     y->end_word = child->end_word;
-    children_copy(y->children.items, x.children.items, count);
-    y->children.items[count] = child;
-    y->children.count = count + 1;
+    children_copy(y->children(), x.children(), count);
+    y->children()[count] = child;
+    y->child_count = count + 1;
     if (d) parent_add(*d, y);
     *out = y;
     return 0;
@@ -402,7 +398,7 @@ struct lr_run_state {
             if (x.leaf || x.dropped) continue;
             // One that attach would drop as equal to the entry's last short
             // derivation is not made.
-            if (!x.children.count && kernel.has_short && kernel.short_start == x.start) {
+            if (!x.child_count && kernel.has_short && kernel.short_start == x.start) {
               if (!d)
                 if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
               if (kernel.short_key == (d ? child_key(d) : child_key(leaf->node))) continue;
@@ -477,17 +473,17 @@ struct lr_run_state {
   int share_one(const lr_derivation& p, const lr_derivation& twin, lr_derivation& x, bool* change) {
     if (p.dropped || !p.owner) return 0;
     int32_t at = 0;
-    while (at < p.children.count && p.children.items[at] != &twin) ++at;
-    if (at == p.children.count) return 0;
+    while (at < p.child_count && p.children()[at] != &twin) ++at;
+    if (at == p.child_count) return 0;
     lr_derivation* c = nullptr;
-    if (int rc = derivation_new(p.owner, p.children.count, &c)) return rc;
+    if (int rc = derivation_new(p.owner, p.child_count, &c)) return rc;
     c->start = p.start;
     c->first_word = p.first_word;
     c->end_word = p.end_word;
     // The children after it are shared (none after a reduction's own).
-    children_copy(c->children.items, p.children.items, p.children.count);
-    c->children.items[at] = &x;
-    c->children.count = p.children.count;
+    children_copy(c->children(), p.children(), p.child_count);
+    c->children()[at] = &x;
+    c->child_count = p.child_count;
     lr_entry& owner = *p.owner;
     bool attached = false;
     if (int rc = attach(owner, c, &attached)) return rc;
@@ -544,8 +540,8 @@ void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int3
     l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->rule->priority);
     l.rule_count = saturate(int64_t{l.rule_count} + 1);
   }
-  for (int32_t k = 0; k < d.children.count; ++k) {
-    const lr_derivation& c = *d.children.items[k];
+  for (int32_t k = 0; k < d.child_count; ++k) {
+    const lr_derivation& c = *d.children()[k];
     if (c.leaf)
       leaf_score(sol, c);
     else
@@ -696,8 +692,8 @@ int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, co
       out = solution_span{1, d->first_word + sol.first_word, d->end_word + sol.first_word - 1};
       return 0;
     }
-    for (int32_t k = 0; k < d->children.count; ++k)
-      if (int rc = q.push(d->children.items[k], d->children.count - k)) return rc;
+    for (int32_t k = 0; k < d->child_count; ++k)
+      if (int rc = q.push(d->children()[k], d->child_count - k)) return rc;
   }
   return 0;
 }
@@ -744,31 +740,35 @@ struct forest_copier {
     return 0;
   }
 
+  // Its children are copied into the block after it, as a run stores them.
   int derivation(const lr_derivation* src, lr_derivation** out) {
-    bool made = false;
-    if (int rc = once(src, out, &made)) return rc;
-    if (!made) return 0;
-    lr_derivation& d = **out;
+    if (uintptr_t found = hash_table_lookup(&map, src, 0)) {
+      *out = reinterpret_cast<lr_derivation*>(found);
+      return 0;
+    }
+    const int32_t count = src->child_count;
+    int status = 0;
+    void* p = solution_memory(copy, sizeof(lr_derivation) + sizeof(void*) * static_cast<size_t>(count), &status);
+    if (!p) return status;
+    lr_derivation* made = new (p) lr_derivation(*src);
+    if (hash_table_insert(&map, src, 0, reinterpret_cast<uintptr_t>(made)) < 0) return E_NO_MEMORY;
+    *out = made;
+    lr_derivation& d = *made;
     d.parents = d.next_parent = nullptr;
-    d.children = lr_list<lr_derivation>();
+    d.child_count = 0;
     d.owner = nullptr;
     if (src->leaf) {
       cat_like* leaf = nullptr;
-      if (int rc = once(src->leaf, &leaf, &made)) return rc;
+      bool leaf_made = false;
+      if (int rc = once(src->leaf, &leaf, &leaf_made)) return rc;
       d.leaf = leaf;
     }
     if (src->owner)
       if (int rc = entry(src->owner, &d.owner)) return rc;
-    if (!src->children.count) return 0;
-    int status = 0;
-    void* raw = solution_memory(copy, sizeof(void*) * static_cast<size_t>(src->children.count), &status);
-    if (!raw) return status;
-    d.children.items = static_cast<lr_derivation**>(raw);
-    d.children.capacity = src->children.count;
-    for (int32_t k = 0; k < src->children.count; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
       lr_derivation* child = nullptr;
-      if (int rc = derivation(src->children.items[k], &child)) return rc;
-      d.children.items[d.children.count++] = child;
+      if (int rc = derivation(src->children()[k], &child)) return rc;
+      d.children()[d.child_count++] = child;
     }
     return 0;
   }
