@@ -240,6 +240,22 @@ int solution_rule_string_get(zx_session_info_&, const zx_solution_rule& h, const
 // ---------------------------------------------------------------------------
 // The single-word parser
 
+namespace {
+
+// The solution's category: a copy of the first size bytes of name.
+int single_name_set(parse_solution& sol, const char* name, size_t size) {
+  int status = 0;
+  void* p = solution_memory(sol, size + 1, &status);
+  if (!p) return status;
+  char* c = static_cast<char*>(p);
+  std::memcpy(c, name, size);
+  c[size] = '\0';
+  sol.category = c;
+  return 0;
+}
+
+}  // namespace
+
 int single_word_parse(zx_session_info_& s, parser_object& parser, parse_arena& arena, ptr_vector& solutions,
                       const word_categories& words, int32_t first, int32_t last) {
   if (first < 0) return E_ARG;
@@ -256,7 +272,7 @@ int single_word_parse(zx_session_info_& s, parser_object& parser, parse_arena& a
   if (int rc = solution_create(s, parser, arena, first, last, &sol)) return rc;
   sol->score = SINGLE_WORD_SCORE;
   sol->levels[0] = level_pair{0, 1};
-  std::memcpy(sol->category, root->record.name, strnlen(root->record.name, CATEGORY_NAME_MAX));
+  if (int rc = single_name_set(*sol, root->record.name, strnlen(root->record.name, CATEGORY_NAME_MAX))) return rc;
   sol->priority = SINGLE_WORD_PRIORITY;
   return ptr_vector_push(&solutions, sol);
 }
@@ -268,12 +284,13 @@ int single_run(zx_session_info_& s, const parse_request& r) {
 }
 
 int single_span(zx_session_info_&, const parse_solution& sol, const char* abbr, solution_span& out) {
-  if (std::strcmp(abbr, sol.category) == 0) out = solution_span{1, sol.first_word, sol.last_word};
+  if (sol.category && std::strcmp(abbr, sol.category) == 0) out = solution_span{1, sol.first_word, sol.last_word};
   return 0;
 }
 
 int single_copy(zx_session_info_&, const parse_solution& src, parse_solution& copy) {
-  std::memcpy(copy.category, src.category, sizeof copy.category);
+  if (src.category)
+    if (int rc = single_name_set(copy, src.category, std::strlen(src.category))) return rc;
   copy.priority = src.priority;
   return 0;
 }

@@ -38,7 +38,6 @@ namespace zx {
 struct word_categories;
 
 constexpr int32_t SOLUTION_LEVELS_MAX = 10;
-constexpr size_t SOLUTION_CATEGORY_ROOM = 132;  // a 128-byte name and its terminator
 constexpr size_t SOLUTION_COPY_ARENA_KB = 20;
 constexpr size_t SOLUTION_COPY_POOL_BLOCK = 80;
 constexpr int32_t SINGLE_WORD_SCORE = 500;
@@ -68,8 +67,10 @@ struct parse_solution {
   uint32_t shared_arena = 0;       // 1: own_arena is its holder's, not freed with it
   // kind part
   void* tree = nullptr;  // kind 0: the top tree node; kind 1: the root derivation
-  char category[zx::SOLUTION_CATEGORY_ROOM] = {0};  // kind 2
-  int32_t priority = 0;                             // kind 2
+  // Kind 2: the root's name, in the solution's memory (the other kinds'
+  // records stay small: a run writes one per solution).
+  const char* category = nullptr;
+  int32_t priority = 0;  // kind 2
 };
 
 // A caller's handle on one rule of a solution (the node is the kind's own;
