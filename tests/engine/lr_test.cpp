@@ -343,6 +343,7 @@ TEST_F(LrParser, TheInitialFrontierHoldsStateZeroWithEveryItemLive) {
   for (int32_t k = 0; k < n.entry_count; ++k) {
     const lr_entry& e = n.entries[k];
     EXPECT_EQ(e.item, n.state->items[static_cast<size_t>(k)]);
+    EXPECT_EQ(lr_entry_node(const_cast<lr_entry&>(e)), &n);
     EXPECT_EQ(e.live, 1);
     EXPECT_EQ(e.completed, 0);
     ASSERT_EQ(e.derivations.count, 1);

@@ -184,17 +184,16 @@ int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
     return 0;
   }
   const lr_state& first = *a.states[0];
-  lr_node* n = arena_new<lr_node>(m, &status);
-  if (!n) return status;
+  // The entries right after the node, as a run lays them out.
+  void* raw = arena_alloc(&m, sizeof(lr_node) + sizeof(lr_entry) * first.items.size(), &status);
+  if (!raw) return status;
+  lr_node* n = new (raw) lr_node();
   n->state = &a.parse.states[0];
   n->entry_count = static_cast<int32_t>(first.items.size());
-  void* raw = arena_alloc(&m, sizeof(lr_entry) * first.items.size(), &status);
-  if (!raw) return status;
-  n->entries = static_cast<lr_entry*>(raw);
+  n->entries = reinterpret_cast<lr_entry*>(n + 1);
   for (int32_t k = 0; k < n->entry_count; ++k) {
     lr_entry* e = new (&n->entries[k]) lr_entry();
     e->item = first.items[static_cast<size_t>(k)];
-    e->node = n;
     e->live = 1;
     e->completed = e->item->completed() ? 1 : 0;
     lr_derivation* d = arena_new<lr_derivation>(m, &status);

@@ -92,29 +92,31 @@ struct lr_derivation {
 // 8-aligned and a one-child derivation fits one cache line.
 static_assert(sizeof(void*) != 8 || sizeof(lr_derivation) == 48, "lr_derivation grew");
 
-// One item of a node's state.
+// One item of a node's state.  A node's entries follow it in its block, in
+// item order, so the node is found from an entry and its item's index.
 struct lr_node;
 struct lr_entry {
   const lr_item* item = nullptr;
-  lr_node* node = nullptr;  // whose entry it is
-  uint8_t completed = 0;
-  uint8_t live = 0;
-  uint8_t changed = 0;
-  // It holds a derivation of at most one child: the last such one's start
-  // and child (null for none), all the duplicate test needs.
-  uint8_t has_short = 0;
-  int32_t short_start = 0;
+  // It holds a derivation of at most one child: the last such one's child
+  // (null for none) and start (-1: it holds none), all the duplicate test
+  // needs.
   const void* short_key = nullptr;
   lr_list<lr_derivation> derivations;
   // Once it holds more than a few: per start (0 to the range's words), its
   // first reduced derivation of that start.
   lr_derivation** twins = nullptr;
+  int32_t short_start = -1;
+  uint8_t completed = 0;
+  uint8_t live = 0;
+  uint8_t changed = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(lr_entry) == 48, "lr_entry grew");
 
 struct lr_node {
   const lr_parse_state* state = nullptr;
-  // One per item of the state, in item order; a node a run made stops after
-  // its last completed item (the seeded predictions after it are not kept).
+  // One per item of the state, in item order, right after the node; a node
+  // a run made stops after its last completed item (the seeded predictions
+  // after it are not kept).
   lr_entry* entries = nullptr;
   int32_t entry_count = 0;
   uint8_t fresh = 0;    // just entered its frontier
@@ -127,6 +129,12 @@ struct lr_node {
   lr_derivation** seeds = nullptr;
   int32_t fits = 0;
 };
+static_assert(sizeof(lr_node) % alignof(lr_entry) == 0, "entries follow their node");
+
+// The node whose entry e is (e in a run's or the initial frontier's node).
+inline lr_node* lr_entry_node(lr_entry& e) {
+  return reinterpret_cast<lr_node*>(reinterpret_cast<char*>(&e - e.item->index) - sizeof(lr_node));
+}
 
 // The nodes after position words of the range, at most one per state.
 struct lr_frontier {

@@ -116,20 +116,18 @@ struct lr_run_state {
   // A node of the state with no entry live.
   int node_new(const lr_parse_state& state, lr_node** out) {
     int status = 0;
-    void* raw_node = take(sizeof(lr_node), &status);
-    if (!raw_node) return status;
-    lr_node* m = new (raw_node) lr_node();
-    m->state = &state;
-    // The kernel and the completed items; the predictions after the last of
-    // them stand for the seed (node_enter).
-    m->entry_count = state.kept_items;
-    void* raw = take(sizeof(lr_entry) * static_cast<size_t>(m->entry_count), &status);
+    // The kernel and the completed items, right after the node; the
+    // predictions after the last of them stand for the seed (node_enter).
+    const int32_t count = state.kept_items;
+    void* raw = take(sizeof(lr_node) + sizeof(lr_entry) * static_cast<size_t>(count), &status);
     if (!raw) return status;
-    m->entries = static_cast<lr_entry*>(raw);
-    for (int32_t k = 0; k < m->entry_count; ++k) {
+    lr_node* m = new (raw) lr_node();
+    m->state = &state;
+    m->entry_count = count;
+    m->entries = reinterpret_cast<lr_entry*>(m + 1);
+    for (int32_t k = 0; k < count; ++k) {
       lr_entry* e = new (&m->entries[k]) lr_entry();
       e->item = state.items[k];
-      e->node = m;
     }
     *out = m;
     return 0;
@@ -201,7 +199,6 @@ struct lr_run_state {
     if (d->child_count <= 1) {
       e.short_key = d->child_count ? child_key(d->children()[0]) : nullptr;
       e.short_start = d->start;
-      e.has_short = 1;
     }
     return 0;
   }
@@ -218,7 +215,7 @@ struct lr_run_state {
   // frontier that predict the same rule, arrive in one move.  So the last
   // short derivation of the entry is the only one to compare.
   static bool holds_equal(const lr_entry& e, const lr_derivation& d) {
-    if (d.child_count > 1 || !e.has_short) return false;
+    if (d.child_count > 1 || e.short_start < 0) return false;
     const void* key = d.child_count ? child_key(d.children()[0]) : nullptr;
     return e.short_key == key && e.short_start == d.start;
   }
@@ -398,7 +395,7 @@ struct lr_run_state {
             if (x.leaf || x.dropped) continue;
             // One that attach would drop as equal to the entry's last short
             // derivation is not made.
-            if (!x.child_count && kernel.has_short && kernel.short_start == x.start) {
+            if (!x.child_count && kernel.short_start == x.start) {
               if (!d)
                 if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
               if (kernel.short_key == (d ? child_key(d) : child_key(leaf->node))) continue;
@@ -490,7 +487,7 @@ struct lr_run_state {
     if (!attached) return 0;
     parent_add(x, c);
     owner.changed = 1;
-    owner.node->changed = 1;
+    lr_entry_node(owner)->changed = 1;
     *change = true;
     return 0;
   }
@@ -730,7 +727,6 @@ struct forest_copier {
     if (int rc = once(src, out, &made)) return rc;
     if (!made) return 0;
     lr_entry& e = **out;
-    e.node = nullptr;
     e.derivations = lr_list<lr_derivation>();
     lr_item* item = nullptr;
     if (int rc = once(src->item, &item, &made)) return rc;
