@@ -45,19 +45,15 @@ T* arena_make(arena& a, int* status) {
   return p ? new (p) T() : nullptr;
 }
 
-// Most derivations have a few children: copied here, not by a call.
-void children_copy(lr_derivation** to, lr_derivation* const* from, int32_t count) {
-  if (count > 4) {
+// Most derivations have one or two children: copied in place at the
+// caller, without a call or a jump table.
+[[gnu::always_inline]] inline void children_copy(lr_derivation** to, lr_derivation* const* from, int32_t count) {
+  if (count > 2) {
     std::memcpy(to, from, sizeof(void*) * static_cast<size_t>(count));
     return;
   }
-  switch (count) {
-    case 4: to[3] = from[3]; [[fallthrough]];
-    case 3: to[2] = from[2]; [[fallthrough]];
-    case 2: to[1] = from[1]; [[fallthrough]];
-    case 1: to[0] = from[0]; [[fallthrough]];
-    default: break;
-  }
+  if (count > 0) to[0] = from[0];
+  if (count > 1) to[1] = from[1];
 }
 
 struct word_leaf {
