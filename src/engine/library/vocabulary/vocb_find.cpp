@@ -518,9 +518,7 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
 
 int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,
                       int& found, vocab_hit* hit) {
-  vocab_word_find(v, word, found, hit);
-  if (found || !similar) return 0;
-  return vocab_word_find_similar(s, v, word, threshold, found, hit);
+  return vocab_word_lookup_hashed(s, v, word, word ? vocab_word_hash(word) : 0, similar, threshold, found, hit);
 }
 
 int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const char* word, uint64_t hash, int similar,

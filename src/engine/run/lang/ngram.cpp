@@ -75,6 +75,38 @@ size_t key_mix(uint64_t k) {
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
+// A counted n-gram's log value, from its count and how many n-grams share
+// its prefix.
+double log_value_of(uint64_t count, double sharers) {
+  return std::log((static_cast<double>(count) + 1.0) / (sharers + 256.0));
+}
+
+// The largest log values of a profile, for its best: kept in a min-heap, a
+// value enters only when it beats the smallest kept one.
+struct top_values {
+  std::vector<double> top;
+  std::greater<double> min_first;
+
+  // keep >= 1; throws when memory runs out.
+  void start(size_t keep) {
+    top.assign(keep, NGRAM_BEST_NONE);
+    std::make_heap(top.begin(), top.end(), min_first);
+  }
+  void offer(double value) {
+    if (value <= top.front()) return;
+    std::pop_heap(top.begin(), top.end(), min_first);
+    top.back() = value;
+    std::push_heap(top.begin(), top.end(), min_first);
+  }
+  // Their mean, summed largest first as a sorted list would be.
+  double mean() {
+    std::sort(top.begin(), top.end(), std::greater<double>());
+    double sum = 0.0;
+    for (double v : top) sum += v;
+    return sum / static_cast<double>(top.size());
+  }
+};
+
 // A profile's index is at most three quarters full, in any number of slots
 // (fewer than 2^32): a key's first slot is the top half of its hash scaled
 // to the slot count, and probing wraps at the end.
@@ -479,11 +511,11 @@ int ngram_profile_finalise(ngram_profile& p) {
   const size_t keep = std::max<size_t>(1, static_cast<size_t>(ngram_profile_unique(p) * 0.001));
 
   // Everything that can fail comes first, so a failure leaves the counts.
-  std::vector<double> top;
+  top_values top;
   std::unique_ptr<hash_table, hash_table_releaser> prefixes;
   try {
     if (fault_hit()) throw std::bad_alloc();
-    top.assign(keep, NGRAM_BEST_NONE);
+    top.start(keep);
     if (fault_hit()) throw std::bad_alloc();
     prefixes.reset(new hash_table());
   } catch (const std::bad_alloc&) {
@@ -499,28 +531,15 @@ int ngram_profile_finalise(ngram_profile& p) {
     ++c->word1;
   }
 
-  // The top values in a min-heap: a value enters only when it beats the
-  // smallest kept one.
-  std::greater<double> min_first;
-  std::make_heap(top.begin(), top.end(), min_first);
   p.value_kind = NGRAM_LOGS;
   for (hash_entry* e = p.ngrams.first; e; e = e->next) {
     intptr_t len = std::min<intptr_t>(static_cast<intptr_t>(prefix_bytes), e->key_len);
     const hash_pair* c = hash_table_find(prefixes.get(), e->key, len);
-    const double sharers = c ? static_cast<double>(c->word1) : 1.0;
-    const double value = std::log((static_cast<double>(count_of(e->value)) + 1.0) / (sharers + 256.0));
+    const double value = log_value_of(count_of(e->value), c ? static_cast<double>(c->word1) : 1.0);
     log_set(e->value, value);
-    if (value > top.front()) {
-      std::pop_heap(top.begin(), top.end(), min_first);
-      top.back() = value;
-      std::push_heap(top.begin(), top.end(), min_first);
-    }
+    top.offer(value);
   }
-  // Summed largest first, as a sorted list would be.
-  std::sort(top.begin(), top.end(), std::greater<double>());
-  double sum = 0.0;
-  for (double v : top) sum += v;
-  p.best = sum / static_cast<double>(keep);
+  p.best = top.mean();
   index_build(p);
   return 0;
 }
@@ -620,12 +639,12 @@ int ngram_packed_finalise(ngram_profile& p) {
   auto prefix_of = [shift](uint64_t key) { return static_cast<uint32_t>(key >> shift); };
 
   // Everything that can fail comes first, so a failure leaves the counts.
-  std::vector<double> top;
+  top_values top;
   prefix_counts prefixes;
   std::vector<ngram_profile::slot> fitted;
   try {
     if (fault_hit()) throw std::bad_alloc();
-    top.assign(keep, NGRAM_BEST_NONE);
+    top.start(keep);
     for (const ngram_profile::slot& s : p.index)
       if (s.key != FREE) prefixes.add(prefix_of(s.key));
     // Sized for more n-grams than came: laid out again as index_build would.
@@ -638,18 +657,10 @@ int ngram_packed_finalise(ngram_profile& p) {
     return E_NO_MEMORY;
   }
 
-  std::greater<double> min_first;
-  std::make_heap(top.begin(), top.end(), min_first);
   for (ngram_profile::slot& s : p.index) {
     if (s.key == FREE) continue;
-    const double sharers = static_cast<double>(prefixes.find(prefix_of(s.key)).count);
-    const double value = std::log((static_cast<double>(slot_count(s)) + 1.0) / (sharers + 256.0));
-    s.value = value;
-    if (value > top.front()) {
-      std::pop_heap(top.begin(), top.end(), min_first);
-      top.back() = value;
-      std::push_heap(top.begin(), top.end(), min_first);
-    }
+    s.value = log_value_of(slot_count(s), static_cast<double>(prefixes.find(prefix_of(s.key)).count));
+    top.offer(s.value);
   }
   if (!fitted.empty()) {
     const size_t slots = fitted.size();
@@ -661,10 +672,7 @@ int ngram_packed_finalise(ngram_profile& p) {
     }
     p.index.swap(fitted);
   }
-  std::sort(top.begin(), top.end(), std::greater<double>());
-  double sum = 0.0;
-  for (double v : top) sum += v;
-  p.best = sum / static_cast<double>(keep);
+  p.best = top.mean();
   p.value_kind = NGRAM_LOGS;
   p.index_window = p.window;
   p.serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
