@@ -46,19 +46,6 @@ bool ends_with(const std::string& s, size_t end, const char* suffix) {
   return end >= n && s.compare(end - n, n, suffix) == 0;
 }
 
-// The part of text that text_trim keeps (scratch is its work copy, kept
-// between calls so that a table's worth of keys takes no block each).
-std::string_view trimmed_view(const char* text, std::string& scratch) {
-  if (!text || !*text) return {};
-  scratch.assign(text);
-  std::string& t = scratch;
-  text_trim(&t[0]);
-  const size_t n = std::strlen(t.c_str());
-  if (n == 0) return {};
-  // text_trim moves the rest to the front: find where it began.
-  const char* at = std::strstr(text, t.c_str());
-  return std::string_view(at, n);
-}
 
 std::string trimmed(const char* text) {
   std::string t(text ? text : "");
@@ -174,6 +161,16 @@ void scheme_alloc_check() {
   if (fault_hit()) throw std::bad_alloc();
 }
 
+std::string_view scheme_key_trimmed(const char* text, std::string& scratch) {
+  if (!text || !*text) return {};
+  scratch.assign(text);
+  text_trim(&scratch[0]);
+  const size_t n = std::strlen(scratch.c_str());
+  if (n == 0) return {};
+  // text_trim moves the rest to the front: find where it began.
+  return std::string_view(std::strstr(text, scratch.c_str()), n);
+}
+
 void scheme_record_init(scheme& r) {
   r.head = library_head{};
   r.sorted = 0;
@@ -269,7 +266,7 @@ void scheme_entries_build(scheme& r, const zx_xml_file& f) {
   for (int32_t i = 0; i < f.record_count; ++i) {
     const zx_xml_record& rec = f.records[i];
     if (!rec.key) continue;
-    std::string_view data = trim ? trimmed_view(rec.key, scratch) : std::string_view(rec.key);
+    std::string_view data = trim ? scheme_key_trimmed(rec.key, scratch) : std::string_view(rec.key);
     if (data.empty()) continue;
     r.entries.push_back(data, rec.value ? rec.value : "");
   }

@@ -173,6 +173,11 @@ inline bool scheme_editable(const scheme& r) { return (r.flags & SCH_EDITABLE) !
 // (marks the allocation steps of this unit).
 void scheme_alloc_check();
 
+// The part of a key that text_trim keeps, as a view into text; scratch is
+// the work copy, kept between calls so that a table's keys take no block
+// each.
+std::string_view scheme_key_trimmed(const char* text, std::string& scratch);
+
 // Empty name, no entries, flags 0, unsorted, no match definition.
 void scheme_record_init(scheme& r);
 

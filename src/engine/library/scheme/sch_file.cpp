@@ -64,17 +64,6 @@ void clean_into(std::string& out, const char* t) {
   xml_text_clean_append(out, t, std::strlen(t));
 }
 
-// The part of text that text_trim keeps.
-std::string_view trimmed_part(const std::string& text, std::string& scratch) {
-  if (text.empty()) return {};
-  scratch = text;
-  text_trim(&scratch[0]);
-  const size_t n = std::strlen(scratch.c_str());
-  if (n == 0) return {};
-  const size_t at = text.find(scratch.c_str(), 0, n);
-  return std::string_view(text.data() + at, n);
-}
-
 void data_begin(straight& r, const char** atts) {
   r.announced = xml_count_of(xml_attr_get(atts, "length"));
   if (r.announced < 0) return decline(r);
@@ -96,7 +85,7 @@ void record_end(straight& r) {
   if (r.count > 1 && std::strcmp(r.prev_key.c_str(), r.key.c_str()) > 0) r.in_order = false;
   r.prev_key.swap(r.key);
   const std::string& key = r.prev_key;
-  std::string_view data = r.trim ? trimmed_part(key, r.scratch) : std::string_view(key);
+  std::string_view data = r.trim ? scheme_key_trimmed(key.c_str(), r.scratch) : std::string_view(key);
   if (data.empty()) return;
   const std::string_view standard = r.has_value ? std::string_view(r.value) : std::string_view();
   const size_t need = data.size() + standard.size() + 2;
