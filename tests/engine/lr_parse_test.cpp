@@ -239,6 +239,48 @@ TEST(LrParse, ScoresAHandComputedTree) {
   }
 }
 
+// Sums saturate at every step, in the tree's order (depth first, children
+// in order): S -> X Y Z at level 0, X -> A, Y -> B, Z -> C at level 1, one
+// word each.  A sum that saturates and then falls again differs from the
+// plain sum saturated once.
+TEST(LrParse, ScoresSaturateStepByStepWithExtremeValues) {
+  constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN;
+  const struct row {
+    const char* what;
+    int32_t s, x, y, z;  // priorities
+    int32_t a, b, c;     // likelihoods
+    int32_t level0, level1, words;
+  } rows[] = {
+      {"plain", 50, 30, 40, 60, 70, 80, 90, 50, 130, 2400},
+      {"up to the top, then down", 50, MAX, MAX, MIN, 70, 80, 90, 50, -1, 2400},
+      {"down to the bottom, then up", 50, MIN, MIN, MAX, 70, 80, 90, 50, -1, 2400},
+      {"held at the top", MIN, MAX, MAX, MAX, 70, 80, 90, MIN, MAX, 2400},
+      {"words up to the top, then down", 50, 30, 40, 60, 300000000, 300000000, -300000000, 50, 130, -852516353},
+      {"words held at the top", 50, 30, 40, 60, MAX, MAX, MAX, 50, 130, MAX},
+      {"words down to the bottom, then up", 50, 30, 40, 60, MIN, MIN, MAX, 50, 130, MAX},
+      {"a word below 0", 50, 30, 40, 60, -5, 10, 20, 50, 130, 250},
+      {"priorities of 0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    zxtest::Session session;
+    zx_session_info_& s = *session.get();
+    built_grammar gr(s, "lr", {"S", "X", "Y", "Z", "A", "B", "C"},
+                     {{"S", r.s, {"X", "Y", "Z"}}, {"X", r.x, {"A"}}, {"Y", r.y, {"B"}}, {"Z", r.z, {"C"}}});
+    analysed w(s, *gr.g, {{{"A", r.a}}, {{"B", r.b}}, {{"C", r.c}}});
+    parser lr(s, PARSER_LR, gr.index, gr.at("S"), 2);
+    solutions out;
+    ASSERT_EQ(lr.run(w, out), 0) << r.what;
+    ASSERT_EQ(out.count(), 1) << r.what;
+    const parse_solution& sol = *out.at(0);
+    EXPECT_EQ(sol.levels[0].priority_sum, r.level0) << r.what;
+    EXPECT_EQ(sol.levels[0].rule_count, 1) << r.what;
+    EXPECT_EQ(sol.levels[1].priority_sum, r.level1) << r.what;
+    EXPECT_EQ(sol.levels[1].rule_count, 3) << r.what;
+    const int64_t score = int64_t{r.words} + solution_level_term(sol, 2);
+    EXPECT_EQ(sol.score, std::clamp<int64_t>(score, MIN, MAX)) << r.what;
+  }
+}
+
 struct tree_session : ::testing::Test {
   zxtest::Session session;
   zx_session_info_& s = *session.get();

@@ -26,6 +26,7 @@ using namespace zx;
 struct rule_spec {
   const char* category;
   std::vector<const char*> elements;
+  int32_t priority = 50;
 };
 
 // A grammar in a slot of the session's knowledge base: the categories in
@@ -49,7 +50,7 @@ struct kb_grammar {
   }
   int rule_add(const rule_spec& spec) {
     grammar_rule r;
-    grammar_rule_init(r, 50);
+    grammar_rule_init(r, spec.priority);
     for (const char* e : spec.elements) r.elements.push_back(cat(e));
     return grammar_rule_add(*g, cat(spec.category), r);
   }
@@ -309,7 +310,7 @@ TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
     int parse;      // of "A B" after it
   } edits[] = {
       {"a duplicate rule", [&] { return gr.rule_add({"X", {"A"}}); }, -304, 7, 0},
-      {"a rule", [&] { return gr.rule_add({"S", {"B"}}); }, 0, 8, 0},
+      {"a rule", [&] { return gr.rule_add({"S", {"B"}, 70}); }, 0, 8, 0},
       {"an element", [&] { return grammar_rule_element_add(*gr.g, gr.at("X"), 0, "A"); }, 0, 9, 201},
       {"a category", [&] { return gr.category_add("C"); }, 0, 9, 201},
   };
@@ -319,6 +320,9 @@ TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
     EXPECT_EQ(run(*first), e.parse) << e.what;
     EXPECT_EQ(gr.cat("S")->min_length, e.rc ? 77 : 1) << e.what;
     EXPECT_EQ(lp.automaton.states.size(), e.states) << e.what;
+    // Scoring reads each rule's priority from its items.
+    for (const auto& st : lp.automaton.states)
+      for (const lr_item* it : st->items) EXPECT_EQ(it->priority, it->rule->priority) << e.what;
   }
   // Given its grammar again, it builds again.
   gr.cat("S")->min_length = 77;

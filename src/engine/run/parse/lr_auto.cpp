@@ -84,6 +84,7 @@ struct item_sets_builder {
     lr_item& it = *item_new();
     it.category = category;
     it.rule = rule;
+    it.priority = rule->priority;
     it.dot = dot;
     it.kernel = st.items.empty() ? 1 : 0;
     it.index = static_cast<int32_t>(st.items.size());

@@ -56,6 +56,10 @@ struct lr_item {
   int32_t index = 0;   // in its state's items
   // Least number of words the elements after the dot need.
   int32_t remaining = 0;
+  // The rule's priority, read here by scoring (one load less than through
+  // the rule).  A rule's priority is set when it joins the grammar, an edit
+  // that rebuilds the automaton.
+  int32_t priority = 0;
 
   bool completed() const { return static_cast<size_t>(dot) >= rule->elements.size(); }
   // The element after the dot; none for a completed item.

@@ -526,11 +526,12 @@ void leaf_score(parse_solution& sol, const lr_derivation& d) {
   sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
 }
 
-// Depth first, children in order (d is no leaf).
+// Depth first, children in order (d is no leaf), each sum saturated at
+// every step.
 void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
   if (level < levels) {
     level_pair& l = sol.levels[level];
-    l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->rule->priority);
+    l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->priority);
     l.rule_count = saturate(int64_t{l.rule_count} + 1);
   }
   for (int32_t k = 0; k < d.child_count; ++k) {
@@ -540,6 +541,80 @@ void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int3
     else
       score_walk(sol, c, level + 1, levels);
   }
+}
+
+// The top levels of a tree summed in line: a name's tree is seldom
+// deeper.
+constexpr int32_t LEVELS_IN_LINE = 4;
+
+// The sums of one solution's top levels without saturation: each level's
+// priorities and rules, 10 x likelihood per word, and every value or'ed,
+// so a negative one shows.  Deep when a rule lies below them.
+struct plain_sums {
+  int64_t priority[LEVELS_IN_LINE] = {};
+  uint32_t rules[LEVELS_IN_LINE] = {};
+  int64_t score = 0;
+  uint64_t nodes = 0;
+  int32_t bits = 0;
+  int32_t priority_bits = 0;
+  bool deep = false;
+};
+
+template <int32_t L>
+[[gnu::always_inline]] inline void sums_at(plain_sums& t, const lr_derivation& d) {
+  const int32_t p = d.owner->item->priority;
+  t.priority_bits |= p;
+  ++t.nodes;
+  t.priority[L] += p;
+  ++t.rules[L];
+  const int32_t count = d.child_count;
+  lr_derivation* const* children = d.children();
+  for (int32_t k = 0; k < count; ++k) {
+    const lr_derivation& c = *children[k];
+    if (c.leaf) {
+      const int32_t likelihood = c.leaf->likelihood;
+      t.bits |= likelihood;
+      t.score += int64_t{10} * likelihood;
+    } else if constexpr (L + 1 < LEVELS_IN_LINE) {
+      sums_at<L + 1>(t, c);
+    } else {
+      t.deep = true;
+    }
+  }
+}
+
+// The sums the common way: with no priority and no likelihood below 0
+// every sum only grows, so plain sums saturated at the end are what
+// saturating each step gives, in any order.  False (nothing written) for
+// a deeper tree, a negative value or a level's sum that could leave the
+// int32 range.
+bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) {
+  plain_sums t;
+  sums_at<0>(t, root);
+  // A level's sum is at most nodes x the greatest priority <= nodes x
+  // priority_bits.
+  if (t.deep || (t.priority_bits | t.bits) < 0 || t.nodes > uint64_t{INT32_MAX} ||
+      t.nodes * static_cast<uint64_t>(t.priority_bits) > uint64_t{INT32_MAX})
+    return false;
+  // (Constant indexes: t stays in registers.)
+  static_assert(LEVELS_IN_LINE == 4, "one line per level");
+  const level_pair top[LEVELS_IN_LINE] = {
+      {static_cast<int32_t>(t.priority[0]), static_cast<int32_t>(t.rules[0])},
+      {static_cast<int32_t>(t.priority[1]), static_cast<int32_t>(t.rules[1])},
+      {static_cast<int32_t>(t.priority[2]), static_cast<int32_t>(t.rules[2])},
+      {static_cast<int32_t>(t.priority[3]), static_cast<int32_t>(t.rules[3])},
+  };
+  if (levels >= LEVELS_IN_LINE) {
+    sol.levels[0] = top[0];
+    sol.levels[1] = top[1];
+    sol.levels[2] = top[2];
+    sol.levels[3] = top[3];
+    for (int32_t l = LEVELS_IN_LINE; l < levels; ++l) sol.levels[l] = level_pair{};
+  } else {
+    for (int32_t l = 0; l < levels; ++l) sol.levels[l] = top[l];
+  }
+  sol.score = saturate(t.score);
+  return true;
 }
 
 int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_arena_state& st, int32_t n,
@@ -662,12 +737,13 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
 
 void lr_solution_score(parse_solution& sol, int32_t levels) {
   levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
-  sol.score = 0;
-  for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
-  if (const auto* root = static_cast<const lr_derivation*>(sol.tree)) {
-    if (root->leaf)
+  const auto* root = static_cast<const lr_derivation*>(sol.tree);
+  if (!root || root->leaf || !score_sums(sol, *root, levels)) {
+    sol.score = 0;
+    for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
+    if (root && root->leaf)
       leaf_score(sol, *root);
-    else
+    else if (root)
       score_walk(sol, *root, 0, levels);
   }
   solution_score_add(sol, levels);
