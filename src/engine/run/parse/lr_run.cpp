@@ -482,7 +482,6 @@ struct lr_run_state {
     if (int rc = attach(owner, c, &attached)) return rc;
     if (!attached) return 0;
     parent_add(x, c);
-    owner.changed = 1;
     lr_entry_node(owner)->changed = 1;
     *change = true;
     return 0;
@@ -500,7 +499,6 @@ struct lr_run_state {
       for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
         lr_entry& e = node.entries[item->index];
         if (!e.live) continue;
-        e.changed = 0;
         for (int32_t k = 0; k < e.derivations.count; ++k) {
           lr_derivation& x = *e.derivations.items[k];
           if (x.expanded || x.leaf) continue;
@@ -626,9 +624,12 @@ int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_ar
   int rc = 0;
   for (int32_t i = 0; i < f.nodes.count && !rc; ++i) {
     const lr_node& node = *f.nodes.items[i];
-    for (int32_t k = 0; k < node.entry_count && !rc; ++k) {
-      const lr_entry& e = node.entries[k];
-      if (!e.live || !e.completed || e.item->category->record.id != root) continue;
+    // The completed entries, in item order.
+    const lr_parse_state& ps = *node.state;
+    for (const lr_done* item = ps.done; item != ps.done + ps.done_count && !rc; ++item) {
+      if (item->id != root) continue;
+      const lr_entry& e = node.entries[item->index];
+      if (!e.live) continue;
       for (int32_t j = 0; j < e.derivations.count && !rc; ++j) {
         lr_derivation* d = e.derivations.items[j];
         if (d->first_word != 0) continue;
