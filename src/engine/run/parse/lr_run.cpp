@@ -739,14 +739,17 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
 void lr_solution_score(parse_solution& sol, int32_t levels) {
   levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
   const auto* root = static_cast<const lr_derivation*>(sol.tree);
-  if (!root || root->leaf || !score_sums(sol, *root, levels)) {
-    sol.score = 0;
-    for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
-    if (root && root->leaf)
-      leaf_score(sol, *root);
-    else if (root)
-      score_walk(sol, *root, 0, levels);
+  if (root && !root->leaf && score_sums(sol, *root, levels)) {
+    // Every priority sum is at least 0 here.
+    sol.score = saturate(int64_t{sol.score} + solution_level_term_nonnegative(sol, levels));
+    return;
   }
+  sol.score = 0;
+  for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
+  if (root && root->leaf)
+    leaf_score(sol, *root);
+  else if (root)
+    score_walk(sol, *root, 0, levels);
   solution_score_add(sol, levels);
 }
 
