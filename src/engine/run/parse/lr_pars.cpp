@@ -132,6 +132,7 @@ void lr_parser_grammar_set(parser_object& p, int32_t grammar_index) {
   if (!lp) return;
   lp->grammar = grammar_index;
   lp->rebuild = 1;
+  lp->built.store(0, std::memory_order_relaxed);
 }
 
 void lr_parser_clear(parser_object& p) {
@@ -148,8 +149,10 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   grammar* g = lp ? parser_grammar(p) : nullptr;
   const grammar_category* root = g ? grammar_category_get(*g, p.root_index) : nullptr;
   if (!root) return E_PARSER_NOT_SET;
+  if (lp->built.load(std::memory_order_acquire) && lp->automaton.edits == g->edits) return 0;
   std::lock_guard<std::mutex> hold(lp->prepare);
   if (!lp->rebuild && lp->table && lp->automaton.edits == g->edits) return 0;
+  lp->built.store(0, std::memory_order_relaxed);
   lp->rebuild = 1;
   lr_parse_table_free(lp->table);
   lp->table = nullptr;
@@ -159,6 +162,7 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
     return rc;
   }
   lp->rebuild = 0;
+  lp->built.store(1, std::memory_order_release);
   return 0;
 }
 
