@@ -39,12 +39,6 @@ int32_t saturate(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-template <class T>
-T* arena_make(arena& a, int* status) {
-  void* p = arena_alloc(&a, sizeof(T), status);
-  return p ? new (p) T() : nullptr;
-}
-
 // Most derivations have one or two children: copied in place at the
 // caller, without a call or a jump table.
 [[gnu::always_inline]] inline void children_copy(lr_derivation** to, lr_derivation* const* from, int32_t count) {
@@ -709,13 +703,17 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   run.parse_states = lp->automaton.parse.states.data();
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
-  st->frontiers = lr_list<lr_frontier>();
-  if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
+  // The run's frontiers and their list, in one piece.
+  const size_t n = static_cast<size_t>(run.n);
+  int status = 0;
+  void* room = arena_alloc(&a.block, sizeof(lr_frontier) * n + sizeof(void*) * (n + 1), &status);
+  if (!room) return status;
+  lr_frontier* made = static_cast<lr_frontier*>(room);
+  st->frontiers = lr_list<lr_frontier>{reinterpret_cast<lr_frontier**>(made + n), 0, run.n + 1};
+  st->frontiers.items[st->frontiers.count++] = lp->table->frontier;
   const lr_frontier* previous = lp->table->frontier;
   for (int32_t w = first; w <= last; ++w) {
-    int status = 0;
-    lr_frontier* f = arena_make<lr_frontier>(a.block, &status);
-    if (!f) return status;
+    lr_frontier* f = new (&made[w - first]) lr_frontier();
     f->position = w - first + 1;
     run.stamp = ++st->node_stamp;
     const word_cat_list* list = words.lists[w];
@@ -730,7 +728,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
       if (int rc = run.reduce(*f, &change)) return rc;
     } while (change);
     if (!f->nodes.count) return W_NO_PARSE;
-    if (int rc = lr_list_push(a.block, st->frontiers, f)) return rc;
+    st->frontiers.items[st->frontiers.count++] = f;
     previous = f;
   }
   return solutions_build(s, p, a, *st, run.n, first, last, solutions, levels);
