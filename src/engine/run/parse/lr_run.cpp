@@ -459,9 +459,10 @@ struct lr_run_state {
 
   int share_one(const lr_derivation& p, const lr_derivation& twin, lr_derivation& x, bool* change) {
     if (p.dropped || !p.owner) return 0;
-    int32_t at = 0;
-    while (at < p.child_count && p.children()[at] != &twin) ++at;
-    if (at == p.child_count) return 0;
+    // A derivation is in the ring of its last child only (the one it was
+    // built over), so the twin is p's last child.
+    const int32_t at = static_cast<int32_t>(p.child_count) - 1;
+    if (at < 0 || p.children()[at] != &twin) return 0;
     lr_derivation* c = nullptr;
     if (int rc = derivation_new(p.owner, p.child_count, &c)) return rc;
     c->start = p.start;
