@@ -491,12 +491,14 @@ struct lr_run_state {
       node.fresh = 0;
       node.changed = 0;
       const lr_parse_state& ps = *node.state;
-      for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
-        lr_entry& e = node.entries[item->index];
+      lr_entry* const entries = node.entries;
+      const lr_done* const done_end = ps.done + ps.done_count;
+      for (const lr_done* item = ps.done; item != done_end; ++item) {
+        lr_entry& e = entries[item->index];
         if (!e.live) continue;
         for (int32_t k = 0; k < e.derivations.count; ++k) {
           lr_derivation& x = *e.derivations.items[k];
-          if (x.expanded || x.leaf) continue;
+          if (x.expanded) continue;  // (word leaves are children only)
           x.expanded = 1;
           lr_derivation* twin = nullptr;
           if (int rc = twin_find(e, k, x, &twin)) return rc;
