@@ -232,14 +232,18 @@ struct lr_run_state {
   }
 
   // The first reduced derivation of e before index k with d's start, or
-  // null.  Derivations are reduced in entry order, so past a few the first
-  // reduced one per start is kept in the entry's table by start.
+  // null.  Derivations are reduced in entry order (all before k are), so
+  // past a few the first reduced one per start is kept in the entry's
+  // table by start.
   int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
     *twin = nullptr;
     if (!e.twins && k <= LR_SCAN_MAX) {
-      for (int32_t j = 0; j < k && !*twin; ++j) {
-        lr_derivation* o = e.derivations.items[j];
-        if (o->expanded && o->start == d.start) *twin = o;
+      lr_derivation* const* held = e.derivations.items;
+      for (int32_t j = 0; j < k; ++j) {
+        if (held[j]->start == d.start) {
+          *twin = held[j];
+          break;
+        }
       }
       return 0;
     }
