@@ -149,7 +149,9 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   grammar* g = lp ? parser_grammar(p) : nullptr;
   const grammar_category* root = g ? grammar_category_get(*g, p.root_index) : nullptr;
   if (!root) return E_PARSER_NOT_SET;
-  if (lp->built.load(std::memory_order_acquire) && lp->automaton.edits == g->edits) return 0;
+  // The edit count a finished build was made for is published with it, so
+  // a run never reads an automaton another thread is still rebuilding.
+  if (lp->built.load(std::memory_order_acquire) == uint64_t{g->edits} + 1) return 0;
   std::lock_guard<std::mutex> hold(lp->prepare);
   if (!lp->rebuild && lp->table && lp->automaton.edits == g->edits) return 0;
   lp->built.store(0, std::memory_order_relaxed);
@@ -162,7 +164,7 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
     return rc;
   }
   lp->rebuild = 0;
-  lp->built.store(1, std::memory_order_release);
+  lp->built.store(uint64_t{lp->automaton.edits} + 1, std::memory_order_release);
   return 0;
 }
 

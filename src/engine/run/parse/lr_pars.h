@@ -159,10 +159,11 @@ struct lr_parser {
   // Held while preparing: clones sharing the parser may make their first
   // run at once, and only one of them builds.
   std::mutex prepare;
-  // 1 once built and until flagged again: a run whose grammar has not been
-  // edited since then goes on without the lock (edits and grammar changes
-  // never run beside the parses of that grammar).
-  std::atomic<uint32_t> built{0};
+  // The grammar's edit count + 1 once built, until flagged again (0): a run
+  // whose grammar has not been edited since then goes on without the lock
+  // (edits and grammar changes never run beside the parses of that
+  // grammar).
+  std::atomic<uint64_t> built{0};
 };
 
 // Per state, its node in the frontier being built: valid while the stamp

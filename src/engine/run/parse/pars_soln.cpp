@@ -94,6 +94,7 @@ namespace {
 // multiplication: with the reciprocal M = floor((2^64 - 1) / d) + 1,
 // floor(x / d) is the top 64 bits of M x (exact for d >= 2).
 constexpr int32_t DIVISORS = 64;
+static_assert(SOLUTION_LEVELS_MAX * (SOLUTION_LEVELS_MAX - 1) / 2 <= DIVISORS, "the level weights' total takes the quick division");
 struct reciprocals {
   uint64_t of[DIVISORS + 1] = {};
   constexpr reciprocals() {
