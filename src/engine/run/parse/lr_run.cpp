@@ -62,6 +62,8 @@ struct word_leaf {
 
 // Pieces of a run are cut from chunks of this size taken from the arena.
 constexpr size_t LR_CHUNK = 16384;
+// Nodes a frontier has room for before its list grows.
+constexpr size_t LR_FRONTIER_ROOM = 32;
 
 struct lr_run_state {
   zx_session_info_& s;
@@ -94,7 +96,7 @@ struct lr_run_state {
   }
 
   template <class T>
-  int list_push(lr_list<T>& l, T* p) {
+  [[gnu::always_inline]] int list_push(lr_list<T>& l, T* p) {
     if (l.count == l.capacity) {
       const int32_t grown = l.capacity < 2 ? 2 : l.capacity * 2;
       int status = 0;
@@ -106,6 +108,17 @@ struct lr_run_state {
       l.capacity = grown;
     }
     l.items[l.count++] = p;
+    return 0;
+  }
+
+  // Room for count nodes in an empty frontier.
+  int nodes_reserve(lr_frontier& f, int32_t count) {
+    if (count <= f.nodes.capacity) return 0;
+    int status = 0;
+    void* raw = take(sizeof(void*) * static_cast<size_t>(count), &status);
+    if (!raw) return status;
+    f.nodes.items = static_cast<lr_node**>(raw);
+    f.nodes.capacity = count;
     return 0;
   }
 
@@ -189,7 +202,7 @@ struct lr_run_state {
   }
 
   // Appends d to e's list and remembers it when it has at most one child.
-  int push(lr_entry& e, lr_derivation* d) {
+  [[gnu::always_inline]] int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
     if (int rc = list_push(e.derivations, d)) return rc;
     if (d->child_count <= 1) {
@@ -300,7 +313,7 @@ struct lr_run_state {
 
   // Into the frontier: merged into its node of the same state, else
   // appended as new, its derivations made findable.
-  int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
+  [[gnu::always_inline]] int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
     if (lr_node* same = node_of(q, m->state->number)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
@@ -367,7 +380,10 @@ struct lr_run_state {
   // nodes' predictions all equal to the first one's.)
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
-    lr_list<lr_node> made;
+    // Nodes made while p is q, added once p has been read: seldom more
+    // than a few.
+    lr_node* made_room[8];
+    lr_list<lr_node> made{made_room, 0, 8};
     for (int32_t i = 0; i < p.nodes.count; ++i) {
       const lr_node& from = *p.nodes.items[i];
       const lr_move_range moves = lr_moves_on(*from.state, id);
@@ -435,7 +451,7 @@ struct lr_run_state {
 
   // A made node's predictions that fit the words left, then the node into
   // q.
-  int node_enter(lr_frontier& q, lr_node* m, bool* change) {
+  [[gnu::always_inline]] int node_enter(lr_frontier& q, lr_node* m, bool* change) {
     if (int rc = seeds_get(q, &m->seeds)) return rc;
     m->fits = n - q.position;
     const lr_parse_state& ps = *m->state;
@@ -632,6 +648,8 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   run.parse_states = lp->automaton.parse.states.data();
+  const int32_t node_room =
+      static_cast<int32_t>(std::min<size_t>(lp->automaton.parse.states.size(), LR_FRONTIER_ROOM));
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   st->frontiers = lr_list<lr_frontier>();
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
@@ -641,6 +659,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     lr_frontier* f = arena_make<lr_frontier>(a.block, &status);
     if (!f) return status;
     f->position = w - first + 1;
+    // A frontier holds one node per state at most, often tens: room for
+    // them up front instead of growing from two.
+    if (int rc = run.nodes_reserve(*f, node_room)) return rc;
     run.stamp = ++st->node_stamp;
     const word_cat_list* list = words.lists[w];
     bool change = false;
