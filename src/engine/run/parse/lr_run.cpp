@@ -111,14 +111,24 @@ struct lr_run_state {
     return 0;
   }
 
-  // Room for count nodes in an empty frontier.
+  // Room for count nodes (at least one) in the frontier, which holds
+  // nodes.count.
   int nodes_reserve(lr_frontier& f, int32_t count) {
     if (count <= f.nodes.capacity) return 0;
     int status = 0;
     void* raw = take(sizeof(void*) * static_cast<size_t>(count), &status);
     if (!raw) return status;
-    f.nodes.items = static_cast<lr_node**>(raw);
+    void* raw_bits = take(sizeof(uint64_t) * static_cast<size_t>(count), &status);
+    if (!raw_bits) return status;
+    auto** items = static_cast<lr_node**>(raw);
+    auto* bits = static_cast<uint64_t*>(raw_bits);
+    if (f.nodes.count) {
+      std::memcpy(items, f.nodes.items, sizeof(void*) * static_cast<size_t>(f.nodes.count));
+      std::memcpy(bits, f.bits, sizeof(uint64_t) * static_cast<size_t>(f.nodes.count));
+    }
+    f.nodes.items = items;
     f.nodes.capacity = count;
+    f.bits = bits;
     return 0;
   }
 
@@ -318,7 +328,11 @@ struct lr_run_state {
     m->fresh = 1;
     *change = true;
     st.node_slots[m->state->number] = lr_node_slot{stamp, m};
-    return list_push(q.nodes, m);
+    if (q.nodes.count == q.nodes.capacity)
+      if (int rc = nodes_reserve(q, q.nodes.capacity < 2 ? 2 : q.nodes.capacity * 2)) return rc;
+    q.bits[q.nodes.count] = m->state->bits;
+    q.nodes.items[q.nodes.count++] = m;
+    return 0;
   }
 
   // The leaf of a word entry, made at its first use in the run: its
@@ -384,8 +398,14 @@ struct lr_run_state {
     // than a few.
     lr_node* made_room[8];
     lr_list<lr_node> made{made_room, 0, 8};
-    for (int32_t i = 0; i < p.nodes.count; ++i) {
-      const lr_node& from = *p.nodes.items[i];
+    // p does not change here (when p is q, the nodes made wait in made).
+    const uint64_t bit = uint64_t{1} << (id & 63);
+    const uint64_t* const bits = p.bits;
+    lr_node* const* const nodes = p.nodes.items;
+    const int32_t count = p.nodes.count;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!(bits[i] & bit)) continue;
+      const lr_node& from = *nodes[i];
       const lr_move_range moves = lr_moves_on(*from.state, id);
       for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
