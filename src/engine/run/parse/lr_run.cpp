@@ -71,8 +71,8 @@ struct lr_run_state {
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
-  char* chunk = nullptr;  // the rest of the current chunk
-  size_t chunk_left = 0;
+  char* chunk = nullptr;  // the rest of the current chunk, up to chunk_end
+  char* chunk_end = nullptr;
   uint64_t stamp = 0;  // the frontier being built, in the node index
   uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
   lr_derivation** seed_list = nullptr;
@@ -82,17 +82,20 @@ struct lr_run_state {
   // chunk here instead of one arena call each.
   void* take(size_t size, int* status) {
     size = (size + 7) & ~size_t{7};
-    if (size > chunk_left) {
-      if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
-      void* c = arena_alloc(&mem, LR_CHUNK, status);
-      if (!c) return nullptr;
-      chunk = static_cast<char*>(c);
-      chunk_left = LR_CHUNK;
-    }
-    void* p = chunk;
-    chunk += size;
-    chunk_left -= size;
+    char* p = chunk;
+    if (size > static_cast<size_t>(chunk_end - p)) return take_chunk(size, status);
+    chunk = p + size;
     return p;
+  }
+  // A piece past the current chunk: a large one on its own, else from a
+  // new chunk.
+  [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
+    if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
+    void* c = arena_alloc(&mem, LR_CHUNK, status);
+    if (!c) return nullptr;
+    chunk = static_cast<char*>(c) + size;
+    chunk_end = static_cast<char*>(c) + LR_CHUNK;
+    return c;
   }
 
   template <class T>
@@ -241,7 +244,7 @@ struct lr_run_state {
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
-  int attach(lr_entry& e, lr_derivation* d, bool* attached) {
+  [[gnu::always_inline]] int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
 #ifdef LR_VERIFY_DUPS
     bool slow = false;
