@@ -212,10 +212,8 @@ inline lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
   if (id < 0 || !((st.index_bits >> (id & 63)) & 1)) return lr_transition_range{};
   return lr_transitions_find(st, id);
 }
-// The moves of a state on category id; empty for an id that is not
-// indexed.
-inline lr_move_range lr_moves_on(const lr_parse_state& st, int32_t id) {
-  if (id < 0 || !((st.bits >> (id & 63)) & 1)) return lr_move_range{};
+// lr_moves_on for an id of at least 0 whose bit is set in st.bits.
+inline lr_move_range lr_moves_on_marked(const lr_parse_state& st, int32_t id) {
   const lr_move_group* g = nullptr;
   if (id < st.rank_width) {
     const uint8_t k = st.rank[id];
@@ -228,6 +226,12 @@ inline lr_move_range lr_moves_on(const lr_parse_state& st, int32_t id) {
     if (g == end || g->id != id) return lr_move_range{};
   }
   return lr_move_range{g->first, g->first + g->count, g->category};
+}
+// The moves of a state on category id; empty for an id that is not
+// indexed.
+inline lr_move_range lr_moves_on(const lr_parse_state& st, int32_t id) {
+  if (id < 0 || !((st.bits >> (id & 63)) & 1)) return lr_move_range{};
+  return lr_moves_on_marked(st, id);
 }
 // The states registered under a rule; none when it has none.
 const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);

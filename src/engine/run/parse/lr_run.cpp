@@ -77,6 +77,7 @@ struct lr_run_state {
   uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
   lr_derivation** seed_list = nullptr;
   const lr_parse_state* parse_states = nullptr;  // the automaton's, by number
+  lr_node_slot* slots = nullptr;                 // st's node index
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
@@ -330,7 +331,7 @@ struct lr_run_state {
     if (lr_node* same = node_of(q, m->state->number)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
-    st.node_slots[m->state->number] = lr_node_slot{stamp, m};
+    slots[m->state->number] = lr_node_slot{stamp, m};
     if (q.nodes.count == q.nodes.capacity)
       if (int rc = nodes_reserve(q, q.nodes.capacity < 2 ? 2 : q.nodes.capacity * 2)) return rc;
     q.bits[q.nodes.count] = m->state->bits;
@@ -360,7 +361,7 @@ struct lr_run_state {
 
   // The node of the state in q (always the frontier being built), or null.
   lr_node* node_of(const lr_frontier&, int32_t state) const {
-    const lr_node_slot& slot = st.node_slots[state];
+    const lr_node_slot& slot = slots[state];
     return slot.stamp == stamp ? slot.node : nullptr;
   }
 
@@ -401,6 +402,7 @@ struct lr_run_state {
     // than a few.
     lr_node* made_room[8];
     lr_list<lr_node> made{made_room, 0, 8};
+    if (id < 0) return 0;  // no state moves on it
     // p does not change here (when p is q, the nodes made wait in made).
     const uint64_t bit = uint64_t{1} << (id & 63);
     const uint64_t* const bits = p.bits;
@@ -409,7 +411,7 @@ struct lr_run_state {
     for (int32_t i = 0; i < count; ++i) {
       if (!(bits[i] & bit)) continue;
       const lr_node& from = *nodes[i];
-      const lr_move_range moves = lr_moves_on(*from.state, id);
+      const lr_move_range moves = lr_moves_on_marked(*from.state, id);
       for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
         if (!d && t->to_remaining > n - q.position + 1) continue;
@@ -674,6 +676,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   const int32_t node_room =
       static_cast<int32_t>(std::min<size_t>(lp->automaton.parse.states.size(), LR_FRONTIER_ROOM));
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
+  run.slots = st->node_slots;
   st->frontiers = lr_list<lr_frontier>();
   if (int rc = lr_list_push(a.block, st->frontiers, lp->table->frontier)) return rc;
   const lr_frontier* previous = lp->table->frontier;
