@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "engine/core/hash.h"
@@ -83,7 +84,8 @@ struct lr_derivation {
   uint32_t child_count : 30;  // derivations or word leaves, in rule order
   uint32_t expanded : 1;      // its reduction is done
   uint32_t dropped : 1;       // a duplicate of one its entry held already
-  lr_derivation() : child_count(0), expanded(0), dropped(0) {}
+  // All zero, the count and flags as one word (a parse makes many).
+  lr_derivation() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
   // The children are stored right after it (its block holds both).
   lr_derivation** children() { return reinterpret_cast<lr_derivation**>(this + 1); }
   lr_derivation* const* children() const { return reinterpret_cast<lr_derivation* const*>(this + 1); }
