@@ -111,6 +111,11 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
+  // One zero fill (a parse makes many), then the start that says none.
+  lr_entry() {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    short_start = -1;
+  }
 };
 static_assert(sizeof(void*) != 8 || sizeof(lr_entry) == 48, "lr_entry grew");
 
