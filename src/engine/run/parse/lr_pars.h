@@ -147,9 +147,9 @@ inline lr_node* lr_entry_node(lr_entry& e) {
 struct lr_frontier {
   int32_t position = 0;
   lr_list<lr_node> nodes;
-  // Per node, its state's id bits (lr_parse_state::bits), room for as many
-  // as nodes has: a walk for an id passes over most nodes without reading
-  // them.
+  // Per node, its state's id bits (lr_parse_state::bits), then all bits
+  // set as the end's mark; room for one more than nodes has.  A walk for an
+  // id passes over most nodes without reading them.
   uint64_t* bits = nullptr;
 };
 

@@ -122,7 +122,7 @@ struct lr_run_state {
     int status = 0;
     void* raw = take(sizeof(void*) * static_cast<size_t>(count), &status);
     if (!raw) return status;
-    void* raw_bits = take(sizeof(uint64_t) * static_cast<size_t>(count), &status);
+    void* raw_bits = take(sizeof(uint64_t) * (static_cast<size_t>(count) + 1), &status);
     if (!raw_bits) return status;
     auto** items = static_cast<lr_node**>(raw);
     auto* bits = static_cast<uint64_t*>(raw_bits);
@@ -130,6 +130,7 @@ struct lr_run_state {
       std::memcpy(items, f.nodes.items, sizeof(void*) * static_cast<size_t>(f.nodes.count));
       std::memcpy(bits, f.bits, sizeof(uint64_t) * static_cast<size_t>(f.nodes.count));
     }
+    bits[f.nodes.count] = ~uint64_t{0};
     f.nodes.items = items;
     f.nodes.capacity = count;
     f.bits = bits;
@@ -335,6 +336,7 @@ struct lr_run_state {
     if (q.nodes.count == q.nodes.capacity)
       if (int rc = nodes_reserve(q, q.nodes.capacity < 2 ? 2 : q.nodes.capacity * 2)) return rc;
     q.bits[q.nodes.count] = m->state->bits;
+    q.bits[q.nodes.count + 1] = ~uint64_t{0};
     q.nodes.items[q.nodes.count++] = m;
     return 0;
   }
@@ -408,8 +410,9 @@ struct lr_run_state {
     const uint64_t* const bits = p.bits;
     lr_node* const* const nodes = p.nodes.items;
     const int32_t count = p.nodes.count;
-    for (int32_t i = 0; i < count; ++i) {
-      if (!(bits[i] & bit)) continue;
+    for (int32_t i = 0;; ++i) {
+      while (!(bits[i] & bit)) ++i;  // the mark after the last node stops it
+      if (i >= count) break;
       const lr_node& from = *nodes[i];
       const lr_move_range moves = lr_moves_on_marked(*from.state, id);
       for (const lr_move* t = moves.first; t != moves.last; ++t) {
@@ -674,7 +677,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   run.parse_states = lp->automaton.parse.states.data();
   const int32_t node_room =
-      static_cast<int32_t>(std::min<size_t>(lp->automaton.parse.states.size(), LR_FRONTIER_ROOM));
+      static_cast<int32_t>(std::clamp<size_t>(lp->automaton.parse.states.size(), 1, LR_FRONTIER_ROOM));
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
   run.slots = st->node_slots;
   st->frontiers = lr_list<lr_frontier>();
