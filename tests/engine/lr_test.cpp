@@ -69,6 +69,45 @@ std::string item_text(const lr_item& it) {
   return t;
 }
 
+// The parse's tables say what the states say: per state and id the moves
+// with their items' fields, the completed items, the items.
+void expect_parse_tables(const lr_automaton& a) {
+  ASSERT_EQ(a.parse.states.size(), a.states.size());
+  for (size_t k = 0; k < a.states.size(); ++k) {
+    const lr_state& st = *a.states[k];
+    const lr_parse_state& ps = a.parse.states[k];
+    EXPECT_EQ(ps.number, st.number);
+    EXPECT_EQ(ps.kept_items, st.kept_items);
+    for (size_t i = 0; i < st.items.size(); ++i) EXPECT_EQ(ps.items[i], st.items[i]);
+    ASSERT_EQ(ps.done_count, static_cast<int32_t>(st.completed.size()));
+    for (size_t i = 0; i < st.completed.size(); ++i) {
+      EXPECT_EQ(ps.done[i].index, st.completed[i]->index);
+      EXPECT_EQ(ps.done[i].remaining, st.completed[i]->remaining);
+      EXPECT_EQ(ps.done[i].id, st.completed[i]->category->record.id);
+    }
+    for (int32_t id = -1; id <= st.index_size; ++id) {
+      const lr_transition_range want = lr_transitions_on(st, id);
+      const lr_move_range got = lr_moves_on(ps, id);
+      ASSERT_EQ(static_cast<size_t>(got.end() - got.begin()), want.count) << "state " << k << " id " << id;
+      const lr_transition* const* t = want.begin();
+      for (const lr_move& m : got) {
+        EXPECT_EQ(got.category, (*t)->category);
+        const lr_item& from = *(*t)->item;
+        EXPECT_EQ(m.target, (*t)->target->number);
+        EXPECT_EQ(m.from_index, from.index);
+        EXPECT_EQ(m.from_remaining, from.remaining);
+        ASSERT_EQ(m.moves, from.goto_item ? 1 : 0);
+        if (from.goto_item) {
+          EXPECT_EQ(m.to_index, from.goto_item->index);
+          EXPECT_EQ(m.to_remaining, from.goto_item->remaining);
+          EXPECT_EQ(m.to_completed, from.goto_item->completed() ? 1 : 0);
+        }
+        ++t;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Minimum lengths
 
@@ -177,42 +216,7 @@ TEST_F(LrAutomaton, StatesOfASmallGrammarAreOnePerRulePosition) {
   EXPECT_EQ(lr_transitions_on(*a.states[0], -1).count, 0u);
   EXPECT_EQ(lr_transitions_on(*a.states[0], 1 << 20).count, 0u);
 
-  // The parse's tables say what the states say: per state and id the moves
-  // with their items' fields, the completed items, the items.
-  ASSERT_EQ(a.parse.states.size(), a.states.size());
-  for (size_t k = 0; k < a.states.size(); ++k) {
-    const lr_state& st = *a.states[k];
-    const lr_parse_state& ps = a.parse.states[k];
-    EXPECT_EQ(ps.number, st.number);
-    EXPECT_EQ(ps.kept_items, st.kept_items);
-    for (size_t i = 0; i < st.items.size(); ++i) EXPECT_EQ(ps.items[i], st.items[i]);
-    ASSERT_EQ(ps.done_count, static_cast<int32_t>(st.completed.size()));
-    for (size_t i = 0; i < st.completed.size(); ++i) {
-      EXPECT_EQ(ps.done[i].index, st.completed[i]->index);
-      EXPECT_EQ(ps.done[i].remaining, st.completed[i]->remaining);
-      EXPECT_EQ(ps.done[i].id, st.completed[i]->category->record.id);
-    }
-    for (int32_t id = -1; id <= st.index_size; ++id) {
-      const lr_transition_range want = lr_transitions_on(st, id);
-      const lr_move_range got = lr_moves_on(ps, id);
-      ASSERT_EQ(static_cast<size_t>(got.end() - got.begin()), want.count) << "state " << k << " id " << id;
-      const lr_transition* const* t = want.begin();
-      for (const lr_move& m : got) {
-        EXPECT_EQ(got.category, (*t)->category);
-        const lr_item& from = *(*t)->item;
-        EXPECT_EQ(m.target, (*t)->target->number);
-        EXPECT_EQ(m.from_index, from.index);
-        EXPECT_EQ(m.from_remaining, from.remaining);
-        ASSERT_EQ(m.moves, from.goto_item ? 1 : 0);
-        if (from.goto_item) {
-          EXPECT_EQ(m.to_index, from.goto_item->index);
-          EXPECT_EQ(m.to_remaining, from.goto_item->remaining);
-          EXPECT_EQ(m.to_completed, from.goto_item->completed() ? 1 : 0);
-        }
-        ++t;
-      }
-    }
-  }
+  expect_parse_tables(a);
 
   // Rule -> the states holding one of its items, each once.
   const auto states_of = [&](const grammar_rule* r) {
@@ -245,6 +249,40 @@ TEST_F(LrAutomaton, IdsRegisteredAfterTheBuildAreNotIndexed) {
   ASSERT_EQ(gr.category_add("LATER"), 0);
   EXPECT_GE(gr.cat("LATER")->record.id, size);
   EXPECT_EQ(lr_transitions_on(*a.states[0], gr.cat("LATER")->record.id).count, 0u);
+  const lr_move_range none = lr_moves_on(a.parse.states[0], gr.cat("LATER")->record.id);
+  EXPECT_EQ(none.begin(), none.end());
+}
+
+TEST(LrAutomatonIds, IdsPastTheRankRowsAreFoundByTheSearch) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  kb_grammar gr{s, {"NUM", "LOW"}, {}};
+  // Enough categories in between that the later ones pass the rows' width
+  // and share bit positions of the quick test with the early ones.
+  for (int k = 0; k < LR_RANK_IDS + 40; ++k) {
+    category_record rec;
+    const std::string name = "FILL" + std::to_string(k);
+    ASSERT_EQ(category_register(&s, rec, name.c_str(), ""), 0);
+  }
+  for (const char* n : {"HIGH", "S", "X", "Y"}) ASSERT_EQ(gr.category_add(n), 0) << n;
+  //   S -> LOW X | X LOW | Y;  X -> HIGH | HIGH X | LOW HIGH;  Y -> HIGH LOW
+  for (const rule_spec& r : std::vector<rule_spec>{{"S", {"LOW", "X"}},
+                                                   {"S", {"X", "LOW"}},
+                                                   {"S", {"Y"}},
+                                                   {"X", {"HIGH"}},
+                                                   {"X", {"HIGH", "X"}},
+                                                   {"X", {"LOW", "HIGH"}},
+                                                   {"Y", {"HIGH", "LOW"}}})
+    ASSERT_EQ(gr.rule_add(r), 0) << r.category;
+  ASSERT_GE(gr.cat("HIGH")->record.id, LR_RANK_IDS);
+  lr_automaton a;
+  ASSERT_EQ(lr_automaton_build(s, *gr.g, gr.index, *gr.cat("S"), a), 0);
+  ASSERT_FALSE(a.parse.states.empty());
+  EXPECT_EQ(a.parse.states[0].rank_width, LR_RANK_IDS);
+  expect_parse_tables(a);
+  EXPECT_NE(lr_moves_on(a.parse.states[0], gr.cat("HIGH")->record.id).begin(), nullptr);
+  EXPECT_NE(lr_moves_on(a.parse.states[0], gr.cat("LOW")->record.id).begin(), nullptr);
+  lr_automaton_free(a);
 }
 
 // ---------------------------------------------------------------------------

@@ -347,6 +347,10 @@ void parse_states_build(lr_automaton& a) {
     for (const lr_item* it : st->completed) ps.done.push_back({it->index, it->remaining, it->category->record.id});
     ps.items.insert(ps.items.end(), st->items.begin(), st->items.end());
   }
+  int32_t width = 0;
+  for (const lr_move_group& g : ps.groups) width = std::max(width, g.id + 1);
+  width = std::min(width, LR_RANK_IDS);
+  ps.ranks.assign(a.states.size() * static_cast<size_t>(width), 0);
   size_t move_at = 0;
   for (size_t i = 0; i < a.states.size(); ++i) {
     const lr_state& st = *a.states[i];
@@ -354,9 +358,15 @@ void parse_states_build(lr_automaton& a) {
     p.bits = st.index_bits;
     p.groups = ps.groups.data() + starts[i].groups;
     p.group_count = static_cast<int32_t>(st.index_keys.size());
+    uint8_t* rank = ps.ranks.data() + i * static_cast<size_t>(width);
+    p.rank = rank;
+    p.rank_width = width;
     for (int32_t g = 0; g < p.group_count; ++g) {
-      ps.groups[starts[i].groups + static_cast<size_t>(g)].first = ps.moves.data() + move_at;
-      move_at += static_cast<size_t>(ps.groups[starts[i].groups + static_cast<size_t>(g)].count);
+      lr_move_group& group = ps.groups[starts[i].groups + static_cast<size_t>(g)];
+      group.first = ps.moves.data() + move_at;
+      move_at += static_cast<size_t>(group.count);
+      // Ids are sorted, so every group below the width has an index below it.
+      if (group.id < width) rank[group.id] = static_cast<uint8_t>(g + 1);
     }
     p.done = ps.done.data() + starts[i].done;
     p.done_count = static_cast<int32_t>(st.completed.size());

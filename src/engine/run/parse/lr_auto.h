@@ -145,11 +145,18 @@ struct lr_move_range {
   const lr_move* end() const { return last; }
 };
 
+// Ids below this many find their group through a state's rank row;
+// larger ones (rare: category ids are small and dense) search the groups.
+constexpr int32_t LR_RANK_IDS = 255;
+
 struct lr_parse_state {
   uint64_t bits = 0;  // as lr_state::index_bits
   const lr_move_group* groups = nullptr;  // by id
   const lr_done* done = nullptr;          // in item order
   const lr_item* const* items = nullptr;  // in order
+  // Per id below rank_width: 1 + the index of its group, 0 for none.
+  const uint8_t* rank = nullptr;
+  int32_t rank_width = 0;
   int32_t group_count = 0;
   int32_t done_count = 0;
   int32_t kept_items = 1;
@@ -162,6 +169,9 @@ struct lr_parse_states {
   std::vector<lr_move> moves;
   std::vector<lr_done> done;
   std::vector<const lr_item*> items;
+  // The states' rank rows, rank_width bytes each: the largest id any state
+  // moves on, plus 1, at most LR_RANK_IDS.
+  std::vector<uint8_t> ranks;
 };
 
 struct lr_automaton {
@@ -206,16 +216,26 @@ inline lr_transition_range lr_transitions_on(const lr_state& st, int32_t id) {
   if (id < 0 || !((st.index_bits >> (id & 63)) & 1)) return lr_transition_range{};
   return lr_transitions_find(st, id);
 }
+// lr_moves_on for an id of at least 0 whose bit is set in st.bits.
+inline lr_move_range lr_moves_on_marked(const lr_parse_state& st, int32_t id) {
+  const lr_move_group* g = nullptr;
+  if (id < st.rank_width) {
+    const uint8_t k = st.rank[id];
+    if (!k) return lr_move_range{};
+    g = st.groups + (k - 1);
+  } else {
+    const lr_move_group* end = st.groups + st.group_count;
+    for (g = st.groups; g != end && g->id < id; ++g) {
+    }
+    if (g == end || g->id != id) return lr_move_range{};
+  }
+  return lr_move_range{g->first, g->first + g->count, g->category};
+}
 // The moves of a state on category id; empty for an id that is not
 // indexed.
 inline lr_move_range lr_moves_on(const lr_parse_state& st, int32_t id) {
   if (id < 0 || !((st.bits >> (id & 63)) & 1)) return lr_move_range{};
-  const lr_move_group* g = st.groups;
-  const lr_move_group* end = g + st.group_count;
-  for (; g != end && g->id < id; ++g) {
-  }
-  if (g == end || g->id != id) return lr_move_range{};
-  return lr_move_range{g->first, g->first + g->count, g->category};
+  return lr_moves_on_marked(st, id);
 }
 // The states registered under a rule; none when it has none.
 const std::vector<lr_state*>* lr_rule_states(const lr_automaton& a, const grammar_rule* rule);

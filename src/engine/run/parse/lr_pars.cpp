@@ -208,6 +208,12 @@ int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {
     if (int rc = lr_list_push(m, e->derivations, d)) return rc;
   }
   if (int rc = lr_list_push(m, f->nodes, n)) return rc;
+  auto* bits =
+      static_cast<uint64_t*>(arena_alloc(&m, sizeof(uint64_t) * (static_cast<size_t>(f->nodes.capacity) + 1), &status));
+  if (!bits) return status;
+  bits[0] = n->state->bits;
+  bits[1] = ~uint64_t{0};
+  f->bits = bits;
   *table = t.release();
   return 0;
 }

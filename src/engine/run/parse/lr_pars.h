@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "engine/core/hash.h"
@@ -84,7 +85,8 @@ struct lr_derivation {
   uint32_t child_count : 30;  // derivations or word leaves, in rule order
   uint32_t expanded : 1;      // its reduction is done
   uint32_t dropped : 1;       // a duplicate of one its entry held already
-  lr_derivation() : child_count(0), expanded(0), dropped(0) {}
+  // All zero, the count and flags as one word (a parse makes many).
+  lr_derivation() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
   // The children are stored right after it (its block holds both).
   lr_derivation** children() { return reinterpret_cast<lr_derivation**>(this + 1); }
   lr_derivation* const* children() const { return reinterpret_cast<lr_derivation* const*>(this + 1); }
@@ -110,6 +112,11 @@ struct lr_entry {
   uint8_t completed = 0;
   uint8_t live = 0;
   uint8_t changed = 0;
+  // One zero fill (a parse makes many), then the start that says none.
+  lr_entry() {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    short_start = -1;
+  }
 };
 static_assert(sizeof(void*) != 8 || sizeof(lr_entry) == 48, "lr_entry grew");
 
@@ -141,6 +148,10 @@ inline lr_node* lr_entry_node(lr_entry& e) {
 struct lr_frontier {
   int32_t position = 0;
   lr_list<lr_node> nodes;
+  // Per node, its state's id bits (lr_parse_state::bits), then all bits
+  // set as the end's mark; room for one more than nodes has.  A walk for an
+  // id passes over most nodes without reading them.
+  uint64_t* bits = nullptr;
 };
 
 // The initial frontier: position 0, one node of state 0 with every item

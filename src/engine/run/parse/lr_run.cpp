@@ -56,6 +56,8 @@ struct word_leaf {
 
 // Pieces of a run are cut from chunks of this size taken from the arena.
 constexpr size_t LR_CHUNK = 16384;
+// Nodes a frontier has room for before its list grows.
+constexpr size_t LR_FRONTIER_ROOM = 32;
 
 struct lr_run_state {
   zx_session_info_& s;
@@ -63,32 +65,36 @@ struct lr_run_state {
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
-  char* chunk = nullptr;  // the rest of the current chunk
-  size_t chunk_left = 0;
+  char* chunk = nullptr;  // the rest of the current chunk, up to chunk_end
+  char* chunk_end = nullptr;
   uint64_t stamp = 0;  // the frontier being built, in the node index
   uint64_t seed_stamp = 0;  // the frontier whose seed seed_list holds
   lr_derivation** seed_list = nullptr;
   const lr_parse_state* parse_states = nullptr;  // the automaton's, by number
+  lr_node_slot* slots = nullptr;                 // st's node index
 
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
   void* take(size_t size, int* status) {
     size = (size + 7) & ~size_t{7};
-    if (size > chunk_left) {
-      if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
-      void* c = arena_alloc(&mem, LR_CHUNK, status);
-      if (!c) return nullptr;
-      chunk = static_cast<char*>(c);
-      chunk_left = LR_CHUNK;
-    }
-    void* p = chunk;
-    chunk += size;
-    chunk_left -= size;
+    char* p = chunk;
+    if (size > static_cast<size_t>(chunk_end - p)) return take_chunk(size, status);
+    chunk = p + size;
     return p;
+  }
+  // A piece past the current chunk: a large one on its own, else from a
+  // new chunk.
+  [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
+    if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
+    void* c = arena_alloc(&mem, LR_CHUNK, status);
+    if (!c) return nullptr;
+    chunk = static_cast<char*>(c) + size;
+    chunk_end = static_cast<char*>(c) + LR_CHUNK;
+    return c;
   }
 
   template <class T>
-  int list_push(lr_list<T>& l, T* p) {
+  [[gnu::always_inline]] int list_push(lr_list<T>& l, T* p) {
     if (l.count == l.capacity) {
       const int32_t grown = l.capacity < 2 ? 2 : l.capacity * 2;
       int status = 0;
@@ -100,6 +106,28 @@ struct lr_run_state {
       l.capacity = grown;
     }
     l.items[l.count++] = p;
+    return 0;
+  }
+
+  // Room for count nodes (at least one) in the frontier, which holds
+  // nodes.count.
+  int nodes_reserve(lr_frontier& f, int32_t count) {
+    if (count <= f.nodes.capacity) return 0;
+    int status = 0;
+    void* raw = take(sizeof(void*) * static_cast<size_t>(count), &status);
+    if (!raw) return status;
+    void* raw_bits = take(sizeof(uint64_t) * (static_cast<size_t>(count) + 1), &status);
+    if (!raw_bits) return status;
+    auto** items = static_cast<lr_node**>(raw);
+    auto* bits = static_cast<uint64_t*>(raw_bits);
+    if (f.nodes.count) {
+      std::memcpy(items, f.nodes.items, sizeof(void*) * static_cast<size_t>(f.nodes.count));
+      std::memcpy(bits, f.bits, sizeof(uint64_t) * static_cast<size_t>(f.nodes.count));
+    }
+    bits[f.nodes.count] = ~uint64_t{0};
+    f.nodes.items = items;
+    f.nodes.capacity = count;
+    f.bits = bits;
     return 0;
   }
 
@@ -183,7 +211,7 @@ struct lr_run_state {
   }
 
   // Appends d to e's list and remembers it when it has at most one child.
-  int push(lr_entry& e, lr_derivation* d) {
+  [[gnu::always_inline]] int push(lr_entry& e, lr_derivation* d) {
     d->owner = &e;
     if (int rc = list_push(e.derivations, d)) return rc;
     if (d->child_count <= 1) {
@@ -212,7 +240,7 @@ struct lr_run_state {
 
   // Attaches d to the entry unless it holds an equal one (d is then
   // dropped).  202 when a distinct one finds the entry full.
-  int attach(lr_entry& e, lr_derivation* d, bool* attached) {
+  [[gnu::always_inline]] int attach(lr_entry& e, lr_derivation* d, bool* attached) {
     *attached = false;
 #ifdef LR_VERIFY_DUPS
     bool slow = false;
@@ -298,12 +326,17 @@ struct lr_run_state {
 
   // Into the frontier: merged into its node of the same state, else
   // appended as new, its derivations made findable.
-  int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
+  [[gnu::always_inline]] int frontier_node_add(lr_frontier& q, lr_node* m, bool* change) {
     if (lr_node* same = node_of(q, m->state->number)) return node_merge(*same, *m, change);
     m->fresh = 1;
     *change = true;
-    st.node_slots[m->state->number] = lr_node_slot{stamp, m};
-    return list_push(q.nodes, m);
+    slots[m->state->number] = lr_node_slot{stamp, m};
+    if (q.nodes.count == q.nodes.capacity)
+      if (int rc = nodes_reserve(q, q.nodes.capacity < 2 ? 2 : q.nodes.capacity * 2)) return rc;
+    q.bits[q.nodes.count] = m->state->bits;
+    q.bits[q.nodes.count + 1] = ~uint64_t{0};
+    q.nodes.items[q.nodes.count++] = m;
+    return 0;
   }
 
   // The leaf of a word entry, made at its first use in the run: its
@@ -328,7 +361,7 @@ struct lr_run_state {
 
   // The node of the state in q (always the frontier being built), or null.
   lr_node* node_of(const lr_frontier&, int32_t state) const {
-    const lr_node_slot& slot = st.node_slots[state];
+    const lr_node_slot& slot = slots[state];
     return slot.stamp == stamp ? slot.node : nullptr;
   }
 
@@ -365,10 +398,21 @@ struct lr_run_state {
   // nodes' predictions all equal to the first one's.)
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
-    lr_list<lr_node> made;
-    for (int32_t i = 0; i < p.nodes.count; ++i) {
-      const lr_node& from = *p.nodes.items[i];
-      const lr_move_range moves = lr_moves_on(*from.state, id);
+    // Nodes made while p is q, added once p has been read: seldom more
+    // than a few.
+    lr_node* made_room[8];
+    lr_list<lr_node> made{made_room, 0, 8};
+    if (id < 0) return 0;  // no state moves on it
+    // p does not change here (when p is q, the nodes made wait in made).
+    const uint64_t bit = uint64_t{1} << (id & 63);
+    const uint64_t* const bits = p.bits;
+    lr_node* const* const nodes = p.nodes.items;
+    const int32_t count = p.nodes.count;
+    for (int32_t i = 0;; ++i) {
+      while (!(bits[i] & bit)) ++i;  // the mark after the last node stops it
+      if (i >= count) break;
+      const lr_node& from = *nodes[i];
+      const lr_move_range moves = lr_moves_on_marked(*from.state, id);
       for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
         if (!d && t->to_remaining > n - q.position + 1) continue;
@@ -433,7 +477,7 @@ struct lr_run_state {
 
   // A made node's predictions that fit the words left, then the node into
   // q.
-  int node_enter(lr_frontier& q, lr_node* m, bool* change) {
+  [[gnu::always_inline]] int node_enter(lr_frontier& q, lr_node* m, bool* change) {
     if (int rc = seeds_get(q, &m->seeds)) return rc;
     m->fits = n - q.position;
     const lr_parse_state& ps = *m->state;
@@ -709,7 +753,10 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
   run.parse_states = lp->automaton.parse.states.data();
+  const int32_t node_room =
+      static_cast<int32_t>(std::clamp<size_t>(lp->automaton.parse.states.size(), 1, LR_FRONTIER_ROOM));
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
+  run.slots = st->node_slots;
   // The run's frontiers and their list, in one piece.
   const size_t n = static_cast<size_t>(run.n);
   int status = 0;
@@ -722,6 +769,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   for (int32_t w = first; w <= last; ++w) {
     lr_frontier* f = new (&made[w - first]) lr_frontier();
     f->position = w - first + 1;
+    // A frontier holds one node per state at most, often tens: room for
+    // them up front instead of growing from two.
+    if (int rc = run.nodes_reserve(*f, node_room)) return rc;
     run.stamp = ++st->node_stamp;
     const word_cat_list* list = words.lists[w];
     bool change = false;
