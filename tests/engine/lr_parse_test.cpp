@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine/core/sess.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/library/grammar/gram_reg.h"
+#include "engine/library/vocabulary/vocb_find.h"
 #include "engine/locale/zem.h"
 #include "engine/run/morph/morph_cats.h"
 #include "engine/run/parse/lr_pars.h"
@@ -278,6 +280,97 @@ TEST(LrParse, ScoresSaturateStepByStepWithExtremeValues) {
     EXPECT_EQ(sol.levels[1].rule_count, 3) << r.what;
     const int64_t score = int64_t{r.words} + solution_level_term(sol, 2);
     EXPECT_EQ(sol.score, std::clamp<int64_t>(score, MIN, MAX)) << r.what;
+  }
+}
+
+// Scoring hand-made trees against the plain definition: sums saturated
+// step by step depth first, then the general level term.  Trees up to six
+// levels deep, wide ones, priorities and likelihoods from small to the
+// int32 extremes, every level count.
+struct made_tree {
+  std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  std::vector<std::unique_ptr<lr_item>> items;
+  std::vector<std::unique_ptr<lr_entry>> entries;
+  std::vector<std::unique_ptr<zx::cat_like>> leaves;
+  std::mt19937& rng;
+  explicit made_tree(std::mt19937& r) : rng(r) {}
+
+  int32_t pick(const std::vector<int32_t>& edges, int32_t plain) {
+    return rng() % 6 == 0 ? edges[rng() % edges.size()] : static_cast<int32_t>(rng() % static_cast<uint32_t>(plain));
+  }
+  lr_derivation* make(int32_t depth, int32_t depth_max, const std::vector<int32_t>& priorities,
+                      const std::vector<int32_t>& likelihoods) {
+    // Now and then a root of more rules below it than the quick sums take.
+    const bool wide = depth == 0 && rng() % 16 == 0;
+    const uint32_t count = wide ? 129 + rng() % 3 : 1 + rng() % 3;
+    blocks.emplace_back(new uint64_t[(sizeof(lr_derivation) + sizeof(void*) * count) / 8]());
+    auto* d = new (blocks.back().get()) lr_derivation();
+    items.emplace_back(new lr_item());
+    items.back()->priority = pick(priorities, 100);
+    entries.emplace_back(new lr_entry());
+    entries.back()->item = items.back().get();
+    d->owner = entries.back().get();
+    d->child_count = count;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (wide || (depth + 1 < depth_max && rng() % 2 == 0)) {
+        d->children()[k] = make(depth + 1, wide ? depth + 2 : depth_max, priorities, likelihoods);
+        continue;
+      }
+      leaves.emplace_back(new zx::cat_like());
+      leaves.back()->likelihood = pick(likelihoods, 100);
+      blocks.emplace_back(new uint64_t[sizeof(lr_derivation) / 8]());
+      auto* leaf = new (blocks.back().get()) lr_derivation();
+      leaf->leaf = leaves.back().get();
+      d->children()[k] = leaf;
+    }
+    return d;
+  }
+};
+
+int32_t add_saturated(int32_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+void plain_score(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
+  if (level < levels) {
+    sol.levels[level].priority_sum = add_saturated(sol.levels[level].priority_sum, d.owner->item->priority);
+    sol.levels[level].rule_count = add_saturated(sol.levels[level].rule_count, 1);
+  }
+  for (uint32_t k = 0; k < d.child_count; ++k) {
+    const lr_derivation& c = *d.children()[k];
+    if (c.leaf)
+      sol.score = add_saturated(sol.score, int64_t{10} * c.leaf->likelihood);
+    else
+      plain_score(sol, c, level + 1, levels);
+  }
+}
+
+TEST(LrParse, ScoresOfMadeTreesFollowThePlainDefinition) {
+  const std::vector<int32_t> priorities = {0,        1,        2684354,  2684355,  26843545, 214748364,
+                                           INT32_MAX, INT32_MAX - 1, -1,    INT32_MIN};
+  const std::vector<int32_t> likelihoods = {0, 1, 1000000, 300000000, INT32_MAX, -1, -300000000, INT32_MIN};
+  const std::vector<int32_t> small = {0, 1, 99, 100, 1000};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 4000; ++round) {
+    made_tree t(rng);
+    const bool plain = round % 2 == 0;  // only small values: the common way
+    const int32_t depth_max = 1 + static_cast<int32_t>(rng() % 6);
+    lr_derivation* root = t.make(0, depth_max, plain ? small : priorities, plain ? small : likelihoods);
+    for (int32_t levels = 0; levels <= SOLUTION_LEVELS_MAX + 1; ++levels) {
+      parse_solution got;
+      got.tree = root;
+      got.score = 12345;
+      lr_solution_score(got, levels);
+      parse_solution want;
+      const int32_t n = std::min(levels, SOLUTION_LEVELS_MAX);
+      plain_score(want, *root, 0, n);
+      want.score = add_saturated(want.score, solution_level_term(want, n));
+      ASSERT_EQ(got.score, want.score) << "round " << round << " levels " << levels;
+      for (int32_t l = 0; l < n; ++l) {
+        ASSERT_EQ(got.levels[l].priority_sum, want.levels[l].priority_sum) << round << " level " << l;
+        ASSERT_EQ(got.levels[l].rule_count, want.levels[l].rule_count) << round << " level " << l;
+      }
+    }
   }
 }
 

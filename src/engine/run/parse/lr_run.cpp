@@ -626,18 +626,67 @@ template <int32_t L>
   }
 }
 
-// The sums the common way: with no priority and no likelihood below 0
-// every sum only grows, so plain sums saturated at the end are what
-// saturating each step gives, in any order.  False (nothing written) for
-// a deeper tree, a negative value or a level's sum that could leave the
-// int32 range.
+// Reciprocals for the level term's divisions: floor(x / d) is
+// (x RECIPROCALS_35[d]) >> 35 for x < 2^28 and 1 <= d <= 128 (the error
+// x (M - 2^35 / d) / 2^35 stays below 1 / 128 <= 1 / d); 0 for d = 0, so
+// an empty level's quotient is 0.  The weighted sum's division by
+// n (n - 1) / 2 <= 45 uses 2^41 for sums below 2^35.
+constexpr int32_t QUICK_RULES_MAX = 128;
+constexpr uint64_t QUICK_SUM_LIMIT = uint64_t{1} << 28;
+struct level_tables {
+  uint64_t rule_reciprocal[QUICK_RULES_MAX + 1] = {};
+  uint64_t total_reciprocal[SOLUTION_LEVELS_MAX + 1] = {};
+  // Per level count n: the weights n - i of the levels summed in line (0
+  // past n) and the 500 x weight of every level below them.
+  uint32_t weight[SOLUTION_LEVELS_MAX + 1][LEVELS_IN_LINE] = {};
+  uint32_t rest[SOLUTION_LEVELS_MAX + 1] = {};
+  constexpr level_tables() {
+    for (int32_t d = 1; d <= QUICK_RULES_MAX; ++d)
+      rule_reciprocal[d] = (uint64_t{1} << 35) / static_cast<uint64_t>(d) + 1;
+    for (int32_t n = 0; n <= SOLUTION_LEVELS_MAX; ++n) {
+      const int32_t d = n * (n - 1) / 2;
+      total_reciprocal[n] = d ? (uint64_t{1} << 41) / static_cast<uint64_t>(d) + 1 : 0;
+      for (int32_t i = 0; i < n; ++i) {
+        if (i < LEVELS_IN_LINE)
+          weight[n][i] = static_cast<uint32_t>(n - i);
+        else
+          rest[n] += 500u * static_cast<uint32_t>(n - i);
+      }
+    }
+  }
+};
+constexpr level_tables LEVEL_TABLES;
+
+// The level term of the summed levels (every deeper one empty) without a
+// branch on the sums: each level's quotient by its reciprocal, 500 where it
+// is empty.  Needs every priority sum x 10 below 2^28 and every rule count
+// at most 128.  (Level 0 holds the root alone.)
+[[gnu::always_inline]] inline int32_t level_term_of(const plain_sums& t, int32_t n) {
+  const auto& w = LEVEL_TABLES.weight[n];
+  const auto quotient = [&](int32_t l) {
+    const uint64_t q = (uint64_t{10} * static_cast<uint64_t>(t.priority[l]) *
+                        LEVEL_TABLES.rule_reciprocal[t.rules[l]]) >> 35;
+    return q + (t.rules[l] == 0 ? 500u : 0u);
+  };
+  const uint64_t total = w[0] * (uint64_t{10} * static_cast<uint64_t>(t.priority[0])) + w[1] * quotient(1) +
+                         w[2] * quotient(2) + w[3] * quotient(3) + LEVEL_TABLES.rest[n];
+  const uint64_t mean = static_cast<uint64_t>(
+      (static_cast<unsigned __int128>(total) * LEVEL_TABLES.total_reciprocal[n]) >> 41);
+  return static_cast<int32_t>(mean * 3 / 2);
+}
+
+// The score and levels the common way: with no priority and no likelihood
+// below 0 every sum only grows, so plain sums saturated at the end are
+// what saturating each step gives, in any order.  False (nothing written)
+// for a deeper tree, a negative value or a level's sum that could leave
+// the int32 range.
 bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) {
   plain_sums t;
   sums_at<0>(t, root);
   // A level's sum is at most nodes x the greatest priority <= nodes x
   // priority_bits.
-  if (t.deep || (t.priority_bits | t.bits) < 0 || t.nodes > uint64_t{INT32_MAX} ||
-      t.nodes * static_cast<uint64_t>(t.priority_bits) > uint64_t{INT32_MAX})
+  const uint64_t bound = t.nodes * static_cast<uint64_t>(t.priority_bits);
+  if (t.deep || (t.priority_bits | t.bits) < 0 || t.nodes > uint64_t{INT32_MAX} || bound > uint64_t{INT32_MAX})
     return false;
   // (Constant indexes: t stays in registers.)
   static_assert(LEVELS_IN_LINE == 4, "one line per level");
@@ -656,7 +705,12 @@ bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) 
   } else {
     for (int32_t l = 0; l < levels; ++l) sol.levels[l] = top[l];
   }
-  sol.score = saturate(t.score);
+  const int32_t words = saturate(t.score);
+  // Every priority sum is at least 0 here.
+  const int32_t term = t.nodes <= uint64_t{QUICK_RULES_MAX} && bound * 10 < QUICK_SUM_LIMIT
+                           ? level_term_of(t, levels)
+                           : solution_level_term_nonnegative(sol, levels);
+  sol.score = saturate(int64_t{words} + term);
   return true;
 }
 
@@ -794,11 +848,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
 void lr_solution_score(parse_solution& sol, int32_t levels) {
   levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
   const auto* root = static_cast<const lr_derivation*>(sol.tree);
-  if (root && !root->leaf && score_sums(sol, *root, levels)) {
-    // Every priority sum is at least 0 here.
-    sol.score = saturate(int64_t{sol.score} + solution_level_term_nonnegative(sol, levels));
-    return;
-  }
+  if (root && !root->leaf && score_sums(sol, *root, levels)) return;
   sol.score = 0;
   for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
   if (root && root->leaf)
