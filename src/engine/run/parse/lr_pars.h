@@ -138,6 +138,7 @@ struct lr_node {
   int32_t fits = 0;
 };
 static_assert(sizeof(lr_node) % alignof(lr_entry) == 0, "entries follow their node");
+static_assert(offsetof(lr_node, changed) == offsetof(lr_node, fresh) + 1, "reduce reads both marks at once");
 
 // The node whose entry e is (e in a run's or the initial frontier's node).
 inline lr_node* lr_entry_node(lr_entry& e) {

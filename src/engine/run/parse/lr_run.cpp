@@ -498,11 +498,13 @@ struct lr_run_state {
   // The parents of an expanded twin (same entry and start) rebuilt over x,
   // in the order they were made.
   int share(lr_derivation& twin, lr_derivation& x, bool* change) {
-    const lr_derivation* last = twin.parents;
-    for (const lr_derivation* pp = last ? last->next_parent : nullptr; pp;
-         pp = pp == last ? nullptr : pp->next_parent)
+    // (share_one adds to x's ring only: the twin's stays as it is.)
+    const lr_derivation* const last = twin.parents;
+    if (!last) return 0;
+    for (const lr_derivation* pp = last->next_parent;; pp = pp->next_parent) {
       if (int rc = share_one(*pp, twin, x, change)) return rc;
-    return 0;
+      if (pp == last) return 0;
+    }
   }
 
   int share_one(const lr_derivation& p, const lr_derivation& twin, lr_derivation& x, bool* change) {
@@ -535,9 +537,11 @@ struct lr_run_state {
     *change = false;
     for (int32_t i = 0; i < f.nodes.count; ++i) {
       lr_node& node = *f.nodes.items[i];
-      if (!node.fresh && !node.changed) continue;
-      node.fresh = 0;
-      node.changed = 0;
+      // fresh and changed side by side: one test, one store.
+      uint16_t marks;
+      std::memcpy(&marks, &node.fresh, sizeof marks);
+      if (!marks) continue;
+      std::memset(&node.fresh, 0, sizeof marks);
       const lr_parse_state& ps = *node.state;
       lr_entry* const entries = node.entries;
       const lr_done* const done_end = ps.done + ps.done_count;
