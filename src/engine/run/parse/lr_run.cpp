@@ -365,44 +365,63 @@ struct lr_run_state {
     return slot.stamp == stamp ? slot.node : nullptr;
   }
 
-  // x moved over the category into the kernel entry: over the word entry
-  // e of word p.position (d none), or over d.
-  int extend(lr_entry& kernel, const lr_derivation& x, const lr_frontier& p, const grammar_category& over,
-             const cat_like* e, word_leaf* leaf, lr_derivation* d, lr_derivation** out) {
+  // x moved over child (a word leaf, or a derivation just reduced when
+  // Reduced) into the kernel entry.
+  template <bool Reduced>
+  [[gnu::always_inline]] int extend(lr_entry& kernel, const lr_derivation& x, lr_derivation* child,
+                                    lr_derivation** out) {
     const int32_t count = x.child_count;
     lr_derivation* y = nullptr;
     if (int rc = derivation_new(&kernel, count + 1, &y)) return rc;
     y->start = x.start;
     y->first_word = x.first_word;
-    lr_derivation* child = d;
-    if (!d) {
-      if (int rc = leaf_get(*e, over, p.position, *leaf)) return rc;
-      child = leaf->node;
-    }
     y->end_word = child->end_word;
     children_copy(y->children(), x.children(), count);
     y->children()[count] = child;
     y->child_count = count + 1;
-    if (d) parent_add(*d, y);
+    if (Reduced) parent_add(*child, y);
     *out = y;
     return 0;
   }
 
-  // Moves the nodes of p over a category into q.  Mode 0 (d none): over
-  // the word entry e of word p.position; mode 1: over the category of d,
-  // just reduced.  A move into a state q holds already goes straight into
-  // that node's kernel entry (its predictions are there); otherwise a node
-  // is made and added at once, or, when p is q, once all of p has been
-  // read.  (Adding at once gives what adding later and merging the nodes of
-  // one state would: the same derivations in the same order, the later
-  // nodes' predictions all equal to the first one's.)
+  // push for y = x extended by a child whose key is key: y is short when x
+  // had no child.
+  [[gnu::always_inline]] int push_extended(lr_entry& e, lr_derivation* y, int32_t x_count, const void* key) {
+    if (int rc = list_push(e.derivations, y)) return rc;
+    const bool short_one = x_count == 0;
+    e.short_key = short_one ? key : e.short_key;
+    e.short_start = short_one ? y->start : e.short_start;
+    return 0;
+  }
+
+  // Moves the nodes of p over a category into q: over the word entry e of
+  // word p.position (d none), or over the category of d, just reduced.
   int shift(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
             lr_frontier& q, bool* change) {
+    if (d) return shift_over<true>(p, id, nullptr, nullptr, d, q, change);
+    return shift_over<false>(p, id, e, leaf, nullptr, q, change);
+  }
+
+  // A move into a state q holds already goes straight into that node's
+  // kernel entry (its predictions are there); otherwise a node is made and
+  // added at once, or, when p is q, once all of p has been read.  (Adding
+  // at once gives what adding later and merging the nodes of one state
+  // would: the same derivations in the same order, the later nodes'
+  // predictions all equal to the first one's.)  The two kinds of move are
+  // separate functions, so their branches do not share predictions.
+  template <bool Reduced>
+  int shift_over(const lr_frontier& p, int32_t id, const cat_like* e, word_leaf* leaf, lr_derivation* d,
+                 lr_frontier& q, bool* change) {
     // Nodes made while p is q, added once p has been read: seldom more
     // than a few.
     lr_node* made_room[8];
     lr_list<lr_node> made{made_room, 0, 8};
     if (id < 0) return 0;  // no state moves on it
+    // The child every move takes (a word's leaf is made at its first
+    // move), its key for the duplicate test, and the words left after it.
+    lr_derivation* child = d;
+    const void* key = d;
+    const int32_t words_left = n - q.position + 1;
     // p does not change here (when p is q, the nodes made wait in made).
     const uint64_t bit = uint64_t{1} << (id & 63);
     const uint64_t* const bits = p.bits;
@@ -413,9 +432,14 @@ struct lr_run_state {
       if (i >= count) break;
       const lr_node& from = *nodes[i];
       const lr_move_range moves = lr_moves_on_marked(*from.state, id);
+      if (!Reduced && !child) {
+        if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
+        child = leaf->node;
+        key = child->leaf;
+      }
       for (const lr_move* t = moves.first; t != moves.last; ++t) {
         if (!t->moves) continue;
-        if (!d && t->to_remaining > n - q.position + 1) continue;
+        if (!Reduced && t->to_remaining > words_left) continue;
         // (A moving item is not completed: past the kernel, it is seeded.)
         lr_list<lr_derivation> src;
         if (t->from_index > 0 && from.seeds) {
@@ -430,22 +454,20 @@ struct lr_run_state {
           lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
             const lr_derivation& x = *src.items[k];
-            if (x.leaf || x.dropped) continue;
+            if (x.dropped) continue;  // (word leaves are never held)
             // One that attach would drop as equal to the entry's last short
-            // derivation is not made.
-            if (!x.child_count && kernel.short_start == x.start) {
-              if (!d)
-                if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
-              if (kernel.short_key == (d ? child_key(d) : child_key(leaf->node))) continue;
-            }
+            // derivation is not made; no other can be equal (holds_equal).
+            if (!x.child_count && kernel.short_start == x.start && kernel.short_key == key) continue;
+            if (kernel.derivations.count >= limit) return W_ABANDONED;
             lr_derivation* y = nullptr;
-            if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
-            bool attached = false;
-            if (int rc = attach(kernel, y, &attached)) return rc;
-            if (attached) {
-              into->changed = 1;
-              *change = true;
-            }
+            if (int rc = extend<Reduced>(kernel, x, child, &y)) return rc;
+#ifdef LR_VERIFY_DUPS
+            for (int32_t j = 0; j < kernel.derivations.count; ++j)
+              if (equal(*kernel.derivations.items[j], *y)) std::abort();
+#endif
+            if (int rc = push_extended(kernel, y, x.child_count, key)) return rc;
+            into->changed = 1;
+            *change = true;
           }
           continue;
         }
@@ -457,10 +479,10 @@ struct lr_run_state {
         kernel.completed = t->to_completed;
         for (int32_t k = 0; k < src.count; ++k) {
           const lr_derivation& x = *src.items[k];
-          if (x.leaf || x.dropped) continue;
+          if (x.dropped) continue;
           lr_derivation* y = nullptr;
-          if (int rc = extend(kernel, x, p, *moves.category, e, leaf, d, &y)) return rc;
-          if (int rc = push(kernel, y)) return rc;
+          if (int rc = extend<Reduced>(kernel, x, child, &y)) return rc;
+          if (int rc = push_extended(kernel, y, x.child_count, key)) return rc;
         }
         if (!kernel.derivations.count) continue;
         if (&p != &q) {
