@@ -206,6 +206,33 @@ TEST(LrParse, EdgeCases) {
   }
 }
 
+// A word's category that no state moves on, though its id falls on the
+// same quick-test bit as one that moves: it adds nothing, and the word's
+// other category parses as alone.
+TEST(LrParse, ACategoryAliasingAMovingOneAddsNothing) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  std::vector<std::string> cats{"S", "A", "B"};
+  for (int k = 0; k < 140; ++k) cats.push_back("F" + std::to_string(k));
+  built_grammar gr(s, "lr", cats, {{"S", 50, {"A", "B"}}});
+  const int32_t a = gr.cat("A")->record.id;
+  std::string alias;
+  for (int k = 0; k < 140 && alias.empty(); ++k) {
+    const int32_t id = gr.cat("F" + std::to_string(k))->record.id;
+    if (id != a && (id & 63) == (a & 63)) alias = "F" + std::to_string(k);
+  }
+  ASSERT_FALSE(alias.empty());
+  analysed w(s, *gr.g, {{{alias, 70}, {"A", 70}}, {{"B", 90}}});
+  int compared = 0;
+  EXPECT_EQ(compare(s, gr, "S", w, 0, 1, 6, &compared), "");
+  parser lr(s, PARSER_LR, gr.index, gr.at("S"));
+  solutions out;
+  ASSERT_EQ(lr.run(w, out), 0);
+  ASSERT_EQ(out.count(), 1);
+  const std::string tree = tree_text(*out.at(0));
+  EXPECT_EQ(tree.substr(tree.find(' ')), " A@0:70 B@1:90)") << tree;
+}
+
 // S -> X B 80; X -> A 60; words A 70, B 90; three levels: words 1600;
 // level pairs {80, 1}, {60, 1}, {0, 0} weigh 3 x 800 + 2 x 600 + 500 =
 // 4100, / 3 = 1366, x 1.5 = 2049.

@@ -432,6 +432,8 @@ struct lr_run_state {
       if (i >= count) break;
       const lr_node& from = *nodes[i];
       const lr_move_range moves = lr_moves_on_marked(*from.state, id);
+      // (The quick bit may stand for another id: then nothing moves.)
+      if (moves.first == moves.last) continue;
       if (!Reduced && !child) {
         if (int rc = leaf_get(*e, *moves.category, p.position, *leaf)) return rc;
         child = leaf->node;
