@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -107,38 +105,6 @@ TEST(ParseSolution, LevelTermIsTheWeightedMeanOverTheLevelsTimesOneAndAHalf) {
     for (size_t i = 0; i < r.pairs.size(); ++i) sol.levels[i] = r.pairs[i];
     solution_score_add(sol, r.levels);
     EXPECT_EQ(sol.score, 40 + r.term) << "levels " << r.levels;
-  }
-}
-
-// The division-free form agrees with the general one on every pair it
-// takes, and hands the rest (negative sums, large sums or counts) to it.
-TEST(ParseSolution, LevelTermWithoutDivisionsAgreesWithTheGeneralForm) {
-  constexpr int32_t MAX = INT32_MAX, MIN = INT32_MIN;
-  const int32_t sums[] = {0, 1, 9, 10, 50, 90, 99, 429496728, 429496729, 429496730, MAX, -1, MIN};
-  const int32_t counts[] = {0, 1, 2, 3, 7, 45, 63, 64, 65, MAX, -1};
-  std::mt19937 rng(85);
-  auto pick = [&](const auto& from) { return from[rng() % (sizeof(from) / sizeof(from[0]))]; };
-  for (int round = 0; round < 20000; ++round) {
-    parse_solution sol;
-    const int32_t levels = static_cast<int32_t>(rng() % 13);
-    for (level_pair& l : sol.levels) {
-      // Mostly sums and counts as trees give them, now and then an edge.
-      const bool edge = rng() % 8 == 0;
-      l.rule_count = edge ? pick(counts) : static_cast<int32_t>(rng() % 5);
-      l.priority_sum = edge ? pick(sums) : static_cast<int32_t>(rng() % 400) * l.rule_count;
-    }
-    std::string pairs;
-    for (const level_pair& l : sol.levels) pairs += " " + std::to_string(l.priority_sum) + "/" + std::to_string(l.rule_count);
-    ASSERT_EQ(solution_level_term_nonnegative(sol, levels), solution_level_term(sol, levels)) << levels << ":" << pairs;
-  }
-  // Large sums over every count a quick division takes.
-  for (int32_t count = 1; count <= 64; ++count) {
-    for (const int32_t sum : {429496729, 429496729 - count, 123456789}) {
-      parse_solution sol;
-      for (level_pair& l : sol.levels) l = level_pair{sum, count};
-      EXPECT_EQ(solution_level_term_nonnegative(sol, 2), solution_level_term(sol, 2)) << count;
-      EXPECT_EQ(solution_level_term_nonnegative(sol, 10), solution_level_term(sol, 10)) << count;
-    }
   }
 }
 

@@ -655,7 +655,7 @@ template <int32_t L>
 }
 
 // Reciprocals for the level term's divisions: floor(x / d) is
-// (x RECIPROCALS_35[d]) >> 35 for x < 2^28 and 1 <= d <= 128 (the error
+// (x M_d) >> 35 for x < 2^28 and 1 <= d <= 128 (the error
 // x (M - 2^35 / d) / 2^35 stays below 1 / 128 <= 1 / d); 0 for d = 0, so
 // an empty level's quotient is 0.  The weighted sum's division by
 // n (n - 1) / 2 <= 45 uses 2^41 for sums below 2^35.
@@ -737,7 +737,7 @@ bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) 
   // Every priority sum is at least 0 here.
   const int32_t term = t.nodes <= uint64_t{QUICK_RULES_MAX} && bound * 10 < QUICK_SUM_LIMIT
                            ? level_term_of(t, levels)
-                           : solution_level_term_nonnegative(sol, levels);
+                           : solution_level_term(sol, levels);
   sol.score = saturate(int64_t{words} + term);
   return true;
 }

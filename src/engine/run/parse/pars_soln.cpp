@@ -88,49 +88,6 @@ int32_t solution_level_term(const parse_solution& sol, int32_t levels) {
   return saturate(w / d * 3 / 2);  // x 1.5, cut toward zero
 }
 
-namespace {
-
-// floor(x / d) for every 32-bit x and 1 <= d <= 64 by one
-// multiplication: with the reciprocal M = floor((2^64 - 1) / d) + 1,
-// floor(x / d) is the top 64 bits of M x (exact for d >= 2).
-constexpr int32_t DIVISORS = 64;
-static_assert(SOLUTION_LEVELS_MAX * (SOLUTION_LEVELS_MAX - 1) / 2 <= DIVISORS, "the level weights' total takes the quick division");
-struct reciprocals {
-  uint64_t of[DIVISORS + 1] = {};
-  constexpr reciprocals() {
-    for (int32_t d = 2; d <= DIVISORS; ++d) of[d] = UINT64_MAX / static_cast<uint64_t>(d) + 1;
-  }
-};
-constexpr reciprocals RECIPROCALS;
-
-inline uint64_t divide(uint32_t x, int32_t d) {
-  if (d == 1) return x;
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(RECIPROCALS.of[d]) * x) >> 64);
-}
-
-}  // namespace
-
-int32_t solution_level_term_nonnegative(const parse_solution& sol, int32_t levels) {
-  const int32_t n = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
-  if (n < 2) return 0;
-  // Past what the quick arithmetic holds, the general form.
-  constexpr int32_t SUM_MAX = static_cast<int32_t>(UINT32_MAX / 10);
-  uint64_t w = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const level_pair& l = sol.levels[i];
-    uint64_t si = 500;
-    if (l.rule_count) {
-      if (l.priority_sum < 0 || l.priority_sum > SUM_MAX || l.rule_count < 0 || l.rule_count > DIVISORS)
-        return solution_level_term(sol, levels);
-      const uint32_t a = 10 * static_cast<uint32_t>(l.priority_sum);
-      si = divide(a, l.rule_count);
-    }
-    w += static_cast<uint64_t>(n - i) * si;
-  }
-  if (w > UINT32_MAX) return solution_level_term(sol, levels);
-  return saturate(static_cast<int64_t>(divide(static_cast<uint32_t>(w), n * (n - 1) / 2) * 3 / 2));
-}
-
 void solution_score_add(parse_solution& sol, int32_t levels) {
   sol.score = saturate(int64_t{sol.score} + solution_level_term(sol, levels));
 }

@@ -98,10 +98,6 @@ void* solution_memory(parse_solution& sol, size_t bytes, int* status);
 // toward zero; nothing when D is 0.
 void solution_score_add(parse_solution& sol, int32_t levels);
 int32_t solution_level_term(const parse_solution& sol, int32_t levels);
-// The same term for pairs whose priority sums are all at least 0, without
-// a division in the common case (rule counts up to 64, sums up to 2^32 /
-// 10); any other pairs take the general form.
-int32_t solution_level_term_nonnegative(const parse_solution& sol, int32_t levels);
 
 bool solution_list_nonempty(const ptr_vector& solutions);
 // The first solution of the highest score above 0; null when none scores
