@@ -138,7 +138,6 @@ struct run {
   word_categories* base = nullptr;  // the last analysis made (cats or before)
   int32_t chopped = 0;  // chopped words taking part
 
-  // Frees the current lists and the last analysis made.
   // Lets the current lists go when they are not the last analysis: the
   // work area's lists of a reuse hold the analysis's lists, which stay.
   void cats_let_go() {
@@ -148,6 +147,7 @@ struct run {
       word_categories_free(&s, cats);
   }
 
+  // Frees the current lists and the last analysis made.
   void cats_free() {
     if (cats && cats != base) cats_let_go();
     if (base) word_categories_free(&s, base);

@@ -356,8 +356,13 @@ int morph_workspace_reset(zx_session_info_* s, morph_workspace& ws, int32_t chop
   return 0;
 }
 
-int morph_analyze_word_range(zx_session_info_* s, const morph_analyzer_defn& d, const word_list& words, int32_t from,
-                             int32_t to, word_categories** out) {
+namespace {
+
+// What every analysis starts with: the session, the output, a set analyzer
+// and the session's work area; then run(work area), a failed allocation
+// in it answered -1001 with no lists.
+template <class Run>
+int analysis_run(zx_session_info_* s, const morph_analyzer_defn& d, word_categories** out, Run run) {
   if (!s) return E_NO_SESSION;
   if (!out) return E_ARG;
   *out = nullptr;
@@ -365,36 +370,32 @@ int morph_analyze_word_range(zx_session_info_* s, const morph_analyzer_defn& d, 
     ZX_REPORT(s, E_MORPH_NOT_SET, MSG_MORPH_NOT_SET);
     return E_MORPH_NOT_SET;
   }
-  if (from < 0 || to < from || to >= word_list_count(words)) return E_INDEX;
   morph_workspace* ws = morph_workspace_of(s);
   if (!ws) return E_NO_MEMORY;
   try {
-    ws->kept.list = nullptr;  // a range leaves no list to take again
-    return analyze_words(s, d, *ws, words, from, std::min(to - from + 1, MORPH_WORDS_MAX), false, 0, out,
-                         recorder{nullptr});
+    return run(*ws);
   } catch (const std::bad_alloc&) {
     *out = nullptr;
     return E_NO_MEMORY;
   }
 }
 
+}  // namespace
+
+int morph_analyze_word_range(zx_session_info_* s, const morph_analyzer_defn& d, const word_list& words, int32_t from,
+                             int32_t to, word_categories** out) {
+  return analysis_run(s, d, out, [&](morph_workspace& ws) {
+    if (from < 0 || to < from || to >= word_list_count(words)) return E_INDEX;
+    ws.kept.list = nullptr;  // a range leaves no list to take again
+    return analyze_words(s, d, ws, words, from, std::min(to - from + 1, MORPH_WORDS_MAX), false, 0, out,
+                         recorder{nullptr});
+  });
+}
+
 int morph_analyze_word_list(zx_session_info_* s, const morph_analyzer_defn& d, word_list& words, int32_t flags,
                             word_categories** out, zx_morph_analyzer_info* info) {
-  if (!s) return E_NO_SESSION;
-  if (!out) return E_ARG;
-  *out = nullptr;
-  if (!d.set) {
-    ZX_REPORT(s, E_MORPH_NOT_SET, MSG_MORPH_NOT_SET);
-    return E_MORPH_NOT_SET;
-  }
-  morph_workspace* ws = morph_workspace_of(s);
-  if (!ws) return E_NO_MEMORY;
-  try {
-    return analyze(s, d, *ws, words, flags, out, recorder{info});
-  } catch (const std::bad_alloc&) {
-    *out = nullptr;
-    return E_NO_MEMORY;
-  }
+  return analysis_run(s, d, out,
+                      [&](morph_workspace& ws) { return analyze(s, d, ws, words, flags, out, recorder{info}); });
 }
 
 }  // namespace zx
