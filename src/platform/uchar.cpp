@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -108,10 +109,18 @@ void sbcs_build(sbcs_table& t, const char* name) {
 const sbcs_table* sbcs_get(int cs) {
   static std::once_flag once[CHARSET_SLOTS];
   static sbcs_table tables[CHARSET_SLOTS];
+  // Set once a table is built: every conversion after the first reads it
+  // without going through the once flag (two calls per text crossing).
+  static std::atomic<bool> built[CHARSET_SLOTS];
   if (cs < 0 || cs >= CHARSET_SLOTS) return nullptr;
-  const char* name = icu_name(cs);
-  if (!name) return nullptr;
-  std::call_once(once[cs], [&] { sbcs_build(tables[cs], name); });
+  if (!built[cs].load(std::memory_order_acquire)) {
+    const char* name = icu_name(cs);
+    if (!name) return nullptr;
+    std::call_once(once[cs], [&] {
+      sbcs_build(tables[cs], name);
+      built[cs].store(true, std::memory_order_release);
+    });
+  }
   return tables[cs].ok ? &tables[cs] : nullptr;
 }
 

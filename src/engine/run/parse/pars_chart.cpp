@@ -329,27 +329,29 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 }
 
 // The nodes below the top node, breadth first, each scored at its level.
-int tree_build(chart_state& chart, parse_solution& sol, int32_t levels) {
+// The bfs_next chain is the breadth-first queue itself: children join its
+// end as their parent is reached.  A node's children and their pointers
+// come in one piece.
+int tree_build(parse_solution& sol, int32_t levels) {
   auto* top = static_cast<chart_node*>(sol.tree);
   chart_node* last = top;
-  queue_clear(chart);
-  if (int rc = queue_push(chart, top)) return rc;
-  while (auto* node = static_cast<chart_node*>(queue_pop(chart))) {
+  for (chart_node* node = top; node; node = node->bfs_next) {
     const chart_item& item = *node->item;
     const int32_t count = item.rule ? item.dot : 0;
     if (!count) continue;
     int status = 0;
-    node->children = solution_new<chart_node*>(sol, static_cast<size_t>(count), &status);
-    if (!node->children) return status;
+    const size_t n = static_cast<size_t>(count);
+    void* piece = solution_memory(sol, n * (sizeof(chart_node*) + sizeof(chart_node)), &status);
+    if (!piece) return status;
+    auto* made = static_cast<chart_node*>(piece);
+    node->children = reinterpret_cast<chart_node**>(made + n);
     for (int32_t k = 0; k < count; ++k) {
-      chart_node* child = solution_new<chart_node>(sol, 1, &status);
-      if (!child) return status;
+      chart_node* child = made + k;
       *child = chart_node{item.children[k], nullptr, 0, node->level + 1};
       node->children[node->child_count++] = child;
       last->bfs_next = child;
       last = child;
       node_score(sol, *child, levels);
-      if (int rc = queue_push(chart, child)) return rc;
     }
   }
   node_score(sol, *top, levels);
@@ -364,7 +366,7 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
     parse_solution* sol = nullptr;
     if (int rc = solution_create(run.s, run.parser, *run.chart.arena, first, last_column - 1, &sol)) return rc;
     static_cast<chart_node*>(sol->tree)->item = item;
-    if (int rc = tree_build(run.chart, *sol, levels)) return rc;
+    if (int rc = tree_build(*sol, levels)) return rc;
     solution_score_add(*sol, levels);
     if (int rc = ptr_vector_push(&solutions, sol)) return rc;
   }
@@ -488,10 +490,8 @@ int chart_solution_init(zx_session_info_&, parse_solution& sol) {
   return 0;
 }
 
-int chart_span(zx_session_info_& s, const parse_solution& sol, const char* abbr, solution_span& out) {
-  parse_arena* a = parse_arena_of(s, PARSER_CHART);
-  chart_state* c = a ? chart_state_of(*a) : nullptr;
-  if (!c || !sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
+int chart_span(zx_session_info_&, const parse_solution& sol, const char* abbr, solution_span& out) {
+  if (!sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
   // The first node breadth first: the tree's nodes are chained in that order.
   for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next)
     if (std::strcmp(node->item->category->record.name, abbr) == 0) {
