@@ -493,11 +493,13 @@ int chart_solution_init(zx_session_info_&, parse_solution& sol) {
 int chart_span(zx_session_info_&, const parse_solution& sol, const char* abbr, solution_span& out) {
   if (!sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
   // The first node breadth first: the tree's nodes are chained in that order.
-  for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next)
-    if (std::strcmp(node->item->category->record.name, abbr) == 0) {
+  for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next) {
+    const char* name = node->item->category->record.name;
+    if (name[0] == abbr[0] && std::strcmp(name, abbr) == 0) {
       out = solution_span{1, node->item->origin, node->item->end - 1};
       return 0;
     }
+  }
   return 0;
 }
 
