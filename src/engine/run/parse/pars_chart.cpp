@@ -128,6 +128,9 @@ chart_column* column_at(const chart_state& c, int32_t i) {
   return static_cast<chart_column*>(ptr_vector_get(&c.columns, i));
 }
 
+// A column a run has made sure of (columns_ensure): read without the checks.
+chart_column& run_column(const chart_state& c, int32_t i) { return *static_cast<chart_column*>(c.columns.items[i]); }
+
 int columns_ensure(chart_state& c, int32_t count) {
   while (ptr_vector_count(&c.columns) < count) {
     if (fault_hit()) return E_NO_MEMORY;
@@ -188,7 +191,7 @@ struct chart_run {
   // Appends the item to its column (its end), and to the waiting index when
   // it waits for an element.  202 once the column holds more than the limit.
   int store(chart_item* item, bool limited) {
-    chart_column& col = *column_at(chart, item->end);
+    chart_column& col = run_column(chart, item->end);
     if (!item->complete)
       if (int rc = wait_add(chart, item->end, item->rule->elements[static_cast<size_t>(item->dot)], item)) return rc;
     if (int rc = ptr_vector_push(&col.items, item)) return rc;
@@ -204,7 +207,7 @@ struct chart_run {
     return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
   }
   int drop(int32_t e) {
-    chart_column& col = *column_at(chart, e);
+    chart_column& col = run_column(chart, e);
     ++col.dropped;
     chart.clean = 0;
     if (int64_t{ptr_vector_count(&col.items)} + col.dropped > limit) return W_ABANDONED;
@@ -245,7 +248,7 @@ struct chart_run {
     if (e >= n) return 0;
     const cat_like* entry = word_category_entry_find(&s, words, e, x.record.id);
     if (!entry) return 0;
-    chart_column& next = *column_at(chart, e + 1);
+    chart_column& next = run_column(chart, e + 1);
     for (const chart_item* it = next.scanned; it; it = it->next)
       if (it->category == &x) return 0;
     chart_item* item = nullptr;
@@ -291,7 +294,7 @@ struct chart_run {
   }
 
   int process(int32_t c) {
-    chart_column& col = *column_at(chart, c);
+    chart_column& col = run_column(chart, c);
     for (int32_t k = 0; k < ptr_vector_count(&col.items); ++k) {
       auto* item = static_cast<chart_item*>(col.items.items[k]);
       if (item->complete) {
