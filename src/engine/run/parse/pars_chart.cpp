@@ -65,53 +65,39 @@ void* queue_pop(chart_state& c) {
 // The waiting index: per (column, category), the items of the column whose
 // next element is that category, chained in column order.
 
-uint32_t wait_hash(int32_t column, const grammar_category* category) {
-  uint64_t h = reinterpret_cast<uintptr_t>(category) >> 3;
-  h ^= static_cast<uint64_t>(static_cast<uint32_t>(column)) * 0x9E3779B97F4A7C15ull;
-  h *= 0xFF51AFD7ED558CCDull;
-  return static_cast<uint32_t>(h >> 32);
-}
-
-chart_wait* wait_slot(chart_wait* slots, uint32_t capacity, uint64_t run, int32_t column,
-                      const grammar_category* category) {
-  uint32_t i = wait_hash(column, category) & (capacity - 1);
-  for (;; i = (i + 1) & (capacity - 1)) {
-    chart_wait& w = slots[i];
-    if (w.run != run || (w.column == column && w.category == category)) return &w;
-  }
+// Null for a category that is not the run's grammar's own.
+chart_wait* wait_slot(const chart_state& c, int32_t column, const grammar_category* category) {
+  const auto at = static_cast<size_t>(category->index);
+  if (at >= c.wait_stride) return nullptr;
+  return &c.waits[static_cast<size_t>(column) * c.wait_stride + at];
 }
 
 chart_wait* wait_find(const chart_state& c, int32_t column, const grammar_category* category) {
-  if (!c.wait_capacity) return nullptr;
-  chart_wait* w = wait_slot(c.waits, c.wait_capacity, c.run, column, category);
-  return w->run == c.run ? w : nullptr;
+  chart_wait* w = wait_slot(c, column, category);
+  return w && w->run == c.run ? w : nullptr;
 }
 
-int wait_grow(chart_state& c) {
-  const uint64_t grown = c.wait_capacity ? uint64_t{c.wait_capacity} * 2 : CHART_WAIT_START;
-  if (grown > std::numeric_limits<uint32_t>::max() / sizeof(chart_wait)) return E_NO_MEMORY;
+// Room for columns columns of the grammar's categories.  New slots are
+// zero, so no run (runs count from 1) finds them valid.
+int waits_ensure(chart_state& c, size_t columns, size_t categories) {
+  c.wait_stride = categories;
+  if (categories && columns > std::numeric_limits<size_t>::max() / sizeof(chart_wait) / categories)
+    return E_NO_MEMORY;
+  const size_t size = columns * categories;
+  if (size <= c.wait_capacity) return 0;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* slots = static_cast<chart_wait*>(std::calloc(static_cast<size_t>(grown), sizeof(chart_wait)));
+  auto* slots = static_cast<chart_wait*>(std::calloc(size, sizeof(chart_wait)));
   if (!slots) return E_NO_MEMORY;
-  for (uint32_t i = 0; i < c.wait_capacity; ++i) {
-    const chart_wait& w = c.waits[i];
-    if (w.run == c.run) *wait_slot(slots, static_cast<uint32_t>(grown), c.run, w.column, w.category) = w;
-  }
   std::free(c.waits);
   c.waits = slots;
-  c.wait_capacity = static_cast<uint32_t>(grown);
+  c.wait_capacity = size;
   return 0;
 }
 
 int wait_add(chart_state& c, int32_t column, const grammar_category* category, chart_item* item) {
-  chart_wait* w = wait_find(c, column, category);
-  if (!w) {
-    if ((uint64_t{c.wait_used} + 1) * 2 > c.wait_capacity)
-      if (int rc = wait_grow(c)) return rc;
-    w = wait_slot(c.waits, c.wait_capacity, c.run, column, category);
-    *w = chart_wait{c.run, column, category, nullptr, nullptr};
-    ++c.wait_used;
-  }
+  chart_wait* w = wait_slot(c, column, category);
+  if (!w) return E_PARSER;
+  if (w->run != c.run) *w = chart_wait{c.run, nullptr, nullptr};
   item->next = nullptr;
   if (w->tail)
     w->tail->next = item;
@@ -454,8 +440,9 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
     ZX_REPORT(&s, E_ARG, MSG_WORD_RANGE, first, last, n);
     return E_ARG;
   }
+  // Every category an item can wait for is one of the grammar's own.
+  if (int rc = waits_ensure(chart, static_cast<size_t>(n) + 1, g->categories.size())) return rc;
   ++chart.run;  // a new run: marks and the waiting index of the last one lapse
-  chart.wait_used = 0;
   chart_run run{s, parser, chart, words, parser.root_category, n, limit};
   // The start item (the root's one-element rule) is never stored: it only
   // predicts the root.
