@@ -206,9 +206,9 @@ struct chart_run {
     const grammar_rule_list& rules = *x.rules;
     // Once a category is predicted at a column, every rule of it that fits
     // is there: a later prediction adds nothing.
+    // The run made room for every rule id of its grammar.
     const int32_t first_id = rules.front()->id;
-    if (first_id < 0) return E_PARSER;
-    if (int rc = rule_flags_ensure(chart, static_cast<size_t>(first_id) + 1)) return rc;
+    if (first_id < 0 || static_cast<size_t>(first_id) >= chart.rule_flag_size) return E_PARSER;
     const uint64_t mark = chart.run << 8 | static_cast<uint64_t>(e);
     uint64_t& flag = chart.rule_flags[first_id];
     if (flag == mark) return 0;
