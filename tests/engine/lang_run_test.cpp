@@ -326,6 +326,23 @@ TEST(LangRunCost, RepeatableAndNoHeapOnceWarm) {
   EXPECT_EQ(counter.count(), 0);
 }
 
+// What a first run would build for a definition is made when the locale is
+// read: a batch's first texts cost what later ones do.
+TEST(LangRunCost, FirstRunsAfterALoadTakeNoHeap) {
+  RunKb kb;
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, L1, FLAGS), 0);
+  const int marked = index_of(s, "Marked");
+  const int plain = index_of(s, "Plain");
+  int score = -1;
+  zxtest::AllocCounter counter;
+  for (const char* t : {"abcab bcd xyz qabc", "bcdbcd abc"}) {
+    EXPECT_EQ(zx_language_guess_score_by_index(s, marked, t, &score), 0);
+    EXPECT_EQ(zx_language_guess_score_by_index(s, plain, t, &score), 0);
+  }
+  EXPECT_EQ(counter.count(), 0);
+}
+
 TEST(LangRunRecord, ChecksAndBounds) {
   RunKb kb;
   Session s(kb.root());

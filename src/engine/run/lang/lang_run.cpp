@@ -375,6 +375,16 @@ double lang_score_total(uint32_t bias, double n, double r) {
   return total > 1000.0 ? 1000.0 : total;
 }
 
+void lang_defn_prepare(zx_session_info_& s, const defn_record& r) {
+  const lang_defn_part* p = lang_part(r);
+  if (!p || !p->profile || !p->trained || bias_b(p->bias) == 3) return;  // never scored by n-grams
+  if (p->window < 1 || p->window > static_cast<int32_t>(NGRAM_WINDOW_MAX)) return;
+  const uint32_t window = static_cast<uint32_t>(p->window);
+  const ngram_profile& trained = *p->profile;
+  if (trained.total == 0 || !ngram_profile_packed_ready(trained, window)) return;
+  if (lang_workspace* ws = workspace_of(s)) ngram_joint_column(ws->joint, trained, window);
+}
+
 int lang_workspace_create(zx_session_info_&, void** slot) {
   *slot = nullptr;
   if (fault_hit()) return E_NO_MEMORY;

@@ -113,6 +113,12 @@ struct lang_workspace {
   uint32_t seen_stamp = 0;
 };
 
+// Joins a trained definition's profile into the session's joint table now
+// (when its definition is read), so that a batch's first pass finds it there
+// as later passes do.  Nothing changes when it cannot be joined (memory, the
+// table's columns all busy): its runs then join it or probe its own index.
+void lang_defn_prepare(zx_session_info_& s, const defn_record& r);
+
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);
 
