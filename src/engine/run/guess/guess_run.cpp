@@ -100,7 +100,7 @@ using candidate_result = zx_guess_info::candidate;
 // L: the score of the definition's language-guess definition, seen from the
 // definition's owning locale (owner, when known).
 int lang_score(zx_session_info_& s, const defn_record& r, locale_record* owner, const guess_defn_part& p,
-               const char* text, double* l, candidate_result* rec) {
+               const char* text, double* l, zx_guess_info* info, candidate_result* rec) {
   *l = 0.0;
   if (p.lang_defn < 0) return 0;
   if (!owner)
@@ -108,7 +108,13 @@ int lang_score(zx_session_info_& s, const defn_record& r, locale_record* owner, 
   defn_record* lang = nullptr;
   if (int rc = defn_resolve(s, *owner, DK_LANG, p.lang_defn, &lang, nullptr)) return rc;
   if (rec) {
-    rec->lang = fault_hit() ? nullptr : new (std::nothrow) zx_lang_info;
+    if (fault_hit()) return E_NO_MEMORY;
+    if (!info->spare_lang.empty()) {
+      rec->lang = info->spare_lang.back();
+      info->spare_lang.pop_back();
+    } else {
+      rec->lang = new (std::nothrow) zx_lang_info;
+    }
     if (!rec->lang) return E_NO_MEMORY;
   }
   int32_t score = 0;
@@ -388,7 +394,7 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, lo
       if (int rc = guess_defn_compile(s, r); rc < 0) return rc;
   }
   double l = 0.0, rx = 0.0, pp = 0.0;
-  if (int rc = lang_score(s, r, owner, *p, text, &l, rec)) return rc;
+  if (int rc = lang_score(s, r, owner, *p, text, &l, info, rec)) return rc;
   if (int rc = known_regexlib_score(s, ws, *p, text, &rx, rec)) return rc;
   bool discarded = false;
   if (p->word_analysis) {
@@ -504,11 +510,22 @@ zx_guess_info::candidate::~candidate() {
 
 zx_guess_info::~zx_guess_info() {
   clear();
+  for (zx_lang_info* lang : spare_lang) delete lang;
   zx::arena_free(&solution_arena);
   zx::block_pool_destroy(tokens);
 }
 
 void zx_guess_info::clear() {
+  // Their language-guess records are kept for the next run, as many as a
+  // run usually has candidates (the others are freed with their candidate).
+  for (candidate& c : candidates) {
+    if (!c.lang || spare_lang.size() >= zx::GUESS_CANDIDATES_KEPT) continue;
+    try {
+      spare_lang.push_back(c.lang);
+      c.lang = nullptr;
+    } catch (const std::bad_alloc&) {
+    }
+  }
   candidates.clear();  // their words go back to the pool, their copies are freed
   zx::arena_reset(&solution_arena);
 }

@@ -144,6 +144,9 @@ struct zx_guess_info {
   void clear();
 
   std::deque<candidate> candidates;  // in the caller's order, those holding the definition
+  // Language-guess records of emptied candidates, filled again by the next
+  // run's candidates (their lists keep their capacity).
+  std::vector<zx_lang_info*> spare_lang;
   block_pool* tokens = nullptr;      // of the chopped words
   zx::arena solution_arena;          // the copies' memory; blocks made at the first copy
 };

@@ -122,6 +122,30 @@ void lang_defn_prepare(zx_session_info_& s, const defn_record& r);
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);
 
+// A record's list whose entries outlive the record's emptying: a run fills
+// them again in place (strings and arrays keep their capacity), so a record
+// given again takes no heap for what fits what it held before.
+template <class T>
+class kept_list {
+ public:
+  size_t size() const { return used_; }
+  T& operator[](size_t i) { return items_[i]; }
+  const T& operator[](size_t i) const { return items_[i]; }
+  void clear() { used_ = 0; }
+  void reserve(size_t n) { items_.reserve(n); }
+  // The next entry to fill (an old one, or a new one made now); it counts
+  // once filled (close).
+  T& open() {
+    if (used_ == items_.size()) items_.emplace_back();
+    return items_[used_];
+  }
+  void close() { ++used_; }
+
+ private:
+  std::vector<T> items_;
+  size_t used_ = 0;
+};
+
 }  // namespace zx
 
 // The result record (zx_lang_info in the public header).
@@ -144,13 +168,13 @@ struct zx_lang_info {
   };
 
   uint32_t defn_index = 0;
-  std::vector<preproc_step> steps;
+  zx::kept_list<preproc_step> steps;
   uint32_t any_matched = 0;
   char cased[zx::LANG_TEXT_MAX + 1] = {0};
   int32_t cps[zx::LANG_RECORD_CODEPOINTS] = {0};
   uint32_t cp_count = 0;
-  std::vector<input_ngram> ngrams;
-  std::vector<known_result> known;
+  zx::kept_list<input_ngram> ngrams;
+  zx::kept_list<known_result> known;
   double ngram_raw = 0.0;
   double regex_raw = 0.0;
   double ngram_bias = 0.0;
