@@ -125,7 +125,7 @@ void lang_workspace_free(zx_session_info_& s, void* slot);
 // A record's list whose entries outlive the record's emptying: a run fills
 // them again in place (strings and arrays keep their capacity), so a record
 // given again takes no heap for what fits what it held before.
-template <class T>
+template <class T, class Store = std::vector<T>>
 class kept_list {
  public:
   size_t size() const { return used_; }
@@ -140,9 +140,14 @@ class kept_list {
     return items_[used_];
   }
   void close() { ++used_; }
+  // Entries past the first n are freed (after an outsized run).
+  void trim(size_t n) {
+    if (items_.size() > n) items_.resize(n);
+    if (used_ > n) used_ = n;
+  }
 
  private:
-  std::vector<T> items_;
+  Store items_;
   size_t used_ = 0;
 };
 
