@@ -55,25 +55,11 @@ void log_set(hash_pair& v, double d) {
 constexpr uint32_t INDEX_WINDOW_MAX = 4;
 constexpr uint64_t FREE = ~0ull;
 
-// The code points packed 21 bits each (16 for a window of 4, below U+FFFF);
-// false for one that does not fit (such a key is left to the table).
-bool pack(const int32_t* cps, uint32_t window, uint64_t* key) {
-  const int bits = window > 3 ? 16 : 21;
-  const int32_t top = window > 3 ? 0xFFFE : 0x10FFFF;
-  uint64_t k = 0;
-  for (uint32_t i = 0; i < window; ++i) {
-    if (cps[i] < 0 || cps[i] > top) return false;
-    k = (k << bits) | static_cast<uint64_t>(cps[i]);
-  }
-  *key = k;
-  return true;
-}
+// The code points packed (ngram.h); false for one that does not fit (such
+// a key is left to the table).  Every caller keeps the window within 1..4.
+bool pack(const int32_t* cps, uint32_t window, uint64_t* key) { return ngram_pack(cps, window, key); }
 
-size_t key_mix(uint64_t k) {
-  uint64_t h = (k ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
+size_t key_mix(uint64_t k) { return ngram_key_hash(k); }
 
 // A counted n-gram's log value, from its count and how many n-grams share
 // its prefix.
@@ -163,12 +149,6 @@ int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
 }
 
 }  // namespace
-
-bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key) {
-  return window >= 1 && window <= INDEX_WINDOW_MAX && pack(cps, window, key);
-}
-
-size_t ngram_key_hash(uint64_t key) { return key_mix(key); }
 
 bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window) {
   return p.value_kind == NGRAM_LOGS && p.window == window && p.index_window == window && !p.index.empty();
