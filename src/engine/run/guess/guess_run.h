@@ -21,7 +21,10 @@
 // every exit.  Runs of one session must not overlap.
 //
 // Cost: without a record a warm run takes nothing from the heap beyond what
-// the language-guess, chop, word-analysis and parse runs it makes take.
+// the language-guess, chop, word-analysis and parse runs it makes take.  A
+// record given again keeps its candidates and their language-guess and
+// word-analysis records and fills them in place; what its word analyses
+// copy and the solution copies still take heap.
 //
 // The record keeps, per candidate that holds the definition, every step:
 // the language-guess record, the chopped words, the word-analysis record,

@@ -28,7 +28,8 @@
 // outside an edit session; in an edit session it is trained first.
 //
 // Cost: a run without a record takes nothing from the heap once the
-// session's work area is warm.  The work area keeps its last cut (the same
+// session's work area is warm, and neither does a run given a record that
+// has held as much before (its entries are filled in place).  The work area keeps its last cut (the same
 // cased text, window, options and case rules), so one text scored against
 // several definitions is cut once.  Runs of one session must not overlap.
 #pragma once
