@@ -249,13 +249,41 @@ int ngram_joint_column(ngram_joint& j, const ngram_profile& p, uint32_t window) 
   if (pick == ngram_joint::COLUMNS || (j.window != window && busy)) return -1;
   try {
     if (fault_hit()) throw std::bad_alloc();
+    // The distinct values, ordered by their bits: gathered through a set,
+    // since a profile has far fewer distinct values than n-grams.
     std::vector<uint64_t> bits;
-    bits.reserve(ngram_profile_unique(p));
-    for (const ngram_profile::slot& s : p.index)
-      if (s.key != FREE) bits.push_back(bits_of(s.value));
-    const size_t keys = bits.size();
+    size_t keys = 0;
+    {
+      std::vector<uint64_t> set(256, FREE);
+      bool all_ones = false;  // the set's free mark as a value (never a log value)
+      for (const ngram_profile::slot& s : p.index) {
+        if (s.key == FREE) continue;
+        ++keys;
+        const uint64_t b = bits_of(s.value);
+        if (b == FREE) {
+          if (!all_ones) bits.push_back(b);
+          all_ones = true;
+          continue;
+        }
+        if ((bits.size() + 1) * 4 > set.size() * 3) {
+          std::vector<uint64_t> grown(set.size() * 2, FREE);
+          for (uint64_t v : bits)
+            if (v != FREE) {
+              size_t at = key_mix(v) & (grown.size() - 1);
+              while (grown[at] != FREE) at = (at + 1) & (grown.size() - 1);
+              grown[at] = v;
+            }
+          set.swap(grown);
+        }
+        size_t at = key_mix(b) & (set.size() - 1);
+        while (set[at] != FREE && set[at] != b) at = (at + 1) & (set.size() - 1);
+        if (set[at] == FREE) {
+          set[at] = b;
+          bits.push_back(b);
+        }
+      }
+    }
     std::sort(bits.begin(), bits.end());
-    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
     if (bits.size() > JOINT_VALUES_MAX) {
       std::rotate(j.refused, j.refused + 1, j.refused + 4);
       j.refused[3] = p.serial;
