@@ -7,9 +7,13 @@
 // key=value pairs for bench/interleave.sh.  On a loaded machine the rate
 // per CPU second of the pass is the steadier figure.
 //
-// usage: cold_pass [--n N] [--seed S] [--by name|index] [--kb DIR] [--data DIR]
+// usage: cold_pass [--n N] [--seed S] [--by name|index] [--passes P] [--kb DIR] [--data DIR]
 //   --by name   looks the definition up by its name on every call (default),
 //               as a host that keeps names rather than indices does
+//   --passes P  runs the same names P times (default 1) and also gives the
+//               last pass's rate (warm85_cpu), to set the cold pass beside a
+//               warm one
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
   size_t n = 56054;
   uint64_t seed = 1;
   bool by_name = true;
+  int passes = 1;
   std::string kb = TARVEX_DEMO_KB;
   std::string data = std::string(TARVEX_SOURCE_KB) + "/data";
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -45,15 +50,16 @@ int main(int argc, char** argv) {
     if (a == "--n") n = std::strtoull(argv[i + 1], nullptr, 10);
     else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
     else if (a == "--by") by_name = std::string(argv[i + 1]) != "index";
+    else if (a == "--passes") passes = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--kb") kb = argv[i + 1];
     else if (a == "--data") data = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--by name|index] [--kb DIR] [--data DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--by name|index] [--passes P] [--kb DIR] [--data DIR]\n", argv[0]);
       return 2;
     }
   }
   if (argc % 2 == 0 || n < 2) {
-    std::fprintf(stderr, "usage: %s [--n N (at least 2)] [--seed S] [--by name|index] [--kb DIR] [--data DIR]\n",
+    std::fprintf(stderr, "usage: %s [--n N (at least 2)] [--seed S] [--by name|index] [--passes P] [--kb DIR] [--data DIR]\n",
                  argv[0]);
     return 2;
   }
@@ -85,6 +91,15 @@ int main(int argc, char** argv) {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
   const double cpu = cpu_seconds() - cpu0;
+  double warm_cpu = cpu;
+  for (int p = 1; p < passes; ++p) {
+    const double w0 = cpu_seconds();
+    for (size_t i = 0; i < n; ++i)
+      if ((by_name ? zx_match(s, "Name", 85, names[i].text.c_str(), code)
+                   : zx_match_by_index(s, match, 85, names[i].text.c_str(), code)) < 0)
+        ++failures;
+    warm_cpu = cpu_seconds() - w0;
+  }
   zx_close(s);
 
   std::unordered_map<std::string, uint64_t> by_code, by_code_and_person;
@@ -114,6 +129,9 @@ int main(int argc, char** argv) {
     for (const char ch : c + '\n') digest = (digest ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
   std::printf("codes digest: %016llx\n", static_cast<unsigned long long>(digest));
   if (failures) std::printf("failed runs: %zu\n", failures);
-  std::printf("figures: cold85=%.0f cold85_cpu=%.0f f1=%.4f\n", rate, cpu_rate, f1);
+  if (passes > 1) std::printf("last of %d passes: %.0f names a CPU second\n", passes, static_cast<double>(n) / warm_cpu);
+  std::printf("figures: cold85=%.0f cold85_cpu=%.0f f1=%.4f", rate, cpu_rate, f1);
+  if (passes > 1) std::printf(" warm85_cpu=%.0f", static_cast<double>(n) / warm_cpu);
+  std::printf("\n");
   return failures ? 1 : 0;
 }
