@@ -78,6 +78,7 @@ void LocaleSavePlan::ThrowRefusals() const {
 }
 
 void LocaleSavePlan::Keep() {
+  if (targets_.empty()) return;
   std::vector<const char*> paths;
   for (const std::string& target : targets_) paths.push_back(target.c_str());
   const int status = zx_save_journal_begin(session_, paths.data(), static_cast<int>(paths.size()), &journal_);
