@@ -279,6 +279,23 @@ ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file
  * another session's lock (nothing is freed). */
 ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
 
+/* A save of several files as one (a locale and the locales a change of it
+ * reaches): after a failure or a crash, every file is old or every one new. */
+typedef struct zx_save_journal zx_save_journal;
+/* Records the save of count full paths (a symbolic link stands for its
+ * target) and keeps each file's present bytes; the files are then written as
+ * usual.  0; -6003 (nothing kept, no journal left); -1 for an unusable path. */
+ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *targets, int count,
+                                 zx_save_journal **journal);
+/* Ends the save and frees the journal (a null journal gives 0): commit 1
+ * when every file was written (the new set stands), 0 to put every file
+ * back.  0, or -6003 (a failed commit puts every file back). */
+ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
+/* Finishes the saves of ended processes along the search path: one cut
+ * before its commit is rolled back, one after completed.  A locale load does
+ * this first.  0, or -6003 when one cannot be finished. */
+ZX_API int zx_save_journal_recover(zx_session_info_ *session);
+
 /* ------------------------------------------------------------------ */
 /* Container files                                                     */
 /* ------------------------------------------------------------------ */
@@ -375,6 +392,9 @@ ZX_API int zx_locale_file_xml_create(zx_session_info_ *session, zx_xml_file **co
 /* Writes a loaded locale into its locale file, enciphered (edit session); the
  * file must be held by the lock (-6005). */
 ZX_API int zx_aaaaeg(zx_session_info_ *session, int code, zx_lock *lock);
+/* A digest of what zx_aaaaeg would write for a loaded locale now: equal
+ * digests, equal files (to leave an unchanged locale's file alone). */
+ZX_API int zx_locale_content_digest(zx_session_info_ *session, int code, uint64_t *digest);
 /* Reads the datatypes and definitions of a locale container into the current
  * locale (-601 when none). */
 ZX_API int zx_locale_import(zx_session_info_ *session, zx_xml_file *container);

@@ -326,6 +326,22 @@ int fio_unlink(const char* path) {
   return ::unlink(path) == 0 ? FIO_OK : status_from_errno(errno, FIO_OPEN_FAILED);
 }
 
+int fio_link(const char* from, const char* to) {
+  if (!from || !to || !from[0] || !to[0]) return FIO_BAD_ARGUMENT;
+  return ::link(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
+}
+
+int fio_resolve_link(const std::string& path, std::string& out) {
+  out = path;
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FIO_OK;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return FIO_NOT_FOUND;
+  out = real;
+  std::free(real);
+  return FIO_OK;
+}
+
 int fio_rename(const char* from, const char* to) {
   if (!from || !to || !from[0] || !to[0]) return FIO_BAD_ARGUMENT;
   return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);

@@ -90,6 +90,13 @@ int fio_stat_folder(const char* path);
 int fio_unlink(const char* path);
 // Renames from over to (atomic on one file system).  0, else a status.
 int fio_rename(const char* from, const char* to);
+// Makes to a second name of the file from (a hard link; never replaces an
+// existing to).  0, else a status (FIO_EXISTS when to exists).
+int fio_link(const char* from, const char* to);
+// The path a write to path reaches: path itself unless it is a symbolic
+// link, else the file the chain of links ends at.  0; FIO_NOT_FOUND for a
+// link that leads nowhere.
+int fio_resolve_link(const std::string& path, std::string& out);
 // Size of the file at path, or -1.
 long long fio_size(const char* path);
 // The permission bits of the file at path, or -1.

@@ -367,12 +367,12 @@ TEST(AtomicWrite, EveryFailureLeavesTheOriginalWholeAndNoTemporaryFile) {
   ASSERT_EQ(write_pieces(), 0);
   int steps = zx::io_fault_steps_seen();
   zx::io_fault_disarm();
-  EXPECT_EQ(steps, 7);  // five writes, the flush, the rename
+  EXPECT_EQ(steps, 8);  // five writes, the flush, the rename, the folder's flush
   const std::string written = read_file(p);
   EXPECT_EQ(written, "<tvxml>new content</tvxml>\n");
 
   write_file(p, original);
-  for (int i = 1; i <= steps; ++i) {  // first, middle and last write, flush, rename
+  for (int i = 1; i <= steps; ++i) {  // first, middle and last write, flush, rename, folder flush
     int errors = s.error_count();
     zx::io_fault_arm(i);
     int rc = write_pieces();

@@ -207,6 +207,28 @@ TEST(ParseDefnApi, NoSolutionStatuses) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.run(s), c.status) << kb.session().last_error_text();
   }
+  // A token refused by name: the text names the token and the definition.
+  ASSERT_EQ(zx_aaaaxs(s, FULL, "Given", &at), 0);
+  const struct {
+    const char* what;
+    call run;
+    const char* text;
+  } named[] = {
+      {"add", [&](zx_session_info_* s) { return zx_aaaaxs(s, FULL, "Nick", &at); }, "'Nick' is not one of its tokens"},
+      {"add empty", [&](zx_session_info_* s) { return zx_aaaaxs(s, FULL, "", &at); }, "no token name was given"},
+      {"remove", [&](zx_session_info_* s) { return zx_aaaaxv(s, FULL, "Nick"); }, "'Nick' is not one of its tokens"},
+      {"remove empty", [&](zx_session_info_* s) { return zx_aaaaxv(s, FULL, ""); }, "no token name was given"},
+      {"unknown", [&](zx_session_info_* s) { return zx_aaaaxy(s, FULL, "Nick", &at); }, "'Nick' is not one of its tokens"},
+  };
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.run(s), -1119);
+    EXPECT_EQ(kb.session().last_error_code(), -1119);
+    const std::string text = kb.session().last_error_text();
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_NE(text.find("Parse definition '"), std::string::npos) << text;
+  }
+  ASSERT_EQ(zx_aaaaxv(s, FULL, "Given"), 0);
   // The 32 categories went in before the 33rd was refused.
   char name[ZX_DEFN_NAME_SIZE];
   int count = 0;

@@ -470,6 +470,9 @@ TEST(XmlFiles, AFailedWriteLeavesTheOldFileWhole) {
     if (!hit) break;
     EXPECT_EQ(rc, -6001) << n;
     EXPECT_EQ(read_file(target), "old contents");
+    // The text goes with the code the caller sees, naming the file.
+    EXPECT_EQ(s.last_error_code(), -6001) << n;
+    EXPECT_NE(s.last_error_text().find(target), std::string::npos) << s.last_error_text();
   }
   for (int n = 1; n < 10; ++n) {
     write_file(target, "old contents");

@@ -86,12 +86,15 @@ class Kb {
   const std::string& root() const { return root_; }
   std::string Locale(const std::string& name) const { return root_ + "/locale/" + name; }
 
-  // Every file a save set aside and did not give back, under the root.
+  // Every file a save set aside, journalled or wrote on the side and did not
+  // remove, under the root: kept copies, save journals, temporary files.
   std::vector<std::string> KeptFiles() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root_))
-      if (entry.path().filename().string().find(".kept-") != std::string::npos)
-        found.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const std::string name = entry.path().filename().string();
+      const std::string ext = entry.path().extension().string();
+      if (name.rfind(".save-journal.", 0) == 0 || ext == ".kept" || ext == ".tmp") found.push_back(name);
+    }
     return found;
   }
 

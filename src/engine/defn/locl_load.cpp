@@ -12,6 +12,7 @@
 #include "engine/core/errs.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
+#include "engine/store/save_journal.h"
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
@@ -293,7 +294,10 @@ int locale_record_release(zx_session_info_* s, int32_t index, zx_lock* lock) {
   return rc;
 }
 
-int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
+namespace {
+
+// The container a loaded locale is written as.
+int locale_container_build(zx_session_info_& s, int32_t code, xml_ptr& c) {
   const int32_t at = index_of_code(s, code);
   if (at < 0) return -1;
   locale_record& l = *locale_record_at(s, at);
@@ -308,7 +312,6 @@ int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
   } restore_current{s, saved_current};
 
   const locale_record* parent = l.parent >= 0 ? locale_record_at(s, l.parent) : nullptr;
-  xml_ptr c;
   if (int rc = locale_container_create(s, l.iso, l.description, l.code, parent ? parent->iso : nullptr,
                                        l.encoding, c))
     return rc;
@@ -324,7 +327,21 @@ int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
       if (int rc = locale_defn_write(s, *c, r)) return rc;
     }
   }
+  return 0;
+}
+
+}  // namespace
+
+int locale_write(zx_session_info_& s, int32_t code, const char* full_path) {
+  xml_ptr c;
+  if (int rc = locale_container_build(s, code, c)) return rc;
   return xml_file_write(&s, 0, full_path, ZX_XML_ENCIPHERED, *c);
+}
+
+int locale_image(zx_session_info_& s, int32_t code, std::string& out) {
+  xml_ptr c;
+  if (int rc = locale_container_build(s, code, c)) return rc;
+  return xml_document_build(&s, *c, 0, out);
 }
 
 int locale_import_all(zx_session_info_& s, zx_xml_file& container) {
@@ -356,6 +373,9 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       ZX_REPORT(s, rc, 144, code);
       return rc;
     }
+    // A save that ended half done is finished first, so that its locales
+    // are never read as a mixed set; one that cannot be finished refuses.
+    if (int rc = save_journal_recover_path(s)) return rc;
     int32_t loaded = -1;
     return locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
   });
@@ -412,6 +432,20 @@ ZX_EXPORT int zx_locale_file_xml_create(zx_session_info_* session, zx_xml_file**
                                          row->encoding, c))
       return rc;
     *container = c.release();
+    return 0;
+  });
+}
+
+ZX_EXPORT int zx_locale_content_digest(zx_session_info_* session, int code, uint64_t* digest) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(digest));
+  *digest = 0;
+  return boundary([&] {
+    std::string image;
+    if (int rc = locale_image(*session, code, image)) return rc;
+    // FNV-1a: stable across runs and builds, unlike std::hash.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char byte : image) h = (h ^ byte) * 1099511628211ull;
+    *digest = h;
     return 0;
   });
 }

@@ -43,6 +43,9 @@ int locale_record_release(zx_session_info_* s, int32_t index, zx_lock* lock);
 // Writes the loaded locale into full_path (enciphered form).  -1 when the
 // code is not loaded.
 int locale_write(zx_session_info_& s, int32_t code, const char* full_path);
+// The bytes locale_write would write, in the plain form (to tell whether a
+// locale changed).
+int locale_image(zx_session_info_& s, int32_t code, std::string& out);
 // Reads the datatypes and every definition kind of a container into the
 // current locale.  -601 without one; else the last non-zero status.
 int locale_import_all(zx_session_info_& s, zx_xml_file& container);

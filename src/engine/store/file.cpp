@@ -90,8 +90,9 @@ long temp_file_pid(const std::string& name) {
   return std::stol(name.substr(pid_start, n_start - 1 - pid_start));
 }
 
-// Removes the temporary files that writers which have ended left in folder.
-void dead_temp_files_remove(const std::string& folder) {
+}  // namespace
+
+void file_dead_temps_remove(const std::string& folder) {
   std::vector<std::string> names;
   if (fio_list_folder(folder.empty() ? "." : folder.c_str(), names) != FIO_OK) return;
   const long self = fio_process_id();
@@ -102,8 +103,6 @@ void dead_temp_files_remove(const std::string& folder) {
     if (fio_stat(full.c_str()) == FIO_OK) fio_unlink(full.c_str());
   }
 }
-
-}  // namespace
 
 const char* file_type_ext(int type) { return (type >= 0 && type <= FILE_TYPE_MAX) ? type_ext[type] : nullptr; }
 
@@ -414,8 +413,8 @@ atomic_writer::~atomic_writer() { discard(); }
 int atomic_writer::fail(const char* why) {
   discard();
   failed_ = true;
-  if (s_) ZX_REPORT(s_, E_WRITE, MSG_WRITE_FAILED, target_.c_str(), why);
-  return E_WRITE;
+  if (s_) ZX_REPORT(s_, fail_code_, MSG_WRITE_FAILED, target_.c_str(), why);
+  return fail_code_;
 }
 
 int atomic_writer::begin(zx_session_info_* s, const char* target) {
@@ -429,13 +428,18 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
   }
   try {
     target_ = target;
+    // A link is written through: the file it leads to is what is replaced.
+    std::string reached;
+    if (fio_resolve_link(target_, reached) != FIO_OK)
+      return fail("it is a symbolic link that leads to no file");
+    target_ = reached;
     std::string folder, name;
     fio_split(target_, folder, name);
     if (name.empty()) {
       failed_ = true;
       return E_BAD_NAME;
     }
-    dead_temp_files_remove(folder);
+    file_dead_temps_remove(folder);
     // Hidden, unique per process and attempt; exclusive create never reuses
     // a name that is already there.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -480,12 +484,28 @@ int atomic_writer::commit() {
   int closed = file_close(h_);
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");
-  if (io_fault_hit() || fio_rename(temp_.c_str(), target_.c_str()) != FIO_OK)
-    return fail("the temporary file could not replace the target");
-  temp_.clear();
+  // The old file stays reachable under a temporary name until the folder
+  // is flushed, so that a failed flush can put it back.
   std::string folder, name;
   fio_split(target_, folder, name);
-  fio_sync_folder(folder.c_str());
+  const bool existed = fio_stat(target_.c_str()) == FIO_OK;
+  std::string old = path_join(folder, "." + name + "." + std::to_string(::getpid()) + "." +
+                                          std::to_string(temp_counter++) + ".tmp");
+  if (!existed || fio_link(target_.c_str(), old.c_str()) != FIO_OK) old.clear();
+  if (io_fault_hit() || fio_rename(temp_.c_str(), target_.c_str()) != FIO_OK) {
+    if (!old.empty()) fio_unlink(old.c_str());
+    return fail("the temporary file could not replace the target");
+  }
+  temp_.clear();
+  if (io_fault_hit() || fio_sync_folder(folder.c_str()) != 0) {
+    if (!old.empty()) {
+      fio_rename(old.c_str(), target_.c_str());
+    } else if (!existed) {
+      fio_unlink(target_.c_str());
+    }
+    return fail("the folder could not be flushed to disk after the rename");
+  }
+  if (!old.empty()) fio_unlink(old.c_str());
   return 0;
 }
 
@@ -500,8 +520,9 @@ void atomic_writer::discard() {
   }
 }
 
-int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n) {
+int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code) {
   atomic_writer w;
+  w.report_as(fail_code);
   if (int rc = w.begin(s, path)) return rc;
   if (int rc = w.write(data, n)) return rc;
   return w.commit();

@@ -175,11 +175,15 @@ int kb_file_find(zx_session_info_* s, const char* name, int type, std::string& o
 int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, file_handle** out);
 
 // Writes a file so that it is either fully replaced or left as it was: bytes
-// go to a temporary file in the target's folder; commit flushes it to disk
-// and renames it over the target.  Any failure removes the temporary file,
-// leaves the target whole and gives -6003 (recorded with message 801 and the
-// target's name when a session was given).  An existing target's permission
-// bits are kept.  Destroying an uncommitted writer discards it.  begin also
+// go to a temporary file in the target's folder; commit flushes it to disk,
+// renames it over the target and flushes the folder.  Any failure (the
+// folder flush too: the old file is then put back) removes the temporary
+// file, leaves the target whole and gives -6003, or the code given to
+// report_as (recorded with message 801, the target's name and what failed
+// when a session was given).  An existing target's permission bits are
+// kept.  A target that is a symbolic link is written through: the file the
+// link leads to is replaced and the link stays (a link that leads nowhere
+// is refused).  Destroying an uncommitted writer discards it.  begin also
 // removes the temporary files that writers of processes which have ended
 // (killed mid-write) left in the folder; a process on another machine
 // sharing the folder cannot be told apart from one that ended.
@@ -193,6 +197,9 @@ class atomic_writer {
   // Creates the temporary file beside target.  0, -6003 (folder missing or
   // not writable), -1 (unusable name), -1001.
   int begin(zx_session_info_* s, const char* target);
+  // The status a failure gives and records (the writers of knowledge-base
+  // files report theirs as -6001).
+  void report_as(int code) { fail_code_ = code; }
   // 0, or -6003; after a failure every later call fails too.
   int write(const void* data, size_t n);
   int puts(const char* text);
@@ -208,11 +215,16 @@ class atomic_writer {
   file_handle* h_ = nullptr;
   std::string target_;
   std::string temp_;
+  int fail_code_ = -6003;
   bool failed_ = false;
 };
 
-// One-call atomic write of bytes in memory.  0, -6003, -1, -1001.
-int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n);
+// One-call atomic write of bytes in memory.  0, -6003 (or fail_code), -1,
+// -1001.
+int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code = -6003);
+// Removes the temporary files that writers of processes which have ended
+// left in folder (what atomic_writer::begin does first).
+void file_dead_temps_remove(const std::string& folder);
 // Copies the file from over to (atomically, as atomic_writer).  0, -801
 // (source missing), -6004, -6003, -1001.
 int file_copy(zx_session_info_* s, const char* from, const char* to);

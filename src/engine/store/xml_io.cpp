@@ -142,9 +142,8 @@ int xml_io_open(const std::string& path, std::unique_ptr<xml_source>& out) {
 }
 
 int xml_io_write(zx_session_info_* s, const std::string& path, const std::string& bytes) {
-  int rc = file_write_all(s, path.c_str(), bytes.data(), bytes.size());
-  if (rc == E_WRITE) return E_XML_WRITE;
-  return rc;
+  // Recorded under the code the caller sees, so that its text goes with it.
+  return file_write_all(s, path.c_str(), bytes.data(), bytes.size(), E_XML_WRITE);
 }
 
 }  // namespace zx

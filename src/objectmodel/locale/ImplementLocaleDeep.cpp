@@ -54,6 +54,7 @@ LocaleDeepImp::LocaleDeepImp(zx_session_info_* session, const std::string& iso, 
   }
   try {
     Load(iso, false);
+    NoteStored();
   } catch (...) {
     // The destructor does not run for a constructor that throws.
     DestroyItems();
@@ -348,7 +349,15 @@ void LocaleDeepImp::Save() {
   for (const std::string& iso : std::vector<std::string>(childLocales_))
     if (LocaleDeepImp* child = dynamic_cast<LocaleDeepImp*>(owner_->LocaleIfLoaded(iso)))
       attempt([child] { child->Save(); });
-  if (writeOwn) attempt([this] { WriteFile(); });
+  // A locale whose objects are unchanged leaves its file alone.
+  if (writeOwn) {
+    const std::optional<uint64_t> now = Digest();
+    const bool changed = dirty_ || !supersededFile_.empty() || !now || !storedDigest_ || *now != *storedDigest_;
+    if (changed && attempt([this] { WriteFile(); })) {
+      storedDigest_ = now;
+      dirty_ = false;
+    }
+  }
   saving_ = false;
   if (failure) std::rethrow_exception(failure);
 }
@@ -359,6 +368,25 @@ void LocaleDeepImp::WriteBlocks() {
     for (const DefinitionImp* definition : list) definition->WriteCommentBlock();
   for (const std::vector<DefinitionImp*>& list : definitions_)
     for (const DefinitionImp* definition : list) definition->WriteLayoutBlock();
+}
+
+std::optional<uint64_t> LocaleDeepImp::Digest() const {
+  uint64_t digest = 0;
+  if (zx_locale_content_digest(session_, code_, &digest) < 0) return std::nullopt;
+  return digest;
+}
+
+void LocaleDeepImp::NoteStored() {
+  storedDigest_.reset();
+  if (readOnly_ || FileToWrite().empty()) return;
+  // The blocks as a save would write them, so that an unedited locale's
+  // digest then matches.
+  try {
+    WriteBlocks();
+  } catch (...) {
+    return;
+  }
+  storedDigest_ = Digest();
 }
 
 std::string LocaleDeepImp::FileToWrite() const {

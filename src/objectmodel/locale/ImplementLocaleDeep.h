@@ -64,6 +64,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,11 +166,15 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   struct Unsaved {
     std::vector<LocaleChange> changes;
     std::string supersededFile;
+    std::optional<uint64_t> storedDigest;
+    bool dirty = false;
   };
-  Unsaved Remember() const { return {changes_, supersededFile_}; }
+  Unsaved Remember() const { return {changes_, supersededFile_, storedDigest_, dirty_}; }
   void Restore(const Unsaved& unsaved) {
     changes_ = unsaved.changes;
     supersededFile_ = unsaved.supersededFile;
+    storedDigest_ = unsaved.storedDigest;
+    dirty_ = unsaved.dirty;
   }
 
   // ---- the change log ----
@@ -282,6 +287,10 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // the removal of a superseded ".tvd").
   void WriteBlocks();
   void WriteFile();
+  // The engine's digest of this locale now; none when it cannot be had.
+  std::optional<uint64_t> Digest() const;
+  // Takes what was just loaded as what the file holds.
+  void NoteStored();
   // The file the locale's save writes ("" when the engine finds none).
   std::string FileToWrite() const;
 
@@ -317,6 +326,9 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;
+  // The engine's digest of what the file holds (as this locale would write
+  // it when unchanged); none when not known, and the file is then written.
+  std::optional<uint64_t> storedDigest_;
 };
 
 }  // namespace TVPP

@@ -26,8 +26,8 @@ void LocaleWriteAttempt(const std::string& path) {
 }
 
 LocaleSavePlan::~LocaleSavePlan() {
+  PutBack();
   for (zx_lock* lock : locks_) zx_lock_free(session_, lock);
-  Discard();
 }
 
 void LocaleSavePlan::Refuse(const std::string& iso, const std::string& reason) {
@@ -78,30 +78,24 @@ void LocaleSavePlan::ThrowRefusals() const {
 }
 
 void LocaleSavePlan::Keep() {
-  kept_.assign(targets_.size(), std::string());
-  for (size_t i = 0; i < targets_.size(); ++i) {
-    if (FileKeep(targets_[i], kept_[i]) == 0) continue;
-    Discard();
-    throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_NOT_RESTORED, targets_[i]));
-  }
+  if (targets_.empty()) return;
+  std::vector<const char*> paths;
+  for (const std::string& target : targets_) paths.push_back(target.c_str());
+  const int status = zx_save_journal_begin(session_, paths.data(), static_cast<int>(paths.size()), &journal_);
+  if (status < 0) throw ExceptionSingleImp(status, session_);
 }
 
 void LocaleSavePlan::PutBack() {
-  for (size_t i = 0; i < kept_.size(); ++i) {
-    if (kept_[i].empty()) {
-      // Made by this save.
-      FileDelete(targets_[i]);
-    } else if (FilePutBack(kept_[i], targets_[i]) == 0) {
-      kept_[i].clear();
-    }
-  }
-  kept_.clear();
+  zx_save_journal* journal = journal_;
+  journal_ = nullptr;
+  zx_save_journal_end(session_, journal, 0);
 }
 
-void LocaleSavePlan::Discard() {
-  for (const std::string& kept : kept_)
-    if (!kept.empty()) FileDelete(kept);
-  kept_.clear();
+void LocaleSavePlan::Commit() {
+  zx_save_journal* journal = journal_;
+  journal_ = nullptr;
+  const int status = zx_save_journal_end(session_, journal, 1);
+  if (status < 0) throw ExceptionSingleImp(status, session_);
 }
 
 }  // namespace TVPP

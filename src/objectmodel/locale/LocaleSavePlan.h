@@ -10,10 +10,12 @@
 // held until the plan ends, so that no other process takes it between the
 // check and the write.
 //
-// Once the plan holds no refusal, Keep sets every target's present bytes
-// aside; should a write still fail, PutBack returns each target to what it
-// was (a file that did not exist is removed again), and Discard drops what
-// was kept after a save that succeeded.
+// Once the plan holds no refusal, Keep records the save in the engine's save
+// journal, which sets every target's present bytes aside: should a write
+// fail, PutBack returns each target to what it was (a file that did not
+// exist is removed again); Commit makes the new set stand once every write
+// succeeded.  A crash between the two leaves the journal, and the next load
+// of a locale (by any process) puts every target back.
 #pragma once
 
 #include <set>
@@ -27,7 +29,7 @@ namespace TVPP {
 class LocaleSavePlan {
  public:
   explicit LocaleSavePlan(zx_session_info_* session) : session_(session) {}
-  // Frees the locks held and anything still kept.
+  // Frees the locks held; a save still open is put back.
   ~LocaleSavePlan();
   LocaleSavePlan(const LocaleSavePlan&) = delete;
   LocaleSavePlan& operator=(const LocaleSavePlan&) = delete;
@@ -49,10 +51,12 @@ class LocaleSavePlan {
 
   // Sets the targets' present bytes aside (ExceptionSingle when one cannot be).
   void Keep();
-  // Every target back as it was; what cannot be put back is left kept.
+  // Every target back as it was; what cannot be put back is left to the
+  // next recovery.
   void PutBack();
-  // Drops what was kept.
-  void Discard();
+  // The new set stands; ExceptionSingle, with every target put back, when
+  // that cannot be recorded.
+  void Commit();
 
  private:
   void Target(const std::string& iso, const std::string& path);
@@ -61,9 +65,7 @@ class LocaleSavePlan {
   std::set<std::string> visited_;
   std::vector<std::string> refusals_;
   std::vector<std::string> targets_;
-  // Parallel to targets_: where each target's bytes were kept ("" when it
-  // did not exist).
-  std::vector<std::string> kept_;
+  zx_save_journal* journal_ = nullptr;
   std::vector<zx_lock*> locks_;
 };
 

@@ -129,34 +129,6 @@ bool FolderWritable(const std::string& folder) {
   return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
-int FileKeep(const std::string& path, std::string& kept) {
-  kept.clear();
-  if (FileStat(path) != 0) return 0;
-  std::string folder, name;
-  FileSplit(path, folder, name);
-  // A free name, taken by a placeholder and then replaced by the link.
-  std::string candidate = FileJoin(folder.empty() ? "." : folder, "." + name + ".kept-XXXXXX");
-  const int fd = mkostemp(&candidate[0], O_CLOEXEC);
-  if (fd < 0) return -1;
-  close(fd);
-  std::string linked = candidate + ".old";
-  if (link(path.c_str(), linked.c_str()) != 0) {
-    unlink(candidate.c_str());
-    return -1;
-  }
-  unlink(candidate.c_str());
-  kept = linked;
-  return 0;
-}
-
-int FilePutBack(const std::string& kept, const std::string& path) {
-  if (std::rename(kept.c_str(), path.c_str()) != 0) return -1;
-  // A target never replaced is still the kept file itself, and then rename
-  // leaves both names in place.
-  unlink(kept.c_str());
-  return 0;
-}
-
 // The engine compares names with the same unit of the character layer.
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return zx::uchar_icomp(a.c_str(), b.c_str()) == 0;

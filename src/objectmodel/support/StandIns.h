@@ -33,13 +33,6 @@ int FileCopy(const std::string& source, const std::string& target);
 int FileMoveNoReplace(const std::string& source, const std::string& target);
 // Whether files can be made and replaced in the folder.
 bool FolderWritable(const std::string& folder);
-// Keeps the bytes a file holds now under a second name in its folder (a
-// hard link: a writer that replaces the file by renaming leaves them
-// there).  0 with kept set; kept empty and 0 when the file does not exist;
-// nonzero when it cannot be kept.
-int FileKeep(const std::string& path, std::string& kept);
-// Puts a kept file back in place of path, replacing what is there now.
-int FilePutBack(const std::string& kept, const std::string& path);
 // Tests only: the copy after the next count copies fails while writing.
 // A negative count (the default) injects nothing.
 void FileCopyFailAfter(int count);

@@ -127,6 +127,9 @@ void ZemImp::Path(const std::string& root) {
   RequireFolder(root);
   NoteEdit();
   ZxCall(session_, zx_zem_path_set, root.c_str());
+  // A save that ended half done is finished before any locale file is read,
+  // shallow ones included.
+  ZxCall(session_, zx_save_journal_recover);
   root_ = root;
   PopulateLocales();
 }
@@ -359,12 +362,12 @@ void ZemImp::Save() {
   plan.Keep();
   try {
     for (LocaleDeepImp* root : roots) root->Save();
+    plan.Commit();
   } catch (...) {
     plan.PutBack();
     Restore(before);
     throw;
   }
-  plan.Discard();
 }
 
 ZemImp::SavedState ZemImp::Remember() const {

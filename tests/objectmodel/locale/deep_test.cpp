@@ -197,8 +197,12 @@ TEST_F(DeepTest, KindsArePopulatedInTheFixedOrderThroughTheirRows) {
   LocaleDeepImp* engbr = Activate("ENGBR");
   EXPECT_FALSE(engbr->ReadOnly());
   // Pattern analysis, case, extraction, gender, identification, match,
-  // parse, standardization, language guess, locale guess.
-  EXPECT_EQ(RecordingLog(), (Strings{"load 6 0", "load 6 1", "load 0 0", "load 4 0", "load 5 0", "load 8 0"}));
+  // parse, standardization, language guess, locale guess (the activation's
+  // other calls, the blocks written for the locale's digest, left aside).
+  Strings loads;
+  for (const std::string& line : RecordingLog())
+    if (line.rfind("load ", 0) == 0) loads.push_back(line);
+  EXPECT_EQ(loads, (Strings{"load 6 0", "load 6 1", "load 0 0", "load 4 0", "load 5 0", "load 8 0"}));
   EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_ANALYSIS).size(), 2u);
   EXPECT_EQ(engbr->DefinitionsOf(DEFINITION_ANALYSIS)[1]->Type(), DEFINITION_ANALYSIS);
 

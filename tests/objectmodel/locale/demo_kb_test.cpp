@@ -65,19 +65,17 @@ TEST(DemonstrationKb, EveryLocaleActivatesEditableAndEveryDefinitionIsValid) {
   std::set<int> kinds;
   for (Definition* definition : found) kinds.insert(definition->Type());
   EXPECT_EQ(kinds.size(), static_cast<size_t>(NUM_DEFINITION_TYPES));
-  // With every locale active the whole knowledge base saves: every locale
-  // file written again from the objects.
+  // With every locale active the whole knowledge base saves; nothing was
+  // edited, so no locale file is written.
   EXPECT_NO_THROW(zem->Save());
   ReleaseZem();
   EXPECT_EQ(kb.LockFiles(), std::vector<std::string>{});
-  // Written anew: each locale holding definitions now stores their diagrams
-  // too (L1 holds none and reads as it was).
   for (const LocaleDescription& description : locales) {
     std::string file = description.iso + ".loc.zem";
     for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool same =
         demoresults::Slurp(kb.Locale(file)) == demoresults::Slurp(std::string(TVPP_DEMO_KB) + "/locale/" + file);
-    EXPECT_EQ(same, description.iso == "L1") << file;
+    EXPECT_TRUE(same) << file;
   }
   const std::string scratch = kb.root() + "/scratch";
   fs::create_directories(scratch);

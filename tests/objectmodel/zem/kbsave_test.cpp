@@ -9,6 +9,8 @@
 // hold items on Name whose token tables name "Given Name"; ENUSA's file
 // holds none (the engine writes no item it holds as invalid), so a test
 // gives it a definition of its own in memory.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,8 +249,10 @@ TEST_F(KbSaveTest, AWriteThatFailsPutsBackEveryFileAndKeepsTheChangePending) {
   parse->tokens = {"Given Name", "Family Name"};
   RenameToken(en);
   const auto before = AllBytes();
-  // Every position of the failing write: first, in the middle, last.
-  for (int fail : {0, 1, 3}) {
+  // Every position of the failing write: first, in the middle, last (EN,
+  // ENGBR and ENCAN change; ENUSA's stand-in definition never reaches its
+  // file, so ENUSA is not written).
+  for (int fail : {0, 1, 2}) {
     SCOPED_TRACE(fail);
     TVPP::LocaleWriteFailAfter(fail);
     const std::string what = WhatOf<ExceptionSingle>([&] { zem_->Save(); });
@@ -349,6 +353,36 @@ TEST_F(KbSaveTest, AReadOnlyRootStillCarriesTheSaveToItsChildren) {
   en = Activate("EN");
   EXPECT_EQ(en->Datatypes()[0]->Comment(), "Checked by hand");
   EXPECT_EQ(en->Datatypes()[0]->Tokens()[0]->Name(), "First Name");
+}
+
+// A save writes the locales a change reaches and leaves every other file as
+// it is (the same file, not a copy of its bytes).
+TEST_F(KbSaveTest, OnlyTheFilesAChangeReachesAreRewritten) {
+  const auto files = [this] {
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& file : ALL) {
+      struct stat st {};
+      stat(kb_->Locale(file + ".loc.zem").c_str(), &st);
+      inodes[file] = st.st_ino;
+    }
+    return inodes;
+  };
+  LocaleDeepImp* enusa = Activate("ENUSA");
+  const auto loaded = files();
+  zem_->Save();
+  EXPECT_EQ(files(), loaded);
+  // ENUSA holds nothing that names the token.
+  RenameToken(enusa->ParentLocale());
+  zem_->Save();
+  const auto saved = files();
+  for (const std::string& file : ALL) {
+    SCOPED_TRACE(file);
+    const bool reached = file == "en" || file == "engbr" || file == "encan";
+    EXPECT_EQ(saved.at(file) != loaded.at(file), reached);
+  }
+  EXPECT_TRUE(kb_->KeptFiles().empty());
+  zem_->Save();
+  EXPECT_EQ(files(), saved);
 }
 
 TEST_F(KbSaveTest, AnOlderFormFileIsConvertedOnSave) {

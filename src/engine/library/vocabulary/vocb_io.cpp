@@ -183,7 +183,7 @@ int vault_write(zx_session_info_* s, const vocab_file& f, const char* name, int 
   std::string path, bytes;
   if (int rc = vault_target_path(s, name, path)) return rc;
   if (vault_format(f, flags, bytes)) return -1;
-  return written(file_write_all(s, path.c_str(), bytes.data(), bytes.size()));
+  return written(file_write_all(s, path.c_str(), bytes.data(), bytes.size(), E_WRITE_FAILED));
 }
 
 int vault_object_read(zx_session_info_* s, const char* name, std::unique_ptr<vault_object>& out) {
@@ -206,7 +206,7 @@ int vault_object_read(zx_session_info_* s, const char* name, std::unique_ptr<vau
 int vault_object_write(vault_object& obj) {
   std::string bytes;
   vault_object_format(obj, bytes);
-  return written(file_write_all(obj.session, obj.file_name.c_str(), bytes.data(), bytes.size()));
+  return written(file_write_all(obj.session, obj.file_name.c_str(), bytes.data(), bytes.size(), E_WRITE_FAILED));
 }
 
 int vocab_file_read(zx_session_info_* s, vocabulary& v, const char* name, int form) {

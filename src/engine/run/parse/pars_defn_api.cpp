@@ -156,6 +156,15 @@ int category_out(zx_session_info_* s, const char* text, char* out) {
 
 // Position of the definition's token of that name (compared as token keys
 // are looked up, regardless of case), or -1119 for an empty or unknown name.
+// -1119, with a text naming the token and the definition.
+int token_refused(zx_session_info_* s, const defn_record& r, const std::string& internal) {
+  const std::string text = "Parse definition '" + r.name + "': " +
+                           (internal.empty() ? std::string("no token name was given.")
+                                             : "'" + internal + "' is not one of its tokens.");
+  ZX_REPORT(s, E_TOKEN_KEY, 57, text.c_str());
+  return E_TOKEN_KEY;
+}
+
 int token_by_name(zx_session_info_* s, const defn_record& r, const char* name, int32_t* position) {
   *position = -1;
   std::string internal;
@@ -166,7 +175,7 @@ int token_by_name(zx_session_info_* s, const defn_record& r, const char* name, i
       *position = static_cast<int32_t>(i);
       return rc;
     }
-  return E_TOKEN_KEY;
+  return token_refused(s, r, internal);
 }
 
 parse_token_part& token_part(defn_record& r, int32_t position) {
@@ -570,7 +579,7 @@ ZX_EXPORT int zx_aaaaxv(zx_session_info_* session, int index, const char* token)
     std::string internal;
     const int conv = defn_text_in(session, token, internal, DEFN_NAME_MAX, NAME_CONVERT);
     if (conv < 0) return conv;
-    if (internal.empty()) return E_TOKEN_KEY;
+    if (internal.empty()) return token_refused(session, r, internal);
     if (!p.nosol_entries) return conv;
     int32_t at = -1;
     for (size_t i = 0; at < 0 && i < r.tokens.size(); ++i)
@@ -583,7 +592,7 @@ ZX_EXPORT int zx_aaaaxv(zx_session_info_* session, int index, const char* token)
       nosol_reset(r, p);
       return conv;
     }
-    if (at < 0) return E_TOKEN_KEY;
+    if (at < 0) return token_refused(session, r, internal);
     token_part(r, at).nosol_marked = 0;
     token_part(r, at).nosol.clear();
     return conv;

@@ -1,0 +1,294 @@
+// A save killed at any point: the demonstration knowledge base, EN's token
+// "Given Name" renamed to "First Name" (a change that must reach ENUSA), the
+// save run in a child process that is killed (SIGKILL) at its n-th file
+// step (each link, unlink, rename, fsync and write), for every n.  Then a
+// fresh process loads every locale: with no error, with the results of the
+// definitions the rename touches all old or all new, and with no kept copy,
+// journal or temporary file left.  The check alternates between an engine
+// session on its own and the object model's activation: both finish the
+// interrupted save first.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kb_fixture.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
+#include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/zem/ImplementZem.h"
+#include "tvpp/tvpp.h"
+
+namespace {
+
+// Armed in the saving child only: the step at which it dies (0: none, the
+// steps are only counted), and the steps seen so far.
+bool armed = false;
+int killAt = 0;
+int stepsSeen = 0;
+
+void Step() {
+  if (armed && ++stepsSeen == killAt) raise(SIGKILL);
+}
+
+template <class F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// Every file step of the engine and the object model passes here first (the
+// program exports these, so that the shared engine's calls reach them).
+#define VISIBLE __attribute__((visibility("default")))
+extern "C" {
+VISIBLE int rename(const char* from, const char* to) noexcept {
+  Step();
+  static auto next = Next<int (*)(const char*, const char*)>("rename");
+  return next(from, to);
+}
+VISIBLE int link(const char* from, const char* to) noexcept {
+  Step();
+  static auto next = Next<int (*)(const char*, const char*)>("link");
+  return next(from, to);
+}
+VISIBLE int unlink(const char* path) noexcept {
+  Step();
+  static auto next = Next<int (*)(const char*)>("unlink");
+  return next(path);
+}
+VISIBLE int fsync(int fd) {
+  Step();
+  static auto next = Next<int (*)(int)>("fsync");
+  return next(fd);
+}
+VISIBLE ssize_t write(int fd, const void* data, size_t size) {
+  Step();
+  static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  return next(fd, data, size);
+}
+}
+
+namespace {
+
+using namespace TVPP;
+namespace fs = std::filesystem;
+
+const char* const INPUTS[] = {"Mr. John Q. Public Jr.", "mary ann smith"};
+// The locale files the save may write.
+const char* const WRITTEN[] = {"en.loc.zem", "enusa.loc.zem", "l1.loc.zem"};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The parse, match and standardization "Name" of ENUSA on the inputs, as
+// text; "" with the reason in why when a locale loads with errors.
+std::string Results(zx_session_info_* s, std::string& why) {
+  std::string text;
+  for (const char* input : INPUTS) {
+    zx_parse_info* info = nullptr;
+    zx_aaaahb(&info);
+    std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+    int count = 0;
+    const int parsed = zx_aaaahd(s, "Name", input, tokens.data(), &count, info);
+    text += "parse " + std::to_string(parsed) + ":";
+    for (int i = 0; parsed >= 0 && i < count; ++i) {
+      char token[ZX_PARSE_INFO_TEXT_SIZE] = {0};
+      zx_aaaaic(s, info, i, token);
+      text += std::string(token) + "=" + tokens[static_cast<size_t>(i)].value + ";";
+    }
+    zx_aaaahf(info);
+    std::vector<char> code(4200, '\0');
+    text += " match " + std::to_string(zx_match(s, "Name", 85, input, code.data())) + ":" + code.data();
+    char standard[ZX_TOKEN_VALUE_SIZE] = {0};
+    text += " standard " + std::to_string(zx_standardize(s, "Name", input, standard)) + ":" + standard + "\n";
+  }
+  int errors = 0;
+  zx_error_count_get(s, &errors);
+  if (errors > 0) why = "errors after the runs";
+  return text;
+}
+
+// An engine session on its own: every locale loaded, ENUSA current.
+std::string EngineAlone(const std::string& root, std::string& why) {
+  zx_session_info_* s = nullptr;
+  if (zx_init(&s, nullptr) != 0) return why = "no session", "";
+  zx_session_encoding_set(s, ENCODING_UTF8);
+  zx_zem_path_set(s, root.c_str());
+  int enusa = -1;
+  for (const char* iso : {"L1", "EN", "ENUSA", "DE", "ES", "FR", "IT", "NL", "PT"}) {
+    int code = -1;
+    zx_locale_code_get_by_iso_name(s, iso, &code);
+    const int status = zx_zem_locale_load(s, code, ZX_LOAD_ALL);
+    if (status != 0) {
+      int c = 0;
+      char text[ZX_ERROR_TEXT_SIZE] = {0};
+      zx_error_info_get(s, &c, text);
+      why = std::string(iso) + " loads with " + std::to_string(status) + ": " + text;
+    }
+    if (std::string(iso) == "ENUSA") enusa = code;
+  }
+  zx_locale_set(s, enusa);
+  const std::string text = Results(s, why);
+  zx_close(s);
+  return text;
+}
+
+// The object model: every locale activated.
+std::string ObjectModel(const std::string& root, std::string& why) {
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(root);
+  std::vector<LocaleDescription> available;
+  zem->AvailableLocales(available, false);
+  if (available.size() != 9) why = "locales available: " + std::to_string(available.size());
+  for (const LocaleDescription& locale : available) {
+    try {
+      zem->ActivateLocale(locale.iso);
+    } catch (const ExceptionMultiple& e) {
+      why = locale.iso + " activates with " + e.Message() + (e.Errors().empty() ? "" : ": " + e.Errors()[0]);
+    } catch (const Exception& e) {
+      why = locale.iso + " activates with " + e.what();
+    }
+  }
+  int enusa = -1;
+  zx_locale_code_get_by_iso_name(zem->Session(), "ENUSA", &enusa);
+  zx_locale_set(zem->Session(), enusa);
+  zx_errors_clear(zem->Session());
+  return Results(zem->Session(), why);
+}
+
+class SaveKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(TVPP_DEMO_KB, kb_.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* file : WRITTEN) original_[file] = Bytes(kb_.Locale(file));
+  }
+  void PutBackOriginals() {
+    for (const auto& entry : fs::directory_iterator(kb_.root() + "/locale"))
+      if (!original_.count(entry.path().filename().string()) &&
+          entry.path().filename().string().find(".loc.zem") == std::string::npos)
+        fs::remove(entry.path());
+    for (const auto& file : original_) {
+      std::ofstream out(kb_.Locale(file.first), std::ios::binary | std::ios::trunc);
+      out << file.second;
+    }
+  }
+  // The rename and save in a child, killed at step n (never when n is 0).
+  // The child's exit: killed, or 0 with the steps it took in steps.
+  int SaveInChild(int n, int& steps) {
+    int pipes[2];
+    if (pipe(pipes) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipes[0]);
+      int status = 1;
+      try {
+        ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+        zem->Path(kb_.root());
+        auto* enusa = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"));
+        LocaleDeepImp* en = enusa ? enusa->ParentLocale() : nullptr;
+        if (en && en->ISO() == "EN") {
+          for (Token* token : en->Datatypes()[0]->Tokens())
+            if (token->Name() == "Given Name") token->Name("First Name");
+          stepsSeen = 0;
+          killAt = n;
+          armed = true;
+          zem->Save();
+          armed = false;
+          status = 0;
+        }
+      } catch (...) {
+        armed = false;
+        status = 2;
+      }
+      const int seen = stepsSeen;
+      if (::write(pipes[1], &seen, sizeof seen) != sizeof seen) status = 3;
+      _exit(status);
+    }
+    close(pipes[1]);
+    steps = -1;
+    if (read(pipes[0], &steps, sizeof steps) != sizeof steps) steps = -1;
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL ? 9 : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The check in a child of its own: 0 when every locale loads without
+  // error and the results are old or new; the results go to result.
+  std::string CheckInChild(bool engineAlone, std::string& why) {
+    int pipes[2];
+    if (pipe(pipes) != 0) return "";
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipes[0]);
+      std::string reason;
+      std::string text = engineAlone ? EngineAlone(kb_.root(), reason) : ObjectModel(kb_.root(), reason);
+      const std::string message = reason + "\x01" + text;
+      size_t at = 0;
+      while (at < message.size()) {
+        const ssize_t n = ::write(pipes[1], message.data() + at, message.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      _exit(0);
+    }
+    close(pipes[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+    close(pipes[0]);
+    waitpid(child, nullptr, 0);
+    const size_t split = message.find('\x01');
+    if (split == std::string::npos) return why = "the check died", "";
+    why = message.substr(0, split);
+    return message.substr(split + 1);
+  }
+
+  tvpptest::Kb kb_;
+  std::map<std::string, std::string> original_;
+};
+
+TEST_F(SaveKillTest, AKillAtAnyStepLeavesEveryLocaleOldOrEveryOneNew) {
+  std::string why;
+  const std::string old = CheckInChild(true, why);
+  ASSERT_EQ(why, "");
+  int steps = 0;
+  ASSERT_EQ(SaveInChild(0, steps), 0);
+  ASSERT_GT(steps, 0);
+  EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+  const std::string renamed = CheckInChild(true, why);
+  ASSERT_EQ(why, "");
+  ASSERT_NE(renamed, old);
+  ASSERT_NE(renamed.find("First Name="), std::string::npos) << renamed;
+
+  int sawOld = 0, sawNew = 0;
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE("killed at step " + std::to_string(n) + " of " + std::to_string(steps));
+    PutBackOriginals();
+    int taken = 0;
+    ASSERT_EQ(SaveInChild(n, taken), 9);
+    const std::string found = CheckInChild(n % 2 == 0, why);
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(found == old || found == renamed) << found;
+    sawOld += found == old;
+    sawNew += found == renamed;
+    EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+  }
+  // Both ends are reached: a kill early leaves the old set, one late the new.
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+}  // namespace
