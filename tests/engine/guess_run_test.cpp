@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/run/parse/pars_soln.h"
 #include "support/alloc_count.h"
 #include "support/demo_sentences.h"
+#include "support/run_records.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -624,6 +626,35 @@ TEST(GuessRecord, MemoryFailuresGiveMinus1001AndLeaveTheLocale) {
   }
 }
 
+// Every word-analysis accessor at every index up to past the words and
+// well past the counts of a sentence's steps, as text.
+std::string morph_digest(zx_session_info_* s, zx_morph_analyzer_info* morph) {
+  static zxtest::Outs o;
+  zxtest::Records R;
+  R.of_zx_morph_analyzer_info = morph;
+  int words = 0;
+  EXPECT_EQ(zx_morph_analyzer_info_analyzed_word_list_count_get(s, morph, &words), 0);
+  std::string out;
+  for (const zxtest::RecordCall& c : zxtest::record_calls()) {
+    if (std::string(c.type) != "zx_morph_analyzer_info") continue;
+    const int top[] = {words + 1, 9, 9};
+    int ix[8] = {0};
+    std::function<void(int)> walk = [&](int d) {
+      if (d < c.indexes) {
+        for (ix[d] = 0; ix[d] < top[d]; ++ix[d]) walk(d + 1);
+        return;
+      }
+      o.text[0][0] = 0;
+      o.num[0] = 0;
+      const int rc = c.call(s, R, o, ix);
+      out += std::to_string(rc) + " " + o.text[0] + " " + std::to_string(o.num[0]) + ";";
+    };
+    walk(0);
+    out += "\n";
+  }
+  return out;
+}
+
 // Everything a record shows through its accessors, as text.
 std::string record_digest(const Record& rec) {
   zx_session_info_* s = rec.s;
@@ -658,7 +689,7 @@ std::string record_digest(const Record& rec) {
     EXPECT_EQ(zx_guess_info_morph_analyzer_info_get(s, rec.info, l, &morph), 0);
     int n = -1;
     if (lang && zx_language_guess_info_ngram_count_get(s, lang, &n) == 0) add(n);
-    if (morph && zx_morph_analyzer_info_analyzed_word_list_count_get(s, morph, &n) == 0) add(n);
+    if (morph) out += morph_digest(s, morph);
     out += "\n";
   }
   return out;
@@ -739,6 +770,20 @@ TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {
   for (const Row& r : rows)
     for (const char* text : r.sentences) zx_guess_locale(s, "Text", text, codes.data(), nullptr, 7, &guessed);
   EXPECT_EQ(counter.count(), 0);
+  // Nor does a run given a record again once the record has seen the
+  // sentences, with one candidate or seven.
+  for (int n : {1, 7}) {
+    SCOPED_TRACE(n);
+    Record warm(s);
+    for (const Row& r : rows)
+      for (const char* text : r.sentences)
+        ASSERT_EQ(zx_guess_locale_with_info(s, "Text", text, codes.data(), nullptr, n, &guessed, warm.info), 0);
+    zxtest::AllocCounter with_record;
+    for (const Row& r : rows)
+      for (const char* text : r.sentences)
+        zx_guess_locale_with_info(s, "Text", text, codes.data(), nullptr, n, &guessed, warm.info);
+    EXPECT_EQ(with_record.count(), 0);
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ struct recorder {
   }
   int finish(zx_session_info_* s, const word_categories& lists) const {
     if (!info) return 0;
-    return word_categories_copy(s, nullptr, lists, &info->final_lists, 1);
+    return morph_analyzer_info_final_set(s, *info, lists);
   }
 };
 
