@@ -1,7 +1,8 @@
 // Calls generated from the public header's declarations: every export that
 // takes a session refuses a null one, and every accessor of a result record
 // refuses an index outside the record, negative ones included, and a record
-// of another kind.
+// of another kind, as does every run that fills one; every datatype setter
+// refuses a datatype out of range.
 #include <gtest/gtest.h>
 
 #include <climits>
