@@ -21,7 +21,8 @@
  * thread.  What changes what is loaded (loads, unloads, edits, saves) must
  * not overlap anything on the session or its clones.
  *
- * Result records start with a kind word: every export that takes one
+ * Result records carry a kind word (first, but in the pattern record, whose
+ * public layout keeps matched first): every export that takes one
  * answers -7000 for a record of another type or one already freed.  That
  * is a diagnostic while the record's memory is still mapped, not a
  * guarantee; pass only live records of the right type.
@@ -80,7 +81,9 @@ typedef struct zx_session_info_ zx_session_info_;
 #define ZX_OPT_ALL_SURFACED     0x100000u
 #define ZX_OPT_ALL_PARSED_INPUT 0x200000u
 
-/* Creates a session; root (ISO-8859-1, may be null) is the knowledge-base folder. */
+/* Creates a session; root (ISO-8859-1, may be null) is the knowledge-base
+ * folder.  A root holding ';' (the search path's separator) is refused with
+ * -7000, by zx_zem_path_set too (recorded; the path stays as it was). */
 ZX_API int zx_init(zx_session_info_ **session, const char *root);
 /* Creates an edit session: zx_init, then edit mode on. */
 ZX_API int zx_aaaavg(zx_session_info_ **session, const char *root);
@@ -2672,14 +2675,20 @@ ZX_API int zx_aaaavx(zx_session_info_ *session, int index, char *name);
  * old regexlib.  The load's status. */
 ZX_API int zx_aaaavy(zx_session_info_ *session, int index, const char *name);
 
-/* The result record of a pattern analysis, read directly. */
+/* The result record of a pattern analysis, read directly.  Its kind word
+ * follows matched, which stays first: zx_patrn_info_init sets it.  A record
+ * the host makes itself must have its kind word 0 ({0, 0});
+ * the run takes it, and refuses (-7000) a freed record or a record of
+ * another type. */
 typedef struct zx_patrn_info {
   uint32_t matched; /* 1 when the definition's regexlib matched the input */
+  uint32_t kind;    /* the engine's; never written by the host */
 } zx_patrn_info;
 /* A new record holding 0 (no session needed); -1001 and *info null when
  * memory runs out. */
 ZX_API int zx_patrn_info_init(zx_patrn_info **info);
-/* Frees a record; null is allowed. */
+/* Frees a record from zx_patrn_info_init; null is allowed; -7000 for any
+ * other record, one already freed included (nothing is freed). */
 ZX_API int zx_patrn_info_free(zx_patrn_info *info);
 
 /* The pattern of input (at most 1024 bytes are analysed) into pattern

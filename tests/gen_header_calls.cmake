@@ -6,7 +6,12 @@
 #   OUT/record_calls.inc: ZX_RECORD_CALL(name, type, indexes, body) for every
 #     accessor of a result record (not its init, free or run); body reads the
 #     record from R.<type>, its index arguments from ix[], its out arguments
-#     from o.
+#     from o;
+#   OUT/record_runs.inc: ZX_RECORD_RUN(name, type, body) for every run that
+#     fills a result record (its last argument), with the same argument
+#     sources;
+#   OUT/datatype_setters.inc: ZX_DATATYPE_SETTER(name) for every setter of a
+#     definition's datatype index (session, index, datatype).
 #   cmake -DHEADER=<tarvex82.h> -DOUT=<folder> -P gen_header_calls.cmake
 if(NOT HEADER OR NOT OUT)
   message(FATAL_ERROR "HEADER and OUT must be set")
@@ -63,6 +68,9 @@ endforeach()
 
 set(null_out "// Generated from ${HEADER}; do not edit.\n")
 set(rec_out "// Generated from ${HEADER}; do not edit.\n")
+set(run_out "// Generated from ${HEADER}; do not edit.\n")
+set(n_run 0)
+set(dtype_out "// Generated from ${HEADER}; do not edit.\n")
 set(n_null 0)
 set(n_rec 0)
 foreach(d IN LISTS decls)
@@ -86,6 +94,9 @@ foreach(d IN LISTS decls)
     endwhile()
     string(APPEND null_out "ZX_NULL_SESSION_CALL(${name}, ${name}(${args}))\n")
     math(EXPR n_null "${n_null}+1")
+  endif()
+  if(ret STREQUAL "int" AND params MATCHES "^zx_session_info_ \\*[a-z_]+, int index, int (dtype_index|datatype)$")
+    string(APPEND dtype_out "ZX_DATATYPE_SETTER(${name})\n")
   endif()
   # Record accessors: a record pointer that is not the last argument of a run
   # (runs take an input text or tokens), nor an init (T**) or free (T* alone).
@@ -130,18 +141,30 @@ foreach(d IN LISTS decls)
     elseif(p MATCHES "^(int|unsigned|int32_t|uint32_t|double) \\*[a-z_]+$")
       set(a "reinterpret_cast<${CMAKE_MATCH_1}*>(&o.num[${nnum}])")
       math(EXPR nnum "${nnum}+1")
+    elseif(p MATCHES "^const (int|unsigned) \\*[a-z_]+$")
+      set(a "reinterpret_cast<const ${CMAKE_MATCH_1}*>(o.values)")
+    elseif(p MATCHES "^char \\(\\*[a-z_]+\\)@LB@([A-Z_]+)@RB@$")
+      set(a "reinterpret_cast<char (*)[${CMAKE_MATCH_1}]>(o.text[${ntext}])")
+      math(EXPR ntext "${ntext}+1")
+      set(has_input ON)
     elseif(p MATCHES "^const char \\*[a-z_]+$")
       set(a "\"\"")
       set(has_input ON)
     elseif(p MATCHES "zx_token_")
       set(has_input ON)
-      set(a "nullptr")
+      set(a "o.tokens")
     else()
       set(skip ON)
     endif()
     list(APPEND args "${a}")
   endforeach()
-  if(skip OR NOT rec_type OR (has_input AND last_is_record) OR name MATCHES "_free$")
+  if(skip OR NOT rec_type OR name MATCHES "_free$")
+    continue()
+  endif()
+  if(has_input AND last_is_record)
+    string(REPLACE ";" ", " args "${args}")
+    string(APPEND run_out "ZX_RECORD_RUN(${name}, ${rec_type}, ${name}(${args}))\n")
+    math(EXPR n_run "${n_run}+1")
     continue()
   endif()
   if(np EQUAL 1)
@@ -158,4 +181,6 @@ endforeach()
 file(MAKE_DIRECTORY ${OUT})
 file(WRITE ${OUT}/null_session_calls.inc "${null_out}")
 file(WRITE ${OUT}/record_calls.inc "${rec_out}")
-message(STATUS "${n_null} exports take a session first, ${n_rec} read result records")
+file(WRITE ${OUT}/record_runs.inc "${run_out}")
+file(WRITE ${OUT}/datatype_setters.inc "${dtype_out}")
+message(STATUS "${n_null} exports take a session first, ${n_rec} read result records, ${n_run} runs fill one")

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,16 +34,22 @@ constexpr int L2 = 800001;
 
 // The fixture's definitions in file order (tests/kb/xtrac/l2.loc.xml).
 enum { FULL, NO_PARSER, MAX_MATCHES, LOWER_YES, BAD_TOKEN, THREE_TOKENS, BAD_ROOT, BAD_MODE, NO_TOKEN_COLUMN };
-const std::vector<int> INVALID = {MAX_MATCHES, LOWER_YES, BAD_TOKEN,      THREE_TOKENS,
-                                  BAD_ROOT,    BAD_MODE,  NO_TOKEN_COLUMN};
+const std::vector<int> INVALID = {LOWER_YES, BAD_TOKEN, THREE_TOKENS, BAD_ROOT, BAD_MODE, NO_TOKEN_COLUMN};
 
 // A knowledge base in a temporary folder: the extraction locale and the
 // libraries it names, in the forms the loader reads.
 class KbDir {
  public:
-  KbDir() {
+  // locale_text: the locale file in place of the fixture's, when given.
+  explicit KbDir(const std::string& locale_text = "") {
     Session writer;
-    install(writer, "l2.loc.xml", "locale/l2.loc");
+    if (locale_text.empty()) {
+      install(writer, "l2.loc.xml", "locale/l2.loc");
+    } else {
+      const std::string plain = dir_.file("l2.loc.xml");
+      std::ofstream(plain) << locale_text;
+      zxtest::encipher_fixture(writer, plain, dir_.file("locale/l2.loc"));
+    }
     install(writer, "xtrac.gmr.xml", "grammar/xtrac.gmr");
     install(writer, "swap.gmr.xml", "grammar/swap.gmr");
     install(writer, "states.sch.xml", "scheme/states.sch");
@@ -212,7 +219,7 @@ TEST(ExtractionRead, EachFixtureDefinitionLoadsValidOrWithItsMessage) {
   const Row rows[] = {
       {FULL, 0, {}},
       {NO_PARSER, 0, {}},
-      {MAX_MATCHES, -320, {"Pattern Index", "MaxMatches", "'7'"}},
+      {MAX_MATCHES, 0, {}},
       {LOWER_YES, -320, {"Case Insensitive", "LowerYes", "'yes'"}},
       {BAD_TOKEN, -320, {"County", "Address", "Extraction"}},
       {THREE_TOKENS, -319, {"Extraction", "ThreeTokens", "Address"}},
@@ -227,6 +234,33 @@ TEST(ExtractionRead, EachFixtureDefinitionLoadsValidOrWithItsMessage) {
     if (row.code) {
       EXPECT_TRUE(error_listed(s, row.code, row.text)) << row.index;
     }
+  }
+  // A sought row naming no pattern is ignored: reported with the file and
+  // the row, while its definition stays valid and runs.
+  EXPECT_TRUE(error_listed(s, -320, {"Row 2 of the sought categories", "'MaxMatches'", "l2.loc", "names pattern 7",
+                                     "ignored"}));
+  zx_token_ tokens[ZX_TOKENS_MAX];
+  int n = ZX_TOKENS_MAX;
+  EXPECT_GE(zx_extract_by_index(s, MAX_MATCHES, "12 Main Street Springfield", tokens, &n), 0);
+}
+
+// A locale whose one problem is a stray sought row loads with the warning,
+// every definition valid.
+TEST(ExtractionRead, AStraySoughtRowAloneLeavesTheLoadAWarning) {
+  const std::string fixture = zxtest::read_file(std::string(TARVEX_TEST_KB) + "/xtrac/l2.loc.xml");
+  // The first three definitions (up to LowerYes) and the file's end.
+  size_t cut = fixture.find("<include name=\"Zererazivovur\">");
+  for (int k = 0; k < 3; ++k) cut = fixture.find("        <include name=\"Zererazivovur", cut + 1);
+  KbDir dir(fixture.substr(0, cut) + "    </file>\n</tvxml>\n");
+  Kb kb(false, &dir);
+  EXPECT_EQ(kb.load_rc(), 500);
+  int count = 0;
+  ASSERT_EQ(zx_extraction_defn_count_get(kb.s(), &count), 0);
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < count; ++i) {
+    int valid = -1;
+    ASSERT_EQ(zx_extraction_defn_valid_get(kb.s(), i, &valid), 0);
+    EXPECT_EQ(valid, 1) << i;
   }
 }
 
@@ -251,7 +285,7 @@ TEST(ExtractionRead, LimitsAndDefaultsOfTheFile) {
   Kb kb(true);
   zx_session_info_* s = kb.s();
   // Maximum matches 0 and -5 read as 1; the sought row of pattern 7 names no
-  // pattern: reported (above), not kept.
+  // pattern: ignored.
   EXPECT_EQ(describe(s, MAX_MATCHES).substr(describe(s, MAX_MATCHES).find("pattern=")),
             "pattern=ADDR/xtrac.gmr/0/10/1\nopt=0/6/2800/0\nsought=STREET/0\n"
             "pattern=CITY/xtrac.gmr/0/10/1\nopt=0/6/2800/0\n");
@@ -344,7 +378,7 @@ TEST(ExtractionWrite, ExportAndLocaleWriterReadBackTheSameDefinitions) {
   {
     Kb kb(true, &dir);
     zx_session_info_* s = kb.s();
-    for (int i : {FULL, NO_PARSER}) before[describe(s, i).substr(0, 20)] = describe(s, i);
+    for (int i : {FULL, NO_PARSER, MAX_MATCHES}) before[describe(s, i).substr(0, 20)] = describe(s, i);
     ASSERT_EQ(zx_locale_file_xml_create(s, &exported), 0);
     ASSERT_EQ(zx_extraction_defn_write(s, exported, FULL), 0);
     for (int i : INVALID) ASSERT_EQ(zx_extraction_defn_unload(s, i), 0);
@@ -355,7 +389,7 @@ TEST(ExtractionWrite, ExportAndLocaleWriterReadBackTheSameDefinitions) {
     ASSERT_EQ(kb.load_rc(), 0);
     int count = 0;
     ASSERT_EQ(zx_extraction_defn_count_get(kb.s(), &count), 0);
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, 3);
     for (int i = 0; i < count; ++i) {
       const std::string now = describe(kb.s(), i);
       EXPECT_EQ(now, before[now.substr(0, 20)]);

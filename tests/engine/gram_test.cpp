@@ -495,10 +495,6 @@ TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
        replaced(good, "<field column=\"CategoryQty\">2</field>\n                <field column=\"Rule\">word|",
                 "<field column=\"CategoryQty\">1</field>\n                <field column=\"Rule\">word|"),
        -304, "Unable to load grammar"},
-      {"count past the names",
-       replaced(good, "<field column=\"CategoryQty\">2</field>\n                <field column=\"Rule\">word|",
-                "<field column=\"CategoryQty\">3</field>\n                <field column=\"Rule\">word|"),
-       -304, "The rule of 'STREET' in grammar file 'bad.gmr' names 2 categories where its CategoryQty says 3."},
       {"duplicate category", replaced(good, "<record key=\"WORD\">", "<record key=\"num\">"), -304,
        "Unable to load grammar"},
       {"negative count", replaced(good, "<field column=\"CategoryQty\">1</field>", "<field column=\"CategoryQty\">-1</field>"),
@@ -531,6 +527,21 @@ TEST(GrammarFile, BadFilesAreRefusedWithoutSlotOrLockLeft) {
     EXPECT_TRUE(found) << s.last_error_text();
     EXPECT_EQ(zx_lock_free(s, lock), 0);
   }
+}
+
+// Reading a rule stops at the end of its text: a count past the names
+// keeps the rule with the names it has, and says so.
+TEST(GrammarFile, ACountPastTheNamesKeepsTheRuleAndIsReported) {
+  kb_folder kb;
+  kb.put("short.gmr", replaced(fixture(), "<field column=\"CategoryQty\">2</field>\n                <field column=\"Rule\">word|",
+                               "<field column=\"CategoryQty\">3</field>\n                <field column=\"Rule\">word|"));
+  zxtest::Session s(kb.dir.path().c_str());
+  int g = -1;
+  ASSERT_EQ(zx_aaaacv(s, "short.gmr", &g), 0) << s.last_error_text();
+  EXPECT_EQ(dump(s, g), addr_dump);
+  EXPECT_EQ(s.last_error_text(),
+            "The rule of 'STREET' in grammar file 'short.gmr' names 2 categories where its CategoryQty says 3; "
+            "the rule keeps the 2.");
 }
 
 TEST(GrammarRegistry, CreateEditWriteReload) {

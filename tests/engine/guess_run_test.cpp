@@ -361,6 +361,10 @@ TEST(GuessRunChoice, EntryChecksAndFailures) {
   // A negative count is refused; an outsized list is read, and the work
   // area gives its memory back afterwards.
   EXPECT_EQ(zx_guess_locale(*s, "Text", "A", codes, nullptr, -1, &guessed), -7000);
+  // No candidate: no choice, written as such.
+  guessed = -5;
+  EXPECT_EQ(zx_guess_locale(*s, "Text", "A", codes, nullptr, 0, &guessed), 0);
+  EXPECT_EQ(guessed, -1);
   const std::vector<int> many(100000, EN);
   EXPECT_EQ(zx_guess_locale(*s, "Text", "A", many.data(), nullptr, static_cast<int>(many.size()), &guessed), 0);
   EXPECT_EQ(guessed, EN);

@@ -1,7 +1,8 @@
 // Calls generated from the public header's declarations: every export that
 // takes a session refuses a null one, and every accessor of a result record
 // refuses an index outside the record, negative ones included, and a record
-// of another kind.
+// of another kind, as does every run that fills one; every datatype setter
+// refuses a datatype out of range.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -100,13 +101,12 @@ TEST(HeaderCalls, EveryRecordAccessorRefusesARecordOfAnotherKind) {
     ZX_FOREIGN_(of_zx_gender_info) ZX_FOREIGN_(of_zx_ident_info) ZX_FOREIGN_(of_zx_extract_info)
     ZX_FOREIGN_(of_zx_case_info) ZX_FOREIGN_(of_zx_lang_info) ZX_FOREIGN_(of_zx_guess_info)
     ZX_FOREIGN_(of_zx_morph_analyzer_info) ZX_FOREIGN_(of_zx_chop_info) ZX_FOREIGN_(of_zx_solution_rule)
+    ZX_FOREIGN_(of_zx_patrn_info)
 #undef ZX_FOREIGN_
-    f.of_zx_patrn_info = runs.R.of_zx_patrn_info;
     return f;
   };
   int checked = 0;
   for (const zxtest::RecordCall& c : zxtest::record_calls()) {
-    if (std::string(c.type) == "zx_patrn_info") continue;
     const zxtest::Records f = foreign_to(c.type);
     for (int v : {0, 1, -1}) {
       int ix[8] = {v, v, v, v, v, v, v, v};
@@ -116,6 +116,16 @@ TEST(HeaderCalls, EveryRecordAccessorRefusesARecordOfAnotherKind) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+
+  // Every run that fills a record refuses a foreign one before it writes,
+  // on arguments it would otherwise run with (index 0, room for 8 words).
+  for (const zxtest::RecordRun& r : zxtest::record_runs()) {
+    const zxtest::Records f = foreign_to(r.type);
+    const int ix[8] = {0};
+    for (int64_t& n : o.num) n = 8;
+    const int rc = r.call(runs.s(), f, o, ix);
+    if (rc != ZX_E_ARG) ADD_FAILURE() << r.name << " answers " << rc << " for a foreign record";
+  }
 
   zx_session_info_* s = runs.s();
   const zxtest::Records f = foreign_to("");
@@ -134,12 +144,50 @@ TEST(HeaderCalls, EveryRecordAccessorRefusesARecordOfAnotherKind) {
       {"guess", zx_guess_info_free(s, f.of_zx_guess_info)},
       {"chop", zx_chop_info_free(s, f.of_zx_chop_info)},
       {"rule", zx_solution_rule_free(s, f.of_zx_solution_rule)},
+      {"pattern", zx_patrn_info_free(f.of_zx_patrn_info)},
   };
   for (const auto& fr : frees) EXPECT_EQ(fr.rc, ZX_E_ARG) << fr.what;
   // The records passed as foreign ones are whole still.
   int count = -1;
   EXPECT_EQ(zx_case_info_word_count_get(runs.R.of_zx_case_info, &count), 0);
   EXPECT_GT(count, 0);
+}
+
+// Every setter of a definition's datatype, on the first definition of its
+// kind in an edit session: a datatype the locale does not see answers -2001
+// (in an edit session an index's bits above the eighth count parent hops).
+TEST(HeaderCalls, EveryDatatypeSetterRefusesADatatypeOutOfRange) {
+  zx_session_info_* s = nullptr;
+  ASSERT_EQ(zx_aaaavg(&s, TARVEX_DEMO_KB), 0);
+  ASSERT_GE(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0);
+  int en = 0;
+  ASSERT_GE(zx_locale_code_get_by_iso_name(s, "EN", &en), 0);
+  int checked = 0;
+  auto sweep = [&](const char* name, int (*set)(zx_session_info_*, int, int)) {
+    // A locale with a definition 0 of the kind, and a datatype it takes (its
+    // own locale's or a parent's), so that a refusal below is the value's.
+    bool takes = false;
+    for (int code : {ZX_LOCALE_ENUSA, en}) {
+      ASSERT_EQ(zx_locale_set(s, code), 0);
+      for (int hop = 0; hop < 4 && !takes; ++hop)
+        for (int at = 0; at < 16 && !takes; ++at) takes = set(s, 0, (hop << 8) | at) == 0;
+      if (takes) break;
+    }
+    if (!takes) {
+      ADD_FAILURE() << name << " takes no datatype on definition 0";
+      return;
+    }
+    for (int v : {-1, INT_MIN, INT_MAX, 1 << 24}) {
+      const int rc = set(s, 0, v);
+      if (rc != ZX_E_INDEX) ADD_FAILURE() << name << " answers " << rc << " for datatype " << v;
+    }
+    ++checked;
+  };
+#define ZX_DATATYPE_SETTER(name) sweep(#name, name);
+#include "datatype_setters.inc"
+#undef ZX_DATATYPE_SETTER
+  EXPECT_GT(checked, 0);
+  zx_close(s);
 }
 
 // Sanitizers report the read of freed memory itself.
@@ -166,6 +214,10 @@ TEST(HeaderCalls, AFreedRecordIsRefusedWhileItsMemoryIsMapped) {
   ASSERT_EQ(zx_aaaasx(g), 0);
   int flag = 0;
   EXPECT_EQ(zx_aaaath(g, &flag), ZX_E_ARG);
+  zx_patrn_info* p = nullptr;
+  ASSERT_EQ(zx_patrn_info_init(&p), 0);
+  ASSERT_EQ(zx_patrn_info_free(p), 0);
+  EXPECT_EQ(zx_patrn_info_free(p), ZX_E_ARG);
 }
 #endif
 

@@ -508,8 +508,10 @@ TEST(ParseDefnApi, ForwardedFamilies) {
          ASSERT_EQ(zx_aaaawk(s, FULL, &word), 0);
          EXPECT_EQ(word, 5u);
          EXPECT_EQ(int_of([&](int* v) { return zx_parse_defn_datatype_index_get(s, FULL, v); }), 0);
-         ASSERT_EQ(zx_aaaaju(s, FULL, 7), 0);
-         EXPECT_EQ(kb.parse(FULL).datatype, 7);
+         // Only a datatype the locale has is stored.
+         EXPECT_EQ(zx_aaaaju(s, FULL, 7), -2001);
+         EXPECT_EQ(kb.parse(FULL).datatype, 0);
+         ASSERT_EQ(zx_aaaaju(s, FULL, 0), 0);
        }},
       {"chopper", [](ParseApiKb& kb) {
          zx_session_info_* s = kb.s();

@@ -52,7 +52,7 @@ struct Result {
 Result analyze(zx_session_info_* s, int index, const std::string& input) {
   char pattern[ZX_PATTERN_SIZE];
   std::strcpy(pattern, UNTOUCHED);
-  zx_patrn_info info{INFO_UNTOUCHED};
+  zx_patrn_info info{INFO_UNTOUCHED, 0};
   int rc = zx_pattern_analyze_by_index_with_info(s, index, input.c_str(), pattern, &info);
   return {rc, pattern, info.matched};
 }
@@ -355,7 +355,7 @@ TEST(PatternAnalysis, WarmRunTakesNothingFromTheHeap) {
   PatrnKb kb;
   zx_session_info_* s = kb.s();
   const std::string inputs[] = {"Dr. Mary Ann Jones-Smith, Jr.", "(217) 555-0123", std::string(1500, 'Q'), ""};
-  zx_patrn_info info{0};
+  zx_patrn_info info{};
   char pattern[ZX_PATTERN_SIZE];
   auto run_all = [&] {
     for (const std::string& in : inputs) {

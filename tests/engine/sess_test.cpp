@@ -52,6 +52,25 @@ TEST(Session, EmptyRootChangesNothing) {
   EXPECT_EQ(std::string(path).rfind("/kb/casetab;", 0), 0u);
 }
 
+// The search path is split at ';': a root holding one would search folders
+// it does not name, one of them relative to the working folder.
+TEST(Session, ARootHoldingTheSeparatorIsRefused) {
+  for (const char* root : {"/kb/semi;colon", ";", "colon;"}) {
+    SCOPED_TRACE(root);
+    zx_session_info_* made = reinterpret_cast<zx_session_info_*>(&made);
+    EXPECT_EQ(zx_init(&made, root), -7000);
+    EXPECT_EQ(made, nullptr);
+    Session s("/kb");
+    EXPECT_EQ(zx_zem_path_set(s, root), -7000);
+    EXPECT_EQ(s.last_error_text(),
+              std::string("The knowledge-base root '") + root + "' holds ';', the separator of the search path.");
+    char path[1024];
+    ASSERT_EQ(zx_path_get(s, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path).rfind("/kb/casetab;/kb/chopinfo;", 0), 0u);
+    EXPECT_EQ(*s.get()->root, "/kb");
+  }
+}
+
 TEST(Session, PathGetIsBoundedByTheCallersMaximum) {
   Session s("/a-long-knowledge-base-root");
   char buf[16];

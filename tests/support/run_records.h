@@ -37,6 +37,8 @@ struct Outs {
   int64_t num[8];
   void* ptr = nullptr;
   zx_solution_rule* rule = nullptr;
+  zx_token_ tokens[ZX_TOKENS_MAX];  // what runs take in and hand out
+  int values[8] = {0};              // arrays runs take in (candidate locales)
   // A rule an accessor handed out is the caller's: freed at once.
   int keep_rule(zx_session_info_* s, int rc) {
     if (rule) zx_solution_rule_free(s, rule);
@@ -64,6 +66,27 @@ inline const std::vector<RecordCall>& record_calls() {
 #include "record_calls.inc"
   };
 #undef ZX_RECORD_CALL
+  return table;
+}
+
+// A run that fills a result record: the same argument sources as the
+// accessors; its one index argument and counts are the caller's to set.
+struct RecordRun {
+  const char* name;
+  const char* type;  // the record type it fills
+  int (*call)(zx_session_info_* s, const Records& R, Outs& o, const int* ix);
+};
+
+inline const std::vector<RecordRun>& record_runs() {
+#define ZX_RECORD_RUN(name, type, ...)                                              \
+  {#name, #type, [](zx_session_info_* s, const Records& R, Outs& o, const int* ix) { \
+     (void)ix;                                                                       \
+     return __VA_ARGS__;                                                             \
+   }},
+  static const std::vector<RecordRun> table = {
+#include "record_runs.inc"
+  };
+#undef ZX_RECORD_RUN
   return table;
 }
 

@@ -54,11 +54,23 @@ int install_root_path(zx_session_info_& s) {
   return search_path_set(s, list.c_str());
 }
 
+// The search path is a ";"-separated list: a root holding ';' would be cut
+// into folders it does not name (one of them relative to the working
+// folder), so it is refused.
+int root_check(zx_session_info_& s, const char* root) {
+  if (!std::strchr(root, ';')) return 0;
+  const std::string text = std::string("The knowledge-base root '") + root +
+                           "' holds ';', the separator of the search path.";
+  ZX_REPORT(&s, E_ARG, 57, text.c_str());
+  return E_ARG;
+}
+
 // Creates the search-path record and, for a non-empty root, installs the
 // root's eight subfolders.
 int search_path_build(zx_session_info_& s, const char* root) {
   if (int rc = search_path_create(&s.path)) return rc;
   if (!root || !root[0]) return 0;
+  if (int rc = root_check(s, root)) return rc;
   if (int rc = keep_root(s, root)) return rc;
   return install_root_path(s);
 }
@@ -211,6 +223,7 @@ ZX_EXPORT int zx_zem_path_set(zx_session_info_* session, const char* root) {
     int conv = api_text_in_16384(session, root, &internal[0], 1);
     if (conv < 0) return conv;
     if (!internal[0]) return conv;
+    if (int rc = root_check(*session, internal.c_str())) return rc;
     if (int rc = keep_root(*session, internal.c_str())) return rc;
     if (int rc = install_root_path(*session); rc < 0) return rc;
     return conv;

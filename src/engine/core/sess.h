@@ -86,6 +86,9 @@ struct zx_session_info_ {
   const char* pending_unit = "";
   char message_locale[24] = {0};
   int32_t messages_allowed = 1;
+  // Reported problems a definition read ignored, leaving the definition
+  // valid: a load that met one answers its warning.
+  uint32_t load_notices = 0;
   // 4. lock registry
   hash_table* locks = nullptr;
   block_pool* lock_pool = nullptr;

@@ -161,7 +161,6 @@ int defn_load_status_note(zx_session_info_*, defn_record* r, int status, int* ho
 ZX_FLAG_GET(defn_valid_get, valid, record_of)
 ZX_FLAG_SET(defn_valid_set, valid, record_of, int32_t)
 ZX_FLAG_GET(defn_editable_get, editable, record_of)
-ZX_FLAG_SET(defn_datatype_index_set, datatype, record_of, int32_t)
 ZX_FLAG_GET(defn_parse_defn_index_get, parse_defn, record_of)
 ZX_FLAG_SET(defn_parse_defn_index_set, parse_defn, record_of, int32_t)
 ZX_FLAG_GET(defn_parsed_input_flag_get, allow_parsed_input, defn_record_get_marked)
@@ -170,6 +169,22 @@ ZX_FLAG_SET(defn_valid_info_set, valid_info, record_of, uint32_t)
 
 #undef ZX_FLAG_GET
 #undef ZX_FLAG_SET
+
+// Only a datatype the definition's locale sees is stored: anything else
+// would fail every run and lookup after it.
+int defn_datatype_index_set(zx_session_info_* s, uint32_t kind, int32_t index, int32_t datatype) {
+  defn_record* r = nullptr;
+  if (int rc = record_of(s, kind, index, &r)) return rc;
+  locale_record* l = nullptr;
+  datatype_record* d = nullptr;
+  if (locale_record_get_by_code(s, r->locale_code, &l) != 0 || !l ||
+      datatype_resolve(*s, *l, datatype, &d, nullptr, true) != 0) {
+    ZX_REPORT(s, E_INDEX, 167, datatype);
+    return E_INDEX;
+  }
+  r->datatype = datatype;
+  return 0;
+}
 
 int defn_valid_info_get(zx_session_info_* s, uint32_t kind, int32_t index, uint32_t* word) {
   defn_record* r = nullptr;

@@ -231,6 +231,7 @@ int defn_read_all(zx_session_info_* s, int32_t code, uint32_t kind, zx_xml_file*
   locale_record* l = nullptr;
   if (int rc = locale_record_get_by_code(s, code, &l)) return rc;
   bool problems = false;
+  const uint32_t notices = s->load_notices;
   for (int at : defn_includes_of_kind(s, kind, *locale_container)) {
     zx_xml_file* c = locale_container->includes[at].file;
     if (!c) continue;
@@ -253,7 +254,8 @@ int defn_read_all(zx_session_info_* s, int32_t code, uint32_t kind, zx_xml_file*
     if (int stop = defn_load_status_note(s, r, take_block(*s, *c, "Layouts", r->layouts), &holder)) return stop;
     if (holder) problems = true;
   }
-  return problems ? W_DEFN_PROBLEMS : 0;
+  if (problems) return W_DEFN_PROBLEMS;
+  return s->load_notices != notices ? W_LOCALE_LOAD : 0;
 }
 
 namespace {

@@ -34,6 +34,9 @@ enum record_kind_value : uint32_t {
   RECORD_SOLUTION_RULE,
 };
 
+// Whether a word is one of the kind words above.
+constexpr bool record_kind_word(uint32_t w) { return (w & 0xFFFF0000u) == (RECORD_PARSE & 0xFFFF0000u); }
+
 template <uint32_t Kind>
 struct record_kind {
   static constexpr uint32_t value = Kind;

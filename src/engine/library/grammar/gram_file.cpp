@@ -97,14 +97,14 @@ int rules_read(zx_session_info_* s, grammar& g, const zx_xml_file& f, const char
     grammar_rule rule;
     grammar_rule_init(rule, r.fields[priority].value.number);
     // count names, each up to the next "|"; names past the count are not
-    // read, a count past the names points at nothing.
+    // read, and reading stops at the end of the text: a count past the
+    // names keeps the rule with the names it has, reported.
     const char* p = field_text(r, text);
     if (int32_t held = names_in(p); held < count) {
       const std::string what = "The rule of '" + std::string(name) + "' in grammar file '" + file + "' names " +
                                std::to_string(held) + " categories where its CategoryQty says " +
-                               std::to_string(count) + ".";
+                               std::to_string(count) + "; the rule keeps the " + std::to_string(held) + ".";
       ZX_REPORT(s, E_GRAMMAR, 57, what.c_str());
-      return E_GRAMMAR;
     }
     for (int32_t n = 0; n < count && *p; ++n) {
       size_t len = std::strcspn(p, "|");

@@ -760,6 +760,7 @@ int info_word_check(zx_session_info_& session, const zx_chop_info* info, int wor
 
 ZX_EXPORT int zx_chop_string_with_info(zx_session_info_* session, int index, const char* text,
                                        char (*words)[ZX_CHOP_WORD_SIZE], int* count, zx_chop_info* info) {
+  ZX_RECORD_KINDS_S(session, info);
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(text), ZX_ARG(words), ZX_ARG(count));
   return chop_string_export(*session, index, text, words, count, info);
 }

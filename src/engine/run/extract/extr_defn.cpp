@@ -122,7 +122,12 @@ int extraction_defn_datatype_set(zx_session_info_& s, defn_record& r, int32_t da
   locale_record* l = nullptr;
   datatype_record* fresh = nullptr;
   if (int rc = locale_record_get_by_code(&s, r.locale_code, &l)) return rc;
-  if (int rc = datatype_resolve(s, *l, datatype, &fresh, nullptr)) return rc;
+  // A datatype the locale does not see is out of range, also one through a
+  // parent it does not have.
+  if (datatype_resolve(s, *l, datatype, &fresh, nullptr, true) != 0) {
+    ZX_REPORT(&s, E_INDEX, 167, datatype);
+    return E_INDEX;
+  }
   if (fresh->tokens.size() > EXTRACTION_TOKENS_MAX) return E_EXTRACTION_FULL;
 
   // The names the part's references stand for, before the datatype changes.

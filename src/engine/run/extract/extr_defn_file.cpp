@@ -8,6 +8,7 @@
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
 #include "engine/defn/defn_common.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
@@ -15,6 +16,7 @@
 #include "engine/defn/defn_token.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/locale/cat.h"
+#include "engine/locale/locl.h"
 #include "engine/run/extract/extr_defn.h"
 #include "engine/store/xml.h"
 
@@ -125,15 +127,28 @@ struct reader {
       pat.pattern_index = static_cast<uint32_t>(i);
       if (int stop = sought(*st, scol, pat)) return stop;
     }
-    // A sought row that names no pattern read would be lost unseen.
+    // A sought row that names no pattern read is ignored, but not unseen:
+    // reported, and the load warns; the definition stays valid.
     for (int k = 0; k < st->record_count; ++k) {
       const zx_xml_field* f = st->records[k].fields;
       if (!f) continue;
       const int32_t at = xml_field_number(f[scol[0]]);
       if (at >= 0 && static_cast<size_t>(at) < count) continue;
-      if (int stop = note(bad_value("Pattern Index", std::to_string(at).c_str()))) return stop;
+      stray_sought_report(k, at);
     }
     return 0;
+  }
+
+  void stray_sought_report(int row, int32_t at) {
+    char file[64] = "";
+    locale_record* l = nullptr;
+    if (locale_record_get_by_code(&s, r.locale_code, &l) == 0 && l)
+      locale_file_name_from_iso(&s, l->iso, file, sizeof file);
+    const std::string text = std::string("Row ") + std::to_string(row + 1) + " of the sought categories of " +
+                             defn_type_name(r.kind) + " definition '" + r.name + "' in " + file +
+                             " names pattern " + std::to_string(at) + ", which it does not have; the row is ignored.";
+    ZX_REPORT(&s, E_CONTENT, 57, text.c_str());
+    ++s.load_notices;
   }
 
   int sought(const zx_xml_file& st, const int* col, extraction_pattern& pat) {

@@ -13,6 +13,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/locl_load.h"
 #include "engine/run/patrn/patrn.h"
+#include "engine/run/run_record.h"
 
 using namespace zx;
 
@@ -29,6 +30,19 @@ int analyze(zx_session_info_& s, int index, const char* input, char* output, zx_
   char pattern[PATTERN_MAX + 1];
   if (int rc = warning_keep(pattern_analyze_run_with_info(s, index, in.c_str(), pattern, info), warning)) return rc;
   return status_join(warning, api_text_out_1028(&s, pattern, output, 1));
+}
+
+// The record's layout is public with matched first, so its kind word comes
+// second.  A freed record holds its own mark there; a record of another type
+// shows its kind word where matched is.
+constexpr uint32_t PATRN_FREED = ~uint32_t{RECORD_PATTERN};
+
+bool made_by_init(const zx_patrn_info& info) { return info.kind == RECORD_PATTERN; }
+
+// What a run takes: a record from zx_patrn_info_init, or one the host made
+// itself and zeroed.
+bool run_takes(const zx_patrn_info* info) {
+  return !info || made_by_init(*info) || (info->kind == 0 && !record_kind_word(info->matched));
 }
 
 }  // namespace
@@ -81,11 +95,15 @@ ZX_EXPORT int zx_aaaavy(zx_session_info_* session, int index, const char* name) 
 
 ZX_EXPORT int zx_patrn_info_init(zx_patrn_info** info) {
   if (!info) return E_ARG;
-  *info = fault_hit() ? nullptr : new (std::nothrow) zx_patrn_info{0};
+  *info = fault_hit() ? nullptr : new (std::nothrow) zx_patrn_info{0, RECORD_PATTERN};
   return *info ? 0 : E_NO_MEMORY;
 }
 
 ZX_EXPORT int zx_patrn_info_free(zx_patrn_info* info) {
+  if (!info) return 0;
+  if (!made_by_init(*info)) return E_ARG;
+  // A volatile store, so that it is not dropped as dead before the delete.
+  *static_cast<volatile uint32_t*>(&info->kind) = PATRN_FREED;
   delete info;
   return 0;
 }
@@ -100,6 +118,7 @@ ZX_EXPORT int zx_pattern_analyze_by_index_with_info(zx_session_info_* session, i
                                                     char* pattern, zx_patrn_info* info) {
   // A missing text is refused before the session is looked at.
   if (!session && (!input || !pattern)) return E_ARG;
+  if (session && !run_takes(info)) return E_ARG;
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(input), ZX_ARG(pattern));
   return boundary([&] { return analyze(*session, index, input, pattern, info); });
 }

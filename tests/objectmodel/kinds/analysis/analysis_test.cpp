@@ -95,7 +95,7 @@ EngineRun RunInEngine(const std::string& root, const std::string& name, const st
   EXPECT_EQ(zx_locale_set(session, code), 0);
   int index = -1;
   EXPECT_EQ(zx_patrn_defn_index_get_by_name(session, name.c_str(), &index), 0);
-  zx_patrn_info info{0};
+  zx_patrn_info info{};
   char pattern[ZX_PATTERN_SIZE] = {0};
   EXPECT_EQ(zx_pattern_analyze_by_index_with_info(session, index, input.c_str(), pattern, &info), 0);
   return {pattern, info.matched == 1};
