@@ -87,8 +87,10 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
  public:
   // ---- validity ----
   // Some token group switched on, else "No tokens are active"; with a
-  // parse definition every token one of the datatype's, else "Token is not
-  // a token of the datatype" naming it (the engine would not load it).
+  // parse definition every token one of the parse definition's datatype's
+  // (a copy onto another datatype keeps its parse definition), else "Token
+  // is not a token of the datatype" naming it (the engine would not load
+  // it).
   bool KindValid(std::string& why) const {
     const std::vector<Group*> groups = TokenGroups();
     if (std::none_of(groups.begin(), groups.end(), [](const Group* group) { return group->Used(); })) {
@@ -416,11 +418,14 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
   }
 
  private:
-  // The datatype's tokens as the engine holds them.
+  // The tokens of the embedded parse definition's datatype as the engine
+  // holds them.
   std::vector<std::string> DatatypeTokens() const {
     this->Current();
+    int parse = -1;
+    ZxCall(this->session_, Engine().parseIndexGet, EngineIndex(), &parse);
     int datatype = -1;
-    ZxCall(this->session_, zx_datatype_index_get_by_name, this->datatype_.c_str(), &datatype);
+    ZxCall(this->session_, zx_parse_defn_datatype_index_get, parse, &datatype);
     int n = 0;
     ZxCall(this->session_, zx_datatype_token_count_get, datatype, &n);
     std::vector<std::string> names;

@@ -30,10 +30,16 @@ ShownEntry shown;
 }  // namespace
 
 ExceptionSingleImp::ExceptionSingleImp(int32_t status, zx_session_info_* session)
-    : ExceptionSingleImp(status, session, true) {}
+    : message_("TV error " + std::to_string(status) + ": ") {
+  TakeEngineText(status, session, false, true);
+}
 
 ExceptionSingleImp::ExceptionSingleImp(int32_t status, zx_session_info_* session, bool entryAdded)
     : message_("TV error " + std::to_string(status) + ": ") {
+  TakeEngineText(status, session, true, entryAdded);
+}
+
+void ExceptionSingleImp::TakeEngineText(int32_t status, zx_session_info_* session, bool known, bool entryAdded) {
   int code = 0;
   int count = 0;
   char text[ZX_ERROR_TEXT_SIZE] = {0};
@@ -41,8 +47,8 @@ ExceptionSingleImp::ExceptionSingleImp(int32_t status, zx_session_info_* session
   text[sizeof text - 1] = 0;
   zx_error_count_get(session, &count);
   // The same entry again, the list unchanged: an older failure's.
-  if (own && session == shown.session && count == shown.count && code == shown.code && shown.text == text &&
-      count < ZX_ERROR_LIST_MAX)
+  if (own && !known && session == shown.session && count == shown.count && code == shown.code &&
+      shown.text == text && count < ZX_ERROR_LIST_MAX)
     own = false;
   if (own) {
     message_ += text;

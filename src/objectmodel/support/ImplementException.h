@@ -38,6 +38,10 @@ class ExceptionSingleImp : public ExceptionSingle {
   const char* Source() const { return source_; }
 
  private:
+  // known: whether entryAdded was measured; unmeasured, an entry an earlier
+  // exception showed, the list unchanged since, is taken as an older one.
+  void TakeEngineText(int32_t status, zx_session_info_* session, bool known, bool entryAdded);
+
   std::string message_;
   const char* source_ = "";
 };
