@@ -21,6 +21,7 @@
 
 #include "objectmodel/definition/DefinitionSlots.h"
 #include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "tarvex82.h"
 #include "tvpp/Definition.h"
 #include "tvpp/Output.h"
@@ -197,6 +198,7 @@ class DefinitionImp : public virtual Definition {
   zx_session_info_* session_ = nullptr;
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;
+  mutable ValidityMemo validity_;  // the kinds' Valid keeps its "valid" here
 };
 
 // Holds back the diagram rebuilds of a cascading edit until every engine
