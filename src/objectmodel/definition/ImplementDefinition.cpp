@@ -33,6 +33,7 @@ DefinitionImp::DefinitionImp(zx_session_info_* session, unsigned index, LocaleIm
 DefinitionImp::DefinitionImp(zx_session_info_* session, LocaleImp* locale) : session_(session), locale_(locale) {}
 
 DefinitionImp::~DefinitionImp() {
+  RebuildBatch::Forget(this);
   DestroyNodes();
   std::vector<Note*> notes;
   notes.swap(notes_);
@@ -155,6 +156,51 @@ void DefinitionImp::GetEmbeddableCaseDefinitions(std::vector<std::string>& out, 
     if (definition->Datatype() == datatype_ && (caseType == CASE_NONE || definition->GetOutputCase("") == caseType))
       out.push_back(definition->Name());
   SortUnique(out);
+}
+
+// ---- rebuilds held back ----
+
+RebuildBatch* RebuildBatch::active_ = nullptr;
+
+RebuildBatch::RebuildBatch() {
+  if (!active_) active_ = this;
+}
+
+RebuildBatch::~RebuildBatch() {
+  if (active_ == this) active_ = nullptr;
+}
+
+bool RebuildBatch::Note(DefinitionImp* definition, const std::string& oldToken, const std::string& newToken) {
+  if (!active_) return false;
+  std::vector<Entry>& entries = active_->entries_;
+  auto at = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.definition == definition; });
+  if (at == entries.end()) {
+    entries.push_back({definition, {}});
+    at = entries.end() - 1;
+  }
+  if (!oldToken.empty() && oldToken != newToken) at->renames.emplace_back(oldToken, newToken);
+  return true;
+}
+
+void RebuildBatch::Forget(const DefinitionImp* definition) {
+  if (!active_) return;
+  std::vector<Entry>& entries = active_->entries_;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const Entry& e) { return e.definition == definition; }),
+                entries.end());
+}
+
+void RebuildBatch::Commit(const std::vector<DefinitionImp*>* only, std::vector<DefinitionImp*>* rebuilt) {
+  if (active_ != this) return;
+  // From here the definitions rebuild at once.
+  active_ = nullptr;
+  std::vector<Entry> entries;
+  entries.swap(entries_);
+  for (const Entry& entry : entries) {
+    if (only && std::find(only->begin(), only->end(), entry.definition) == only->end()) continue;
+    entry.definition->RebuildNow(entry.renames);
+    if (rebuilt) rebuilt->push_back(entry.definition);
+  }
 }
 
 }  // namespace TVPP

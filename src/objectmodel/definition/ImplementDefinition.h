@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objectmodel/definition/DefinitionSlots.h"
@@ -99,8 +100,16 @@ class DefinitionImp : public virtual Definition {
   // Ends the boxes and builds them again, keeping what the user made: the
   // rebuilt boxes and group notes read a layout and comment block made from
   // the diagram being replaced (positions only while layoutFromFile holds).
-  // Nothing is written to the engine item; the notes stay as they are.
+  // Nothing is written to the engine item; the notes stay as they are.  A
+  // failed rebuild leaves the boxes it replaced standing.  While a
+  // RebuildBatch lives the rebuild waits for the batch.
   void RepopulateNodes();
+  // The same after the engine renamed a token: the boxes bound to oldToken
+  // take newToken first, so that the rebuilt ones keep their place, layout
+  // and comment.
+  void RepopulateNodesAfterRename(const std::string& oldToken, const std::string& newToken);
+  // The rebuild itself, now (after renaming the boxes' tokens in order).
+  void RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames);
   // Rebuilt with layoutFromFile false: places from the automatic layout,
   // colours, comments and notes kept.
   void ArrangeNodesDefault() override;
@@ -190,6 +199,37 @@ class DefinitionImp : public virtual Definition {
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;
   mutable ValidityMemo validity_;  // the kinds' Valid keeps its "valid" here
+};
+
+// Holds back the diagram rebuilds of a cascading edit until every engine
+// change of it is done, so that each definition rebuilds once, from the
+// final engine state.  Only the outermost batch collects; Commit rebuilds
+// in the order the definitions were noted.  A batch that ends without
+// Commit drops what it noted (the edit was undone in the engine).
+class RebuildBatch {
+ public:
+  RebuildBatch();
+  ~RebuildBatch();
+  RebuildBatch(const RebuildBatch&) = delete;
+  RebuildBatch& operator=(const RebuildBatch&) = delete;
+
+  bool Collecting() const { return active_ == this; }
+  // Rebuilds every noted definition (only those in `only` when given).  On
+  // a failure the failing definition keeps its boxes (token renames put
+  // back) and *rebuilt holds the definitions rebuilt before it.
+  void Commit(const std::vector<DefinitionImp*>* only = nullptr, std::vector<DefinitionImp*>* rebuilt = nullptr);
+  // Called by the definitions: true when the rebuild was noted.
+  static bool Note(DefinitionImp* definition, const std::string& oldToken, const std::string& newToken);
+  // A definition that ends leaves every batch.
+  static void Forget(const DefinitionImp* definition);
+
+ private:
+  struct Entry {
+    DefinitionImp* definition;
+    std::vector<std::pair<std::string, std::string>> renames;
+  };
+  std::vector<Entry> entries_;
+  static RebuildBatch* active_;
 };
 
 // What the definitions ask of the layers above them, answered in the wiring:

@@ -38,24 +38,75 @@ const NodeImp& Box(const Node* node) { return dynamic_cast<const NodeImp&>(*node
 
 }  // namespace
 
-void DefinitionImp::RepopulateNodes() {
-  // What the user made since the last save lives only in the boxes and
-  // notes about to go: the rebuilt ones read it back from these blocks.
-  XmlDocument layout(session_);
-  *layout.Out() = PrepareLayoutBlock();
-  XmlDocument comments(session_);
-  ZxCall(session_, zx_aaaaxe, "Comments", "1.0", comments.Out());
-  for (const Node* node : nodes_) Box(node).WriteComment(comments.get());
+namespace {
 
-  Borrow keepLayout(rebuildLayout_, layout.get());
-  Borrow keepComments(rebuildComments_, comments.get());
-  DestroyNodes();
-  PopulateNodes();
+// Every box at any depth bound to oldToken takes newToken.
+void RenameBoxTokens(const std::vector<Node*>& boxes, const std::string& oldToken, const std::string& newToken) {
+  for (Node* node : boxes) {
+    auto* box = dynamic_cast<NodeImp*>(node);
+    if (!box) continue;
+    if (box->TokenName() == oldToken) box->TokenName(newToken);
+    if (auto* group = dynamic_cast<GroupImp*>(box)) RenameBoxTokens(group->Children(), oldToken, newToken);
+  }
+}
+
+}  // namespace
+
+void DefinitionImp::RepopulateNodes() {
+  if (RebuildBatch::Note(this, std::string(), std::string())) return;
+  RebuildNow({});
+}
+
+void DefinitionImp::RepopulateNodesAfterRename(const std::string& oldToken, const std::string& newToken) {
+  if (RebuildBatch::Note(this, oldToken, newToken)) return;
+  RebuildNow({{oldToken, newToken}});
+}
+
+void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames) {
+  for (const auto& rename : renames) RenameBoxTokens(nodes_, rename.first, rename.second);
+  const auto putBack = [&] {
+    for (auto it = renames.rbegin(); it != renames.rend(); ++it) RenameBoxTokens(nodes_, it->second, it->first);
+  };
+  try {
+    // What the user made since the last save lives only in the boxes and
+    // notes about to go: the rebuilt ones read it back from these blocks.
+    XmlDocument layout(session_);
+    *layout.Out() = PrepareLayoutBlock();
+    XmlDocument comments(session_);
+    ZxCall(session_, zx_aaaaxe, "Comments", "1.0", comments.Out());
+    for (const Node* node : nodes_) Box(node).WriteComment(comments.get());
+
+    Borrow keepLayout(rebuildLayout_, layout.get());
+    Borrow keepComments(rebuildComments_, comments.get());
+    // The old boxes stay until the new ones stand: a failed build ends
+    // what it made and puts them back.
+    std::vector<Node*> old;
+    old.swap(nodes_);
+    const bool fromFile = layoutFromFile_;
+    try {
+      PopulateNodes();
+    } catch (...) {
+      DestroyNodes();
+      nodes_.swap(old);
+      layoutFromFile_ = fromFile;
+      throw;
+    }
+    for (Node* node : old) DestroyNode(node);
+  } catch (...) {
+    putBack();
+    throw;
+  }
 }
 
 void DefinitionImp::ArrangeNodesDefault() {
+  const bool fromFile = layoutFromFile_;
   layoutFromFile_ = false;
-  RepopulateNodes();
+  try {
+    RebuildNow({});
+  } catch (...) {
+    layoutFromFile_ = fromFile;
+    throw;
+  }
 }
 
 unsigned DefinitionImp::LookupNodeOrder(const Node* node) const {

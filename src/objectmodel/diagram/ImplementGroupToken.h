@@ -34,13 +34,27 @@ class TokenGroup : public FixedGroup<Self, TYPE, Interface> {
   // Off: every list of the token emptied, the owner's first and then the
   // boxes, list by list; a refusal stops there with both still agreeing and
   // the flag unchanged.  The owner's UseToken comes last, because it may
-  // rebuild the diagram and end this group: nothing here runs after it.
+  // rebuild the diagram and end this group: nothing here runs after it,
+  // except when the engine refused the switch (the owner rebuilds only
+  // after the engine took it): then the flag goes back.
   void Used(bool on) override {
     if (inUse_ && !on) static_cast<Self*>(this)->EmptyLists();
+    const bool before = inUse_;
     inUse_ = on;
     DefinitionImp* owner = this->Owner();
     const std::string token = this->TokenName();
-    if (owner) owner->UseToken(token, on);
+    if (!owner) return;
+    try {
+      owner->UseToken(token, on);
+    } catch (...) {
+      bool engineTookIt = true;
+      try {
+        engineTookIt = owner->UsesToken(token) == on;
+      } catch (...) {
+      }
+      if (!engineTookIt) inUse_ = before;
+      throw;
+    }
   }
   // A token out of use is valid whatever its boxes hold.
   bool Valid(std::string& why) const override {

@@ -71,15 +71,26 @@ class KindTemplate : public Interface, public DefinitionImp {
   // Renames the engine definition and keeps the new name; a kind that others
   // embed tells its locale, which first checks that the change can reach
   // every locale below.
+  // Checked everywhere first; should the embedders still refuse, the
+  // engine and the object take the old name back.
   void Name(const std::string& name) override {
     RequireWritable();
+    RequireNameFits(Traits().source, name);
     const bool tell = Traits().renameTellsLocale && locale_;
     if (tell) kindlocale::RequireRenameCanReach(*locale_, name_, Traits().type, name);
     Current();
     ZxCall(session_, Engine().rename, Int(index_), name.c_str());
     const std::string old = name_;
     name_ = name;
-    if (tell) kindlocale::TellRenamed(*locale_, old, Traits().type, name);
+    if (!tell) return;
+    try {
+      kindlocale::TellRenamed(*locale_, old, Traits().type, name);
+    } catch (...) {
+      Current();
+      Engine().rename(session_, Int(index_), old.c_str());
+      name_ = old;
+      throw;
+    }
   }
   const DefinitionType& Type() const override { return Traits().type; }
   bool CanTakeParsed() const override { return Traits().takesParsed; }
@@ -231,6 +242,7 @@ class KindTemplate : public Interface, public DefinitionImp {
   KindTemplate(zx_session_info_* session, const std::string& name, const std::string& datatype, LocaleImp* locale)
       : DefinitionImp(session, locale) {
     RequireWritable();
+    RequireNameFits(Traits().source, name);
     Current();
     const int datatypeIndex = DatatypeIndex(datatype);
     int index = -1;
@@ -249,6 +261,7 @@ class KindTemplate : public Interface, public DefinitionImp {
   KindTemplate(const Self* source, const std::string& name, const std::string& datatype, LocaleImp* locale)
       : DefinitionImp(source->Session(), locale) {
     RequireWritable();
+    RequireNameFits(Traits().source, name);
     Current();
     const bool retype = datatype != source->Datatype();
     const int datatypeIndex = retype ? DatatypeIndex(datatype) : -1;

@@ -86,12 +86,32 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
 
  public:
   // ---- validity ----
-  // Some token group switched on, else "No tokens are active".
+  // Some token group switched on, else "No tokens are active"; with a
+  // parse definition every token one of the parse definition's datatype's
+  // (a copy onto another datatype keeps its parse definition), else "Token
+  // is not a token of the datatype" naming it (the engine would not load
+  // it).
   bool KindValid(std::string& why) const {
-    for (const Group* group : TokenGroups())
-      if (group->Used()) return true;
-    why = MSG_NO_TOKENS_ACTIVE;
-    return false;
+    const std::vector<Group*> groups = TokenGroups();
+    if (std::none_of(groups.begin(), groups.end(), [](const Group* group) { return group->Used(); })) {
+      why = MSG_NO_TOKENS_ACTIVE;
+      return false;
+    }
+    try {
+      if (!HasParseDefinition()) return true;
+      std::vector<std::string> tokens;
+      GetTokens(tokens);
+      const std::vector<std::string> known = DatatypeTokens();
+      for (const std::string& token : tokens)
+        if (std::find(known.begin(), known.end(), token) == known.end()) {
+          why = WithArgument(MSG_TOKEN_NOT_OF_DATATYPE, token);
+          return false;
+        }
+    } catch (const std::exception& failure) {
+      why = failure.what();
+      return false;
+    }
+    return true;
   }
 
   // ---- tokens ----
@@ -157,7 +177,8 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
     this->RepopulateNodes();
   }
   // Without a parse definition the single token bears the datatype's name,
-  // so only a rename to that name goes ahead.
+  // so only a rename to that name goes ahead.  The renamed token's group
+  // (in use or offered switched off) keeps its place, layout and comment.
   void RenameToken(const std::string& datatype, const std::string& oldName, const std::string& newName) override {
     if (datatype != this->datatype_) return;
     if (!HasParseDefinition() && newName != this->datatype_) return;
@@ -166,7 +187,7 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
       Writing();
       ZxCall(this->session_, Engine().tokenRename, EngineIndex(), static_cast<int>(found), newName.c_str());
     }
-    this->RepopulateNodes();
+    this->RepopulateNodesAfterRename(oldName, newName);
   }
   // Without a parse definition the single token follows the datatype.
   void UpdateDatatypeName(const std::string& oldName, const std::string& newName) override {
@@ -397,6 +418,25 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
   }
 
  private:
+  // The tokens of the embedded parse definition's datatype as the engine
+  // holds them.
+  std::vector<std::string> DatatypeTokens() const {
+    this->Current();
+    int parse = -1;
+    ZxCall(this->session_, Engine().parseIndexGet, EngineIndex(), &parse);
+    int datatype = -1;
+    ZxCall(this->session_, zx_parse_defn_datatype_index_get, parse, &datatype);
+    int n = 0;
+    ZxCall(this->session_, zx_datatype_token_count_get, datatype, &n);
+    std::vector<std::string> names;
+    for (int t = 0; t < n; ++t) {
+      std::vector<char> name(ZX_DATATYPE_TEXT_SIZE, '\0');
+      ZxCall(this->session_, zx_datatype_token_value_get, datatype, t, name.data());
+      name.back() = '\0';
+      names.emplace_back(name.data());
+    }
+    return names;
+  }
   unsigned TokenCount() const {
     int n = 0;
     ZxCall(this->session_, Engine().tokenCount, EngineIndex(), &n);

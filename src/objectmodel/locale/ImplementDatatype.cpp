@@ -5,6 +5,7 @@
 
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/locale/ImplementLocale.h"
+#include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
@@ -88,8 +89,15 @@ TokenImp* TokenImp::PoolNew(zx_session_info_* session, uint32_t datatypeIndex, D
 
 void TokenImp::Name(const std::string& name) {
   locale_->RequireEditable(SOURCE);
+  RequireNameFits(SOURCE, name);
   const std::string old = name_;
-  // Refused before the engine changes when the locales below cannot take it.
+  if (name == old && !old.empty()) return;
+  // Definitions know tokens by name: two of one name could not be told apart.
+  for (const Token* other : datatype_->Tokens())
+    if (other != this && other->Name() == name && !name.empty())
+      throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_DUPLICATE_NAME, name));
+  // Refused before the engine changes when a definition here or a locale
+  // below cannot take it.
   locale_->RequireChangeCanReach(old.empty()
                                      ? LocaleChange::Of(LocaleChange::TOKEN_ADDED, datatype_->Name(), name, "")
                                      : LocaleChange::Of(LocaleChange::TOKEN_RENAMED, datatype_->Name(), old, name));
@@ -112,7 +120,16 @@ void TokenImp::Name(const std::string& name) {
   }
   if (stored == old) return;
   name_ = std::move(stored);
+  // Should a definition or locale still refuse, the token takes its old
+  // name back first, then every party that took the new one.
+  CascadeScope scope;
+  scope.Origin([this, old] {
+    locale_->MakeCurrent();
+    zx_aaaabq(session_, EngineIndex(datatypeIndex_), EngineIndex(tokenIndex_), old.c_str());
+    name_ = old;
+  });
   datatype_->UpdateTokenName(old, name_);
+  scope.Commit();
 }
 
 bool TokenImp::CanBeRemoved() const {
@@ -141,6 +158,7 @@ DatatypeImp::DatatypeImp(zx_session_info_* session, uint32_t index, LocaleImp* l
 DatatypeImp::DatatypeImp(zx_session_info_* session, const std::string& name, LocaleImp* locale)
     : dirty_(true), session_(session), locale_(locale) {
   locale_->RequireEditable(SOURCE);
+  RequireNameFits(SOURCE, name);
   locale_->MakeCurrent();
   int at = -1;
   ZxCall(session_, zx_aaaabt, name.c_str(), &at);
@@ -151,6 +169,7 @@ DatatypeImp::DatatypeImp(const DatatypeImp* source, const std::string& name, Loc
     : dirty_(true), session_(locale->Session()), locale_(locale) {
   if (!source) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_DATATYPE);
   locale_->RequireEditable(SOURCE);
+  RequireNameFits(SOURCE, name);
   locale_->MakeCurrent();
   int at = -1;
   ZxCall(session_, zx_aaaapc, source->name_.c_str(), name.c_str(), &at);
@@ -208,13 +227,27 @@ void DatatypeImp::DestroyTokens() {
 void DatatypeImp::Name(const std::string& name) {
   locale_->RequireEditable(SOURCE);
   if (name == name_) return;
+  RequireNameFits(SOURCE, name);
   locale_->RequireChangeCanReach(LocaleChange::Of(LocaleChange::DATATYPE_RENAMED, name_, "", name));
   locale_->MakeCurrent();
   ZxCall(session_, zx_aaaabl, EngineIndex(index_), name.c_str());
   char stored[ZX_DATATYPE_NAME_SIZE] = {0};
-  ZxCall(session_, zx_datatype_name_get_by_index, EngineIndex(index_), stored);
+  const int status = zx_datatype_name_get_by_index(session_, EngineIndex(index_), stored);
+  if (status < 0) {
+    ExceptionSingleImp failure(status, session_);
+    zx_aaaabl(session_, EngineIndex(index_), name_.c_str());
+    throw failure;
+  }
   const std::string old = std::exchange(name_, stored);
-  if (name_ != old) locale_->UpdateDatatypeName(old, name_, false);
+  if (name_ == old) return;
+  CascadeScope scope;
+  scope.Origin([this, old] {
+    locale_->MakeCurrent();
+    zx_aaaabl(session_, EngineIndex(index_), old.c_str());
+    name_ = old;
+  });
+  locale_->UpdateDatatypeName(old, name_, false);
+  scope.Commit();
 }
 
 void DatatypeImp::Example(const std::string& example) {

@@ -318,11 +318,17 @@ void LocaleDeepImp::GetLanguageDefinitions(std::vector<std::string>& out) const 
       out.push_back(definition->Name());
 }
 
-bool LocaleDeepImp::AllDefinitionsValid() const {
+bool LocaleDeepImp::AllDefinitionsValid(std::string* invalid) const {
   std::string why;
   for (const std::vector<DefinitionImp*>& list : definitions_)
     for (const DefinitionImp* definition : list)
-      if (!definition->Valid(why)) return false;
+      if (!definition->Valid(why)) {
+        if (invalid) {
+          const DefinitionKindInfo* kind = DefinitionKindInfoOf(definition->Type());
+          *invalid = iso_ + ", " + (kind ? kind->displayName : "Definition") + " '" + definition->Name() + "': " + why;
+        }
+        return false;
+      }
   return true;
 }
 

@@ -41,8 +41,15 @@
 //     have.  A deep child joining later (its load) takes the entries it
 //     lacks at once; at save, DeliverChanges gives every child the entries
 //     it lacks.  So each change reaches every locale below exactly once.
-//   - A change that would reach a read-only deep locale below is refused
-//     before anything changes (RequireChangeCanReach).
+//   - A change is all or nothing.  First every party is asked, before
+//     anything changes (RequireChangeCanReach): this locale's definitions
+//     and every loaded deep locale below that sees the item (refused when
+//     read-only).  Then it is applied: the definitions, embedded kinds
+//     (parse, case, language guess) before the kinds that embed them, then
+//     the children.  Every step done is journaled; a step that still fails
+//     undoes the journal in reverse (each definition and shallow child takes
+//     the inverse change, each log is put back).  The diagrams rebuild only
+//     once every engine change of the edit is done (RebuildBatch).
 //
 // Saving (Save, started by ZemImp::Save at each locale without a deep
 // parent): the comment and layout blocks, every child receiving the changes
@@ -63,6 +70,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,8 +84,40 @@ namespace TVPP {
 
 class DatatypeImp;
 class DefinitionImp;
+struct CascadeStep;
+
+// One cascading edit, all or nothing.  The outermost scope owns the edit:
+// the change operations of every locale journal their steps into it and
+// the definitions' diagram rebuilds wait for it.  Commit rebuilds the
+// diagrams; a scope that ends without Commit, or whose Commit fails, undoes
+// the edit: the origin first (the datatype's or definition's own engine
+// change, which the others were checked against), then every definition
+// and shallow locale in the order they took the change, then the logs.
+// Inner scopes do nothing of their own.
+class CascadeScope {
+ public:
+  CascadeScope();
+  ~CascadeScope();
+  CascadeScope(const CascadeScope&) = delete;
+  CascadeScope& operator=(const CascadeScope&) = delete;
+
+  // What puts the initiator's own change back.
+  void Origin(std::function<void()> undo);
+  void Commit();
+
+ private:
+  void Undo() noexcept;
+
+  bool owner_;
+  bool committed_ = false;
+  std::function<void()> origin_;
+  std::vector<CascadeStep>* steps_ = nullptr;
+  void* batch_ = nullptr;  // the RebuildBatch, owned
+};
 
 class LocaleDeepImp : public Locale, public LocaleImp {
+ friend class CascadeScope;
+
  public:
   // Null, constructing nothing, when the pool gives no memory.
   static LocaleDeepImp* PoolNew(zx_session_info_* session, const std::string& iso, zx_lock* lock,
@@ -240,8 +280,9 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // farthest first, then of this locale.
   void GetLanguageDefinitions(std::vector<std::string>& out) const;
   // Whether every definition of every type is valid (stops at the first
-  // that is not).
-  bool AllDefinitionsValid() const;
+  // that is not; then *invalid, when given, names the locale, the
+  // definition and its reason).
+  bool AllDefinitionsValid(std::string* invalid = nullptr) const;
 
   const std::vector<DefinitionImp*>& DefinitionsOf(DefinitionType type) const;
   LocaleDeepImp* ParentLocale() const { return parent_; }
@@ -299,6 +340,12 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // One of the five change operations: here, then the children, then the log.
   void Propagate(const LocaleChange& change, bool fromParent);
   void ApplyToDefinitions(const LocaleChange& change);
+  // A cascade's undo puts the log back as it was.
+  void RestoreLog(std::vector<LocaleChange>& log);
+  // The propagation's steps inside a running cascade.
+  void ApplyHere(const LocaleChange& change);
+  // Throws what a definition of this locale would refuse the change with.
+  void RequireDefinitionsAccept(const LocaleChange& change) const;
   // The entries the parent logged that this locale, newly loaded, lacks.
   void JoinParentLog();
   // Drops the entries every child applied.

@@ -19,6 +19,17 @@
 
 namespace TVPP {
 
+// One step of a cascading edit and how to undo it: a definition or a
+// shallow child takes the inverse change, a locale gets its log back.
+struct CascadeStep {
+  DefinitionImp* definition = nullptr;
+  LocaleImp* child = nullptr;
+  LocaleDeepImp* locale = nullptr;
+  LocaleChange inverse;
+  std::vector<LocaleChange> log;
+  bool done = false;  // set once the step ran
+};
+
 namespace {
 
 constexpr char SOURCE[] = "ImplementLocaleDeep";
@@ -46,12 +57,43 @@ std::vector<DefinitionType> AllTypes() {
   return all;
 }
 
-// The definitions a change can concern, by kind.
+// The definitions a change can concern, by kind, in the order they take it:
+// the kinds other definitions embed first, so that an embedder that reads
+// its embedded definition's tokens finds them changed.
 std::vector<DefinitionType> KindsReachedBy(const LocaleChange& change) {
+  if (change.kind == LocaleChange::EMBEDDED_DEFINITION_RENAMED) return EmbeddersOf(change.definitionType);
+  std::vector<DefinitionType> order = {DEFINITION_PARSE, DEFINITION_CASE, DEFINITION_GUESS_LANGUAGE};
+  for (DefinitionType type : AllTypes())
+    if (std::find(order.begin(), order.end(), type) == order.end()) order.push_back(type);
+  return order;
+}
+
+// The change that undoes change.
+LocaleChange Inverse(const LocaleChange& change) {
   switch (change.kind) {
-    case LocaleChange::TOKEN_ADDED: return {DEFINITION_PARSE, DEFINITION_EXTRACTION};
-    case LocaleChange::EMBEDDED_DEFINITION_RENAMED: return EmbeddersOf(change.definitionType);
-    default: return AllTypes();
+    case LocaleChange::TOKEN_ADDED:
+      return LocaleChange::Of(LocaleChange::TOKEN_REMOVED, change.first, change.second, "");
+    case LocaleChange::TOKEN_REMOVED:
+      return LocaleChange::Of(LocaleChange::TOKEN_ADDED, change.first, change.second, "");
+    case LocaleChange::TOKEN_RENAMED:
+      return LocaleChange::Of(LocaleChange::TOKEN_RENAMED, change.first, change.third, change.second);
+    default:
+      return LocaleChange::Of(static_cast<LocaleChange::Kind>(change.kind), change.third, "", change.first,
+                              change.definitionType);
+  }
+}
+
+// One definition takes change.
+void ApplyToDefinition(DefinitionImp& definition, const LocaleChange& change) {
+  switch (change.kind) {
+    case LocaleChange::TOKEN_REMOVED: definition.RemoveToken(change.first, change.second); break;
+    case LocaleChange::TOKEN_RENAMED: definition.RenameToken(change.first, change.second, change.third); break;
+    case LocaleChange::TOKEN_ADDED: definition.AddToken(change.first, change.second); break;
+    case LocaleChange::DATATYPE_RENAMED: definition.UpdateDatatypeName(change.first, change.third); break;
+    case LocaleChange::EMBEDDED_DEFINITION_RENAMED:
+      definition.UpdateEmbeddedDefinitionName(change.first, change.definitionType, change.third);
+      break;
+    default: break;
   }
 }
 
@@ -68,6 +110,14 @@ void CallChange(LocaleImp& locale, const LocaleChange& change) {
     default: break;
   }
 }
+
+// The steps of the cascading edit now running (null when none).
+std::vector<CascadeStep>* cascade = nullptr;
+
+// Journals a step before it runs (so that one done is never left out);
+// Done marks it once it ran.  Nested steps may come between.
+size_t Journal(CascadeStep&& step);
+void Done(size_t at);
 
 // The library question's walk: every locale it reached, so that none is
 // asked twice (a child that is also a language child).
@@ -160,6 +210,7 @@ DefinitionImp* LocaleDeepImp::CopyHere(const DefinitionImp& source, const std::s
   const DefinitionFactories& factories = FactoriesOf(type);
   if (!factories.copy) ThrowNotApplicable();
   const std::string name = UniqueDefinitionName(source.Name(), type, prefix, suffix);
+  RequireNameFits(SOURCE, name);
   DefinitionImp* copy = factories.copy(&source, name, datatype, this);
   if (copy) {
     // Room first, so that a copy is never made and then lost.
@@ -434,7 +485,22 @@ bool LocaleDeepImp::Shadows(const LocaleChange& change) const {
   return DatatypeExists(change.first);
 }
 
+void LocaleDeepImp::RequireDefinitionsAccept(const LocaleChange& change) const {
+  // A definition that holds both names would end with two tokens of one name.
+  if (change.kind != LocaleChange::TOKEN_RENAMED || change.second == change.third) return;
+  std::vector<std::string> tokens;
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) {
+      if (definition->Datatype() != change.first) continue;
+      definition->GetTokens(tokens);
+      if (std::find(tokens.begin(), tokens.end(), change.second) != tokens.end() &&
+          std::find(tokens.begin(), tokens.end(), change.third) != tokens.end())
+        throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_DUPLICATE_NAME, change.third));
+    }
+}
+
 void LocaleDeepImp::RequireChangeCanReach(const LocaleChange& change) const {
+  RequireDefinitionsAccept(change);
   for (const std::string& iso : childLocales_) {
     const LocaleDeepImp* child = dynamic_cast<const LocaleDeepImp*>(owner_->LocaleIfLoaded(iso));
     if (!child || child->Shadows(change)) continue;
@@ -445,18 +511,15 @@ void LocaleDeepImp::RequireChangeCanReach(const LocaleChange& change) const {
 }
 
 void LocaleDeepImp::ApplyToDefinitions(const LocaleChange& change) {
+  const LocaleChange inverse = Inverse(change);
   for (DefinitionType type : KindsReachedBy(change))
-    for (DefinitionImp* definition : definitions_[type]) {
-      switch (change.kind) {
-        case LocaleChange::TOKEN_REMOVED: definition->RemoveToken(change.first, change.second); break;
-        case LocaleChange::TOKEN_RENAMED: definition->RenameToken(change.first, change.second, change.third); break;
-        case LocaleChange::TOKEN_ADDED: definition->AddToken(change.first, change.second); break;
-        case LocaleChange::DATATYPE_RENAMED: definition->UpdateDatatypeName(change.first, change.third); break;
-        case LocaleChange::EMBEDDED_DEFINITION_RENAMED:
-          definition->UpdateEmbeddedDefinitionName(change.first, change.definitionType, change.third);
-          break;
-        default: break;
-      }
+    for (DefinitionImp* definition : std::vector<DefinitionImp*>(definitions_[type])) {
+      CascadeStep step;
+      step.definition = definition;
+      step.inverse = inverse;
+      const size_t at = Journal(std::move(step));
+      ApplyToDefinition(*definition, change);
+      Done(at);
     }
 }
 
@@ -466,29 +529,130 @@ void LocaleDeepImp::Propagate(const LocaleChange& change, bool fromParent) {
   // read-only locale that takes a change could never write it.
   RequireEditable(SOURCE);
   if (!fromParent) RequireChangeCanReach(change);
+  CascadeScope scope;
+  ApplyHere(change);
+  scope.Commit();
+}
+
+void LocaleDeepImp::RestoreLog(std::vector<LocaleChange>& log) { changes_.swap(log); }
+
+// ---- the cascade ----
+
+namespace {
+
+size_t Journal(CascadeStep&& step) {
+  cascade->push_back(std::move(step));
+  return cascade->size() - 1;
+}
+
+void Done(size_t at) { (*cascade)[at].done = true; }
+
+}  // namespace
+
+CascadeScope::CascadeScope() : owner_(cascade == nullptr) {
+  if (!owner_) return;
+  steps_ = new std::vector<CascadeStep>();
+  try {
+    batch_ = new RebuildBatch();
+  } catch (...) {
+    delete steps_;
+    throw;
+  }
+  cascade = steps_;
+}
+
+CascadeScope::~CascadeScope() {
+  if (!owner_) return;
+  if (cascade == steps_) cascade = nullptr;
+  if (!committed_) {
+    Undo();
+    // The diagrams never saw the edit: what they noted is dropped.
+  }
+  delete static_cast<RebuildBatch*>(batch_);
+  delete steps_;
+}
+
+void CascadeScope::Origin(std::function<void()> undo) {
+  if (owner_) origin_ = std::move(undo);
+}
+
+void CascadeScope::Undo() noexcept {
+  try {
+    if (origin_) origin_();
+  } catch (...) {
+  }
+  // In the order the change went: each inverse meets the engine as the
+  // change did (the datatype first, an embedded definition before its
+  // embedders); the logs last, latest first.
+  for (CascadeStep& step : *steps_) {
+    if (!step.done) continue;
+    try {
+      if (step.definition)
+        ApplyToDefinition(*step.definition, step.inverse);
+      else if (step.child)
+        CallChange(*step.child, step.inverse);
+    } catch (...) {
+    }
+  }
+  for (auto it = steps_->rbegin(); it != steps_->rend(); ++it)
+    if (it->done && it->locale) it->locale->RestoreLog(it->log);
+  steps_->clear();
+}
+
+void CascadeScope::Commit() {
+  if (!owner_) return;
+  cascade = nullptr;
+  committed_ = true;
+  RebuildBatch* batch = static_cast<RebuildBatch*>(batch_);
+  std::vector<DefinitionImp*> rebuilt;
+  try {
+    batch->Commit(nullptr, &rebuilt);
+  } catch (...) {
+    // The engine goes back, then the diagrams already rebuilt once more.
+    RebuildBatch back;
+    Undo();
+    try {
+      back.Commit(&rebuilt);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void LocaleDeepImp::ApplyHere(const LocaleChange& change) {
   ApplyToDefinitions(change);
 
-  // Logged first, so that a child that fails below still gets it at save.
-  changes_.push_back(change);
+  // Logged first, so that a child not loaded yet gets it at save.
+  {
+    CascadeStep step;
+    step.locale = this;
+    step.log = changes_;
+    const size_t at = Journal(std::move(step));
+    changes_.push_back(change);
+    Done(at);
+  }
   changes_.back().appliedBy.clear();
   changes_.back().heldBy.clear();
   const size_t entry = changes_.size() - 1;
-  std::exception_ptr failure;
+  const LocaleChange inverse = Inverse(change);
   for (const std::string& iso : std::vector<std::string>(childLocales_)) {
     LocaleImp* child = owner_->LocaleIfLoaded(iso);
     if (!child) continue;
-    try {
-      CallChange(*child, change);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-      continue;
+    // A deep child journals its own steps; a shallow one holds the change
+    // in memory and takes the inverse back.
+    CascadeStep step;
+    if (child->IsShallow()) {
+      step.child = child;
+      step.inverse = inverse;
     }
+    const size_t at = Journal(std::move(step));
+    CallChange(*child, change);
+    Done(at);
     changes_[entry].MarkApplied(iso);
     // Until its file is written, a shallow child holds it in memory only.
     if (child->IsShallow()) changes_[entry].heldBy.insert(iso);
   }
   DropDeliveredChanges();
-  if (failure) std::rethrow_exception(failure);
 }
 
 void LocaleDeepImp::AddToken(const std::string& datatype, const std::string& token, bool fromParent) {

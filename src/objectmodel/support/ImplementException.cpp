@@ -15,13 +15,47 @@ ExceptionInvalidInput::~ExceptionInvalidInput() = default;
 ExceptionConstraintViolated::~ExceptionConstraintViolated() = default;
 ExceptionUsedByOther::~ExceptionUsedByOther() = default;
 
+namespace {
+
+// The last entry an exception showed: a later failure that added none must
+// not show it again as its own.
+struct ShownEntry {
+  zx_session_info_* session = nullptr;
+  int count = -1;
+  int code = 0;
+  std::string text;
+};
+ShownEntry shown;
+
+}  // namespace
+
 ExceptionSingleImp::ExceptionSingleImp(int32_t status, zx_session_info_* session)
     : message_("TV error " + std::to_string(status) + ": ") {
+  TakeEngineText(status, session, false, true);
+}
+
+ExceptionSingleImp::ExceptionSingleImp(int32_t status, zx_session_info_* session, bool entryAdded)
+    : message_("TV error " + std::to_string(status) + ": ") {
+  TakeEngineText(status, session, true, entryAdded);
+}
+
+void ExceptionSingleImp::TakeEngineText(int32_t status, zx_session_info_* session, bool known, bool entryAdded) {
   int code = 0;
+  int count = 0;
   char text[ZX_ERROR_TEXT_SIZE] = {0};
-  if (zx_error_info_get(session, &code, text) >= 0 && code == status) {
-    text[sizeof text - 1] = 0;
+  bool own = entryAdded && zx_error_info_get(session, &code, text) >= 0 && code == status;
+  text[sizeof text - 1] = 0;
+  zx_error_count_get(session, &count);
+  // The same entry again, the list unchanged: an older failure's.
+  if (own && !known && session == shown.session && count == shown.count && code == shown.code &&
+      shown.text == text && count < ZX_ERROR_LIST_MAX)
+    own = false;
+  if (own) {
     message_ += text;
+    shown.session = session;
+    shown.count = count;
+    shown.code = code;
+    shown.text = text;
   } else {
     message_ += MSG_NO_FURTHER_DETAILS;
   }
@@ -46,6 +80,11 @@ ExceptionMultipleImp::ExceptionMultipleImp(zx_session_info_* session, int count)
     errors_.push_back("[" + std::to_string(code) + "] " + text);
   }
   zx_errors_clear(session);
+}
+
+void RequireNameFits(const char* source, const std::string& name) {
+  if (name.size() > MAX_NAME_BYTES)
+    throw ExceptionInvalidInputImp(source, WithArgument(MSG_NAME_TOO_LONG, std::to_string(MAX_NAME_BYTES)));
 }
 
 void ExceptionMultipleImp::Add(const std::string& line) {

@@ -4,7 +4,8 @@
 // Messages are made three ways only:
 //   ExceptionSingleImp(status, session)   "TV error <status>: <engine's last error text>"
 //                                         (or "No further details could be provided"
-//                                         when the last error is not this status)
+//                                         when the last error is not this status,
+//                                         or is an older entry than this failure's)
 //   ExceptionSingleImp(source, text)      "Error: <text>"; source names the
 //                                         throwing unit for diagnostics only
 //   ExceptionMultipleImp(session, count)  "Errors encountered upon load" with one
@@ -27,6 +28,9 @@ namespace TVPP {
 class ExceptionSingleImp : public ExceptionSingle {
  public:
   ExceptionSingleImp(int32_t status, zx_session_info_* session);
+  // entryAdded: whether the failing call added an error entry (false: the
+  // last entry is an older failure's, and its text is not this one's).
+  ExceptionSingleImp(int32_t status, zx_session_info_* session, bool entryAdded);
   ExceptionSingleImp(const char* source, const std::string& text);
 
   const char* what() const noexcept override { return message_.c_str(); }
@@ -34,6 +38,10 @@ class ExceptionSingleImp : public ExceptionSingle {
   const char* Source() const { return source_; }
 
  private:
+  // known: whether entryAdded was measured; unmeasured, an entry an earlier
+  // exception showed, the list unchanged since, is taken as an older one.
+  void TakeEngineText(int32_t status, zx_session_info_* session, bool known, bool entryAdded);
+
   std::string message_;
   const char* source_ = "";
 };
@@ -96,6 +104,13 @@ class ExceptionUsedByOtherImp : public ExceptionWithTextImp<ExceptionUsedByOther
   DefinitionUser user_;
 };
 
+// The longest definition, datatype and token name the engine keeps whole.
+inline constexpr size_t MAX_NAME_BYTES = ZX_DEFN_NAME_SIZE - 1;
+static_assert(ZX_DATATYPE_NAME_SIZE == ZX_DEFN_NAME_SIZE, "one name limit for definitions and datatypes");
+// Refuses a name the engine would cut, before anything changes:
+// ExceptionInvalidInput naming the limit.
+void RequireNameFits(const char* source, const std::string& name);
+
 // Every engine call of the object model goes through here: a negative status
 // throws ExceptionSingleImp(status, session); anything else is handed back.
 inline int ZxCheck(zx_session_info_* session, int status) {
@@ -104,9 +119,18 @@ inline int ZxCheck(zx_session_info_* session, int status) {
 }
 
 // The same for the usual shape, session first: ZxCall(session, zx_locale_set, code).
+// Only an error entry the call itself added gives the text: the list's
+// length is compared (a full list drops its oldest entry and keeps its
+// length, so there the last entry is taken).
 template <class... Params, class... Args>
 int ZxCall(zx_session_info_* session, int (*function)(zx_session_info_*, Params...), Args&&... args) {
-  return ZxCheck(session, function(session, std::forward<Args>(args)...));
+  int before = 0;
+  zx_error_count_get(session, &before);
+  const int status = function(session, std::forward<Args>(args)...);
+  if (status >= 0) return status;
+  int after = 0;
+  zx_error_count_get(session, &after);
+  throw ExceptionSingleImp(status, session, after != before || before >= ZX_ERROR_LIST_MAX);
 }
 
 }  // namespace TVPP

@@ -80,6 +80,10 @@ inline constexpr char MSG_DUPLICATE_NAME[] = "Duplicate name";
 inline constexpr char MSG_FROM_PARENT_REQUIRED[] = "Input 'fromParent' must be true";
 inline constexpr char MSG_NOT_BARE_FILE_NAME[] = "Not a bare file name";
 inline constexpr char MSG_LIBRARY_NAME_AMBIGUOUS[] = "Library name is ambiguous";
+// + ": " + the limit: a name longer than the engine keeps (it would cut it).
+// + ": " + the token: a definition's token its datatype does not have.
+inline constexpr char MSG_TOKEN_NOT_OF_DATATYPE[] = "Token is not a token of the datatype";
+inline constexpr char MSG_NAME_TOO_LONG[] = "Name is longer than the engine keeps, in bytes";
 // + the token's name: a parsed-input value that does not fit the engine's token.
 inline constexpr char MSG_TOKEN_VALUE_TOO_LONG[] = "Token value is too long: ";
 

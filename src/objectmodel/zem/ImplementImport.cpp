@@ -181,6 +181,8 @@ void ZemImp::Import(const std::string& folder, const std::map<std::string, Libra
                     const std::vector<std::string>& targets, const std::string& prefix, const std::string& suffix,
                     std::map<std::string, std::string>& renames, std::vector<ImportLogLocale>& log) {
   if (!FolderExists(folder)) throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_INVALID_PATH, folder));
+  // A renamed item is prefix + name + suffix, its name one byte at least.
+  RequireNameFits(SOURCE, prefix + " " + suffix);
   // Names from the folder must stay inside the knowledge base, with every
   // name the renaming can build from them.
   for (const auto& library : libraries) {
@@ -246,6 +248,7 @@ std::string LocaleDeepImp::ImportedItemName(const std::string& name, DefinitionT
     const std::string candidate = k == 1 ? base : base + " (" + std::to_string(k) + ")";
     // Neither the locale's items nor the file's may hold it.
     if (held(candidate) || among(fileNames, candidate) || among(given, candidate)) continue;
+    RequireNameFits(SOURCE_LOCALE, candidate);
     given.push_back(candidate);
     return candidate;
   }

@@ -346,7 +346,9 @@ void ZemImp::Save() {
   for (const auto& entry : locales_) {
     LocaleDeepImp* deep = dynamic_cast<LocaleDeepImp*>(entry.second);
     if (!deep) continue;
-    if (!deep->AllDefinitionsValid()) throw ExceptionSingleImp(SOURCE, MSG_LOCALE_NOT_VALID);
+    std::string invalid;
+    if (!deep->AllDefinitionsValid(&invalid))
+      throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_NOT_VALID, invalid));
     if (!deep->ParentLocale()) roots.push_back(deep);
   }
   // Every file a change must reach is checked before the first write; if

@@ -360,7 +360,9 @@ std::vector<ChangeKind> ChangeKinds() {
   return {
       {"token added",
        [](LocaleDeepImp& en) { en.Datatypes()[0]->AddToken()->Name("Title"); },
-       {"AddToken Name/Title @ENGBR/GB Extract", "AddToken Name/Title @ENGBR/GB Parse"},
+       // Every kind: the ones with a row of tokens offer the new one.
+       {"AddToken Name/Title @ENGBR/GB Extract", "AddToken Name/Title @ENGBR/GB Match",
+        "AddToken Name/Title @ENGBR/GB Parse", "AddToken Name/Title @ENGBR/GB Stdz"},
        "Name=Title",
        0,
        2},

@@ -158,7 +158,9 @@ TEST_F(KbSaveTest, AnInvalidDefinitionAnywhereWritesNothing) {
     broken->valid = false;
     const auto before = AllBytes();
     RecordingLog().clear();
-    EXPECT_EQ(WhatOf<ExceptionSingle>([&] { zem_->Save(); }), "Error: At least one locale is not valid");
+    EXPECT_EQ(WhatOf<ExceptionSingle>([&] { zem_->Save(); }),
+              "Error: At least one locale is not valid: " + std::string(where) +
+                  ", Match Definition 'Broken': At least one node is invalid");
     EXPECT_EQ(AllBytes(), before);
     EXPECT_EQ(Count(RecordingLog(), "WriteCommentBlock US Parse"), 0u);
     Reopen();

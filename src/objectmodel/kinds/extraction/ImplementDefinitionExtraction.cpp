@@ -474,7 +474,7 @@ void DefinitionExtractionImp::RenameToken(const std::string& datatype, const std
   if (datatype != datatype_) return;
   Writing();
   ZxCall(session_, zx_extraction_defn_token_name_set, Int(index_), RequireToken(oldName), newName.c_str());
-  RepopulateNodes();
+  RepopulateNodesAfterRename(oldName, newName);
 }
 
 void DefinitionExtractionImp::GetTokens(std::vector<std::string>& out) const {

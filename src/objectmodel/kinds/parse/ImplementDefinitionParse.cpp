@@ -297,7 +297,7 @@ void DefinitionParseImp::RenameToken(const std::string& datatype, const std::str
   if (datatype != datatype_) return;
   Writing();
   ZxCall(session_, zx_aaaapw, Int(index_), RequireToken(oldName), newName.c_str());
-  RepopulateNodes();
+  RepopulateNodesAfterRename(oldName, newName);
 }
 
 // ---- parameters ----
