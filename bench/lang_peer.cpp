@@ -21,8 +21,12 @@
 // every piece, one core, warm), median and spread, and the ratios of the
 // medians to CLD2's.
 //
+// The first pass is timed apart (LANG_PEER_COLD=ROUNDS): each side in a
+// fresh process per round, sides alternating, nothing set up before the fork.
+//
 // Usage: lang_peer [KB] [PIECES_PER_LANGUAGE] [SEED] [ROUNDS]
 #include <textcat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -232,6 +236,57 @@ struct tally {
 
 double percent(int a, int b) { return b ? 100.0 * a / b : 0.0; }
 
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// One side's first pass over every piece, timed per guess.
+struct cold_result {
+  double micros, cpu_micros;
+  int right;
+};
+
+template <typename Guess>
+__attribute__((noinline)) cold_result cold_pass(const std::vector<piece>& pieces, Guess guess) {
+  cold_result r{0.0, 0.0, 0};
+  const double cpu_start = cpu_seconds();
+  const auto start = std::chrono::steady_clock::now();
+  for (const piece& p : pieces) r.right += guess(p.text) == p.lang;
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.micros = secs * 1e6 / static_cast<double>(pieces.size());
+  r.cpu_micros = (cpu_seconds() - cpu_start) * 1e6 / static_cast<double>(pieces.size());
+  return r;
+}
+
+// The sides a cold pass is timed for: ours, the locale guess, libexttextcat
+// and CLD2, in the order of the warm table.
+constexpr int COLD_SIDES = 4;
+const char* const cold_names[COLD_SIDES] = {"tarvex82", "locale guess", "exttextcat", "CLD2"};
+
+void cold_report(const std::vector<cold_result>* results, int rounds, size_t pieces) {
+  std::printf("cold first pass over %zu pieces, a fresh process per side and round, %d interleaved rounds\n",
+              pieces, rounds);
+  std::printf("(per guess: median, min-max, ratio of the medians to CLD2's; accuracy)\n");
+  auto median_of = [&](int w, double cold_result::*field) {
+    std::vector<double> v;
+    for (const cold_result& r : results[w]) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return std::make_pair(v[v.size() / 2], std::make_pair(v.front(), v.back()));
+  };
+  for (auto field : {&cold_result::micros, &cold_result::cpu_micros}) {
+    std::printf("%s\n", field == &cold_result::micros ? "time" : "CPU time");
+    const double cld2 = median_of(COLD_SIDES - 1, field).first;
+    for (int w = 0; w < COLD_SIDES; ++w) {
+      const auto m = median_of(w, field);
+      std::printf("  %-13s %8.2f us  (%.2f-%.2f)  %6.2fx  %9.0f/s  accuracy %.3f\n", cold_names[w], m.first,
+                  m.second.first, m.second.second, m.first / cld2, 1e6 / m.first,
+                  static_cast<double>(results[w].front().right) / static_cast<double>(pieces));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +307,46 @@ int main(int argc, char** argv) {
     }
     for (size_t i = c.size() - 1; i > 0; --i) std::swap(c[i], c[rng(i + 1)]);
     for (size_t i = 0; i < per_language; ++i) pieces.push_back({c[i], l, chars_of(c[i])});
+  }
+
+  // LANG_PEER_COLD=ROUNDS: each side's first pass in a process of its own
+  // (forked before any side is set up, so that nothing of it is warm),
+  // ROUNDS interleaved rounds; LANG_PEER_COLD_SIDE=n: side n's first pass
+  // here alone (for callgrind: --toggle-collect='*cold_pass*').
+  int cold_side = -1, cold_pipe = -1;
+  if (const char* cold = std::getenv("LANG_PEER_COLD_SIDE")) cold_side = std::atoi(cold);
+  if (const char* cold = std::getenv("LANG_PEER_COLD"); cold && cold_side < 0) {
+    const int cold_rounds = std::max(1, std::atoi(cold));
+    std::vector<cold_result> results[COLD_SIDES];
+    for (int round = 0; round < cold_rounds && cold_side < 0; ++round)
+      for (int w = 0; w < COLD_SIDES && cold_side < 0; ++w) {
+        int fd[2];
+        if (pipe(fd) != 0) return 1;
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+          close(fd[0]);
+          cold_side = w;
+          cold_pipe = fd[1];
+          break;
+        }
+        close(fd[1]);
+        cold_result r{};
+        const bool got = read(fd[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        close(fd[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          std::fprintf(stderr, "lang_peer: the cold pass of side %d failed\n", w);
+          return 1;
+        }
+        results[w].push_back(r);
+      }
+    if (cold_side < 0) {
+      cold_report(results, cold_rounds, pieces.size());
+      return 0;
+    }
   }
 
   // Ours: one session, the seven locales loaded.
@@ -339,7 +434,7 @@ int main(int argc, char** argv) {
 
   // LANG_PEER_DUMP=FILE writes every piece's seven scores and the locale
   // guess's choice, to compare two builds' results line by line.
-  if (const char* dump = std::getenv("LANG_PEER_DUMP")) {
+  if (const char* dump = cold_side < 0 ? std::getenv("LANG_PEER_DUMP") : nullptr) {
     std::FILE* out = std::fopen(dump, "w");
     if (!out) return 1;
     for (const piece& p : pieces) {
@@ -356,11 +451,27 @@ int main(int argc, char** argv) {
   }
 
   enum who { OURS, LOCALE, THEIRS, CLD2_SIDE, SIDES };
-  const char* side_names[SIDES] = {"tarvex82", "locale guess", "exttextcat", "CLD2"};
+  static_assert(SIDES == COLD_SIDES, "the cold sides are the warm ones");
+  const char* const* side_names = cold_names;
   tally t[SIDES];
   auto guess = [&](int w, const std::string& text, tally& into) {
     return w == OURS ? ours(text) : w == LOCALE ? chosen(text) : w == THEIRS ? theirs(text, into) : cld2(text);
   };
+  if (cold_side >= 0) {
+    if (cold_side >= COLD_SIDES) return 1;
+    const cold_result r = cold_pass(pieces, [&](const std::string& text) {
+      tally scratch;
+      return guess(cold_side, text, scratch);
+    });
+    if (cold_pipe < 0) {
+      std::printf("%s cold pass: %.2f us a guess (CPU %.2f), accuracy %.3f\n", side_names[cold_side], r.micros,
+                  r.cpu_micros, static_cast<double>(r.right) / static_cast<double>(pieces.size()));
+      return 0;
+    }
+    const bool sent = write(cold_pipe, &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    std::fflush(nullptr);
+    _exit(sent ? 0 : 1);
+  }
   for (int w = 0; w < SIDES; ++w)  // warm-up, and the tally
     for (const piece& p : pieces) {
       const int g = guess(w, p.text, t[w]);
@@ -399,7 +510,7 @@ int main(int argc, char** argv) {
 
   std::printf("%zu pieces per language (seed %u), %zu in all\n", per_language, seed, pieces.size());
   std::printf("%-10s", "accuracy");
-  for (const char* n : side_names) std::printf(" %13s", n);
+  for (int w = 0; w < SIDES; ++w) std::printf(" %13s", side_names[w]);
   std::printf("\n");
   auto row = [&](const char* name, auto pick) {
     int pieces_in = 0;

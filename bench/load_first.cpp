@@ -1,12 +1,19 @@
 // The first load of a locale with every definition in a fresh process: the
 // figure a user waits for when an application starts.  Prints the wall and
 // CPU time of the load and what it took from the heap through operator new
-// (run it under a heap profiler for what malloc takes beside that).
-//   load_first [kb folder] [locale code]
+// (run it under a heap profiler for what malloc takes beside that).  With
+// ROUNDS, each round loads in a process of its own (forked before anything
+// is set up) and the median and spread are printed.
+//   load_first [kb folder] [locale code] [rounds]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "support/alloc_count.h"
 #include "tarvex82.h"
@@ -17,26 +24,76 @@ double cpu_ms() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+struct load_result {
+  int rc;
+  double wall, cpu;
+  long allocations;
+};
+
+load_result load_once(const char* kb, int locale) {
+  load_result r{-1, 0.0, 0.0, 0};
+  zx_session_info_* s = nullptr;
+  if (zx_init(&s, kb) < 0) return r;
+  const auto w0 = std::chrono::steady_clock::now();
+  const double c0 = cpu_ms();
+  {
+    zxtest::AllocCounter counter;
+    r.rc = zx_zem_locale_load(s, locale, ZX_LOAD_ALL);
+    r.allocations = counter.count();
+  }
+  r.cpu = cpu_ms() - c0;
+  r.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+  zx_close(s);
+  return r;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* kb = argc > 1 ? argv[1] : TARVEX_DEMO_KB;
   const int locale = argc > 2 ? std::atoi(argv[2]) : 29840;
-  zx_session_info_* s = nullptr;
-  if (zx_init(&s, kb) < 0) return 1;
-  const auto w0 = std::chrono::steady_clock::now();
-  const double c0 = cpu_ms();
-  long allocations = 0;
-  int rc;
-  {
-    zxtest::AllocCounter counter;
-    rc = zx_zem_locale_load(s, locale, ZX_LOAD_ALL);
-    allocations = counter.count();
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (rounds < 1) {
+    const load_result r = load_once(kb, locale);
+    std::printf("load %d: rc %d, wall %.1f ms, cpu %.1f ms, %ld operator-new allocations\n", locale, r.rc, r.wall,
+                r.cpu, r.allocations);
+    return r.rc < 0 ? 1 : 0;
   }
-  const double cpu = cpu_ms() - c0;
-  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
-  std::printf("load %d: rc %d, wall %.1f ms, cpu %.1f ms, %ld operator-new allocations\n", locale, rc, wall, cpu,
+  std::vector<double> wall, cpu;
+  long allocations = 0;
+  for (int round = 0; round < rounds; ++round) {
+    int fd[2];
+    if (pipe(fd) != 0) return 1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+      close(fd[0]);
+      const load_result r = load_once(kb, locale);
+      const bool sent = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+      _exit(sent && r.rc >= 0 ? 0 : 1);
+    }
+    close(fd[1]);
+    load_result r{};
+    const bool got = read(fd[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "load_first: round %d failed\n", round);
+      return 1;
+    }
+    wall.push_back(r.wall);
+    cpu.push_back(r.cpu);
+    allocations = r.allocations;
+  }
+  auto line = [](const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("  %-5s median %6.1f ms  (%.1f-%.1f)\n", what, v[v.size() / 2], v.front(), v.back());
+  };
+  std::printf("load %d, %d rounds of a fresh process, %ld operator-new allocations:\n", locale, rounds,
               allocations);
-  zx_close(s);
-  return rc < 0 ? 1 : 0;
+  line("wall", wall);
+  line("cpu", cpu);
+  return 0;
 }

@@ -3,6 +3,8 @@
 // base, fuzzy vocabulary lookup off and on (median of the repetitions; items
 // per second are parses per second), and the same parses split by stage:
 // chop, word analysis, parse, tokens (mean ns per parse in the counters).
+// Parse4Words: one 4-word name parsed over and over the way a batch calls
+// zx_parse (name look-up, conversion in and out, the run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,6 +86,17 @@ void BM_Parse(benchmark::State& state) {
   f.fuzzy(false);
 }
 
+void BM_Parse4Words(benchmark::State& state) {
+  fixture& f = the();
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int count = 0;
+  for (auto _ : state) {
+    if (zx_parse(f.s, "Name", "Dr. Mary Ann Jones", tokens, &count) < 0) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(tokens[0].value[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // The run's steps one by one, as parse_run takes them (the definition has no
 // preprocessing regexlibs), each timed apart.
 void BM_Stages(benchmark::State& state) {
@@ -133,6 +146,7 @@ void BM_Stages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Parse)->ArgName("fuzzy")->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Parse4Words)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Stages)->ArgName("fuzzy")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/sess.h"
 
 #include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/library/phonetics/phx.h"
 #include "engine/locale/zem.h"
@@ -32,6 +33,7 @@ const part_row parts[] = {
     {SP_CHOPPER_BUILTIN_2, {"built-in chopper -2", chopper_builtin_create_2, chopper_free}},
     {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},
     {SP_PHONETICS_WS, {"phonetics work area", phonetics_workspace_create, phonetics_workspace_free}},
+    {SP_DEFN_NAMES, {"definition lookups by name", defn_name_cache_create, defn_name_cache_free}},
 };
 const session_part no_part{"", nullptr, nullptr};
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,7 @@ const char* icu_name(int cs) {
 
 struct sbcs_table {
   bool ok = false;
+  bool ascii_same = false;  // bytes below 0x80 are the ASCII characters, both ways
   int32_t to_u[256];                                  // -1: the byte is unmapped
   int16_t from_low[256];                              // code point < 256 to byte, -1: none
   std::vector<std::pair<uint32_t, uint8_t>> from_high;  // sorted by code point
@@ -100,6 +102,9 @@ void sbcs_build(sbcs_table& t, const char* name) {
       t.from_high.emplace_back(static_cast<uint32_t>(c), static_cast<uint8_t>(b));
   }
   std::sort(t.from_high.begin(), t.from_high.end());
+  t.ascii_same = true;
+  for (int b = 1; b < 0x80; ++b)
+    if (t.to_u[b] != b || t.from_low[b] != b) t.ascii_same = false;
   t.ok = true;
 }
 
@@ -108,10 +113,18 @@ void sbcs_build(sbcs_table& t, const char* name) {
 const sbcs_table* sbcs_get(int cs) {
   static std::once_flag once[CHARSET_SLOTS];
   static sbcs_table tables[CHARSET_SLOTS];
+  // Set once a table is built: every conversion after the first reads it
+  // without going through the once flag (two calls per text crossing).
+  static std::atomic<bool> built[CHARSET_SLOTS];
   if (cs < 0 || cs >= CHARSET_SLOTS) return nullptr;
-  const char* name = icu_name(cs);
-  if (!name) return nullptr;
-  std::call_once(once[cs], [&] { sbcs_build(tables[cs], name); });
+  if (!built[cs].load(std::memory_order_acquire)) {
+    const char* name = icu_name(cs);
+    if (!name) return nullptr;
+    std::call_once(once[cs], [&] {
+      sbcs_build(tables[cs], name);
+      built[cs].store(true, std::memory_order_release);
+    });
+  }
   return tables[cs].ok ? &tables[cs] : nullptr;
 }
 
@@ -171,6 +184,15 @@ int uchar_chsize_min(int mode) {
     case set_kind::ucs2_be:
     case set_kind::ucs2_le: return 2;
     default: return 1;
+  }
+}
+
+bool uchar_ascii_same(int mode) {
+  const sbcs_table* t;
+  switch (kind_of(mode, &t)) {
+    case set_kind::utf8: return true;
+    case set_kind::sbcs: return t->ascii_same;
+    default: return false;
   }
 }
 

@@ -51,6 +51,9 @@ enum uchar_result : int {
 // Minimum bytes of one character: 1 for UTF-8 and the single-byte sets, 2 for
 // UCS-2; -1 for an unknown character set.
 int uchar_chsize_min(int mode);
+// Whether the set's bytes below 0x80 are the ASCII characters both ways, so
+// that ASCII text is the same in it as in internal text.
+bool uchar_ascii_same(int mode);
 
 // Text in the character set of mode into internal text.  UCS-2 sources end
 // with a 16-bit zero unit and are read as 16-bit units (no surrogates).

@@ -549,6 +549,37 @@ TEST(DefnIndex, LookupByName) {
   }
 }
 
+// A lookup by name answers from what the session kept only while no
+// definition name could have changed: each step below changes the answer of
+// a name looked up just before it.
+TEST(DefnIndex, LookupByNameFollowsEdits) {
+  Chain3 t(false);
+  auto lookup = [&](const char* name) {
+    int32_t index = 99;
+    const int rc = defn_index_get_by_name(t.s(), DK_PARSE, name, 0, &index);
+    return rc ? rc : index;
+  };
+  ASSERT_EQ(lookup("G3"), 6);
+  ASSERT_EQ(lookup("G3"), 6);
+  t.chain.add_defn(*t.c, DK_PARSE, "G3");  // an own one now comes first
+  EXPECT_EQ(lookup("G3"), 3);
+
+  ASSERT_EQ(lookup("C1"), 0);
+  defn_table& own = t.c->defs->tables[DK_PARSE];
+  ASSERT_EQ(defn_name_apply(*t.s(), own, own.records[0], "Cx"), 0);
+  EXPECT_EQ(lookup("C1"), -2002);
+  EXPECT_EQ(lookup("cx"), 0);
+
+  ASSERT_EQ(lookup("cx"), 0);
+  own.records[0].surface = 0;  // not a name change: the kept answer is checked
+  EXPECT_EQ(lookup("cx"), -2001);
+
+  ASSERT_EQ(lookup("G1"), 6);
+  defn_table_drop_last(*t.s(), own);  // the own G3 goes: every inherited index moves down
+  EXPECT_EQ(lookup("G1"), 5);
+  EXPECT_EQ(lookup("G3"), 6);
+}
+
 TEST(DefnIndex, SurfacedTestAndOption) {
   Chain3 t(false);
   t.c->defs->tables[DK_PARSE].records[0].surface = 0;

@@ -501,6 +501,23 @@ TEST(ExtractInfo, OneRecordedRun) {
 }
 
 // A handle outlives nothing but may be freed after its record.
+// A record given to run after run keeps what earlier runs left in it for
+// reuse: every run, with more clusters than the run before or fewer, reads
+// as it does in a record of its own.
+TEST(ExtractInfo, ReusedRecordReadsAsAFreshOne) {
+  Kb kb;
+  zx_session_info_* s = kb.s();
+  const char* const texts[] = {
+      "12 Main St Springfield Texas. call Ohio 1 2 3 Elm", "Ohio", "1600 N Oak Ave 7 Springfield and 42 Elm St",
+      "", "12 Main St", "Texas 12 Main St Springfield Ohio 42 Elm",
+  };
+  Info reused;
+  for (const char* text : texts) {
+    Info fresh;
+    EXPECT_EQ(rendered(s, "Full", text, reused.p), rendered(s, "Full", text, fresh.p)) << text;
+  }
+}
+
 TEST(ExtractInfo, RuleHandleFreedAfterTheRecord) {
   Kb kb;
   std::vector<zx_token_> tokens(ZX_TOKENS_MAX);

@@ -584,10 +584,14 @@ TEST(GuessRecord, BoundsAndArguments) {
   EXPECT_EQ(zx_guess_info_free(*s, nullptr), 0);
 
   // A parsed phrase without solutions: no best rule, and 0.
-  zx_guess_info::pattern_result parsed;
+  zx_guess_info::pattern_result& parsed = info->candidates[0].patterns.open();
   parsed.type = GUESS_PHRASES_PARSED;
-  parsed.phrases.push_back({"x", {}});
-  info->candidates[0].patterns.push_back(std::move(parsed));
+  parsed.phrases.clear();
+  zx_guess_info::phrase& x = parsed.phrases.open();
+  x.text = "x";
+  x.solutions.clear();
+  parsed.phrases.close();
+  info->candidates[0].patterns.close();
   rule = reinterpret_cast<zx_solution_rule*>(1);
   EXPECT_EQ(zx_guess_info_pattern_best_phrase_solution_rule_get(*s, info, 0, 1, 0, &rule), 0);
   EXPECT_EQ(rule, nullptr);
@@ -618,6 +622,70 @@ TEST(GuessRecord, MemoryFailuresGiveMinus1001AndLeaveTheLocale) {
       if (!more) break;
     }
   }
+}
+
+// Everything a record shows through its accessors, as text.
+std::string record_digest(const Record& rec) {
+  zx_session_info_* s = rec.s;
+  std::string out;
+  auto add = [&out](auto v) { out += std::to_string(v) + " "; };
+  for (int l = 0; l < rec.count(); ++l) {
+    add(rec.number(zx_guess_info_pruned_locale_get, l));
+    add(rec.real(zx_guess_info_score_get, l));
+    const int words = rec.number(zx_guess_info_chopped_word_list_count_get, l);
+    for (int w = 0; w < words; ++w) out += rec.word(l, w) + " ";
+    for (int k = 0; k < rec.number(zx_guess_info_known_regexlib_count_get, l); ++k) {
+      char name[ZX_GUESS_TEXT_SIZE];
+      int likelihood = -1, covered = -1;
+      double term = -1;
+      EXPECT_EQ(zx_guess_info_known_regexlib_info_get(s, rec.info, l, k, name, &likelihood, &covered, &term), 0);
+      out += std::string(name) + " ";
+      add(covered);
+    }
+    for (int p = 0; p < rec.number(zx_guess_info_pattern_count_get, l); ++p) {
+      for (double v : rec.pattern(l, p)) add(v);
+      int phrases = -1;
+      EXPECT_EQ(zx_guess_info_pattern_phrase_count_get(s, rec.info, l, p, &phrases), 0);
+      for (int k = 0; k < phrases; ++k) {
+        out += rec.phrase(l, p, k) + " ";
+        int solutions = -1;
+        if (zx_guess_info_pattern_phrase_solution_count_get(s, rec.info, l, p, k, &solutions) == 0) add(solutions);
+      }
+    }
+    zx_lang_info* lang = nullptr;
+    zx_morph_analyzer_info* morph = nullptr;
+    EXPECT_EQ(zx_guess_info_language_guess_info_get(s, rec.info, l, &lang), 0);
+    EXPECT_EQ(zx_guess_info_morph_analyzer_info_get(s, rec.info, l, &morph), 0);
+    int n = -1;
+    if (lang && zx_language_guess_info_ngram_count_get(s, lang, &n) == 0) add(n);
+    if (morph && zx_morph_analyzer_info_analyzed_word_list_count_get(s, morph, &n) == 0) add(n);
+    out += "\n";
+  }
+  return out;
+}
+
+// A record given again is filled in place; it shows what a new record
+// shows, whatever it held before (more candidates, longer texts).
+TEST(GuessDemo, ARecordGivenAgainShowsWhatANewOneShows) {
+  zxtest::Session s(TARVEX_DEMO_KB);
+  ASSERT_EQ(zx_session_encoding_set(s, 13), 0);
+  std::vector<int> codes;
+  for (const auto& r : zxtest::demo_sentences) {
+    ASSERT_EQ(zx_zem_locale_load(s, r.locale, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS | ZX_LOAD_LOCALE_GUESS), 0);
+    codes.push_back(r.locale);
+  }
+  ASSERT_EQ(zx_locale_set(s, codes[0]), 0);
+  Record kept(s);
+  int guessed = -1;
+  for (const auto& r : zxtest::demo_sentences)
+    for (const char* text : r.sentences)
+      for (int n : {7, 1, 3}) {
+        SCOPED_TRACE(std::string(text) + " " + std::to_string(n));
+        Record fresh(s);
+        ASSERT_EQ(zx_guess_locale_with_info(s, "Text", text, codes.data(), nullptr, n, &guessed, kept.info), 0);
+        ASSERT_EQ(zx_guess_locale_with_info(s, "Text", text, codes.data(), nullptr, n, &guessed, fresh.info), 0);
+        EXPECT_EQ(record_digest(kept), record_digest(fresh));
+      }
 }
 
 TEST(GuessDemo, EachSentenceGetsItsLanguageWithoutHeapOnceWarm) {

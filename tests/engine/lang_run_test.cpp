@@ -326,6 +326,55 @@ TEST(LangRunCost, RepeatableAndNoHeapOnceWarm) {
   EXPECT_EQ(counter.count(), 0);
 }
 
+// What a first run would build for a definition is made when the locale is
+// read: a batch's first texts cost what later ones do.
+TEST(LangRunCost, FirstRunsAfterALoadTakeNoHeap) {
+  RunKb kb;
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, L1, FLAGS), 0);
+  const int marked = index_of(s, "Marked");
+  const int plain = index_of(s, "Plain");
+  int score = -1;
+  zxtest::AllocCounter counter;
+  for (const char* t : {"abcab bcd xyz qabc", "bcdbcd abc"}) {
+    EXPECT_EQ(zx_language_guess_score_by_index(s, marked, t, &score), 0);
+    EXPECT_EQ(zx_language_guess_score_by_index(s, plain, t, &score), 0);
+  }
+  EXPECT_EQ(counter.count(), 0);
+}
+
+// A record given again is filled in place: once it has held as much, its
+// runs take nothing from the heap, and it shows only the last run.
+TEST(LangRunCost, ARecordGivenAgainTakesNoHeapOnceWarm) {
+  RunKb kb;
+  Session s(kb.root());
+  ASSERT_EQ(zx_zem_locale_load(s, L1, FLAGS), 0);
+  const int letters = index_of(s, "Letters");
+  const int marked = index_of(s, "Marked");
+  Info info(s);
+  int score = -1;
+  const char* texts[] = {"another text of more n-grams than before", "abcab bcd", "ab12"};
+  for (const char* t : texts)
+    for (int index : {letters, marked})
+      ASSERT_EQ(zx_language_guess_score_by_index_with_info(s, index, t, &score, info), 0);
+  zxtest::AllocCounter counter;
+  for (const char* t : texts) {
+    zx_language_guess_score_by_index_with_info(s, letters, t, &score, info);
+    zx_language_guess_score_by_index_with_info(s, marked, t, &score, info);
+  }
+  EXPECT_EQ(counter.count(), 0);
+  Info fresh(s);
+  ASSERT_EQ(zx_language_guess_score_by_index_with_info(s, marked, "ab12", &score, fresh), 0);
+  const auto kept = info.ngrams(), made = fresh.ngrams();
+  ASSERT_EQ(kept.size(), made.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].text, made[i].text);
+    EXPECT_EQ(kept[i].first, made[i].first);
+    EXPECT_EQ(kept[i].frequency, made[i].frequency);
+  }
+  EXPECT_EQ(info.count(zx_language_guess_info_known_regexlib_count_get), 0);
+}
+
 TEST(LangRunRecord, ChecksAndBounds) {
   RunKb kb;
   Session s(kb.root());

@@ -181,6 +181,44 @@ TEST(Encodings, TruncationFollowsTheOptionsWord) {
   }
 }
 
+// ASCII text reads the same in UTF-8 and in every single-byte set but
+// EBCDIC, and is cut at the limit by the options word like any other text.
+TEST(Encodings, AsciiTextCrossesAsItIs) {
+  const std::string ascii = "Dr. Mary-Ann O'Hara, Jr. 42 ~{}";
+  for (int id = 0; id <= 13; ++id) {
+    Session s;
+    ASSERT_EQ(zx_session_encoding_set(s, id), 0);
+    char internal[64];
+    char host[64];
+    EXPECT_EQ(api_text_in(s, ascii.c_str(), internal, 60, 1), 0) << id;
+    EXPECT_EQ(api_text_out(s, internal, host, 60, 1), 0) << id;
+    EXPECT_EQ(std::string(host), ascii) << id;
+    if (id != 1) {
+      EXPECT_EQ(std::string(internal), ascii) << id;
+    }
+  }
+  Session ebcdic;
+  zx_session_encoding_set(ebcdic, 1);
+  char out[8];
+  EXPECT_EQ(api_text_out(ebcdic, "A1", out, 4, 1), 0);
+  EXPECT_STREQ(out, "\xC1\xF1");
+
+  const std::string long_ascii(2000, 'a');
+  for (int id : {0, 7, 13})
+    for (uint32_t options : {1u, 1u | ZX_OPT_TRUNCATE_ERROR, 1u | ZX_OPT_TRUNCATE_WARNING}) {
+      Session s;
+      zx_session_encoding_set(s, id);
+      zx_options_set(s, options);
+      const int expected = (options & ZX_OPT_TRUNCATE_ERROR) ? -9002 : (options & ZX_OPT_TRUNCATE_WARNING) ? 9002 : 0;
+      std::vector<char> in(1025, 'Z');
+      EXPECT_EQ(api_text_in_1024(s, long_ascii.c_str(), in.data(), 1), expected) << id << " " << options;
+      EXPECT_EQ(std::string(in.data()), long_ascii.substr(0, 1024)) << id;
+      std::vector<char> back(1025, 'Z');
+      EXPECT_EQ(api_text_out(s, long_ascii.c_str(), back.data(), 1024, 1), expected) << id << " " << options;
+      EXPECT_EQ(std::string(back.data()), long_ascii.substr(0, 1024)) << id;
+    }
+}
+
 TEST(Encodings, UnconvertedCopyStaysInsideTheBuffers) {
   // Exact-size heap buffers, so that AddressSanitizer sees any overrun.
   const std::string text(2000, 'a');

@@ -47,6 +47,7 @@ enum session_part_id {
   SP_CHOPPER_BUILTIN_2,  // answers for -1 too
   SP_CHOPPER_BUILTIN_3,
   SP_PHONETICS_WS,
+  SP_DEFN_NAMES,  // the lookups by name kept (defn_locale)
   SP_COUNT
 };
 

@@ -96,11 +96,12 @@ bool utf8_well_formed(const unsigned char* p, size_t n) {
   return true;
 }
 
-// UTF-8 on both sides: well-formed text that fits within limit bytes is
-// copied as it is, which is what the character layer makes of it.  False
-// when the text is anything else (the character layer then converts it from
-// the start, so a partial copy does no harm).
-bool utf8_plain_copy(const char* text, size_t len, char* out, size_t limit) {
+// Text that reads the same on both sides (UTF-8 there, or ASCII in a set
+// whose low half is ASCII) and fits within limit bytes is copied as it is,
+// which is what the character layer makes of it.  False when the text is
+// anything else (the character layer then converts it from the start, so a
+// partial copy does no harm).
+bool plain_copy(const char* text, size_t len, char* out, size_t limit, bool utf8) {
   // Up to the terminator, which must lie within the room and within len;
   // without one the text ends at len, which must fit the room.
   const size_t span = limit >= len ? len : limit + 1;
@@ -114,7 +115,8 @@ bool utf8_plain_copy(const char* text, size_t len, char* out, size_t limit) {
     high |= word;
   }
   for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
-  if ((high & 0x8080808080808080ull) && !utf8_well_formed(reinterpret_cast<const unsigned char*>(text), n))
+  if ((high & 0x8080808080808080ull) &&
+      (!utf8 || !utf8_well_formed(reinterpret_cast<const unsigned char*>(text), n)))
     return false;
   std::memcpy(out, text, n);
   out[n] = 0;
@@ -166,7 +168,8 @@ int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char
     out[0] = 0;
     return E_ENCODING;
   }
-  if (row->charset == CS_UTF8 && utf8_plain_copy(text, len, out, limit)) return 0;
+  const bool utf8 = row->charset == CS_UTF8;
+  if ((utf8 || uchar_ascii_same(row->charset)) && plain_copy(text, len, out, limit, utf8)) return 0;
   int rc = uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
   if (rc == UCHAR_UNKNOWN) return E_ENCODING;
   return rc == UCHAR_OK ? 0 : E_TRUNCATED;
@@ -178,7 +181,8 @@ int encoding_internal_to_text(const zx_session_info_& s, int32_t id, const char*
     out[0] = 0;
     return E_ENCODING;
   }
-  if (row->charset == CS_UTF8 && utf8_plain_copy(text, SIZE_MAX, out, limit)) return 0;
+  const bool utf8 = row->charset == CS_UTF8;
+  if ((utf8 || uchar_ascii_same(row->charset)) && plain_copy(text, SIZE_MAX, out, limit, utf8)) return 0;
   int size = uchar_chsize_min(row->charset);
   if (size < 0) {
     out[0] = 0;

@@ -1,6 +1,8 @@
 // Definition records: defaults, emptying, copying, tokens and the name rules.
 #include "engine/defn/defn.h"
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -146,6 +148,7 @@ int defn_table_alloc(zx_session_info_& s, uint32_t kind, defn_table& table, int3
   *out = nullptr;
   try {
     if (fault_hit()) throw std::bad_alloc();
+    defn_names_changed();
     table.records.emplace_back();
   } catch (const std::bad_alloc&) {
     ZX_REPORT(&s, E_NO_MEMORY, 29, "Allocating memory for definition.");
@@ -160,7 +163,15 @@ int defn_table_alloc(zx_session_info_& s, uint32_t kind, defn_table& table, int3
   return rc;
 }
 
+namespace {
+std::atomic<uint64_t> names_generation{1};
+}  // namespace
+
+uint64_t defn_names_generation() { return names_generation.load(std::memory_order_acquire); }
+void defn_names_changed() { names_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 int defn_record_free(zx_session_info_& s, defn_record& r, bool keep_uses) {
+  defn_names_changed();
   int rc = 0;
   for (defn_token& t : r.tokens) defn_token_free(s, t, keep_uses);
   r.tokens.clear();
@@ -222,6 +233,7 @@ int copy_one_lib(zx_session_info_& s, lib_kind kind, int32_t src, int32_t& dst, 
 }
 
 int copy_common_and_tokens(zx_session_info_& s, const defn_record& src, defn_record& dst, bool keep_uses) {
+  defn_names_changed();
   dst.name = src.name;
   dst.kind = src.kind;
   dst.locale_code = src.locale_code;
@@ -277,12 +289,14 @@ int defn_record_copy(zx_session_info_& s, const defn_record& src, defn_record& d
 void defn_table_free(zx_session_info_& s, defn_table& table) {
   for (defn_record& r : table.records) defn_record_free(s, r, false);
   table.records.clear();
+  defn_names_changed();
 }
 
 void defn_table_drop_last(zx_session_info_& s, defn_table& table) {
   if (table.records.empty()) return;
   defn_record_free(s, table.records.back(), false);
   table.records.pop_back();
+  defn_names_changed();
 }
 
 // ---- names -----------------------------------------------------------------
@@ -311,6 +325,7 @@ int defn_name_apply(zx_session_info_& s, const defn_table& table, defn_record& r
   name = text_trim_blanks(name);
   if (int rc = defn_name_check(&s, &table, r.kind, name.c_str())) return rc;
   r.name = std::move(name);
+  defn_names_changed();
   return 0;
 }
 

@@ -117,6 +117,12 @@ int defn_record_init(zx_session_info_& s, defn_record& r, uint32_t kind);
 // Appends an initialised record stamped with the owning locale's code.
 int defn_table_alloc(zx_session_info_& s, uint32_t kind, defn_table& table, int32_t locale_code,
                      defn_record** out);
+// Bumped whenever a definition's name may be seen differently from a
+// locale: a record added, copied over, renamed or freed, a table emptied,
+// an inherited list rebuilt.  The lookups by name keep their answers for as
+// long as it stands (process-wide: sessions may share a knowledge base).
+uint64_t defn_names_generation();
+void defn_names_changed();
 // Empties a record; with keep_uses no library use is released.
 int defn_record_free(zx_session_info_& s, defn_record& r, bool keep_uses);
 // Copies the common part, the kind part and the tokens into an allocated,

@@ -25,6 +25,7 @@ void locale_defs_free(zx_session_info_& s, locale_defs& d) {
   for (uint32_t k = DEFN_KIND_FIRST; k <= DEFN_KIND_LAST; ++k) defn_table_free(s, d.tables[k]);
   datatype_table_free(d.datatypes);
   d.inherited.reset();
+  defn_names_changed();
 }
 
 int locale_record_contents_free(zx_session_info_* s, locale_record& r) {
@@ -42,6 +43,7 @@ int locale_record_contents_free(zx_session_info_* s, locale_record& r) {
 int defn_inherited_table_create(zx_session_info_&, locale_record& l) {
   if (fault_hit()) return E_NO_MEMORY;
   locale_defs_of(l).inherited.reset(new (std::nothrow) defn_inherited_table());
+  defn_names_changed();
   return locale_defs_of(l).inherited ? 0 : E_NO_MEMORY;
 }
 
@@ -245,16 +247,110 @@ int named_kind(zx_session_info_* s, uint32_t kind, const char* name, int flags, 
 
 }  // namespace
 
+// ---- lookups by name kept ---------------------------------------------------
+
+namespace {
+
+// A host names its definitions on every run; the answer of the search is kept
+// per kind (a few names each), keyed by the name as the host passed it with
+// what its conversion depends on, until a definition name may have changed.
+constexpr size_t NAME_HITS = 4;
+
+struct name_hit {
+  uint64_t generation = 0;  // 0: empty
+  int32_t locale = 0;
+  int flags = 0;
+  int32_t encoding = 0;
+  uint32_t options = 0;
+  int32_t index = -1;
+  const defn_record* record = nullptr;
+  char name[DEFN_NAME_MAX + 1] = {0};  // as the host passed it
+};
+
+struct defn_name_cache {
+  name_hit hits[DEFN_KIND_LAST + 1][NAME_HITS];
+  uint32_t next[DEFN_KIND_LAST + 1] = {};
+};
+
+// The host's name in bytes up to its terminator; false where that is not the
+// whole name (an encoding of wider units) or it is too long to keep.
+bool host_name_keyable(const zx_session_info_& s, const char* name, size_t* len) {
+  int unit = 0;
+  if (!name || encoding_char_size_min(s, s.encoding, &unit) < 0 || unit != 1) return false;
+  *len = strnlen(name, DEFN_NAME_MAX + 1);
+  return *len <= DEFN_NAME_MAX;
+}
+
+defn_name_cache* name_cache_of(zx_session_info_& s, uint32_t kind) {
+  if (is_edit(s) || !defn_kind_valid(kind)) return nullptr;
+  return static_cast<defn_name_cache*>(session_part_use(s, SP_DEFN_NAMES));
+}
+
+// The kept index of name, when the record it named is still the one there.
+bool name_hit_find(zx_session_info_& s, uint32_t kind, const char* name, int32_t code, int flags, int32_t* out) {
+  size_t len = 0;
+  defn_name_cache* c = name_cache_of(s, kind);
+  if (!c || !host_name_keyable(s, name, &len)) return false;
+  const uint64_t generation = defn_names_generation();
+  for (const name_hit& h : c->hits[kind]) {
+    if (h.generation != generation || h.locale != code || h.flags != flags || h.encoding != s.encoding ||
+        h.options != s.options || std::memcmp(h.name, name, len + 1) != 0)
+      continue;
+    locale_record* l = nullptr;
+    defn_record* r = nullptr;
+    if (locale_record_get_by_code(&s, code, &l) != 0 || defn_resolve(s, *l, kind, h.index, &r, nullptr) != 0 ||
+        r != h.record || !findable(s, *r, flags))
+      return false;
+    *out = h.index;
+    return true;
+  }
+  return false;
+}
+
+void name_hit_keep(zx_session_info_& s, uint32_t kind, const char* name, int32_t code, int flags, int32_t index,
+                   uint64_t generation) {
+  size_t len = 0;
+  defn_name_cache* c = name_cache_of(s, kind);
+  if (!c || !host_name_keyable(s, name, &len)) return;
+  locale_record* l = nullptr;
+  defn_record* r = nullptr;
+  if (locale_record_get_by_code(&s, code, &l) != 0 || defn_resolve(s, *l, kind, index, &r, nullptr) != 0) return;
+  name_hit& h = c->hits[kind][c->next[kind]++ % NAME_HITS];
+  h.generation = generation;
+  h.locale = code;
+  h.flags = flags;
+  h.encoding = s.encoding;
+  h.options = s.options;
+  h.index = index;
+  h.record = r;
+  std::memcpy(h.name, name, len + 1);
+}
+
+}  // namespace
+
+int defn_name_cache_create(zx_session_info_&, void** slot) {
+  *slot = nullptr;
+  if (fault_hit()) return E_NO_MEMORY;
+  *slot = new (std::nothrow) defn_name_cache();
+  return *slot ? 0 : E_NO_MEMORY;
+}
+
+void defn_name_cache_free(zx_session_info_&, void* slot) { delete static_cast<defn_name_cache*>(slot); }
+
 int defn_index_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, const char* name, int32_t code, int flags,
                                      int32_t* out) {
   if (!out) return E_ARG;
   *out = -1;
+  if (s && name_hit_find(*s, kind, name, code, flags, out)) return 0;
+  const uint64_t generation = defn_names_generation();
   std::string text;
   int warn = named_kind(s, kind, name, flags, E_NAME, text);
   if (warn < 0) return warn;
   locale_record* l = nullptr;
   if (int rc = locale_record_get_by_code(s, code, &l)) return rc;
   if (int rc = index_by_name(*s, *l, kind, text, flags, out)) return rc;
+  // A conversion warning is reported anew each time: only clean names are kept.
+  if (warn == 0) name_hit_keep(*s, kind, name, code, flags, *out, generation);
   return warn;
 }
 
@@ -543,6 +639,7 @@ std::string name_cut(const std::string& n) { return n.size() > DEFN_NAME_MAX ? n
 
 int defn_inherited_build(zx_session_info_& s, locale_record& l, uint32_t kind) {
   if (is_edit(s) || !defn_kind_valid(kind)) return 0;
+  defn_names_changed();
   locale_record* parent = parent_of(s, l);
   if (!parent) return 0;
   std::vector<std::string> own;

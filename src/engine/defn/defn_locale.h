@@ -44,6 +44,11 @@ int defn_record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_reco
 int defn_index_get_by_name_in_locale(zx_session_info_* s, uint32_t kind, const char* name, int32_t code, int flags,
                                      int32_t* out);
 int defn_index_get_by_name(zx_session_info_* s, uint32_t kind, const char* name, int flags, int32_t* out);
+// Session part hooks of the kept lookups by name: outside an edit session a
+// lookup that found its definition is answered again without the search
+// until a definition name may have changed (defn_names_generation).
+int defn_name_cache_create(zx_session_info_& s, void** slot);
+void defn_name_cache_free(zx_session_info_& s, void* slot);
 // The quick form of the two above for a name held as stored (no conversion,
 // at most DEFN_NAME_MAX bytes), outside an edit session: true with the index,
 // the record and the locale whose table holds it when the locale of code

@@ -115,6 +115,7 @@ int grammar_category_add(zx_session_info_* s, grammar& g, const grammar_category
     auto added = std::make_unique<grammar_category>();
     added->record = c.record;
     added->min_length = -1;
+    added->index = static_cast<int32_t>(g.categories.size());
     if (c.rules) {
       auto rules = std::make_unique<grammar_rule_list>();
       rules->reserve(c.rules->size());

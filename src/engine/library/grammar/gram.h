@@ -37,6 +37,7 @@ struct grammar_category {
   category_record record;                    // upper-case name, description, registry id
   std::unique_ptr<grammar_rule_list> rules;  // null for a terminal category
   int32_t min_length = -1;                   // filled by the LR automaton builder
+  int32_t index = -1;                        // its place in its grammar's categories, set when added
 };
 
 

@@ -498,15 +498,43 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
 
 // The runs' places from the marks: the split's runs, without their tokens.
 // A run that would end inside a character fails as the split does.
+// Keeps a built-in chopper's places of text for the same text chopped again.
+void places_memo_keep(zx_session_info_& s, int32_t index, const char* text, size_t len, const chop_places& p) {
+  if (index >= 0 || len > CHOP_TEXT_MAX) return;
+  auto* ws = static_cast<chop_workspace*>(s.parts[SP_CHOP_WS]);  // not made for a memo
+  if (!ws) return;
+  std::memcpy(ws->memo_text, text, len);
+  ws->memo_len = len;
+  ws->memo_count = p.count;
+  std::memcpy(ws->memo_start, p.start, (static_cast<size_t>(p.count) + 1) * sizeof p.start[0]);
+  std::memcpy(ws->memo_kind, p.kind, static_cast<size_t>(p.count));
+  ws->memo_index = index;
+}
+
+bool places_memo_find(zx_session_info_& s, int32_t index, const char* text, size_t len, chop_places& out) {
+  if (index >= 0) return false;
+  const auto* ws = static_cast<const chop_workspace*>(s.parts[SP_CHOP_WS]);
+  if (!ws || ws->memo_index != index || ws->memo_len != len || std::memcmp(ws->memo_text, text, len) != 0)
+    return false;
+  out.count = ws->memo_count;
+  std::memcpy(out.start, ws->memo_start, (static_cast<size_t>(ws->memo_count) + 1) * sizeof out.start[0]);
+  std::memcpy(out.kind, ws->memo_kind, static_cast<size_t>(ws->memo_count));
+  return true;
+}
+
 int chop_places_steps(zx_session_info_& s, int32_t index, const char* text, chop_places& out) {
   chopper* c = nullptr;
   if (int rc = chopper_resolve(&s, index, &c)) return rc;
   if (!text) return E_ARG;
   const size_t len = strnlen(text, CHOP_TEXT_MAX + 1);
+  if (places_memo_find(s, index, text, len, out)) return 0;
   chop_workspace* ws = nullptr;
   const uint8_t* marks = nullptr;
   if (int rc = chop_marks_make(s, c, text, len, nullptr, &ws, &marks)) return rc;
-  if (!marks) return 0;
+  if (!marks) {
+    places_memo_keep(s, index, text, len, out);
+    return 0;
+  }
   int32_t n = 0;
   size_t start = 0;
   for (size_t at = 1; at <= len; ++at) {
@@ -521,6 +549,7 @@ int chop_places_steps(zx_session_info_& s, int32_t index, const char* text, chop
   }
   out.start[n] = static_cast<uint16_t>(len);
   out.count = n;
+  places_memo_keep(s, index, text, len, out);
   return 0;
 }
 

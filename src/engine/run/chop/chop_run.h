@@ -100,6 +100,15 @@ struct chop_workspace {
     size_t at, start, end;
     bool anchored_only;  // the rule is matched at each position instead
   } seen[CHOP_RULES_SEEN];
+  // The last chop by place with a built-in chopper (which nothing edits):
+  // a value handed from one stage to the next is often chopped again as it
+  // is, and takes these places then.  memo_index 0: none kept.
+  int32_t memo_index = 0;
+  size_t memo_len = 0;
+  int32_t memo_count = 0;
+  char memo_text[zx::CHOP_MARKS];
+  uint16_t memo_start[zx::CHOP_MARKS + 1];
+  uint8_t memo_kind[zx::CHOP_MARKS];
 };
 
 // Why each run of the last chop starts where it does (zx_chop_info_*).

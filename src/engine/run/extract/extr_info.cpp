@@ -11,9 +11,36 @@
 
 namespace zx {
 
-extract_cluster::~extract_cluster() {
-  for (extract_pattern_result& r : results)
+namespace {
+
+void solutions_free(extract_cluster& c) {
+  for (extract_pattern_result& r : c.results) {
     for (parse_solution* sol : r.solutions) solution_copy_free(sol);
+    r.solutions.clear();
+  }
+}
+
+// A cluster emptied for the next run; its lists keep their room.
+void cluster_empty(extract_cluster& c) {
+  solutions_free(c);
+  morph_analyzer_info_clear(*c.morph);
+  c.words.clear();
+  c.parent = -1;
+  c.start = c.end = 0;
+  c.text.clear();
+  for (extract_pattern_result& r : c.results) {
+    r.winner = 0;
+    r.range_start = r.range_stop = 0;
+    r.type = EXTRACT_FOUND_NOTHING;
+    r.best = -1;
+    r.matched.clear();
+  }
+}
+
+}  // namespace
+
+extract_cluster::~extract_cluster() {
+  solutions_free(*this);
   morph_analyzer_info_free(morph);
 }
 
@@ -37,7 +64,16 @@ void extract_info_clear(zx_extract_info& info) {
   info.any_matched = 0;
   info.chopped.clear();
   info.hits.clear();
-  info.clusters.clear();  // the copies go before the arena they live in is rewound
+  // The copies go before the arena they live in is rewound.
+  for (std::unique_ptr<extract_cluster>& c : info.clusters) {
+    cluster_empty(*c);
+    try {
+      info.spare.push_back(std::move(c));
+    } catch (const std::bad_alloc&) {
+      c.reset();  // not kept
+    }
+  }
+  info.clusters.clear();
   arena_reset(&info.solution_arena);
 }
 
@@ -56,8 +92,14 @@ int extract_info_cluster_add(zx_extract_info& info, int32_t start, int32_t end, 
                              extract_cluster** out) {
   *out = nullptr;
   if (fault_hit()) return E_NO_MEMORY;
-  auto c = std::make_unique<extract_cluster>();
-  if (int rc = morph_analyzer_info_create(&c->morph)) return rc;
+  std::unique_ptr<extract_cluster> c;
+  if (!info.spare.empty()) {
+    c = std::move(info.spare.back());
+    info.spare.pop_back();
+  } else {
+    c = std::make_unique<extract_cluster>();
+    if (int rc = morph_analyzer_info_create(&c->morph)) return rc;
+  }
   c->start = static_cast<uint32_t>(start);
   c->end = static_cast<uint32_t>(end);
   c->text = text;

@@ -75,6 +75,9 @@ struct zx_extract_info {
   zx::owned_word_list chopped;
   std::vector<zx::extract_known_hit> hits;  // one per chopped word taking part
   std::vector<std::unique_ptr<zx::extract_cluster>> clusters;
+  // Clusters of earlier runs, emptied, for the next runs to fill again
+  // (a record reused keeps what it holds).
+  std::vector<std::unique_ptr<zx::extract_cluster>> spare;
   zx::arena solution_arena;  // blocks made at the first copy
 
   zx_extract_info() = default;

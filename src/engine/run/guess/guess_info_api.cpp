@@ -19,8 +19,8 @@ using candidate = zx_guess_info::candidate;
 using pattern_result = zx_guess_info::pattern_result;
 using phrase = zx_guess_info::phrase;
 
-template <typename T>
-const T* at(const std::vector<T>& v, int i) {
+template <typename List>
+auto at(const List& v, int i) -> decltype(&v[0]) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/library/grammar/gram_reg.h"
+#include "engine/library/library.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/locale/locl.h"
 #include "engine/run/chop/chop_run.h"
@@ -100,7 +101,7 @@ using candidate_result = zx_guess_info::candidate;
 // L: the score of the definition's language-guess definition, seen from the
 // definition's owning locale (owner, when known).
 int lang_score(zx_session_info_& s, const defn_record& r, locale_record* owner, const guess_defn_part& p,
-               const char* text, double* l, candidate_result* rec) {
+               const char* text, double* l, zx_guess_info* info, candidate_result* rec) {
   *l = 0.0;
   if (p.lang_defn < 0) return 0;
   if (!owner)
@@ -108,7 +109,13 @@ int lang_score(zx_session_info_& s, const defn_record& r, locale_record* owner, 
   defn_record* lang = nullptr;
   if (int rc = defn_resolve(s, *owner, DK_LANG, p.lang_defn, &lang, nullptr)) return rc;
   if (rec) {
-    rec->lang = fault_hit() ? nullptr : new (std::nothrow) zx_lang_info;
+    if (fault_hit()) return E_NO_MEMORY;
+    if (!info->spare_lang.empty()) {
+      rec->lang = info->spare_lang.back();
+      info->spare_lang.pop_back();
+    } else {
+      rec->lang = new (std::nothrow) zx_lang_info;
+    }
     if (!rec->lang) return E_NO_MEMORY;
   }
   int32_t score = 0;
@@ -134,9 +141,14 @@ int known_regexlib_score(zx_session_info_& s, guess_workspace& ws, const guess_d
     if (int rc = regexlib_match_count_text(&s, *lib, text, ws.rx, nullptr, &covered, &length); rc < 0) return rc;
     const double term = length > 0 ? static_cast<double>(covered) * guess_known_weight(k.likelihood) / length : 0.0;
     sum += term;
-    if (rec)
-      rec->known.push_back({library_name(s, lib_kind::regexlib, k.regexlib), k.likelihood,
-                            static_cast<uint32_t>(covered), term * 1000.0});
+    if (rec) {
+      zx_guess_info::known_result& kr = rec->known.open();
+      kr.regexlib.assign(library_name<regexlib_kind>(s, k.regexlib));
+      kr.likelihood = k.likelihood;
+      kr.covered = static_cast<uint32_t>(covered);
+      kr.score = term * 1000.0;
+      rec->known.close();
+    }
   }
   const double r = 1000.0 * sum / static_cast<double>(p.known.size());
   *r_out = r >= 1000.0 ? 1000.0 : r;
@@ -181,7 +193,10 @@ int element_match(matching& mt, size_t seen, const char* root, int32_t* m) {
     ++*m;
     if (mt.result) {
       const word_token* w = word_list_word(mt.words, static_cast<int32_t>(i));
-      mt.result->phrases.push_back({w ? w->text : "", {}});
+      zx_guess_info::phrase& ph = mt.result->phrases.open();
+      ph.text.assign(w ? w->text : "");
+      ph.solutions.clear();
+      mt.result->phrases.close();
       mt.result->type = GUESS_PHRASES_WORDS;
     }
   }
@@ -201,18 +216,19 @@ bool root_has_rules(zx_session_info_& s, const guess_pattern& pattern) {
 // solution, with copies of all the parse's solutions, best first.
 int phrase_record(matching& mt, const parse_solution& best) {
   zx_guess_info& info = *mt.info;
-  zx_guess_info::phrase ph;
   char text[GUESS_TEXT_MAX + 4];
   if (int rc = solution_span_string_get(best, mt.words, text, GUESS_TEXT_MAX + 1); rc < 0) return rc;
-  ph.text = text;
   const int32_t n = ptr_vector_count(&mt.ws.solutions);
   if (n > 0 && info.solution_arena.blocks.empty())
     if (int rc = arena_init(info.solution_arena, GUESS_INFO_ARENA_KB)) return rc;
   arena_enable(&info.solution_arena, 1);
-  // Kept in the record before any copy, so that a failure frees them.
-  mt.result->phrases.push_back(std::move(ph));
+  // Counted in the record before any copy, so that a failure frees them.
+  zx_guess_info::phrase& ph = mt.result->phrases.open();
+  ph.text.assign(text);
+  ph.solutions.clear();
+  mt.result->phrases.close();
   mt.result->type = GUESS_PHRASES_PARSED;
-  std::vector<parse_solution*>& copies = mt.result->phrases.back().solutions;
+  std::vector<parse_solution*>& copies = ph.solutions;
   copies.reserve(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) {
     const auto* sol = static_cast<const parse_solution*>(ptr_vector_get(&mt.ws.solutions, k));
@@ -294,8 +310,13 @@ int pattern_score(matching& mt, const guess_defn_part& p, double* p_out, int32_t
   double sum = 0.0;
   for (const guess_pattern& pattern : p.patterns) {
     if (rec) {
-      rec->patterns.emplace_back();
-      mt.result = &rec->patterns.back();
+      zx_guess_info::pattern_result& pr = rec->patterns.open();
+      pr.type = GUESS_PHRASES_NONE;
+      pr.score = 0.0;
+      pr.matched = pr.stop = 0;
+      pr.phrases.clear();
+      rec->patterns.close();
+      mt.result = &pr;
     }
     int32_t m = 0;
     if (int rc = pattern_match(mt, pattern, n, &m)) return rc;
@@ -388,7 +409,7 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, lo
       if (int rc = guess_defn_compile(s, r); rc < 0) return rc;
   }
   double l = 0.0, rx = 0.0, pp = 0.0;
-  if (int rc = lang_score(s, r, owner, *p, text, &l, rec)) return rc;
+  if (int rc = lang_score(s, r, owner, *p, text, &l, info, rec)) return rc;
   if (int rc = known_regexlib_score(s, ws, *p, text, &rx, rec)) return rc;
   bool discarded = false;
   if (p->word_analysis) {
@@ -397,7 +418,14 @@ int candidate_score(zx_session_info_& s, guess_workspace& ws, defn_record& r, lo
     int32_t flags = 0;
     int rc = chop_for(s, r.chopper, *p->settings, text, kept, copy, &words, &flags);
     if (rc >= 0 && rec) rc = rec->chopped.copy_from(*words, info->tokens);
-    if (rc >= 0 && rec) rc = morph_analyzer_info_create(&rec->morph);
+    if (rc >= 0 && rec) {
+      if (!info->spare_morph.empty()) {
+        rec->morph = info->spare_morph.back();  // emptied by the analysis
+        info->spare_morph.pop_back();
+      } else {
+        rc = morph_analyzer_info_create(&rec->morph);
+      }
+    }
     word_categories* cats = nullptr;  // in the word-analysis work area
     const int32_t before = rc >= 0 ? word_list_count(*words) : 0;
     kept.analysed = false;
@@ -444,7 +472,10 @@ int run(zx_session_info_& s, const defn_record& r, const char* text, const int32
   if (int rc = candidates_filter(s, *ws, r.name, codes, minimums, count, &kept, &missing)) return rc;
   if (info) {
     if (fault_hit()) return E_NO_MEMORY;
-    for (size_t i = 0; i < kept; ++i) info->candidates.emplace_back();
+    for (size_t i = 0; i < kept; ++i) {
+      info->candidates.open();
+      info->candidates.close();
+    }
   }
 
   int32_t choice = -1, top = 0;
@@ -497,19 +528,55 @@ double guess_score_combine(double l, double r, double p) {
 zx_guess_info::candidate::~candidate() {
   delete lang;
   zx::morph_analyzer_info_free(morph);
-  for (pattern_result& pr : patterns)
-    for (phrase& ph : pr.phrases)
-      for (parse_solution* sol : ph.solutions) zx::solution_copy_free(sol);
+  reset();
+}
+
+void zx_guess_info::candidate::reset() {
+  code = 0;
+  known.clear();
+  chopped.clear();
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    pattern_result& pr = patterns[i];
+    for (size_t k = 0; k < pr.phrases.size(); ++k) {
+      for (parse_solution* sol : pr.phrases[k].solutions) zx::solution_copy_free(sol);
+      pr.phrases[k].solutions.clear();
+    }
+  }
+  patterns.clear();
+  lang_score = known_score = vocab_score = pattern_score = score = 0.0;
+  discarded = 0;
 }
 
 zx_guess_info::~zx_guess_info() {
   clear();
+  candidates.trim(0);  // before the pool and arena they drew on
+  for (zx_lang_info* lang : spare_lang) delete lang;
+  for (zx_morph_analyzer_info* morph : spare_morph) zx::morph_analyzer_info_free(morph);
   zx::arena_free(&solution_arena);
   zx::block_pool_destroy(tokens);
 }
 
 void zx_guess_info::clear() {
-  candidates.clear();  // their words go back to the pool, their copies are freed
+  // Their records are taken out for the next run's candidates (beyond what
+  // a run usually has, or without room to keep them, freed).
+  auto spare = [](auto*& record, auto& list, auto free) {
+    if (!record) return;
+    try {
+      if (list.size() < zx::GUESS_CANDIDATES_KEPT) list.push_back(record);
+      else free(record);
+    } catch (const std::bad_alloc&) {
+      free(record);
+    }
+    record = nullptr;
+  };
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    candidate& c = candidates[i];
+    spare(c.lang, spare_lang, [](zx_lang_info* r) { delete r; });
+    spare(c.morph, spare_morph, zx::morph_analyzer_info_free);
+    c.reset();  // its words go back to the pool, its copies are freed
+  }
+  candidates.clear();
+  candidates.trim(zx::GUESS_CANDIDATES_KEPT);
   zx::arena_reset(&solution_arena);
 }
 

@@ -21,7 +21,10 @@
 // every exit.  Runs of one session must not overlap.
 //
 // Cost: without a record a warm run takes nothing from the heap beyond what
-// the language-guess, chop, word-analysis and parse runs it makes take.
+// the language-guess, chop, word-analysis and parse runs it makes take.  A
+// record given again keeps its candidates and their language-guess and
+// word-analysis records and fills them in place; what its word analyses
+// copy and the solution copies still take heap.
 //
 // The record keeps, per candidate that holds the definition, every step:
 // the language-guess record, the chopped words, the word-analysis record,
@@ -43,6 +46,7 @@
 #include "engine/core/pool.h"
 #include "engine/defn/defn.h"
 #include "engine/library/regexlib/regx.h"
+#include "engine/run/lang/lang_run.h"
 #include "engine/run/morph/morph_info.h"
 #include "engine/run/run_record.h"
 
@@ -114,15 +118,15 @@ struct zx_guess_info {
     double score = 0.0;
     uint32_t matched = 0;  // words matched by this and earlier patterns
     uint32_t stop = 0;     // its stop flag ended the evaluation
-    std::vector<phrase> phrases;
+    zx::kept_list<phrase> phrases;
   };
   struct candidate {
     int32_t code = 0;  // set once its score is complete
     zx_lang_info* lang = nullptr;
     zx_morph_analyzer_info* morph = nullptr;
-    std::vector<known_result> known;
+    zx::kept_list<known_result> known;
     zx::owned_word_list chopped;
-    std::vector<pattern_result> patterns;
+    zx::kept_list<pattern_result> patterns;
     double lang_score = 0.0;
     double known_score = 0.0;
     double vocab_score = 0.0;  // always 0
@@ -134,6 +138,10 @@ struct zx_guess_info {
     candidate(const candidate&) = delete;
     candidate& operator=(const candidate&) = delete;
     ~candidate();
+    // Empty again for another run (its solution copies freed, its words
+    // back in the pool); its lists keep their room.  Its language-guess and
+    // word-analysis records are taken out before.
+    void reset();
   };
 
   zx_guess_info() = default;
@@ -143,7 +151,12 @@ struct zx_guess_info {
   // Empty again (the pool and the arena's blocks stay for the next run).
   void clear();
 
-  std::deque<candidate> candidates;  // in the caller's order, those holding the definition
+  // In the caller's order, those holding the definition.  Emptied entries
+  // stay for the next run (as many as a run usually has candidates), and so
+  // do their language-guess and word-analysis records, filled again in place.
+  zx::kept_list<candidate, std::deque<candidate>> candidates;
+  std::vector<zx_lang_info*> spare_lang;
+  std::vector<zx_morph_analyzer_info*> spare_morph;
   block_pool* tokens = nullptr;      // of the chopped words
   zx::arena solution_arena;          // the copies' memory; blocks made at the first copy
 };

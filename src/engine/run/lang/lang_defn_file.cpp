@@ -17,6 +17,7 @@
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/run/lang/lang_defn.h"
+#include "engine/run/lang/lang_run.h"
 #include "engine/store/xml.h"
 
 namespace zx {
@@ -187,6 +188,7 @@ int lang_defn_part_read(zx_session_info_& s, zx_xml_file& container, defn_record
   if (int stop = note(read_training(s, container, r, *p))) return stop;
   if (int stop = note(lang_defn_profile_train(s, r))) return stop;
   if (!is_edit(s)) lang_training_schemes_release(s, *p);
+  lang_defn_prepare(s, r);
   return holder ? W_DEFN_PROBLEMS : 0;
 }
 

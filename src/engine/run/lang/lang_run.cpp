@@ -17,6 +17,7 @@
 #include "engine/defn/defn_hooks.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
+#include "engine/library/library.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/locale/zem.h"
 #include "engine/run/lang/lang_defn.h"
@@ -60,7 +61,10 @@ int preprocess(zx_session_info_& s, const defn_record& r, const lang_defn_part& 
   int rc = regexlib_list_apply(&s, r.preproc_regexlibs, ws.pre, ws.rx, [&](const char* pre, int matched) {
     if (!info) return 0;
     if (fault_hit()) return E_NO_MEMORY;
-    info->steps.push_back({pre, static_cast<uint32_t>(matched)});
+    zx_lang_info::preproc_step& step = info->steps.open();
+    step.text.assign(pre);
+    step.matched = static_cast<uint32_t>(matched);
+    info->steps.close();
     if (matched) info->any_matched = 1;
     return 0;
   });
@@ -276,15 +280,16 @@ int ngram_score(zx_session_info_& s, defn_record& r, lang_defn_part& p, lang_wor
     if (!summed) sum += (v.found ? v.log : fl) * static_cast<double>(f);
     if (info) {
       if (fault_hit()) return E_NO_MEMORY;
-      zx_lang_info::input_ngram rec;
+      zx_lang_info::input_ngram& rec = info->ngrams.open();
       rec.cps.assign(cps, cps + window);
-      rec.cps.push_back(0);
+      int32_t ended[NGRAM_WINDOW_MAX + 1];
+      std::copy(cps, cps + window, ended);
+      ended[window] = 0;
       char text[NGRAM_WINDOW_MAX * 4 + 1];
-      codepoints_to_text(rec.cps.data(), text, sizeof text);
-      rec.cps.pop_back();
-      rec.text = text;
+      codepoints_to_text(ended, text, sizeof text);
+      rec.text.assign(text);
       rec.frequency = f;
-      info->ngrams.push_back(std::move(rec));
+      info->ngrams.close();
     }
   }
   const double t = static_cast<double>(ws.total);
@@ -315,8 +320,12 @@ int regex_score(zx_session_info_& s, const lang_defn_part& p, lang_workspace& ws
     sum += term;
     if (info) {
       if (fault_hit()) return E_NO_MEMORY;
-      info->known.push_back({library_name(s, lib_kind::regexlib, e.regexlib), e.likelihood,
-                             static_cast<uint32_t>(covered), term * 1000.0});
+      zx_lang_info::known_result& k = info->known.open();
+      k.regexlib.assign(library_name<regexlib_kind>(s, e.regexlib));  // in place: no heap once warm
+      k.likelihood = e.likelihood;
+      k.covered = static_cast<uint32_t>(covered);
+      k.score = term * 1000.0;
+      info->known.close();
     }
   }
   const double r = 1000.0 * sum / static_cast<double>(p.known.size());
@@ -373,6 +382,16 @@ double lang_score_total(uint32_t bias, double n, double r) {
   const double total = lang_bias_ngram_factor(bias) * n + lang_bias_regex_factor(bias) * r;
   if (!(total >= 0.0)) return 0.0;  // also a NaN, which no comparison passes
   return total > 1000.0 ? 1000.0 : total;
+}
+
+void lang_defn_prepare(zx_session_info_& s, const defn_record& r) {
+  const lang_defn_part* p = lang_part(r);
+  if (!p || !p->profile || !p->trained || bias_b(p->bias) == 3) return;  // never scored by n-grams
+  if (p->window < 1 || p->window > static_cast<int32_t>(NGRAM_WINDOW_MAX)) return;
+  const uint32_t window = static_cast<uint32_t>(p->window);
+  const ngram_profile& trained = *p->profile;
+  if (trained.total == 0 || !ngram_profile_packed_ready(trained, window)) return;
+  if (lang_workspace* ws = workspace_of(s)) ngram_joint_column(ws->joint, trained, window);
 }
 
 int lang_workspace_create(zx_session_info_&, void** slot) {

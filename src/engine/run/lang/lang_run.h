@@ -28,7 +28,8 @@
 // outside an edit session; in an edit session it is trained first.
 //
 // Cost: a run without a record takes nothing from the heap once the
-// session's work area is warm.  The work area keeps its last cut (the same
+// session's work area is warm, and neither does a run given a record that
+// has held as much before (its entries are filled in place).  The work area keeps its last cut (the same
 // cased text, window, options and case rules), so one text scored against
 // several definitions is cut once.  Runs of one session must not overlap.
 #pragma once
@@ -113,8 +114,43 @@ struct lang_workspace {
   uint32_t seen_stamp = 0;
 };
 
+// Joins a trained definition's profile into the session's joint table now
+// (when its definition is read), so that a batch's first pass finds it there
+// as later passes do.  Nothing changes when it cannot be joined (memory, the
+// table's columns all busy): its runs then join it or probe its own index.
+void lang_defn_prepare(zx_session_info_& s, const defn_record& r);
+
 int lang_workspace_create(zx_session_info_& s, void** slot);
 void lang_workspace_free(zx_session_info_& s, void* slot);
+
+// A record's list whose entries outlive the record's emptying: a run fills
+// them again in place (strings and arrays keep their capacity), so a record
+// given again takes no heap for what fits what it held before.
+template <class T, class Store = std::vector<T>>
+class kept_list {
+ public:
+  size_t size() const { return used_; }
+  T& operator[](size_t i) { return items_[i]; }
+  const T& operator[](size_t i) const { return items_[i]; }
+  void clear() { used_ = 0; }
+  void reserve(size_t n) { items_.reserve(n); }
+  // The next entry to fill (an old one, or a new one made now); it counts
+  // once filled (close).
+  T& open() {
+    if (used_ == items_.size()) items_.emplace_back();
+    return items_[used_];
+  }
+  void close() { ++used_; }
+  // Entries past the first n are freed (after an outsized run).
+  void trim(size_t n) {
+    if (items_.size() > n) items_.resize(n);
+    if (used_ > n) used_ = n;
+  }
+
+ private:
+  Store items_;
+  size_t used_ = 0;
+};
 
 }  // namespace zx
 
@@ -138,13 +174,13 @@ struct zx_lang_info {
   };
 
   uint32_t defn_index = 0;
-  std::vector<preproc_step> steps;
+  zx::kept_list<preproc_step> steps;
   uint32_t any_matched = 0;
   char cased[zx::LANG_TEXT_MAX + 1] = {0};
   int32_t cps[zx::LANG_RECORD_CODEPOINTS] = {0};
   uint32_t cp_count = 0;
-  std::vector<input_ngram> ngrams;
-  std::vector<known_result> known;
+  zx::kept_list<input_ngram> ngrams;
+  zx::kept_list<known_result> known;
   double ngram_raw = 0.0;
   double regex_raw = 0.0;
   double ngram_bias = 0.0;

@@ -55,25 +55,11 @@ void log_set(hash_pair& v, double d) {
 constexpr uint32_t INDEX_WINDOW_MAX = 4;
 constexpr uint64_t FREE = ~0ull;
 
-// The code points packed 21 bits each (16 for a window of 4, below U+FFFF);
-// false for one that does not fit (such a key is left to the table).
-bool pack(const int32_t* cps, uint32_t window, uint64_t* key) {
-  const int bits = window > 3 ? 16 : 21;
-  const int32_t top = window > 3 ? 0xFFFE : 0x10FFFF;
-  uint64_t k = 0;
-  for (uint32_t i = 0; i < window; ++i) {
-    if (cps[i] < 0 || cps[i] > top) return false;
-    k = (k << bits) | static_cast<uint64_t>(cps[i]);
-  }
-  *key = k;
-  return true;
-}
+// The code points packed (ngram.h); false for one that does not fit (such
+// a key is left to the table).  Every caller keeps the window within 1..4.
+bool pack(const int32_t* cps, uint32_t window, uint64_t* key) { return ngram_pack(cps, window, key); }
 
-size_t key_mix(uint64_t k) {
-  uint64_t h = (k ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
+size_t key_mix(uint64_t k) { return ngram_key_hash(k); }
 
 // A counted n-gram's log value, from its count and how many n-grams share
 // its prefix.
@@ -163,12 +149,6 @@ int index_find(const ngram_profile& p, const int32_t* cps, double* value) {
 }
 
 }  // namespace
-
-bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key) {
-  return window >= 1 && window <= INDEX_WINDOW_MAX && pack(cps, window, key);
-}
-
-size_t ngram_key_hash(uint64_t key) { return key_mix(key); }
 
 bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window) {
   return p.value_kind == NGRAM_LOGS && p.window == window && p.index_window == window && !p.index.empty();
@@ -269,13 +249,41 @@ int ngram_joint_column(ngram_joint& j, const ngram_profile& p, uint32_t window) 
   if (pick == ngram_joint::COLUMNS || (j.window != window && busy)) return -1;
   try {
     if (fault_hit()) throw std::bad_alloc();
+    // The distinct values, ordered by their bits: gathered through a set,
+    // since a profile has far fewer distinct values than n-grams.
     std::vector<uint64_t> bits;
-    bits.reserve(ngram_profile_unique(p));
-    for (const ngram_profile::slot& s : p.index)
-      if (s.key != FREE) bits.push_back(bits_of(s.value));
-    const size_t keys = bits.size();
+    size_t keys = 0;
+    {
+      std::vector<uint64_t> set(256, FREE);
+      bool all_ones = false;  // the set's free mark as a value (never a log value)
+      for (const ngram_profile::slot& s : p.index) {
+        if (s.key == FREE) continue;
+        ++keys;
+        const uint64_t b = bits_of(s.value);
+        if (b == FREE) {
+          if (!all_ones) bits.push_back(b);
+          all_ones = true;
+          continue;
+        }
+        if ((bits.size() + 1) * 4 > set.size() * 3) {
+          std::vector<uint64_t> grown(set.size() * 2, FREE);
+          for (uint64_t v : bits)
+            if (v != FREE) {
+              size_t at = key_mix(v) & (grown.size() - 1);
+              while (grown[at] != FREE) at = (at + 1) & (grown.size() - 1);
+              grown[at] = v;
+            }
+          set.swap(grown);
+        }
+        size_t at = key_mix(b) & (set.size() - 1);
+        while (set[at] != FREE && set[at] != b) at = (at + 1) & (set.size() - 1);
+        if (set[at] == FREE) {
+          set[at] = b;
+          bits.push_back(b);
+        }
+      }
+    }
     std::sort(bits.begin(), bits.end());
-    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
     if (bits.size() > JOINT_VALUES_MAX) {
       std::rotate(j.refused, j.refused + 1, j.refused + 4);
       j.refused[3] = p.serial;

@@ -114,8 +114,25 @@ int ngram_packed_finalise(ngram_profile& p);
 // Lookups of a cut's n-grams in many finalised profiles: the n-gram's code
 // points packed into one word (windows of 1 to 4; false when one does not
 // fit) and hashed once, then found in each profile's index.
-bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key);
-size_t ngram_key_hash(uint64_t key);
+// (Inline: a run packs and hashes every n-gram of its text.)
+inline bool ngram_pack(const int32_t* cps, uint32_t window, uint64_t* key) {
+  // 21 bits per code point (16 for a window of 4, below U+FFFF).
+  if (window < 1 || window > 4) return false;
+  const int bits = window > 3 ? 16 : 21;
+  const int32_t top = window > 3 ? 0xFFFE : 0x10FFFF;
+  uint64_t k = 0;
+  for (uint32_t i = 0; i < window; ++i) {
+    if (cps[i] < 0 || cps[i] > top) return false;
+    k = (k << bits) | static_cast<uint64_t>(cps[i]);
+  }
+  *key = k;
+  return true;
+}
+inline size_t ngram_key_hash(uint64_t k) {
+  uint64_t h = (k ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
 // True when p is finalised with an index of window-long keys, which then
 // answers for every packed n-gram exactly as ngram_profile_lookup would.
 bool ngram_profile_packed_ready(const ngram_profile& p, uint32_t window);

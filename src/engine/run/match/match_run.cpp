@@ -145,24 +145,25 @@ void info_entry_reset(match_info_token& it) {
 
 // Drops the words of a vocabulary from value (in place): the first 64 words
 // chopped at white space are looked at, words found are left out, the rest
-// are joined by single blanks.
+// are joined by single blanks.  The words are read in value by their places,
+// so no word list is made for them.
 int noise_vocab_filter(run_ctx& c, int32_t vocab, char* value, match_info_token* it, size_t k) {
   vocabulary* v = nullptr;
   if (int rc = vocab_get_by_index(&c.s, vocab, &v); rc < 0) return rc;
-  word_list& words = c.f.words;
-  struct release {
-    word_list& l;
-    ~release() { word_list_release(l); }
-  } hold{words};
-  if (int rc = chop_run(&c.s, MATCH_WHITESPACE_CHOPPER, value, words, nullptr); rc < 0) return rc;
+  chop_places& places = c.f.noise_places;
+  if (int rc = chop_text_places(&c.s, MATCH_WHITESPACE_CHOPPER, value, places); rc < 0) return rc;
   match_info_entry* e = it ? &it->entries[STAGE_NOISE][k] : nullptr;
-  int32_t n = word_list_count(words);
-  if (n > MATCH_NOISE_WORDS) n = MATCH_NOISE_WORDS;
+  char* word = c.f.noise_word;
   char* out = c.f.stage_out;
   size_t len = 0;
   out[0] = 0;
-  for (int32_t w = 0; w < n; ++w) {
-    const char* word = word_list_word(words, w)->text;
+  int32_t seen = 0;
+  for (int32_t r = 0; r < places.count && seen < MATCH_NOISE_WORDS; ++r) {
+    if (places.kind[r] != MARK_WORD) continue;
+    ++seen;
+    const size_t add = static_cast<size_t>(places.start[r + 1] - places.start[r]);
+    std::memcpy(word, value + places.start[r], add);
+    word[add] = 0;
     int found = 0;
     if (int rc = vocab_word_find(*v, word, found, nullptr); rc < 0) return rc;
     if (found) {
@@ -172,7 +173,6 @@ int noise_vocab_filter(run_ctx& c, int32_t vocab, char* value, match_info_token*
       }
       continue;
     }
-    const size_t add = std::strlen(word);
     const size_t gap = len ? 1 : 0;
     if (len + gap + add > MATCH_TEXT_MAX) break;
     if (gap) out[len++] = ' ';
@@ -544,8 +544,6 @@ int match_workspace_create(zx_session_info_&, void** slot) {
 void match_workspace_free(zx_session_info_&, void* slot) {
   auto* ws = static_cast<match_workspace*>(slot);
   if (!ws) return;
-  for (auto& f : ws->frames)
-    if (f) word_list_release(f->words);
   delete ws;
 }
 

@@ -76,7 +76,9 @@ struct match_frame {
   char filler[MATCH_TEXT_ROOM];
   size_t filler_len = SIZE_MAX;
   regexlib_work rx;
-  word_list words{};
+  // The noise stage's chop, by place: its words are read in the value itself.
+  chop_places noise_places;
+  char noise_word[MATCH_TEXT_ROOM];
   // A run at several sensitivities: token t's final value for the set of
   // stage entries in range (stage_sets[t], STAGE_SET_NONE when not yet
   // known), so levels that run the same entries share one pass through the

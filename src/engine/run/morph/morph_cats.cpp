@@ -58,10 +58,19 @@ char* text_copy(arena* a, const char* text, int* status) {
 
 int word_cat_list_create(arena* a, word_cat_list** out) {
   int status = 0;
-  void* p = take(a, sizeof(word_cat_list), &status);
+  // An arena list takes its first entries in the same piece: most lists
+  // get at least one entry, and arena pieces are never given back alone.
+  const size_t first = a ? sizeof(cat_like) * FIRST_CAPACITY : 0;
+  static_assert(sizeof(word_cat_list) % alignof(cat_like) == 0, "entries follow the list aligned");
+  void* p = take(a, sizeof(word_cat_list) + first, &status);
   *out = p ? new (p) word_cat_list() : nullptr;
-  if (*out) (*out)->where = a;
-  return p ? 0 : status;
+  if (!*out) return status;
+  (*out)->where = a;
+  if (a) {
+    (*out)->entries = reinterpret_cast<cat_like*>(static_cast<char*>(p) + sizeof(word_cat_list));
+    (*out)->capacity = FIRST_CAPACITY;
+  }
+  return 0;
 }
 
 int word_cat_list_append(word_cat_list& l, int32_t likelihood, const category_record* category) {

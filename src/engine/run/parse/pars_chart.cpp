@@ -65,53 +65,39 @@ void* queue_pop(chart_state& c) {
 // The waiting index: per (column, category), the items of the column whose
 // next element is that category, chained in column order.
 
-uint32_t wait_hash(int32_t column, const grammar_category* category) {
-  uint64_t h = reinterpret_cast<uintptr_t>(category) >> 3;
-  h ^= static_cast<uint64_t>(static_cast<uint32_t>(column)) * 0x9E3779B97F4A7C15ull;
-  h *= 0xFF51AFD7ED558CCDull;
-  return static_cast<uint32_t>(h >> 32);
-}
-
-chart_wait* wait_slot(chart_wait* slots, uint32_t capacity, uint64_t run, int32_t column,
-                      const grammar_category* category) {
-  uint32_t i = wait_hash(column, category) & (capacity - 1);
-  for (;; i = (i + 1) & (capacity - 1)) {
-    chart_wait& w = slots[i];
-    if (w.run != run || (w.column == column && w.category == category)) return &w;
-  }
+// Null for a category that is not the run's grammar's own.
+chart_wait* wait_slot(const chart_state& c, int32_t column, const grammar_category* category) {
+  const auto at = static_cast<size_t>(category->index);
+  if (at >= c.wait_stride) return nullptr;
+  return &c.waits[static_cast<size_t>(column) * c.wait_stride + at];
 }
 
 chart_wait* wait_find(const chart_state& c, int32_t column, const grammar_category* category) {
-  if (!c.wait_capacity) return nullptr;
-  chart_wait* w = wait_slot(c.waits, c.wait_capacity, c.run, column, category);
-  return w->run == c.run ? w : nullptr;
+  chart_wait* w = wait_slot(c, column, category);
+  return w && w->run == c.run ? w : nullptr;
 }
 
-int wait_grow(chart_state& c) {
-  const uint64_t grown = c.wait_capacity ? uint64_t{c.wait_capacity} * 2 : CHART_WAIT_START;
-  if (grown > std::numeric_limits<uint32_t>::max() / sizeof(chart_wait)) return E_NO_MEMORY;
+// Room for columns columns of the grammar's categories.  New slots are
+// zero, so no run (runs count from 1) finds them valid.
+int waits_ensure(chart_state& c, size_t columns, size_t categories) {
+  c.wait_stride = categories;
+  if (categories && columns > std::numeric_limits<size_t>::max() / sizeof(chart_wait) / categories)
+    return E_NO_MEMORY;
+  const size_t size = columns * categories;
+  if (size <= c.wait_capacity) return 0;
   if (fault_hit()) return E_NO_MEMORY;
-  auto* slots = static_cast<chart_wait*>(std::calloc(static_cast<size_t>(grown), sizeof(chart_wait)));
+  auto* slots = static_cast<chart_wait*>(std::calloc(size, sizeof(chart_wait)));
   if (!slots) return E_NO_MEMORY;
-  for (uint32_t i = 0; i < c.wait_capacity; ++i) {
-    const chart_wait& w = c.waits[i];
-    if (w.run == c.run) *wait_slot(slots, static_cast<uint32_t>(grown), c.run, w.column, w.category) = w;
-  }
   std::free(c.waits);
   c.waits = slots;
-  c.wait_capacity = static_cast<uint32_t>(grown);
+  c.wait_capacity = size;
   return 0;
 }
 
 int wait_add(chart_state& c, int32_t column, const grammar_category* category, chart_item* item) {
-  chart_wait* w = wait_find(c, column, category);
-  if (!w) {
-    if ((uint64_t{c.wait_used} + 1) * 2 > c.wait_capacity)
-      if (int rc = wait_grow(c)) return rc;
-    w = wait_slot(c.waits, c.wait_capacity, c.run, column, category);
-    *w = chart_wait{c.run, column, category, nullptr, nullptr};
-    ++c.wait_used;
-  }
+  chart_wait* w = wait_slot(c, column, category);
+  if (!w) return E_PARSER;
+  if (w->run != c.run) *w = chart_wait{c.run, nullptr, nullptr};
   item->next = nullptr;
   if (w->tail)
     w->tail->next = item;
@@ -127,6 +113,9 @@ int wait_add(chart_state& c, int32_t column, const grammar_category* category, c
 chart_column* column_at(const chart_state& c, int32_t i) {
   return static_cast<chart_column*>(ptr_vector_get(&c.columns, i));
 }
+
+// A column a run has made sure of (columns_ensure): read without the checks.
+chart_column& run_column(const chart_state& c, int32_t i) { return *static_cast<chart_column*>(c.columns.items[i]); }
 
 int columns_ensure(chart_state& c, int32_t count) {
   while (ptr_vector_count(&c.columns) < count) {
@@ -188,7 +177,7 @@ struct chart_run {
   // Appends the item to its column (its end), and to the waiting index when
   // it waits for an element.  202 once the column holds more than the limit.
   int store(chart_item* item, bool limited) {
-    chart_column& col = *column_at(chart, item->end);
+    chart_column& col = run_column(chart, item->end);
     if (!item->complete)
       if (int rc = wait_add(chart, item->end, item->rule->elements[static_cast<size_t>(item->dot)], item)) return rc;
     if (int rc = ptr_vector_push(&col.items, item)) return rc;
@@ -204,7 +193,7 @@ struct chart_run {
     return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
   }
   int drop(int32_t e) {
-    chart_column& col = *column_at(chart, e);
+    chart_column& col = run_column(chart, e);
     ++col.dropped;
     chart.clean = 0;
     if (int64_t{ptr_vector_count(&col.items)} + col.dropped > limit) return W_ABANDONED;
@@ -217,9 +206,9 @@ struct chart_run {
     const grammar_rule_list& rules = *x.rules;
     // Once a category is predicted at a column, every rule of it that fits
     // is there: a later prediction adds nothing.
+    // The run made room for every rule id of its grammar.
     const int32_t first_id = rules.front()->id;
-    if (first_id < 0) return E_PARSER;
-    if (int rc = rule_flags_ensure(chart, static_cast<size_t>(first_id) + 1)) return rc;
+    if (first_id < 0 || static_cast<size_t>(first_id) >= chart.rule_flag_size) return E_PARSER;
     const uint64_t mark = chart.run << 8 | static_cast<uint64_t>(e);
     uint64_t& flag = chart.rule_flags[first_id];
     if (flag == mark) return 0;
@@ -245,7 +234,7 @@ struct chart_run {
     if (e >= n) return 0;
     const cat_like* entry = word_category_entry_find(&s, words, e, x.record.id);
     if (!entry) return 0;
-    chart_column& next = *column_at(chart, e + 1);
+    chart_column& next = run_column(chart, e + 1);
     for (const chart_item* it = next.scanned; it; it = it->next)
       if (it->category == &x) return 0;
     chart_item* item = nullptr;
@@ -291,7 +280,7 @@ struct chart_run {
   }
 
   int process(int32_t c) {
-    chart_column& col = *column_at(chart, c);
+    chart_column& col = run_column(chart, c);
     for (int32_t k = 0; k < ptr_vector_count(&col.items); ++k) {
       auto* item = static_cast<chart_item*>(col.items.items[k]);
       if (item->complete) {
@@ -329,27 +318,29 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 }
 
 // The nodes below the top node, breadth first, each scored at its level.
-int tree_build(chart_state& chart, parse_solution& sol, int32_t levels) {
+// The bfs_next chain is the breadth-first queue itself: children join its
+// end as their parent is reached.  A node's children and their pointers
+// come in one piece.
+int tree_build(parse_solution& sol, int32_t levels) {
   auto* top = static_cast<chart_node*>(sol.tree);
   chart_node* last = top;
-  queue_clear(chart);
-  if (int rc = queue_push(chart, top)) return rc;
-  while (auto* node = static_cast<chart_node*>(queue_pop(chart))) {
+  for (chart_node* node = top; node; node = node->bfs_next) {
     const chart_item& item = *node->item;
     const int32_t count = item.rule ? item.dot : 0;
     if (!count) continue;
     int status = 0;
-    node->children = solution_new<chart_node*>(sol, static_cast<size_t>(count), &status);
-    if (!node->children) return status;
+    const size_t n = static_cast<size_t>(count);
+    void* piece = solution_memory(sol, n * (sizeof(chart_node*) + sizeof(chart_node)), &status);
+    if (!piece) return status;
+    auto* made = static_cast<chart_node*>(piece);
+    node->children = reinterpret_cast<chart_node**>(made + n);
     for (int32_t k = 0; k < count; ++k) {
-      chart_node* child = solution_new<chart_node>(sol, 1, &status);
-      if (!child) return status;
+      chart_node* child = made + k;
       *child = chart_node{item.children[k], nullptr, 0, node->level + 1};
       node->children[node->child_count++] = child;
       last->bfs_next = child;
       last = child;
       node_score(sol, *child, levels);
-      if (int rc = queue_push(chart, child)) return rc;
     }
   }
   node_score(sol, *top, levels);
@@ -364,7 +355,7 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
     parse_solution* sol = nullptr;
     if (int rc = solution_create(run.s, run.parser, *run.chart.arena, first, last_column - 1, &sol)) return rc;
     static_cast<chart_node*>(sol->tree)->item = item;
-    if (int rc = tree_build(run.chart, *sol, levels)) return rc;
+    if (int rc = tree_build(*sol, levels)) return rc;
     solution_score_add(*sol, levels);
     if (int rc = ptr_vector_push(&solutions, sol)) return rc;
   }
@@ -449,8 +440,9 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
     ZX_REPORT(&s, E_ARG, MSG_WORD_RANGE, first, last, n);
     return E_ARG;
   }
+  // Every category an item can wait for is one of the grammar's own.
+  if (int rc = waits_ensure(chart, static_cast<size_t>(n) + 1, g->categories.size())) return rc;
   ++chart.run;  // a new run: marks and the waiting index of the last one lapse
-  chart.wait_used = 0;
   chart_run run{s, parser, chart, words, parser.root_category, n, limit};
   // The start item (the root's one-element rule) is never stored: it only
   // predicts the root.
@@ -488,16 +480,16 @@ int chart_solution_init(zx_session_info_&, parse_solution& sol) {
   return 0;
 }
 
-int chart_span(zx_session_info_& s, const parse_solution& sol, const char* abbr, solution_span& out) {
-  parse_arena* a = parse_arena_of(s, PARSER_CHART);
-  chart_state* c = a ? chart_state_of(*a) : nullptr;
-  if (!c || !sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
+int chart_span(zx_session_info_&, const parse_solution& sol, const char* abbr, solution_span& out) {
+  if (!sol.tree || !static_cast<const chart_node*>(sol.tree)->item) return E_PARSER;
   // The first node breadth first: the tree's nodes are chained in that order.
-  for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next)
-    if (std::strcmp(node->item->category->record.name, abbr) == 0) {
+  for (auto* node = static_cast<const chart_node*>(sol.tree); node; node = node->bfs_next) {
+    const char* name = node->item->category->record.name;
+    if (name[0] == abbr[0] && std::strcmp(name, abbr) == 0) {
       out = solution_span{1, node->item->origin, node->item->end - 1};
       return 0;
     }
+  }
   return 0;
 }
 

@@ -69,7 +69,6 @@ struct grammar_rule;
 struct word_categories;
 
 constexpr uint32_t CHART_QUEUE_START = 256;
-constexpr uint32_t CHART_WAIT_START = 256;  // slots of the waiting index
 
 // A chart item: a rule with its dot, from column origin to column end, or
 // a scanned word (no rule) from origin to origin + 1.
@@ -105,11 +104,9 @@ struct chart_column {
   int32_t dropped = 0;
 };
 
-// Where items of column `column` waiting for `category` are chained.
+// Where the items of one column waiting for one category are chained.
 struct chart_wait {
   uint64_t run = 0;  // valid for this run only
-  int32_t column = 0;
-  const grammar_category* category = nullptr;
   chart_item* head = nullptr;
   chart_item* tail = nullptr;
 };
@@ -131,10 +128,11 @@ struct chart_state {
   uint64_t* rule_flags = nullptr;
   size_t rule_flag_size = 0;
   uint64_t run = 0;  // runs so far
-  // Open-addressed index (column, category) -> waiting items.
+  // Waiting items by column and category: slot column x wait_stride +
+  // the category's index in the grammar; slots of past runs are stale.
   chart_wait* waits = nullptr;
-  uint32_t wait_capacity = 0;
-  uint32_t wait_used = 0;
+  size_t wait_capacity = 0;  // slots made
+  size_t wait_stride = 0;    // categories of this run's grammar
 };
 
 // Parse-arena hooks: made with the arena (0 or -1001), reset before every

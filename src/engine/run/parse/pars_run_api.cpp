@@ -29,7 +29,8 @@ int parse_by_index(zx_session_info_& s, int index, const char* data, zx_token_* 
   if (int rc = defn_record_get(&s, KIND, index, &d); rc < 0) return rc;
   parse_workspace* ws = parse_workspace_of(s);
   if (!ws) return E_NO_MEMORY;  // the work area could not be made
-  tokens_reset(ws->tokens);
+  // No reset of the work area's tokens: every fill sets the first count
+  // tokens, and only those go out.
   int32_t count = 0;
   const int run = parse_run(s, *d, in.c_str(), ws->tokens, &count, info);
   if (run < 0) return run;

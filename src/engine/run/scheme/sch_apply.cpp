@@ -74,11 +74,6 @@ class array_hold {
   scheme_output_stack& stack_;
 };
 
-struct word_list_hold {
-  word_list list;
-  ~word_list_hold() { word_list_release(list); }
-};
-
 bool is_no_output(const char* standard) { return std::strcmp(standard, "%") == 0; }
 bool is_removal(const char* standard) {
   return std::strcmp(standard, "//Remove") == 0 || std::strcmp(standard, "//remove") == 0;
@@ -237,9 +232,16 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t acc = 1;
   int32_t runs = 0;
 
-  word_list_hold words;
-  if (int rc = chop_text(s, SCHEME_WHITESPACE_CHOPPER, input, words.list)) return rc;
-  const int32_t n = word_list_count(words.list);
+  chop_places& places = frame.places;
+  if (int rc = chop_text_places(s, SCHEME_WHITESPACE_CHOPPER, input, places)) return rc;
+  int32_t n = 0;
+  for (int32_t r = 0; r < places.count; ++r)
+    if (places.kind[r] == MARK_WORD) frame.word_run[n++] = static_cast<uint16_t>(r);
+  auto word_at = [&](int32_t w) { return input + places.start[frame.word_run[w]]; };
+  auto word_length = [&](int32_t w) {
+    const int32_t r = frame.word_run[w];
+    return static_cast<size_t>(places.start[r + 1] - places.start[r]);
+  };
   const int32_t applied = std::min(n, SCHEME_ELEMENT_WORDS);
   // A scheme keyed by data holds no key longer than its longest; codes say
   // nothing of length.
@@ -253,8 +255,8 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
       // shorter run ends it early.
       size_t len = 0;
       for (int32_t w = i; w <= last; ++w) {
-        const char* t = word_list_word(words.list, w)->text;
-        const size_t tl = std::strlen(t);
+        const char* t = word_at(w);
+        const size_t tl = word_length(w);
         const size_t blank = w > i ? 1 : 0;
         if (len + blank + tl <= SCHEME_TEXT_MAX) {
           if (blank) frame.phrase[len++] = ' ';
@@ -283,7 +285,10 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
       }
     }
     if (!hit) {
-      const char* word = word_list_word(words.list, i)->text;
+      const size_t wl = word_length(i);
+      std::memcpy(frame.word, word_at(i), wl);
+      frame.word[wl] = 0;
+      const char* word = frame.word;
       if (int crc = combine(results, &acc, &word, 1, cap)) return crc;
       ++i;
     }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/library/scheme/sch.h"
+#include "engine/run/chop/chop_run.h"
 
 struct zx_session_info_;
 
@@ -58,6 +59,11 @@ struct scheme_frame {
   char trimmed[zx::SCHEME_TEXT_MAX + 1];  // a phrase lookup's trimmed text
   char key[zx::SCHEME_KEY_SIZE];
   int32_t word_end[zx::SCHEME_ELEMENT_WORDS];  // phrase offsets after each word
+  // An element scheme's chop at white space, by place, and the run of each
+  // word: the words are read in the input, no word list is made for them.
+  zx::chop_places places;
+  uint16_t word_run[zx::CHOP_MARKS];
+  char word[zx::SCHEME_TEXT_MAX + 1];
 };
 
 // The session's scheme work area (SP_SCHEME_WS).
