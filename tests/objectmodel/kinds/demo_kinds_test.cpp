@@ -241,6 +241,16 @@ TEST_F(DemoKinds, RemovingAnEntityKeepsTheBoxesOfTheOtherEntities) {
   ASSERT_NE(head, nullptr);
   std::vector<NodeImp*> before;
   Collect(contact->Nodes(), before);
+  std::vector<NodeType> types;
+  std::vector<bool> ofPhone;
+  unsigned phonePatterns = 0;
+  for (NodeImp* box : before) {
+    types.push_back(box->Type());
+    const auto* pattern = dynamic_cast<NodePatternIdentification*>(box);
+    ofPhone.push_back(pattern && pattern->Identity() == "PHONE");
+    if (ofPhone.back()) ++phonePatterns;
+  }
+  EXPECT_GE(phonePatterns, 1u);
   Node* scheme = nullptr;
   for (NodeImp* box : before)
     if (auto* known = dynamic_cast<NodeLibSchemeIdentification*>(box))
@@ -257,11 +267,10 @@ TEST_F(DemoKinds, RemovingAnEntityKeepsTheBoxesOfTheOtherEntities) {
   Collect(contact->Nodes(), after);
   EXPECT_NE(std::find(after.begin(), after.end(), scheme), after.end());
   EXPECT_EQ(dynamic_cast<NodeLibSchemeIdentification*>(scheme)->Identity(), "ORGANIZATION");
-  // Every box but those of the removed value is still there.
-  for (NodeImp* box : before) {
-    const auto* pattern = dynamic_cast<NodePatternIdentification*>(box);
-    if (pattern) continue;
-    EXPECT_NE(std::find(after.begin(), after.end(), box), after.end()) << box->Type();
+  // Every box but the patterns of the removed value is still there.
+  for (size_t i = 0; i < before.size(); ++i) {
+    const bool kept = std::find(after.begin(), after.end(), before[i]) != after.end();
+    EXPECT_EQ(kept, !ofPhone[i]) << i << " type " << types[i];
   }
 }
 
