@@ -20,6 +20,7 @@
 
 #include "objectmodel/definition/DefinitionSlots.h"
 #include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "tarvex82.h"
 #include "tvpp/Definition.h"
 #include "tvpp/Output.h"
@@ -193,6 +194,7 @@ class DefinitionImp : public virtual Definition {
   zx_session_info_* session_ = nullptr;
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;
+  mutable ValidityMemo validity_;  // the kinds' Valid keeps its "valid" here
 };
 
 // What the definitions ask of the layers above them, answered in the wiring:

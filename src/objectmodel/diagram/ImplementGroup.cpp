@@ -8,6 +8,7 @@
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/support/ValidityMemo.h"
 
 namespace TVPP {
 
@@ -174,6 +175,8 @@ void GroupImp::RemoveNode(Node* node) {
 }
 
 void GroupImp::PassGrowthOn(unsigned oldWidth, unsigned oldHeight) {
+  // Every insert, removal and move ends here: kept validity answers go.
+  NoteEdit();
   FitToContents();
   const long long dx = static_cast<long long>(Width()) - oldWidth;
   const long long dy = static_cast<long long>(Height()) - oldHeight;

@@ -3,10 +3,12 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/LibraryTypes.h"
+#include "objectmodel/support/ValidityMemo.h"
 
 namespace TVPP {
 
@@ -169,30 +171,105 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
 
 namespace {
 
-// The answers of the live LibraryLookupScope: (file, vault) -> found.
-using LookupAnswers = std::map<std::pair<std::string, int>, bool>;
-thread_local LookupAnswers* lookupAnswers = nullptr;
+using LookupKey = std::pair<std::string, int>;  // (file, vault)
+
+// What the live LibraryLookupScope learnt: each file's answer (with what it
+// looked like when found) and the search path it was looked up along.
+struct LookupAnswer {
+  bool found = false;
+  FoundFile file;
+};
+struct LookupScopeState {
+  std::map<LookupKey, LookupAnswer> answers;
+  zx_session_info_* session = nullptr;
+  bool pathKnown = false;
+  std::string searchPath;
+};
+thread_local LookupScopeState* lookupState = nullptr;
+
+// Where files were found, per search path: while the path stands, a file
+// found once is looked at again (one stat) instead of looked up (a folder
+// listing per miss).  Misses are never kept: a file may appear.
+using FoundAlong = std::map<std::string, std::map<LookupKey, std::string>>;
+thread_local FoundAlong foundAlong;
+constexpr size_t FOUND_ALONG_PATHS = 8;
+
+// The session's search path; false when the engine gives none or it may
+// have been cut.
+bool SearchPathOf(zx_session_info_* session, std::string& out) {
+  std::vector<char> buffer(ZX_PATH_SIZE, '\0');
+  if (zx_path_get(session, buffer.data(), static_cast<int>(buffer.size())) < 0) return false;
+  out.assign(buffer.data());
+  return !out.empty() && out.size() + 1 < buffer.size();
+}
+
+// A found file without a path (see LookUp) leaves the recording incomplete.
+void Record(const FoundFile& file) {
+  FoundFilesRecording* live = FoundFilesRecording::Live();
+  if (!live) return;
+  if (file.path.empty()) {
+    live->MarkIncomplete();
+    return;
+  }
+  try {
+    live->Files().push_back(file);
+  } catch (...) {
+    live->MarkIncomplete();
+  }
+}
+
+// Looks file up along the scope's search path, by the path it was found at
+// before when that is still there; a found file is recorded.
+bool LookUp(LookupScopeState& state, zx_session_info_* session, const LookupKey& key, FoundFile& file) {
+  if (state.session != session) {
+    state.session = session;
+    state.pathKnown = SearchPathOf(session, state.searchPath);
+  }
+  std::map<LookupKey, std::string>* along = nullptr;
+  if (state.pathKnown) {
+    if (foundAlong.size() >= FOUND_ALONG_PATHS && !foundAlong.count(state.searchPath)) foundAlong.clear();
+    along = &foundAlong[state.searchPath];
+    const auto known = along->find(key);
+    if (known != along->end() && file.Take(known->second)) return true;
+  }
+  std::vector<char> full(ZX_PATH_SIZE, '\0');
+  if (zx_file_exists(session, key.first.c_str(), key.second, full.data()) != 0) {
+    if (along) along->erase(key);
+    return false;
+  }
+  // Found, yet not where the engine said (a path in another encoding): no
+  // kept answer may stand on it (Record sees the empty path).
+  if (!file.Take(full.data())) return true;
+  if (along) (*along)[key] = file.path;
+  return true;
+}
 
 bool LibraryFileFound(zx_session_info_* session, const std::string& file, int vault) {
-  if (!lookupAnswers) return zx_file_exists(session, file.c_str(), vault, nullptr) == 0;
-  const auto key = std::make_pair(file, vault);
-  const auto known = lookupAnswers->find(key);
-  if (known != lookupAnswers->end()) return known->second;
-  const bool found = zx_file_exists(session, file.c_str(), vault, nullptr) == 0;
-  lookupAnswers->emplace(key, found);
+  if (!lookupState) return zx_file_exists(session, file.c_str(), vault, nullptr) == 0;
+  LookupKey key(file, vault);
+  const auto known = lookupState->answers.find(key);
+  if (known != lookupState->answers.end()) {
+    if (known->second.found) Record(known->second.file);
+    return known->second.found;
+  }
+  LookupAnswer answer;
+  const bool found = LookUp(*lookupState, session, key, answer.file);
+  answer.found = found;
+  if (found) Record(answer.file);
+  lookupState->answers.emplace(std::move(key), std::move(answer));
   return found;
 }
 
 }  // namespace
 
-LibraryLookupScope::LibraryLookupScope() : outermost_(lookupAnswers == nullptr) {
-  if (outermost_) lookupAnswers = new LookupAnswers();
+LibraryLookupScope::LibraryLookupScope() : outermost_(lookupState == nullptr) {
+  if (outermost_) lookupState = new LookupScopeState();
 }
 
 LibraryLookupScope::~LibraryLookupScope() {
   if (!outermost_) return;
-  delete lookupAnswers;
-  lookupAnswers = nullptr;
+  delete lookupState;
+  lookupState = nullptr;
 }
 
 bool LibrarySettingsValid(zx_session_info_* session, const LibraryRow& row, const LibrarySettings& settings,

@@ -96,8 +96,14 @@ class KindTemplate : public Interface, public DefinitionImp {
   // Every box valid: the engine flag is set (its writer refuses a definition
   // not marked valid), except in a read-only locale, which is not written.
   // Never throws: an engine failure is false with the engine's text.
+  // A "valid" is kept (ValidityMemo) until an edit or a change of a library
+  // file it found; the engine flag stays set meanwhile.
   bool Valid(std::string& why) const override {
     why.clear();
+    if (validity_.Holds()) return true;
+    validity_.Forget();
+    const std::uint64_t generation = EditGeneration();
+    FoundFilesRecording found;
     // Each library file is looked up once however many boxes name it.
     const LibraryLookupScope lookups;
     if (!DefinitionImp::Valid(why)) {
@@ -105,17 +111,19 @@ class KindTemplate : public Interface, public DefinitionImp {
       return false;
     }
     if (!static_cast<const Self*>(this)->KindValid(why)) return false;
-    if (locale_ && kindlocale::IsReadOnly(*locale_)) return true;
-    try {
-      Current();
-      ZxCall(session_, Engine().setValid, Int(index_), 1);
-    } catch (const std::exception& failure) {
-      why = failure.what();
-      return false;
-    } catch (...) {
-      why = MSG_OUT_OF_MEMORY;
-      return false;
+    if (!(locale_ && kindlocale::IsReadOnly(*locale_))) {
+      try {
+        Current();
+        ZxCall(session_, Engine().setValid, Int(index_), 1);
+      } catch (const std::exception& failure) {
+        why = failure.what();
+        return false;
+      } catch (...) {
+        why = MSG_OUT_OF_MEMORY;
+        return false;
+      }
     }
+    validity_.Keep(generation, found);
     return true;
   }
 
@@ -271,7 +279,9 @@ class KindTemplate : public Interface, public DefinitionImp {
   void Current() const {
     if (locale_) kindlocale::MakeCurrent(*locale_);
   }
+  // Every write passes here: kept validity answers go.
   void RequireWritable() const {
+    NoteEdit();
     if (locale_) kindlocale::RequireEditable(*locale_, Traits().source);
   }
   // The engine definition as the parameter bindings take it; Reading makes

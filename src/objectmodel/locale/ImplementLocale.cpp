@@ -7,6 +7,7 @@
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "tvpp/Locale.h"
 
 namespace TVPP {
@@ -25,9 +26,11 @@ LocaleImp::LocaleImp(zx_session_info_* session, const std::string& iso, LocaleOw
   catalogRow_ = LocaleCatalog::Get().IndexOfIso(iso_);
   // Every locale the engine knows has a row; the check keeps a row index valid.
   if (catalogRow_ < 0) throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LOCALE_NOT_SUPPORTED, iso_));
+  // A locale coming changes what definitions see around them.
+  NoteEdit();
 }
 
-LocaleImp::~LocaleImp() = default;
+LocaleImp::~LocaleImp() { NoteEdit(); }
 
 const LocaleCatalogRow& LocaleImp::CatalogRow() const {
   return LocaleCatalog::Get().Rows()[static_cast<size_t>(catalogRow_)];
@@ -41,7 +44,9 @@ void LocaleImp::PlanSave(LocaleSavePlan&, const std::vector<LocaleChange>&) {}
 
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 
+// Every write to a definition, a datatype or a locale passes here first.
 void LocaleImp::RequireEditable(const char* source) const {
+  NoteEdit();
   if (readOnly_) throw ExceptionConstraintViolatedImp(source, WithArgument(MSG_LOCALE_READ_ONLY, iso_));
 }
 

@@ -18,6 +18,7 @@
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/StandIns.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "objectmodel/support/ZxbMemPool.h"
 #include "tvpp/Locale.h"
 
@@ -48,6 +49,8 @@ class OtherRoot {
  public:
   OtherRoot(zx_session_info_* session, const std::string& own, const std::string& given)
       : session_(session), own_(own) {
+    // Validity kept under one search path must not answer under another.
+    NoteEdit();
     RequireFolder(given);
     const int status = zx_zem_path_set(session_, given.c_str());
     if (status < 0) {
@@ -63,6 +66,7 @@ class OtherRoot {
   }
   ~OtherRoot() {
     if (!restored_) PutBack();
+    NoteEdit();
   }
   OtherRoot(const OtherRoot&) = delete;
   OtherRoot& operator=(const OtherRoot&) = delete;
@@ -123,6 +127,7 @@ ZemImp* ZemImp::Instance() { return theZem; }
 
 void ZemImp::Path(const std::string& root) {
   RequireFolder(root);
+  NoteEdit();
   ZxCall(session_, zx_zem_path_set, root.c_str());
   root_ = root;
   PopulateLocales();

@@ -143,9 +143,9 @@ class DefinitionMatchImp final : public TokenRowKind<DefinitionMatchImp, Definit
   // Whether uppercasing and trimming changed token t; the two values go
   // to before and after when given.
   bool RunHelperUppercasing(unsigned t, zx_match_info_* info, std::string* before, std::string* after) const;
-  // The match code of a run: a buffer of the engine's code size.
-  std::vector<char> CodeBuffer() const;
-  Output* Finish(TokenRowRun<zx_match_info_>& run, const std::string& code, const NodeType& type, unsigned index,
+  // The engine's code size (terminator counted), at least 1.
+  unsigned CodeSize() const;
+  Output* Finish(TokenRowRun<zx_match_info_>& run, const char* code, const NodeType& type, unsigned index,
                  const std::string& token) const;
 
   NoSolutionFlag noSolution_;

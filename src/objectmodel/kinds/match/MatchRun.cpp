@@ -1,5 +1,6 @@
 // The match definition's runs: the engine computes the code and fills a
 // match record with every stage; one box's part of it becomes the Output.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,25 @@ std::string ResultOf(const Output& output) {
 
 Output* SubstitutionOf(const Output& output) { return new OutputNodeSubstitutionImp(ResultOf(output).c_str(), false); }
 
+// A run's match code: on the stack for the usual lengths, so that a run
+// takes no heap for it; zeroed, and terminated within its size.
+class CodeText {
+ public:
+  explicit CodeText(unsigned size) : size_(size), heap_(size > sizeof stack_ ? size : 0u) {
+    std::fill_n(Data(), size_, '\0');
+  }
+  char* Data() { return heap_.empty() ? stack_ : heap_.data(); }
+  const char* Terminated() {
+    Data()[size_ - 1] = '\0';
+    return Data();
+  }
+
+ private:
+  unsigned size_;
+  char stack_[256];
+  std::vector<char> heap_;
+};
+
 }  // namespace
 
 const NodeType DefinitionMatchImp::RUN_TYPES[] = {
@@ -77,22 +97,21 @@ const NodeType DefinitionMatchImp::RUN_TYPES[] = {
     NODE_LIB_SCHEME_MATCH,          GROUP_LIB_SCHEME_MATCH,        NODE_LIB_PHONETICS,
     GROUP_LIB_PHONETICS,            GROUP_TOKEN_MATCH,             NODE_MATCHCODE_LAYOUT};
 
-std::vector<char> DefinitionMatchImp::CodeBuffer() const {
+unsigned DefinitionMatchImp::CodeSize() const {
   unsigned size = 0;
   ZxCall(session_, zx_match_defn_matchcode_length_get, EngineIndex(), &size);
   // The engine's size already counts the terminator.
-  return std::vector<char>(size > 0 ? size : 1u, '\0');
+  return size > 0 ? size : 1u;
 }
 
 Output* DefinitionMatchImp::Run(const std::string& input, const NodeType& type, unsigned index, int sensitivity,
                                 const std::string& token) {
   TokenRowRun<zx_match_info_> run(*this, type, TRAITS, RUN, noSolution_);
   if (!run.Proceed()) return nullptr;
-  std::vector<char> code = CodeBuffer();
+  CodeText code(CodeSize());
   const unsigned level = sensitivity < 0 ? 0u : static_cast<unsigned>(sensitivity);
-  run.Ran(zx_aaaagd(session_, name_.c_str(), level, input.c_str(), code.data(), run.Info()), HasParseDefinition());
-  code.back() = '\0';
-  Output* output = Finish(run, code.data(), type, index, token);
+  run.Ran(zx_aaaagd(session_, name_.c_str(), level, input.c_str(), code.Data(), run.Info()), HasParseDefinition());
+  Output* output = Finish(run, code.Terminated(), type, index, token);
   // A box with nothing to show shows the input as it came.
   return output ? output : new OutputNodeSubstitutionImp(input.c_str(), false);
 }
@@ -101,12 +120,11 @@ Output* DefinitionMatchImp::Run(const ParsedInput& input, const NodeType& type, 
                                 const std::string& token) {
   TokenRowRun<zx_match_info_> run(*this, type, TRAITS, RUN, noSolution_, input);
   if (!run.Proceed()) return nullptr;
-  std::vector<char> code = CodeBuffer();
+  CodeText code(CodeSize());
   const unsigned level = sensitivity < 0 ? 0u : static_cast<unsigned>(sensitivity);
-  run.Ran(zx_aaaaoz(session_, name_.c_str(), level, run.Tokens(), run.Count(), code.data(), run.Info()),
+  run.Ran(zx_aaaaoz(session_, name_.c_str(), level, run.Tokens(), run.Count(), code.Data(), run.Info()),
           HasParseDefinition());
-  code.back() = '\0';
-  return Finish(run, code.data(), type, index, token);
+  return Finish(run, code.Terminated(), type, index, token);
 }
 
 Output* DefinitionMatchImp::Run(const std::string& input, const NodeType& type, unsigned index,
@@ -129,9 +147,9 @@ OutputNodeSubstitution* DefinitionMatchImp::OutputOfDefinition(const std::map<st
   return static_cast<OutputNodeSubstitution*>(Run(input, TRAITS.result, 0, sensitivity, std::string()));
 }
 
-Output* DefinitionMatchImp::Finish(TokenRowRun<zx_match_info_>& run, const std::string& code, const NodeType& type,
+Output* DefinitionMatchImp::Finish(TokenRowRun<zx_match_info_>& run, const char* code, const NodeType& type,
                                    unsigned index, const std::string& token) const {
-  if (type == TRAITS.result) return new OutputNodeSubstitutionImp(code.c_str(), true);
+  if (type == TRAITS.result) return new OutputNodeSubstitutionImp(code, true);
   return RunHelper(type, TokenIndexFromName(token), index, run.Info());
 }
 
