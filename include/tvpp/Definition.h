@@ -44,6 +44,9 @@ class TVPP_API Definition {
   virtual Note* AddNote() = 0;
   virtual void RemoveNote(Note* note) = 0;
   virtual Node* LastNode() const = 0;
+  // Builds the diagram anew in its default arrangement: every box and note
+  // is ended and made again (colours, comments and notes kept), so no Node*
+  // of the old diagram stays good.
   virtual void ArrangeNodesDefault() = 0;
   virtual bool& Dirty() = 0;
   virtual bool LegacyVersion() const = 0;

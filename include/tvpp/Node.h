@@ -2,6 +2,23 @@
 // boxes (Group, which derives virtually from Node, as every box kind does).
 // Owned by their definition or group; never delete them.
 //
+// A Node* stays good until an operation ends its box.  These end boxes:
+// - Definition::ArrangeNodesDefault, and whatever makes a definition build
+//   its diagram anew (switching a token group on or off, choosing another
+//   embedded parse definition, a token order that changes the row, datatype
+//   and token edits that reach the definition): every box and note of that
+//   diagram; fetch them again from the definition afterwards;
+// - Group::RemoveNode: the child and, for a group, everything inside it;
+// - ParameterEntityValues::RemoveEntity: the boxes that name the removed
+//   entity (a gender definition's categorization regexlibs of that value,
+//   an identification definition's known-entity schemes and patterns of
+//   that value); boxes of the other entities stay;
+// - a vocabulary box given another vocabulary: the categorization regexlibs
+//   whose category no vocabulary of the list offers any more;
+// - Locale::RemoveDefinition, ReleaseZem: every box of what they remove.
+// Setters of a box's own settings, Group::AddNode and Group::MoveNode end
+// no box.
+//
 // The default appearance of boxes built from now on, per box type and the
 // DefinitionType of the definition that holds the box.  DEFINITION_ALL reads
 // the entry of DEFINITION_CASE and writes the whole row.  A box type outside
@@ -101,7 +118,8 @@ class TVPP_API Group : public virtual Node {
   // memory for it.  An after that is not a child throws
   // ExceptionInvalidInput "No such node 'after'".
   virtual Node* AddNode(Node* after) = 0;
-  // Ends the child; "No such node 'node'" for a box that is not one.
+  // Ends the child (a group with everything inside it); "No such node
+  // 'node'" for a box that is not one.
   virtual void RemoveNode(Node* node) = 0;
   // Puts node in front of after (both children, not the same box).
   virtual void MoveNode(Node* node, Node* after) = 0;

@@ -44,7 +44,9 @@ class TVPP_API NodeLibChop : public virtual Node {
   virtual Output* Run(const std::string& input) = 0;
 };
 
-// A phonetics library applied within a sensitivity range (low, high).
+// A phonetics library applied within a sensitivity range (low, high).  A
+// range outside 0..100 or with low above high throws ExceptionInvalidInput
+// before anything changes (likewise for the other ranged boxes below).
 class TVPP_API NodeLibPhonetics : public virtual Node {
   TVPP_NODELIB_INTERFACE_BASICS(NodeLibPhonetics)
   virtual const std::string& Library() const = 0;
@@ -190,7 +192,8 @@ class TVPP_API NodeLibSchemeLanguage : public virtual Node {
 };
 
 // A match scheme: case sensitivity, phonetics off after it, and the
-// sensitivity range it applies in (stored as given).
+// sensitivity range it applies in (0 <= low <= high <= 100, else
+// ExceptionInvalidInput).
 class TVPP_API NodeLibSchemeMatch : public virtual Node {
   TVPP_NODELIB_INTERFACE_BASICS(NodeLibSchemeMatch)
   virtual void Library(const std::string& scheme) = 0;

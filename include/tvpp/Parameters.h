@@ -72,6 +72,10 @@ class TVPP_API ParameterEntityValues {
 
   virtual const std::vector<ParameterEntityTriple*>& Entities() const = 0;
   virtual ParameterEntityTriple* AddEntity() = 0;
+  // Ends the entry.  In the owner's diagram only the boxes that name the
+  // entity are ended (categorization regexlibs of that gender value;
+  // known-entity schemes and patterns of that identification value); the
+  // other boxes, and the other entries, stay.
   virtual void RemoveEntity(ParameterEntityTriple* entity) = 0;
 
  protected:

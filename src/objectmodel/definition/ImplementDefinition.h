@@ -115,9 +115,14 @@ class DefinitionImp : public virtual Definition {
   void ArrangeNodesDefault() override;
   // A new "Layouts" container holding every top-level box's element (groups
   // with their children and notes), then one "Note" element per note,
-  // numbered by position.  The caller frees it.  A failed engine call frees
-  // it and throws ExceptionSingle.
+  // numbered by position; empty when LayoutNeeded() is false.  The caller
+  // frees it.  A failed engine call frees it and throws ExceptionSingle.
   zx_xml_file* PrepareLayoutBlock() const;
+  // Whether the diagram holds anything a layout block must keep: a layout
+  // read from the file, a note, or a box whose colours, place or size
+  // differ from its type's defaults at 0,0.  An arranged diagram of default
+  // boxes is arranged again alike at the next load.
+  bool LayoutNeeded() const;
   // Appends a record for each box, at any depth, that names the file (the
   // definition's locale as a deep locale, this definition, the box).
   virtual void UsageOfLibrary(const std::string& file, std::vector<UserOfFileLoaded>& out) const;

@@ -15,6 +15,10 @@ namespace {
 constexpr char PARSE_OPTIMIZATION_SOURCE[] = "ImplementParametersParseOptimization";
 constexpr char ENTITY_SOURCE[] = "ImplementParameterEntityValues";
 
+// What the engine keeps of a gender value and of its description.
+constexpr size_t GENDER_VALUE_BYTES = 4;
+constexpr size_t GENDER_DESCRIPTION_BYTES = ZX_GENDER_DESC_SIZE - 4;
+
 // The engine's resource limit of each level.
 constexpr int RESOURCE_LIMITS[] = {2000, 2800, 7000, 10000, 25000, 50000};
 
@@ -191,6 +195,13 @@ void ParameterEntityValuesImp::WriteToOwner() const {
 
 void ParameterEntityValuesImp::Set(ParameterEntityTripleImp& entry, const std::string& name,
                                    const std::string& value, bool flag) {
+  // The engine cuts a gender value to 4 bytes and a description to 1024: a
+  // text it would cut is refused, so that the list shows what is kept.
+  if (owner_ && owner_->Type() == DEFINITION_GENDER) {
+    if (name.size() > GENDER_VALUE_BYTES) throw ExceptionInvalidInputImp(ENTITY_SOURCE, MSG_GENDER_VALUE_TOO_LONG);
+    if (value.size() > GENDER_DESCRIPTION_BYTES)
+      throw ExceptionInvalidInputImp(ENTITY_SOURCE, MSG_DESCRIPTION_TOO_LONG);
+  }
   const std::string oldName = entry.name_;
   if (owner_ && name != oldName) {
     std::vector<AbbrevDesc> existing;

@@ -10,9 +10,9 @@
 //
 // Every class's building constructor takes (session, token, count or index,
 // x, y, previous, owner, parent), leaving out what the class does not take,
-// and passes them here in that order.  A single box of a known entry (Index
-// not NO_INDEX) reads its stored comment and layout here; groups read
-// theirs as their base says.
+// and passes them here in that order.  A single box reads its stored
+// comment and layout here (one bound to no entry under Index "-1"); groups
+// read theirs as their base says.
 //
 // Copies: Clone gives PoolNewCopy (source, x, y, previous, owner, parent) at
 // the source's place; the head boxes take no previous list (source, x, y,
@@ -106,13 +106,12 @@ class BoxTemplate : public Interface, public Base {
   }
 
  protected:
-  // The building form: appearance from the tables, then (single boxes of a
-  // known entry) the stored comment and layout.
+  // The building form: appearance from the tables, then (single boxes) the
+  // stored comment and layout.
   BoxTemplate(zx_session_info_* session, const std::string& token, unsigned index, unsigned x, unsigned y,
               const std::vector<Node*>& previous, DefinitionImp* owner, GroupImp* parent)
       : BoxTemplate(BoxAppearance::Of(TYPE, owner), session, token, index, x, y, previous, owner, parent) {
-    if constexpr (!ROW.IsGroup())
-      if (index != NO_INDEX) this->ReadStored();
+    if constexpr (!ROW.IsGroup()) this->ReadStored();
   }
   // The copy forms.
   BoxTemplate(const Self& source, unsigned x, unsigned y, const std::vector<Node*>& previous, DefinitionImp* owner,

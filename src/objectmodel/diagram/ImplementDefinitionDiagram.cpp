@@ -8,6 +8,7 @@
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/definition/ImplementNote.h"
+#include "objectmodel/diagram/BoxTemplate.h"
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/diagram/ImplementNode.h"
 #include "objectmodel/support/EngineHandles.h"
@@ -35,6 +36,24 @@ class Borrow {
 };
 
 const NodeImp& Box(const Node* node) { return dynamic_cast<const NodeImp&>(*node); }
+
+// A box shows only what it would show without an element of its own: the
+// default colours and size of its type, at 0,0 (where a diagram arranged
+// with the default sizes puts every box); a group also holds no note and
+// only such children.
+bool ShowsDefaults(const Node* node, const DefinitionImp* owner) {
+  const BoxAppearance defaults = BoxAppearance::Of(node->Type(), owner);
+  if (node->BorderColor() != defaults.borderColor || node->BackgroundColor() != defaults.backgroundColor ||
+      node->XCoord() != 0 || node->YCoord() != 0 || node->Height() != defaults.height ||
+      node->Width() != defaults.width)
+    return false;
+  if (const auto* group = dynamic_cast<const GroupImp*>(node)) {
+    if (!group->GroupNotes().empty()) return false;
+    for (const Node* child : group->Children())
+      if (!ShowsDefaults(child, owner)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -167,9 +186,19 @@ void DefinitionImp::LoadNotes(zx_xml_file* block) {
   }
 }
 
+bool DefinitionImp::LayoutNeeded() const {
+  if (layoutFromFile_ || !notes_.empty()) return true;
+  for (const Node* node : nodes_)
+    if (!ShowsDefaults(node, this)) return true;
+  return false;
+}
+
 zx_xml_file* DefinitionImp::PrepareLayoutBlock() const {
   XmlDocument block(session_);
   ZxCall(session_, zx_aaaaxe, "Layouts", "1.0", block.Out());
+  // An arranged diagram that shows only defaults is arranged the same way
+  // again at the next load: its elements would only grow the file.
+  if (!LayoutNeeded()) return block.Release();
   for (const Node* node : nodes_) Box(node).WriteLayout(block.get());
   for (size_t i = 0; i < notes_.size(); ++i) {
     // Notes are numbered by position, whatever index they were read under.

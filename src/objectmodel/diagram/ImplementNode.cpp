@@ -59,14 +59,13 @@ zx_xml_file* NodeImp::ReadLayout(zx_xml_file* block) {
 }
 
 void NodeImp::WriteLayout(zx_xml_file* block) const {
-  if (!block || index_ == NO_INDEX) return;
+  if (!block) return;
   WriteNodeLayout(session_, block, Type(), index_, token_, borderColor_, backgroundColor_, x_, y_, height_, width_);
 }
 
 void NodeImp::ReadComment(zx_xml_file* block) { comment_ = ReadNodeComment(session_, block, Type(), index_, token_); }
 
 void NodeImp::WriteComment(zx_xml_file* block) const {
-  if (index_ == NO_INDEX) return;
   WriteNodeComment(session_, comment_, block, Type(), index_, token_);
 }
 

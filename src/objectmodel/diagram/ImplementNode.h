@@ -87,13 +87,13 @@ class NodeImp : public virtual Node {
   // only while the owner's layout came from its file.  The box's element,
   // or null (nothing changed) when there is none.
   virtual zx_xml_file* ReadLayout(zx_xml_file* block);
-  // Appends the box's element; nothing for a null block or a box of
-  // NO_INDEX, which nothing would read back.
+  // Appends the box's element; nothing for a null block.  A box bound to no
+  // entry writes Index "-1" and is found again under it.
   virtual void WriteLayout(zx_xml_file* block) const;
   // The comment of the box's element, "" when there is none.
   virtual void ReadComment(zx_xml_file* block);
-  // Appends the box's comment element; nothing for an empty comment, a null
-  // block or a box of NO_INDEX.
+  // Appends the box's comment element; nothing for an empty comment or a
+  // null block.
   virtual void WriteComment(zx_xml_file* block) const;
   // Appends a record to out when the box names the file; the base names none.
   virtual void UsageOfLibrary(const std::string& file, const LibraryUsageContext* context,

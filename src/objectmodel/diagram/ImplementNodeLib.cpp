@@ -337,6 +337,7 @@ void NodeLibChopImp::LoadFrom(const NodeLibChop* source) {
 
 void NodeLibPhoneticsImp::Set(const std::string& library, int low, int high) {
   RequireName(library);
+  RequireRange(low, high);
   Update([&](LibrarySettings& s) {
     s.library = library;
     s.low = low;
@@ -456,6 +457,7 @@ void NodeLibSchemeMatchImp::CaseSensitive(bool on) {
 }
 
 void NodeLibSchemeMatchImp::SensitivityRange(int low, int high) {
+  RequireRange(low, high);
   Update([&](LibrarySettings& s) {
     s.low = low;
     s.high = high;

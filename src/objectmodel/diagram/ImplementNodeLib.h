@@ -93,6 +93,7 @@ class SensitivityLibraryBox : public LibraryBox<Self, TYPE, Interface> {
   int SensitivityHigh() const override { return this->settings_.high; }
   void Set(const std::string& library, int low, int high) override {
     Base::RequireName(library);
+    Base::RequireRange(low, high);
     this->Update([&](LibrarySettings& s) {
       s.library = library;
       s.low = low;

@@ -129,6 +129,12 @@ class LibraryBox : public BoxTemplate<Self, TYPE, Interface> {
   static void RequireName(const std::string& name) {
     if (name.empty()) throw ExceptionInvalidInputImp(Box::ROW.source, MSG_EMPTY_STRING);
   }
+  // A range the engine would store but never apply (out of 0..100, or
+  // inverted) is refused before anything is written.
+  static void RequireRange(int low, int high) {
+    if (low < 0 || high > 100 || low > high)
+      throw ExceptionInvalidInputImp(Box::ROW.source, MSG_INVALID_SENSITIVITY_RANGE);
+  }
   // The settings as change leaves them, written back by the rule.
   template <class Change>
   bool Update(Change&& change, LibraryWrite write = nullptr) {

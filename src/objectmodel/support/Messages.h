@@ -62,6 +62,9 @@ inline constexpr char MSG_NULL_ARGUMENT[] = "Null argument";
 // A result's filler given an index, or a cluster, it did not give out.
 inline constexpr char MSG_INDEX_OUT_OF_RANGE[] = "Index out of range";
 inline constexpr char MSG_NO_SUCH_ENTITY[] = "No such entity";
+// A sensitivity range outside 0..100 or with its ends inverted: the engine would
+// keep it and never use the entry.
+inline constexpr char MSG_INVALID_SENSITIVITY_RANGE[] = "Invalid sensitivity range";
 inline constexpr char MSG_INVALID_FUZZY_THRESHOLD[] = "Invalid fuzzy threshold value";
 inline constexpr char MSG_INVALID_OPTIMIZATION_RESOURCES[] = "Invalid value for optimization resources";
 inline constexpr char MSG_INVALID_OPTIMIZATION_LEVELS[] = "Invalid value for optimization levels";
@@ -86,6 +89,10 @@ inline constexpr char MSG_TOKEN_NOT_OF_DATATYPE[] = "Token is not a token of the
 inline constexpr char MSG_NAME_TOO_LONG[] = "Name is longer than the engine keeps, in bytes";
 // + the token's name: a parsed-input value that does not fit the engine's token.
 inline constexpr char MSG_TOKEN_VALUE_TOO_LONG[] = "Token value is too long: ";
+
+// A gender value or description the engine would cut.
+inline constexpr char MSG_GENDER_VALUE_TOO_LONG[] = "Gender value is too long (at most 4 bytes)";
+inline constexpr char MSG_DESCRIPTION_TOO_LONG[] = "Description is too long (at most 1024 bytes)";
 
 // ExceptionConstraintViolated.
 inline constexpr char MSG_NOT_APPLICABLE[] = "Method is not applicable for this definition";

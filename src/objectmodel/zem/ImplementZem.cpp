@@ -110,6 +110,8 @@ ZemImp::ZemImp() {
   if (status < 0) throw ExceptionSingleImp(status, session_);
   // All text crosses the engine interface as UTF-8.
   SessionToUtf8OrClose(session_);
+  // An editor sees, edits and runs every definition, surfaced or not.
+  zx_options_set(session_, zx_options_get(session_) | ZX_OPT_ALL_SURFACED);
 }
 
 ZemImp::~ZemImp() {

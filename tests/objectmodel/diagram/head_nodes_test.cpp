@@ -312,10 +312,10 @@ TEST_F(HeadNodes, GenderAndIdentificationHeadsNeedAValueTheDefinitionHolds) {
     EXPECT_EQ(why, c.why);
     ParameterEntityTriple* entry = list->AddEntity();
     EXPECT_FALSE(head->Valid(why));  // added, not yet in the definition
-    entry->Set("Neutral", "N", false);
+    entry->Set("NEUT", "N", false);
     EXPECT_TRUE(head->Valid(why));
     EXPECT_EQ(why, "");
-    EXPECT_EQ(Store(owner).EntryTexts("Entity"), Strings{"Neutral N false"});
+    EXPECT_EQ(Store(owner).EntryTexts("Entity"), Strings{"NEUT N false"});
   }
 }
 

@@ -190,10 +190,15 @@ void RoundTrip(zx_session_info_* session) {
   EXPECT_EQ(Looks(*other), "0xB" + t + " 0xF" + t + " T" + t + " []") << what;
 
   Container layout2(session, "Layouts"), comments2(session, "Comments");
+  // A box bound to no entry is written under Index "-1" and found again.
   written->Index(NO_INDEX);
   written->WriteLayout(layout2.get());
   written->WriteComment(comments2.get());
-  EXPECT_EQ(layout2.Includes() + comments2.Includes(), 0) << what;
+  EXPECT_EQ(layout2.Includes() + comments2.Includes(), 2) << what;
+  owner.layoutBlock = layout2.get();
+  owner.commentBlock = comments2.get();
+  PoolPtr<Box> unbound(Box::PoolNew(session, "Given Name", NO_INDEX, 0u, 0u, NONE, &owner, NO_PARENT));
+  EXPECT_EQ(Looks(*unbound), Looks(*written)) << what;
 }
 
 template <unsigned... T>

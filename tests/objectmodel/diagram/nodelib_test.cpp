@@ -507,13 +507,13 @@ TEST_F(LibraryBoxes, SchemesWriteOnlyOnceTheirSettingsAreComplete) {
   TakeRecordingLog();
   scheme->CaseSensitive(false);
   scheme->DisableSonvex(true);
-  scheme->SensitivityRange(90, 10);
+  scheme->SensitivityRange(10, 90);
   EXPECT_EQ(TakeRecordingLog(), Strings{});
-  EXPECT_EQ(match.show(scheme), " false true 90 10");
+  EXPECT_EQ(match.show(scheme), " false true 10 90");
   scheme->Library("m.sch");
   EXPECT_EQ(TakeRecordingLog(), Strings{"UpdateDefinition"});
-  scheme->SensitivityRange(70, 20);
-  EXPECT_EQ(TakeRecordingLog(), Strings{"SetMatchScheme(Given, 0, m.sch, false, true, 70, 20)"});
+  scheme->SensitivityRange(20, 70);
+  EXPECT_EQ(TakeRecordingLog(), Strings{"SetMatchScheme(Given, 0, m.sch, false, true, 20, 70)"});
 }
 
 TEST_F(LibraryBoxes, MatchSchemeWithoutATokenKeepsItsInitialValues) {

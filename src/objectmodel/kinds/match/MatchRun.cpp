@@ -169,11 +169,13 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
   const bool inUse = t != NOT_IN_USE;
   // Entry k of a token's library stage as a substitution.
   const auto substitution = [&](EntryCall call, unsigned entry) -> Output* {
+    if (!inUse) return new OutputNodeSubstitutionImp("", false);
     const Entry e = ReadEntry(session, info, call, t, entry);
     return new OutputNodeSubstitutionImp(e.text.c_str(), e.matched);
   };
   // Entry k of the regexlibs: (value as it entered, value after it).
   const auto regexlib = [&](unsigned entry) -> Output* {
+    if (!inUse) return new OutputNodeMultiWordTransformImp(0);
     const std::string entering = Entering(session, info, t);
     const Entry e = ReadEntry(session, info, zx_match_info_normal_token_value_get_per_regex, t, entry);
     auto output = std::make_unique<OutputNodeMultiWordTransformImp>(1);
@@ -182,6 +184,7 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
     return output.release();
   };
   const auto noise = [&](unsigned entry) -> Output* {
+    if (!inUse) return new OutputNodeLibVocabNoiseImp("", false);
     const Entry e = ReadEntry(session, info, zx_match_info_noise_token_value_get_per_vocab, t, entry);
     auto output = std::make_unique<OutputNodeLibVocabNoiseImp>(e.text.c_str(), e.matched);
     int all = 0;
@@ -239,6 +242,8 @@ Output* DefinitionMatchImp::RunHelper(const NodeType& type, unsigned t, unsigned
   noSolution_.Refuse(SOURCE);
   switch (type) {
     case NODE_NORMALIZATION_UPPERCASE: {
+      // A switched-off token's boxes show what its groups show: nothing ran.
+      if (!inUse) return new OutputNodeMultiWordTransformImp(0);
       std::string before, after;
       const bool changed = RunHelperUppercasing(t, info, &before, &after);
       auto output = std::make_unique<OutputNodeMultiWordTransformImp>(1);

@@ -128,10 +128,12 @@ Output* DefinitionStandardizationImp::RunHelper(const NodeType& type, unsigned t
   const auto upper = [&] { return TokenValue(session, info, zx_stand_info_uppercased_token_get, t); };
   // Regexlib k: (uppercased value, value after it).
   const auto regexlib = [&](unsigned entry) -> Output* {
+    if (!inUse) return new OutputNodeMultiWordTransformImp(0);
     const Entry e = ReadEntry(session, info, zx_stand_info_norm_token_get_per_regexlib, t, entry);
     return Pair(upper(), e.text, e.matched);
   };
   const auto scheme = [&](unsigned entry) -> Output* {
+    if (!inUse) return new OutputNodeSubstitutionImp("", false);
     const Entry e = ReadEntry(session, info, zx_stand_info_stdz_token_get_per_scheme, t, entry);
     return new OutputNodeSubstitutionImp(e.text.c_str(), e.matched);
   };
@@ -143,6 +145,8 @@ Output* DefinitionStandardizationImp::RunHelper(const NodeType& type, unsigned t
 
   switch (type) {
     case NODE_NORMALIZATION_UPPERCASE: {
+      // A switched-off token's boxes show what its groups show: nothing ran.
+      if (!inUse) return new OutputNodeMultiWordTransformImp(0);
       const std::string entering = TokenValue(session, info, zx_aaaans, t);
       const std::string value = upper();
       return Pair(entering, value, entering != value);

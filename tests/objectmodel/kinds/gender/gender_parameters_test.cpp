@@ -10,6 +10,7 @@
 #include "catch_matrix.h"
 #include "gender_kb.h"
 #include "kb_fixture.h"
+#include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/definition/ImplementParameters.h"
 #include "objectmodel/kinds/gender/GenderParameters.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -107,6 +108,48 @@ TEST_F(GenderParameters, EntitiesAreWrittenWholeAndReadAsTriples) {
   EXPECT_TRUE(entries[1]->Flag());
   EXPECT_FALSE(entries[0]->Flag());
   PoolDestroy(list);
+}
+
+// The head's entity list refuses what the engine would cut (a value over 4
+// bytes, a description over 1024) and leaves list and engine as they were;
+// the limits themselves are taken whole.
+TEST_F(GenderParameters, EntityTextsTheEngineWouldCutAreRefused) {
+  auto* definition = locale_->FindDefinition("Gender Names", DEFINITION_GENDER);
+  ASSERT_NE(definition, nullptr);
+  auto* head = dynamic_cast<NodeDefinitionGender*>(definition->Nodes().at(0));
+  ASSERT_NE(head, nullptr);
+  ParameterEntityValues* list = head->Entities();
+  ASSERT_EQ(list->Entities().size(), 3u);
+  const std::string before = Entities();
+  const struct {
+    std::string value, description;
+    const char* refusal;  // null: taken
+  } CASES[] = {
+      {"TOOLONG", "Too long", MSG_GENDER_VALUE_TOO_LONG},
+      {"MALEX", "Male", MSG_GENDER_VALUE_TOO_LONG},
+      {"M", std::string(1025, 'd'), MSG_DESCRIPTION_TOO_LONG},
+      {"MALE", std::string(1024, 'd'), nullptr},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.value);
+    ParameterEntityTriple* first = list->Entities()[0];
+    if (c.refusal) {
+      EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { first->Set(c.value, c.description, false); }),
+                std::string("Error: ") + c.refusal);
+      EXPECT_EQ(first->Name(), "M");
+      EXPECT_EQ(Entities(), before);
+      // A new entry is refused the same way and reaches nothing.
+      ParameterEntityTriple* added = list->AddEntity();
+      EXPECT_THROW(added->Set(c.value, c.description, false), ExceptionInvalidInput);
+      list->RemoveEntity(added);
+      EXPECT_EQ(Entities(), before);
+    } else {
+      first->Set(c.value, c.description, false);
+      EXPECT_EQ(first->Name(), c.value);
+      EXPECT_EQ(first->Value(), c.description);
+      EXPECT_EQ(Entities(), "MALE=" + c.description + " F=Female U=Unknown* ");
+    }
+  }
 }
 
 TEST_F(GenderParameters, TokenOrderChecksEveryNameAndTheSettingsFollowTheirTokens) {

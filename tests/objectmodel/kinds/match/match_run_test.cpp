@@ -305,8 +305,10 @@ TEST_F(MatchRunTest, BoxesThatDoNotRunOrDoNotExist) {
   EXPECT_EQ(Box(*names_, input, GROUP_LIB_VOCAB_NOISE, 0, "Prefix"), "N[]-{}");
   EXPECT_EQ(Box(*names_, input, GROUP_LIB_REGEX_MATCH, 0, "Prefix"), "W-");
   EXPECT_EQ(Box(*names_, input, GROUP_NORMALIZATION_MATCH, 0, "Prefix"), "W-");
-  // Its entry boxes ask the engine for a token it does not have.
-  EXPECT_THROW(Box(*names_, input, NODE_LIB_PHONETICS, 0, "Prefix"), ExceptionSingle);
+  // So are its single boxes: nothing ran for it.
+  EXPECT_EQ(Box(*names_, input, NODE_LIB_PHONETICS, 0, "Prefix"), "S[]-");
+  EXPECT_EQ(Box(*names_, input, NODE_NORMALIZATION_UPPERCASE, 0, "Prefix"), "W-");
+  EXPECT_EQ(Box(*names_, input, NODE_LIB_REGEX_MATCH, 0, "Prefix"), "W-");
   // A parse head is no box of a match diagram.
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { Box(*names_, input, NODE_DEFINITION_PARSE); }),
             "Error: Node type is not valid for this definition");

@@ -413,6 +413,71 @@ TEST_F(MatchTest, EveryFamilyKeepsTheCallersRangeOrder) {
             std::string("Error: ") + MSG_TOKEN_NOT_IN_USE);
 }
 
+// Every ranged box refuses a range the engine would keep but never apply, and
+// leaves its entry as it was; a full range is taken.
+TEST_F(MatchTest, RangedBoxesRefuseRangesOutsideTheScaleOrInverted) {
+  DefinitionMatchImp* match = Match("Name Match");
+  ASSERT_NE(match, nullptr);
+  std::vector<Node*> boxes;
+  std::function<void(const std::vector<Node*>&)> collect = [&](const std::vector<Node*>& nodes) {
+    for (Node* node : nodes) {
+      if (auto* group = dynamic_cast<Group*>(node))
+        collect(group->Nodes());
+      else if (node->Type() == NODE_LIB_PHONETICS || node->Type() == NODE_LIB_REGEX_MATCH ||
+               node->Type() == NODE_LIB_VOCAB_NOISE || node->Type() == NODE_LIB_SCHEME_MATCH)
+        boxes.push_back(node);
+    }
+  };
+  collect(match->Nodes());
+  std::vector<NodeType> seen;
+  for (Node* box : boxes) seen.push_back(box->Type());
+  for (NodeType type : {NODE_LIB_PHONETICS, NODE_LIB_REGEX_MATCH, NODE_LIB_VOCAB_NOISE, NODE_LIB_SCHEME_MATCH})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), type), seen.end()) << type;
+
+  auto setRange = [](Node* box, int low, int high) {
+    if (auto* b = dynamic_cast<NodeLibPhonetics*>(box)) b->Set(b->Library(), low, high);
+    if (auto* b = dynamic_cast<NodeLibRegexMatch*>(box)) b->Set(b->Library(), low, high);
+    if (auto* b = dynamic_cast<NodeLibVocabNoise*>(box)) b->Set(b->Library(), low, high);
+    if (auto* b = dynamic_cast<NodeLibSchemeMatch*>(box)) b->SensitivityRange(low, high);
+  };
+  auto rangeOf = [](Node* box) {
+    if (auto* b = dynamic_cast<NodeLibPhonetics*>(box)) return std::make_pair(b->SensitivityLow(), b->SensitivityHigh());
+    if (auto* b = dynamic_cast<NodeLibRegexMatch*>(box)) return std::make_pair(b->SensitivityLow(), b->SensitivityHigh());
+    if (auto* b = dynamic_cast<NodeLibVocabNoise*>(box)) return std::make_pair(b->SensitivityLow(), b->SensitivityHigh());
+    auto* b = dynamic_cast<NodeLibSchemeMatch*>(box);
+    return std::make_pair(b->SensitivityLow(), b->SensitivityHigh());
+  };
+  const struct {
+    int low, high;
+  } BAD[] = {{90, 10}, {-5, 200}, {-1, 50}, {50, 101}, {51, 50}};
+  for (Node* box : boxes) {
+    SCOPED_TRACE(box->Type());
+    const auto before = rangeOf(box);
+    for (const auto& c : BAD) {
+      EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { setRange(box, c.low, c.high); }),
+                std::string("Error: ") + MSG_INVALID_SENSITIVITY_RANGE)
+          << c.low << ".." << c.high;
+      EXPECT_EQ(rangeOf(box), before);
+    }
+    setRange(box, 0, 100);
+    EXPECT_EQ(rangeOf(box), std::make_pair(0, 100));
+    setRange(box, 70, 70);
+    EXPECT_EQ(rangeOf(box), std::make_pair(70, 70));
+  }
+  // What the engine holds for the family's entries is what the boxes show.
+  for (NodeType type : {NODE_LIB_REGEX_MATCH, NODE_LIB_VOCAB_NOISE, NODE_LIB_PHONETICS}) {
+    for (unsigned k = 0; k < match->GetCount(type, "Family"); ++k) {
+      std::string name;
+      int low = -1, high = -1;
+      if (type == NODE_LIB_REGEX_MATCH) match->GetMatchRegexlib("Family", k, name, &low, &high);
+      if (type == NODE_LIB_VOCAB_NOISE) match->GetNoiseVocab("Family", k, name, &low, &high);
+      if (type == NODE_LIB_PHONETICS) match->GetPhoneticsLib("Family", k, name, &low, &high);
+      EXPECT_EQ(low, 70) << type << " " << k;
+      EXPECT_EQ(high, 70) << type << " " << k;
+    }
+  }
+}
+
 TEST_F(MatchTest, PreprocessingSchemesGoThroughTheFlagWord) {
   DefinitionMatchImp* match = Match("Name Match");
   ASSERT_NE(match, nullptr);

@@ -138,6 +138,53 @@ TEST_F(ParseTest, StoredAndNewDefinitionsShowTheSixBoxes) {
   EXPECT_EQ(tokens.size(), 5u);
 }
 
+// Boxes bound to no entry (a new definition's empty chop and pattern boxes)
+// keep their colours and comment through a rebuild and are written to the
+// layout block like every other box, under Index "-1".
+TEST_F(ParseTest, UnboundBoxesKeepLayoutAndCommentThroughARebuild) {
+  LocaleDeepImp* locale = Activate();
+  ASSERT_NE(locale, nullptr);
+  auto* fresh = dynamic_cast<DefinitionParseImp*>(locale->CreateDefinition(DEFINITION_PARSE, "Fresh", "Name"));
+  ASSERT_NE(fresh, nullptr);
+  std::function<void(const std::vector<Node*>&, std::vector<Node*>&)> collect = [&](const std::vector<Node*>& nodes,
+                                                                                     std::vector<Node*>& out) {
+    for (Node* node : nodes) {
+      out.push_back(node);
+      if (auto* group = dynamic_cast<Group*>(node)) collect(group->Nodes(), out);
+    }
+  };
+  std::vector<Node*> boxes;
+  collect(fresh->Nodes(), boxes);
+  unsigned unbound = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (dynamic_cast<NodeImp*>(boxes[i])->Index() == ~0u) ++unbound;
+    boxes[i]->BackgroundColor("#c" + std::to_string(i));
+    boxes[i]->Comment() = "comment " + std::to_string(i);
+  }
+  EXPECT_GE(unbound, 1u);
+
+  XmlDocument block(fresh->Session());
+  *block.Out() = fresh->PrepareLayoutBlock();
+  unsigned written = 0;
+  std::function<void(const zx_xml_file*)> count = [&](const zx_xml_file* element) {
+    for (int32_t i = 0; i < element->include_count; ++i) {
+      ++written;
+      count(element->includes[i].file);
+    }
+  };
+  count(block.get());
+  EXPECT_EQ(written, boxes.size());
+
+  fresh->RepopulateNodes();
+  std::vector<Node*> rebuilt;
+  collect(fresh->Nodes(), rebuilt);
+  ASSERT_EQ(rebuilt.size(), boxes.size());
+  for (size_t i = 0; i < rebuilt.size(); ++i) {
+    EXPECT_EQ(rebuilt[i]->BackgroundColor(), "#c" + std::to_string(i)) << rebuilt[i]->Type();
+    EXPECT_EQ(rebuilt[i]->Comment(), "comment " + std::to_string(i)) << rebuilt[i]->Type();
+  }
+}
+
 // One table over the list families: add, read back, a set past the end,
 // remove all.
 TEST_F(ParseTest, ListFamiliesAddReadBackRefuseOutOfRangeAndEmpty) {
@@ -468,6 +515,14 @@ TEST_F(ParseTest, SetVocabUpdatesCategoriesOnlyWhenANamedEntryWasReplaced) {
   auto* vocabularies = dynamic_cast<Group*>(categorization->Nodes().at(1));
   auto* first = dynamic_cast<NodeLibVocab*>(vocabularies->Nodes().at(0));
   ASSERT_NE(first, nullptr);
+  // The same vocabulary again (only its stop flag changes): the category
+  // stays offered, the regexlib and its box stay.
+  Node* regexlib = regexlibs->Nodes().at(0);
+  first->Set("small.vcb", true);
+  EXPECT_TRUE(first->StopFlag());
+  EXPECT_EQ(d->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 1u);
+  ASSERT_EQ(regexlibs->Nodes().size(), 1u);
+  EXPECT_EQ(regexlibs->Nodes().at(0), regexlib);
   first->Set("turkish.vcb", false);
   EXPECT_EQ(d->GetCount(NODE_LIB_REGEX_CATEGORIZATION, ""), 0u);
   EXPECT_TRUE(regexlibs->Nodes().empty());

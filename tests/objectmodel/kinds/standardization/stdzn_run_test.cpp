@@ -212,9 +212,9 @@ TEST_F(StdznRunTest, BoxesThatDoNotRunOrDoNotExist) {
   EXPECT_EQ(Box(*names_, input, GROUP_LIB_SCHEME_PREPROCESSING, 0, "Prefix"), "S[]-");
   EXPECT_EQ(Box(*names_, input, GROUP_NORMALIZATION, 0, "Prefix"), "W-");
   EXPECT_EQ(Box(*names_, input, GROUP_LIB_REGEX_NORMALIZATION, 0, "Prefix"), "W-");
-  // Entry boxes ask the engine: a token it does not have, an entry past
-  // the list.
-  EXPECT_THROW(Box(*names_, input, NODE_NORMALIZATION_UPPERCASE, 0, "Prefix"), ExceptionSingle);
+  // So are its single boxes: nothing ran for it.
+  EXPECT_EQ(Box(*names_, input, NODE_NORMALIZATION_UPPERCASE, 0, "Prefix"), "W-");
+  // An entry past the list asks the engine for it.
   EXPECT_THROW(Box(*names_, input, NODE_LIB_REGEX_NORMALIZATION, 5, "Family"), ExceptionSingle);
   EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { Box(*names_, input, NODE_MATCHCODE_LAYOUT); }),
             "Error: Node type is not valid for this definition");
