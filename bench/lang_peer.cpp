@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "child_result.h"
 #include "tarvex82.h"
 
 // CLD2's header uses FILE without including what declares it.
@@ -333,11 +334,7 @@ int main(int argc, char** argv) {
         }
         close(fd[1]);
         cold_result r{};
-        const bool got = read(fd[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
-        close(fd[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!child_result_take(fd[0], child, &r)) {
           std::fprintf(stderr, "lang_peer: the cold pass of side %d failed\n", w);
           return 1;
         }

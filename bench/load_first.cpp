@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "child_result.h"
 #include "support/alloc_count.h"
 #include "tarvex82.h"
 
@@ -75,11 +76,7 @@ int main(int argc, char** argv) {
     }
     close(fd[1]);
     load_result r{};
-    const bool got = read(fd[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
-    close(fd[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!child_result_take(fd[0], child, &r)) {
       std::fprintf(stderr, "load_first: round %d failed\n", round);
       return 1;
     }
