@@ -321,20 +321,15 @@ int main(int argc, char** argv) {
     std::vector<cold_result> results[COLD_SIDES];
     for (int round = 0; round < cold_rounds && cold_side < 0; ++round)
       for (int w = 0; w < COLD_SIDES && cold_side < 0; ++w) {
-        int fd[2];
-        if (pipe(fd) != 0) return 1;
-        std::fflush(nullptr);
-        const pid_t child = fork();
+        int from_child = -1;
+        const pid_t child = child_start(&from_child, &cold_pipe);
         if (child < 0) return 1;
         if (child == 0) {
-          close(fd[0]);
           cold_side = w;
-          cold_pipe = fd[1];
           break;
         }
-        close(fd[1]);
         cold_result r{};
-        if (!child_result_take(fd[0], child, &r)) {
+        if (!child_result_take(from_child, child, &r)) {
           std::fprintf(stderr, "lang_peer: the cold pass of side %d failed\n", w);
           return 1;
         }

@@ -63,20 +63,16 @@ int main(int argc, char** argv) {
   std::vector<double> wall, cpu;
   long allocations = 0;
   for (int round = 0; round < rounds; ++round) {
-    int fd[2];
-    if (pipe(fd) != 0) return 1;
-    std::fflush(nullptr);
-    const pid_t child = fork();
+    int from_child = -1, to_parent = -1;
+    const pid_t child = child_start(&from_child, &to_parent);
     if (child < 0) return 1;
     if (child == 0) {
-      close(fd[0]);
       const load_result r = load_once(kb, locale);
-      const bool sent = write(fd[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+      const bool sent = write(to_parent, &r, sizeof r) == static_cast<ssize_t>(sizeof r);
       _exit(sent && r.rc >= 0 ? 0 : 1);
     }
-    close(fd[1]);
     load_result r{};
-    if (!child_result_take(fd[0], child, &r)) {
+    if (!child_result_take(from_child, child, &r)) {
       std::fprintf(stderr, "load_first: round %d failed\n", round);
       return 1;
     }
