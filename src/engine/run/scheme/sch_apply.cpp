@@ -87,6 +87,19 @@ int output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
              : (flags & SCH_OUT_UPPER) ? uppercase_run
                                        : nullptr;
   if (!run || !text[0] || size < 2) return 0;
+  if (run == uppercase_run) {
+    // Plain ASCII without an "i" upper-cases the same under every rule set.
+    size_t n = 0;
+    for (; text[n]; ++n) {
+      const unsigned char c = static_cast<unsigned char>(text[n]);
+      if (c >= 0x80 || c == 'i') break;
+    }
+    if (!text[n]) {
+      for (size_t i = 0; i < n; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+      return 0;
+    }
+  }
   char cased[CASE_TEXT_MAX + 1];
   const int rc = run(s, nullptr, text, cased, static_cast<int>(std::min(size - 1, CASE_TEXT_MAX)), 0, nullptr);
   if (rc < 0) return rc;
