@@ -579,6 +579,37 @@ TEST(SchemeOutputStack, TakesAndGivesBackInStackOrder) {
   EXPECT_TRUE(st.arrays.empty());
 }
 
+// The white-space chop answers one-word texts from the chopper's table: its
+// places must be the chop's own for every kind of text.
+TEST_F(SchemeApplyTest, WhiteSpaceChopGivesTheChopsPlaces) {
+  std::string longest(1024, 'a'), over(1025, 'a');
+  const std::string texts[] = {"SMITH", "o'brien", "Mary Ann", " lead", "trail ", "a-b", "a.b,c;d", "12th",
+                               "x\ty", "MIXEDcase09", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9", "!", "()[]{}", "\"q\"",
+                               "a\x7f", "", longest, over};
+  for (const std::string& t : texts) {
+    zx::chop_places chopped, answered;
+    const int want = zx::chop_text_places(s, zx::SCHEME_WHITESPACE_CHOPPER, t.c_str(), chopped);
+    const int got = zx::scheme_whitespace_places(s, t.c_str(), answered);
+    ASSERT_EQ(got, want) << t;
+    ASSERT_EQ(answered.count, chopped.count) << t;
+    for (int32_t r = 0; r < chopped.count; ++r) {
+      EXPECT_EQ(answered.start[r], chopped.start[r]) << t << " run " << r;
+      EXPECT_EQ(answered.kind[r], chopped.kind[r]) << t << " run " << r;
+    }
+    if (chopped.count > 0) {
+      EXPECT_EQ(answered.start[chopped.count], chopped.start[chopped.count]) << t;
+    }
+  }
+  // Every ASCII character between two letters.
+  for (int b = 1; b < 0x80; ++b) {
+    const char t[] = {'a', static_cast<char>(b), 'b', 0};
+    zx::chop_places chopped, answered;
+    ASSERT_EQ(zx::scheme_whitespace_places(s, t, answered), zx::chop_text_places(s, -2, t, chopped)) << b;
+    ASSERT_EQ(answered.count, chopped.count) << b;
+    for (int32_t r = 0; r <= chopped.count && chopped.count > 0; ++r) EXPECT_EQ(answered.start[r], chopped.start[r]) << b;
+  }
+}
+
 TEST_F(SchemeApplyTest, MemoryFailuresLeaveTheWorkAreaBalanced) {
   for (int nth = 1;; ++nth) {
     Session fresh(dir.path().c_str());

@@ -151,7 +151,7 @@ int noise_vocab_filter(run_ctx& c, int32_t vocab, char* value, match_info_token*
   vocabulary* v = nullptr;
   if (int rc = vocab_get_by_index(&c.s, vocab, &v); rc < 0) return rc;
   chop_places& places = c.f.noise_places;
-  if (int rc = chop_text_places(&c.s, MATCH_WHITESPACE_CHOPPER, value, places); rc < 0) return rc;
+  if (int rc = scheme_whitespace_places(&c.s, value, places); rc < 0) return rc;
   match_info_entry* e = it ? &it->entries[STAGE_NOISE][k] : nullptr;
   char* word = c.f.noise_word;
   char* out = c.f.stage_out;

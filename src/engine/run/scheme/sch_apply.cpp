@@ -13,6 +13,7 @@
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
 #include "engine/run/case/case.h"
+#include "engine/library/chopper/chop.h"
 #include "engine/run/chop/chop_run.h"
 #include "platform/uchar.h"
 
@@ -138,6 +139,43 @@ int combine(scheme_output_array& results, int32_t* acc, const char* const* news,
 
 }  // namespace
 
+// ---- the white-space chop ----
+
+int scheme_whitespace_places(zx_session_info_* s, const char* text, chop_places& out) {
+  chopper* c = nullptr;
+  if (text && text[0]) {
+    out.count = 0;
+    out.start[0] = 0;
+    // Failing as the chop would when the chopper cannot be had.
+    if (int rc = chopper_builtin_get(s, SCHEME_WHITESPACE_CHOPPER, &c)) return rc;
+  }
+  if (c && !c->table_edit && c->table.use_table && !c->rules.enabled && c->table.rows.size() >= CHOP_ASCII_ROWS &&
+      c->table.matrix) {
+    // The chop's table pass, for a text it cannot split: every character
+    // used as it is, and no class change the matrix separates.
+    const chop_table_row* rows = c->table.rows.data();
+    const chop_matrix& matrix = *c->table.matrix;
+    int32_t prev = CC_NULL;
+    size_t len = 0;
+    for (; len <= CHOP_TEXT_MAX; ++len) {
+      const auto b = static_cast<unsigned char>(text[len]);
+      if (b == 0 || b >= 0x80) break;
+      const int32_t cl = rows[b].classification;
+      if (rows[b].operation != CO_USE || static_cast<uint32_t>(cl) >= CC_COUNT) break;
+      if (len > 0 && matrix[prev][cl]) break;
+      prev = cl;
+    }
+    if (len <= CHOP_TEXT_MAX && text[len] == 0) {
+      out.count = 1;
+      out.start[0] = 0;
+      out.start[1] = static_cast<uint16_t>(len);
+      out.kind[0] = MARK_WORD;
+      return 0;
+    }
+  }
+  return chop_text_places(s, SCHEME_WHITESPACE_CHOPPER, text, out);
+}
+
 // ---- runs of equal keys ----
 
 void scheme_run_bounds(const scheme& r, int32_t i, int32_t* first, int32_t* last) {
@@ -246,7 +284,7 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t runs = 0;
 
   chop_places& places = frame.places;
-  if (int rc = chop_text_places(s, SCHEME_WHITESPACE_CHOPPER, input, places)) return rc;
+  if (int rc = scheme_whitespace_places(s, input, places)) return rc;
   int32_t n = 0;
   for (int32_t r = 0; r < places.count; ++r)
     if (places.kind[r] == MARK_WORD) frame.word_run[n++] = static_cast<uint16_t>(r);
