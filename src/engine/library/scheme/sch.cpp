@@ -555,6 +555,9 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
     }
     const scheme_entries& t = r.entries;
     if (r.sorted && t.key_index_ready(false)) {
+      // The first bytes of the keys were noted when the table was sorted.
+      const auto b = static_cast<unsigned char>(key[0]);
+      if (b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u)) return 0;
       *at = t.key_index_find(key, len, false);
       return 0;
     }

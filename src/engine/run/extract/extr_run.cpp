@@ -353,7 +353,8 @@ struct run {
     for (int32_t w = 0; w < m; ++w) {
       const word_cat_list* l = cats->lists[w];
       for (int32_t j = 0; l && j < l->count; ++j) {
-        if (l->entries[j].category && l->entries[j].category->name == want) {
+        const category_record* c = l->entries[j].category;
+        if (c && c->name[0] == want[0] && c->name == want) {
           ws.pattern_mask[w] = MASK_COVERED | MASK_SOUGHT;
           *matched = true;
           *first = *last = w;
