@@ -510,11 +510,13 @@ struct run {
       }
       // Words the analysis dropped never come back.
       if (covered > 0 && covered < m) {
-        for (int32_t w = at; w <= q; ++w) {
-          bool kept = false;
-          for (int32_t i = 0; i < m && !kept; ++i) kept = ws.origin[i] == w;
-          if (!kept) ws.assigned[w] = 1;
+        uint64_t kept[EXTRACT_WORDS_MAX / 64] = {};
+        for (int32_t i = 0; i < m; ++i) {
+          const auto o = static_cast<uint32_t>(ws.origin[i]);
+          if (o < static_cast<uint32_t>(EXTRACT_WORDS_MAX)) kept[o >> 6] |= uint64_t{1} << (o & 63);
         }
+        for (int32_t w = at; w <= q; ++w)
+          if (!((kept[w >> 6] >> (w & 63)) & 1u)) ws.assigned[w] = 1;
       } else {
         at = q + 1;
       }
