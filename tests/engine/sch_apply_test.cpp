@@ -352,11 +352,17 @@ TEST_F(SchemeApplyTest, OutputsAreTrimmedAndCasedByTheFlags) {
   EXPECT_EQ(record(x)->flags, 0u);
   EXPECT_EQ(apply(x, "a b").out, "a b");
 
-  // Proper case follows the current locale.
+  // Proper and upper case follow the current locale, plain ASCII too.
   const int t = make("t", zx::SCH_OUT_PROPER, {{"x", "istanbul ilk"}});
+  const int u = make("u", zx::SCH_OUT_UPPER, {{"x", "istanbul ilk"}, {"y", "Kilim"}, {"z", "ok"}});
   EXPECT_EQ(apply(t, "x").out, "Istanbul Ilk");
+  EXPECT_EQ(apply(u, "x").out, "ISTANBUL ILK");
+  EXPECT_EQ(apply(u, "y").out, "KILIM");
   add_locale(TRTUR);
   EXPECT_EQ(apply(t, "x").out, "\xC4\xB0stanbul \xC4\xB0lk");
+  EXPECT_EQ(apply(u, "x").out, "\xC4\xB0STANBUL \xC4\xB0LK");
+  EXPECT_EQ(apply(u, "y").out, "K\xC4\xB0L\xC4\xB0M");
+  EXPECT_EQ(apply(u, "z").out, "OK");
 }
 
 TEST_F(SchemeApplyTest, OutputsAreCutAtACharacterBoundary) {

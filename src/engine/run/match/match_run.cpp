@@ -100,7 +100,17 @@ size_t code_limit(uint32_t code_length, size_t limit) {
   return (limit == 0 || limit > own) ? own : limit;
 }
 
-void copy_text(char* dst, const char* src) { text_buffer_copy(dst, src, MATCH_TEXT_ROOM); }
+// text_buffer_copy, with a text that fits (every buffer here holds at least
+// size bytes) copied as it is.
+void copy_bounded(char* dst, const char* src, size_t size) {
+  const size_t n = strnlen(src, size);
+  if (n < size)
+    std::memmove(dst, src, n + 1);
+  else
+    text_buffer_copy(dst, src, size);
+}
+
+void copy_text(char* dst, const char* src) { copy_bounded(dst, src, MATCH_TEXT_ROOM); }
 
 // A definition refuses runs while it is not valid, and while it is still
 // being read (its record is marked valid before its parts are in).
@@ -641,7 +651,7 @@ void defn_tokens_map_by_key(const zx_token_* tokens, int32_t count, const defn_r
     const zx_token_* from = (key >= 0 && key < static_cast<int32_t>(ZX_TOKENS_MAX)) ? by_key[key] : nullptr;
     if (!from) continue;
     e.key = key;
-    text_buffer_copy(e.value, from->value, TOKEN_VALUE_MAX + 1);
+    copy_bounded(e.value, from->value, TOKEN_VALUE_MAX + 1);
   }
 }
 

@@ -12,8 +12,9 @@
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
-#include "engine/run/case/case.h"
 #include "engine/library/chopper/chop.h"
+#include "engine/locale/locl.h"
+#include "engine/run/case/case.h"
 #include "engine/run/chop/chop_run.h"
 #include "platform/uchar.h"
 
@@ -89,13 +90,18 @@ int output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
                                        : nullptr;
   if (!run || !text[0] || size < 2) return 0;
   if (run == uppercase_run) {
-    // Plain ASCII without an "i" upper-cases the same under every rule set.
+    // Plain ASCII upper-cases the same under every rule set but the Turkish
+    // and Azeri ones, which give "i" a dot (the casing run's own rules are
+    // those of the current locale).
     size_t n = 0;
+    bool small_i = false;
     for (; text[n]; ++n) {
       const unsigned char c = static_cast<unsigned char>(text[n]);
-      if (c >= 0x80 || c == 'i') break;
+      if (c >= 0x80) break;
+      small_i = small_i || c == 'i';
     }
-    if (!text[n]) {
+    const char* tag = small_i ? case_locale_lang_tag_get(current_locale_code(s)) : nullptr;
+    if (!text[n] && !(tag && (tag[0] == 't' || tag[0] == 'a'))) {
       for (size_t i = 0; i < n; ++i)
         if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
       return 0;
