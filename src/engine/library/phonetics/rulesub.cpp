@@ -372,9 +372,25 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     uint64_t budget = static_cast<uint64_t>(w.input.size()) * r.rules.size() * 2;
     bool circular = false;
     size_t out_bytes = 0;
+    // Elements go out as they are decided, markers left out, up to the first
+    // that does not fit.
+    char* cursor = out;
+    size_t space = limit;
+    bool cut = false;
     auto put = [&](uint32_t x) {
-      w.output.push_back(x);
-      if (!is_marker(x)) out_bytes += utf8_length(x);
+      if (is_marker(x)) return;
+      out_bytes += utf8_length(x);
+      if (cut) return;
+      if (x - 1 < 0x7F) {  // ASCII but the terminator, as codepoint_put writes it
+        if (space == 0) {
+          cut = true;
+          return;
+        }
+        *cursor++ = static_cast<char>(x);
+        --space;
+      } else if (codepoint_put(static_cast<int32_t>(x), &cursor, &space) == 0) {
+        cut = true;
+      }
     };
     const rulesub_node* root = r.trie.get();
     auto take = [&w](const rulesub_node* c, int32_t p) {
@@ -440,25 +456,6 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.match_ends.clear();
     }
 
-    char* cursor = out;
-    size_t space = limit;
-    bool cut = false;
-    for (uint32_t e : w.output) {
-      if (e - 1 < 0x7F) {  // ASCII but the terminator, as codepoint_put writes it
-        if (space == 0) {
-          cut = true;
-          break;
-        }
-        *cursor++ = static_cast<char>(e);
-        --space;
-        continue;
-      }
-      if (is_marker(e)) continue;
-      if (codepoint_put(static_cast<int32_t>(e), &cursor, &space) == 0) {
-        cut = true;
-        break;
-      }
-    }
     *cursor = 0;
     if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
     if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");

@@ -110,8 +110,8 @@ class scheme_entries {
 
   // A hash of the keys, so that a lookup by key costs one probe instead of
   // a binary search.  Built for one key kind (data or match code) over a
-  // table sorted by it; every change of the table drops it.  About 16 bytes
-  // per distinct key.  Throws std::bad_alloc.
+  // table sorted by it; every change of the table drops it.  8 bytes a
+  // slot, two to four slots an entry.  Throws std::bad_alloc.
   void key_index_build(bool by_match_code);
   // Whether the index holds the keys of that kind.
   bool key_index_ready(bool by_match_code) const { return index_by_ == (by_match_code ? 2 : 1); }
