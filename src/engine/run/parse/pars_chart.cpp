@@ -546,7 +546,8 @@ struct chart_memo {
   arena room{};                    // entries, keys and trees
   memo_entry** slots = nullptr;    // open addressing, 2 x CHART_MEMO_ENTRIES
   size_t count = 0;
-  std::vector<uint64_t> key;       // the key being looked up
+  std::vector<uint64_t> key;       // the key being looked up: its first key_size words
+  size_t key_size = 0;
 };
 
 namespace {
@@ -582,44 +583,51 @@ chart_memo* memo_of(chart_state& c) {
   return m;
 }
 
-uint64_t key_hash(const std::vector<uint64_t>& key) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (uint64_t w : key) h = (h ^ w) * 0xFF51AFD7ED558CCDull, h ^= h >> 29;
-  return h;
+uint64_t mix(uint64_t h, uint64_t w) {
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 29);
 }
 
-// Everything a run's answer depends on; false when the key cannot be made.
-bool key_make(std::vector<uint64_t>& key, const grammar& g, const grammar_category* root,
-              const word_categories& words, int32_t first, int32_t last_column, int32_t limit, int32_t levels) {
+// Everything a run's answer depends on, into the first used words of key;
+// its hash.
+uint64_t key_make(std::vector<uint64_t>& key, size_t& used, const grammar& g, const grammar_category* root,
+                  const word_categories& words, int32_t first, int32_t last_column, int32_t limit, int32_t levels) {
+  constexpr size_t HEAD = 6;
   const int32_t n = word_categories_word_count(words);
-  key.clear();
-  key.push_back(g.serial);
-  key.push_back(uint64_t{g.edits} << 32 | static_cast<uint32_t>(root->index));
-  key.push_back(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root)));
-  key.push_back(uint64_t{static_cast<uint32_t>(n)} << 32 | static_cast<uint32_t>(first));
-  key.push_back(uint64_t{static_cast<uint32_t>(last_column)} << 32 | static_cast<uint32_t>(limit));
-  key.push_back(static_cast<uint32_t>(levels));
+  size_t size = HEAD + static_cast<size_t>(n);
+  for (int32_t i = 0; i < n; ++i)
+    if (const word_cat_list* l = words.lists[i]) size += static_cast<size_t>(l->count);
+  if (key.size() < size) key.resize(size);  // kept: a warm session does not grow it
+  uint64_t* k = key.data();
+  k[0] = g.serial;
+  k[1] = uint64_t{g.edits} << 32 | static_cast<uint32_t>(root->index);
+  k[2] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+  k[3] = uint64_t{static_cast<uint32_t>(n)} << 32 | static_cast<uint32_t>(first);
+  k[4] = uint64_t{static_cast<uint32_t>(last_column)} << 32 | static_cast<uint32_t>(limit);
+  k[5] = static_cast<uint32_t>(levels);
+  size_t at = HEAD;
   for (int32_t i = 0; i < n; ++i) {
     const word_cat_list* l = words.lists[i];
-    const size_t at = key.size();
-    key.push_back(0);
-    if (!l) continue;
-    for (int32_t j = 0; j < l->count; ++j) {
+    const size_t head = at++;
+    for (int32_t j = 0; l && j < l->count; ++j) {
       const cat_like& e = l->entries[j];
       if (!e.category) continue;  // never found by a scan
-      key.push_back(uint64_t{static_cast<uint32_t>(e.category->id)} << 32 | static_cast<uint32_t>(e.likelihood));
+      k[at++] = uint64_t{static_cast<uint32_t>(e.category->id)} << 32 | static_cast<uint32_t>(e.likelihood);
     }
-    key[at] = key.size() - at - 1;
+    k[head] = at - head - 1;
   }
-  return true;
+  used = at;
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < at; ++i) h = mix(h, k[i]);
+  return h;
 }
 
 memo_entry** memo_slot(chart_memo& m, uint64_t hash) {
   for (size_t i = static_cast<size_t>(hash) & (MEMO_SLOTS - 1);; i = (i + 1) & (MEMO_SLOTS - 1)) {
     memo_entry* e = m.slots[i];
     if (!e) return &m.slots[i];
-    if (e->hash == hash && e->key_size == m.key.size() &&
-        std::memcmp(e->key, m.key.data(), m.key.size() * sizeof(uint64_t)) == 0)
+    if (e->hash == hash && e->key_size == m.key_size &&
+        std::memcmp(e->key, m.key.data(), m.key_size * sizeof(uint64_t)) == 0)
       return &m.slots[i];
   }
 }
@@ -655,7 +663,7 @@ void memo_store(zx_session_info_& s, chart_memo& m, memo_entry** slot, uint64_t 
   }
   int rc = 0;
   auto* e = static_cast<memo_entry*>(arena_alloc(&m.room, sizeof(memo_entry), &rc));
-  auto* key = static_cast<uint64_t*>(arena_alloc(&m.room, m.key.size() * sizeof(uint64_t), &rc));
+  auto* key = static_cast<uint64_t*>(arena_alloc(&m.room, m.key_size * sizeof(uint64_t), &rc));
   auto* kept = static_cast<memo_solution*>(
       arena_alloc(&m.room, sizeof(memo_solution) * static_cast<size_t>(count ? count : 1), &rc));
   if (!e || !key || !kept) {
@@ -680,8 +688,8 @@ void memo_store(zx_session_info_& s, chart_memo& m, memo_entry** slot, uint64_t 
     ms.last_word = sol.last_word;
     ms.tree = static_cast<chart_node*>(shell.tree);
   }
-  std::memcpy(key, m.key.data(), m.key.size() * sizeof(uint64_t));
-  *e = memo_entry{hash, key, m.key.size(), status, count, kept};
+  std::memcpy(key, m.key.data(), m.key_size * sizeof(uint64_t));
+  *e = memo_entry{hash, key, m.key_size, status, count, kept};
   *slot = e;
   ++m.count;
 }
@@ -736,8 +744,7 @@ int chart_parse_kept(zx_session_info_& s, parser_object& parser, chart_state& ch
   if (g && parser.root_category && chart.arena && first >= 0 && last_column >= first && n <= CHART_MEMO_WORDS)
     m = memo_of(chart);
   if (!m) return chart_parse(s, parser, chart, solutions, words, first, last, limit, levels);
-  key_make(m->key, *g, parser.root_category, words, first, last_column, limit, levels);
-  const uint64_t hash = key_hash(m->key);
+  const uint64_t hash = key_make(m->key, m->key_size, *g, parser.root_category, words, first, last_column, limit, levels);
   memo_entry** slot = memo_slot(*m, hash);
   if (*slot) return memo_replay(s, parser, chart, **slot, solutions);
   const int32_t before = ptr_vector_count(&solutions);
