@@ -80,8 +80,11 @@ struct chart_parser {
   }
   int run(const analysed& w, solutions& out) { return run(w, 0, word_categories_word_count(*w.lists) - 1, out); }
   // The same, answered from the session's kept answers where it can be.
+  int run_kept(const analysed& w, int32_t first, int32_t last, solutions& out) {
+    return parser_run(s, *p, *w.lists, first, last, out.v, true);
+  }
   int run_kept(const analysed& w, solutions& out) {
-    return parser_run(s, *p, *w.lists, 0, word_categories_word_count(*w.lists) - 1, out.v, true);
+    return run_kept(w, 0, word_categories_word_count(*w.lists) - 1, out);
   }
 };
 
@@ -814,6 +817,36 @@ TEST(ChartKept, EditsSettingsAndWordsAreNotAnsweredFromAnotherRun) {
                              word_spec{{{"Y", 40}, {"X", 50}}, {{"X", 50}}}, word_spec{{{"X", 50}}, {{"X", 50}}}}) {
     analysed other(s, *gr.g, w);
     EXPECT_EQ(kept(p, other), plain_answer(p, other));
+  }
+}
+
+// A range reads its words and the one after it: words outside may differ
+// and the answer is kept; a change inside parses anew.
+TEST(ChartKept, ARangeIsKeyedByTheWordsItReads) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "ranged", {"S", "X", "Y"}, {{"S", 50, {"X"}}, {"S", 60, {"X", "Y"}}});
+  chart_parser p(s, gr.index, gr.at("S"));
+  const std::vector<zxtest::entry> x{{"X", 50}}, y{{"Y", 70}}, xy{{"X", 40}, {"Y", 30}};
+  const struct {
+    word_spec words;
+    bool parses;  // anew, not answered
+  } rows[] = {
+      {{y, x, y, y, x}, true},   // words 1..2 range, word 3 read by the scan past it
+      {{x, x, y, y, y}, false},  // only words outside 1..3 differ
+      {{y, x, y, x, x}, true},   // word 3 differs
+      {{y, x, xy, x, x}, true},  // word 2 differs
+  };
+  for (const auto& r : rows) {
+    analysed w(s, *gr.g, r.words);
+    solutions plain;
+    const int want_rc = p.run(w, 1, 2, plain);
+    const std::string want = answer_of(s, want_rc, plain);
+    const size_t kept_before = chart_memo_count(chart_of(s));
+    solutions out;
+    const int rc = p.run_kept(w, 1, 2, out);
+    EXPECT_EQ(answer_of(s, rc, out), want);
+    EXPECT_EQ(chart_memo_count(chart_of(s)) > kept_before, r.parses) << want;
   }
 }
 

@@ -594,8 +594,10 @@ uint64_t key_make(std::vector<uint64_t>& key, size_t& used, const grammar& g, co
                   const word_categories& words, int32_t first, int32_t last_column, int32_t limit, int32_t levels) {
   constexpr size_t HEAD = 6;
   const int32_t n = word_categories_word_count(words);
-  size_t size = HEAD + static_cast<size_t>(n);
-  for (int32_t i = 0; i < n; ++i)
+  // The run reads the words of the columns it processes, no others.
+  const int32_t end = std::min(last_column + 1, n);
+  size_t size = HEAD + static_cast<size_t>(std::max(end - first, 0));
+  for (int32_t i = first; i < end; ++i)
     if (const word_cat_list* l = words.lists[i]) size += static_cast<size_t>(l->count);
   if (key.size() < size) key.resize(size);  // kept: a warm session does not grow it
   uint64_t* k = key.data();
@@ -606,7 +608,7 @@ uint64_t key_make(std::vector<uint64_t>& key, size_t& used, const grammar& g, co
   k[4] = uint64_t{static_cast<uint32_t>(last_column)} << 32 | static_cast<uint32_t>(limit);
   k[5] = static_cast<uint32_t>(levels);
   size_t at = HEAD;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = first; i < end; ++i) {
     const word_cat_list* l = words.lists[i];
     const size_t head = at++;
     for (int32_t j = 0; l && j < l->count; ++j) {

@@ -150,8 +150,9 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
                 const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels);
 
 // chart_parse with the session's kept answers: a run whose inputs equal an
-// earlier run's (the grammar's identity and edit count, the root, the words'
-// category ids and likelihoods in order, the range, the limit and the levels)
+// earlier run's (the grammar's identity and edit count, the root, the word
+// count, the range, the category ids and likelihoods in order of the words
+// the run reads (the range's and the one after it), the limit and the levels)
 // gives that run's solutions again without parsing; such solutions share
 // their rule tree with the kept answer, which lives until the session's next
 // run of this kind at least.  The answers take at most CHART_MEMO_ENTRIES
