@@ -754,8 +754,9 @@ std::string plain_answer(chart_parser& p, const analysed& w) {
   return answer_of(p.s, rc, out);
 }
 
-// Kept runs: the first parses (the chart is used), the second is answered
-// (the chart stays empty); both give what a plain parse gives.
+// Kept runs: the first two parse (the chart is used; the first notes the
+// inputs, the second keeps the answer), the third is answered (the chart
+// stays empty); all give what a plain parse gives.
 TEST_F(fixture_session, AKeptAnswerIsWhatTheParseGave) {
   built_grammar ambiguous(s, "ambiguous", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
   chart_parser wide(s, ambiguous.index, ambiguous.at("S"), 6, 300);
@@ -773,11 +774,11 @@ TEST_F(fixture_session, AKeptAnswerIsWhatTheParseGave) {
               {"2 levels", &two_levels, &a}, {"14 solutions", &wide, &c}, {"abandoned", &wide, &d}};
   for (const auto& r : rows) {
     const std::string want = plain_answer(*r.parser, *r.words);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
       solutions out;
       const int rc = r.parser->run_kept(*r.words, out);
       EXPECT_EQ(answer_of(s, rc, out), want) << r.what << " pass " << pass;
-      EXPECT_EQ(chart_of(s).columns_in_use, pass ? -1 : word_categories_word_count(*r.words->lists))
+      EXPECT_EQ(chart_of(s).columns_in_use, pass == 2 ? -1 : word_categories_word_count(*r.words->lists))
           << r.what << " pass " << pass;
     }
   }
@@ -792,12 +793,16 @@ TEST(ChartKept, EditsSettingsAndWordsAreNotAnsweredFromAnotherRun) {
   built_grammar gr(s, "edited", {"S", "X", "Y"}, {{"S", 50, {"X", "X"}}});
   chart_parser p(s, gr.index, gr.at("S"), 6, 2800);
   analysed xx(s, *gr.g, {{{"X", 50}, {"Y", 40}}, {{"X", 50}}});
+  // One kept run; a run seen before would be answered from what was kept.
   auto kept = [&](chart_parser& parser, const analysed& w) {
     solutions out;
     const int rc = parser.run_kept(w, out);
     return answer_of(s, rc, out);
   };
+  kept(p, xx);
+  kept(p, xx);
   const std::string before = kept(p, xx);
+  EXPECT_EQ(chart_of(s).columns_in_use, -1);  // answered
   EXPECT_EQ(before, plain_answer(p, xx));
   // A second rule over the same words: the kept answer has one solution.
   grammar_rule rule;
@@ -807,6 +812,7 @@ TEST(ChartKept, EditsSettingsAndWordsAreNotAnsweredFromAnotherRun) {
   const std::string after = kept(p, xx);
   EXPECT_NE(after, before);
   EXPECT_EQ(after, plain_answer(p, xx));
+  kept(p, xx);  // kept now: what follows would be answered from it if not keyed apart
   // The same grammar and words under other settings.
   chart_parser two_levels(s, gr.index, gr.at("S"), 2, 2800);
   EXPECT_EQ(kept(two_levels, xx), plain_answer(two_levels, xx));
@@ -828,25 +834,31 @@ TEST(ChartKept, ARangeIsKeyedByTheWordsItReads) {
   built_grammar gr(s, "ranged", {"S", "X", "Y"}, {{"S", 50, {"X"}}, {"S", 60, {"X", "Y"}}});
   chart_parser p(s, gr.index, gr.at("S"));
   const std::vector<zxtest::entry> x{{"X", 50}}, y{{"Y", 70}}, xy{{"X", 40}, {"Y", 30}};
+  {
+    // Words 1..2 the range, word 3 read past it; kept.
+    analysed w(s, *gr.g, {y, x, y, y, x});
+    for (int k = 0; k < 2; ++k) {
+      solutions out;
+      ASSERT_EQ(p.run_kept(w, 1, 2, out), 0);
+    }
+  }
   const struct {
     word_spec words;
-    bool parses;  // anew, not answered
+    bool answered;
   } rows[] = {
-      {{y, x, y, y, x}, true},   // words 1..2 range, word 3 read by the scan past it
-      {{x, x, y, y, y}, false},  // only words outside 1..3 differ
-      {{y, x, y, x, x}, true},   // word 3 differs
-      {{y, x, xy, x, x}, true},  // word 2 differs
+      {{x, x, y, y, y}, true},    // only words outside 1..3 differ
+      {{y, x, y, x, x}, false},   // word 3 differs
+      {{y, x, xy, y, x}, false},  // word 2 differs
   };
   for (const auto& r : rows) {
     analysed w(s, *gr.g, r.words);
     solutions plain;
     const int want_rc = p.run(w, 1, 2, plain);
     const std::string want = answer_of(s, want_rc, plain);
-    const size_t kept_before = chart_memo_count(chart_of(s));
     solutions out;
     const int rc = p.run_kept(w, 1, 2, out);
     EXPECT_EQ(answer_of(s, rc, out), want);
-    EXPECT_EQ(chart_memo_count(chart_of(s)) > kept_before, r.parses) << want;
+    EXPECT_EQ(chart_of(s).columns_in_use == -1, r.answered) << want;
   }
 }
 
@@ -901,6 +913,7 @@ TEST_F(fixture_session, KeptRunsAndCopiesIntoAHoldersArenaTakeNoHeapOnceWarm) {
     return copied;
   };
   EXPECT_EQ(pass(true), 3);
+  EXPECT_EQ(pass(true), 3);  // the answers kept now
   long allocated = 0;
   {
     zxtest::AllocCounter counter;

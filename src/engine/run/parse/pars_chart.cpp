@@ -535,8 +535,8 @@ struct memo_entry {
   uint64_t hash = 0;
   const uint64_t* key = nullptr;
   size_t key_size = 0;
-  int status = 0;  // 0 or 202
-  int32_t count = 0;
+  int status = 0;    // 0 or 202
+  int32_t count = -1;  // solutions kept; -1: seen once, nothing kept yet
   memo_solution* solutions = nullptr;
 };
 
@@ -653,22 +653,45 @@ int memo_replay(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   return rc ? rc : e.status;
 }
 
-// Keeps the run's answer: its solutions from index before on.  Nothing is
-// kept when memory runs short (the answers kept so far are dropped then).
-void memo_store(zx_session_info_& s, chart_memo& m, memo_entry** slot, uint64_t hash, int status,
-                const ptr_vector& solutions, int32_t before) {
-  const int32_t count = ptr_vector_count(&solutions) - before;
-  if (count > CHART_MEMO_SOLUTIONS) return;
-  if (m.count >= CHART_MEMO_ENTRIES || m.room.index + 1 >= CHART_MEMO_BLOCKS || !m.room.oversized.empty()) {
+bool memo_full(const chart_memo& m) {
+  return m.count >= CHART_MEMO_ENTRIES || m.room.index + 1 >= CHART_MEMO_BLOCKS || !m.room.oversized.empty();
+}
+
+// A key seen for the first time: noted, nothing kept (most inputs of a
+// batch that are seen once are never seen again).  Nothing is noted when
+// memory runs short (the answers kept so far are dropped then).
+void memo_note(chart_memo& m, memo_entry** slot, uint64_t hash) {
+  if (memo_full(m)) {
     memo_clear(m);
     slot = memo_slot(m, hash);
   }
   int rc = 0;
   auto* e = static_cast<memo_entry*>(arena_alloc(&m.room, sizeof(memo_entry), &rc));
   auto* key = static_cast<uint64_t*>(arena_alloc(&m.room, m.key_size * sizeof(uint64_t), &rc));
+  if (!e || !key) {
+    memo_clear(m);
+    return;
+  }
+  std::memcpy(key, m.key.data(), m.key_size * sizeof(uint64_t));
+  *e = memo_entry{hash, key, m.key_size, 0, -1, nullptr};
+  *slot = e;
+  ++m.count;
+}
+
+// A key seen again: the run's answer (its solutions from index before on)
+// is kept in the noted entry.  Nothing is kept when memory runs short.
+void memo_keep(zx_session_info_& s, chart_memo& m, memo_entry& e, int status, const ptr_vector& solutions,
+               int32_t before) {
+  const int32_t count = ptr_vector_count(&solutions) - before;
+  if (count > CHART_MEMO_SOLUTIONS) return;
+  if (memo_full(m)) {
+    memo_clear(m);
+    return;
+  }
+  int rc = 0;
   auto* kept = static_cast<memo_solution*>(
       arena_alloc(&m.room, sizeof(memo_solution) * static_cast<size_t>(count ? count : 1), &rc));
-  if (!e || !key || !kept) {
+  if (!kept) {
     memo_clear(m);
     return;
   }
@@ -690,10 +713,9 @@ void memo_store(zx_session_info_& s, chart_memo& m, memo_entry** slot, uint64_t 
     ms.last_word = sol.last_word;
     ms.tree = static_cast<chart_node*>(shell.tree);
   }
-  std::memcpy(key, m.key.data(), m.key_size * sizeof(uint64_t));
-  *e = memo_entry{hash, key, m.key_size, status, count, kept};
-  *slot = e;
-  ++m.count;
+  e.status = status;
+  e.solutions = kept;
+  e.count = count;
 }
 
 int chart_rule_top(const parse_solution& sol, const void** node) {
@@ -748,10 +770,16 @@ int chart_parse_kept(zx_session_info_& s, parser_object& parser, chart_state& ch
   if (!m) return chart_parse(s, parser, chart, solutions, words, first, last, limit, levels);
   const uint64_t hash = key_make(m->key, m->key_size, *g, parser.root_category, words, first, last_column, limit, levels);
   memo_entry** slot = memo_slot(*m, hash);
-  if (*slot) return memo_replay(s, parser, chart, **slot, solutions);
+  memo_entry* seen = *slot;
+  if (seen && seen->count >= 0) return memo_replay(s, parser, chart, *seen, solutions);
   const int32_t before = ptr_vector_count(&solutions);
   const int rc = chart_parse(s, parser, chart, solutions, words, first, last, limit, levels);
-  if (rc == 0 || rc == W_ABANDONED) memo_store(s, *m, slot, hash, rc, solutions, before);
+  if (rc == 0 || rc == W_ABANDONED) {
+    if (seen)
+      memo_keep(s, *m, *seen, rc, solutions, before);
+    else
+      memo_note(*m, slot, hash);
+  }
   return rc;
 }
 

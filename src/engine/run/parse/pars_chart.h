@@ -153,14 +153,16 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
 // earlier run's (the grammar's identity and edit count, the root, the word
 // count, the range, the category ids and likelihoods in order of the words
 // the run reads (the range's and the one after it), the limit and the levels)
-// gives that run's solutions again without parsing; such solutions share
-// their rule tree with the kept answer, which lives until the session's next
-// run of this kind at least.  The answers take at most CHART_MEMO_ENTRIES
-// runs of up to CHART_MEMO_WORDS words and CHART_MEMO_SOLUTIONS solutions,
-// in at most CHART_MEMO_BLOCKS blocks of CHART_MEMO_BLOCK_KB KB (plus the
-// slot table and one oversized answer); when full, all are dropped at once.
-// A failure to keep an answer does not fail the run.  The chart's columns
-// are left empty by a run answered this way.
+// gives that run's solutions again without parsing.  Inputs seen for the
+// first time are only noted; their answer is kept when they come again.
+// Solutions given this way share their rule tree with the kept answer, which
+// lives until the session's next run of this kind at least.  At most
+// CHART_MEMO_ENTRIES inputs are noted or kept, answers of runs of at most
+// CHART_MEMO_WORDS words and CHART_MEMO_SOLUTIONS solutions, in at most
+// CHART_MEMO_BLOCKS blocks of CHART_MEMO_BLOCK_KB KB (plus the slot table
+// and one oversized answer); when full, all are dropped at once.  A failure
+// to note or keep does not fail the run.  The chart's columns are left empty
+// by a run answered this way.
 constexpr size_t CHART_MEMO_ENTRIES = 2048;
 constexpr int32_t CHART_MEMO_WORDS = 16;
 constexpr int32_t CHART_MEMO_SOLUTIONS = 16;
