@@ -31,7 +31,9 @@ inline uint8_t priority(uint8_t mark) {
 // Checks text[0, len) as UTF-8 once per chop (no overlong forms, no
 // surrogates, nothing above U+10FFFF) and marks where characters start.  The
 // offset of the first bad byte, or NO_FAULT.
-size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
+size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts, bool* ascii) {
+  *ascii = false;
+  bool high = false;
   size_t i = 0;
   while (i < len) {
     // Eight plain ASCII bytes at a time: each starts a character.
@@ -50,6 +52,7 @@ size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
       ++i;
       continue;
     }
+    high = true;
     size_t n;
     uint32_t cp;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -76,6 +79,7 @@ size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
     i += n;
   }
   starts[len] = 1;
+  *ascii = !high;
   return NO_FAULT;
 }
 
@@ -116,26 +120,7 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
-  // ASCII rows are read in place when the lookup would read them too.  The
-  // loop's values are locals whose address is never taken, so that they stay
-  // in registers across the stores into the marks.
-  const chop_table_row* const ascii =
-      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.rows.data() : nullptr;
-  for (size_t i = 0; i < len;) {
-    int n = 1;
-    const int32_t cp = decode(text + i, n);
-    int32_t cl, op;
-    if (ascii && cp < CHOP_ASCII_ROWS) {
-      cl = ascii[cp].classification;
-      op = ascii[cp].operation;
-    } else {
-      int32_t found_cl = 0, found_op = 0;
-      if (int rc = chop_table_char_lookup(&s, &c, cp, &found_cl, &found_op)) return rc;
-      cl = found_cl;
-      op = found_op;
-    }
-    // The classification indexes the separation matrix.
-    if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
+  auto step = [&](size_t i, int32_t cp, int32_t cl, int32_t op) __attribute__((always_inline)) {
     if (with_sources && (cl == CC_LEAD_SEP || cl == CC_FULL_SEP)) last_sep = cp;
     if (op == CO_TRIM) {
       if (kind != MARK_TRIM) marks[i] = MARK_TRIM;
@@ -160,6 +145,29 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
       kind = MARK_WORD;
     }
     if (with_sources && (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP)) last_sep = cp;
+  };
+  // ASCII characters take their packed row when the lookup would read the
+  // rows too.  The loop's values are locals whose address is never taken,
+  // so that they stay in registers across the stores into the marks.
+  const uint8_t* const codes =
+      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.ascii_codes : nullptr;
+  size_t i = 0;
+  while (i < len) {
+    if (codes) {
+      // A packed row holds checked values: no range test.
+      for (; i < len && text[i] < CHOP_ASCII_ROWS; ++i) {
+        const uint8_t code = codes[text[i]];
+        step(i, text[i], code & ((1 << CHOP_CODE_CLASS_BITS) - 1), code >> CHOP_CODE_CLASS_BITS);
+      }
+      if (i == len) break;
+    }
+    int n = 1;
+    const int32_t cp = decode(text + i, n);
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
+    // The classification indexes the separation matrix.
+    if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
+    step(i, cp, cl, op);
     i += static_cast<size_t>(n);
   }
   return 0;
@@ -289,8 +297,11 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
   return true;
 }
 
+// Marks where rules start runs.  The marks are cleared at the first rule
+// that wins; *marked tells whether one did (else they are left as they were).
 int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
-               uint8_t* marks, chop_source* src) {
+               uint8_t* marks, chop_source* src, bool* marked) {
+  *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
   const size_t seen_used = std::min(c.rules.list.size(), chop_workspace::CHOP_RULES_SEEN);
@@ -333,10 +344,16 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
     }
     if (!won) {
       pos = next_start(ws, pos, len);
+      // Plain ASCII text starts a character at every byte.
+      if (ws.ascii && pos < skip_to) pos = std::min(skip_to, len);
       while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
     }
     std::memcpy(ws.flags, won->output, sizeof ws.flags);
+    if (!*marked) {
+      chop_marks_clear(marks, len);
+      *marked = true;
+    }
     if (length > len - pos) length = len - pos;
     // A match reported from a later start (\K) is measured from pos; its end
     // is kept on a character edge.
@@ -358,62 +375,88 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
 
 // ---- split ----------------------------------------------------------------
 
-int chop_split(chop_workspace& ws, const char* text, size_t len, const uint8_t* marks, word_list& out,
+// Copies n bytes with at most two overlapping moves of a fixed size: most
+// runs are a few bytes long, shorter than a library call takes to start.
+inline void copy_run(char* dst, const char* src, size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
+// The runs of the marks as tokens.  The list's text is the source without
+// its suppressed runs: the source as it is until a run is suppressed.
+int chop_split(chop_workspace& ws, const char* text, size_t len, bool ascii, const uint8_t* marks, word_list& out,
                zx_chop_info* info) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  bool copying = false;  // a run was suppressed: kept runs are copied one by one
   size_t kept = 0;
   size_t start = 0;
+  // Ends the list's text where the split stops.
+  auto text_end = [&](size_t upto) {
+    if (!copying) {
+      std::memcpy(out.text, text, upto);
+      kept = upto;
+    }
+    out.text[kept] = 0;
+  };
   for (size_t at = 1; at <= len; ++at) {
     if (marks[at] == MARK_GOES_ON) continue;
     const uint8_t kind = marks[start];
     auto* t = static_cast<word_token*>(block_pool_alloc(ws.tokens));
     if (!t) {
-      out.text[kept] = 0;
+      text_end(start);
       return E_NO_MEMORY;
     }
     t->pool = ws.tokens;
     t->block = t;
     t->offset = static_cast<int32_t>(start);
-    size_t q = start, w = 0;
-    int32_t chars = 0;
-    if (ws.boundary[at]) {  // the run ends on a character edge: one copy
-      w = at - start;
-      std::memcpy(t->text, text + start, w);
-      for (q = start; q < at; ++q) chars += ws.boundary[q];
-      q = at;
-    }
-    while (q < at) {
-      int n = 1;
-      decode(p + q, n);
-      if (q + static_cast<size_t>(n) > at) break;
-      std::memcpy(t->text + w, text + q, static_cast<size_t>(n));
-      w += static_cast<size_t>(n);
-      q += static_cast<size_t>(n);
-      ++chars;
-    }
-    t->text[w] = 0;
-    t->length = static_cast<int32_t>(at - start);
-    t->characters = chars;
-    if (w != at - start) {
+    const size_t w = at - start;
+    t->length = static_cast<int32_t>(w);
+    if (ascii) {
+      copy_run(t->text, text + start, w);
+      t->characters = static_cast<int32_t>(w);
+    } else if (ws.boundary[at]) {  // the run ends on a character edge: one copy
+      copy_run(t->text, text + start, w);
+      int32_t chars = 0;
+      for (size_t q = start; q < at; ++q) chars += ws.boundary[q];
+      t->characters = chars;
+    } else {
+      // The run would end inside a character.
       block_pool_free(ws.tokens, t);
-      out.text[kept] = 0;
+      text_end(start);
       return E_CHOP_RUN_DECODE;
     }
-    if (kind != MARK_SUPPRESS) {
-      std::memcpy(out.text + kept, t->text, w);
+    t->text[w] = 0;
+    if (kind == MARK_SUPPRESS) {
+      if (!copying) {
+        std::memcpy(out.text, text, start);
+        kept = start;
+        copying = true;
+      }
+    } else if (copying) {
+      copy_run(out.text + kept, text + start, w);
       kept += w;
     }
     ptr_vector* v = kind == MARK_TRIM ? &out.separators : kind == MARK_SUPPRESS ? &out.suppressed : &out.words;
     if (ptr_vector_push(v, t)) {
       block_pool_free(ws.tokens, t);
-      out.text[kept] = 0;
+      text_end(at);
       return E_NO_MEMORY;
     }
     if (info && kind == MARK_WORD && info->word_count < static_cast<int32_t>(CHOP_MARKS))
       info->word_sources[info->word_count++] = info->merged_sources[start];
     start = at;
   }
-  out.text[kept] = 0;
+  text_end(len);
   return 0;
 }
 
@@ -443,7 +486,7 @@ int chop_marks_make(zx_session_info_& s, const chopper* c, const char* text, siz
   }
   chop_workspace* ws = chop_workspace_of(&s);
   if (!ws) return E_NO_MEMORY;  // the work area could not be made
-  const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
+  const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary, &ws->ascii);
   if (bad != NO_FAULT) {
     ZX_REPORT(&s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
     return E_CHOP_RUN_DECODE;
@@ -459,17 +502,22 @@ int chop_marks_make(zx_session_info_& s, const chopper* c, const char* text, siz
                             info ? info->table_sources : nullptr))
       return rc;
   }
+  bool rules_marked = false;
   if (use_rules) {
-    chop_marks_clear(ws->rules_marks, len);
-    if (int rc = rules_pass(s, *c, *ws, text, len, ws->rules_marks, info ? info->rules_sources : nullptr))
+    if (int rc = rules_pass(s, *c, *ws, text, len, ws->rules_marks, info ? info->rules_sources : nullptr,
+                            &rules_marked))
       return rc;
+    if (!rules_marked && (info || !use_table)) chop_marks_clear(ws->rules_marks, len);
   }
   if (info) {
     info->table_marks = use_table ? ws->table_marks : nullptr;
     info->rules_marks = use_rules ? ws->rules_marks : nullptr;
   }
   const uint8_t* marks = nullptr;
-  if (use_table && use_rules) {
+  if (use_table && use_rules && !rules_marked && !info) {
+    // Rules that mark nothing leave the table's marks as they are.
+    marks = ws->table_marks;
+  } else if (use_table && use_rules) {
     chop_marks_merge(ws->table_marks, ws->rules_marks, len, info ? info->table_sources : nullptr,
                      info ? info->rules_sources : nullptr, info ? info->merged_sources : nullptr);
     marks = ws->table_marks;
@@ -493,7 +541,7 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
   chop_workspace* ws = nullptr;
   const uint8_t* marks = nullptr;
   if (int rc = chop_marks_make(s, c, text, len, info, &ws, &marks)) return rc;
-  return marks ? chop_split(*ws, text, len, marks, out, info) : 0;
+  return marks ? chop_split(*ws, text, len, ws->ascii, marks, out, info) : 0;
 }
 
 // The runs' places from the marks: the split's runs, without their tokens.
@@ -583,13 +631,11 @@ chop_workspace* chop_workspace_of(zx_session_info_* s) {
 
 int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
   list.text[0] = 0;
-  list.words = ptr_vector{};
-  list.separators = ptr_vector{};
-  list.suppressed = ptr_vector{};
   // A text has at most as many runs as bytes: the larger blocks (1024
-  // slots) hold any chop, the smaller ones (80) a short text.
+  // slots) hold any chop, the smaller ones (80) a short text.  The list's
+  // own slots come first; a vector that fills them moves to such a block.
   block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
-  if (pool && text_length <= static_cast<size_t>(word_list::INLINE_SLOTS)) {
+  if (pool) {
     int k = 0;
     for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
       ptr_vector_init_borrowed(v, list.inline_slots[k++], word_list::INLINE_SLOTS, pool);
