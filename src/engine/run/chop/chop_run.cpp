@@ -110,54 +110,115 @@ inline size_t next_start(const chop_workspace& ws, size_t pos, size_t len) {
 
 // ---- table pass ---------------------------------------------------------
 
-// With sources (a record asked for them) the pass also keeps the last
-// separator seen; without, it does nothing but mark.
-template <bool with_sources>
-int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
-                  chop_source* src) {
+// One character of the table pass: the run kind under way and the class of
+// its last character move on; the mark the character takes (MARK_GOES_ON:
+// none).
+inline uint8_t table_step(const chop_matrix& matrix, uint8_t& kind, int32_t& prev, int32_t cl, int32_t op) {
+  if (op == CO_TRIM) {
+    const uint8_t mark = kind != MARK_TRIM ? MARK_TRIM : MARK_GOES_ON;
+    kind = MARK_TRIM;
+    return mark;
+  }
+  if (op == CO_SUPPRESS) {
+    uint8_t mark = MARK_GOES_ON;
+    if (kind != MARK_SUPPRESS) {
+      mark = MARK_SUPPRESS;
+      if (kind == MARK_WORD) prev = cl;
+    }
+    kind = MARK_SUPPRESS;
+    return mark;
+  }
+  if (kind == MARK_WORD && !matrix[prev][cl]) {
+    prev = cl;
+    return MARK_GOES_ON;
+  }
+  prev = cl;
+  kind = MARK_WORD;
+  return MARK_WORD;
+}
+
+// The table pass with sources (a record asked for them): it also keeps the
+// last separator seen.
+int table_pass_traced(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+                      chop_source* src) {
   const chop_matrix& matrix = *c.table.matrix;
   const bool implicit = c.table.implicit_separation != 0;
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
-  auto step = [&](size_t i, int32_t cp, int32_t cl, int32_t op) __attribute__((always_inline)) {
-    if (with_sources && (cl == CC_LEAD_SEP || cl == CC_FULL_SEP)) last_sep = cp;
-    if (op == CO_TRIM) {
-      if (kind != MARK_TRIM) marks[i] = MARK_TRIM;
-      kind = MARK_TRIM;
-    } else if (op == CO_SUPPRESS) {
-      if (kind != MARK_SUPPRESS) {
-        marks[i] = MARK_SUPPRESS;
-        if (kind == MARK_WORD) prev = cl;
-      }
-      kind = MARK_SUPPRESS;
-    } else if (kind == MARK_WORD && !matrix[prev][cl]) {
-      prev = cl;
-    } else {
-      marks[i] = MARK_WORD;
-      if (with_sources) {
-        if (kind == MARK_WORD && implicit)
-          src[i] = {3, cp};
-        else if (last_sep != 0)
-          src[i] = {1, last_sep};
-      }
-      prev = cl;
-      kind = MARK_WORD;
+  for (size_t i = 0; i < len;) {
+    int n = 1;
+    const int32_t cp = decode(text + i, n);
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
+    // The classification indexes the separation matrix.
+    if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
+    if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    const uint8_t was = kind;
+    const uint8_t mark = table_step(matrix, kind, prev, cl, op);
+    if (mark != MARK_GOES_ON) marks[i] = mark;
+    if (mark == MARK_WORD) {
+      if (was == MARK_WORD && implicit)
+        src[i] = {3, cp};
+      else if (last_sep != 0)
+        src[i] = {1, last_sep};
     }
-    if (with_sources && (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP)) last_sep = cp;
-  };
-  // ASCII characters take their packed row when the lookup would read the
-  // rows too.  The loop's values are locals whose address is never taken,
-  // so that they stay in registers across the stores into the marks.
+    if (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    i += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The table pass without sources as a state machine: a state is the kind of
+// the run under way and the class of its last character (kind index * 8 +
+// class), an input a packed row.  An entry holds the next state and the mark
+// the character takes (MARK_GOES_ON: none), so each character costs two
+// reads and a store.  One machine per separation matrix.
+constexpr int TABLE_STATES = 4 * CC_COUNT;
+constexpr int TABLE_INPUTS = CO_COUNT << CHOP_CODE_CLASS_BITS;
+constexpr int STATE_BITS = 5;
+static_assert(TABLE_STATES <= (1 << STATE_BITS) && MARK_GOES_ON < (1 << (8 - STATE_BITS)), "an entry is one byte");
+using table_machine = uint8_t[TABLE_STATES][TABLE_INPUTS];
+
+constexpr uint8_t kind_of_index[4] = {MARK_GOES_ON, MARK_WORD, MARK_TRIM, MARK_SUPPRESS};
+inline int kind_index(uint8_t kind) { return kind == MARK_WORD ? 1 : kind == MARK_TRIM ? 2 : kind == MARK_SUPPRESS ? 3 : 0; }
+constexpr int MACHINE_START = CC_NULL;  // no run yet, no class
+
+void table_machine_build(const chop_matrix& matrix, table_machine& m) {
+  for (int st = 0; st < TABLE_STATES; ++st)
+    for (int in = 0; in < TABLE_INPUTS; ++in) {
+      uint8_t kind = kind_of_index[st / CC_COUNT];
+      int32_t prev = st % CC_COUNT;
+      const int32_t cl = in & ((1 << CHOP_CODE_CLASS_BITS) - 1), op = in >> CHOP_CODE_CLASS_BITS;
+      const uint8_t mark = table_step(matrix, kind, prev, cl, op);
+      m[st][in] = static_cast<uint8_t>((mark << STATE_BITS) | (kind_index(kind) * CC_COUNT + prev));
+    }
+}
+
+// The machine of a matrix (a table's matrix is always one of the two).
+const table_machine* table_machine_of(const chop_matrix* matrix) {
+  static const struct machines {
+    table_machine on, off;
+    machines() {
+      table_machine_build(chop_matrix_on, on);
+      table_machine_build(chop_matrix_off, off);
+    }
+  } both;
+  return matrix == &chop_matrix_on ? &both.on : matrix == &chop_matrix_off ? &both.off : nullptr;
+}
+
+int table_pass_machine(zx_session_info_& s, const chopper& c, const table_machine& m, const unsigned char* text,
+                       size_t len, uint8_t* marks) {
   const uint8_t* const codes =
       !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.ascii_codes : nullptr;
+  unsigned st = MACHINE_START;
   size_t i = 0;
   while (i < len) {
     if (codes) {
-      // A packed row holds checked values: no range test.
       for (; i < len && text[i] < CHOP_ASCII_ROWS; ++i) {
-        const uint8_t code = codes[text[i]];
-        step(i, text[i], code & ((1 << CHOP_CODE_CLASS_BITS) - 1), code >> CHOP_CODE_CLASS_BITS);
+        const uint8_t e = m[st][codes[text[i]]];
+        marks[i] = static_cast<uint8_t>(e >> STATE_BITS);
+        st = e & ((1u << STATE_BITS) - 1);
       }
       if (i == len) break;
     }
@@ -165,9 +226,10 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
     const int32_t cp = decode(text + i, n);
     int32_t cl = 0, op = 0;
     if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
-    // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
-    step(i, cp, cl, op);
+    const uint8_t e = m[st][(op << CHOP_CODE_CLASS_BITS) | cl];
+    marks[i] = static_cast<uint8_t>(e >> STATE_BITS);
+    st = e & ((1u << STATE_BITS) - 1);
     i += static_cast<size_t>(n);
   }
   return 0;
@@ -175,7 +237,10 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
 
 int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
                chop_source* src) {
-  return src ? table_pass_as<true>(s, c, text, len, marks, src) : table_pass_as<false>(s, c, text, len, marks, nullptr);
+  if (src) return table_pass_traced(s, c, text, len, marks, src);
+  const table_machine* m = table_machine_of(c.table.matrix);
+  if (!m) return E_CHOP_RECORD;
+  return table_pass_machine(s, c, *m, text, len, marks);
 }
 
 // ---- rules pass ---------------------------------------------------------
