@@ -440,22 +440,12 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
 
 // ---- split ----------------------------------------------------------------
 
-// Copies n bytes with at most two overlapping moves of a fixed size: most
-// runs are a few bytes long, shorter than a library call takes to start.
+// Most runs are a few bytes long.
 inline void copy_run(char* dst, const char* src, size_t n) {
-  if (n > 16) {
+  if (n > 16)
     std::memcpy(dst, src, n);
-  } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
+  else
+    uchar_copy_short(dst, src, n);
 }
 
 // The runs of the marks as tokens.  The list's text is the source without
