@@ -691,11 +691,13 @@ int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
   // own slots come first; a vector that fills them moves to such a block.
   block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
   if (pool) {
-    int k = 0;
-    for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
-      ptr_vector_init_borrowed(v, list.inline_slots[k++], word_list::INLINE_SLOTS, pool);
-      ptr_vector_free_hook_set(v, nullptr);
-    }
+    ptr_vector_init_borrowed(&list.words, list.inline_slots[0], word_list::INLINE_SLOTS, pool);
+    ptr_vector_free_hook_set(&list.words, nullptr);
+    // The other two alike, each in its own slots.
+    list.separators = list.words;
+    list.separators.items = list.inline_slots[1];
+    list.suppressed = list.words;
+    list.suppressed.items = list.inline_slots[2];
     return 0;
   }
   for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
