@@ -561,6 +561,36 @@ TEST(MorphInfo, WithoutNormalizationOrFallbacks) {
   k.norms = norms;
 }
 
+// A record reused for warm analyses takes nothing from the heap, also when a
+// categorization regexlib's name is too long to sit in a short string.
+TEST(MorphInfo, AReusedRecordAnalysesWithoutHeapWhenWarm) {
+  morph_kb k;
+  cat_regexlib_free(k.s, k.cats[0], false);
+  ASSERT_EQ(cat_regexlib_set(k.s, k.cats[0], "ORD", -1, 70, "morph_ordinal_numbers.rgx"), 0) << k.s.last_error_text();
+  k.set();
+  zx_morph_analyzer_info* info = nullptr;
+  ASSERT_EQ(morph_analyzer_info_create(&info), 0);
+  auto run = [&] {
+    word_list wl;
+    ASSERT_EQ(chop_text(k.s, -1, "12. john 42 zzz 7.", wl), 0);
+    word_categories* lists = nullptr;
+    ASSERT_EQ(morph_analyze_word_list(k.s, k.d, wl, 0, &lists, info), 0) << k.s.last_error_text();
+    word_list_release(wl);
+  };
+  run();
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 5; ++i) run();
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  ASSERT_EQ(info->per_word.size(), 5u);
+  for (size_t w : {size_t{0}, size_t{4}}) {
+    ASSERT_EQ(info->per_word[w].cats.size(), 1u) << w;
+    EXPECT_EQ(info->per_word[w].cats[0].regexlib, "morph_ordinal_numbers.rgx") << w;
+  }
+  morph_analyzer_info_free(info);
+}
+
 // ---- per-word category lists ----
 
 TEST(WordCategories, ArenaAndHeapListsAndTheirBounds) {

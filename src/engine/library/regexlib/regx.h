@@ -166,6 +166,9 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
 int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
 // The slot index of a library handle, or -1.
 int regexlib_index_of(zx_session_info_* s, const regexlib* r);
+// The name the library in slot index was loaded by, held by its slot (valid
+// until the slot is freed); "" for a free slot or an index outside the table.
+const std::string& regexlib_name(zx_session_info_* s, int32_t index);
 // The libraries of list (slot indices) applied in order to the internal text
 // in its own buffer (1025 bytes), as a definition's preprocessing does;
 // step(text, matched) follows each one and may fail the whole.  0, or the

@@ -70,7 +70,7 @@ struct recorder {
   void categorized(zx_session_info_* s, int32_t i, int32_t entry, const cat_regexlib& c) const {
     morph_word_record* w = word(i);
     if (!w) return;
-    w->cats.push_back({library_name(*s, lib_kind::regexlib, c.regexlib), entry, c.category->name, c.likelihood});
+    w->cats.push_back({regexlib_name(s, c.regexlib), entry, c.category->name, c.likelihood});
     info->any_cat_regexlib = 1;
   }
   // The list a word got from the number check or the defaults.
