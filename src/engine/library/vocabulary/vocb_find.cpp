@@ -47,31 +47,33 @@ int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit
 }
 
 int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit) {
-  found = 0;
+  found = vocab_word_find_exact(v, word, hash, hit);
+  return 0;
+}
+
+int vocab_word_find_exact(const vocabulary& v, const char* word, uint64_t hash, vocab_hit* hit) {
   if (!word) return 0;
   size_t at = 0;
-  if (const int probed = exact_probe(v, word, hash, at); probed >= 0) {
-    if (probed) {
-      found = 1;
-      if (hit) vocab_hit_fill(v.words[at], v, *hit);
+  int found = exact_probe(v, word, hash, at);
+  if (found < 0) {
+    found = 0;
+    size_t lo = 0, hi = v.words.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const int c = std::strcmp(word, text_of(v, mid));
+      if (c == 0) {
+        found = 1;
+        at = mid;
+        break;
+      }
+      if (c < 0)
+        hi = mid;
+      else
+        lo = mid + 1;
     }
-    return 0;
   }
-  size_t lo = 0, hi = v.words.size();
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    int c = std::strcmp(word, text_of(v, mid));
-    if (c == 0) {
-      found = 1;
-      if (hit) vocab_hit_fill(v.words[mid], v, *hit);
-      return 0;
-    }
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return 0;
+  if (found && hit) vocab_hit_fill(v.words[at], v, *hit);
+  return found;
 }
 
 // ---- the similar-word search ----

@@ -46,6 +46,10 @@ uint64_t vocab_word_hash(const char* word);
 int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit);
 int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const char* word, uint64_t hash, int similar,
                              int threshold, int& found, vocab_hit* hit);
+// The exact lookup alone, for a caller that hashes a word once and asks
+// several vocabularies without similar-word search: 1 found (hit filled
+// when given), else 0.
+int vocab_word_find_exact(const vocabulary& v, const char* word, uint64_t hash, vocab_hit* hit);
 const category_record& vocab_category_get(const vocabulary& v, int index);
 
 void vocab_prefix_range_init(const vocabulary& v, vocab_prefix_range& r);

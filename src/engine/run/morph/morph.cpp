@@ -104,13 +104,32 @@ int categories_merge(word_cat_list& l, const vocab_hit& hit) {
   return 0;
 }
 
-// Slot i := word i as chopped, upper-cased when asked, then through every
-// normalization regexlib in order.
+// Slot := text cut to the slot, upper-cased on the way when upper is set:
+// true when the text fits as ASCII, which every set of case rules but the
+// locale-specific ones (tag) upper-cases byte by byte; false (slot
+// unchanged) otherwise.
+bool ascii_copy(const char* text, char* slot, bool upper) {
+  size_t n = 0;
+  for (; n < CHOP_MARKS - 1 && text[n]; ++n)
+    if (static_cast<unsigned char>(text[n]) >= 0x80) return false;
+  static_assert(CHOP_MARKS - 1 <= LOCALE_CASE_MAX, "an upper-cased slot is never cut shorter");
+  for (size_t k = 0; k < n; ++k) {
+    const char c = text[k];
+    slot[k] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  slot[n] = 0;
+  return true;
+}
+
+// Slot i := word i as chopped, upper-cased when asked (tag: the case rules'
+// language tag), then through every normalization regexlib in order.
 int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
-                   int32_t i, const recorder& rec) {
+                   int32_t i, const char* tag, const recorder& rec) {
   char* slot = ws.slots[i];
-  uchar_bufcopy(chopped, slot, CHOP_MARKS);
-  if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  if ((d.uppercase && tag) || !ascii_copy(chopped, slot, d.uppercase != 0)) {
+    uchar_bufcopy(chopped, slot, CHOP_MARKS);
+    if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  }
   rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
     regexlib* lib = nullptr;
@@ -136,8 +155,9 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
       if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
     }
     int found = 0;
-    if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found,
-                                          &ws.hit))
+    if (!d.fuzzy.enabled)
+      found = vocab_word_find_exact(*v, text, hash, &ws.hit);
+    else if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, 1, d.fuzzy.threshold, found, &ws.hit))
       return rc;
     if (!found) continue;
     if (!l)
@@ -240,11 +260,12 @@ int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
   }
   word_categories* lists = nullptr;
   if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
+  const char* tag = kept ? nullptr : case_locale_lang_tag_get(current_locale_code(s));
   for (int32_t i = 0; i < n; ++i) {
     const char* chopped = word_list_word(words, from + i)->text;
     if (kept)
       ++ws.count;
-    else if (int rc = word_normalize(s, d, ws, chopped, i, rec))
+    else if (int rc = word_normalize(s, d, ws, chopped, i, tag, rec))
       return rc;
     const char* text = ws.slots[i];
     if (!*text) continue;  // leaves the word list below
