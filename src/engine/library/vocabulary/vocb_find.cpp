@@ -20,6 +20,16 @@ void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit) {
   hit.word = vocab_word_text(v, w);
   int32_t n = 0;
   const size_t ncat = v.categories.size();
+  if (w.cats & VOCAB_CATS_HELD) {  // most words: the one category the word holds
+    const vocab_entry en = vocab_word_entry(v, w, 0);
+    if (en.category >= 0 && static_cast<size_t>(en.category) < ncat) {
+      hit.items[0].category = &v.categories[static_cast<size_t>(en.category)];
+      hit.items[0].likelihood = en.likelihood;
+      n = 1;
+    }
+    hit.category_count = n;
+    return;
+  }
   for (int32_t e = 0, count = vocab_word_category_count(v, w); e < count && n < VOCAB_MAX_WORD_CATS; ++e) {
     const vocab_entry en = vocab_word_entry(v, w, e);
     if (en.category < 0 || static_cast<size_t>(en.category) >= ncat) continue;  // never filled

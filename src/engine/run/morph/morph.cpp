@@ -109,13 +109,13 @@ int categories_merge(word_cat_list& l, const vocab_hit& hit) {
 // locale-specific ones (tag) upper-cases byte by byte; false (slot
 // unchanged) otherwise.
 bool ascii_copy(const char* text, char* slot, bool upper) {
-  size_t n = 0;
-  for (; n < CHOP_MARKS - 1 && text[n]; ++n)
-    if (static_cast<unsigned char>(text[n]) >= 0x80) return false;
   static_assert(CHOP_MARKS - 1 <= LOCALE_CASE_MAX, "an upper-cased slot is never cut shorter");
-  for (size_t k = 0; k < n; ++k) {
-    const char c = text[k];
-    slot[k] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  size_t n = 0;
+  for (; n < CHOP_MARKS - 1; ++n) {
+    const char c = text[n];
+    if (!c) break;
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    slot[n] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
   slot[n] = 0;
   return true;
@@ -132,8 +132,11 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
   }
   rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
+    regexlib* lib = r < MORPH_NORM_KEPT ? ws.norms[r] : nullptr;
+    if (!lib) {
+      if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
+      if (r < MORPH_NORM_KEPT) ws.norms[r] = lib;
+    }
     const int rc = regexlib_apply_text(s, *lib, slot, slot, ws.rx);
     if (rc < 0) return rc;
     rec.normalized(i, r, slot, rc);
@@ -253,6 +256,7 @@ int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
                   int32_t from, int32_t n, bool kept, int32_t flags, word_categories** out, const recorder& rec) {
   if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
   std::fill(ws.vocabs, ws.vocabs + std::min(d.vocab_count, MORPH_VOCABS_KEPT), nullptr);
+  std::fill(ws.norms, ws.norms + std::min(d.normalization_count, MORPH_NORM_KEPT), nullptr);
   // The words' number checks hold for the same words and chopper.
   if (!kept || ws.kept.number_chopper != ws.number_chopper) {
     std::fill(ws.kept.number, ws.kept.number + n, int8_t{-1});

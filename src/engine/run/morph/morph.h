@@ -90,6 +90,7 @@ struct morph_workspace {
   vocab_hit hit;
   regexlib_work rx;
   vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};  // the analysis's vocabularies as found (null: not yet)
+  regexlib* norms[MORPH_NORM_KEPT] = {};       // its normalization regexlibs likewise
   // How the last analysis normalized, when it removed no word (list null
   // otherwise): what MORPH_WORDS_KEPT compares.
   struct normalized {
