@@ -194,12 +194,19 @@ int number_check(zx_session_info_* s, const morph_workspace& ws, const char* tex
 int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
                   const char* chopped, word_cat_list& l, const recorder& rec) {
   if (d.cat_regexlib_count > 0) rec.categorization_runs(d);
+  // The word is measured and checked once for all the libraries; one that
+  // is no UTF-8 matches none.
+  const size_t length = d.cat_regexlib_count > 0 ? std::strlen(chopped) : 0;
+  const bool valid = d.cat_regexlib_count > 0 && rx::utf8_valid(chopped, length);
   for (int32_t k = 0; k < d.cat_regexlib_count; ++k) {
     const cat_regexlib& c = d.cat_regexlibs[k];
     if (c.regexlib < 0 || !c.category) continue;  // an entry without its library or category
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
-    const int m = regexlib_any_match_text(s, *lib, chopped, ws.rx.caps);
+    regexlib* lib = k < MORPH_CATS_KEPT ? ws.cats[k] : nullptr;
+    if (!lib) {
+      if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
+      if (k < MORPH_CATS_KEPT) ws.cats[k] = lib;
+    }
+    const int m = valid ? regexlib_any_match_checked(s, *lib, chopped, length, ws.rx.caps) : 0;
     if (m < 0) return m;
     if (m) {
       if (int rc = word_cat_list_append(l, c.likelihood, c.category)) return rc;
@@ -257,6 +264,7 @@ int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
   if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
   std::fill(ws.vocabs, ws.vocabs + std::min(d.vocab_count, MORPH_VOCABS_KEPT), nullptr);
   std::fill(ws.norms, ws.norms + std::min(d.normalization_count, MORPH_NORM_KEPT), nullptr);
+  std::fill(ws.cats, ws.cats + std::min(d.cat_regexlib_count, MORPH_CATS_KEPT), nullptr);
   // The words' number checks hold for the same words and chopper.
   if (!kept || ws.kept.number_chopper != ws.number_chopper) {
     std::fill(ws.kept.number, ws.kept.number + n, int8_t{-1});

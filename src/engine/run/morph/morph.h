@@ -46,6 +46,7 @@ constexpr int32_t MORPH_KEEP_TEXT = 1;
 constexpr int32_t MORPH_WORDS_KEPT = 2;
 constexpr int32_t MORPH_NORM_KEPT = 8;  // normalization regexlibs a kept normalization can name
 constexpr int32_t MORPH_VOCABS_KEPT = 8;  // vocabularies an analysis finds once
+constexpr int32_t MORPH_CATS_KEPT = 8;    // categorization regexlibs an analysis finds once
 constexpr int32_t MORPH_NUMBER_LIKELIHOOD = 50;
 constexpr size_t MORPH_ARENA_KB = 512;
 
@@ -91,6 +92,7 @@ struct morph_workspace {
   regexlib_work rx;
   vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};  // the analysis's vocabularies as found (null: not yet)
   regexlib* norms[MORPH_NORM_KEPT] = {};       // its normalization regexlibs likewise
+  regexlib* cats[MORPH_CATS_KEPT] = {};        // and its categorization regexlibs
   // How the last analysis normalized, when it removed no word (list null
   // otherwise): what MORPH_WORDS_KEPT compares.
   struct normalized {
