@@ -197,6 +197,33 @@ TEST(MorphAnalyze, CategoriesOfEachStep) {
 // A range analysed where it was chopped gives the lists (and the normalized
 // slots) that its slice analysed as a list of its own gives, and leaves the
 // chopped list as it was.
+// Exact lookups are kept per word between analyses: a vocabulary read again,
+// or freed and another made in its place, is asked afresh.
+TEST(MorphAnalyze, KeptLookupsFollowVocabularyChanges) {
+  morph_kb k;
+  const std::vector<entries> before = {{{"GIVEN", 90}, {"NAME", 50}}, {{"UNK", 10}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, before) << i;
+
+  vocabulary* v = nullptr;
+  ASSERT_EQ(vocab_get_by_index(k.s, k.names, &v), 0);
+  vocab_file f;
+  f.categories = {{"NAME", "a name"}};
+  f.words = {{"ZED", 40, "NAME"}};
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  ASSERT_EQ(vocab_from_file(k.s, *v, f, "fixture"), 0);
+  const std::vector<entries> reread = {{{"UNK", 10}}, {{"NAME", 40}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, reread) << i;
+
+  vocab_release(k.s, k.names);
+  k.names = vocab_slot(k.s, {{"GIVEN", "a given name"}}, {{"JOHN", 60, "GIVEN"}});
+  k.vocabs[0].index = k.names;
+  k.set();
+  const std::vector<entries> remade = {{{"GIVEN", 60}}, {{"UNK", 10}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, remade) << i;
+}
+
 TEST(MorphAnalyze, ARangeInPlaceIsItsSliceAnalysed) {
   morph_kb kb;
   auto* mw = morph_workspace_of(kb.s);

@@ -2,6 +2,7 @@
 #include "engine/library/vocabulary/vocb_find.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -62,28 +63,27 @@ int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash,
 }
 
 int vocab_word_find_exact(const vocabulary& v, const char* word, uint64_t hash, vocab_hit* hit) {
-  if (!word) return 0;
+  const int32_t at = vocab_word_index_find(v, word, hash);
+  if (at < 0) return 0;
+  if (hit) vocab_hit_fill(v.words[static_cast<size_t>(at)], v, *hit);
+  return 1;
+}
+
+int32_t vocab_word_index_find(const vocabulary& v, const char* word, uint64_t hash) {
+  if (!word) return -1;
   size_t at = 0;
-  int found = exact_probe(v, word, hash, at);
-  if (found < 0) {
-    found = 0;
-    size_t lo = 0, hi = v.words.size();
-    while (lo < hi) {
-      const size_t mid = lo + (hi - lo) / 2;
-      const int c = std::strcmp(word, text_of(v, mid));
-      if (c == 0) {
-        found = 1;
-        at = mid;
-        break;
-      }
-      if (c < 0)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
+  if (const int probed = exact_probe(v, word, hash, at); probed >= 0) return probed ? static_cast<int32_t>(at) : -1;
+  size_t lo = 0, hi = v.words.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const int c = std::strcmp(word, text_of(v, mid));
+    if (c == 0) return static_cast<int32_t>(mid);
+    if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  if (found && hit) vocab_hit_fill(v.words[at], v, *hit);
-  return found;
+  return -1;
 }
 
 // ---- the similar-word search ----
@@ -277,6 +277,7 @@ struct vocab_similar_index {
   // reads no word and no text.
   std::vector<uint32_t> exact;
   uint32_t exact_bits = 0;
+  uint64_t serial = 0;  // vocab_lookup_serial, set with exact
 };
 
 void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
@@ -363,6 +364,8 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
         last = first;
       }
       exact_build(v, *x);
+      static std::atomic<uint64_t> serials{0};
+      if (!x->exact.empty()) x->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
       v.similar.reset(x.release());
     }
     vocab_similar_index& x = *v.similar;
@@ -538,6 +541,11 @@ int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const cha
   vocab_word_find_hashed(v, word, hash, found, hit);
   if (found || !similar) return 0;
   return vocab_word_find_similar(s, v, word, threshold, found, hit);
+}
+
+uint64_t vocab_lookup_serial(const vocabulary& v) {
+  const vocab_similar_index* x = v.similar.get();
+  return x ? x->serial : 0;
 }
 
 const category_record& vocab_category_get(const vocabulary& v, int index) { return v.categories[index]; }
