@@ -79,6 +79,13 @@ struct chart_parser {
     return parser_run(s, *p, *w.lists, first, last, out.v);
   }
   int run(const analysed& w, solutions& out) { return run(w, 0, word_categories_word_count(*w.lists) - 1, out); }
+  // The same, answered from the session's kept answers where it can be.
+  int run_kept(const analysed& w, int32_t first, int32_t last, solutions& out) {
+    return parser_run(s, *p, *w.lists, first, last, out.v, true);
+  }
+  int run_kept(const analysed& w, solutions& out) {
+    return run_kept(w, 0, word_categories_word_count(*w.lists) - 1, out);
+  }
 };
 
 chart_state& chart_of(zx_session_info_& s) { return *chart_state_of(*parse_arena_of(s, PARSER_CHART)); }
@@ -564,6 +571,11 @@ TEST_F(fixture_session, AnItemSharedByTwoNodesIsCopiedOnce) {
   ASSERT_NE(twin, nullptr);
   *twin = *top.children[1];  // the trailing NUM's word
   const_cast<chart_node&>(top).children[0] = twin;
+  // The breadth-first chain follows the tree as the parser makes it.
+  std::vector<chart_node*> order{const_cast<chart_node*>(&top)};
+  for (size_t k = 0; k < order.size(); ++k)
+    for (int32_t c = 0; c < order[k]->child_count; ++c) order.push_back(order[k]->children[c]);
+  for (size_t k = 0; k < order.size(); ++k) order[k]->bfs_next = k + 1 < order.size() ? order[k + 1] : nullptr;
   const std::pair<size_t, size_t> shared = tree_size(sol);
   parse_solution* copy = nullptr;
   ASSERT_EQ(solution_detach_copy(s, sol, &copy), 0);
@@ -679,7 +691,6 @@ heap_marks marks_of(zx_session_info_& s) {
                block_pool_chunk_count(s.pool_4096), {}};
   const chart_state& chart = chart_of(s);
   m.capacities.push_back(chart.columns.capacity);
-  m.capacities.push_back(static_cast<int32_t>(chart.queue_capacity));
   m.capacities.push_back(static_cast<int32_t>(chart.wait_capacity));
   m.capacities.push_back(static_cast<int32_t>(chart.rule_flag_size));
   for (int32_t c = 0; c < chart.columns.count; ++c) m.capacities.push_back(chart_column_get(chart, c)->items.capacity);
@@ -723,6 +734,194 @@ TEST_F(fixture_session, AWarmSessionParsesWithoutTheHeap) {
   EXPECT_EQ(allocated, 0);
   EXPECT_EQ(found, 6);
   EXPECT_TRUE(marks_of(s) == before);
+}
+
+// ---------------------------------------------------------------------------
+// Kept answers
+
+// A run's status and every solution: range, score and rule tree.
+std::string answer_of(zx_session_info_& s, int rc, const solutions& out) {
+  std::string text = std::to_string(rc) + ":";
+  for (int32_t i = 0; i < out.count(); ++i)
+    text += " [" + std::to_string(out.at(i)->first_word) + "-" + std::to_string(out.at(i)->last_word) + " " +
+            std::to_string(out.at(i)->score) + " " + rules_read(s, *out.at(i)) + "]";
+  return text + " best " + std::to_string(out.best());
+}
+
+std::string plain_answer(chart_parser& p, const analysed& w) {
+  solutions out;
+  const int rc = p.run(w, out);
+  return answer_of(p.s, rc, out);
+}
+
+// Kept runs: the first two parse (the chart is used; the first notes the
+// inputs, the second keeps the answer), the third is answered (the chart
+// stays empty); all give what a plain parse gives.
+TEST_F(fixture_session, AKeptAnswerIsWhatTheParseGave) {
+  built_grammar ambiguous(s, "ambiguous", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "S"}}});
+  chart_parser wide(s, ambiguous.index, ambiguous.at("S"), 6, 300);
+  chart_parser two_levels(s, gr.index, gr.at("ADDR"), 2);
+  analysed a(s, *gr.g, main_st);
+  analysed b(s, *gr.g, jump);
+  analysed none(s, *gr.g, {{{"TYPE", 90}}, {{"WORD", 70}}});
+  analysed c(s, *ambiguous.g, word_spec(5, {{"X", 50}}));
+  analysed d(s, *ambiguous.g, word_spec(12, {{"X", 50}}));
+  const struct {
+    const char* what;
+    chart_parser* parser;
+    const analysed* words;
+  } rows[] = {{"10 MAIN ST", &p, &a},       {"21 JUMP ST 7", &p, &b}, {"no parse", &p, &none},
+              {"2 levels", &two_levels, &a}, {"14 solutions", &wide, &c}, {"abandoned", &wide, &d}};
+  for (const auto& r : rows) {
+    const std::string want = plain_answer(*r.parser, *r.words);
+    for (int pass = 0; pass < 3; ++pass) {
+      solutions out;
+      const int rc = r.parser->run_kept(*r.words, out);
+      EXPECT_EQ(answer_of(s, rc, out), want) << r.what << " pass " << pass;
+      EXPECT_EQ(chart_of(s).columns_in_use, pass == 2 ? -1 : word_categories_word_count(*r.words->lists))
+          << r.what << " pass " << pass;
+    }
+  }
+  EXPECT_EQ(chart_memo_count(chart_of(s)), 6u);
+}
+
+// Whatever a parse depends on keys its answer: an edit of the grammar, other
+// levels or limit, other likelihoods or categories each parse anew.
+TEST(ChartKept, EditsSettingsAndWordsAreNotAnsweredFromAnotherRun) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "edited", {"S", "X", "Y"}, {{"S", 50, {"X", "X"}}});
+  chart_parser p(s, gr.index, gr.at("S"), 6, 2800);
+  analysed xx(s, *gr.g, {{{"X", 50}, {"Y", 40}}, {{"X", 50}}});
+  // One kept run; a run seen before would be answered from what was kept.
+  auto kept = [&](chart_parser& parser, const analysed& w) {
+    solutions out;
+    const int rc = parser.run_kept(w, out);
+    return answer_of(s, rc, out);
+  };
+  kept(p, xx);
+  kept(p, xx);
+  const std::string before = kept(p, xx);
+  EXPECT_EQ(chart_of(s).columns_in_use, -1);  // answered
+  EXPECT_EQ(before, plain_answer(p, xx));
+  // A second rule over the same words: the kept answer has one solution.
+  grammar_rule rule;
+  grammar_rule_init(rule, 90);
+  rule.elements = {gr.cat("Y"), gr.cat("X")};
+  ASSERT_EQ(grammar_rule_add(*gr.g, gr.cat("S"), rule), 0);
+  const std::string after = kept(p, xx);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, plain_answer(p, xx));
+  kept(p, xx);  // kept now: what follows would be answered from it if not keyed apart
+  // The same grammar and words under other settings.
+  chart_parser two_levels(s, gr.index, gr.at("S"), 2, 2800);
+  EXPECT_EQ(kept(two_levels, xx), plain_answer(two_levels, xx));
+  chart_parser tight(s, gr.index, gr.at("S"), 6, 1);
+  EXPECT_EQ(kept(tight, xx), plain_answer(tight, xx));
+  // Other likelihoods, another order of the same entries, a category less.
+  for (const word_spec& w : {word_spec{{{"X", 60}, {"Y", 40}}, {{"X", 50}}},
+                             word_spec{{{"Y", 40}, {"X", 50}}, {{"X", 50}}}, word_spec{{{"X", 50}}, {{"X", 50}}}}) {
+    analysed other(s, *gr.g, w);
+    EXPECT_EQ(kept(p, other), plain_answer(p, other));
+  }
+}
+
+// A range reads its words and the one after it: words outside may differ
+// and the answer is kept; a change inside parses anew.
+TEST(ChartKept, ARangeIsKeyedByTheWordsItReads) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "ranged", {"S", "X", "Y"}, {{"S", 50, {"X"}}, {"S", 60, {"X", "Y"}}});
+  chart_parser p(s, gr.index, gr.at("S"));
+  const std::vector<zxtest::entry> x{{"X", 50}}, y{{"Y", 70}}, xy{{"X", 40}, {"Y", 30}};
+  {
+    // Words 1..2 the range, word 3 read past it; kept.
+    analysed w(s, *gr.g, {y, x, y, y, x});
+    for (int k = 0; k < 2; ++k) {
+      solutions out;
+      ASSERT_EQ(p.run_kept(w, 1, 2, out), 0);
+    }
+  }
+  const struct {
+    word_spec words;
+    bool answered;
+  } rows[] = {
+      {{x, x, y, y, y}, true},    // only words outside 1..3 differ
+      {{y, x, y, x, x}, false},   // word 3 differs
+      {{y, x, xy, y, x}, false},  // word 2 differs
+  };
+  for (const auto& r : rows) {
+    analysed w(s, *gr.g, r.words);
+    solutions plain;
+    const int want_rc = p.run(w, 1, 2, plain);
+    const std::string want = answer_of(s, want_rc, plain);
+    solutions out;
+    const int rc = p.run_kept(w, 1, 2, out);
+    EXPECT_EQ(answer_of(s, rc, out), want);
+    EXPECT_EQ(chart_of(s).columns_in_use == -1, r.answered) << want;
+  }
+}
+
+// The kept answers stay within their bound, and a run after they were
+// dropped still gives the parse's answer.
+TEST(ChartKept, TheKeptAnswersAreBounded) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  built_grammar gr(s, "many", {"S", "X"}, {{"S", 50, {"X"}}, {"S", 50, {"S", "X"}}});
+  chart_parser p(s, gr.index, gr.at("S"));
+  size_t most = 0, last = 0;
+  bool dropped = false;
+  for (int32_t k = 0; k < static_cast<int32_t>(CHART_MEMO_ENTRIES) + 50; ++k) {
+    analysed w(s, *gr.g, word_spec(3, {{"X", k}}));
+    solutions out;
+    ASSERT_EQ(p.run_kept(w, out), 0);
+    const size_t now = chart_memo_count(chart_of(s));
+    dropped = dropped || now < last;
+    most = std::max(most, now);
+    last = now;
+  }
+  EXPECT_LE(most, CHART_MEMO_ENTRIES);
+  EXPECT_TRUE(dropped);
+  analysed w(s, *gr.g, word_spec(3, {{"X", 7}}));
+  solutions out;
+  const int rc = p.run_kept(w, out);
+  EXPECT_EQ(answer_of(s, rc, out), plain_answer(p, w));
+}
+
+// Answered runs, and copies into a holder's arena (as a result record
+// keeps them), take no heap once warm; the copies read as the solutions.
+TEST_F(fixture_session, KeptRunsAndCopiesIntoAHoldersArenaTakeNoHeapOnceWarm) {
+  analysed a(s, *gr.g, main_st);
+  analysed b(s, *gr.g, jump);
+  arena holder;
+  ASSERT_EQ(arena_init(holder, 20), 0);
+  arena_enable(&holder, 1);
+  // Reading the trees builds strings: only when asked to check.
+  auto pass = [&](bool check) {
+    int32_t copied = 0;
+    for (const analysed* w : {&a, &b}) {
+      solutions out;
+      EXPECT_EQ(p.run_kept(*w, out), 0);
+      parse_solution* copies[4] = {};
+      for (int32_t i = 0; i < out.count() && i < 4; ++i, ++copied)
+        EXPECT_EQ(solution_detach_copy(s, *out.at(i), holder, &copies[i]), 0);
+      for (int32_t i = 0; i < out.count() && i < 4 && check; ++i)
+        EXPECT_EQ(rules_read(s, *copies[i]), rules_read(s, *out.at(i)));
+      for (parse_solution* copy : copies) solution_copy_free(copy);
+      arena_reset(&holder);
+    }
+    return copied;
+  };
+  EXPECT_EQ(pass(true), 3);
+  EXPECT_EQ(pass(true), 3);  // the answers kept now
+  long allocated = 0;
+  {
+    zxtest::AllocCounter counter;
+    pass(false);
+    allocated = counter.count();
+  }
+  EXPECT_EQ(allocated, 0);
+  arena_free(&holder);
 }
 
 }  // namespace

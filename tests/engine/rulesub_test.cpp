@@ -174,6 +174,25 @@ TEST(RuleRun, ResultsAndTexts) {
   EXPECT_EQ(run(*same, "A", &rc, 0), "");  // a cut output says so first
   EXPECT_EQ(rc, 2);
 
+  // An output cut at the limit keeps what fitted, whole characters only,
+  // replacements and words after the cut included.
+  std::unique_ptr<rulesub> wide = make({{"E", "\xc3\x89", 50, 0}});
+  ASSERT_EQ(zx::rulesub_prepare(*wide), 0);
+  const struct {
+    const char* in;
+    size_t limit;
+    const char* out;
+    int result;
+  } cuts[] = {
+      {"ABED", 3, "AB", 2},           {"ABED", 4, "AB\xc3\x89", 2}, {"ABED", 5, "AB\xc3\x89" "D", 0},
+      {"AB \xc3\xa9" "D", 2, "AB", 2}, {"AB \xc3\xa9" "D", 3, "AB ", 2}, {"AB CD", 4, "AB C", 2},
+      {"AB CD", 5, "AB CD", 0},
+  };
+  for (const auto& c : cuts) {
+    EXPECT_EQ(run(*wide, c.in, &rc, c.limit), c.out) << c.in << " " << c.limit;
+    EXPECT_EQ(rc, c.result) << c.in << " " << c.limit;
+  }
+
   // A rule that takes only a marker and starts a new word puts none back.
   std::unique_ptr<rulesub> start = make({{"^", "X", 50, 1}});
   ASSERT_EQ(zx::rulesub_prepare(*start), 0);

@@ -352,11 +352,17 @@ TEST_F(SchemeApplyTest, OutputsAreTrimmedAndCasedByTheFlags) {
   EXPECT_EQ(record(x)->flags, 0u);
   EXPECT_EQ(apply(x, "a b").out, "a b");
 
-  // Proper case follows the current locale.
+  // Proper and upper case follow the current locale, plain ASCII too.
   const int t = make("t", zx::SCH_OUT_PROPER, {{"x", "istanbul ilk"}});
+  const int u = make("u", zx::SCH_OUT_UPPER, {{"x", "istanbul ilk"}, {"y", "Kilim"}, {"z", "ok"}});
   EXPECT_EQ(apply(t, "x").out, "Istanbul Ilk");
+  EXPECT_EQ(apply(u, "x").out, "ISTANBUL ILK");
+  EXPECT_EQ(apply(u, "y").out, "KILIM");
   add_locale(TRTUR);
   EXPECT_EQ(apply(t, "x").out, "\xC4\xB0stanbul \xC4\xB0lk");
+  EXPECT_EQ(apply(u, "x").out, "\xC4\xB0STANBUL \xC4\xB0LK");
+  EXPECT_EQ(apply(u, "y").out, "K\xC4\xB0L\xC4\xB0M");
+  EXPECT_EQ(apply(u, "z").out, "OK");
 }
 
 TEST_F(SchemeApplyTest, OutputsAreCutAtACharacterBoundary) {
@@ -577,6 +583,37 @@ TEST(SchemeOutputStack, TakesAndGivesBackInStackOrder) {
   EXPECT_EQ(zx::scheme_output_stack_pop(st), -7000);
   zx::scheme_output_stack_free(st);
   EXPECT_TRUE(st.arrays.empty());
+}
+
+// The white-space chop answers one-word texts from the chopper's table: its
+// places must be the chop's own for every kind of text.
+TEST_F(SchemeApplyTest, WhiteSpaceChopGivesTheChopsPlaces) {
+  std::string longest(1024, 'a'), over(1025, 'a');
+  const std::string texts[] = {"SMITH", "o'brien", "Mary Ann", " lead", "trail ", "a-b", "a.b,c;d", "12th",
+                               "x\ty", "MIXEDcase09", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9", "!", "()[]{}", "\"q\"",
+                               "a\x7f", "", longest, over};
+  for (const std::string& t : texts) {
+    zx::chop_places chopped, answered;
+    const int want = zx::chop_text_places(s, zx::SCHEME_WHITESPACE_CHOPPER, t.c_str(), chopped);
+    const int got = zx::scheme_whitespace_places(s, t.c_str(), answered);
+    ASSERT_EQ(got, want) << t;
+    ASSERT_EQ(answered.count, chopped.count) << t;
+    for (int32_t r = 0; r < chopped.count; ++r) {
+      EXPECT_EQ(answered.start[r], chopped.start[r]) << t << " run " << r;
+      EXPECT_EQ(answered.kind[r], chopped.kind[r]) << t << " run " << r;
+    }
+    if (chopped.count > 0) {
+      EXPECT_EQ(answered.start[chopped.count], chopped.start[chopped.count]) << t;
+    }
+  }
+  // Every ASCII character between two letters.
+  for (int b = 1; b < 0x80; ++b) {
+    const char t[] = {'a', static_cast<char>(b), 'b', 0};
+    zx::chop_places chopped, answered;
+    ASSERT_EQ(zx::scheme_whitespace_places(s, t, answered), zx::chop_text_places(s, -2, t, chopped)) << b;
+    ASSERT_EQ(answered.count, chopped.count) << b;
+    for (int32_t r = 0; r <= chopped.count && chopped.count > 0; ++r) EXPECT_EQ(answered.start[r], chopped.start[r]) << b;
+  }
 }
 
 TEST_F(SchemeApplyTest, MemoryFailuresLeaveTheWorkAreaBalanced) {

@@ -343,6 +343,98 @@ TEST(SchemeRuns, NumberRunsOfEqualKeys) {
   for (size_t i = 0; i < t.entries.size(); ++i) EXPECT_EQ(t.entries.run_mark(i), 0);
 }
 
+// The first entry with the key by searching the sorted table, written apart
+// from the hash the lookups use.
+int32_t first_with_key(const scheme& r, const std::string& key) {
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    const char* k = r.sorted_by == zx::scheme_key::data ? r.entries.data(i) : r.entries.match_code(i);
+    if (key == k) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t searched(const scheme& r, const char* text) {
+  char key[zx::SCHEME_KEY_SIZE];
+  int32_t at = -2;
+  EXPECT_EQ(zx::scheme_entry_key_search(nullptr, r, text, key, sizeof key, &at), 0);
+  return at;
+}
+
+TEST(SchemeKeyIndex, FindsTheFirstEntryOfEachKeyAsTheSortedTableDoes) {
+  struct row {
+    uint32_t flags;
+    zx::scheme_key key;
+    std::vector<std::vector<const char*>> in;
+    strings asked;
+  } rows[] = {
+      {0, zx::scheme_key::data,
+       {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"ab", "4"}, {"b c", "5"}, {"a", "6"}},
+       {"a", "b", "ab", "b c", "c", "", "A", "a ", "b c d"}},
+      // upper-cased keys: a lookup in any case finds them
+      {zx::SCH_CASELESS, zx::scheme_key::data,
+       {{"st", "Street"}, {"Ave", "Avenue"}, {"ST", "Saint"}, {"\xc3\xa9t\xc3\xa9", "Summer"}},
+       {"st", "St", "ST", "ave", "\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", "rd"}},
+  };
+  for (const row& r : rows) {
+    scheme t = table(r.flags, r.in);
+    t.head.locale.code = ENUSA;
+    ASSERT_EQ(zx::scheme_prepare(nullptr, t, "t"), 0);
+    ASSERT_TRUE(t.entries.key_index_ready(false));
+    for (const std::string& a : r.asked) {
+      std::string key = a;
+      if (r.flags & zx::SCH_CASELESS) zx::scheme_text_upper(t, key);
+      EXPECT_EQ(searched(t, a.c_str()), first_with_key(t, key)) << a;
+    }
+  }
+  // Keyed by match code: the codes are looked up as they are.
+  scheme m = table(zx::SCH_MATCH_CODE, {{"Bob", "Robert", "B1"}, {"Al", "Alan", "A1"}, {"Rob", "Robert", "B1"}});
+  zx::scheme_entries_sort(m, zx::scheme_key::match_code);
+  m.entries.key_index_build(true);
+  for (const char* code : {"A1", "B1", "C1", ""})
+    EXPECT_EQ(m.entries.key_index_find(code, std::strlen(code), true), first_with_key(m, code)) << code;
+  EXPECT_FALSE(m.entries.key_index_ready(false));
+}
+
+// A lookup after any change of the table answers from the table as it is
+// now, never from the hash made before.
+TEST(SchemeKeyIndex, EveryChangeOfTheTableDropsIt) {
+  using change = void (*)(scheme&);
+  const std::pair<const char*, change> changes[] = {
+      {"push_back", [](scheme& t) { t.entries.push_back("c", "9"); }},
+      {"insert", [](scheme& t) { t.entries.insert(0, "c", "9"); }},
+      {"erase", [](scheme& t) { t.entries.erase(0); }},
+      {"set_data", [](scheme& t) { t.entries.set_data(0, "c"); }},
+      {"data_in_place", [](scheme& t) { t.entries.data_in_place(0)[0] = 'c'; }},
+      {"set_match_code", [](scheme& t) { t.entries.set_match_code(0, "X"); }},
+      {"match_codes_clear", [](scheme& t) { t.entries.match_codes_clear(); }},
+      {"rows", [](scheme& t) { std::swap(t.entries.rows()[0], t.entries.rows()[1]); }},
+      {"rows_dropped", [](scheme& t) { t.entries.rows_dropped(0); }},
+      {"clear", [](scheme& t) { t.entries.clear(); }},
+      {"moved from", [](scheme& t) { scheme_entries away(std::move(t.entries)); }},
+  };
+  for (const auto& [name, apply] : changes) {
+    scheme t = table(0, {{"a", "1"}, {"b", "2"}});
+    ASSERT_EQ(zx::scheme_prepare(nullptr, t, "t"), 0);
+    ASSERT_TRUE(t.entries.key_index_ready(false)) << name;
+    apply(t);
+    EXPECT_FALSE(t.entries.key_index_ready(false)) << name;
+  }
+  // Copies keep it along with the entries it was made for.
+  scheme t = table(0, {{"a", "1"}, {"b", "2"}});
+  ASSERT_EQ(zx::scheme_prepare(nullptr, t, "t"), 0);
+  scheme copy = t;
+  EXPECT_TRUE(copy.entries.key_index_ready(false));
+  EXPECT_EQ(searched(copy, "b"), 1);
+
+  // An entry renamed and the table sorted again: the new key is found, the
+  // old one no more.
+  t.entries.set_data(0, "c");
+  zx::scheme_entries_sort(t, zx::scheme_key::data);
+  EXPECT_EQ(searched(t, "c"), 1);
+  EXPECT_EQ(searched(t, "a"), -1);
+  EXPECT_EQ(searched(t, "b"), 0);
+}
+
 TEST(SchemeFileName, AddsTheExtensionOnce) {
   EXPECT_EQ(zx::scheme_file_name("abc"), "abc.sch");
   EXPECT_EQ(zx::scheme_file_name("abc.sch"), "abc.sch");

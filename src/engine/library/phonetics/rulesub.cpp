@@ -34,11 +34,11 @@ struct rulesub_node {
   std::vector<rulesub_trie> children;  // in the order compiled
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
-  std::vector<std::vector<uint32_t>> dispatch;
+  std::vector<std::vector<const rulesub_node*>> dispatch;
 
   // The children matching x from the dispatch table, or null when it does
   // not cover x.
-  const std::vector<uint32_t>* dispatched(uint32_t x) const {
+  const std::vector<const rulesub_node*>* dispatched(uint32_t x) const {
     if (dispatch.empty()) return nullptr;
     if (x < DISPATCH_ASCII) return &dispatch[x];
     if (x == MARK_WORD_START) return &dispatch[DISPATCH_ASCII];
@@ -199,12 +199,12 @@ int compile(rulesub_node& root, rulesub_rule& rule, int32_t position, char* erro
 void dispatch_make(rulesub_node& node) {
   for (rulesub_trie& c : node.children) dispatch_make(*c);
   if (node.children.size() < rulesub_node::DISPATCH_MIN_CHILDREN) return;
-  node.dispatch.assign(rulesub_node::DISPATCH_ASCII + 2, std::vector<uint32_t>());
+  node.dispatch.assign(rulesub_node::DISPATCH_ASCII + 2, std::vector<const rulesub_node*>());
   for (uint32_t x = 0; x < rulesub_node::DISPATCH_ASCII + 2; ++x) {
     const uint32_t e = x < rulesub_node::DISPATCH_ASCII ? x : x == rulesub_node::DISPATCH_ASCII ? MARK_WORD_START
                                                                                                   : MARK_WORD_END;
-    for (size_t k = 0; k < node.children.size(); ++k)
-      if (node.children[k]->matches(e)) node.dispatch[x].push_back(static_cast<uint32_t>(k));
+    for (const rulesub_trie& c : node.children)
+      if (c->matches(e)) node.dispatch[x].push_back(c.get());
   }
 }
 
@@ -345,9 +345,18 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     bool in_word = false;
     size_t pos = 0;
     while (pos < input.size()) {
-      int32_t decoded = uchar_next(input.data(), input.size(), &pos);
-      uint32_t cp = decoded < 0 ? uint32_t('?') : static_cast<uint32_t>(decoded);
-      if (codepoint_is_space(static_cast<int32_t>(cp))) {
+      uint32_t cp = static_cast<unsigned char>(input[pos]);
+      bool space = false;
+      if (cp < 0x80) {
+        // ASCII, the common case: its white space without a table look-up.
+        ++pos;
+        space = cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+      } else {
+        const int32_t decoded = uchar_next(input.data(), input.size(), &pos);
+        cp = decoded < 0 ? uint32_t('?') : static_cast<uint32_t>(decoded);
+        space = codepoint_is_space(static_cast<int32_t>(cp)) != 0;
+      }
+      if (space) {
         if (in_word) w.output.push_back(MARK_WORD_END);
         in_word = false;
       } else if (!in_word) {
@@ -363,25 +372,33 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     uint64_t budget = static_cast<uint64_t>(w.input.size()) * r.rules.size() * 2;
     bool circular = false;
     size_t out_bytes = 0;
+    // Elements go out as they are decided, markers left out, up to the first
+    // that does not fit.
+    char* cursor = out;
+    size_t space = limit;
+    bool cut = false;
     auto put = [&](uint32_t x) {
-      w.output.push_back(x);
-      if (!is_marker(x)) out_bytes += utf8_length(x);
+      if (is_marker(x)) return;
+      out_bytes += utf8_length(x);
+      if (cut) return;
+      if (x - 1 < 0x7F) {  // ASCII but the terminator, as codepoint_put writes it
+        if (space == 0) {
+          cut = true;
+          return;
+        }
+        *cursor++ = static_cast<char>(x);
+        --space;
+      } else if (codepoint_put(static_cast<int32_t>(x), &cursor, &space) == 0) {
+        cut = true;
+      }
     };
     const rulesub_node* root = r.trie.get();
-    auto visit = [&](const rulesub_node* node, uint32_t x, int32_t p) {
-      auto take = [&](const rulesub_node* c) {
-        if (c->rule >= 0) {
-          w.matches.push_back(c->rule);
-          w.match_ends.push_back(p);
-        }
-        if (!c->children.empty()) w.added.push_back(c);
-      };
-      if (const std::vector<uint32_t>* some = node->dispatched(x)) {
-        for (uint32_t k : *some) take(node->children[k].get());
-        return;
+    auto take = [&w](const rulesub_node* c, int32_t p) {
+      if (c->rule >= 0) {
+        w.matches.push_back(c->rule);
+        w.match_ends.push_back(p);
       }
-      for (const rulesub_trie& c : node->children)
-        if (c->matches(x)) take(c.get());
+      if (!c->children.empty()) w.added.push_back(c);
     };
 
     while (!w.input.empty() && out_bytes <= limit) {
@@ -392,8 +409,16 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
-      visit(root, x, p);
-      for (size_t i = w.active.size(); i-- > 0;) visit(w.active[i], x, p);
+      const rulesub_node* node = root;
+      for (size_t i = w.active.size();; node = w.active[--i]) {
+        if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
+          for (const rulesub_node* c : *some) take(c, p);
+        } else {
+          for (const rulesub_trie& c : node->children)
+            if (c->matches(x)) take(c.get(), p);
+        }
+        if (i == 0) break;
+      }
       w.active.swap(w.added);
       if (w.input.empty()) w.active.clear();
       if (!w.active.empty()) continue;
@@ -431,16 +456,6 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.match_ends.clear();
     }
 
-    char* cursor = out;
-    size_t space = limit;
-    bool cut = false;
-    for (uint32_t e : w.output) {
-      if (is_marker(e)) continue;
-      if (codepoint_put(static_cast<int32_t>(e), &cursor, &space) == 0) {
-        cut = true;
-        break;
-      }
-    }
     *cursor = 0;
     if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
     if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");

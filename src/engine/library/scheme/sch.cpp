@@ -408,6 +408,19 @@ void keys_upper(scheme& r) {
 
 }  // namespace
 
+namespace {
+
+// The hash of the keys for lookups.  Without it (memory ran out) lookups
+// search the sorted table instead, with the same answers.
+void key_index_make(scheme& r, scheme_key key) {
+  try {
+    r.entries.key_index_build(key == scheme_key::match_code);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
 int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
   if (scheme_editable(r)) return 0;
   if (r.flags & SCH_MATCH_CODE) {
@@ -432,6 +445,7 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
     scheme_entries_dedup(r, scheme_key::match_code);
     scheme_runs_mark(r, scheme_key::match_code);
     r.key_words_max = 0;  // codes say nothing of the words of a phrase
+    key_index_make(r, scheme_key::match_code);
     return 0;
   }
   if (r.flags & SCH_CASELESS) keys_upper(r);
@@ -449,6 +463,7 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
     words_max = std::max(words_max, words);
   }
   r.key_words_max = static_cast<int32_t>(std::min(words_max, SCHEME_TEXT_MAX));
+  key_index_make(r, scheme_key::data);
   return 0;
 }
 
@@ -524,11 +539,35 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
       return rc;
     }
   } else {
-    text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
-    if ((r.flags & SCH_CASELESS) && !scheme_editable(r))
-      key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
+    size_t len = text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
+    if ((r.flags & SCH_CASELESS) && !scheme_editable(r)) {
+      // Plain ASCII without an "i" cases the same under every rule set.
+      size_t i = 0;
+      for (; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c >= 0x80 || c == 'i') break;
+        if (c >= 'a' && c <= 'z') key[i] = static_cast<char>(c - 'a' + 'A');
+      }
+      if (i < len) {
+        key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
+        len = std::strlen(key);
+      }
+    }
+    const scheme_entries& t = r.entries;
+    if (r.sorted && t.key_index_ready(false)) {
+      // The first bytes of the keys were noted when the table was sorted.
+      const auto b = static_cast<unsigned char>(key[0]);
+      if (b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u)) return 0;
+      *at = t.key_index_find(key, len, false);
+      return 0;
+    }
   }
   const scheme_entries& t = r.entries;
+  const bool by_code = by == scheme_key::match_code;
+  if (r.sorted && t.key_index_ready(by_code)) {
+    *at = t.key_index_find(key, std::strlen(key), by_code);
+    return 0;
+  }
   const std::vector<scheme_entry>& rows = t.rows();
   auto it = std::lower_bound(rows.begin(), rows.end(), static_cast<const char*>(key),
                              [&t, by](const scheme_entry& e, const char* x) { return text_before(key_of(t, e, by), x); });

@@ -96,8 +96,8 @@ class scheme_entries {
   scheme_entries() = default;
   scheme_entries(const scheme_entries& o);
   scheme_entries& operator=(const scheme_entries& o);
-  scheme_entries(scheme_entries&&) noexcept = default;
-  scheme_entries& operator=(scheme_entries&&) noexcept = default;
+  scheme_entries(scheme_entries&& o) noexcept;
+  scheme_entries& operator=(scheme_entries&& o) noexcept;
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -107,6 +107,17 @@ class scheme_entries {
   const char* match_code(size_t i) const { return text(rows_[i].match_code); }
   int32_t run_mark(size_t i) const { return rows_[i].run_mark; }
   void set_run_mark(size_t i, int32_t mark) { rows_[i].run_mark = mark; }
+
+  // A hash of the keys, so that a lookup by key costs one probe instead of
+  // a binary search.  Built for one key kind (data or match code) over a
+  // table sorted by it; every change of the table drops it.  8 bytes a
+  // slot, two to four slots an entry.  Throws std::bad_alloc.
+  void key_index_build(bool by_match_code);
+  // Whether the index holds the keys of that kind.
+  bool key_index_ready(bool by_match_code) const { return index_by_ == (by_match_code ? 2 : 1); }
+  // With the index ready for that kind: the first row whose key is key
+  // (len bytes), or -1.
+  int32_t key_index_find(const char* key, size_t len, bool by_match_code) const;
 
   // Room for that many entries in all and that many more text bytes
   // (terminators included), so that a table of known size grows once.
@@ -122,10 +133,16 @@ class scheme_entries {
   void match_codes_clear();
   // The key text of row i, written in place (its length stays; null for an
   // empty one).
-  char* data_in_place(size_t i) { return rows_[i].data ? &text_[rows_[i].data] : nullptr; }
+  char* data_in_place(size_t i) {
+    index_by_ = 0;
+    return rows_[i].data ? &text_[rows_[i].data] : nullptr;
+  }
   // The rows, for sorting and dropping; dropped rows' texts are counted by
   // rows_dropped.
-  std::vector<scheme_entry>& rows() { return rows_; }
+  std::vector<scheme_entry>& rows() {
+    index_by_ = 0;
+    return rows_;
+  }
   const std::vector<scheme_entry>& rows() const { return rows_; }
   void rows_dropped(size_t text_bytes);
   // Bytes of the store that no row uses (texts replaced or dropped).
@@ -145,6 +162,10 @@ class scheme_entries {
   std::vector<scheme_entry> rows_;
   std::vector<char> text_;  // text_[0] is a terminator: offset 0 is ""
   size_t dead_ = 0;
+  // Open addressing, a power of two of slots, at most half full: each slot
+  // the key's hash (high half) and its first row + 1 (low half; 0: free).
+  std::vector<uint64_t> index_;
+  uint8_t index_by_ = 0;  // 0 none, 1 data, 2 match code
 };
 
 struct scheme {

@@ -13,9 +13,74 @@ constexpr size_t COMPACT_FROM = 4096;
 
 size_t bytes_of(const char* t) { return *t ? std::strlen(t) + 1 : 0; }
 
+// FNV-1a, 64 bits.
+uint64_t key_hash(const char* key, size_t len) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < len; ++i) {
+    h ^= static_cast<unsigned char>(key[i]);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
 }  // namespace
 
-scheme_entries::scheme_entries(const scheme_entries& o) : rows_(o.rows_), text_(o.text_), dead_(o.dead_) {}
+scheme_entries::scheme_entries(const scheme_entries& o)
+    : rows_(o.rows_), text_(o.text_), dead_(o.dead_), index_(o.index_), index_by_(o.index_by_) {}
+
+scheme_entries::scheme_entries(scheme_entries&& o) noexcept
+    : rows_(std::move(o.rows_)),
+      text_(std::move(o.text_)),
+      dead_(o.dead_),
+      index_(std::move(o.index_)),
+      index_by_(o.index_by_) {
+  o.index_by_ = 0;
+}
+
+scheme_entries& scheme_entries::operator=(scheme_entries&& o) noexcept {
+  if (this != &o) {
+    rows_ = std::move(o.rows_);
+    text_ = std::move(o.text_);
+    dead_ = o.dead_;
+    index_ = std::move(o.index_);
+    index_by_ = o.index_by_;
+    o.index_by_ = 0;
+  }
+  return *this;
+}
+
+void scheme_entries::key_index_build(bool by_match_code) {
+  index_by_ = 0;
+  size_t slots = 16;
+  while (slots < rows_.size() * 2) slots *= 2;
+  index_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  const char* last = nullptr;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const char* k = text(by_match_code ? rows_[i].match_code : rows_[i].data);
+    // Sorted by the key: equal keys are neighbours, the first one counts.
+    if (last && std::strcmp(last, k) == 0) continue;
+    last = k;
+    const uint64_t h = key_hash(k, std::strlen(k));
+    size_t at = static_cast<size_t>(h) & mask;
+    while (index_[at]) at = (at + 1) & mask;
+    index_[at] = (h & 0xFFFFFFFF00000000ull) | static_cast<uint64_t>(i + 1);
+  }
+  index_by_ = by_match_code ? 2 : 1;
+}
+
+int32_t scheme_entries::key_index_find(const char* key, size_t len, bool by_match_code) const {
+  const uint64_t h = key_hash(key, len);
+  const size_t mask = index_.size() - 1;
+  for (size_t at = static_cast<size_t>(h) & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = index_[at];
+    if (!slot) return -1;
+    if ((slot ^ h) >> 32) continue;
+    const size_t row = static_cast<size_t>(slot & 0xFFFFFFFFull) - 1;
+    const char* k = text(by_match_code ? rows_[row].match_code : rows_[row].data);
+    if (std::strncmp(k, key, len) == 0 && k[len] == 0) return static_cast<int32_t>(row);
+  }
+}
 
 scheme_entries& scheme_entries::operator=(const scheme_entries& o) {
   if (this != &o) {
@@ -69,6 +134,7 @@ void scheme_entries::push_back(std::string_view data, std::string_view standard)
 }
 
 void scheme_entries::insert(size_t at, std::string_view data, std::string_view standard) {
+  index_by_ = 0;
   if (rows_.size() == rows_.capacity()) zx::scheme_alloc_check();
   const size_t mark = text_.size();
   scheme_entry e;
@@ -88,23 +154,28 @@ size_t scheme_entries::row_bytes(const scheme_entry& e) const {
 }
 
 void scheme_entries::erase(size_t at) {
+  index_by_ = 0;
   dead_ += row_bytes(rows_[at]);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
   compact_if_sparse();
 }
 
 void scheme_entries::rows_dropped(size_t text_bytes) {
+  index_by_ = 0;
   dead_ += text_bytes;
   compact_if_sparse();
 }
 
 void scheme_entries::clear() {
+  index_by_ = 0;
+  std::vector<uint64_t>().swap(index_);
   std::vector<scheme_entry>().swap(rows_);
   std::vector<char>().swap(text_);
   dead_ = 0;
 }
 
 void scheme_entries::set_data(size_t i, std::string_view data) {
+  index_by_ = 0;
   uint32_t& at = rows_[i].data;
   const size_t old = at ? std::strlen(&text_[at]) : 0;
   if (at && data.size() <= old) {
@@ -125,6 +196,7 @@ void scheme_entries::set_data(size_t i, std::string_view data) {
 }
 
 void scheme_entries::set_match_code(size_t i, std::string_view code) {
+  index_by_ = 0;
   room(code.size() + 1, &code, nullptr);
   const uint32_t made = put(code);
   dead_ += bytes_of(text(rows_[i].match_code));
@@ -132,6 +204,7 @@ void scheme_entries::set_match_code(size_t i, std::string_view code) {
 }
 
 void scheme_entries::match_codes_clear() {
+  index_by_ = 0;
   for (scheme_entry& e : rows_) {
     dead_ += bytes_of(text(e.match_code));
     e.match_code = 0;

@@ -353,7 +353,8 @@ struct run {
     for (int32_t w = 0; w < m; ++w) {
       const word_cat_list* l = cats->lists[w];
       for (int32_t j = 0; l && j < l->count; ++j) {
-        if (l->entries[j].category && l->entries[j].category->name == want) {
+        const category_record* c = l->entries[j].category;
+        if (c && c->name[0] == want[0] && c->name == want) {
           ws.pattern_mask[w] = MASK_COVERED | MASK_SOUGHT;
           *matched = true;
           *first = *last = w;
@@ -509,11 +510,13 @@ struct run {
       }
       // Words the analysis dropped never come back.
       if (covered > 0 && covered < m) {
-        for (int32_t w = at; w <= q; ++w) {
-          bool kept = false;
-          for (int32_t i = 0; i < m && !kept; ++i) kept = ws.origin[i] == w;
-          if (!kept) ws.assigned[w] = 1;
+        uint64_t kept[EXTRACT_WORDS_MAX / 64] = {};
+        for (int32_t i = 0; i < m; ++i) {
+          const auto o = static_cast<uint32_t>(ws.origin[i]);
+          if (o < static_cast<uint32_t>(EXTRACT_WORDS_MAX)) kept[o >> 6] |= uint64_t{1} << (o & 63);
         }
+        for (int32_t w = at; w <= q; ++w)
+          if (!((kept[w >> 6] >> (w & 63)) & 1u)) ws.assigned[w] = 1;
       } else {
         at = q + 1;
       }

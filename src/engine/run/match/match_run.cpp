@@ -39,8 +39,8 @@ void token_clear(zx_token_& t, int32_t key) {
   t.value[0] = 0;
 }
 
-void tokens_clear(zx_token_* tokens) {
-  for (size_t k = 0; k < ZX_TOKENS_MAX; ++k) token_clear(tokens[k], TOKEN_KEY_EMPTY);
+void tokens_clear(zx_token_* tokens, size_t n = ZX_TOKENS_MAX) {
+  for (size_t k = 0; k < n; ++k) token_clear(tokens[k], TOKEN_KEY_EMPTY);
 }
 
 bool in_range(const sens_range& r, uint32_t s) { return r.low <= s && s <= r.high; }
@@ -100,7 +100,17 @@ size_t code_limit(uint32_t code_length, size_t limit) {
   return (limit == 0 || limit > own) ? own : limit;
 }
 
-void copy_text(char* dst, const char* src) { text_buffer_copy(dst, src, MATCH_TEXT_ROOM); }
+// text_buffer_copy, with a text that fits (every buffer here holds at least
+// size bytes) copied as it is.
+void copy_bounded(char* dst, const char* src, size_t size) {
+  const size_t n = strnlen(src, size);
+  if (n < size)
+    std::memmove(dst, src, n + 1);
+  else
+    text_buffer_copy(dst, src, size);
+}
+
+void copy_text(char* dst, const char* src) { copy_bounded(dst, src, MATCH_TEXT_ROOM); }
 
 // A definition refuses runs while it is not valid, and while it is still
 // being read (its record is marked valid before its parts are in).
@@ -151,7 +161,7 @@ int noise_vocab_filter(run_ctx& c, int32_t vocab, char* value, match_info_token*
   vocabulary* v = nullptr;
   if (int rc = vocab_get_by_index(&c.s, vocab, &v); rc < 0) return rc;
   chop_places& places = c.f.noise_places;
-  if (int rc = chop_text_places(&c.s, MATCH_WHITESPACE_CHOPPER, value, places); rc < 0) return rc;
+  if (int rc = scheme_whitespace_places(&c.s, value, places); rc < 0) return rc;
   match_info_entry* e = it ? &it->entries[STAGE_NOISE][k] : nullptr;
   char* word = c.f.noise_word;
   char* out = c.f.stage_out;
@@ -282,15 +292,24 @@ int token_stages(run_ctx& c, size_t t, uint32_t s, const char** result) {
   return 0;
 }
 
-// Writes value into slots first..last when slot first is still free.
-void place(int32_t* slots, int32_t first, int32_t last, const char* value) {
-  if (slots[first] != BLANK) return;
+// Writes value into slots first..last when slot first is still free.  Only
+// the slots below end make the code: none past it is written or read.
+void place(int32_t* slots, int32_t first, int32_t last, int32_t end, const char* value) {
+  if (first >= end || slots[first] != BLANK) return;
+  if (last >= end) last = end - 1;
   const char* p = value;
   int32_t at = first;
   int32_t cp = 0;
   while (at <= last) {
-    codepoint_next(&p, &cp);
-    if (cp == 0) break;
+    const auto b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {
+      if (b == 0) break;
+      cp = b;
+      ++p;
+    } else {
+      codepoint_next(&p, &cp);
+      if (cp == 0) break;
+    }
     slots[at++] = cp;
   }
   for (; at <= last; ++at) slots[at] = BLANK;
@@ -334,10 +353,12 @@ int token_value(run_ctx& c, size_t t, uint32_t s, bool share, const char** value
   return 0;
 }
 
-// The clear code at sensitivity s into out (MATCH_TEXT_ROOM bytes).
-int matchcode_token_build(run_ctx& c, uint32_t s, char* out, bool share = false) {
+// The clear code at sensitivity s into out (MATCH_TEXT_ROOM bytes); *ascii
+// set when it is plain ASCII.
+int matchcode_token_build(run_ctx& c, uint32_t s, char* out, bool share, bool* ascii) {
   int32_t* slots = c.f.slots;
-  for (size_t i = 0; i < MATCH_SLOTS; ++i) slots[i] = BLANK;
+  const size_t end = c.code_length < MATCH_SLOTS ? c.code_length : MATCH_SLOTS - 1;
+  for (size_t i = 0; i < end; ++i) slots[i] = BLANK;
   const size_t level = sens_level_index(s);
   const size_t t_count = static_cast<size_t>(defn_token_count_capped(c.d));
   for (size_t t = 0; t < t_count; ++t) {
@@ -348,14 +369,26 @@ int matchcode_token_build(run_ctx& c, uint32_t s, char* out, bool share = false)
     if (!placed && !c.info) continue;
     const char* value = nullptr;
     if (int rc = token_value(c, t, s, share, &value); rc < 0) return rc;
-    if (placed) place(slots, first, last, value);
+    if (placed) place(slots, first, last, static_cast<int32_t>(end), value);
   }
-  const size_t end = c.code_length < MATCH_SLOTS ? c.code_length : MATCH_SLOTS - 1;
+  // At most 255 code points: plain ASCII always fits the buffer.
+  size_t i = 0;
+  for (; i < end && slots[i] > 0 && slots[i] < 0x80; ++i) out[i] = static_cast<char>(slots[i]);
+  *ascii = i == end;
+  if (*ascii) {
+    out[end] = 0;
+    return 0;
+  }
   int32_t cps[MATCH_SLOTS + 1];
   std::memcpy(cps, slots, end * sizeof(int32_t));
   cps[end] = 0;
   codepoints_to_text(cps, out, MATCH_TEXT_ROOM);
   return 0;
+}
+
+// Plain ASCII text scrambled in place, as matchcode_scramble does it.
+void scramble_ascii(char* text) {
+  for (; *text; ++text) *text = static_cast<char>(match_scramble_table[static_cast<unsigned char>(*text)]);
 }
 
 // Every code: the tokens' values upper-cased and trimmed once, then per
@@ -376,9 +409,13 @@ int matchcode_build_all_sens(run_ctx& c, const uint32_t* sens, int32_t n, const 
     for (uint64_t& set : c.f.stage_sets) set = STAGE_SET_NONE;
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (int rc = matchcode_token_build(c, sens[i], c.f.code, share); rc < 0) return rc;
+    bool ascii = false;
+    if (int rc = matchcode_token_build(c, sens[i], c.f.code, share, &ascii); rc < 0) return rc;
     if (c.info) c.info->clear_code = c.f.code;
-    matchcode_scramble(c.f.code, sizeof c.f.code);
+    if (ascii)
+      scramble_ascii(c.f.code);
+    else
+      matchcode_scramble(c.f.code, sizeof c.f.code);
     if (int rc = warning_keep(api_text_out(&c.s, c.f.code, out.codes[i], out.limit, out.convert), warning)) return rc;
   }
   return 0;
@@ -454,8 +491,8 @@ int matchcode_tokenize(run_ctx& c, bool* fallback, int* parse_status) {
   match_frame& f = c.f;
   *fallback = false;
   *parse_status = 0;
-  tokens_clear(f.match_tokens);
   if (c.d.parse_defn == -1) {
+    tokens_clear(f.match_tokens);
     token_clear(f.match_tokens[0], 0);
     copy_text(f.match_tokens[0].value, f.input);
     if (c.info) {
@@ -471,7 +508,8 @@ int matchcode_tokenize(run_ctx& c, bool* fallback, int* parse_status) {
   defn_record* p = nullptr;
   if (int rc = defn_record_get_by_locale(&c.s, DK_PARSE, c.d.locale_code, c.d.parse_defn, &p); rc < 0) return rc;
   if (!p) return E_DEFN_NOT_AT_INDEX;
-  tokens_clear(f.parse_tokens);
+  // Only the parse's own tokens are read after it (its token count).
+  tokens_clear(f.parse_tokens, static_cast<size_t>(defn_token_count_capped(*p)));
   int32_t count = 0;
   const int parsed = parse_run(c.s, *p, f.input, f.parse_tokens, &count, nullptr);
   if (parsed < 0) return parsed;
@@ -480,6 +518,7 @@ int matchcode_tokenize(run_ctx& c, bool* fallback, int* parse_status) {
   if (unsolved) {
     *parse_status = parsed;
     if (!parse_defn_nosol_present(*p)) {
+      tokens_clear(f.match_tokens);
       *fallback = true;
       return 0;
     }
@@ -612,7 +651,7 @@ void defn_tokens_map_by_key(const zx_token_* tokens, int32_t count, const defn_r
     const zx_token_* from = (key >= 0 && key < static_cast<int32_t>(ZX_TOKENS_MAX)) ? by_key[key] : nullptr;
     if (!from) continue;
     e.key = key;
-    text_buffer_copy(e.value, from->value, TOKEN_VALUE_MAX + 1);
+    copy_bounded(e.value, from->value, TOKEN_VALUE_MAX + 1);
   }
 }
 

@@ -19,7 +19,6 @@
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
-#include "engine/core/hash.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/run/morph/morph_cats.h"
 #include "engine/run/morph/morph_words.h"
@@ -910,22 +909,21 @@ namespace {
 // shares the copy shares.
 struct forest_copier {
   parse_solution& copy;
-  hash_table map{};
+  copy_map map;
   explicit forest_copier(parse_solution& c) : copy(c) {}
-  ~forest_copier() { hash_table_free(&map); }
 
   template <class T>
   int once(const T* src, T** out, bool* made) {
     *made = false;
-    if (uintptr_t found = hash_table_lookup(&map, src, 0)) {
-      *out = reinterpret_cast<T*>(found);
+    if (void* found = map.find(src)) {
+      *out = static_cast<T*>(found);
       return 0;
     }
     int status = 0;
     void* p = solution_memory(copy, sizeof(T), &status);
     if (!p) return status;
     *out = new (p) T(*src);
-    if (hash_table_insert(&map, src, 0, reinterpret_cast<uintptr_t>(*out)) < 0) return E_NO_MEMORY;
+    if (int rc = map.add(src, *out)) return rc;
     *made = true;
     return 0;
   }
@@ -947,8 +945,8 @@ struct forest_copier {
 
   // Its children are copied into the block after it, as a run stores them.
   int derivation(const lr_derivation* src, lr_derivation** out) {
-    if (uintptr_t found = hash_table_lookup(&map, src, 0)) {
-      *out = reinterpret_cast<lr_derivation*>(found);
+    if (void* found = map.find(src)) {
+      *out = static_cast<lr_derivation*>(found);
       return 0;
     }
     const int32_t count = src->child_count;
@@ -956,7 +954,7 @@ struct forest_copier {
     void* p = solution_memory(copy, sizeof(lr_derivation) + sizeof(void*) * static_cast<size_t>(count), &status);
     if (!p) return status;
     lr_derivation* made = new (p) lr_derivation(*src);
-    if (hash_table_insert(&map, src, 0, reinterpret_cast<uintptr_t>(made)) < 0) return E_NO_MEMORY;
+    if (int rc = map.add(src, made)) return rc;
     *out = made;
     lr_derivation& d = *made;
     d.parents = d.next_parent = nullptr;
@@ -984,7 +982,6 @@ struct forest_copier {
 int lr_solution_copy(zx_session_info_&, const parse_solution& src, parse_solution& copy) {
   if (!src.tree) return E_PARSER;
   forest_copier c(copy);
-  if (int rc = hash_table_init(&c.map, HASH_KEY_INT_PTR, 0, 0)) return rc;
   lr_derivation* root = nullptr;
   if (int rc = c.derivation(static_cast<const lr_derivation*>(src.tree), &root)) return rc;
   copy.tree = root;

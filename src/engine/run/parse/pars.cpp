@@ -239,7 +239,7 @@ void parser_run_settings(const zx_session_info_& s, const parser_object& p, int3
 }
 
 int parser_run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
-               ptr_vector& solutions) {
+               ptr_vector& solutions, bool reuse) {
   // The vector first, so the caller always holds one to release.
   if (int rc = ptr_vector_init(s.pool_4096, &solutions)) return rc;
   ptr_vector_free_hook_set(&solutions, nullptr);  // solutions belong to the arena
@@ -269,6 +269,7 @@ int parser_run(zx_session_info_& s, parser_object& parser, const word_categories
   r.first = first;
   r.last = last;
   parser_run_settings(s, *chosen, &r.limit, &r.levels);
+  r.reuse = reuse;
   return k->run(s, r);
 }
 

@@ -147,8 +147,10 @@ void parser_run_settings(const zx_session_info_& s, const parser_object& p, int3
 // back with solution_list_release.  0, the kind's positive status (201, 202), -1200
 // when the chosen parser is not loaded or its kind is not built in, -1, or a
 // failure.
+// With reuse, a kind that keeps answers of earlier runs may give one of
+// them (the chart parser: chart_parse_kept).
 int parser_run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
-               ptr_vector& solutions);
+               ptr_vector& solutions, bool reuse = false);
 
 // Parse arenas: session set-up makes one per kind (holder: its session
 // part slot), cloning and set-up select kind 0, teardown frees them.

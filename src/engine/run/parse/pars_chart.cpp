@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
-#include "engine/core/hash.h"
 #include "engine/library/grammar/gram.h"
 #include "engine/run/morph/morph_cats.h"
 #include "engine/run/morph/morph_words.h"
@@ -26,40 +26,6 @@ int32_t saturate(int64_t v) {
 }
 
 uint32_t element_count(const grammar_rule& r) { return static_cast<uint32_t>(r.elements.size()); }
-
-// ---------------------------------------------------------------------------
-// The breadth-first queue
-
-void queue_clear(chart_state& c) {
-  c.queue_head = 0;
-  c.queue_count = 0;
-}
-
-int queue_push(chart_state& c, void* p) {
-  if (c.queue_count == c.queue_capacity) {
-    const uint64_t grown = c.queue_capacity ? uint64_t{c.queue_capacity} * 2 : CHART_QUEUE_START;
-    if (grown > std::numeric_limits<uint32_t>::max() / sizeof(void*)) return E_NO_MEMORY;
-    if (fault_hit()) return E_NO_MEMORY;
-    auto* q = static_cast<void**>(std::malloc(static_cast<size_t>(grown) * sizeof(void*)));
-    if (!q) return E_NO_MEMORY;
-    for (uint32_t i = 0; i < c.queue_count; ++i) q[i] = c.queue[(c.queue_head + i) % c.queue_capacity];
-    std::free(c.queue);
-    c.queue = q;
-    c.queue_capacity = static_cast<uint32_t>(grown);
-    c.queue_head = 0;
-  }
-  c.queue[(c.queue_head + c.queue_count) % c.queue_capacity] = p;
-  ++c.queue_count;
-  return 0;
-}
-
-void* queue_pop(chart_state& c) {
-  if (!c.queue_count) return nullptr;
-  void* p = c.queue[c.queue_head];
-  c.queue_head = (c.queue_head + 1) % c.queue_capacity;
-  --c.queue_count;
-  return p;
-}
 
 // ---------------------------------------------------------------------------
 // The waiting index: per (column, category), the items of the column whose
@@ -364,6 +330,10 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
 
 }  // namespace
 
+namespace {
+void memo_free(chart_memo* m);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The state
 
@@ -380,12 +350,6 @@ int chart_state_init(zx_session_info_& s, parse_arena& a) {
     return rc;
   }
   ptr_vector_free_hook_set(&c->columns, nullptr);
-  if (fault_hit() || !(c->queue = static_cast<void**>(std::malloc(CHART_QUEUE_START * sizeof(void*))))) {
-    ptr_vector_destroy(&c->columns);
-    delete c;
-    return E_NO_MEMORY;
-  }
-  c->queue_capacity = CHART_QUEUE_START;
   a.state = c;
   return 0;
 }
@@ -405,7 +369,6 @@ void chart_state_reset(parse_arena& a) {
   }
   c->clean = 1;
   c->columns_in_use = -1;
-  queue_clear(*c);
 }
 
 void chart_state_free(parse_arena& a) {
@@ -418,9 +381,9 @@ void chart_state_free(parse_arena& a) {
     delete col;
   }
   ptr_vector_destroy(&c->columns);
-  std::free(c->queue);
   std::free(c->rule_flags);
   std::free(c->waits);
+  memo_free(c->memo);
   delete c;
   a.state = nullptr;
 }
@@ -468,6 +431,7 @@ int chart_arena_init(zx_session_info_& s, parse_arena& a) { return chart_state_i
 int chart_run_parse(zx_session_info_& s, const parse_request& r) {
   chart_state* c = chart_state_of(*r.arena);
   if (!c) return E_PARSER_NOT_SET;
+  if (r.reuse) return chart_parse_kept(s, *r.parser, *c, *r.solutions, *r.words, r.first, r.last, r.limit, r.levels);
   return chart_parse(s, *r.parser, *c, *r.solutions, *r.words, r.first, r.last, r.limit, r.levels);
 }
 
@@ -496,13 +460,12 @@ int chart_span(zx_session_info_&, const parse_solution& sol, const char* abbr, s
 // Copies of items through a table keyed by the source item.
 struct item_copier {
   parse_solution& copy;
-  hash_table map{};
-  item_copier(parse_solution& c) : copy(c) {}
-  ~item_copier() { hash_table_free(&map); }
+  copy_map map;
+  explicit item_copier(parse_solution& c) : copy(c) {}
 
   int get(const chart_item* src, chart_item** out) {
-    if (uintptr_t found = hash_table_lookup(&map, src, 0)) {
-      *out = reinterpret_cast<chart_item*>(found);
+    if (void* found = map.find(src)) {
+      *out = static_cast<chart_item*>(found);
       return 0;
     }
     int status = 0;
@@ -512,21 +475,19 @@ struct item_copier {
     item->children = src->dot ? reinterpret_cast<chart_item**>(static_cast<char*>(p) + sizeof(chart_item)) : nullptr;
     for (int32_t k = 0; k < src->dot; ++k) item->children[k] = nullptr;
     item->next = nullptr;
-    if (hash_table_insert(&map, src, 0, reinterpret_cast<uintptr_t>(item)) < 0) return E_NO_MEMORY;
+    if (int rc = map.add(src, item)) return rc;
     *out = item;
     return 0;
   }
 };
 
-// The tree copied node by node into the copy's arena, breadth first (the
-// queue holds source and copy in turn).
-int chart_copy(zx_session_info_& s, const parse_solution& src, parse_solution& copy) {
-  parse_arena* a = parse_arena_of(s, PARSER_CHART);
-  chart_state* c = a ? chart_state_of(*a) : nullptr;
+// The tree copied node by node into the copy's arena, breadth first: the
+// source's chain gives the order, and the copy's chain, made as children are
+// appended to it, pairs each copied node with its source.
+int chart_copy(zx_session_info_&, const parse_solution& src, parse_solution& copy) {
   const auto* top = static_cast<const chart_node*>(src.tree);
-  if (!c || !top || !top->item) return E_PARSER;
+  if (!top || !top->item) return E_PARSER;
   item_copier items(copy);
-  if (int rc = hash_table_init(&items.map, HASH_KEY_INT_PTR, 0, 0)) return rc;
   int status = 0;
   chart_node* to = solution_new<chart_node>(copy, 1, &status);
   if (!to) return status;
@@ -534,35 +495,227 @@ int chart_copy(zx_session_info_& s, const parse_solution& src, parse_solution& c
   if (int rc = items.get(top->item, &top_item)) return rc;
   *to = chart_node{top_item, nullptr, 0, top->level};
   chart_node* last = to;
-  queue_clear(*c);
-  int rc = queue_push(*c, const_cast<chart_node*>(top));
-  if (!rc) rc = queue_push(*c, to);
-  while (!rc && c->queue_count) {
-    const auto* from = static_cast<const chart_node*>(queue_pop(*c));
-    auto* into = static_cast<chart_node*>(queue_pop(*c));
+  chart_node* into = to;
+  for (const chart_node* from = top; from; from = from->bfs_next, into = into->bfs_next) {
     if (!from->child_count) continue;
-    into->children = solution_new<chart_node*>(copy, static_cast<size_t>(from->child_count), &status);
-    if (!into->children) return status;
+    const auto n = static_cast<size_t>(from->child_count);
+    void* piece = solution_memory(copy, n * (sizeof(chart_node*) + sizeof(chart_node)), &status);
+    if (!piece) return status;
+    auto* made = static_cast<chart_node*>(piece);
+    into->children = reinterpret_cast<chart_node**>(made + n);
     auto* parent = const_cast<chart_item*>(into->item);
-    for (int32_t k = 0; k < from->child_count && !rc; ++k) {
+    for (int32_t k = 0; k < from->child_count; ++k) {
       const chart_node* child = from->children[k];
-      chart_node* made = solution_new<chart_node>(copy, 1, &status);
-      if (!made) return status;
       chart_item* item = nullptr;
-      if ((rc = items.get(child->item, &item))) break;
-      *made = chart_node{item, nullptr, 0, child->level};
-      into->children[into->child_count++] = made;
-      last->bfs_next = made;
-      last = made;
+      if (int rc = items.get(child->item, &item)) return rc;
+      made[k] = chart_node{item, nullptr, 0, child->level};
+      into->children[into->child_count++] = &made[k];
+      last->bfs_next = &made[k];
+      last = &made[k];
       if (k < parent->dot) parent->children[k] = item;
-      rc = queue_push(*c, const_cast<chart_node*>(child));
-      if (!rc) rc = queue_push(*c, made);
     }
   }
-  queue_clear(*c);
-  if (rc) return rc;
   copy.tree = to;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Kept answers
+
+// One kept solution: what a run's solution holds besides its parser and arena.
+struct memo_solution {
+  level_pair levels[SOLUTION_LEVELS_MAX];
+  int32_t score = 0;
+  int32_t first_word = 0;
+  int32_t last_word = 0;
+  chart_node* tree = nullptr;
+};
+
+struct memo_entry {
+  uint64_t hash = 0;
+  const uint64_t* key = nullptr;
+  size_t key_size = 0;
+  int status = 0;    // 0 or 202
+  int32_t count = -1;  // solutions kept; -1: seen once, nothing kept yet
+  memo_solution* solutions = nullptr;
+};
+
+}  // namespace
+
+struct chart_memo {
+  arena room{};                    // entries, keys and trees
+  memo_entry** slots = nullptr;    // open addressing, 2 x CHART_MEMO_ENTRIES
+  size_t count = 0;
+  std::vector<uint64_t> key;       // the key being looked up: its first key_size words
+  size_t key_size = 0;
+};
+
+namespace {
+
+constexpr size_t MEMO_SLOTS = 2 * CHART_MEMO_ENTRIES;
+static_assert((MEMO_SLOTS & (MEMO_SLOTS - 1)) == 0, "a power of two");
+
+void memo_free(chart_memo* m) {
+  if (!m) return;
+  arena_free(&m->room);
+  std::free(m->slots);
+  delete m;
+}
+
+void memo_clear(chart_memo& m) {
+  arena_reset(&m.room);
+  std::memset(m.slots, 0, MEMO_SLOTS * sizeof(memo_entry*));
+  m.count = 0;
+}
+
+chart_memo* memo_of(chart_state& c) {
+  if (c.memo) return c.memo;
+  if (fault_hit()) return nullptr;
+  auto* m = new (std::nothrow) chart_memo();
+  if (!m) return nullptr;
+  m->slots = static_cast<memo_entry**>(std::calloc(MEMO_SLOTS, sizeof(memo_entry*)));
+  if (!m->slots || arena_init(m->room, CHART_MEMO_BLOCK_KB)) {
+    memo_free(m);
+    return nullptr;
+  }
+  arena_enable(&m->room, 1);
+  c.memo = m;
+  return m;
+}
+
+uint64_t mix(uint64_t h, uint64_t w) {
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 29);
+}
+
+// Everything a run's answer depends on, into the first used words of key;
+// its hash.
+uint64_t key_make(std::vector<uint64_t>& key, size_t& used, const grammar& g, const grammar_category* root,
+                  const word_categories& words, int32_t first, int32_t last_column, int32_t limit, int32_t levels) {
+  constexpr size_t HEAD = 6;
+  const int32_t n = word_categories_word_count(words);
+  // The run reads the words of the columns it processes, no others.
+  const int32_t end = std::min(last_column + 1, n);
+  size_t size = HEAD + static_cast<size_t>(std::max(end - first, 0));
+  for (int32_t i = first; i < end; ++i)
+    if (const word_cat_list* l = words.lists[i]) size += static_cast<size_t>(l->count);
+  if (key.size() < size) key.resize(size);  // kept: a warm session does not grow it
+  uint64_t* k = key.data();
+  k[0] = g.serial;
+  k[1] = uint64_t{g.edits} << 32 | static_cast<uint32_t>(root->index);
+  k[2] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(root));
+  k[3] = uint64_t{static_cast<uint32_t>(n)} << 32 | static_cast<uint32_t>(first);
+  k[4] = uint64_t{static_cast<uint32_t>(last_column)} << 32 | static_cast<uint32_t>(limit);
+  k[5] = static_cast<uint32_t>(levels);
+  size_t at = HEAD;
+  for (int32_t i = first; i < end; ++i) {
+    const word_cat_list* l = words.lists[i];
+    const size_t head = at++;
+    for (int32_t j = 0; l && j < l->count; ++j) {
+      const cat_like& e = l->entries[j];
+      if (!e.category) continue;  // never found by a scan
+      k[at++] = uint64_t{static_cast<uint32_t>(e.category->id)} << 32 | static_cast<uint32_t>(e.likelihood);
+    }
+    k[head] = at - head - 1;
+  }
+  used = at;
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < at; ++i) h = mix(h, k[i]);
+  return h;
+}
+
+memo_entry** memo_slot(chart_memo& m, uint64_t hash) {
+  for (size_t i = static_cast<size_t>(hash) & (MEMO_SLOTS - 1);; i = (i + 1) & (MEMO_SLOTS - 1)) {
+    memo_entry* e = m.slots[i];
+    if (!e) return &m.slots[i];
+    if (e->hash == hash && e->key_size == m.key_size &&
+        std::memcmp(e->key, m.key.data(), m.key_size * sizeof(uint64_t)) == 0)
+      return &m.slots[i];
+  }
+}
+
+// The kept answer replayed into the run's arena.
+int memo_replay(zx_session_info_& s, parser_object& parser, chart_state& chart, const memo_entry& e,
+                ptr_vector& solutions) {
+  const int32_t before = ptr_vector_count(&solutions);
+  int rc = 0;
+  for (int32_t k = 0; k < e.count && !rc; ++k) {
+    const memo_solution& m = e.solutions[k];
+    parse_solution* sol = nullptr;
+    if ((rc = solution_create(s, parser, *chart.arena, m.first_word, m.last_word, &sol))) break;
+    sol->tree = m.tree;
+    std::memcpy(sol->levels, m.levels, sizeof sol->levels);
+    sol->score = m.score;
+    rc = ptr_vector_push(&solutions, sol);
+  }
+  while (rc && ptr_vector_count(&solutions) > before)
+    ptr_vector_remove(&solutions, ptr_vector_get(&solutions, ptr_vector_count(&solutions) - 1));
+  return rc ? rc : e.status;
+}
+
+bool memo_full(const chart_memo& m) {
+  return m.count >= CHART_MEMO_ENTRIES || m.room.index + 1 >= CHART_MEMO_BLOCKS || !m.room.oversized.empty();
+}
+
+// A key seen for the first time: noted, nothing kept (most inputs of a
+// batch that are seen once are never seen again).  Nothing is noted when
+// memory runs short (the answers kept so far are dropped then).
+void memo_note(chart_memo& m, memo_entry** slot, uint64_t hash) {
+  if (memo_full(m)) {
+    memo_clear(m);
+    slot = memo_slot(m, hash);
+  }
+  int rc = 0;
+  auto* e = static_cast<memo_entry*>(arena_alloc(&m.room, sizeof(memo_entry), &rc));
+  auto* key = static_cast<uint64_t*>(arena_alloc(&m.room, m.key_size * sizeof(uint64_t), &rc));
+  if (!e || !key) {
+    memo_clear(m);
+    return;
+  }
+  std::memcpy(key, m.key.data(), m.key_size * sizeof(uint64_t));
+  *e = memo_entry{hash, key, m.key_size, 0, -1, nullptr};
+  *slot = e;
+  ++m.count;
+}
+
+// A key seen again: the run's answer (its solutions from index before on)
+// is kept in the noted entry.  Nothing is kept when memory runs short.
+void memo_keep(zx_session_info_& s, chart_memo& m, memo_entry& e, int status, const ptr_vector& solutions,
+               int32_t before) {
+  const int32_t count = ptr_vector_count(&solutions) - before;
+  if (count > CHART_MEMO_SOLUTIONS) return;
+  if (memo_full(m)) {
+    memo_clear(m);
+    return;
+  }
+  int rc = 0;
+  auto* kept = static_cast<memo_solution*>(
+      arena_alloc(&m.room, sizeof(memo_solution) * static_cast<size_t>(count ? count : 1), &rc));
+  if (!kept) {
+    memo_clear(m);
+    return;
+  }
+  // The trees go through the copy of a standalone solution, into the room.
+  parse_solution shell;
+  shell.copied = 1;
+  shell.own_arena = &m.room;
+  shell.shared_arena = 1;
+  for (int32_t k = 0; k < count; ++k) {
+    const auto& sol = *static_cast<const parse_solution*>(ptr_vector_get(&solutions, before + k));
+    if (chart_copy(s, sol, shell)) {
+      memo_clear(m);
+      return;
+    }
+    memo_solution& ms = *new (&kept[k]) memo_solution();
+    std::memcpy(ms.levels, sol.levels, sizeof ms.levels);
+    ms.score = sol.score;
+    ms.first_word = sol.first_word;
+    ms.last_word = sol.last_word;
+    ms.tree = static_cast<chart_node*>(shell.tree);
+  }
+  e.status = status;
+  e.solutions = kept;
+  e.count = count;
 }
 
 int chart_rule_top(const parse_solution& sol, const void** node) {
@@ -605,6 +758,32 @@ int chart_rule_words(const zx_solution_rule& h, int32_t* first, int32_t* end) {
 }
 
 }  // namespace
+
+int chart_parse_kept(zx_session_info_& s, parser_object& parser, chart_state& chart, ptr_vector& solutions,
+                     const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels) {
+  const grammar* g = parser_grammar(parser);
+  const int32_t n = word_categories_word_count(words);
+  const int32_t last_column = static_cast<int32_t>(std::min<int64_t>(int64_t{last} + 1, n));
+  chart_memo* m = nullptr;
+  if (g && parser.root_category && chart.arena && first >= 0 && last_column >= first && n <= CHART_MEMO_WORDS)
+    m = memo_of(chart);
+  if (!m) return chart_parse(s, parser, chart, solutions, words, first, last, limit, levels);
+  const uint64_t hash = key_make(m->key, m->key_size, *g, parser.root_category, words, first, last_column, limit, levels);
+  memo_entry** slot = memo_slot(*m, hash);
+  memo_entry* seen = *slot;
+  if (seen && seen->count >= 0) return memo_replay(s, parser, chart, *seen, solutions);
+  const int32_t before = ptr_vector_count(&solutions);
+  const int rc = chart_parse(s, parser, chart, solutions, words, first, last, limit, levels);
+  if (rc == 0 || rc == W_ABANDONED) {
+    if (seen)
+      memo_keep(s, *m, *seen, rc, solutions, before);
+    else
+      memo_note(*m, slot, hash);
+  }
+  return rc;
+}
+
+size_t chart_memo_count(const chart_state& chart) { return chart.memo ? chart.memo->count : 0; }
 
 const parser_kind chart_parser_kind = {
     "chart",

@@ -42,12 +42,12 @@
 // category record in place of the analysis' one, so nothing refers into the
 // word analysis, whose arena the next analysis rewinds.  Columns, their item
 // vectors (the session's 80-slot pool blocks, moved to the heap when they
-// outgrow them), the rule marks, the waiting index and the breadth-first
-// queue are kept between runs and grow on demand: a warm session parses
-// without touching the heap.
+// outgrow them), the rule marks and the waiting index are kept between runs
+// and grow on demand: a warm session parses without touching the heap.
 //
 // A standalone copy (solution_detach_copy) copies the rule tree into the
-// copy's own arena; an item shared by several nodes is copied once.
+// copy's arena (its own, or its holder's); an item shared by several nodes is
+// copied once.
 #pragma once
 
 #include <cstddef>
@@ -67,8 +67,6 @@ namespace zx {
 struct grammar_category;
 struct grammar_rule;
 struct word_categories;
-
-constexpr uint32_t CHART_QUEUE_START = 256;
 
 // A chart item: a rule with its dot, from column origin to column end, or
 // a scanned word (no rule) from origin to origin + 1.
@@ -111,15 +109,13 @@ struct chart_wait {
   chart_item* tail = nullptr;
 };
 
+// Kept answers of earlier runs (pars_chart.cpp).
+struct chart_memo;
+
 // The kind part of the session's kind-0 parse arena.
 struct chart_state {
   parse_arena* arena = nullptr;  // whose block arena items come from
   block_pool* pool = nullptr;    // the session's, for the item vectors
-  // Ring buffer of the breadth-first searches.
-  void** queue = nullptr;
-  uint32_t queue_capacity = 0;
-  uint32_t queue_head = 0;
-  uint32_t queue_count = 0;
   ptr_vector columns{};        // chart_column*, made on demand and kept
   int32_t clean = 1;           // no column holds items of a past run
   int32_t columns_in_use = -1;  // words of the last run: columns 0..it hold items
@@ -133,6 +129,7 @@ struct chart_state {
   chart_wait* waits = nullptr;
   size_t wait_capacity = 0;  // slots made
   size_t wait_stride = 0;    // categories of this run's grammar
+  chart_memo* memo = nullptr;  // made at the first kept run
 };
 
 // Parse-arena hooks: made with the arena (0 or -1001), reset before every
@@ -151,6 +148,30 @@ chart_state* chart_state_of(parse_arena& a);
 // or root, -1001 or the arena's status.
 int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, ptr_vector& solutions,
                 const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels);
+
+// chart_parse with the session's kept answers: a run whose inputs equal an
+// earlier run's (the grammar's identity and edit count, the root, the word
+// count, the range, the category ids and likelihoods in order of the words
+// the run reads (the range's and the one after it), the limit and the levels)
+// gives that run's solutions again without parsing.  Inputs seen for the
+// first time are only noted; their answer is kept when they come again.
+// Solutions given this way share their rule tree with the kept answer, which
+// lives until the session's next run of this kind at least.  At most
+// CHART_MEMO_ENTRIES inputs are noted or kept, answers of runs of at most
+// CHART_MEMO_WORDS words and CHART_MEMO_SOLUTIONS solutions, in at most
+// CHART_MEMO_BLOCKS blocks of CHART_MEMO_BLOCK_KB KB (plus the slot table
+// and one oversized answer); when full, all are dropped at once.  A failure
+// to note or keep does not fail the run.  The chart's columns are left empty
+// by a run answered this way.
+constexpr size_t CHART_MEMO_ENTRIES = 2048;
+constexpr int32_t CHART_MEMO_WORDS = 16;
+constexpr int32_t CHART_MEMO_SOLUTIONS = 16;
+constexpr size_t CHART_MEMO_BLOCKS = 8;
+constexpr size_t CHART_MEMO_BLOCK_KB = 64;
+int chart_parse_kept(zx_session_info_& s, parser_object& parser, chart_state& chart, ptr_vector& solutions,
+                     const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels);
+// Answers kept now (for the tests).
+size_t chart_memo_count(const chart_state& chart);
 
 // The column of the last run, or null beyond the columns made.
 const chart_column* chart_column_get(const chart_state& chart, int32_t c);

@@ -39,6 +39,7 @@ struct parse_request {
   int32_t last = 0;
   int32_t limit = 0;   // resource limit in force
   int32_t levels = 0;  // levels to score in force
+  bool reuse = false;  // the kind may answer from its kept answers
 };
 
 // Where a category was found in a solution: words first..last (inclusive).

@@ -40,6 +40,50 @@ void token_set(zx_token_& t, int32_t key) {
   t.value[0] = 0;
 }
 
+const char* piece_text(const ptr_vector& v, int32_t i) { return static_cast<const word_token*>(v.items[i])->text; }
+
+// Appends the text of words [from, to) (the separators between them) to a
+// token value holding len bytes, as value_append appends that text, but
+// written straight into the value.  false, value untouched, when it does not
+// fit whole: then the caller takes the long way, which cuts.
+bool range_append_whole(zx_token_& t, size_t& len, const word_list& l, int32_t from, int32_t to) {
+  const size_t gap = len ? 1 : 0;
+  if (len + gap >= TOKEN_VALUE_MAX) return false;
+  char* const out = t.value + len + gap;
+  const size_t room = TOKEN_VALUE_MAX - len - gap;
+  size_t n = 0;
+  auto put = [&](const char* piece) {
+    const size_t k = std::strlen(piece);
+    if (k > room - n) return false;
+    std::memcpy(out + n, piece, k);
+    n += k;
+    return true;
+  };
+  const ptr_vector& seps = l.separators;
+  int32_t sep = 0;
+  bool whole = true;
+  for (int32_t k = from; k < to && whole; ++k) {
+    const auto& w = *static_cast<const word_token*>(l.words.items[k]);
+    if (k > from) {
+      const auto& before = *static_cast<const word_token*>(l.words.items[k - 1]);
+      const int32_t lo = before.offset + before.length;
+      while (sep < seps.count && static_cast<const word_token*>(seps.items[sep])->offset < lo) ++sep;
+      for (; whole && sep < seps.count && static_cast<const word_token*>(seps.items[sep])->offset < w.offset; ++sep)
+        whole = put(piece_text(seps, sep));
+    }
+    whole = whole && put(w.text);
+  }
+  if (!whole) {
+    t.value[len] = 0;  // a first value may have lost its terminator
+    return false;
+  }
+  if (n == 0) return true;  // nothing to add, no space either
+  if (gap) t.value[len] = ' ';
+  len += gap + n;
+  t.value[len] = 0;
+  return true;
+}
+
 
 bool key_in_range(int32_t key) { return key >= 0 && key < static_cast<int32_t>(ZX_TOKENS_MAX); }
 
@@ -118,18 +162,23 @@ void tokens_reset(zx_token_* tokens) {
 int parse_solution_to_tokens(zx_session_info_& s, const defn_record& d, const parse_solution& sol,
                              const word_list& words, zx_token_* tokens) {
   for (size_t k = 0; k < ZX_TOKENS_MAX; ++k) token_set(tokens[k], static_cast<int32_t>(k));
-  char text[TOKEN_VALUE_MAX + 1];
+  size_t lengths[ZX_TOKENS_MAX] = {};
+  const int32_t count = word_list_count(words);
   for (const defn_token& t : d.tokens) {
     const parse_token_part* tp = parse_token_part_of(t);
     if (!tp || !key_in_range(t.key)) continue;
     zx_token_& out = tokens[t.key];
+    size_t& len = lengths[t.key];
     for (uint32_t c = 0; c < tp->count; ++c) {
       solution_span span;
       if (int rc = solution_category_span_get(s, sol, tp->categories[c].abbreviation, span); rc < 0) return rc;
       if (!span.found) continue;
-      if (int rc = word_list_text_range_get(text, sizeof text, words, span.first_word, span.last_word + 1); rc < 0)
-        return rc;
+      const int32_t from = span.first_word, to = span.last_word + 1;
+      if (from >= 0 && to >= from && to <= count && range_append_whole(out, len, words, from, to)) continue;
+      char text[TOKEN_VALUE_MAX + 1];
+      if (int rc = word_list_text_range_get(text, sizeof text, words, from, to); rc < 0) return rc;
       value_append(out, text);
+      len = std::strlen(out.value);
     }
   }
   return 0;
@@ -242,7 +291,9 @@ int parse_run(zx_session_info_& s, defn_record& d, const char* text, zx_token_* 
     return rc;
   hold.solutions = true;
   ws->solutions = ptr_vector{};
-  const int parsed = parser_run(s, *p->parser, *hold.cats, 0, hold.cats->count - 1, ws->solutions);
+  // Batches repeat a few dozen shapes of category lists: the chart may answer
+  // from the session's kept answers.
+  const int parsed = parser_run(s, *p->parser, *hold.cats, 0, hold.cats->count - 1, ws->solutions, true);
   if (parsed < 0) return parsed;
   ws->solved = solution_list_nonempty(ws->solutions);
 

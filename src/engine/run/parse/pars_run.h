@@ -19,7 +19,9 @@
 //
 // Memory: the run works in the session's parse work area, the chop and
 // word-analysis work areas and the parse arenas; a warm session runs without
-// heap allocation.  Every exit, failures included, gives back the word list,
+// heap allocation.  The chart parse may be answered from the session's kept
+// answers (chart_parse_kept, pars_chart.h): batches repeat a few dozen shapes
+// of category lists.  Every exit, failures included, gives back the word list,
 // the category lists and the solutions.
 #pragma once
 

@@ -29,10 +29,11 @@ int32_t saturate(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// A copy's record, arena and pool, before it holds its parser.
+// A copy's record, arena and pool, before it holds its parser.  A copy in
+// a holder's arena is a piece of it: the holder's next rewind takes it.
 void copy_discard(parse_solution* copy) {
-  if (!copy) return;
-  if (copy->own_arena && !copy->shared_arena) {
+  if (!copy || copy->shared_arena) return;
+  if (copy->own_arena) {
     arena_free(copy->own_arena);
     delete copy->own_arena;
   }
@@ -157,6 +158,19 @@ int detach_into(zx_session_info_& s, const parser_kind& k, const parse_solution&
 
 }  // namespace
 
+int copy_map::grow() {
+  const size_t size = (mask_ + 1) * 2;
+  if (fault_hit()) return E_NO_MEMORY;
+  auto* slots = static_cast<slot*>(std::calloc(size, sizeof(slot)));
+  if (!slots) return E_NO_MEMORY;
+  for (size_t i = 0; i <= mask_; ++i)
+    if (slots_[i].key) put(slots, size - 1, slots_[i].key, slots_[i].value);
+  if (slots_ != inline_) std::free(slots_);
+  slots_ = slots;
+  mask_ = size - 1;
+  return 0;
+}
+
 int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_solution** out) {
   *out = nullptr;
   const parser_kind* k = kind_of(sol);
@@ -178,8 +192,12 @@ int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, arena& 
   const parser_kind* k = kind_of(sol);
   if (!k || !k->solution_copy) return E_PARSER;
   if (fault_hit()) return E_NO_MEMORY;
-  std::unique_ptr<parse_solution, copy_discarder> copy(new (std::nothrow) parse_solution());
-  if (!copy) return E_NO_MEMORY;
+  // The record too comes from the holder's arena: a record run kept warm
+  // copies its solutions without the heap.
+  int status = 0;
+  void* p = arena_alloc(&shared, sizeof(parse_solution), &status);
+  if (!p) return status;
+  std::unique_ptr<parse_solution, copy_discarder> copy(new (p) parse_solution());
   copy->own_arena = &shared;
   copy->shared_arena = 1;
   return detach_into(s, *k, sol, std::move(copy), out);
@@ -206,8 +224,9 @@ void solution_release(parse_solution& sol) {
 
 void solution_copy_free(parse_solution* copy) {
   if (!copy) return;
+  const bool piece = copy->shared_arena;  // a piece of its holder's arena
   solution_release(*copy);
-  delete copy;
+  if (!piece) delete copy;
 }
 
 int solution_rule_get(zx_session_info_&, parse_solution& sol, zx_solution_rule** out) {

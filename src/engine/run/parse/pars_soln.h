@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/pool.h"
 #include "engine/run/parse/pars_kind.h"
@@ -121,12 +123,64 @@ int solution_category_span_get(zx_session_info_& s, const parse_solution& sol, c
 // size.  -2001 when the words are not in the list.
 int solution_span_string_get(const parse_solution& sol, const word_list& words, char* buffer, size_t size);
 
+// Source piece -> its copy, while one solution is copied, so that what the
+// source shares the copy shares.  Open addressing on the address; the first
+// 64 pieces need no heap (a copy in a result record stays heap-free), a
+// bigger tree or forest moves the table to the heap until the copy ends.
+class copy_map {
+ public:
+  copy_map() { std::memset(inline_, 0, sizeof inline_); }
+  ~copy_map() {
+    if (slots_ != inline_) std::free(slots_);
+  }
+  copy_map(const copy_map&) = delete;
+  copy_map& operator=(const copy_map&) = delete;
+
+  void* find(const void* key) const {
+    for (size_t i = home(key, mask_);; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return slots_[i].value;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  // 0, or -1001 when the table cannot grow.  key is not in the table.
+  int add(const void* key, void* value) {
+    if ((count_ + 1) * 2 > mask_ + 1)
+      if (int rc = grow()) return rc;
+    put(slots_, mask_, key, value);
+    ++count_;
+    return 0;
+  }
+
+ private:
+  struct slot {
+    const void* key;
+    void* value;
+  };
+  static constexpr size_t INLINE_SLOTS = 128;
+
+  static size_t home(const void* key, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+  }
+  static void put(slot* slots, size_t mask, const void* key, void* value) {
+    size_t i = home(key, mask);
+    while (slots[i].key) i = (i + 1) & mask;
+    slots[i] = slot{key, value};
+  }
+  int grow();
+
+  slot inline_[INLINE_SLOTS];
+  slot* slots_ = inline_;
+  size_t mask_ = INLINE_SLOTS - 1;
+  size_t count_ = 0;
+};
+
 // A standalone copy (see the top of this file).  -1 for a kind that cannot
 // copy, -1001; *out is null on failure.
 int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, parse_solution** out);
 // The same into an arena the caller holds for many copies (a result record
-// keeps all its solutions in one) and frees after them: the copy has no
-// arena or pool of its own.
+// keeps all its solutions in one) and rewinds or frees only after
+// solution_copy_free of each: the copy, its record included, is pieces of
+// that arena, with no arena or pool of its own.
 int solution_detach_copy(zx_session_info_& s, const parse_solution& sol, arena& shared, parse_solution** out);
 // Gives back what the solution holds (a copy: its arena, pool and parser
 // reference); the record itself stays.

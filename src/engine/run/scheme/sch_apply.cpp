@@ -12,6 +12,8 @@
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "engine/core/text.h"
+#include "engine/library/chopper/chop.h"
+#include "engine/locale/locl.h"
 #include "engine/run/case/case.h"
 #include "engine/run/chop/chop_run.h"
 #include "platform/uchar.h"
@@ -87,6 +89,24 @@ int output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
              : (flags & SCH_OUT_UPPER) ? uppercase_run
                                        : nullptr;
   if (!run || !text[0] || size < 2) return 0;
+  if (run == uppercase_run) {
+    // Plain ASCII upper-cases the same under every rule set but the Turkish
+    // and Azeri ones, which give "i" a dot (the casing run's own rules are
+    // those of the current locale).
+    size_t n = 0;
+    bool small_i = false;
+    for (; text[n]; ++n) {
+      const unsigned char c = static_cast<unsigned char>(text[n]);
+      if (c >= 0x80) break;
+      small_i = small_i || c == 'i';
+    }
+    const char* tag = small_i ? case_locale_lang_tag_get(current_locale_code(s)) : nullptr;
+    if (!text[n] && !(tag && (tag[0] == 't' || tag[0] == 'a'))) {
+      for (size_t i = 0; i < n; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+      return 0;
+    }
+  }
   char cased[CASE_TEXT_MAX + 1];
   const int rc = run(s, nullptr, text, cased, static_cast<int>(std::min(size - 1, CASE_TEXT_MAX)), 0, nullptr);
   if (rc < 0) return rc;
@@ -124,6 +144,43 @@ int combine(scheme_output_array& results, int32_t* acc, const char* const* news,
 }
 
 }  // namespace
+
+// ---- the white-space chop ----
+
+int scheme_whitespace_places(zx_session_info_* s, const char* text, chop_places& out) {
+  chopper* c = nullptr;
+  if (text && text[0]) {
+    out.count = 0;
+    out.start[0] = 0;
+    // Failing as the chop would when the chopper cannot be had.
+    if (int rc = chopper_builtin_get(s, SCHEME_WHITESPACE_CHOPPER, &c)) return rc;
+  }
+  if (c && !c->table_edit && c->table.use_table && !c->rules.enabled && c->table.rows.size() >= CHOP_ASCII_ROWS &&
+      c->table.matrix) {
+    // The chop's table pass, for a text it cannot split: every character
+    // used as it is, and no class change the matrix separates.
+    const chop_table_row* rows = c->table.rows.data();
+    const chop_matrix& matrix = *c->table.matrix;
+    int32_t prev = CC_NULL;
+    size_t len = 0;
+    for (; len <= CHOP_TEXT_MAX; ++len) {
+      const auto b = static_cast<unsigned char>(text[len]);
+      if (b == 0 || b >= 0x80) break;
+      const int32_t cl = rows[b].classification;
+      if (rows[b].operation != CO_USE || static_cast<uint32_t>(cl) >= CC_COUNT) break;
+      if (len > 0 && matrix[prev][cl]) break;
+      prev = cl;
+    }
+    if (len <= CHOP_TEXT_MAX && text[len] == 0) {
+      out.count = 1;
+      out.start[0] = 0;
+      out.start[1] = static_cast<uint16_t>(len);
+      out.kind[0] = MARK_WORD;
+      return 0;
+    }
+  }
+  return chop_text_places(s, SCHEME_WHITESPACE_CHOPPER, text, out);
+}
 
 // ---- runs of equal keys ----
 
@@ -233,7 +290,7 @@ int scheme_element_apply(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t runs = 0;
 
   chop_places& places = frame.places;
-  if (int rc = chop_text_places(s, SCHEME_WHITESPACE_CHOPPER, input, places)) return rc;
+  if (int rc = scheme_whitespace_places(s, input, places)) return rc;
   int32_t n = 0;
   for (int32_t r = 0; r < places.count; ++r)
     if (places.kind[r] == MARK_WORD) frame.word_run[n++] = static_cast<uint16_t>(r);

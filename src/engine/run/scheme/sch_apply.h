@@ -94,6 +94,14 @@ int scheme_workspace_create(zx_session_info_& s, void** slot);
 void scheme_workspace_free(zx_session_info_& s, void* slot);
 scheme_workspace* scheme_workspace_of(zx_session_info_* s);
 
+// ---- the white-space chop ----
+
+// Chops text with the built-in whitespace chopper into places, as
+// chop_text_places does.  A text the chopper keeps whole (plain ASCII whose
+// characters its table keeps together, no rules) is answered from the table
+// without a chop; any other text is chopped.
+int scheme_whitespace_places(zx_session_info_* s, const char* text, chop_places& out);
+
 // ---- application ----
 
 // Applies the scheme r with the flag word flags (SCHEME_APPLY_BITS from it,
