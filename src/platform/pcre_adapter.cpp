@@ -44,7 +44,7 @@ struct pattern {
   // anchored match at any other byte fails at once, without a call into
   // the library (chopping rules try every byte of a text).
   bool start_filter = false;
-  uint8_t start_bytes[32] = {};
+  uint8_t start_bytes[256] = {};  // 1 for each such byte: one read a byte tried
   bool anchored = false;  // the pattern itself matches only at the start offset
   bool jit = false;  // compiled to machine code
 
@@ -69,21 +69,18 @@ void start_filter_set(pattern& p) {
   if (type == 0) {
     const uint8_t* bits = nullptr;
     if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTBITMAP, &bits) != 0 || !bits) return;
-    std::memcpy(p.start_bytes, bits, sizeof p.start_bytes);
+    for (unsigned b = 0; b < 256; ++b) p.start_bytes[b] = (bits[b >> 3] >> (b & 7)) & 1u;
     p.start_filter = true;
   } else if (type == 1) {
     uint32_t unit = 0;
     if (pcre2_pattern_info(p.code, PCRE2_INFO_FIRSTCODEUNIT, &unit) != 0 || unit >= 0x80) return;
     if ((unit | 0x20u) >= 'a' && (unit | 0x20u) <= 'z') return;
-    p.start_bytes[unit >> 3] = static_cast<uint8_t>(1u << (unit & 7));
+    p.start_bytes[unit] = 1;
     p.start_filter = true;
   }
 }
 
-inline bool start_byte(const pattern& p, char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (p.start_bytes[b >> 3] >> (b & 7)) & 1u;
-}
+inline bool start_byte(const pattern& p, char c) { return p.start_bytes[static_cast<unsigned char>(c)] != 0; }
 
 }  // namespace
 
@@ -92,8 +89,14 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   // Every match the table describes has a first byte.
   if (start >= length) return false;
   if ((flags & ANCHORED) || p.anchored) return start_byte(p, subject[start]);
-  for (size_t i = start; i < length; ++i)
-    if (start_byte(p, subject[i])) return true;
+  // Four bytes a step: a text without such a byte is read to its end.
+  const auto* t = reinterpret_cast<const unsigned char*>(subject);
+  const uint8_t* first = p.start_bytes;
+  size_t i = start;
+  for (; i + 4 <= length; i += 4)
+    if (first[t[i]] | first[t[i + 1]] | first[t[i + 2]] | first[t[i + 3]]) return true;
+  for (; i < length; ++i)
+    if (first[t[i]]) return true;
   return false;
 }
 

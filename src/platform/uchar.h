@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zx {
 
@@ -112,5 +113,21 @@ size_t uchar_trim(const char* src, char* dst, size_t capacity);
 // A terminated copy cut at a character boundary to fit; src and dst may
 // overlap.  Returns the bytes written (terminator excluded).
 size_t uchar_bufcopy(const char* src, char* dst, size_t capacity);
+// Copies n <= 16 bytes between buffers that do not overlap in at most two
+// moves of a fixed size: the few bytes of a word cost less than a library
+// call takes to start.
+inline void uchar_copy_short(char* dst, const char* src, size_t n) {
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
 
 }  // namespace zx

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -150,6 +151,73 @@ TEST(ChopRun, TableCases) {
     EXPECT_EQ(c.words, r.words) << r.text;
     EXPECT_EQ(c.suppressed, r.suppressed) << r.text;
     EXPECT_EQ(c.text, r.kept) << r.text;
+  }
+}
+
+// Every edit of a table row or of implicit separation reaches the next
+// chop, ASCII rows included (the engine reads those from a packed copy).
+TEST(ChopRun, TableEditsReachTheNextChop) {
+  edit_session k;
+  const int c = table_chopper(k, "edits", 0);
+  auto set_row = [&](int cp, int classification, int op) {
+    ASSERT_EQ(zx_chopper_table_char_metadata_set_begin(k, c), 0);
+    ASSERT_EQ(zx_chopper_table_char_metadata_set(k, c, cp, "", classification, op), 0);
+    ASSERT_EQ(zx_chopper_table_char_metadata_set_end(k, c), 0);
+  };
+  auto impsep = [&](int on) { ASSERT_EQ(zx_chopper_table_impsep_flag_set(k, c, on), 0); };
+  struct step {
+    std::function<void()> edit;
+    strings words, suppressed;
+    const char* kept;
+  } steps[] = {
+      {[] {}, {"a-b", "x1é"}, {}, "a-b x1é"},
+      {[&] { set_row('-', 6, 0); }, {"a", "-", "b", "x1é"}, {}, "a-b x1é"},
+      {[&] { set_row('-', 6, 2); }, {"a", "b", "x1é"}, {"-"}, "ab x1é"},
+      {[&] { impsep(1); }, {"a", "b", "x", "1", "é"}, {"-"}, "ab x1é"},
+      {[&] { set_row('x', 3, 0); }, {"a", "b", "x1", "é"}, {"-"}, "ab x1é"},
+      {[&] { set_row(' ', 0, 0); }, {"a", "b ", "x1", "é"}, {"-"}, "ab x1é"},
+      {[&] { set_row('-', 0, 0); set_row(0xE9, 3, 0); }, {"a-b ", "x1é"}, {}, "a-b x1é"},
+      {[&] { impsep(0); }, {"a-b x1é"}, {}, "a-b x1é"},
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof *steps; ++i) {
+    steps[i].edit();
+    chopped r = chop(k, c, "a-b x1é");
+    ASSERT_EQ(r.rc, 0) << i;
+    EXPECT_EQ(r.words, steps[i].words) << i;
+    EXPECT_EQ(r.suppressed, steps[i].suppressed) << i;
+    EXPECT_EQ(r.text, steps[i].kept) << i;
+  }
+}
+
+// Each run's token holds its bytes exactly, whatever its length, and counts
+// its characters; the list's text drops only the suppressed runs.
+TEST(ChopRun, TokensHoldTheirRunsWhole) {
+  edit_session k;
+  const int c = table_chopper(k, "runs", 0, {{'~', 2}});
+  for (const char* letter : {"q", "é"}) {
+    std::string text, kept;
+    strings want;
+    for (size_t n = 1; n <= 32; ++n) {
+      std::string word;
+      for (size_t i = 0; i < n; ++i) word += i % 3 == 2 ? letter : std::string(1, static_cast<char>('a' + i % 26));
+      want.push_back(word);
+      text += word + (n % 5 ? " " : "~~");
+      kept += word + (n % 5 ? " " : "");
+    }
+    word_list wl;
+    ASSERT_EQ(zx::chop_run(k, c, text.c_str(), wl, nullptr), 0);
+    ASSERT_EQ(wl.words.count, 32);
+    EXPECT_EQ(texts_of(wl.words), want);
+    EXPECT_EQ(wl.suppressed.count, 6);
+    EXPECT_EQ(std::string(wl.text), kept);
+    for (int32_t i = 0; i < wl.words.count; ++i) {
+      const word_token* t = zx::word_list_word(wl, i);
+      EXPECT_EQ(static_cast<size_t>(t->length), std::strlen(t->text));
+      EXPECT_EQ(text.compare(static_cast<size_t>(t->offset), static_cast<size_t>(t->length), t->text), 0);
+      const int32_t multi = std::strcmp(letter, "é") == 0 ? (i + 1) / 3 : 0;
+      EXPECT_EQ(t->characters, t->length - multi) << i;
+    }
+    zx::word_list_release(wl);
   }
 }
 
@@ -434,12 +502,13 @@ TEST(ChopRun, WarmWorkAreaChopsWithoutHeap) {
   while (long_text.size() < 1000) long_text += "istanbul 42 main street, ";
   const std::string texts[] = {"ili 12 Main Street", "John Q. Public-Smith", long_text};
   auto run_all = [&] {
-    for (const std::string& t : texts) {
-      word_list wl;
-      ASSERT_EQ(zx::chop_run(f.k, f.chopper, t.c_str(), wl, info), 0);
-      ASSERT_GT(wl.words.count, 0);
-      zx::word_list_release(wl);
-    }
+    for (const std::string& t : texts)
+      for (zx_chop_info* record : {info, static_cast<zx_chop_info*>(nullptr)}) {
+        word_list wl;
+        ASSERT_EQ(zx::chop_run(f.k, f.chopper, t.c_str(), wl, record), 0);
+        ASSERT_GT(wl.words.count, 0);
+        zx::word_list_release(wl);
+      }
   };
   run_all();  // warms the pools and the expression's match data
   chop_workspace* ws = zx::chop_workspace_of(f.k);

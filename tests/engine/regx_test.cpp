@@ -309,6 +309,19 @@ TEST(RegexAnchored, FirstBytesRuleOutSubjects) {
     EXPECT_EQ(zx::rx::may_match(*p, c.subject, std::strlen(c.subject), c.start, c.flags), c.may)
         << c.pattern << " on " << c.subject;
   }
+  // A longer subject is read several bytes a step: the one byte that can
+  // start a match counts wherever it lies from the start on, and only there.
+  zx::rx::compile_error err;
+  zx::rx::pattern_ptr hash = zx::rx::compile("#", 1, true, err);
+  ASSERT_TRUE(hash);
+  for (size_t len = 1; len <= 11; ++len)
+    for (size_t at = 0; at <= len; ++at)  // at == len: no such byte
+      for (size_t start = 0; start < len; ++start) {
+        std::string subject(len, 'a');
+        if (at < len) subject[at] = '#';
+        EXPECT_EQ(zx::rx::may_match(*hash, subject.data(), len, start, 0), at < len && at >= start)
+            << subject << " from " << start;
+      }
 }
 
 TEST(RegexMatchCount, PlainElementsCountAsTheMatcherDoes) {

@@ -317,6 +317,9 @@ class RecordingBase : public TVPP::DefinitionImp, public TVPP::GenderTokens {
       : DefinitionImp(session, index, locale), type_(type) {}
   RecordingBase(TVPP::DefinitionType type, zx_session_info_* session, TVPP::LocaleImp* locale)
       : DefinitionImp(session, locale), type_(type) {}
+  // Defined in recording_kind.cpp: the vtable and the slots it names are
+  // compiled there once, not in every suite that includes this header.
+  ~RecordingBase() override;
   // What a copy of source carries: its settings, not its diagram.
   RecordingBase(const RecordingBase& source, TVPP::LocaleImp* locale)
       : DefinitionImp(source.Session(), locale),
@@ -921,6 +924,18 @@ class RecordingKind : public StandInKind<Kind, RecordingKind<Kind>>, public Reco
     return Copy(this, name, datatype, locale);
   }
 };
+
+// Each kind is compiled once, in recording_kind.cpp.
+extern template class RecordingKind<TVPP::DefinitionCase>;
+extern template class RecordingKind<TVPP::DefinitionGender>;
+extern template class RecordingKind<TVPP::DefinitionExtraction>;
+extern template class RecordingKind<TVPP::DefinitionIdentification>;
+extern template class RecordingKind<TVPP::DefinitionMatch>;
+extern template class RecordingKind<TVPP::DefinitionParse>;
+extern template class RecordingKind<TVPP::DefinitionAnalysis>;
+extern template class RecordingKind<TVPP::DefinitionStandardization>;
+extern template class RecordingKind<TVPP::DefinitionGuessLanguage>;
+extern template class RecordingKind<TVPP::DefinitionGuessLocale>;
 
 // The recording rows of a set of kinds in the kind table while alive.
 class RecordingRows {

@@ -60,6 +60,7 @@ enum chop_oper : int32_t { CO_USE = 0, CO_TRIM = 1, CO_SUPPRESS = 2, CO_REPLACE 
 constexpr int32_t CHOP_CODEPOINT_MAX = 0x10FFFF;
 constexpr int CHOP_ASCII_ROWS = 128;
 constexpr size_t CHOP_DESC_SIZE = 84;
+constexpr int CHOP_CODE_CLASS_BITS = 3;  // a packed row: (operation << 3) | classification
 
 struct chop_table_row {
   int32_t codepoint = 0;
@@ -79,6 +80,9 @@ struct chop_table {
   // Rows 0..127 are the ASCII characters in order; from 128 on the other
   // characters that differ from the default, by descending code point.
   std::vector<chop_table_row> rows;
+  // Rows 0..127 packed for the chop engine, (operation << 3) | classification,
+  // kept in step with those rows by every change of them.
+  uint8_t ascii_codes[CHOP_ASCII_ROWS] = {};
   const chop_matrix* matrix = &chop_matrix_off;
   int32_t cjk_default = 0;
 };

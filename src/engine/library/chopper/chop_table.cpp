@@ -117,6 +117,10 @@ bool further_row_order(const chop_table_row& a, const chop_table_row& b) {
   return a.codepoint > b.codepoint;
 }
 
+inline uint8_t packed_code(int32_t classification, int32_t operation) {
+  return static_cast<uint8_t>((operation << CHOP_CODE_CLASS_BITS) | classification);
+}
+
 // Copies a description cut to 83 bytes at a character boundary.
 void description_set(char* dst, const char* src) { text_buffer_copy(dst, src ? src : "", CHOP_DESC_SIZE); }
 
@@ -163,6 +167,10 @@ int chop_table_init(chop_table& t) {
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
+  for (int32_t c = 0; c < CHOP_ASCII_ROWS; ++c) {
+    const chop_table_row& r = t.rows[static_cast<size_t>(c)];
+    t.ascii_codes[c] = packed_code(r.classification, r.operation);
+  }
   t.use_table = 1;
   t.implicit_separation = 0;
   t.matrix = &chop_matrix_off;
@@ -194,6 +202,7 @@ int chop_table_row_set(zx_session_info_* s, chop_table* t, int32_t cp, const cha
     r.codepoint = cp;
     r.classification = classification;
     r.operation = operation;
+    t->ascii_codes[cp] = packed_code(classification, operation);
     description_set(r.description, description);
     return 0;
   }

@@ -31,7 +31,9 @@ inline uint8_t priority(uint8_t mark) {
 // Checks text[0, len) as UTF-8 once per chop (no overlong forms, no
 // surrogates, nothing above U+10FFFF) and marks where characters start.  The
 // offset of the first bad byte, or NO_FAULT.
-size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
+size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts, bool* ascii) {
+  *ascii = false;
+  bool high = false;
   size_t i = 0;
   while (i < len) {
     // Eight plain ASCII bytes at a time: each starts a character.
@@ -50,6 +52,7 @@ size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
       ++i;
       continue;
     }
+    high = true;
     size_t n;
     uint32_t cp;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -76,6 +79,7 @@ size_t utf8_scan(const unsigned char* p, size_t len, uint8_t* starts) {
     i += n;
   }
   starts[len] = 1;
+  *ascii = !high;
   return NO_FAULT;
 }
 
@@ -106,60 +110,126 @@ inline size_t next_start(const chop_workspace& ws, size_t pos, size_t len) {
 
 // ---- table pass ---------------------------------------------------------
 
-// With sources (a record asked for them) the pass also keeps the last
-// separator seen; without, it does nothing but mark.
-template <bool with_sources>
-int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
-                  chop_source* src) {
+// One character of the table pass: the run kind under way and the class of
+// its last character move on; the mark the character takes (MARK_GOES_ON:
+// none).
+inline uint8_t table_step(const chop_matrix& matrix, uint8_t& kind, int32_t& prev, int32_t cl, int32_t op) {
+  if (op == CO_TRIM) {
+    const uint8_t mark = kind != MARK_TRIM ? MARK_TRIM : MARK_GOES_ON;
+    kind = MARK_TRIM;
+    return mark;
+  }
+  if (op == CO_SUPPRESS) {
+    uint8_t mark = MARK_GOES_ON;
+    if (kind != MARK_SUPPRESS) {
+      mark = MARK_SUPPRESS;
+      if (kind == MARK_WORD) prev = cl;
+    }
+    kind = MARK_SUPPRESS;
+    return mark;
+  }
+  if (kind == MARK_WORD && !matrix[prev][cl]) {
+    prev = cl;
+    return MARK_GOES_ON;
+  }
+  prev = cl;
+  kind = MARK_WORD;
+  return MARK_WORD;
+}
+
+// The table pass with sources (a record asked for them): it also keeps the
+// last separator seen.
+int table_pass_traced(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
+                      chop_source* src) {
   const chop_matrix& matrix = *c.table.matrix;
   const bool implicit = c.table.implicit_separation != 0;
   uint8_t kind = MARK_GOES_ON;
   int32_t prev = CC_NULL;
   int32_t last_sep = 0;
-  // ASCII rows are read in place when the lookup would read them too.  The
-  // loop's values are locals whose address is never taken, so that they stay
-  // in registers across the stores into the marks.
-  const chop_table_row* const ascii =
-      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.rows.data() : nullptr;
   for (size_t i = 0; i < len;) {
     int n = 1;
     const int32_t cp = decode(text + i, n);
-    int32_t cl, op;
-    if (ascii && cp < CHOP_ASCII_ROWS) {
-      cl = ascii[cp].classification;
-      op = ascii[cp].operation;
-    } else {
-      int32_t found_cl = 0, found_op = 0;
-      if (int rc = chop_table_char_lookup(&s, &c, cp, &found_cl, &found_op)) return rc;
-      cl = found_cl;
-      op = found_op;
-    }
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
     // The classification indexes the separation matrix.
     if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
-    if (with_sources && (cl == CC_LEAD_SEP || cl == CC_FULL_SEP)) last_sep = cp;
-    if (op == CO_TRIM) {
-      if (kind != MARK_TRIM) marks[i] = MARK_TRIM;
-      kind = MARK_TRIM;
-    } else if (op == CO_SUPPRESS) {
-      if (kind != MARK_SUPPRESS) {
-        marks[i] = MARK_SUPPRESS;
-        if (kind == MARK_WORD) prev = cl;
-      }
-      kind = MARK_SUPPRESS;
-    } else if (kind == MARK_WORD && !matrix[prev][cl]) {
-      prev = cl;
-    } else {
-      marks[i] = MARK_WORD;
-      if (with_sources) {
-        if (kind == MARK_WORD && implicit)
-          src[i] = {3, cp};
-        else if (last_sep != 0)
-          src[i] = {1, last_sep};
-      }
-      prev = cl;
-      kind = MARK_WORD;
+    if (cl == CC_LEAD_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    const uint8_t was = kind;
+    const uint8_t mark = table_step(matrix, kind, prev, cl, op);
+    if (mark != MARK_GOES_ON) marks[i] = mark;
+    if (mark == MARK_WORD) {
+      if (was == MARK_WORD && implicit)
+        src[i] = {3, cp};
+      else if (last_sep != 0)
+        src[i] = {1, last_sep};
     }
-    if (with_sources && (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP)) last_sep = cp;
+    if (cl == CC_TRAIL_SEP || cl == CC_FULL_SEP) last_sep = cp;
+    i += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The table pass without sources as a state machine: a state is the kind of
+// the run under way and the class of its last character (kind index * 8 +
+// class), an input a packed row.  An entry holds the next state and the mark
+// the character takes (MARK_GOES_ON: none), so each character costs two
+// reads and a store.  One machine per separation matrix.
+constexpr int TABLE_STATES = 4 * CC_COUNT;
+constexpr int TABLE_INPUTS = CO_COUNT << CHOP_CODE_CLASS_BITS;
+constexpr int STATE_BITS = 5;
+static_assert(TABLE_STATES <= (1 << STATE_BITS) && MARK_GOES_ON < (1 << (8 - STATE_BITS)), "an entry is one byte");
+using table_machine = uint8_t[TABLE_STATES][TABLE_INPUTS];
+
+constexpr uint8_t kind_of_index[4] = {MARK_GOES_ON, MARK_WORD, MARK_TRIM, MARK_SUPPRESS};
+inline int kind_index(uint8_t kind) { return kind == MARK_WORD ? 1 : kind == MARK_TRIM ? 2 : kind == MARK_SUPPRESS ? 3 : 0; }
+constexpr int MACHINE_START = CC_NULL;  // no run yet, no class
+
+void table_machine_build(const chop_matrix& matrix, table_machine& m) {
+  for (int st = 0; st < TABLE_STATES; ++st)
+    for (int in = 0; in < TABLE_INPUTS; ++in) {
+      uint8_t kind = kind_of_index[st / CC_COUNT];
+      int32_t prev = st % CC_COUNT;
+      const int32_t cl = in & ((1 << CHOP_CODE_CLASS_BITS) - 1), op = in >> CHOP_CODE_CLASS_BITS;
+      const uint8_t mark = table_step(matrix, kind, prev, cl, op);
+      m[st][in] = static_cast<uint8_t>((mark << STATE_BITS) | (kind_index(kind) * CC_COUNT + prev));
+    }
+}
+
+// The machine of a matrix (a table's matrix is always one of the two).
+const table_machine* table_machine_of(const chop_matrix* matrix) {
+  static const struct machines {
+    table_machine on, off;
+    machines() {
+      table_machine_build(chop_matrix_on, on);
+      table_machine_build(chop_matrix_off, off);
+    }
+  } both;
+  return matrix == &chop_matrix_on ? &both.on : matrix == &chop_matrix_off ? &both.off : nullptr;
+}
+
+int table_pass_machine(zx_session_info_& s, const chopper& c, const table_machine& m, const unsigned char* text,
+                       size_t len, uint8_t* marks) {
+  const uint8_t* const codes =
+      !c.table_edit && c.table.rows.size() >= CHOP_ASCII_ROWS ? c.table.ascii_codes : nullptr;
+  unsigned st = MACHINE_START;
+  size_t i = 0;
+  while (i < len) {
+    if (codes) {
+      for (; i < len && text[i] < CHOP_ASCII_ROWS; ++i) {
+        const uint8_t e = m[st][codes[text[i]]];
+        marks[i] = static_cast<uint8_t>(e >> STATE_BITS);
+        st = e & ((1u << STATE_BITS) - 1);
+      }
+      if (i == len) break;
+    }
+    int n = 1;
+    const int32_t cp = decode(text + i, n);
+    int32_t cl = 0, op = 0;
+    if (int rc = chop_table_char_lookup(&s, &c, cp, &cl, &op)) return rc;
+    if (static_cast<uint32_t>(cl) >= CC_COUNT || static_cast<uint32_t>(op) >= CO_COUNT) return E_CHOP_RECORD;
+    const uint8_t e = m[st][(op << CHOP_CODE_CLASS_BITS) | cl];
+    marks[i] = static_cast<uint8_t>(e >> STATE_BITS);
+    st = e & ((1u << STATE_BITS) - 1);
     i += static_cast<size_t>(n);
   }
   return 0;
@@ -167,7 +237,10 @@ int table_pass_as(zx_session_info_& s, const chopper& c, const unsigned char* te
 
 int table_pass(zx_session_info_& s, const chopper& c, const unsigned char* text, size_t len, uint8_t* marks,
                chop_source* src) {
-  return src ? table_pass_as<true>(s, c, text, len, marks, src) : table_pass_as<false>(s, c, text, len, marks, nullptr);
+  if (src) return table_pass_traced(s, c, text, len, marks, src);
+  const table_machine* m = table_machine_of(c.table.matrix);
+  if (!m) return E_CHOP_RECORD;
+  return table_pass_machine(s, c, *m, text, len, marks);
 }
 
 // ---- rules pass ---------------------------------------------------------
@@ -289,8 +362,11 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
   return true;
 }
 
+// Marks where rules start runs.  The marks are cleared at the first rule
+// that wins; *marked tells whether one did (else they are left as they were).
 int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
-               uint8_t* marks, chop_source* src) {
+               uint8_t* marks, chop_source* src, bool* marked) {
+  *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
   const size_t seen_used = std::min(c.rules.list.size(), chop_workspace::CHOP_RULES_SEEN);
@@ -333,10 +409,16 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
     }
     if (!won) {
       pos = next_start(ws, pos, len);
+      // Plain ASCII text starts a character at every byte.
+      if (ws.ascii && pos < skip_to) pos = std::min(skip_to, len);
       while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
     }
     std::memcpy(ws.flags, won->output, sizeof ws.flags);
+    if (!*marked) {
+      chop_marks_clear(marks, len);
+      *marked = true;
+    }
     if (length > len - pos) length = len - pos;
     // A match reported from a later start (\K) is measured from pos; its end
     // is kept on a character edge.
@@ -358,62 +440,78 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
 
 // ---- split ----------------------------------------------------------------
 
-int chop_split(chop_workspace& ws, const char* text, size_t len, const uint8_t* marks, word_list& out,
+// Most runs are a few bytes long.
+inline void copy_run(char* dst, const char* src, size_t n) {
+  if (n > 16)
+    std::memcpy(dst, src, n);
+  else
+    uchar_copy_short(dst, src, n);
+}
+
+// The runs of the marks as tokens.  The list's text is the source without
+// its suppressed runs: the source as it is until a run is suppressed.
+int chop_split(chop_workspace& ws, const char* text, size_t len, bool ascii, const uint8_t* marks, word_list& out,
                zx_chop_info* info) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  bool copying = false;  // a run was suppressed: kept runs are copied one by one
   size_t kept = 0;
   size_t start = 0;
+  // Ends the list's text where the split stops.
+  auto text_end = [&](size_t upto) {
+    if (!copying) {
+      std::memcpy(out.text, text, upto);
+      kept = upto;
+    }
+    out.text[kept] = 0;
+  };
   for (size_t at = 1; at <= len; ++at) {
     if (marks[at] == MARK_GOES_ON) continue;
     const uint8_t kind = marks[start];
     auto* t = static_cast<word_token*>(block_pool_alloc(ws.tokens));
     if (!t) {
-      out.text[kept] = 0;
+      text_end(start);
       return E_NO_MEMORY;
     }
     t->pool = ws.tokens;
     t->block = t;
     t->offset = static_cast<int32_t>(start);
-    size_t q = start, w = 0;
-    int32_t chars = 0;
-    if (ws.boundary[at]) {  // the run ends on a character edge: one copy
-      w = at - start;
-      std::memcpy(t->text, text + start, w);
-      for (q = start; q < at; ++q) chars += ws.boundary[q];
-      q = at;
-    }
-    while (q < at) {
-      int n = 1;
-      decode(p + q, n);
-      if (q + static_cast<size_t>(n) > at) break;
-      std::memcpy(t->text + w, text + q, static_cast<size_t>(n));
-      w += static_cast<size_t>(n);
-      q += static_cast<size_t>(n);
-      ++chars;
-    }
-    t->text[w] = 0;
-    t->length = static_cast<int32_t>(at - start);
-    t->characters = chars;
-    if (w != at - start) {
+    const size_t w = at - start;
+    t->length = static_cast<int32_t>(w);
+    if (ascii) {
+      copy_run(t->text, text + start, w);
+      t->characters = static_cast<int32_t>(w);
+    } else if (ws.boundary[at]) {  // the run ends on a character edge: one copy
+      copy_run(t->text, text + start, w);
+      int32_t chars = 0;
+      for (size_t q = start; q < at; ++q) chars += ws.boundary[q];
+      t->characters = chars;
+    } else {
+      // The run would end inside a character.
       block_pool_free(ws.tokens, t);
-      out.text[kept] = 0;
+      text_end(start);
       return E_CHOP_RUN_DECODE;
     }
-    if (kind != MARK_SUPPRESS) {
-      std::memcpy(out.text + kept, t->text, w);
+    t->text[w] = 0;
+    if (kind == MARK_SUPPRESS) {
+      if (!copying) {
+        std::memcpy(out.text, text, start);
+        kept = start;
+        copying = true;
+      }
+    } else if (copying) {
+      copy_run(out.text + kept, text + start, w);
       kept += w;
     }
     ptr_vector* v = kind == MARK_TRIM ? &out.separators : kind == MARK_SUPPRESS ? &out.suppressed : &out.words;
     if (ptr_vector_push(v, t)) {
       block_pool_free(ws.tokens, t);
-      out.text[kept] = 0;
+      text_end(at);
       return E_NO_MEMORY;
     }
     if (info && kind == MARK_WORD && info->word_count < static_cast<int32_t>(CHOP_MARKS))
       info->word_sources[info->word_count++] = info->merged_sources[start];
     start = at;
   }
-  out.text[kept] = 0;
+  text_end(len);
   return 0;
 }
 
@@ -443,7 +541,7 @@ int chop_marks_make(zx_session_info_& s, const chopper* c, const char* text, siz
   }
   chop_workspace* ws = chop_workspace_of(&s);
   if (!ws) return E_NO_MEMORY;  // the work area could not be made
-  const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary);
+  const size_t bad = utf8_scan(reinterpret_cast<const unsigned char*>(text), len, ws->boundary, &ws->ascii);
   if (bad != NO_FAULT) {
     ZX_REPORT(&s, E_CHOP_RUN_DECODE, MSG_CHOP_BAD_UTF8, static_cast<int>(bad));
     return E_CHOP_RUN_DECODE;
@@ -459,17 +557,22 @@ int chop_marks_make(zx_session_info_& s, const chopper* c, const char* text, siz
                             info ? info->table_sources : nullptr))
       return rc;
   }
+  bool rules_marked = false;
   if (use_rules) {
-    chop_marks_clear(ws->rules_marks, len);
-    if (int rc = rules_pass(s, *c, *ws, text, len, ws->rules_marks, info ? info->rules_sources : nullptr))
+    if (int rc = rules_pass(s, *c, *ws, text, len, ws->rules_marks, info ? info->rules_sources : nullptr,
+                            &rules_marked))
       return rc;
+    if (!rules_marked && (info || !use_table)) chop_marks_clear(ws->rules_marks, len);
   }
   if (info) {
     info->table_marks = use_table ? ws->table_marks : nullptr;
     info->rules_marks = use_rules ? ws->rules_marks : nullptr;
   }
   const uint8_t* marks = nullptr;
-  if (use_table && use_rules) {
+  if (use_table && use_rules && !rules_marked && !info) {
+    // Rules that mark nothing leave the table's marks as they are.
+    marks = ws->table_marks;
+  } else if (use_table && use_rules) {
     chop_marks_merge(ws->table_marks, ws->rules_marks, len, info ? info->table_sources : nullptr,
                      info ? info->rules_sources : nullptr, info ? info->merged_sources : nullptr);
     marks = ws->table_marks;
@@ -493,7 +596,7 @@ int chop_run_steps(zx_session_info_& s, int32_t index, const char* text, word_li
   chop_workspace* ws = nullptr;
   const uint8_t* marks = nullptr;
   if (int rc = chop_marks_make(s, c, text, len, info, &ws, &marks)) return rc;
-  return marks ? chop_split(*ws, text, len, marks, out, info) : 0;
+  return marks ? chop_split(*ws, text, len, ws->ascii, marks, out, info) : 0;
 }
 
 // The runs' places from the marks: the split's runs, without their tokens.
@@ -583,18 +686,18 @@ chop_workspace* chop_workspace_of(zx_session_info_* s) {
 
 int word_list_init(zx_session_info_* s, word_list& list, size_t text_length) {
   list.text[0] = 0;
-  list.words = ptr_vector{};
-  list.separators = ptr_vector{};
-  list.suppressed = ptr_vector{};
   // A text has at most as many runs as bytes: the larger blocks (1024
-  // slots) hold any chop, the smaller ones (80) a short text.
+  // slots) hold any chop, the smaller ones (80) a short text.  The list's
+  // own slots come first; a vector that fills them moves to such a block.
   block_pool* pool = s ? (text_length <= VECTOR_SLOTS_SMALL ? s->pool_320 : s->pool_4096) : nullptr;
-  if (pool && text_length <= static_cast<size_t>(word_list::INLINE_SLOTS)) {
-    int k = 0;
-    for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {
-      ptr_vector_init_borrowed(v, list.inline_slots[k++], word_list::INLINE_SLOTS, pool);
-      ptr_vector_free_hook_set(v, nullptr);
-    }
+  if (pool) {
+    ptr_vector_init_borrowed(&list.words, list.inline_slots[0], word_list::INLINE_SLOTS, pool);
+    ptr_vector_free_hook_set(&list.words, nullptr);
+    // The other two alike, each in its own slots.
+    list.separators = list.words;
+    list.separators.items = list.inline_slots[1];
+    list.suppressed = list.words;
+    list.suppressed.items = list.inline_slots[2];
     return 0;
   }
   for (ptr_vector* v : {&list.words, &list.separators, &list.suppressed}) {

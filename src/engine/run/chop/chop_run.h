@@ -83,6 +83,7 @@ struct chop_workspace {
   // rules pass
   uint8_t flags[zx::CHOP_FLAG_COUNT];
   uint8_t boundary[zx::CHOP_MARKS];  // 1 where a character starts (and at the end)
+  bool ascii = false;                 // the text is plain ASCII: every byte starts a character
   int32_t upper_len = -1;            // -1: not cased yet in this chop
   char upper[zx::CHOP_UPPER_MAX + 1];
   int16_t upper_at[zx::CHOP_MARKS];           // original offset -> upper offset
