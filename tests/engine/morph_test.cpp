@@ -197,6 +197,33 @@ TEST(MorphAnalyze, CategoriesOfEachStep) {
 // A range analysed where it was chopped gives the lists (and the normalized
 // slots) that its slice analysed as a list of its own gives, and leaves the
 // chopped list as it was.
+// Exact lookups are kept per word between analyses: a vocabulary read again,
+// or freed and another made in its place, is asked afresh.
+TEST(MorphAnalyze, KeptLookupsFollowVocabularyChanges) {
+  morph_kb k;
+  const std::vector<entries> before = {{{"GIVEN", 90}, {"NAME", 50}}, {{"UNK", 10}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, before) << i;
+
+  vocabulary* v = nullptr;
+  ASSERT_EQ(vocab_get_by_index(k.s, k.names, &v), 0);
+  vocab_file f;
+  f.categories = {{"NAME", "a name"}};
+  f.words = {{"ZED", 40, "NAME"}};
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  ASSERT_EQ(vocab_from_file(k.s, *v, f, "fixture"), 0);
+  const std::vector<entries> reread = {{{"UNK", 10}}, {{"NAME", 40}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, reread) << i;
+
+  vocab_release(k.s, k.names);
+  k.names = vocab_slot(k.s, {{"GIVEN", "a given name"}}, {{"JOHN", 60, "GIVEN"}});
+  k.vocabs[0].index = k.names;
+  k.set();
+  const std::vector<entries> remade = {{{"GIVEN", 60}}, {{"UNK", 10}}};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, remade) << i;
+}
+
 TEST(MorphAnalyze, ARangeInPlaceIsItsSliceAnalysed) {
   morph_kb kb;
   auto* mw = morph_workspace_of(kb.s);
@@ -559,6 +586,36 @@ TEST(MorphInfo, WithoutNormalizationOrFallbacks) {
   EXPECT_EQ(morph_analyzer_info_word_position_get(*info, 1), 1);
   morph_analyzer_info_free(info);
   k.norms = norms;
+}
+
+// A record reused for warm analyses takes nothing from the heap, also when a
+// categorization regexlib's name is too long to sit in a short string.
+TEST(MorphInfo, AReusedRecordAnalysesWithoutHeapWhenWarm) {
+  morph_kb k;
+  cat_regexlib_free(k.s, k.cats[0], false);
+  ASSERT_EQ(cat_regexlib_set(k.s, k.cats[0], "ORD", -1, 70, "morph_ordinal_numbers.rgx"), 0) << k.s.last_error_text();
+  k.set();
+  zx_morph_analyzer_info* info = nullptr;
+  ASSERT_EQ(morph_analyzer_info_create(&info), 0);
+  auto run = [&] {
+    word_list wl;
+    ASSERT_EQ(chop_text(k.s, -1, "12. john 42 zzz 7.", wl), 0);
+    word_categories* lists = nullptr;
+    ASSERT_EQ(morph_analyze_word_list(k.s, k.d, wl, 0, &lists, info), 0) << k.s.last_error_text();
+    word_list_release(wl);
+  };
+  run();
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 5; ++i) run();
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  ASSERT_EQ(info->per_word.size(), 5u);
+  for (size_t w : {size_t{0}, size_t{4}}) {
+    ASSERT_EQ(info->per_word[w].cats.size(), 1u) << w;
+    EXPECT_EQ(info->per_word[w].cats[0].regexlib, "morph_ordinal_numbers.rgx") << w;
+  }
+  morph_analyzer_info_free(info);
 }
 
 // ---- per-word category lists ----

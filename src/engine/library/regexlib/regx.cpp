@@ -623,11 +623,16 @@ int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text,
 
 int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* text, rx::captures& caps) {
   if (!text) return E_ARG;
+  const size_t n = std::strlen(text);
+  if (!rx::utf8_valid(text, n)) return 0;
+  return regexlib_any_match_checked(s, r, text, n, caps);
+}
+
+int regexlib_any_match_checked(zx_session_info_* s, const regexlib& r, const char* text, size_t length,
+                               rx::captures& caps) {
   try {
-    const size_t n = std::strlen(text);
-    if (!rx::utf8_valid(text, n)) return 0;
     for (const regexlib_element& e : r.elements)
-      if (regexlib_element_exec(s, e, text, n, 0, rx::SUBJECT_CHECKED, caps)) return 1;
+      if (regexlib_element_exec(s, e, text, length, 0, rx::SUBJECT_CHECKED, caps)) return 1;
     return 0;
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;

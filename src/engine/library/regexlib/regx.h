@@ -149,6 +149,11 @@ int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text,
 // The same over internal text with the caller's capture vector: 1 or 0, or
 // -1001 when the capture vector cannot be had, -7000 without text.
 int regexlib_any_match_text(zx_session_info_* s, const regexlib& r, const char* text, rx::captures& caps);
+// The same over text[0, length) that the caller has found valid UTF-8 (one
+// word asked of several libraries is measured and checked once): 1 or 0, or
+// -1001 when the capture vector cannot be had.
+int regexlib_any_match_checked(zx_session_info_* s, const regexlib& r, const char* text, size_t length,
+                               rx::captures& caps);
 // Matches of every element over internal text: count, bytes inside at least
 // one match, and the text's byte length.  Always 0.
 int regexlib_match_count(zx_session_info_* s, const regexlib* r, const char* text, int* match_count,
@@ -166,6 +171,9 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
 int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out);
 // The slot index of a library handle, or -1.
 int regexlib_index_of(zx_session_info_* s, const regexlib* r);
+// The name the library in slot index was loaded by, held by its slot (valid
+// until the slot is freed); "" for a free slot or an index outside the table.
+const std::string& regexlib_name(zx_session_info_* s, int32_t index);
 // The libraries of list (slot indices) applied in order to the internal text
 // in its own buffer (1025 bytes), as a definition's preprocessing does;
 // step(text, matched) follows each one and may fail the whole.  0, or the

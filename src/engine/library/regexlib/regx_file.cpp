@@ -178,6 +178,11 @@ int regexlib_get_by_index(zx_session_info_* s, int32_t index, regexlib** out) {
   return library_at<regexlib_kind>(*s, index, *out);
 }
 
+const std::string& regexlib_name(zx_session_info_* s, int32_t index) {
+  static const std::string none;
+  return s ? library_name<regexlib_kind>(*s, index) : none;
+}
+
 int regexlib_index_of(zx_session_info_* s, const regexlib* r) {
   auto* t = table(s);
   if (!t || !r) return -1;

@@ -2,6 +2,7 @@
 #include "engine/library/vocabulary/vocb_find.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,16 @@ void vocab_hit_fill(const vocab_word& w, const vocabulary& v, vocab_hit& hit) {
   hit.word = vocab_word_text(v, w);
   int32_t n = 0;
   const size_t ncat = v.categories.size();
+  if (w.cats & VOCAB_CATS_HELD) {  // most words: the one category the word holds
+    const vocab_entry en = vocab_word_entry(v, w, 0);
+    if (en.category >= 0 && static_cast<size_t>(en.category) < ncat) {
+      hit.items[0].category = &v.categories[static_cast<size_t>(en.category)];
+      hit.items[0].likelihood = en.likelihood;
+      n = 1;
+    }
+    hit.category_count = n;
+    return;
+  }
   for (int32_t e = 0, count = vocab_word_category_count(v, w); e < count && n < VOCAB_MAX_WORD_CATS; ++e) {
     const vocab_entry en = vocab_word_entry(v, w, e);
     if (en.category < 0 || static_cast<size_t>(en.category) >= ncat) continue;  // never filled
@@ -47,31 +58,32 @@ int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit
 }
 
 int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit) {
-  found = 0;
-  if (!word) return 0;
+  found = vocab_word_find_exact(v, word, hash, hit);
+  return 0;
+}
+
+int vocab_word_find_exact(const vocabulary& v, const char* word, uint64_t hash, vocab_hit* hit) {
+  const int32_t at = vocab_word_index_find(v, word, hash);
+  if (at < 0) return 0;
+  if (hit) vocab_hit_fill(v.words[static_cast<size_t>(at)], v, *hit);
+  return 1;
+}
+
+int32_t vocab_word_index_find(const vocabulary& v, const char* word, uint64_t hash) {
+  if (!word) return -1;
   size_t at = 0;
-  if (const int probed = exact_probe(v, word, hash, at); probed >= 0) {
-    if (probed) {
-      found = 1;
-      if (hit) vocab_hit_fill(v.words[at], v, *hit);
-    }
-    return 0;
-  }
+  if (const int probed = exact_probe(v, word, hash, at); probed >= 0) return probed ? static_cast<int32_t>(at) : -1;
   size_t lo = 0, hi = v.words.size();
   while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    int c = std::strcmp(word, text_of(v, mid));
-    if (c == 0) {
-      found = 1;
-      if (hit) vocab_hit_fill(v.words[mid], v, *hit);
-      return 0;
-    }
+    const size_t mid = lo + (hi - lo) / 2;
+    const int c = std::strcmp(word, text_of(v, mid));
+    if (c == 0) return static_cast<int32_t>(mid);
     if (c < 0)
       hi = mid;
     else
       lo = mid + 1;
   }
-  return 0;
+  return -1;
 }
 
 // ---- the similar-word search ----
@@ -265,6 +277,7 @@ struct vocab_similar_index {
   // reads no word and no text.
   std::vector<uint32_t> exact;
   uint32_t exact_bits = 0;
+  uint64_t serial = 0;  // vocab_lookup_serial, set with exact
 };
 
 void vocab_similar_index_free::operator()(vocab_similar_index* x) const noexcept { delete x; }
@@ -351,6 +364,8 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
         last = first;
       }
       exact_build(v, *x);
+      static std::atomic<uint64_t> serials{0};
+      if (!x->exact.empty()) x->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
       v.similar.reset(x.release());
     }
     vocab_similar_index& x = *v.similar;
@@ -526,6 +541,11 @@ int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const cha
   vocab_word_find_hashed(v, word, hash, found, hit);
   if (found || !similar) return 0;
   return vocab_word_find_similar(s, v, word, threshold, found, hit);
+}
+
+uint64_t vocab_lookup_serial(const vocabulary& v) {
+  const vocab_similar_index* x = v.similar.get();
+  return x ? x->serial : 0;
 }
 
 const category_record& vocab_category_get(const vocabulary& v, int index) { return v.categories[index]; }

@@ -46,6 +46,17 @@ uint64_t vocab_word_hash(const char* word);
 int vocab_word_find_hashed(const vocabulary& v, const char* word, uint64_t hash, int& found, vocab_hit* hit);
 int vocab_word_lookup_hashed(zx_session_info_* s, const vocabulary& v, const char* word, uint64_t hash, int similar,
                              int threshold, int& found, vocab_hit* hit);
+// The exact lookup alone, for a caller that hashes a word once and asks
+// several vocabularies without similar-word search: 1 found (hit filled
+// when given), else 0.
+int vocab_word_find_exact(const vocabulary& v, const char* word, uint64_t hash, vocab_hit* hit);
+// The index in the word table of the word that lookup finds, or -1.
+int32_t vocab_word_index_find(const vocabulary& v, const char* word, uint64_t hash);
+// A number naming the vocabulary's exact-lookup table, never given twice in
+// the process: every change of the word table drops the table, and the next
+// one gets a new number.  0 while there is none.  A caller that keeps what
+// the exact lookups answered may reuse it while the number stays.
+uint64_t vocab_lookup_serial(const vocabulary& v);
 const category_record& vocab_category_get(const vocabulary& v, int index);
 
 void vocab_prefix_range_init(const vocabulary& v, vocab_prefix_range& r);

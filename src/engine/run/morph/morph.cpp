@@ -70,7 +70,7 @@ struct recorder {
   void categorized(zx_session_info_* s, int32_t i, int32_t entry, const cat_regexlib& c) const {
     morph_word_record* w = word(i);
     if (!w) return;
-    w->cats.push_back({library_name(*s, lib_kind::regexlib, c.regexlib), entry, c.category->name, c.likelihood});
+    w->cats.push_back({regexlib_name(s, c.regexlib), entry, c.category->name, c.likelihood});
     info->any_cat_regexlib = 1;
   }
   // The list a word got from the number check or the defaults.
@@ -104,17 +104,39 @@ int categories_merge(word_cat_list& l, const vocab_hit& hit) {
   return 0;
 }
 
-// Slot i := word i as chopped, upper-cased when asked, then through every
-// normalization regexlib in order.
+// Slot := text cut to the slot, upper-cased on the way when upper is set:
+// true when the text fits as ASCII, which every set of case rules but the
+// locale-specific ones (tag) upper-cases byte by byte; false (slot
+// unchanged) otherwise.
+bool ascii_copy(const char* text, char* slot, bool upper) {
+  static_assert(CHOP_MARKS - 1 <= LOCALE_CASE_MAX, "an upper-cased slot is never cut shorter");
+  size_t n = 0;
+  for (; n < CHOP_MARKS - 1; ++n) {
+    const char c = text[n];
+    if (!c) break;
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    slot[n] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  slot[n] = 0;
+  return true;
+}
+
+// Slot i := word i as chopped, upper-cased when asked (tag: the case rules'
+// language tag), then through every normalization regexlib in order.
 int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
-                   int32_t i, const recorder& rec) {
+                   int32_t i, const char* tag, const recorder& rec) {
   char* slot = ws.slots[i];
-  uchar_bufcopy(chopped, slot, CHOP_MARKS);
-  if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  if ((d.uppercase && tag) || !ascii_copy(chopped, slot, d.uppercase != 0)) {
+    uchar_bufcopy(chopped, slot, CHOP_MARKS);
+    if (d.uppercase) locale_uppercase(s, slot, CHOP_MARKS);
+  }
   rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
+    regexlib* lib = r < MORPH_NORM_KEPT ? ws.norms[r] : nullptr;
+    if (!lib) {
+      if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
+      if (r < MORPH_NORM_KEPT) ws.norms[r] = lib;
+    }
     const int rc = regexlib_apply_text(s, *lib, slot, slot, ws.rx);
     if (rc < 0) return rc;
     rec.normalized(i, r, slot, rc);
@@ -123,11 +145,107 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
   return 0;
 }
 
+// ---- exact lookups kept per word text ----
+
+constexpr size_t MEMO_SLOTS = 2 * MORPH_MEMO_WORDS;  // at most half full
+
+// The row of the text: the word each vocabulary finds (-1 none), looked up
+// and kept on the first ask; null when the text is too long to keep.
+const int32_t* memo_row(morph_vocab_memo& m, vocabulary* const* vocabs, const char* text, uint64_t h) {
+  const size_t len = std::strlen(text);
+  if (len >= MORPH_MEMO_TEXT) return nullptr;
+  const size_t count = static_cast<size_t>(m.count);
+  const size_t mask = MEMO_SLOTS - 1;
+  size_t slot = h & mask;
+  for (; m.slots[slot]; slot = (slot + 1) & mask) {
+    const size_t e = m.slots[slot] - 1;
+    if (m.hashes[e] == h && std::memcmp(&m.texts[e * MORPH_MEMO_TEXT], text, len + 1) == 0) return &m.at[e * count];
+  }
+  if (m.used == MORPH_MEMO_WORDS) {  // full: start again
+    std::fill(m.slots.begin(), m.slots.end(), 0u);
+    m.used = 0;
+    slot = h & mask;
+  }
+  const size_t e = m.used++;
+  m.slots[slot] = static_cast<uint32_t>(e + 1);
+  m.hashes[e] = h;
+  std::memcpy(&m.texts[e * MORPH_MEMO_TEXT], text, len + 1);
+  int32_t* row = &m.at[e * count];
+  for (size_t j = 0; j < count; ++j) row[j] = vocab_word_index_find(*vocabs[j], text, h);
+  return row;
+}
+
+// The analysis's kept answers for its list of vocabularies (those found on
+// the way are kept in ws.vocabs), or null: fuzzy lookup asks each
+// vocabulary on its own.
+morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws) {
+  const int32_t count = d.vocab_count;
+  if (d.fuzzy.enabled || count <= 0 || count > MORPH_VOCABS_KEPT) return nullptr;
+  uint64_t serials[MORPH_VOCABS_KEPT];
+  for (int32_t j = 0; j < count; ++j) {
+    vocabulary* v = nullptr;
+    if (vocab_get_by_index(s, d.vocabs[j].index, &v) != 0) return nullptr;  // the lookups report it
+    ws.vocabs[j] = v;
+    serials[j] = vocab_lookup_serial(*v);
+    if (!serials[j]) return nullptr;
+  }
+  auto same = [&](const morph_vocab_memo& m) {
+    return m.count == count && std::equal(ws.vocabs, ws.vocabs + count, m.vocabs) &&
+           std::equal(serials, serials + count, m.serials);
+  };
+  morph_vocab_memo* m = nullptr;
+  for (morph_vocab_memo& c : ws.memos)
+    if (same(c)) m = &c;
+  if (!m) {  // a free slot, else the one unused longest, emptied for this list
+    m = &ws.memos[0];
+    for (morph_vocab_memo& c : ws.memos)
+      if (c.last < m->last) m = &c;
+    m->count = 0;
+    try {
+      m->slots.assign(MEMO_SLOTS, 0u);
+      m->hashes.resize(MORPH_MEMO_WORDS);
+      m->texts.resize(MORPH_MEMO_WORDS * MORPH_MEMO_TEXT);
+      m->at.resize(MORPH_MEMO_WORDS * static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // the lookups go one vocabulary at a time
+    }
+    m->count = count;
+    std::copy(ws.vocabs, ws.vocabs + count, m->vocabs);
+    std::copy(serials, serials + count, m->serials);
+    m->used = 0;
+  }
+  m->last = ws.analyses;
+  return m;
+}
+
+// What vocabulary j found for word i onto its list l (made on the first
+// find); true when the list is through (the vocabulary's stop flag is 1).
+int vocab_found(const morph_analyzer_defn& d, morph_workspace& ws, int32_t i, int32_t j, const char* text,
+                word_cat_list*& l, const recorder& rec, bool& through) {
+  if (!l)
+    if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
+  if (int rc = categories_merge(*l, ws.hit)) return rc;
+  rec.vocab_found(i, j, d, ws.hit, text);
+  through = d.vocabs[j].stop == 1;
+  return 0;
+}
+
 // The vocabularies in order, merging what each finds, until one whose stop
 // flag is 1 has found the word.  l stays none when none found it.
 int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
                       const char* text, word_cat_list*& l, const recorder& rec) {
   const uint64_t hash = d.vocab_count > 0 ? vocab_word_hash(text) : 0;
+  if (ws.memo)
+    if (const int32_t* row = memo_row(*ws.memo, ws.vocabs, text, hash)) {
+      bool through = false;
+      for (int32_t j = 0; j < d.vocab_count && !through; ++j) {
+        if (row[j] < 0) continue;
+        const vocabulary& v = *ws.vocabs[j];
+        vocab_hit_fill(v.words[static_cast<size_t>(row[j])], v, ws.hit);
+        if (int rc = vocab_found(d, ws, i, j, text, l, rec, through)) return rc;
+      }
+      return 0;
+    }
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
     vocabulary* v = j < MORPH_VOCABS_KEPT ? ws.vocabs[j] : nullptr;
@@ -136,15 +254,14 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
       if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
     }
     int found = 0;
-    if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, d.fuzzy.enabled ? 1 : 0, d.fuzzy.threshold, found,
-                                          &ws.hit))
+    if (!d.fuzzy.enabled)
+      found = vocab_word_find_exact(*v, text, hash, &ws.hit);
+    else if (int rc = vocab_word_lookup_hashed(s, *v, text, hash, 1, d.fuzzy.threshold, found, &ws.hit))
       return rc;
     if (!found) continue;
-    if (!l)
-      if (int rc = word_cat_list_create(&ws.work, &l)) return rc;
-    if (int rc = categories_merge(*l, ws.hit)) return rc;
-    rec.vocab_found(i, j, d, ws.hit, text);
-    if (ref.stop == 1) break;
+    bool through = false;
+    if (int rc = vocab_found(d, ws, i, j, text, l, rec, through)) return rc;
+    if (through) break;
   }
   return 0;
 }
@@ -171,12 +288,19 @@ int number_check(zx_session_info_* s, const morph_workspace& ws, const char* tex
 int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
                   const char* chopped, word_cat_list& l, const recorder& rec) {
   if (d.cat_regexlib_count > 0) rec.categorization_runs(d);
+  // The word is measured and checked once for all the libraries; one that
+  // is no UTF-8 matches none.
+  const size_t length = d.cat_regexlib_count > 0 ? std::strlen(chopped) : 0;
+  const bool valid = d.cat_regexlib_count > 0 && rx::utf8_valid(chopped, length);
   for (int32_t k = 0; k < d.cat_regexlib_count; ++k) {
     const cat_regexlib& c = d.cat_regexlibs[k];
     if (c.regexlib < 0 || !c.category) continue;  // an entry without its library or category
-    regexlib* lib = nullptr;
-    if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
-    const int m = regexlib_any_match_text(s, *lib, chopped, ws.rx.caps);
+    regexlib* lib = k < MORPH_CATS_KEPT ? ws.cats[k] : nullptr;
+    if (!lib) {
+      if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
+      if (k < MORPH_CATS_KEPT) ws.cats[k] = lib;
+    }
+    const int m = valid ? regexlib_any_match_checked(s, *lib, chopped, length, ws.rx.caps) : 0;
     if (m < 0) return m;
     if (m) {
       if (int rc = word_cat_list_append(l, c.likelihood, c.category)) return rc;
@@ -233,6 +357,10 @@ int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
                   int32_t from, int32_t n, bool kept, int32_t flags, word_categories** out, const recorder& rec) {
   if (int rc = morph_workspace_reset(s, ws, d.chopper)) return rc;
   std::fill(ws.vocabs, ws.vocabs + std::min(d.vocab_count, MORPH_VOCABS_KEPT), nullptr);
+  std::fill(ws.norms, ws.norms + std::min(d.normalization_count, MORPH_NORM_KEPT), nullptr);
+  std::fill(ws.cats, ws.cats + std::min(d.cat_regexlib_count, MORPH_CATS_KEPT), nullptr);
+  ++ws.analyses;
+  ws.memo = n > 0 ? memo_select(s, d, ws) : nullptr;
   // The words' number checks hold for the same words and chopper.
   if (!kept || ws.kept.number_chopper != ws.number_chopper) {
     std::fill(ws.kept.number, ws.kept.number + n, int8_t{-1});
@@ -240,11 +368,12 @@ int analyze_words(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
   }
   word_categories* lists = nullptr;
   if (int rc = word_categories_create(s, &ws.work, &lists)) return rc;
+  const char* tag = kept ? nullptr : case_locale_lang_tag_get(current_locale_code(s));
   for (int32_t i = 0; i < n; ++i) {
     const char* chopped = word_list_word(words, from + i)->text;
     if (kept)
       ++ws.count;
-    else if (int rc = word_normalize(s, d, ws, chopped, i, rec))
+    else if (int rc = word_normalize(s, d, ws, chopped, i, tag, rec))
       return rc;
     const char* text = ws.slots[i];
     if (!*text) continue;  // leaves the word list below

@@ -46,6 +46,7 @@ constexpr int32_t MORPH_KEEP_TEXT = 1;
 constexpr int32_t MORPH_WORDS_KEPT = 2;
 constexpr int32_t MORPH_NORM_KEPT = 8;  // normalization regexlibs a kept normalization can name
 constexpr int32_t MORPH_VOCABS_KEPT = 8;  // vocabularies an analysis finds once
+constexpr int32_t MORPH_CATS_KEPT = 8;    // categorization regexlibs an analysis finds once
 constexpr int32_t MORPH_NUMBER_LIKELIHOOD = 50;
 constexpr size_t MORPH_ARENA_KB = 512;
 
@@ -79,6 +80,29 @@ int morph_analyzer_defn_set(zx_session_info_* s, morph_analyzer_defn& d, int32_t
                             int32_t uppercase, int32_t chopper, int32_t vocab_count, const vocab_ref* vocabs,
                             const fuzzy_params& fuzzy);
 
+// The exact lookups of a list of vocabularies kept per word text, for
+// analyses without fuzzy lookup: the word of that text each vocabulary's own
+// exact lookup found (-1 none), so that a word seen before costs one probe,
+// not one per vocabulary.  It holds while every vocabulary keeps its lookup
+// serial (vocab_lookup_serial): an edit of a word table, a reload or a freed
+// vocabulary changes it, and the kept answers are dropped.  At most
+// MORPH_MEMO_WORDS texts of up to MORPH_MEMO_TEXT - 1 bytes; when full it
+// starts again empty.
+constexpr int32_t MORPH_MEMOS_KEPT = 4;  // lists of vocabularies a session keeps answers for
+constexpr size_t MORPH_MEMO_WORDS = 2048;
+constexpr size_t MORPH_MEMO_TEXT = 32;
+struct morph_vocab_memo {
+  int32_t count = 0;  // vocabularies; 0: a free slot
+  const vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};
+  uint64_t serials[MORPH_VOCABS_KEPT] = {};
+  uint64_t last = 0;  // the session's analysis count at the last use
+  size_t used = 0;    // texts kept
+  std::vector<uint32_t> slots;  // entry + 1 by hash, linear probing; 0 free
+  std::vector<uint64_t> hashes;  // per entry
+  std::vector<char> texts;       // entry e: texts[e * MORPH_MEMO_TEXT ...]
+  std::vector<int32_t> at;       // entry e, vocabulary j: at[e * count + j]
+};
+
 // The session's work area: the normalized text of each word, the arena the
 // lists of an analysis live in (512 KB blocks), the chopper of the number
 // check, and the buffers the lookups and regexlibs work in.
@@ -90,6 +114,11 @@ struct morph_workspace {
   vocab_hit hit;
   regexlib_work rx;
   vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};  // the analysis's vocabularies as found (null: not yet)
+  regexlib* norms[MORPH_NORM_KEPT] = {};       // its normalization regexlibs likewise
+  regexlib* cats[MORPH_CATS_KEPT] = {};        // and its categorization regexlibs
+  morph_vocab_memo memos[MORPH_MEMOS_KEPT];
+  morph_vocab_memo* memo = nullptr;  // the current analysis's, if any
+  uint64_t analyses = 0;
   // How the last analysis normalized, when it removed no word (list null
   // otherwise): what MORPH_WORDS_KEPT compares.
   struct normalized {

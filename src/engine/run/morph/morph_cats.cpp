@@ -73,7 +73,8 @@ int word_cat_list_create(arena* a, word_cat_list** out) {
   return 0;
 }
 
-int word_cat_list_append(word_cat_list& l, int32_t likelihood, const category_record* category) {
+// The list full: grown first (the inline append's slow path).
+int word_cat_list_append_grown(word_cat_list& l, int32_t likelihood, const category_record* category) {
   cat_like e;
   cat_like_set(category, likelihood, e);
   return push(l, e);

@@ -42,7 +42,15 @@ struct word_categories {
 // An empty list in the arena (or on the heap).  0, -1001 or the arena's status.
 int word_cat_list_create(arena* a, word_cat_list** out);
 // Appends {likelihood, record} (the record referred to, not copied).
-int word_cat_list_append(word_cat_list& l, int32_t likelihood, const category_record* category);
+int word_cat_list_append_grown(word_cat_list& l, int32_t likelihood, const category_record* category);
+inline int word_cat_list_append(word_cat_list& l, int32_t likelihood, const category_record* category) {
+  if (l.count == l.capacity) return word_cat_list_append_grown(l, likelihood, category);
+  cat_like& e = l.entries[l.count++];
+  e.likelihood = likelihood;
+  e.category = const_cast<category_record*>(category);
+  e.owned = false;
+  return 0;
+}
 // Frees a heap list (and owned records); empties an arena one.
 void word_cat_list_free(zx_session_info_* s, word_cat_list* l);
 
