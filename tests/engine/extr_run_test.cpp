@@ -518,6 +518,27 @@ TEST(ExtractInfo, ReusedRecordReadsAsAFreshOne) {
   }
 }
 
+// A record given again keeps its room: once warm, runs that fill it take
+// nothing from the heap, on the demonstration definition whose
+// preprocessing texts and clusters are longer than a short string holds.
+TEST(ExtractInfo, ReusedRecordWarmRunWithoutHeap) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  const char* const texts[] = {
+      "Call Dr. Jane Q. Smith at (217) 555-0123 or jane.smith@example.com, 1600 N Main St, Springfield, IL 62701",
+      "write to bob.jones@example.org or 512-555-0199, John Jones, 42 Oak Ave Apt 7, Austin Texas 78701",
+      "email or call",
+  };
+  std::vector<zx_token_> tokens(ZX_TOKENS_MAX);
+  int count = 0;
+  Info info;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const char* t : texts) ASSERT_EQ(zx_extract_with_info(s, "Contact", t, tokens.data(), &count, info.p), 0);
+  zxtest::AllocCounter counter;
+  for (const char* t : texts) zx_extract_with_info(s, "Contact", t, tokens.data(), &count, info.p);
+  EXPECT_EQ(counter.count(), 0);
+}
+
 TEST(ExtractInfo, RuleHandleFreedAfterTheRecord) {
   Kb kb;
   std::vector<zx_token_> tokens(ZX_TOKENS_MAX);

@@ -64,8 +64,11 @@ void extract_info_clear(zx_extract_info& info) {
   info.any_matched = 0;
   info.chopped.clear();
   info.hits.clear();
-  // The copies go before the arena they live in is rewound.
-  for (std::unique_ptr<extract_cluster>& c : info.clusters) {
+  // The copies go before the arena they live in is rewound.  Spares are
+  // taken from the back: pushed last to first, the next run's cluster k gets
+  // the record that held cluster k, whose room is already grown for it.
+  for (auto it = info.clusters.rbegin(); it != info.clusters.rend(); ++it) {
+    std::unique_ptr<extract_cluster>& c = *it;
     cluster_empty(*c);
     try {
       info.spare.push_back(std::move(c));

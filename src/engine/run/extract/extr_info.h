@@ -69,7 +69,7 @@ struct extract_cluster {
 
 struct zx_extract_info {
   zx::record_kind<zx::RECORD_EXTRACT> kind;  // first: see run_record.h
-  std::vector<zx::preproc_record> preproc;
+  zx::kept_steps<zx::preproc_record> preproc;  // keeps its texts' room when given again
   uint32_t any_matched = 0;
   block_pool* tokens = nullptr;  // of every word list below
   zx::owned_word_list chopped;

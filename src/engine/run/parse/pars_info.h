@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/pool.h"
@@ -34,8 +35,16 @@ constexpr size_t PARSE_INFO_TEXT_ROOM = 1028;
 constexpr size_t PARSE_INFO_ARENA_KB = 20;
 
 struct preproc_record {
+  struct In {
+    std::string_view text;
+    uint32_t matched;
+  };
   std::string text;  // after the regexlib
   uint32_t matched = 0;
+  void set(const In& in) {
+    text.assign(in.text);
+    matched = in.matched;
+  }
 };
 
 }  // namespace zx
@@ -44,7 +53,7 @@ struct zx_parse_info {
   zx::record_kind<zx::RECORD_PARSE> kind;  // first: see run_record.h
   uint32_t abandoned = 0;  // the parser gave up at its resource limit (202)
   char text[zx::PARSE_INFO_TEXT_ROOM] = {0};  // the run leaves it empty
-  std::vector<zx::preproc_record> preproc;
+  zx::kept_steps<zx::preproc_record> preproc;  // keeps its texts' room when given again
   uint32_t any_matched = 0;
   block_pool* tokens = nullptr;  // of the two word lists
   zx::owned_word_list analysed;  // as word analysis left it
