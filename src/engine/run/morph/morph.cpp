@@ -148,6 +148,22 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
 // ---- exact lookups kept per word text ----
 
 constexpr size_t MEMO_SLOTS = 2 * MORPH_MEMO_WORDS;  // at most half full
+constexpr uint32_t MEMO_ENTRY_BITS = 12;
+constexpr uint32_t MEMO_ENTRY_MASK = (1u << MEMO_ENTRY_BITS) - 1;
+constexpr uint32_t MEMO_EPOCHS = 1u << (32 - MEMO_ENTRY_BITS);
+static_assert(MORPH_MEMO_WORDS < MEMO_ENTRY_MASK, "an entry + 1 fits below the epoch");
+
+bool memo_slot_used(const morph_vocab_memo& m, size_t slot) { return m.slots[slot] >> MEMO_ENTRY_BITS == m.epoch; }
+
+// Every slot free: a new epoch, the table swept only when epochs run out.
+// A list of vocabularies taken in turn with others (the candidates of a
+// locale guess) empties its table often.
+void memo_empty(morph_vocab_memo& m) {
+  m.used = 0;
+  if (++m.epoch < MEMO_EPOCHS) return;
+  std::fill(m.slots.begin(), m.slots.end(), 0u);
+  m.epoch = 1;
+}
 
 // The row of the text: the word each vocabulary finds (-1 none), looked up
 // and kept on the first ask; null when the text is too long to keep.
@@ -157,17 +173,16 @@ const int32_t* memo_row(morph_vocab_memo& m, vocabulary* const* vocabs, const ch
   const size_t count = static_cast<size_t>(m.count);
   const size_t mask = MEMO_SLOTS - 1;
   size_t slot = h & mask;
-  for (; m.slots[slot]; slot = (slot + 1) & mask) {
-    const size_t e = m.slots[slot] - 1;
+  for (; memo_slot_used(m, slot); slot = (slot + 1) & mask) {
+    const size_t e = (m.slots[slot] & MEMO_ENTRY_MASK) - 1;
     if (m.hashes[e] == h && std::memcmp(&m.texts[e * MORPH_MEMO_TEXT], text, len + 1) == 0) return &m.at[e * count];
   }
   if (m.used == MORPH_MEMO_WORDS) {  // full: start again
-    std::fill(m.slots.begin(), m.slots.end(), 0u);
-    m.used = 0;
+    memo_empty(m);
     slot = h & mask;
   }
   const size_t e = m.used++;
-  m.slots[slot] = static_cast<uint32_t>(e + 1);
+  m.slots[slot] = m.epoch << MEMO_ENTRY_BITS | static_cast<uint32_t>(e + 1);
   m.hashes[e] = h;
   std::memcpy(&m.texts[e * MORPH_MEMO_TEXT], text, len + 1);
   int32_t* row = &m.at[e * count];
@@ -202,7 +217,7 @@ morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d,
       if (c.last < m->last) m = &c;
     m->count = 0;
     try {
-      m->slots.assign(MEMO_SLOTS, 0u);
+      if (m->slots.size() != MEMO_SLOTS) m->slots.assign(MEMO_SLOTS, 0u);
       m->hashes.resize(MORPH_MEMO_WORDS);
       m->texts.resize(MORPH_MEMO_WORDS * MORPH_MEMO_TEXT);
       m->at.resize(MORPH_MEMO_WORDS * static_cast<size_t>(count));
@@ -212,7 +227,7 @@ morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d,
     m->count = count;
     std::copy(ws.vocabs, ws.vocabs + count, m->vocabs);
     std::copy(serials, serials + count, m->serials);
-    m->used = 0;
+    memo_empty(*m);
   }
   m->last = ws.analyses;
   return m;

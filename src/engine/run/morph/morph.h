@@ -97,7 +97,10 @@ struct morph_vocab_memo {
   uint64_t serials[MORPH_VOCABS_KEPT] = {};
   uint64_t last = 0;  // the session's analysis count at the last use
   size_t used = 0;    // texts kept
-  std::vector<uint32_t> slots;  // entry + 1 by hash, linear probing; 0 free
+  // By hash, linear probing: epoch << 12 | (entry + 1); a slot of another
+  // epoch is free, so emptying the table is one step.
+  std::vector<uint32_t> slots;
+  uint32_t epoch = 1;
   std::vector<uint64_t> hashes;  // per entry
   std::vector<char> texts;       // entry e: texts[e * MORPH_MEMO_TEXT ...]
   std::vector<int32_t> at;       // entry e, vocabulary j: at[e * count + j]
