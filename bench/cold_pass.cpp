@@ -13,67 +13,39 @@
 //   --passes P  runs the same names P times (default 1) and also gives the
 //               last pass's rate (warm85_cpu), to set the cold pass beside a
 //               warm one
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "support/name_gen.h"
+#include "name_pass.h"
 #include "tarvex82.h"
 
 namespace {
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 uint64_t pairs(uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t n = 56054;
-  uint64_t seed = 1;
-  bool by_name = true;
-  int passes = 1;
-  std::string kb = TARVEX_DEMO_KB;
-  std::string data = std::string(TARVEX_SOURCE_KB) + "/data";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--n") n = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (a == "--by") by_name = std::string(argv[i + 1]) != "index";
-    else if (a == "--passes") passes = std::max(1, std::atoi(argv[i + 1]));
-    else if (a == "--kb") kb = argv[i + 1];
-    else if (a == "--data") data = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--by name|index] [--passes P] [--kb DIR] [--data DIR]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (argc % 2 == 0 || n < 2) {
-    std::fprintf(stderr, "usage: %s [--n N (at least 2)] [--seed S] [--by name|index] [--passes P] [--kb DIR] [--data DIR]\n",
-                 argv[0]);
+  name_pass_options o;
+  o.n = 56054;
+  if (!name_pass_options_read(argc, argv, true, o)) return 2;
+  if (o.n < 2) {
+    std::fprintf(stderr, "%s: --n takes at least 2\n", argv[0]);
     return 2;
   }
-  zxtest::NameLists lists;
-  if (!lists.load(data)) {
-    std::fprintf(stderr, "cold_pass: cannot read the name lists in %s\n", data.c_str());
-    return 1;
-  }
-  zxtest::NameGenerator gen(lists, seed);
-  std::vector<zxtest::GeneratedName> names(n);
-  for (auto& g : names) g = gen.next();
+  const size_t n = o.n;
+  const uint64_t seed = o.seed;
+  const bool by_name = o.by_name;
+  const int passes = o.passes;
+  std::vector<zxtest::GeneratedName> names;
+  if (!name_pass_draw(o, "cold_pass", names)) return 1;
 
   zx_session_info_* s = nullptr;
-  if (zx_init(&s, kb.c_str()) < 0) return 1;
+  if (zx_init(&s, o.kb.c_str()) < 0) return 1;
   zx_session_encoding_set(s, 13);
   if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0) return 1;
   int match = -1;
@@ -82,7 +54,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> codes(n);
   size_t failures = 0;
   const auto t = std::chrono::steady_clock::now();
-  const double cpu0 = cpu_seconds();
+  const double cpu0 = thread_cpu_seconds();
   for (size_t i = 0; i < n; ++i) {
     const int rc = by_name ? zx_match(s, "Name", 85, names[i].text.c_str(), code)
                            : zx_match_by_index(s, match, 85, names[i].text.c_str(), code);
@@ -90,15 +62,15 @@ int main(int argc, char** argv) {
     codes[i] = code;
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  const double cpu = cpu_seconds() - cpu0;
+  const double cpu = thread_cpu_seconds() - cpu0;
   double warm_cpu = cpu;
   for (int p = 1; p < passes; ++p) {
-    const double w0 = cpu_seconds();
+    const double w0 = thread_cpu_seconds();
     for (size_t i = 0; i < n; ++i)
       if ((by_name ? zx_match(s, "Name", 85, names[i].text.c_str(), code)
                    : zx_match_by_index(s, match, 85, names[i].text.c_str(), code)) < 0)
         ++failures;
-    warm_cpu = cpu_seconds() - w0;
+    warm_cpu = thread_cpu_seconds() - w0;
   }
   zx_close(s);
 

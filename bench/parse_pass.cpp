@@ -14,21 +14,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include "support/name_gen.h"
+#include "name_pass.h"
 #include "tarvex82.h"
 
 namespace {
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 size_t word_count(const std::string& text) {
   size_t words = 0;
@@ -44,46 +36,25 @@ size_t word_count(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t n = 200000;
-  uint64_t seed = 1;
-  int passes = 1;
-  std::string kb = TARVEX_DEMO_KB;
-  std::string data = std::string(TARVEX_SOURCE_KB) + "/data";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--n") n = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (a == "--passes") passes = std::max(1, std::atoi(argv[i + 1]));
-    else if (a == "--kb") kb = argv[i + 1];
-    else if (a == "--data") data = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--passes P] [--kb DIR] [--data DIR]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s [--n N] [--seed S] [--passes P] [--kb DIR] [--data DIR]\n", argv[0]);
-    return 2;
-  }
-  zxtest::NameLists lists;
-  if (!lists.load(data)) {
-    std::fprintf(stderr, "parse_pass: cannot read the name lists in %s\n", data.c_str());
-    return 1;
-  }
-  zxtest::NameGenerator gen(lists, seed);
-  std::vector<std::string> names;
+  name_pass_options o;
+  o.n = 200000;
+  if (!name_pass_options_read(argc, argv, false, o)) return 2;
+  std::vector<zxtest::GeneratedName> drawn;
+  if (!name_pass_draw(o, "parse_pass", drawn)) return 1;
+  const size_t n = o.n;
+  const uint64_t seed = o.seed;
+  const int passes = o.passes;
   static const char* const titles[] = {"Dr.", "Mr.", "Mrs.", "Ms.", "Prof."};
-  for (size_t i = 0; i < n; ++i) {
-    const zxtest::GeneratedName g = gen.next();
+  std::vector<std::string> names;
+  for (const zxtest::GeneratedName& g : drawn)
     if (word_count(g.text) == 3) names.push_back(std::string(titles[names.size() % 5]) + ' ' + g.text);
-  }
   if (names.empty()) {
-    std::fprintf(stderr, "parse_pass: no 4-word name among %zu\n", n);
+    std::fprintf(stderr, "parse_pass: no 3-word name among %zu to make a 4-word one of\n", n);
     return 1;
   }
 
   zx_session_info_* s = nullptr;
-  if (zx_init(&s, kb.c_str()) < 0) return 1;
+  if (zx_init(&s, o.kb.c_str()) < 0) return 1;
   zx_session_encoding_set(s, 13);
   if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0) return 1;
   static zx_token_ tokens[ZX_TOKENS_MAX];
@@ -94,22 +65,22 @@ int main(int argc, char** argv) {
   };
   size_t failures = 0;
   const auto t = std::chrono::steady_clock::now();
-  const double cpu0 = cpu_seconds();
+  const double cpu0 = thread_cpu_seconds();
   for (const std::string& name : names) {
     int count = 0;
     if (zx_parse(s, "Name", name.c_str(), tokens, &count) < 0) ++failures;
     for (int k = 0; k < count; ++k) mix(tokens[k].value);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  const double cpu = cpu_seconds() - cpu0;
+  const double cpu = thread_cpu_seconds() - cpu0;
   double warm_cpu = cpu;
   for (int p = 1; p < passes; ++p) {
-    const double w0 = cpu_seconds();
+    const double w0 = thread_cpu_seconds();
     for (const std::string& name : names) {
       int count = 0;
       if (zx_parse(s, "Name", name.c_str(), tokens, &count) < 0) ++failures;
     }
-    warm_cpu = cpu_seconds() - w0;
+    warm_cpu = thread_cpu_seconds() - w0;
   }
   zx_close(s);
 
