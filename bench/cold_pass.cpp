@@ -17,17 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "name_pass.h"
 #include "tarvex82.h"
-
-namespace {
-
-uint64_t pairs(uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   name_pass_options o;
@@ -74,20 +67,8 @@ int main(int argc, char** argv) {
   }
   zx_close(s);
 
-  std::unordered_map<std::string, uint64_t> by_code, by_code_and_person;
-  std::unordered_map<uint32_t, uint64_t> by_person;
-  for (size_t i = 0; i < n; ++i) {
-    ++by_code[codes[i]];
-    ++by_code_and_person[codes[i] + '\x01' + std::to_string(names[i].person)];
-    ++by_person[names[i].person];
-  }
-  uint64_t candidate = 0, found = 0, truth = 0;
-  for (const auto& [k, c] : by_code) candidate += pairs(c);
-  for (const auto& [k, c] : by_code_and_person) found += pairs(c);
-  for (const auto& [k, c] : by_person) truth += pairs(c);
-  const double precision = candidate ? static_cast<double>(found) / static_cast<double>(candidate) : 1.0;
-  const double recall = truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0;
-  const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
+  const grouping_counts g = grouping_count(codes, names);
+  const double precision = g.precision(), recall = g.recall(), f1 = g.f1();
   const double rate = static_cast<double>(n) / secs;
   const double cpu_rate = static_cast<double>(n) / cpu;
   std::printf("cold pass: %zu names (seed %llu), code at 85 %s: %.0f names/s (%.2f us a name), "

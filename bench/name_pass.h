@@ -1,5 +1,5 @@
-// What the one-pass programs over generated census names share: their
-// options, the names drawn, and the thread's CPU clock.
+// What the programs over generated census names share: their options, the
+// names drawn, how well grouping by a code does, and the thread's CPU clock.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "support/name_gen.h"
@@ -58,4 +59,40 @@ inline double thread_cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+inline uint64_t name_pairs(uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
+
+// Grouping the names by their codes, counted in pairs of names: those that
+// share a code (candidate), those of them naming one person (found), and
+// all pairs naming one person (truth).
+struct grouping_counts {
+  size_t groups = 0;   // distinct codes
+  size_t persons = 0;
+  uint64_t candidate = 0, found = 0, truth = 0;
+  double precision() const { return candidate ? static_cast<double>(found) / static_cast<double>(candidate) : 1.0; }
+  double recall() const { return truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0; }
+  double f1() const {
+    const double p = precision(), r = recall();
+    return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
+  }
+};
+
+// codes[i] is the code of names[i].
+inline grouping_counts grouping_count(const std::vector<std::string>& codes,
+                                      const std::vector<zxtest::GeneratedName>& names) {
+  std::unordered_map<std::string, uint64_t> by_code, by_code_and_person;
+  std::unordered_map<uint32_t, uint64_t> by_person;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    ++by_code[codes[i]];
+    ++by_code_and_person[codes[i] + '\x01' + std::to_string(names[i].person)];
+    ++by_person[names[i].person];
+  }
+  grouping_counts g;
+  g.groups = by_code.size();
+  g.persons = by_person.size();
+  for (const auto& [k, c] : by_code) g.candidate += name_pairs(c);
+  for (const auto& [k, c] : by_code_and_person) g.found += name_pairs(c);
+  for (const auto& [k, c] : by_person) g.truth += name_pairs(c);
+  return g;
 }

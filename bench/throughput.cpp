@@ -21,10 +21,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "support/name_gen.h"
+#include "name_pass.h"
 #include "tarvex82.h"
 
 namespace {
@@ -52,8 +51,6 @@ std::pair<long, long> resident_kb() {
   std::fprintf(stderr, "throughput: %s: %d %s\n", what, rc, text);
   std::exit(1);
 }
-
-uint64_t pairs(uint64_t n) { return n * (n - 1) / 2; }
 
 }  // namespace
 
@@ -212,23 +209,12 @@ int main(int argc, char** argv) {
   const auto [rss_end, hwm_end] = resident_kb();
 
   // Grouping by the code at 85.
-  std::unordered_map<std::string, uint64_t> by_code;
-  std::unordered_map<std::string, uint64_t> by_code_and_person;
-  std::unordered_map<uint32_t, uint64_t> by_person;
-  for (size_t i = 0; i < n; ++i) {
-    ++by_code[code85[i]];
-    ++by_code_and_person[code85[i] + '\x01' + std::to_string(names[i].person)];
-    ++by_person[names[i].person];
-  }
-  uint64_t candidate = 0, found = 0, truth = 0;
-  for (const auto& [k, c] : by_code) candidate += pairs(c);
-  for (const auto& [k, c] : by_code_and_person) found += pairs(c);
-  for (const auto& [k, c] : by_person) truth += pairs(c);
+  const grouping_counts g = grouping_count(code85, names);
 
   const double dn = static_cast<double>(n);
   auto us = [&](double secs) { return secs * 1e6 / dn; };
   std::printf("throughput: %zu names (seed %llu, %zu persons), knowledge base %s\n", n,
-              static_cast<unsigned long long>(seed), by_person.size(), kb.c_str());
+              static_cast<unsigned long long>(seed), g.persons, kb.c_str());
   std::printf("load: %.3f s; resident memory %ld kB before, %ld kB loaded, %ld kB at the end (peak %ld kB)\n", load_s,
               rss_before, rss_loaded, rss_end, hwm_end);
   std::printf("match codes at 85:             %10.0f names/s (%.2f us a name)\n", dn / one_s, us(one_s));
@@ -239,15 +225,15 @@ int main(int argc, char** argv) {
               us(chop_s), us(parse_s), us(parsed_s), us(stdzn_parsed_s), us(gender_parsed_s), us(gender_s));
   std::printf("grouping at 85: %zu groups, pairs completeness %.4f (%llu of %llu same-person pairs), "
               "reduction ratio %.6f\n",
-              by_code.size(), truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0,
-              static_cast<unsigned long long>(found), static_cast<unsigned long long>(truth),
-              1.0 - static_cast<double>(candidate) / static_cast<double>(pairs(n)));
+              g.groups, g.recall(),
+              static_cast<unsigned long long>(g.found), static_cast<unsigned long long>(g.truth),
+              1.0 - static_cast<double>(g.candidate) / static_cast<double>(name_pairs(n)));
   if (failures) std::printf("failed runs: %zu\n", failures);
   std::printf("figures: code85=%.0f codes10=%.0f row=%.0f chop_us=%.3f parse_us=%.3f code_us=%.3f stdzn_us=%.3f "
               "gender_tokens_us=%.3f gender_us=%.3f completeness=%.4f reduction=%.6f\n",
               dn / one_s, dn / ten_s, dn / row_s, us(chop_s), us(parse_s), us(parsed_s), us(stdzn_parsed_s),
-              us(gender_parsed_s), us(gender_s), truth ? static_cast<double>(found) / static_cast<double>(truth) : 1.0,
-              1.0 - static_cast<double>(candidate) / static_cast<double>(pairs(n)));
+              us(gender_parsed_s), us(gender_s), g.recall(),
+              1.0 - static_cast<double>(g.candidate) / static_cast<double>(name_pairs(n)));
   zx_close(s);
   return failures ? 1 : 0;
 }
