@@ -1,6 +1,7 @@
 // Locale-aware case mapping.
 #include "engine/core/casemap.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "engine/core/sess.h"
@@ -58,6 +59,18 @@ void case_in_place(bool upper, char* text, int32_t locale_code, size_t size) {
 }
 
 }  // namespace
+
+bool ascii_upper_in_place(const char* tag, char* text) {
+  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
+  size_t n = 0;
+  for (; text[n]; ++n) {
+    const unsigned char c = static_cast<unsigned char>(text[n]);
+    if (c >= 0x80 || (dotted_i && c == 'i')) return false;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  return true;
+}
 
 const char* case_locale_lang_tag_get(int32_t locale_code) {
   // Most locales have no rules of their own: codes outside the table's

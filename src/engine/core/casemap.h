@@ -18,6 +18,12 @@ constexpr size_t LOCALE_CASE_MAX = 1024;
 // general rules.
 const char* case_locale_lang_tag_get(int32_t locale_code);
 
+// Upper-cases text in place when it is plain ASCII that the rules of tag
+// (a tag from case_locale_lang_tag_get, null for the general rules) case
+// letter by letter: every rule set but the Turkish and Azeri ones, which
+// give "i" a dot.  False, text unchanged, otherwise.  The text does not grow.
+bool ascii_upper_in_place(const char* tag, char* text);
+
 // The locale code of the session's current locale, 0 when there is none (or
 // no session); defined with the locale records (locl.cpp).
 int32_t current_locale_code(const zx_session_info_* s);

@@ -483,21 +483,9 @@ int32_t scheme_entry_exact_find(scheme& r, const std::string& data) {
 
 namespace {
 
-// Upper-cases a lookup key in place by the rules of tag.  Plain ASCII, the
-// common case, is cased here: only Turkish and Azeri rules treat an ASCII
-// letter ("i") otherwise.
+// Upper-cases a lookup key in place by the rules of tag.
 void key_upper(const char* tag, char* key, size_t size) {
-  const bool dotted_i = tag && (std::strcmp(tag, "tr") == 0 || std::strcmp(tag, "az") == 0);
-  size_t n = 0;
-  for (; key[n]; ++n) {
-    const unsigned char c = static_cast<unsigned char>(key[n]);
-    if (c >= 0x80 || (dotted_i && c == 'i')) {
-      uchar_upper_cs(tag, key, key, size);
-      return;
-    }
-  }
-  for (size_t i = 0; i < n; ++i)
-    if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
+  if (!ascii_upper_in_place(tag, key)) uchar_upper_cs(tag, key, key, size);
 }
 
 // Makes the locale of code current while alive and the caller's current
@@ -539,28 +527,13 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
       return rc;
     }
   } else {
-    size_t len = text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
-    if ((r.flags & SCH_CASELESS) && !scheme_editable(r)) {
-      // Plain ASCII without an "i" cases the same under every rule set.
-      size_t i = 0;
-      for (; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (c >= 0x80 || c == 'i') break;
-        if (c >= 'a' && c <= 'z') key[i] = static_cast<char>(c - 'a' + 'A');
-      }
-      if (i < len) {
-        key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
-        len = std::strlen(key);
-      }
-    }
-    const scheme_entries& t = r.entries;
-    if (r.sorted && t.key_index_ready(false)) {
-      // The first bytes of the keys were noted when the table was sorted.
-      const auto b = static_cast<unsigned char>(key[0]);
-      if (b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u)) return 0;
-      *at = t.key_index_find(key, len, false);
+    text_buffer_copy(key, text, std::min(key_size, SCHEME_TEXT_MAX + 1));
+    if ((r.flags & SCH_CASELESS) && !scheme_editable(r))
+      key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
+    // The first bytes of the keys were noted when the table was sorted.
+    const auto b = static_cast<unsigned char>(key[0]);
+    if (r.sorted && r.entries.key_index_ready(false) && b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u))
       return 0;
-    }
   }
   const scheme_entries& t = r.entries;
   const bool by_code = by == scheme_key::match_code;

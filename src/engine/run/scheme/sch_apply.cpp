@@ -89,24 +89,9 @@ int output_case(zx_session_info_* s, uint32_t flags, char* text, size_t size) {
              : (flags & SCH_OUT_UPPER) ? uppercase_run
                                        : nullptr;
   if (!run || !text[0] || size < 2) return 0;
-  if (run == uppercase_run) {
-    // Plain ASCII upper-cases the same under every rule set but the Turkish
-    // and Azeri ones, which give "i" a dot (the casing run's own rules are
-    // those of the current locale).
-    size_t n = 0;
-    bool small_i = false;
-    for (; text[n]; ++n) {
-      const unsigned char c = static_cast<unsigned char>(text[n]);
-      if (c >= 0x80) break;
-      small_i = small_i || c == 'i';
-    }
-    const char* tag = small_i ? case_locale_lang_tag_get(current_locale_code(s)) : nullptr;
-    if (!text[n] && !(tag && (tag[0] == 't' || tag[0] == 'a'))) {
-      for (size_t i = 0; i < n; ++i)
-        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
-      return 0;
-    }
-  }
+  // Plain ASCII is upper-cased here (the casing run's rules are those of the
+  // current locale).
+  if (run == uppercase_run && ascii_upper_in_place(case_locale_lang_tag_get(current_locale_code(s)), text)) return 0;
   char cased[CASE_TEXT_MAX + 1];
   const int rc = run(s, nullptr, text, cased, static_cast<int>(std::min(size - 1, CASE_TEXT_MAX)), 0, nullptr);
   if (rc < 0) return rc;
