@@ -532,8 +532,8 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
       key_upper(case_locale_lang_tag_get(r.head.locale.code), key, key_size);
     // The first bytes of the keys were noted when the table was sorted.
     const auto b = static_cast<unsigned char>(key[0]);
-    if (r.sorted && r.entries.key_index_ready(false) && b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u))
-      return 0;
+    const bool no_key_starts_so = b && !((r.key_first_bytes[b >> 6] >> (b & 63)) & 1u);
+    if (r.sorted && r.entries.key_index_ready(false) && no_key_starts_so) return 0;
   }
   const scheme_entries& t = r.entries;
   const bool by_code = by == scheme_key::match_code;

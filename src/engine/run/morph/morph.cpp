@@ -121,6 +121,19 @@ bool ascii_copy(const char* text, char* slot, bool upper) {
   return true;
 }
 
+// The library k of the analysis into *out, found by get (an index lookup)
+// on the first ask and kept in kept[k] while the analysis lasts; libraries
+// past the kept ones are looked up every time.
+template <class T, size_t N, class Get>
+int analysis_library(T* (&kept)[N], int32_t k, Get get, T** out) {
+  const bool keep = k < static_cast<int32_t>(N);
+  *out = keep ? kept[k] : nullptr;
+  if (*out) return 0;
+  if (int rc = get(out)) return rc;
+  if (keep) kept[k] = *out;
+  return 0;
+}
+
 // Slot i := word i as chopped, upper-cased when asked (tag: the case rules'
 // language tag), then through every normalization regexlib in order.
 int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, const char* chopped,
@@ -132,11 +145,9 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
   }
   rec.uppercased(i, slot);
   for (int32_t r = 0; r < d.normalization_count; ++r) {
-    regexlib* lib = r < MORPH_NORM_KEPT ? ws.norms[r] : nullptr;
-    if (!lib) {
-      if (int rc = regexlib_get_by_index(s, d.normalization[r], &lib)) return rc;
-      if (r < MORPH_NORM_KEPT) ws.norms[r] = lib;
-    }
+    auto get = [&](regexlib** l) { return regexlib_get_by_index(s, d.normalization[r], l); };
+    regexlib* lib = nullptr;
+    if (int rc = analysis_library(ws.norms, r, get, &lib)) return rc;
     const int rc = regexlib_apply_text(s, *lib, slot, slot, ws.rx);
     if (rc < 0) return rc;
     rec.normalized(i, r, slot, rc);
@@ -263,11 +274,9 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
     }
   for (int32_t j = 0; j < d.vocab_count; ++j) {
     const vocab_ref& ref = d.vocabs[j];
-    vocabulary* v = j < MORPH_VOCABS_KEPT ? ws.vocabs[j] : nullptr;
-    if (!v) {
-      if (int rc = vocab_get_by_index(s, ref.index, &v)) return rc;
-      if (j < MORPH_VOCABS_KEPT) ws.vocabs[j] = v;
-    }
+    auto get = [&](vocabulary** l) { return vocab_get_by_index(s, ref.index, l); };
+    vocabulary* v = nullptr;
+    if (int rc = analysis_library(ws.vocabs, j, get, &v)) return rc;
     int found = 0;
     if (!d.fuzzy.enabled)
       found = vocab_word_find_exact(*v, text, hash, &ws.hit);
@@ -310,11 +319,9 @@ int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
   for (int32_t k = 0; k < d.cat_regexlib_count; ++k) {
     const cat_regexlib& c = d.cat_regexlibs[k];
     if (c.regexlib < 0 || !c.category) continue;  // an entry without its library or category
-    regexlib* lib = k < MORPH_CATS_KEPT ? ws.cats[k] : nullptr;
-    if (!lib) {
-      if (int rc = regexlib_get_by_index(s, c.regexlib, &lib)) return rc;
-      if (k < MORPH_CATS_KEPT) ws.cats[k] = lib;
-    }
+    auto get = [&](regexlib** l) { return regexlib_get_by_index(s, c.regexlib, l); };
+    regexlib* lib = nullptr;
+    if (int rc = analysis_library(ws.cats, k, get, &lib)) return rc;
     const int m = valid ? regexlib_any_match_checked(s, *lib, chopped, length, ws.rx.caps) : 0;
     if (m < 0) return m;
     if (m) {
