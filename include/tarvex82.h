@@ -283,11 +283,22 @@ ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file
 ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
 
 /* A save of several files as one (a locale and the locales a change of it
- * reaches): after a failure or a crash, every file is old or every one new. */
+ * reaches): after a failure or a crash, every file is old or every one new,
+ * and a locale load in another process sees every file of it old or every
+ * one new (the save holds its files' folders; a load waits for it up to
+ * 10 s, then gives -802 naming the folder and the save's journal). */
 typedef struct zx_save_journal zx_save_journal;
-/* Records the save of count full paths (a symbolic link stands for its
- * target) and keeps each file's present bytes; the files are then written as
- * usual.  0; -6003 (nothing kept, no journal left); -1 for an unusable path. */
+/* Records the save of count locale files ("<iso>.loc.zem", ".tvd", ".xml")
+ * in folders of the search path, each named by a path as zx_file_exists
+ * gives it (a symbolic link stands for its target, which must lie in those
+ * folders too), and keeps each file's present bytes; the files are then
+ * written as usual.  A file named twice is saved once.  0; -1 for any other
+ * target (a bare name, a folder, a path too long, a file that is no locale
+ * file or lies outside the search path's folders, a link leading out of
+ * them), reported naming it; -6003 (nothing kept, no journal left); -802
+ * when the folders stay held by another process's load or save; or a
+ * status of zx_save_journal_recover when an interrupted save there cannot
+ * be finished first. */
 ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *targets, int count,
                                  zx_save_journal **journal);
 /* Ends the save and frees the journal (a null journal gives 0): commit 1
@@ -295,8 +306,14 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * back.  0, or -6003 (a failed commit puts every file back). */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
- * before its commit is rolled back, one after completed.  A locale load does
- * this first.  0, or -6003 when one cannot be finished. */
+ * before its commit is rolled back, one after completed.  A session's first
+ * locale load along a search path does this, and a later load when it finds
+ * a journal.  A journal is used only when it is whole, at most 1 MiB, and
+ * names only locale files in the search path's folders with their kept
+ * copies beside them; any other is reported naming it and left with every
+ * file it names.  0; -6003 when one is refused or cannot be finished (every
+ * locale load along the path then refuses with -6003 too); -802 when the
+ * folders stay held by another process. */
 ZX_API int zx_save_journal_recover(zx_session_info_ *session);
 
 /* ------------------------------------------------------------------ */

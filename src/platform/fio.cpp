@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
 #endif
@@ -26,6 +27,7 @@ struct fio_file {
   size_t pos = 0;  // reading: next byte; writing: bytes pending
   size_t len = 0;  // reading: bytes held
   bool failed = false;
+  int cause = FIO_CAUSE_NONE;  // of the first write, flush or close that failed
   static constexpr size_t BUF = 65536;
   static constexpr size_t READ_BUF = 16384;
   // Taken on the first buffered read or write: reads of a buffer or more
@@ -60,6 +62,21 @@ int status_from_errno(int e, int fallback) {
   }
 }
 
+int cause_from_errno(int e) {
+  switch (e) {
+    case ENOSPC: case EDQUOT: return FIO_CAUSE_NO_SPACE;
+    case EIO: return FIO_CAUSE_IO;
+    case EROFS: return FIO_CAUSE_READ_ONLY;
+    case EFBIG: return FIO_CAUSE_TOO_LARGE;
+    default: return FIO_CAUSE_OTHER;
+  }
+}
+
+// Keeps the first reason a write, flush or close of f failed.
+void note_failure(fio_file* f, int e) {
+  if (f->cause == FIO_CAUSE_NONE) f->cause = cause_from_errno(e);
+}
+
 bool write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -80,7 +97,10 @@ bool settle(fio_file* f) {
     bool ok = write_all(f->fd, f->buf, f->pos);
     f->pos = 0;
     f->state = fio_file::IDLE;
-    if (!ok) f->failed = true;
+    if (!ok) {
+      note_failure(f, errno);
+      f->failed = true;
+    }
     return ok;
   }
   if (f->state == fio_file::READING) {
@@ -189,7 +209,10 @@ int fio_open(const char* path, int mode, fio_file** out) {
 int fio_close(fio_file* f) {
   if (!f) return 0;
   bool ok = settle(f) && !f->failed;
-  if (::close(f->fd) != 0 && errno != EINTR) ok = false;
+  if (::close(f->fd) != 0 && errno != EINTR) {
+    note_failure(f, errno);
+    ok = false;
+  }
   delete f;
   return ok ? 0 : FIO_WRITE_FAILED;
 }
@@ -254,7 +277,12 @@ long fio_putb(fio_file* f, const void* buf, size_t count) {
   }
   const char* p = static_cast<const char*>(buf);
   if (count >= fio_file::BUF) {
-    if (!settle(f) || !write_all(f->fd, p, count)) {
+    if (!settle(f)) {
+      f->failed = true;
+      return -1;
+    }
+    if (!write_all(f->fd, p, count)) {
+      note_failure(f, errno);
       f->failed = true;
       return -1;
     }
@@ -286,9 +314,14 @@ long fio_puts(fio_file* f, const char* text) {
 int fio_flush(fio_file* f) {
   if (!f) return -1;
   if (!settle(f) || f->failed) return -1;
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return -1;
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) {
+    note_failure(f, errno);
+    return -1;
+  }
   return 0;
 }
+
+int fio_failure_cause(const fio_file* f) { return f ? f->cause : FIO_CAUSE_NONE; }
 
 long long fio_tell(fio_file* f) {
   if (!f) return -1;
@@ -391,6 +424,93 @@ int fio_sync_folder(const char* folder) {
   return rc == 0 || errno == EINVAL ? 0 : -1;
 }
 
+int fio_lstat(const char* path) {
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  struct stat sb;
+  if (::lstat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  if (S_ISDIR(sb.st_mode)) return FIO_IS_FOLDER;
+  return S_ISREG(sb.st_mode) ? FIO_OK : FIO_OPEN_FAILED;
+}
+
+int fio_real_path(const std::string& path, std::string& out) {
+  out.clear();
+  if (path.empty()) return FIO_BAD_ARGUMENT;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return status_from_errno(errno, FIO_NOT_FOUND);
+  try {
+    out = real;
+  } catch (const std::bad_alloc&) {
+    std::free(real);
+    return FIO_NO_MEMORY;
+  }
+  std::free(real);
+  return FIO_OK;
+}
+
+struct fio_folder {
+  int fd = -1;
+  fio_folder_id id;
+};
+
+int fio_folder_open(const char* path, fio_folder** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  struct stat sb;
+  fio_folder* f = ::fstat(fd, &sb) == 0 ? new (std::nothrow) fio_folder() : nullptr;
+  if (!f) {
+    ::close(fd);
+    return FIO_NO_MEMORY;
+  }
+  f->fd = fd;
+  f->id.device = static_cast<unsigned long long>(sb.st_dev);
+  f->id.inode = static_cast<unsigned long long>(sb.st_ino);
+  *out = f;
+  return FIO_OK;
+}
+
+void fio_folder_close(fio_folder* f) {
+  if (!f) return;
+  ::close(f->fd);
+  delete f;
+}
+
+fio_folder_id fio_folder_identity(const fio_folder* f) { return f ? f->id : fio_folder_id{}; }
+
+int fio_folder_identity_of(const char* path, fio_folder_id& out) {
+  out = fio_folder_id{};
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  struct stat sb;
+  if (::stat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  if (!S_ISDIR(sb.st_mode)) return FIO_BAD_FOLDER;
+  out.device = static_cast<unsigned long long>(sb.st_dev);
+  out.inode = static_cast<unsigned long long>(sb.st_ino);
+  return FIO_OK;
+}
+
+int fio_folder_lock_try(fio_folder* f, bool exclusive) {
+  if (!f) return FIO_BAD_ARGUMENT;
+  int rc;
+  do {
+    rc = ::flock(f->fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return FIO_OK;
+  return errno == EWOULDBLOCK ? FIO_EXISTS : FIO_OPEN_FAILED;
+}
+
+void fio_folder_unlock(fio_folder* f) {
+  if (f) ::flock(f->fd, LOCK_UN);
+}
+
+bool fio_folder_has(const fio_folder* f, const char* name) {
+  struct stat sb;
+  return f && name && ::fstatat(f->fd, name, &sb, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int fio_lock_try(fio_file* f) {
   if (!f) return FIO_BAD_ARGUMENT;
   int rc;
@@ -413,6 +533,12 @@ bool fio_process_gone(long pid) {
 }
 
 long fio_process_id() { return static_cast<long>(::getpid()); }
+
+void fio_sleep_ms(int ms) {
+  struct timespec left = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 void fio_split(const std::string& path, std::string& folder, std::string& name) {
   size_t cut = path.find_last_of("/\\");

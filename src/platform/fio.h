@@ -105,6 +105,52 @@ int fio_mode_bits(const char* path);
 int fio_chmod(fio_file* f, int mode_bits);
 // Flushes the folder's entry table to disk (after a rename); 0, or -1.
 int fio_sync_folder(const char* folder);
+// 0 when a regular file exists at path itself (a symbolic link is not
+// followed: it gives FIO_OPEN_FAILED, as any other entry that is no regular
+// file), FIO_IS_FOLDER, FIO_NOT_FOUND, or another status.
+int fio_lstat(const char* path);
+// The absolute path of an existing path with every link, "." and ".."
+// resolved (as the kernel walks it).  0, or a status.
+int fio_real_path(const std::string& path, std::string& out);
+
+// Why the last write, flush or close of an open file failed, for a text
+// that says so (no space, an I/O error, a read-only file system...).
+enum fio_cause : int {
+  FIO_CAUSE_NONE = 0,
+  FIO_CAUSE_NO_SPACE,   // the disk is full, or the quota used up
+  FIO_CAUSE_IO,         // the device reported an input/output error
+  FIO_CAUSE_READ_ONLY,  // the file system takes no writes
+  FIO_CAUSE_TOO_LARGE,  // past the largest file the file system allows
+  FIO_CAUSE_OTHER,
+};
+int fio_failure_cause(const fio_file* f);
+
+// An open folder: its identity, its kernel lock, and names looked up in it.
+struct fio_folder;
+struct fio_folder_id {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const fio_folder_id& o) const { return device == o.device && inode == o.inode; }
+  bool operator<(const fio_folder_id& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+// Opens an existing folder (links followed).  0 and *out, or a status.
+int fio_folder_open(const char* path, fio_folder** out);
+void fio_folder_close(fio_folder* f);
+// Equal for every name of one folder.
+fio_folder_id fio_folder_identity(const fio_folder* f);
+// The same for a folder given by path, without keeping it open.  0, or a
+// status.
+int fio_folder_identity_of(const char* path, fio_folder_id& out);
+// The folder's advisory lock (flock), shared or exclusive, taken without
+// waiting: FIO_OK, FIO_EXISTS when another open folder holds a lock that
+// conflicts (in this process too), FIO_OPEN_FAILED when the file system
+// offers none.  It goes with fio_folder_close or the end of the process.
+int fio_folder_lock_try(fio_folder* f, bool exclusive);
+void fio_folder_unlock(fio_folder* f);
+// Whether the folder has an entry of that name (a link is not followed).
+bool fio_folder_has(const fio_folder* f, const char* name);
 
 // Takes the kernel's advisory lock (flock) of the open file without waiting:
 // FIO_OK, FIO_EXISTS when another open file holds it (a live holder), or
@@ -118,6 +164,8 @@ bool fio_is_at(fio_file* f, const char* path);
 bool fio_process_gone(long pid);
 // This process's id.
 long fio_process_id();
+// Sleeps about ms milliseconds.
+void fio_sleep_ms(int ms);
 
 // Splits path at its last separator ("/" or "\"): folder (without the
 // separator; "/" for a file in the root, "" for a bare name) and name.

@@ -1,14 +1,19 @@
 // Saves of several files as one: committed, rolled back, and cut by the end
 // of the saving process at each stage, then finished by the next recovery
-// (a locale load does it first).
+// (a locale load does it first); the targets a save takes; journals planted
+// in a knowledge base, which recovery refuses without touching a file; and a
+// load beside a save under way in another process.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "engine/store/file.h"
 #include "engine/store/save_journal.h"
 #include "support/test_support.h"
@@ -29,12 +34,31 @@ std::vector<std::string> entries(const std::string& folder) {
   return names;
 }
 
-// Two existing files and one a save makes.
+// The id of a process that has ended.
+long dead_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+int code_of(zx_session_info_* s, const char* iso) {
+  int code = -1;
+  EXPECT_EQ(zx_locale_code_get_by_iso_name(s, iso, &code), 0);
+  return code;
+}
+
+// Two existing files and one a save makes, over two folders of the search
+// path: the journal in "one" names "../two/c.loc.zem".
 struct ThreeFiles {
   TempDir dir;
   Session s;
-  std::vector<std::string> targets{dir.file("a.loc.zem"), dir.file("b.loc.zem"), dir.file("c.loc.zem")};
+  std::string one = dir.file("one"), two = dir.file("two");
+  std::vector<std::string> targets{one + "/a.loc.zem", one + "/b.loc.zem", two + "/c.loc.zem"};
   ThreeFiles() {
+    fs::create_directories(one);
+    fs::create_directories(two);
+    EXPECT_EQ(zx_path_set(s, (one + ";" + two).c_str()), 0);
     write_file(targets[0], "old a");
     write_file(targets[1], "old b");
   }
@@ -42,18 +66,23 @@ struct ThreeFiles {
     for (const std::string& t : targets) EXPECT_EQ(zx::file_write_all(s, t.c_str(), "new", 3), 0);
   }
   bool old_set() const {
-    return read_file(targets[0]) == "old a" && read_file(targets[1]) == "old b" && !fs::exists(targets[2]);
+    return read_file(targets[0]) == "old a" && read_file(targets[1]) == "old b" && !fs::exists(targets[2]) &&
+           files() == OLD_FILES;
   }
   bool new_set() const {
     for (const std::string& t : targets)
       if (read_file(t) != "new") return false;
-    return true;
+    return files() == NEW_FILES;
   }
-  std::vector<std::string> files() const { return entries(dir.path()); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> all = entries(one);
+    for (const std::string& n : entries(two)) all.push_back("two/" + n);
+    return all;
+  }
+  static const std::vector<std::string> OLD_FILES, NEW_FILES;
 };
-
-const std::vector<std::string> OLD_FILES = {"a.loc.zem", "b.loc.zem"};
-const std::vector<std::string> NEW_FILES = {"a.loc.zem", "b.loc.zem", "c.loc.zem"};
+const std::vector<std::string> ThreeFiles::OLD_FILES = {"a.loc.zem", "b.loc.zem"};
+const std::vector<std::string> ThreeFiles::NEW_FILES = {"a.loc.zem", "b.loc.zem", "two/c.loc.zem"};
 
 TEST(SaveJournal, CommitKeepsTheNewSetAndRollbackTheOldAndNeitherLeavesAFile) {
   for (bool commit : {true, false}) {
@@ -64,7 +93,6 @@ TEST(SaveJournal, CommitKeepsTheNewSetAndRollbackTheOldAndNeitherLeavesAFile) {
     f.write_new();
     EXPECT_EQ(commit ? j.commit() : j.rollback(), 0);
     EXPECT_TRUE(commit ? f.new_set() : f.old_set());
-    EXPECT_EQ(f.files(), commit ? NEW_FILES : OLD_FILES);
   }
   // A journal dropped while open puts the old set back.
   ThreeFiles f;
@@ -74,12 +102,13 @@ TEST(SaveJournal, CommitKeepsTheNewSetAndRollbackTheOldAndNeitherLeavesAFile) {
     f.write_new();
   }
   EXPECT_TRUE(f.old_set());
-  EXPECT_EQ(f.files(), OLD_FILES);
 }
 
 // The saving process ends (as if killed) after some of its steps; the next
-// recovery leaves the old set or the new one, and nothing else.
-TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecovery) {
+// recovery leaves the old set or the new one, and nothing else.  The save
+// names its files relative to the current folder, and the recovery runs
+// from another one with the folders named another way.
+TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecoveryFromAnyFolder) {
   enum Stage { BEGUN, ONE_WRITTEN, ALL_WRITTEN, COMMITTED };
   const struct {
     Stage stage;
@@ -90,10 +119,15 @@ TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecovery) {
     ThreeFiles f;
     const pid_t child = fork();
     if (child == 0) {
+      if (chdir(f.dir.path().c_str()) != 0) _exit(3);
+      Session s;
+      if (zx_path_set(s, "one;./two") < 0) _exit(4);
+      const std::vector<std::string> relative = {"one/a.loc.zem", "one/b.loc.zem", "two/c.loc.zem"};
       auto* j = new zx::save_journal();  // never ended: the process goes first
-      if (j->begin(f.s, f.targets) != 0) _exit(1);
-      if (c.stage >= ONE_WRITTEN) zx::file_write_all(f.s, f.targets[0].c_str(), "new", 3);
-      if (c.stage >= ALL_WRITTEN) f.write_new();
+      if (j->begin(s, relative) != 0) _exit(1);
+      if (c.stage >= ONE_WRITTEN) zx::file_write_all(s, relative[0].c_str(), "new", 3);
+      if (c.stage >= ALL_WRITTEN)
+        for (const std::string& t : relative) zx::file_write_all(s, t.c_str(), "new", 3);
       if (c.stage == COMMITTED && j->commit() != 0) _exit(2);
       _exit(0);
     }
@@ -101,25 +135,31 @@ TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecovery) {
     waitpid(child, &status, 0);
     ASSERT_EQ(status, 0);
     if (c.stage != COMMITTED) {
-      EXPECT_GT(f.files().size(), 3u);
+      // Paths relative to the journal's folder.
+      const std::string journal = read_file(f.one + "/.save-journal.log");
+      EXPECT_EQ(journal.substr(0, journal.find('\t')), "save journal 2\na.loc.zem") << journal;
+      EXPECT_NE(journal.find("\n../two/c.loc.zem\t-\n"), std::string::npos) << journal;
     }
-    EXPECT_EQ(zx::save_journal_recover(f.s, f.dir.path()), 0);
-    EXPECT_TRUE(c.newSet ? f.new_set() : f.old_set());
-    EXPECT_EQ(f.files(), c.newSet ? NEW_FILES : OLD_FILES);
+    Session other;
+    ASSERT_EQ(zx_path_set(other, (f.dir.path() + "/two/../one;" + f.two).c_str()), 0);
+    EXPECT_EQ(zx::save_journal_recover_path(other), 0) << other.last_error_text();
+    EXPECT_TRUE(c.newSet ? f.new_set() : f.old_set()) << ::testing::PrintToString(f.files());
   }
 }
 
-TEST(SaveJournal, ASaveUnderWayIsLeftAloneByRecovery) {
+TEST(SaveJournal, ASaveUnderWayIsLeftAloneByRecoveryAndLoadsOfItsOwnProcess) {
   ThreeFiles f;
   zx::save_journal j;
   ASSERT_EQ(j.begin(f.s, f.targets), 0);
   f.write_new();
-  // Another session (as another process would) sees the journal held.
+  // Another session of this process neither waits for it nor undoes it.
   Session other;
-  EXPECT_EQ(zx::save_journal_recover(other, f.dir.path()), 0);
-  EXPECT_TRUE(f.new_set());
+  ASSERT_EQ(zx_path_set(other, (f.one + ";" + f.two).c_str()), 0);
+  EXPECT_EQ(zx::save_journal_recover_path(other), 0);
+  EXPECT_NE(zx_zem_locale_load(other, code_of(other, "ENUSA"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  EXPECT_EQ(read_file(f.targets[2]), "new");
   EXPECT_EQ(j.commit(), 0);
-  EXPECT_EQ(f.files(), NEW_FILES);
+  EXPECT_TRUE(f.new_set());
 }
 
 // The engine's locale load finishes an interrupted save before reading.
@@ -130,52 +170,367 @@ TEST(SaveJournal, ALocaleLoadRollsBackAnInterruptedSave) {
   write_file(file, "not a locale file");
   const pid_t child = fork();
   if (child == 0) {
-    Session s;
+    Session s(dir.path().c_str());
     auto* j = new zx::save_journal();
     if (j->begin(s, {file}) != 0) _exit(1);
     zx::file_write_all(s, file.c_str(), "cut", 3);
     _exit(0);
   }
-  waitpid(child, nullptr, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
   ASSERT_EQ(read_file(file), "cut");
   Session s;
   ASSERT_EQ(zx_zem_path_set(s, dir.path().c_str()), 0);
-  int code = -1;
-  ASSERT_EQ(zx_locale_code_get_by_iso_name(s, "ENUSA", &code), 0);
-  zx_zem_locale_load(s, code, ZX_LOAD_ALL);  // the file itself is no locale
+  zx_zem_locale_load(s, code_of(s, "ENUSA"), ZX_LOAD_ALL);  // the file itself is no locale
   EXPECT_EQ(read_file(file), "not a locale file");
   EXPECT_EQ(entries(dir.file("locale")), std::vector<std::string>{"enusa.loc.zem"});
 }
 
-// A file reached through a symbolic link: the write and the kept copy go to
-// the file the link leads to, and the link stays; a link that leads nowhere
-// is refused with a text naming it.
-TEST(SaveJournal, ALinkedFileIsWrittenThroughAndPutBackThrough) {
+// A locale file that is a symbolic link into another folder of the search
+// path is written through, and its journal and kept copy lie there; a link
+// leading out of those folders, or nowhere, is refused with a text naming it.
+TEST(SaveJournal, ALinkedFileIsWrittenThroughWithinTheSearchPathAndRefusedOutOfIt) {
   TempDir dir;
   Session s;
-  fs::create_directories(dir.file("real"));
-  const std::string real = dir.file("real/en.loc.zem"), linked = dir.file("en.loc.zem");
+  fs::create_directories(dir.file("locale"));
+  fs::create_directories(dir.file("shared"));
+  fs::create_directories(dir.file("outside"));
+  ASSERT_EQ(zx_path_set(s, (dir.file("locale") + ";" + dir.file("shared")).c_str()), 0);
+  const std::string real = dir.file("shared/en.loc.zem"), linked = dir.file("locale/en.loc.zem");
   write_file(real, "old");
   fs::create_symlink(real, linked);
   for (bool commit : {false, true}) {
     zx::save_journal j;
     ASSERT_EQ(j.begin(s, {linked}), 0);
+    EXPECT_TRUE(fs::exists(dir.file("shared/.save-journal.log")));
     ASSERT_EQ(zx::file_write_all(s, linked.c_str(), "new", 3), 0);
     EXPECT_TRUE(fs::is_symlink(linked));
     EXPECT_EQ(read_file(real), "new");
     EXPECT_EQ(commit ? j.commit() : j.rollback(), 0);
     EXPECT_TRUE(fs::is_symlink(linked));
     EXPECT_EQ(read_file(real), commit ? "new" : "old");
-    EXPECT_EQ(entries(dir.file("real")), std::vector<std::string>{"en.loc.zem"});
+    EXPECT_EQ(entries(dir.file("shared")), std::vector<std::string>{"en.loc.zem"});
   }
-  const std::string dangling = dir.file("gone.loc.zem");
-  fs::create_symlink(dir.file("real/none"), dangling);
-  EXPECT_EQ(zx::file_write_all(s, dangling.c_str(), "x", 1), -6003);
-  EXPECT_NE(s.last_error_text().find(dangling), std::string::npos) << s.last_error_text();
-  EXPECT_NE(s.last_error_text().find("symbolic link"), std::string::npos) << s.last_error_text();
+  const std::string out = dir.file("outside/fr.loc.zem"), leads_out = dir.file("locale/fr.loc.zem");
+  write_file(out, "outside");
+  fs::create_symlink(out, leads_out);
+  const std::string dangling = dir.file("locale/gone.loc.zem");
+  fs::create_symlink(dir.file("shared/none"), dangling);
+  const struct {
+    std::string target;
+    int status;
+    const char* text;
+  } refused[] = {{leads_out, -1, "leads out of the folders of the search path"},
+                 {dangling, -6003, "symbolic link that leads to no file"}};
+  for (const auto& r : refused) {
+    zx::save_journal j;
+    EXPECT_EQ(j.begin(s, {dir.file("locale/en.loc.zem"), r.target}), r.status);
+    EXPECT_NE(s.last_error_text().find(r.target), std::string::npos) << s.last_error_text();
+    EXPECT_NE(s.last_error_text().find(r.text), std::string::npos) << s.last_error_text();
+  }
+  EXPECT_EQ(read_file(out), "outside");
+  EXPECT_EQ(entries(dir.file("outside")), std::vector<std::string>{"fr.loc.zem"});
+  EXPECT_EQ(entries(dir.file("shared")), std::vector<std::string>{"en.loc.zem"});
+  EXPECT_FALSE(fs::exists(dir.file("shared/none")));
+}
+
+// What a save may name: a locale file in a folder of the search path, by a
+// path; anything else is refused before a file is touched (-1, naming it).
+TEST(SaveJournal, BeginRefusesATargetThatIsNoLocaleFileInTheSearchPath) {
+  TempDir dir;
+  Session s;
+  fs::create_directories(dir.file("locale/sub.loc.zem"));
+  fs::create_directories(dir.file("elsewhere"));
+  write_file(dir.file("locale/notes.txt"), "notes");
+  ASSERT_EQ(zx_path_set(s, dir.file("locale").c_str()), 0);
+  const struct {
+    std::string target;
+    const char* text;
+  } rows[] = {
+      {"en.loc.zem", "bare name"},
+      {"elsewhere/en.loc.zem", "no folder of the search path"},  // relative to the current folder
+      {dir.file("elsewhere/en.loc.zem"), "no folder of the search path"},
+      {dir.file("locale/sub.loc.zem"), "is a folder"},
+      {dir.file("locale/") + std::string(20000, 'x') + ".loc.zem", "too long"},
+      {dir.file("locale/a\tb.loc.zem"), "tab"},
+      {dir.file("locale/notes.txt"), "no locale file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target.substr(0, 80));
+    const std::string first = dir.file("locale/en.loc.zem");
+    const char* targets[] = {first.c_str(), row.target.c_str()};
+    zx_save_journal* j = reinterpret_cast<zx_save_journal*>(1);
+    EXPECT_EQ(zx_save_journal_begin(s, targets, 2, &j), -1);
+    EXPECT_EQ(j, nullptr);
+    EXPECT_NE(s.last_error_text().find(row.text), std::string::npos) << s.last_error_text();
+    EXPECT_NE(s.last_error_text().find(row.target.substr(0, 60)), std::string::npos) << s.last_error_text();
+    EXPECT_EQ(entries(dir.file("locale")), (std::vector<std::string>{"notes.txt", "sub.loc.zem"}));
+  }
+}
+
+// One file named several ways (twice, through "." and through a link) is
+// one entry of the journal.
+TEST(SaveJournal, BeginNamesEachFileOnceHoweverItIsNamed) {
+  TempDir dir;
+  Session s;
+  fs::create_directories(dir.file("locale"));
+  ASSERT_EQ(zx_path_set(s, dir.file("locale").c_str()), 0);
+  write_file(dir.file("locale/en.loc.zem"), "en");
+  fs::create_symlink(dir.file("locale/en.loc.zem"), dir.file("locale/alias.loc.zem"));
+  std::vector<std::string> targets(1000, dir.file("locale/en.loc.zem"));
+  targets.push_back(dir.file("locale/./en.loc.zem"));
+  targets.push_back(dir.file("locale/alias.loc.zem"));
+  targets.push_back(dir.file("locale/fr.loc.zem"));
   zx::save_journal j;
-  EXPECT_EQ(j.begin(s, {dangling}), -6003);
-  EXPECT_FALSE(fs::exists(dir.file("real/none")));
+  ASSERT_EQ(j.begin(s, targets), 0);
+  const std::string journal = read_file(dir.file("locale/.save-journal.log"));
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 4) << journal;
+  EXPECT_EQ(journal.rfind("\nfr.loc.zem\t-\nend\n"), journal.size() - 18) << journal;
+  EXPECT_EQ(j.rollback(), 0);
+  EXPECT_EQ(read_file(dir.file("locale/en.loc.zem")), "en");
+}
+
+// A knowledge base is data users hand each other: a journal planted in one
+// (or an engine journal edited after a crash) must not make a load delete,
+// replace or move any file.  Each is refused (-6003, naming it), left where
+// it is, and every load along the path is refused until it is dealt with.
+struct Planted {
+  TempDir dir;
+  Session s;
+  const long dead = dead_pid();
+  std::string kb = dir.file("kb"), out = dir.file("outside");
+  Planted() {
+    for (const char* f : {"kb/locale", "kb/vocab", "extra", "outside"}) fs::create_directories(dir.file(f));
+    write_file(kb + "/locale/en.loc.zem", "en");
+    write_file(out + "/victim.loc.zem", "victim");
+    write_file(out + "/" + kept("victim", 1), "kept bytes");
+    write_file(out + "/.victim.loc.zem." + std::to_string(dead) + ".7.tmp", "a temporary file");
+    write_file(out + "/journal.txt", "save journal 2\n" + out + "/victim.loc.zem\t-\nend\n");
+    fs::create_symlink(out, kb + "/locale/lnk");
+    EXPECT_EQ(zx_path_set(s, (kb + "/locale;" + kb + "/vocab;" + dir.file("extra")).c_str()), 0);
+  }
+  std::string kept(const std::string& locale, int n) const {
+    return "." + locale + ".loc.zem." + std::to_string(dead) + "." + std::to_string(n) + ".kept";
+  }
+  // Every entry under the folder: its kind, and its bytes or where it leads.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string name = e.path().string().substr(dir.path().size());
+      if (e.is_symlink())
+        all[name] = "link " + fs::read_symlink(e.path()).string();
+      else if (e.is_regular_file())
+        all[name] = "file " + read_file(e.path().string());
+      else
+        all[name] = "folder";
+    }
+    return all;
+  }
+};
+
+TEST(SaveJournal, APlantedOrDamagedJournalIsRefusedAndKeptAndNothingIsTouched) {
+  const struct Row {
+    const char* what;
+    const char* folder;  // under the fixture
+    const char* name;
+    std::function<std::string(const Planted&)> content;  // empty: the setup makes it
+    std::function<void(const Planted&)> setup;
+  } rows[] = {
+      {"an absolute path", "kb/locale", ".save-journal.log",
+       [](const Planted& p) { return "save journal 2\n" + p.out + "/victim.loc.zem\t-\nend\n"; }, nullptr},
+      {"a path up and out", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\n../../outside/victim.loc.zem\t-\nend\n"); }, nullptr},
+      {"a path through a link inside", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nlnk/victim.loc.zem\t-\nend\n"); }, nullptr},
+      {"an outside file renamed over another", "kb/locale", ".save-journal.log",
+       [](const Planted& p) {
+         return "save journal 2\n../../outside/victim.loc.zem\t../../outside/" + p.kept("victim", 1) + "\nend\n";
+       },
+       nullptr},
+      {"an outside file moved in", "kb/locale", ".save-journal.log",
+       [](const Planted& p) { return "save journal 2\nen.loc.zem\tlnk/" + p.kept("victim", 1) + "\nend\n"; },
+       nullptr},
+      {"a target that is a link out", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nfr.loc.zem\t-\nend\n"); },
+       [](const Planted& p) { fs::create_symlink(p.out + "/victim.loc.zem", p.kb + "/locale/fr.loc.zem"); }},
+      {"a kept copy that is a link out", "kb/locale", ".save-journal.log",
+       [](const Planted& p) { return "save journal 2\nen.loc.zem\t" + p.kept("en", 3) + "\nend\n"; },
+       [](const Planted& p) { fs::create_symlink(p.out + "/victim.loc.zem", p.kb + "/locale/" + p.kept("en", 3)); }},
+      {"a kept copy under another name", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nen.loc.zem\tfr.loc.zem\nend\n"); },
+       [](const Planted& p) { write_file(p.kb + "/locale/fr.loc.zem", "fr"); }},
+      {"a completed save's kept copy outside", "kb/locale", ".save-journal.done",
+       [](const Planted& p) { return "save journal 2\nen.loc.zem\t../../outside/" + p.kept("victim", 1) + "\nend\n"; },
+       nullptr},
+      {"a file that is no locale file", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nnotes.txt\t-\nend\n"); },
+       [](const Planted& p) { write_file(p.kb + "/locale/notes.txt", "notes"); }},
+      {"another library folder", "kb/vocab", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\n../../outside/victim.loc.zem\t-\nend\n"); }, nullptr},
+      {"a folder given to zx_path_set", "extra", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\n../outside/victim.loc.zem\t-\nend\n"); }, nullptr},
+      {"an earlier form under another name", "kb/locale", ".save-journal.99999.1.log",
+       [](const Planted& p) { return "save journal 1\n" + p.out + "/victim.loc.zem\t-\nend\n"; }, nullptr},
+      {"a journal that is a link out", "kb/locale", ".save-journal.log", nullptr,
+       [](const Planted& p) { fs::create_symlink(p.out + "/journal.txt", p.kb + "/locale/.save-journal.log"); }},
+      {"CR LF line ends", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\r\nen.loc.zem\t-\r\nend\r\n"); }, nullptr},
+      {"no end line", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nen.loc.zem\t-\n"); }, nullptr},
+      {"a file named twice", "kb/locale", ".save-journal.log",
+       [](const Planted&) { return std::string("save journal 2\nen.loc.zem\t-\n../locale/en.loc.zem\t-\nend\n"); },
+       nullptr},
+      {"an oversized journal", "kb/locale", ".save-journal.log", nullptr,
+       [](const Planted& p) {
+         const std::string path = p.kb + "/locale/.save-journal.log";
+         write_file(path, "save journal 2\nen.loc.zem\t-\n");
+         fs::resize_file(path, zx::JOURNAL_MAX + 1);  // sparse
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Planted p;
+    const std::string journal = p.dir.file(row.folder) + "/" + row.name;
+    if (row.content) write_file(journal, row.content(p));
+    if (row.setup) row.setup(p);
+    const auto before = p.snapshot();
+    EXPECT_EQ(zx_save_journal_recover(p.s), -6003);
+    EXPECT_NE(p.s.last_error_text().find("'" + journal + "'"), std::string::npos) << p.s.last_error_text();
+    // Every load refuses, a reload too.
+    for (int load = 0; load < 2; ++load) {
+      EXPECT_EQ(zx_zem_locale_load(p.s, code_of(p.s, "EN"), ZX_LOAD_ALL), -6003);
+      EXPECT_NE(p.s.last_error_text().find(journal), std::string::npos) << p.s.last_error_text();
+    }
+    EXPECT_EQ(p.snapshot(), before);
+  }
+}
+
+// An engine journal whose line ends were changed by a copy is kept and
+// reported, and finished once it is whole again.
+TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
+  ThreeFiles f;
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* j = new zx::save_journal();
+    if (j->begin(f.s, f.targets) != 0) _exit(1);
+    f.write_new();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
+  const std::string journal = f.one + "/.save-journal.log", whole = read_file(journal);
+  std::string crlf;
+  for (char c : whole) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write_file(journal, crlf);
+  const std::vector<std::string> cut = f.files();
+  EXPECT_EQ(zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL), -6003);
+  EXPECT_NE(f.s.last_error_text().find("CR LF"), std::string::npos) << f.s.last_error_text();
+  EXPECT_EQ(f.files(), cut);
+  EXPECT_EQ(read_file(f.targets[0]), "new");
+  write_file(journal, whole);
+  EXPECT_NE(zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL), -6003);
+  EXPECT_TRUE(f.old_set());
+}
+
+// A kept copy that the commit cannot remove stays named by the completed
+// journal, and the next recovery removes both; a kept copy of an ended
+// process that no journal names goes too.
+TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
+  ThreeFiles f;
+  zx::save_journal j;
+  ASSERT_EQ(j.begin(f.s, f.targets), 0);
+  f.write_new();
+  zx::io_fault_arm(1);  // the first kept copy's removal
+  EXPECT_EQ(j.commit(), 0);
+  zx::io_fault_disarm();
+  EXPECT_TRUE(fs::exists(f.one + "/.save-journal.done"));
+  EXPECT_EQ(f.files().size(), 5u);
+  const std::string stray = f.two + "/.c.loc.zem." + std::to_string(dead_pid()) + ".4.kept";
+  write_file(stray, "old c");
+  EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
+  EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
+}
+
+// A target whose bytes cannot be kept (a link refused, say) fails the
+// begin with a text naming that target, read before the entries go.
+TEST(SaveJournal, AKeepThatFailsNamesItsFileAndLeavesNothing) {
+  ThreeFiles f;
+  zx::save_journal j;
+  zx::io_fault_arm(2);  // the second target's kept copy
+  EXPECT_EQ(j.begin(f.s, f.targets), -6003);
+  zx::io_fault_disarm();
+  EXPECT_NE(f.s.last_error_text().find(fs::canonical(f.targets[1]).string()), std::string::npos)
+      << f.s.last_error_text();
+  EXPECT_FALSE(j.open());
+  EXPECT_TRUE(f.old_set()) << ::testing::PrintToString(f.files());
+}
+
+// A session looks through its folders once (a dead writer's temporary file
+// planted later stays), and again when a load finds a journal or the path
+// is set again.
+TEST(SaveJournal, RecoveryRunsOncePerSessionAndPathAndWhenAJournalAppears) {
+  ThreeFiles f;
+  const std::string temp = f.one + "/.a.loc.zem." + std::to_string(dead_pid()) + ".1.tmp";
+  const int en = code_of(f.s, "EN");
+  write_file(temp, "cut");
+  zx_zem_locale_load(f.s, en, ZX_LOAD_ALL);
+  EXPECT_FALSE(fs::exists(temp));
+  write_file(temp, "cut");
+  zx_zem_locale_load(f.s, en, ZX_LOAD_ALL);
+  EXPECT_TRUE(fs::exists(temp));
+
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* j = new zx::save_journal();
+    if (j->begin(f.s, f.targets) != 0) _exit(1);
+    f.write_new();
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(zx_zem_locale_load(f.s, en, ZX_LOAD_ALL), -6003);
+  EXPECT_FALSE(fs::exists(f.targets[2]));
+  EXPECT_EQ(read_file(f.targets[0]), "old a");
+
+  write_file(temp, "cut");
+  ASSERT_EQ(zx_path_set(f.s, (f.one + ";" + f.two).c_str()), 0);
+  zx_zem_locale_load(f.s, en, ZX_LOAD_ALL);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// A load waits for a save under way in another process; when the wait runs
+// out, its status and text name the folder and the save's journal.
+TEST(SaveJournal, ALoadWaitsForASaveUnderWayAndGivesUpNamingIt) {
+  ThreeFiles f;
+  int go[2], ready[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    zx::save_journal j;
+    char byte = j.begin(f.s, f.targets) == 0 ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+    f.write_new();
+    _exit(j.commit() == 0 ? 0 : 1);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  Session reader;
+  ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
+  zx::save_journal_wait_set(100);
+  EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  EXPECT_NE(reader.last_error_text().find("'" + f.one + "/.save-journal.log'"), std::string::npos)
+      << reader.last_error_text();
+  zx::save_journal_wait_set(10000);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  EXPECT_NE(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(f.new_set());
+  for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The session's knowledge-base search path.
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct zx_session_info_;
 
 struct search_path {
   std::vector<std::string> folders;
+  // The folders (device and inode) this session has found free of
+  // interrupted saves: a load looks through the others again
+  // (store/save_journal).  Emptied whenever the folders change.
+  std::set<std::pair<unsigned long long, unsigned long long>> journals_clear;
 };
 
 namespace zx {

@@ -375,7 +375,10 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
     }
     // A save that ended half done is finished first, so that its locales
     // are never read as a mixed set; one that cannot be finished refuses.
-    if (int rc = save_journal_recover_path(s)) return rc;
+    // The folders stay held while the files are read: a save of another
+    // process waits for the load, and the load for a save under way.
+    folder_locks held;
+    if (int rc = save_journal_before_load(s, held)) return rc;
     int32_t loaded = -1;
     return locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
   });

@@ -74,11 +74,12 @@ bool copy_out(const std::string& text, char* out, size_t size) {
 
 std::atomic<unsigned> temp_counter{0};
 
-// The process id in the name of a temporary file of atomic_writer
-// (".NAME.<pid>.<n>.tmp"), or 0 when the name is not one.
-long temp_file_pid(const std::string& name) {
-  const std::string tail = ".tmp";
-  if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return 0;
+// The process id in a name ".NAME.<pid>.<n>" + tail (a temporary file of
+// atomic_writer, a kept copy of a save), or 0 when the name is not one.
+long temp_file_pid(const std::string& name, const std::string& tail) {
+  if (name.size() < tail.size() + 4 || name[0] != '.' ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return 0;
   size_t end = name.size() - tail.size();
   auto digits_before = [&](size_t stop, size_t& start) {
     start = stop;
@@ -90,14 +91,35 @@ long temp_file_pid(const std::string& name) {
   return std::stol(name.substr(pid_start, n_start - 1 - pid_start));
 }
 
+// What the file system said about a failed write, flush or close, or null
+// when it gave no reason worth telling apart.
+const char* cause_text(int cause) {
+  switch (cause) {
+    case FIO_CAUSE_NO_SPACE: return "the disk is full (or the quota is used up)";
+    case FIO_CAUSE_IO: return "the disk reported an input/output error";
+    case FIO_CAUSE_READ_ONLY: return "the file system is read-only";
+    case FIO_CAUSE_TOO_LARGE: return "the file would pass the largest size the file system allows";
+    default: return nullptr;
+  }
+}
+
+// step, with the reason the file system gave when it gave one.
+std::string failed_step(const char* step, const file_handle* h) {
+  const char* cause = cause_text(h ? fio_failure_cause(h->f) : FIO_CAUSE_NONE);
+  return cause ? std::string(step) + ": " + cause : std::string(step);
+}
+
 }  // namespace
 
-void file_dead_temps_remove(const std::string& folder) {
-  std::vector<std::string> names;
-  if (fio_list_folder(folder.empty() ? "." : folder.c_str(), names) != FIO_OK) return;
+void file_dead_temps_remove(const std::string& folder, const char* tail, const std::vector<std::string>* names) {
+  std::vector<std::string> listed;
+  if (!names) {
+    if (fio_list_folder(folder.empty() ? "." : folder.c_str(), listed) != FIO_OK) return;
+    names = &listed;
+  }
   const long self = fio_process_id();
-  for (const std::string& n : names) {
-    long pid = temp_file_pid(n);
+  for (const std::string& n : *names) {
+    long pid = temp_file_pid(n, tail);
     if (pid <= 0 || pid == self || !fio_process_gone(pid)) continue;
     std::string full = path_join(folder, n);
     if (fio_stat(full.c_str()) == FIO_OK) fio_unlink(full.c_str());
@@ -469,7 +491,10 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
 int atomic_writer::write(const void* data, size_t n) {
   if (failed_ || !h_) return E_WRITE;
   if (io_fault_hit()) return fail("injected write failure");
-  if (file_write_bytes(h_, data, n) != static_cast<long>(n)) return fail("the disk refused the bytes");
+  if (file_write_bytes(h_, data, n) != static_cast<long>(n)) {
+    const char* cause = cause_text(fio_failure_cause(h_->f));
+    return fail(cause ? cause : "the disk refused the bytes");
+  }
   return 0;
 }
 
@@ -480,7 +505,8 @@ int atomic_writer::puts(const char* text) {
 
 int atomic_writer::commit() {
   if (failed_ || !h_) return E_WRITE;
-  if (io_fault_hit() || fio_flush(h_->f) != 0) return fail("the bytes could not be flushed to disk");
+  if (io_fault_hit() || fio_flush(h_->f) != 0)
+    return fail(failed_step("the bytes could not be flushed to disk", h_).c_str());
   int closed = file_close(h_);
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 struct zx_session_info_;
 
@@ -222,9 +223,12 @@ class atomic_writer {
 // One-call atomic write of bytes in memory.  0, -6003 (or fail_code), -1,
 // -1001.
 int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code = -6003);
-// Removes the temporary files that writers of processes which have ended
-// left in folder (what atomic_writer::begin does first).
-void file_dead_temps_remove(const std::string& folder);
+// Removes the files that processes which have ended left in folder under a
+// name ".NAME.<pid>.<n>" + tail: the temporary files of writers (".tmp",
+// what atomic_writer::begin does first), or the kept copies of a save
+// (".kept", save_journal).  names, when given, is the folder's listing.
+void file_dead_temps_remove(const std::string& folder, const char* tail = ".tmp",
+                            const std::vector<std::string>* names = nullptr);
 // Copies the file from over to (atomically, as atomic_writer).  0, -801
 // (source missing), -6004, -6003, -1001.
 int file_copy(zx_session_info_* s, const char* from, const char* to);

@@ -1,14 +1,19 @@
 #include "engine/store/save_journal.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/errs.h"
+#include "engine/core/fault.h"
 #include "engine/core/path.h"
 #include "engine/core/sess.h"
 #include "engine/core/status.h"
@@ -20,13 +25,35 @@ namespace zx {
 
 namespace {
 
-constexpr const char* HEAD = "save journal 1";
+constexpr const char* HEAD = "save journal 2";
 constexpr const char* END = "end";
 constexpr const char* PREFIX = ".save-journal.";
+constexpr const char* JOURNAL = ".save-journal.log";
+constexpr const char* JOURNAL_DONE = ".save-journal.done";
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
+constexpr const char* KEPT_TAIL = ".kept";
+constexpr int MSG_TEXT = 57;
+// Paths quoted from a journal in a message are cut to this.
+constexpr size_t SHOWN_MAX = 200;
 
 std::atomic<unsigned> journal_counter{0};
+std::atomic<int> wait_bound_ms{10000};
+
+// The folders that open saves of this process hold, each with how many.
+std::mutex saving_mutex;
+std::map<fio_folder_id, int>& saving_folders() {
+  static std::map<fio_folder_id, int> held;
+  return held;
+}
+
+bool saving_here(const fio_folder_id& id) {
+  std::lock_guard<std::mutex> guard(saving_mutex);
+  return saving_folders().count(id) > 0;
+}
+
+using folder_key = std::pair<unsigned long long, unsigned long long>;
+folder_key key_of(const fio_folder_id& id) { return {id.device, id.inode}; }
 
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -38,8 +65,76 @@ std::string folder_of(const std::string& path) {
   return folder;
 }
 
-int report(zx_session_info_* s, const std::string& file, const char* why) {
-  if (s) ZX_REPORT(s, E_WRITE, MSG_WRITE_FAILED, file.c_str(), why);
+std::string name_of(const std::string& path) {
+  std::string folder, name;
+  fio_split(path, folder, name);
+  return name;
+}
+
+std::string shown(const std::string& text) {
+  return text.size() <= SHOWN_MAX ? text : text.substr(0, SHOWN_MAX) + "...";
+}
+
+bool all_digits(const std::string& text) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "<iso>.loc.zem" (".tvd", ".xml"), in any case: the file of a locale.
+bool locale_file_name(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos) return false;
+  for (size_t i = 0; i < dot; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  std::string tail = name.substr(dot);
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return tail == ".loc.zem" || tail == ".loc.tvd" || tail == ".loc.xml";
+}
+
+// ".<target>.<pid>.<n>.kept": the name a save keeps target's bytes under.
+std::string kept_name(const std::string& target) {
+  return "." + target + "." + std::to_string(fio_process_id()) + "." + std::to_string(journal_counter++) + KEPT_TAIL;
+}
+
+bool is_kept_name(const std::string& name, const std::string& target) {
+  const std::string head = "." + target + ".";
+  const std::string tail = KEPT_TAIL;
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 || !ends_with(name, tail))
+    return false;
+  const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const size_t dot = middle.find('.');
+  return dot != std::string::npos && all_digits(middle.substr(0, dot)) && all_digits(middle.substr(dot + 1));
+}
+
+// The path of to relative to the folder from; both real paths.
+std::string relative_path(const std::string& from, const std::string& to) {
+  auto parts = [](const std::string& path) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < path.size()) {
+      size_t slash = path.find('/', at);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash > at) out.push_back(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    return out;
+  };
+  const std::vector<std::string> a = parts(from), b = parts(to);
+  size_t common = 0;
+  while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < a.size(); ++i) out += "../";
+  for (size_t i = common; i < b.size(); ++i) out += (i > common ? "/" : "") + b[i];
+  return out;
+}
+
+int report_write(zx_session_info_* s, const std::string& file, const std::string& why) {
+  if (s) ZX_REPORT(s, E_WRITE, MSG_WRITE_FAILED, file.c_str(), why.c_str());
   return E_WRITE;
 }
 
@@ -52,44 +147,282 @@ bool sync_folders(const std::set<std::string>& folders) {
 
 // One entry back as it was; false when that cannot be done.
 bool put_back(const std::string& target, const std::string& kept) {
-  if (kept.empty()) return fio_stat(target.c_str()) != FIO_OK || fio_unlink(target.c_str()) == FIO_OK;
+  if (kept.empty()) return fio_lstat(target.c_str()) == FIO_NOT_FOUND || fio_unlink(target.c_str()) == FIO_OK;
   // Gone: put back already, or never made (the target was then untouched).
-  if (fio_stat(kept.c_str()) != FIO_OK) return true;
+  if (fio_lstat(kept.c_str()) == FIO_NOT_FOUND) return true;
   if (fio_rename(kept.c_str(), target.c_str()) != FIO_OK) return false;
   // A target never replaced is the kept file itself: rename left both names.
-  if (fio_stat(kept.c_str()) == FIO_OK) fio_unlink(kept.c_str());
+  if (fio_lstat(kept.c_str()) == FIO_OK) fio_unlink(kept.c_str());
   return true;
 }
 
-void drop_kept(const std::string& kept) {
-  if (!kept.empty() && fio_stat(kept.c_str()) == FIO_OK) fio_unlink(kept.c_str());
+bool drop_kept(const std::string& kept) {
+  if (kept.empty() || fio_lstat(kept.c_str()) == FIO_NOT_FOUND) return true;
+  return !io_fault_hit() && fio_unlink(kept.c_str()) == FIO_OK;
 }
 
-// The entries of a journal's text; false when it is not a whole journal.
-bool parse(const std::string& text, std::vector<std::pair<std::string, std::string>>& out) {
+// A target as begin takes it: refused (-1, reported) unless it is a locale
+// file in a folder of kb; real is its path with every link resolved.
+int target_check(zx_session_info_* s, const std::string& given, const std::set<fio_folder_id>& kb,
+                 std::string& real) {
+  auto refuse = [&](const std::string& why) {
+    if (s) ZX_REPORT(s, E_BAD_NAME, MSG_WRITE_FAILED, shown(given).c_str(), why.c_str());
+    return E_BAD_NAME;
+  };
+  if (given.empty() || given.size() >= FILE_NAME_MAX) return refuse("the path is empty or too long");
+  if (given.find_first_of("\t\r\n") != std::string::npos) return refuse("the path holds a tab or a line end");
+  if (fio_ptype(given.c_str()) == FIO_PATH_BARE) return refuse("it is a bare name, not a path to a file");
+  std::string reached;
+  if (fio_resolve_link(given, reached) != FIO_OK)
+    return report_write(s, given, "it is a symbolic link that leads to no file");
+  const int kind = fio_lstat(reached.c_str());
+  if (kind == FIO_IS_FOLDER) return refuse("it is a folder");
+  if (kind != FIO_OK && kind != FIO_NOT_FOUND) return refuse("it is no regular file");
+  std::string folder, name;
+  fio_split(reached, folder, name);
+  if (!locale_file_name(name)) return refuse("it is no locale file ('<iso>.loc.zem', '.tvd' or '.xml')");
+  std::string real_folder;
+  fio_folder_id id;
+  if (fio_real_path(folder.empty() ? "." : folder, real_folder) != FIO_OK ||
+      fio_folder_identity_of(real_folder.c_str(), id) != FIO_OK || !kb.count(id)) {
+    if (reached != given)
+      return refuse("it is a symbolic link that leads out of the folders of the search path, to '" + shown(reached) +
+                    "'; a save writes only there, where an interrupted one is found again");
+    return refuse("it lies in no folder of the search path");
+  }
+  real = fio_join(real_folder, name);
+  return 0;
+}
+
+// An entry of a journal found on disk, as paths to act on.
+struct found_entry {
+  std::string target;
+  std::string kept;  // empty: "-"
+};
+
+// One path of a journal (relative to its folder): the full path, its name
+// and its folder's identity; false when it cannot be one of ours.
+bool locate(const std::string& folder, const std::string& rel, std::string& full, std::string& name,
+            fio_folder_id& id) {
+  if (rel.empty() || rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos ||
+      fio_ptype(rel.c_str()) == FIO_PATH_ROOTED)
+    return false;
+  full = fio_join(folder, rel);
+  std::string in;
+  fio_split(full, in, name);
+  return !name.empty() && name != "." && name != ".." && fio_folder_identity_of(in.c_str(), id) == FIO_OK;
+}
+
+// Checks a journal's text against every rule of the unit's header; out
+// gets its entries.  Empty when it may be used, else why not.
+std::string journal_check(const std::string& text, const std::string& folder, const std::set<fio_folder_id>& kb,
+                          std::vector<found_entry>& out) {
   out.clear();
+  const std::string broken = "it is not a whole save journal of this version";
+  if (text.find('\r') != std::string::npos) return broken + " (its lines end in CR LF)";
+  std::vector<std::string> lines;
   size_t at = 0;
-  bool head = false;
   while (at < text.size()) {
     const size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) return false;
-    const std::string line = text.substr(at, nl - at);
+    if (nl == std::string::npos) return broken;
+    lines.push_back(text.substr(at, nl - at));
     at = nl + 1;
-    if (!head) {
-      if (line != HEAD) return false;
-      head = true;
-      continue;
-    }
-    if (line == END) return at == text.size();
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0) return false;
-    const std::string kept = line.substr(tab + 1);
-    out.emplace_back(line.substr(0, tab), kept == "-" ? std::string() : kept);
   }
-  return false;
+  if (lines.size() < 2 || lines.front() != HEAD || lines.back() != END) return broken;
+  std::set<std::pair<fio_folder_id, std::string>> seen;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) return broken;
+    const std::string target_rel = line.substr(0, tab), kept_rel = line.substr(tab + 1);
+    found_entry e;
+    std::string name;
+    fio_folder_id id;
+    if (!locate(folder, target_rel, e.target, name, id) || !kb.count(id) || !locale_file_name(name))
+      return "it names '" + shown(target_rel) + "', which is no locale file in a folder of the search path";
+    const int kind = fio_lstat(e.target.c_str());
+    if (kind != FIO_OK && kind != FIO_NOT_FOUND)
+      return "it names '" + shown(target_rel) + "', which is a symbolic link, a folder or no regular file";
+    if (!seen.insert({id, name}).second) return "it names '" + shown(target_rel) + "' twice";
+    if (kept_rel != "-") {
+      std::string kept;
+      fio_folder_id kept_in;
+      if (!locate(folder, kept_rel, e.kept, kept, kept_in) || !(kept_in == id) || !is_kept_name(kept, name))
+        return "its kept copy '" + shown(kept_rel) + "' does not lie beside '" + shown(target_rel) +
+               "' under the name of a kept copy";
+      const int kept_kind = fio_lstat(e.kept.c_str());
+      if (kept_kind != FIO_OK && kept_kind != FIO_NOT_FOUND)
+        return "its kept copy '" + shown(kept_rel) + "' is a symbolic link, a folder or no regular file";
+    }
+    out.push_back(std::move(e));
+  }
+  return "";
+}
+
+// Finishes the journal name of folder: rolled back (".log") or completed
+// (".done") and removed, or refused and reported.  left tells that it is
+// still there.
+int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
+                   const std::set<fio_folder_id>& kb, bool& left) {
+  const std::string path = fio_join(folder, name);
+  auto refuse = [&](const std::string& why) {
+    left = true;
+    const std::string text = "The save journal '" + path + "' was not used: " + why +
+                             ". It and every file it names were left as they are; no locale is loaded along "
+                             "this search path until it is dealt with.";
+    ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+    return E_WRITE;
+  };
+  const int kind = fio_lstat(path.c_str());
+  if (kind == FIO_NOT_FOUND) return 0;  // finished meanwhile
+  if (kind != FIO_OK) return refuse("it is a symbolic link, a folder or no regular file");
+  fio_file* opened = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return refuse("it could not be opened");
+  std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
+  // Held: the save is still under way (in a process that takes no folder
+  // locks); it is looked at again by the next load.
+  if (fio_lock_try(held.get()) == FIO_EXISTS) {
+    left = true;
+    return 0;
+  }
+  const long long size = fio_fsize(held.get());
+  if (size < 0) return refuse("it could not be read");
+  if (static_cast<unsigned long long>(size) > JOURNAL_MAX)
+    return refuse("it holds " + std::to_string(size) + " bytes, more than a save journal can (" +
+                  std::to_string(JOURNAL_MAX) + ")");
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  const long got = fio_read_at(held.get(), &text[0], text.size(), 0);
+  if (got != size) return refuse("it could not be read whole");
+  text.resize(static_cast<size_t>(size));
+  std::vector<found_entry> entries;
+  const std::string why = journal_check(text, folder, kb, entries);
+  if (!why.empty()) return refuse(why);
+
+  const bool done = ends_with(name, DONE_TAIL);
+  bool ok = true;
+  std::set<std::string> folders;
+  for (const found_entry& e : entries) {
+    folders.insert(folder_of(e.target));
+    ok = (done ? drop_kept(e.kept) : put_back(e.target, e.kept)) && ok;
+  }
+  ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
+  if (ok) return 0;
+  left = true;
+  const std::string text_failed = "The interrupted save recorded in '" + path + "' could not be " +
+                                  (done ? "completed" : "rolled back") +
+                                  "; its files are not used until it is.";
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text_failed.c_str());
+  return E_WRITE;
+}
+
+bool is_journal_name(const std::string& name) {
+  return name.compare(0, std::string(PREFIX).size(), PREFIX) == 0 &&
+         (ends_with(name, OPEN_TAIL) || ends_with(name, DONE_TAIL));
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// folder_locks
+
+folder_locks::~folder_locks() { close(); }
+
+int folder_locks::open(const std::vector<std::string>& paths) {
+  close();
+  try {
+    folders_.reserve(paths.size());
+    std::set<fio_folder_id> seen;
+    for (const std::string& path : paths) {
+      fio_folder* handle = nullptr;
+      const int st = fio_folder_open(path.c_str(), &handle);
+      if (st == FIO_NO_MEMORY) return E_NO_MEMORY;
+      if (st != FIO_OK) continue;
+      if (!seen.insert(fio_folder_identity(handle)).second) {
+        fio_folder_close(handle);
+        continue;
+      }
+      folder f;
+      f.handle = handle;
+      folders_.push_back(std::move(f));  // room reserved
+      folders_.back().path = path;
+    }
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  // One order for every process, so that none waits on another in a ring.
+  std::sort(folders_.begin(), folders_.end(), [](const folder& a, const folder& b) {
+    return fio_folder_identity(a.handle) < fio_folder_identity(b.handle);
+  });
+  return 0;
+}
+
+int folder_locks::lock(zx_session_info_* s, bool exclusive) {
+  using clock = std::chrono::steady_clock;
+  const int bound = wait_bound_ms.load();
+  const clock::time_point deadline = clock::now() + std::chrono::milliseconds(bound);
+  int pause = 1;
+  for (;;) {
+    const folder* busy = nullptr;
+    for (folder& f : folders_) {
+      if (f.locked) continue;
+      f.own_save = saving_here(fio_folder_identity(f.handle));
+      if (f.own_save) continue;
+      const int rc = fio_folder_lock_try(f.handle, exclusive);
+      if (rc == FIO_EXISTS) {
+        busy = &f;
+        break;
+      }
+      // Without such locks on its file system a folder goes unguarded; the
+      // journal still puts a crashed save right.
+      f.locked = rc == FIO_OK;
+    }
+    if (!busy) return 0;
+    // All or none: a waiter holds nothing.
+    unlock();
+    if (clock::now() >= deadline) {
+      std::string text = "Folder '" + busy->path + "' is held by " +
+                         (exclusive ? "a load, a save or the recovery of one" : "a save or the recovery of one") +
+                         " under way in another process";
+      if (fio_folder_has(busy->handle, JOURNAL) || fio_folder_has(busy->handle, JOURNAL_DONE))
+        text += " (its journal: '" + fio_join(busy->path, JOURNAL) + "')";
+      text += "; waited " + std::to_string(bound) + " ms for it.";
+      if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
+      return E_FILE_LOCKED;
+    }
+    fio_sleep_ms(pause);
+    pause = std::min(pause * 2, 4);
+  }
+}
+
+void folder_locks::unlock() {
+  for (folder& f : folders_) {
+    if (f.locked) fio_folder_unlock(f.handle);
+    f.locked = false;
+  }
+}
+
+void folder_locks::hold_for_save() {
+  std::lock_guard<std::mutex> guard(saving_mutex);
+  for (const folder& f : folders_) ++saving_folders()[fio_folder_identity(f.handle)];
+  held_for_save_ = true;
+}
+
+void folder_locks::close() {
+  if (held_for_save_) {
+    std::lock_guard<std::mutex> guard(saving_mutex);
+    for (const folder& f : folders_) {
+      auto at = saving_folders().find(fio_folder_identity(f.handle));
+      if (at != saving_folders().end() && --at->second <= 0) saving_folders().erase(at);
+    }
+    held_for_save_ = false;
+  }
+  unlock();
+  for (folder& f : folders_) fio_folder_close(f.handle);
+  folders_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// save_journal
 
 save_journal::~save_journal() {
   if (open()) rollback();
@@ -99,70 +432,110 @@ save_journal::~save_journal() {
 void save_journal::close() {
   if (lock_) fio_close(lock_);
   lock_ = nullptr;
+  folders_.close();
 }
 
-int save_journal::fail(const std::string& file, const char* why) { return report(s_, file, why); }
+int save_journal::fail(const std::string& file, const std::string& why) { return report_write(s_, file, why); }
 
 int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& targets) {
   if (open()) rollback();
   close();
   s_ = s;
   entries_.clear();
+  folder_.clear();
   path_.clear();
   if (targets.empty()) return 0;
-  const std::string pid = std::to_string(::getpid());
-  std::set<std::string> folders;
-  for (const std::string& given : targets) {
-    if (given.empty() || given.find_first_of("\t\n") != std::string::npos) return E_BAD_NAME;
-    entry e;
-    if (fio_resolve_link(given, e.target) != FIO_OK) return fail(given, "it is a symbolic link that leads to no file");
-    bool seen = false;
-    for (const entry& other : entries_) seen = seen || other.target == e.target;
-    if (seen) continue;
-    std::string folder, name;
-    fio_split(e.target, folder, name);
-    if (fio_stat(e.target.c_str()) == FIO_OK)
-      e.kept = fio_join(folder, "." + name + "." + pid + "." + std::to_string(journal_counter++) + ".kept");
-    folders.insert(folder);
-    entries_.push_back(std::move(e));
+
+  // Every target a locale file in a folder of the search path, once.
+  {
+    folder_locks kb;
+    if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
+    std::set<fio_folder_id> kb_ids;
+    for (const folder_locks::folder& f : kb.folders()) kb_ids.insert(fio_folder_identity(f.handle));
+    std::set<std::string> seen;
+    for (const std::string& given : targets) {
+      entry e;
+      if (int rc = target_check(s, given, kb_ids, e.target)) {
+        entries_.clear();
+        return rc;
+      }
+      if (!seen.insert(e.target).second) continue;
+      if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
+      entries_.push_back(std::move(e));
+    }
   }
+  folder_ = folder_of(entries_.front().target);
+  path_ = fio_join(folder_, JOURNAL);
   std::string text = std::string(HEAD) + "\n";
-  for (const entry& e : entries_) text += e.target + "\t" + (e.kept.empty() ? "-" : e.kept) + "\n";
+  std::set<std::string> folders;
+  for (const entry& e : entries_) {
+    text += relative_path(folder_, e.target) + "\t" + (e.kept.empty() ? "-" : relative_path(folder_, e.kept)) + "\n";
+    folders.insert(folder_of(e.target));
+  }
   text += std::string(END) + "\n";
+  auto give_up = [&](int rc) {
+    close();
+    entries_.clear();
+    return rc;
+  };
+  if (text.size() > JOURNAL_MAX) return give_up(fail(path_, "the save names more files than one journal holds"));
+
+  // A save that ended half done in these folders is finished first.
+  {
+    folder_locks checked;
+    if (int rc = save_journal_before_load(s, checked)) return give_up(rc);
+  }
+  if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
+  if (int rc = folders_.lock(s, true)) return give_up(rc);
+  for (const folder_locks::folder& f : folders_.folders()) {
+    if (!f.own_save) continue;
+    const std::string why = "Folder '" + f.path + "' is held by another save of this process, still open.";
+    if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, why.c_str());
+    return give_up(E_FILE_LOCKED);
+  }
+  folders_.hold_for_save();
+  // One that ended half done since the check above.
+  if (fio_lstat(path_.c_str()) != FIO_NOT_FOUND || fio_lstat(fio_join(folder_, JOURNAL_DONE).c_str()) != FIO_NOT_FOUND)
+    return give_up(fail(path_, "a save that ended half done in this folder is to be finished first (by a "
+                               "locale load or zx_save_journal_recover)"));
 
   // Written under a temporary name (which the sweep of ended writers
   // removes), locked, flushed, and only then given its journal name.
-  const std::string folder = folder_of(entries_.front().target);
-  const std::string stem = fio_join(folder, PREFIX + pid + "." + std::to_string(journal_counter++));
-  const std::string temp = stem + ".tmp";
-  path_ = stem + OPEN_TAIL;
+  const std::string temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." +
+                                                 std::to_string(journal_counter++) + ".tmp");
   if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &lock_) != FIO_OK) {
     lock_ = nullptr;
-    return fail(path_, "the save journal could not be created");
+    return give_up(fail(path_, "the save journal could not be created"));
   }
   if (fio_lock_try(lock_) != FIO_OK || fio_putb(lock_, text.data(), text.size()) != static_cast<long>(text.size()) ||
       fio_flush(lock_) != 0 || fio_rename(temp.c_str(), path_.c_str()) != FIO_OK) {
     close();
     fio_unlink(temp.c_str());
-    return fail(path_, "the save journal could not be written");
+    return give_up(fail(path_, "the save journal could not be written"));
   }
-  if (fio_sync_folder(folder.c_str()) != 0) {
+  if (fio_sync_folder(folder_.c_str()) != 0) {
     rollback();
-    return fail(path_, "the folder of the save journal could not be flushed to disk");
+    return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
+  // The failed target is named from a copy: rollback empties the entries.
+  std::string unkept;
   for (const entry& e : entries_) {
     if (e.kept.empty()) continue;
-    int rc = fio_link(e.target.c_str(), e.kept.c_str());
+    int rc = io_fault_hit() ? FIO_WRITE_FAILED : fio_link(e.target.c_str(), e.kept.c_str());
     // A name left by an earlier process of the same id.
     if (rc == FIO_EXISTS && fio_unlink(e.kept.c_str()) == FIO_OK) rc = fio_link(e.target.c_str(), e.kept.c_str());
     if (rc != FIO_OK) {
-      rollback();
-      return fail(e.target, "its present bytes could not be kept for the save");
+      unkept = e.target;
+      break;
     }
+  }
+  if (!unkept.empty()) {
+    rollback();
+    return give_up(fail(unkept, "its present bytes could not be kept for the save"));
   }
   if (!sync_folders(folders)) {
     rollback();
-    return fail(path_, "a folder could not be flushed to disk");
+    return give_up(fail(path_, "a folder could not be flushed to disk"));
   }
   return 0;
 }
@@ -170,24 +543,27 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
 int save_journal::commit() {
   if (!open()) return 0;
   // The one step that makes the new set stand.
-  const std::string done = path_.substr(0, path_.size() - std::string(OPEN_TAIL).size()) + DONE_TAIL;
+  const std::string done = fio_join(folder_, JOURNAL_DONE);
   if (fio_rename(path_.c_str(), done.c_str()) != FIO_OK) {
     const int rc = fail(path_, "the save could not be marked complete");
     rollback();
     return rc;
   }
   path_ = done;
-  if (fio_sync_folder(folder_of(path_).c_str()) != 0) {
+  if (fio_sync_folder(folder_.c_str()) != 0) {
     // Not known to be on disk: a crash could still find the save open, so
     // the new set must not be taken as standing.
     const int rc = fail(path_, "the folder of the save journal could not be flushed to disk");
-    const std::string open_again = path_.substr(0, path_.size() - std::string(DONE_TAIL).size()) + OPEN_TAIL;
+    const std::string open_again = fio_join(folder_, JOURNAL);
     if (fio_rename(path_.c_str(), open_again.c_str()) == FIO_OK) path_ = open_again;
     rollback();
     return rc;
   }
-  for (const entry& e : entries_) drop_kept(e.kept);
-  fio_unlink(path_.c_str());
+  bool dropped = true;
+  for (const entry& e : entries_) dropped = drop_kept(e.kept) && dropped;
+  // A kept copy still there: the journal stays, so that the next recovery
+  // removes it.
+  if (dropped) fio_unlink(path_.c_str());
   close();
   entries_.clear();
   return 0;
@@ -210,59 +586,70 @@ int save_journal::rollback() {
   return ok ? 0 : fail(journal, "the files of the save could not all be put back");
 }
 
-int save_journal_recover(zx_session_info_* s, const std::string& folder) {
-  std::vector<std::string> names;
-  if (fio_list_folder(folder.empty() ? "." : folder.c_str(), names) != FIO_OK) return 0;
-  // A journal cut while it was written is such a file too.
-  file_dead_temps_remove(folder);
-  int rc = 0;
-  for (const std::string& name : names) {
-    if (name.compare(0, std::string(PREFIX).size(), PREFIX) != 0) continue;
-    const bool done = ends_with(name, DONE_TAIL);
-    if (!done && !ends_with(name, OPEN_TAIL)) continue;
-    const std::string path = fio_join(folder, name);
-    fio_file* held = nullptr;
-    if (fio_open(path.c_str(), FIO_MODE_READ, &held) != FIO_OK) continue;
-    // Held: the save is still under way.
-    if (fio_lock_try(held) != FIO_OK) {
-      fio_close(held);
-      continue;
-    }
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> entries;
-    const bool whole = file_read_all(path.c_str(), text) == 0 && parse(text, entries);
-    bool ok = true;
-    std::set<std::string> folders;
-    for (const auto& e : entries) {
-      folders.insert(folder_of(e.first));
-      if (!whole) continue;
-      if (done)
-        drop_kept(e.second);
-      else
-        ok = put_back(e.first, e.second) && ok;
-    }
-    ok = sync_folders(folders) && ok;
-    if (ok) {
-      fio_unlink(path.c_str());
-      for (const std::string& f : folders)
-        if (f != folder) file_dead_temps_remove(f);
-    } else {
-      rc = report(s, path, "an interrupted save could not be rolled back; its files are not used until it is");
-    }
-    fio_close(held);
-  }
-  return rc;
-}
+// ---------------------------------------------------------------------------
+// recovery
 
 int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
+  folder_locks kb;
+  if (int rc = kb.open(s->path->folders)) return rc;
+  if (int rc = kb.lock(s, true)) return rc;
+  std::set<fio_folder_id> kb_ids;
+  for (const folder_locks::folder& f : kb.folders()) kb_ids.insert(fio_folder_identity(f.handle));
   int rc = 0;
-  for (const std::string& folder : s->path->folders) {
-    const int one = save_journal_recover(s, folder);
-    if (rc == 0) rc = one;
+  bool left_any = false;
+  std::vector<std::vector<std::string>> listings(kb.folders().size());
+  for (size_t i = 0; i < kb.folders().size(); ++i) {
+    const folder_locks::folder& f = kb.folders()[i];
+    const folder_key key = key_of(fio_folder_identity(f.handle));
+    bool left = f.own_save;  // a save of this process is under way there
+    if (!left) {
+      std::vector<std::string>& names = listings[i];
+      const int listed = fio_list_folder(f.path.c_str(), names);
+      if (listed == FIO_NO_MEMORY) return E_NO_MEMORY;
+      left = listed != FIO_OK;
+      // A journal cut while it was written is such a file too.
+      if (!left) file_dead_temps_remove(f.path, ".tmp", &names);
+      for (const std::string& name : names) {
+        if (!is_journal_name(name)) continue;
+        const int one = journal_finish(s, f.path, name, kb_ids, left);
+        if (rc == 0) rc = one;
+      }
+    }
+    if (left)
+      s->path->journals_clear.erase(key);
+    else
+      s->path->journals_clear.insert(key);
+    left_any = left_any || left;
   }
+  // Kept copies of ended processes that no journal names any more; while a
+  // journal is left, what it names stays with it.
+  if (!left_any)
+    for (size_t i = 0; i < kb.folders().size(); ++i) file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
   return rc;
 }
+
+int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
+  hold.close();
+  if (!s || !s->path) return 0;
+  // A few rounds at most: a journal that keeps coming back is another
+  // process's save cut again and again, found by the next load.
+  for (int round = 0;; ++round) {
+    if (int rc = hold.open(s->path->folders)) return rc;
+    if (int rc = hold.lock(s, false)) return rc;
+    bool needed = false;
+    for (const folder_locks::folder& f : hold.folders()) {
+      if (f.own_save) continue;
+      const bool unseen = round == 0 && !s->path->journals_clear.count(key_of(fio_folder_identity(f.handle)));
+      needed = needed || unseen || fio_folder_has(f.handle, JOURNAL) || fio_folder_has(f.handle, JOURNAL_DONE);
+    }
+    if (!needed || round == 3) return 0;
+    hold.close();
+    if (int rc = save_journal_recover_path(s)) return rc;
+  }
+}
+
+void save_journal_wait_set(int ms) { wait_bound_ms = ms < 0 ? 0 : ms; }
 
 }  // namespace zx
 

@@ -1,34 +1,61 @@
 // A save that writes several files (a locale and the locales a change of it
 // reaches) as one: after a failure, or a crash at any point, either every
-// file is new or every one is old.
+// file is new or every one is old; and a load in another process sees every
+// file of a save old or every one new.
 //
 // How to use it
 //   save_journal j;
-//   j.begin(s, targets)     the journal is written beside the first target
-//                           and each existing target's bytes are kept under
-//                           a second name (a hard link: the atomic write that
+//   j.begin(s, targets)     takes the folders of the targets for the save,
+//                           writes the journal beside the first target and
+//                           keeps each existing target's bytes under a
+//                           second name (a hard link: the atomic write that
 //                           replaces the target leaves them there);
 //   write each target       (atomic_writer, as any file write);
 //   j.commit()  or  j.rollback()
 //   A journal destroyed while open is rolled back.
 //
-// Files: "<folder>/.save-journal.<pid>.<n>.log" lists each target and its
-// kept copy ("-" for a target that did not exist), closed by a line "end";
-// commit renames it to ".done" before the kept copies go.  The process that
-// saves holds the kernel's lock of the journal while it is open, so that a
+// Targets are locale files ("<iso>.loc.zem", ".tvd" or ".xml") in folders of
+// the session's search path, named by a path as file_find gives it (rooted,
+// or relative to the current folder as the search path's folders are).  A
+// target that is a symbolic link stands for the file it leads to, which must
+// lie in a folder of the search path too: a link leading out of them is
+// refused, as the journal and the kept copy would lie where no recovery
+// looks.
+//
+// Files: "<folder>/.save-journal.log" lists each target and its kept copy
+// ("-" for a target that did not exist) as paths relative to the journal's
+// folder, so that they mean the same from any current folder and in a copy
+// of the knowledge base; a line "end" closes it.  Commit renames it to
+// ".save-journal.done" before the kept copies go.  The process that saves
+// holds the kernel's lock of the journal while it is open, so that a
 // journal whose lock is free belongs to a save that ended without finishing.
 //
-// Recovery (save_journal_recover, run before a locale is loaded): a ".log"
-// journal of an ended save is rolled back (each kept copy renamed over its
-// target, each new target removed), a ".done" one completed (the kept copies
-// removed); then the journal goes, and the temporary files of ended writers.
-// A journal without its "end" line was cut before any target was touched and
-// is only removed.
+// Folder locks: a save holds its targets' folders exclusively from begin to
+// its end; a locale load holds the search path's folders shared while it
+// reads, and recovery holds them exclusively.  Each waits for the other up
+// to a bound (10 s) and then gives -802 naming the folder and the journal.
+// The saves of this process do not block its own loads.
 //
-// Statuses: 0; -6003 (recorded with message 801 naming the file and what
-// failed); -1 for an unusable target name.
+// Recovery (run by the first locale load of a session along a search path,
+// again when a load finds a journal, and by zx_save_journal_recover): the
+// temporary files and kept copies of ended processes are removed, a ".log"
+// journal of an ended save is rolled back (each kept copy renamed over its
+// target, each new target removed), a ".done" one completed (the kept
+// copies removed), and the journal goes.  Knowledge-base files are data
+// users hand each other, so a journal is used only when it proves itself
+// the engine's: at most JOURNAL_MAX bytes, whole, every target a locale file
+// in a folder of the search path, every kept copy beside its target under
+// the kept-copy name, each a regular file (no link).  Any other journal, or
+// one that cannot be finished, is reported (-6003, message 57 naming it)
+// and left as it is with every file it names: no locale is loaded along
+// that search path until it is dealt with.
+//
+// Statuses: 0; -6003 (recorded with a message naming the file and what
+// failed); -802 when a wait for a folder ran out; -1 for a target that is
+// no locale file in a folder of the search path (recorded, naming it).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +64,45 @@ struct zx_session_info_;
 namespace zx {
 
 struct fio_file;
+struct fio_folder;
+
+// The largest journal: a save names a handful of files.
+constexpr size_t JOURNAL_MAX = 1 << 20;
+
+// A set of folders (two names of one folder count once), each opened, and
+// locked together.
+class folder_locks {
+ public:
+  folder_locks() = default;
+  ~folder_locks();
+  folder_locks(const folder_locks&) = delete;
+  folder_locks& operator=(const folder_locks&) = delete;
+
+  // Opens each folder that exists; the others are left out.  0, or -1001.
+  int open(const std::vector<std::string>& paths);
+  // Every folder's lock, all or none: shared for a load, exclusive for a
+  // save or a recovery.  Folders that a save of this process holds are
+  // left out (its own loads and recoveries go on; another save there
+  // gives -802 at once).  Waits up to the bound, then -802 (reported,
+  // naming the folder and its journal when it has one).
+  int lock(zx_session_info_* s, bool exclusive);
+  void unlock();
+  // Marks the folders as held by a save of this process until close.
+  void hold_for_save();
+  void close();
+
+  struct folder {
+    std::string path;  // as given
+    fio_folder* handle = nullptr;
+    bool locked = false;
+    bool own_save = false;  // held by a save of this process
+  };
+  const std::vector<folder>& folders() const { return folders_; }
+
+ private:
+  std::vector<folder> folders_;
+  bool held_for_save_ = false;
+};
 
 class save_journal {
  public:
@@ -45,11 +111,11 @@ class save_journal {
   save_journal(const save_journal&) = delete;
   save_journal& operator=(const save_journal&) = delete;
 
-  // Targets are full paths; a symbolic link stands for the file it leads to.
   // On failure nothing is kept and no journal is left.
   int begin(zx_session_info_* s, const std::vector<std::string>& targets);
   // Every target written: the new set stands.  On failure the targets are
-  // put back (a failed commit is a failed save).
+  // put back (a failed commit is a failed save).  A kept copy that cannot
+  // be removed leaves the ".done" journal for the next recovery.
   int commit();
   // Every target back as it was.  When a step fails the journal stays, for
   // the next recovery to finish.
@@ -58,22 +124,32 @@ class save_journal {
 
  private:
   struct entry {
-    std::string target;
-    std::string kept;  // empty: the target did not exist
+    std::string target;  // the real path
+    std::string kept;    // empty: the target did not exist
   };
-  int fail(const std::string& file, const char* why);
+  int fail(const std::string& file, const std::string& why);
   void close();
 
   zx_session_info_* s_ = nullptr;
-  std::string path_;  // the journal
+  std::string folder_;  // the journal's
+  std::string path_;    // the journal
   std::vector<entry> entries_;
   fio_file* lock_ = nullptr;
+  folder_locks folders_;
 };
 
-// Finishes the recorded saves of ended processes in folder.  0, or -6003
-// when one cannot be finished (its journal then stays).
-int save_journal_recover(zx_session_info_* s, const std::string& folder);
-// The same for every folder of the session's search path.
+// Finishes the recorded saves of ended processes in every folder of the
+// session's search path.  0, -6003 when one is refused or cannot be
+// finished (its journal then stays), -802 when the wait for the folders
+// ran out.
 int save_journal_recover_path(zx_session_info_* s);
+// What a locale load does first: recovery when the session has not yet
+// looked through a folder of its search path or a journal has appeared in
+// one, then hold holds the folders shared until it is destroyed.  0, or a
+// status of save_journal_recover_path.
+int save_journal_before_load(zx_session_info_* s, folder_locks& hold);
+
+// Tests: the bound of every wait for a folder, in milliseconds.
+void save_journal_wait_set(int ms);
 
 }  // namespace zx
