@@ -533,4 +533,46 @@ TEST(SaveJournal, ALoadWaitsForASaveUnderWayAndGivesUpNamingIt) {
   for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }
 
+// A save waiting for a load to end holds the folder's gate: a load that
+// comes meanwhile waits behind the save instead of keeping it out.
+TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
+  ThreeFiles f;
+  int go[2], ready[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t loader = fork();
+  if (loader == 0) {  // a long load: the folders held shared
+    zx::folder_locks held;
+    char byte = held.open({f.one, f.two}) == 0 && held.lock(f.s, false) == 0 ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    zx::save_journal j;
+    if (j.begin(f.s, f.targets) != 0) _exit(1);
+    f.write_new();
+    _exit(j.commit() == 0 ? 0 : 1);
+  }
+  const std::string gate = f.one + "/.save-journal.wait";
+  for (int tries = 0; tries < 5000 && !fs::exists(gate); ++tries) usleep(1000);
+  ASSERT_TRUE(fs::exists(gate));
+  Session reader;
+  ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
+  zx::save_journal_wait_set(100);
+  EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  zx::save_journal_wait_set(10000);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  int status = -1;
+  waitpid(loader, &status, 0);
+  EXPECT_EQ(status, 0);
+  waitpid(saver, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
+  for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+}
+
 }  // namespace

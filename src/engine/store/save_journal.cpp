@@ -30,6 +30,7 @@ constexpr const char* END = "end";
 constexpr const char* PREFIX = ".save-journal.";
 constexpr const char* JOURNAL = ".save-journal.log";
 constexpr const char* JOURNAL_DONE = ".save-journal.done";
+constexpr const char* GATE = ".save-journal.wait";
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
 constexpr const char* KEPT_TAIL = ".kept";
@@ -315,6 +316,25 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   return E_WRITE;
 }
 
+// Whether a save of another process waits at the folder's gate.
+bool gate_held(const folder_locks::folder& f) {
+  if (f.gate || !fio_folder_has(f.handle, GATE)) return false;
+  fio_file* gate = nullptr;
+  if (fio_open(fio_join(f.path, GATE).c_str(), FIO_MODE_READ, &gate) != FIO_OK) return false;
+  const bool held = fio_lock_try(gate) == FIO_EXISTS;
+  fio_close(gate);
+  return held;
+}
+
+// The gate of a save that ended while it waited.
+void gate_remove_if_free(const std::string& folder) {
+  const std::string path = fio_join(folder, GATE);
+  fio_file* gate = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ, &gate) != FIO_OK) return;
+  if (fio_lock_try(gate) == FIO_OK && fio_is_at(gate, path.c_str())) fio_unlink(path.c_str());
+  fio_close(gate);
+}
+
 bool is_journal_name(const std::string& name) {
   return name.compare(0, std::string(PREFIX).size(), PREFIX) == 0 &&
          (ends_with(name, OPEN_TAIL) || ends_with(name, DONE_TAIL));
@@ -367,6 +387,10 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
       if (f.locked) continue;
       f.own_save = saving_here(fio_folder_identity(f.handle));
       if (f.own_save) continue;
+      if (!exclusive && gate_held(f)) {
+        busy = &f;
+        break;
+      }
       const int rc = fio_folder_lock_try(f.handle, exclusive);
       if (rc == FIO_EXISTS) {
         busy = &f;
@@ -376,10 +400,26 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
       // journal still puts a crashed save right.
       f.locked = rc == FIO_OK;
     }
-    if (!busy) return 0;
-    // All or none: a waiter holds nothing.
+    if (!busy) {
+      gates_drop();
+      return 0;
+    }
+    // All or none: a waiter holds nothing but its gates.
     unlock();
+    if (exclusive) {
+      for (folder& f : folders_) {
+        if (f.gate || f.own_save) continue;
+        const std::string path = fio_join(f.path, GATE);
+        fio_file* gate = nullptr;
+        if (fio_open(path.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_SHARED_CREATE, &gate) != FIO_OK) continue;
+        if (fio_lock_try(gate) == FIO_OK && fio_is_at(gate, path.c_str()))
+          f.gate = gate;
+        else
+          fio_close(gate);
+      }
+    }
     if (clock::now() >= deadline) {
+      gates_drop();
       std::string text = "Folder '" + busy->path + "' is held by " +
                          (exclusive ? "a load, a save or the recovery of one" : "a save or the recovery of one") +
                          " under way in another process";
@@ -391,6 +431,16 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
     }
     fio_sleep_ms(pause);
     pause = std::min(pause * 2, 4);
+  }
+}
+
+void folder_locks::gates_drop() {
+  for (folder& f : folders_) {
+    if (!f.gate) continue;
+    const std::string path = fio_join(f.path, GATE);
+    if (fio_is_at(f.gate, path.c_str())) fio_unlink(path.c_str());
+    fio_close(f.gate);
+    f.gate = nullptr;
   }
 }
 
@@ -416,6 +466,7 @@ void folder_locks::close() {
     }
     held_for_save_ = false;
   }
+  gates_drop();
   unlock();
   for (folder& f : folders_) fio_folder_close(f.handle);
   folders_.clear();
@@ -593,40 +644,53 @@ int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
   folder_locks kb;
   if (int rc = kb.open(s->path->folders)) return rc;
-  if (int rc = kb.lock(s, true)) return rc;
   std::set<fio_folder_id> kb_ids;
   for (const folder_locks::folder& f : kb.folders()) kb_ids.insert(fio_folder_identity(f.handle));
-  int rc = 0;
-  bool left_any = false;
-  std::vector<std::vector<std::string>> listings(kb.folders().size());
-  for (size_t i = 0; i < kb.folders().size(); ++i) {
-    const folder_locks::folder& f = kb.folders()[i];
-    const folder_key key = key_of(fio_folder_identity(f.handle));
-    bool left = f.own_save;  // a save of this process is under way there
-    if (!left) {
-      std::vector<std::string>& names = listings[i];
-      const int listed = fio_list_folder(f.path.c_str(), names);
-      if (listed == FIO_NO_MEMORY) return E_NO_MEMORY;
-      left = listed != FIO_OK;
-      // A journal cut while it was written is such a file too.
-      if (!left) file_dead_temps_remove(f.path, ".tmp", &names);
-      for (const std::string& name : names) {
-        if (!is_journal_name(name)) continue;
-        const int one = journal_finish(s, f.path, name, kb_ids, left);
-        if (rc == 0) rc = one;
+  // Looked through shared, as loads go on meanwhile; held exclusively only
+  // when there is a journal to finish.
+  for (bool finish : {false, true}) {
+    if (int rc = kb.lock(s, finish)) return rc;
+    int rc = 0;
+    bool journals = false, left_any = false;
+    std::vector<std::vector<std::string>> listings(kb.folders().size());
+    for (size_t i = 0; i < kb.folders().size(); ++i) {
+      const folder_locks::folder& f = kb.folders()[i];
+      bool left = f.own_save;  // a save of this process is under way there
+      if (!left) {
+        std::vector<std::string>& names = listings[i];
+        const int listed = fio_list_folder(f.path.c_str(), names);
+        if (listed == FIO_NO_MEMORY) return E_NO_MEMORY;
+        left = listed != FIO_OK;
+        // A journal cut while it was written is such a file too.
+        if (!left) file_dead_temps_remove(f.path, ".tmp", &names);
+        for (const std::string& name : names) {
+          if (name == GATE) gate_remove_if_free(f.path);
+          if (!is_journal_name(name)) continue;
+          journals = true;
+          if (!finish) continue;
+          const int one = journal_finish(s, f.path, name, kb_ids, left);
+          if (rc == 0) rc = one;
+        }
       }
+      const folder_key key = key_of(fio_folder_identity(kb.folders()[i].handle));
+      if (left)
+        s->path->journals_clear.erase(key);
+      else if (finish || !journals)
+        s->path->journals_clear.insert(key);
+      left_any = left_any || left;
     }
-    if (left)
-      s->path->journals_clear.erase(key);
-    else
-      s->path->journals_clear.insert(key);
-    left_any = left_any || left;
+    if (journals && !finish) {
+      kb.unlock();
+      continue;
+    }
+    // Kept copies of ended processes that no journal names any more; while
+    // a journal is left, what it names stays with it.
+    if (!left_any)
+      for (size_t i = 0; i < kb.folders().size(); ++i)
+        file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
+    return rc;
   }
-  // Kept copies of ended processes that no journal names any more; while a
-  // journal is left, what it names stays with it.
-  if (!left_any)
-    for (size_t i = 0; i < kb.folders().size(); ++i) file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
-  return rc;
+  return 0;
 }
 
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {

@@ -30,11 +30,15 @@
 // holds the kernel's lock of the journal while it is open, so that a
 // journal whose lock is free belongs to a save that ended without finishing.
 //
-// Folder locks: a save holds its targets' folders exclusively from begin to
-// its end; a locale load holds the search path's folders shared while it
-// reads, and recovery holds them exclusively.  Each waits for the other up
-// to a bound (10 s) and then gives -802 naming the folder and the journal.
-// The saves of this process do not block its own loads.
+// Folder locks (the kernel's lock of each folder): a save holds its
+// targets' folders exclusively from begin to its end; a locale load holds
+// the search path's folders shared while it reads, and recovery looks
+// through them shared, holding them exclusively only to finish a journal.
+// Each waits for the other up to a bound (10 s) and then gives -802 naming
+// the folder and the journal.  A save that waits for loads to end holds
+// ".save-journal.wait" in each folder meanwhile: loads that find it held
+// wait behind it, so that a stream of loads cannot keep a save out.  The
+// saves of this process do not block its own loads.
 //
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal, and by zx_save_journal_recover): the
@@ -96,10 +100,12 @@ class folder_locks {
     fio_folder* handle = nullptr;
     bool locked = false;
     bool own_save = false;  // held by a save of this process
+    fio_file* gate = nullptr;
   };
   const std::vector<folder>& folders() const { return folders_; }
 
  private:
+  void gates_drop();
   std::vector<folder> folders_;
   bool held_for_save_ = false;
 };

@@ -6,8 +6,13 @@
 // definitions the rename touches all old or all new, and with no kept copy,
 // journal or temporary file left.  The check alternates between an engine
 // session on its own and the object model's activation: both finish the
-// interrupted save first.
+// interrupted save first.  The same at a few steps for a save through a
+// relative root checked from another current folder, and for a locale file
+// that is a link into another folder of the knowledge base; a link leading
+// out of it is refused.  And a process that loads ENUSA again and again
+// beside one that saves the rename back and forth never reads a mixed set.
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -120,6 +126,16 @@ std::string Results(zx_session_info_* s, std::string& why) {
   return text;
 }
 
+// Where a process works from: its current folder (unchanged when empty) and
+// the root it names.
+struct Where {
+  std::string folder;
+  std::string root;
+  void Enter() const {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(4);
+  }
+};
+
 // An engine session on its own: every locale loaded, ENUSA current.
 std::string EngineAlone(const std::string& root, std::string& why) {
   zx_session_info_* s = nullptr;
@@ -173,6 +189,7 @@ class SaveKillTest : public ::testing::Test {
   void SetUp() override {
     fs::copy(TVPP_DEMO_KB, kb_.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const char* file : WRITTEN) original_[file] = Bytes(kb_.Locale(file));
+    saver_.root = checker_.root = kb_.root();
   }
   void PutBackOriginals() {
     for (const auto& entry : fs::directory_iterator(kb_.root() + "/locale"))
@@ -192,10 +209,11 @@ class SaveKillTest : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       close(pipes[0]);
+      saver_.Enter();
       int status = 1;
       try {
         ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
-        zem->Path(kb_.root());
+        zem->Path(saver_.root);
         auto* enusa = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"));
         LocaleDeepImp* en = enusa ? enusa->ParentLocale() : nullptr;
         if (en && en->ISO() == "EN") {
@@ -233,8 +251,9 @@ class SaveKillTest : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       close(pipes[0]);
+      checker_.Enter();
       std::string reason;
-      std::string text = engineAlone ? EngineAlone(kb_.root(), reason) : ObjectModel(kb_.root(), reason);
+      std::string text = engineAlone ? EngineAlone(checker_.root, reason) : ObjectModel(checker_.root, reason);
       const std::string message = reason + "\x01" + text;
       size_t at = 0;
       while (at < message.size()) {
@@ -256,39 +275,164 @@ class SaveKillTest : public ::testing::Test {
     return message.substr(split + 1);
   }
 
+  // The save killed at each of the steps that pick chooses among its count;
+  // every check finds the old set or the new one, and both are found.
+  void KillAt(const std::function<std::vector<int>(int)>& pick) {
+    std::string why;
+    const std::string old = CheckInChild(true, why);
+    ASSERT_EQ(why, "");
+    int steps = 0;
+    ASSERT_EQ(SaveInChild(0, steps), 0);
+    ASSERT_GT(steps, 0);
+    EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+    const std::string renamed = CheckInChild(true, why);
+    ASSERT_EQ(why, "");
+    ASSERT_NE(renamed, old);
+    ASSERT_NE(renamed.find("First Name="), std::string::npos) << renamed;
+
+    int sawOld = 0, sawNew = 0;
+    for (int n : pick(steps)) {
+      SCOPED_TRACE("killed at step " + std::to_string(n) + " of " + std::to_string(steps));
+      PutBackOriginals();
+      int taken = 0;
+      ASSERT_EQ(SaveInChild(n, taken), 9);
+      const std::string found = CheckInChild(n % 2 == 0, why);
+      EXPECT_EQ(why, "");
+      EXPECT_TRUE(found == old || found == renamed) << found;
+      sawOld += found == old;
+      sawNew += found == renamed;
+      EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+    }
+    // Both ends are reached: a kill early leaves the old set, one late the new.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+  }
+
   tvpptest::Kb kb_;
   std::map<std::string, std::string> original_;
+  Where saver_, checker_;
 };
 
-TEST_F(SaveKillTest, AKillAtAnyStepLeavesEveryLocaleOldOrEveryOneNew) {
-  std::string why;
-  const std::string old = CheckInChild(true, why);
-  ASSERT_EQ(why, "");
-  int steps = 0;
-  ASSERT_EQ(SaveInChild(0, steps), 0);
-  ASSERT_GT(steps, 0);
-  EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
-  const std::string renamed = CheckInChild(true, why);
-  ASSERT_EQ(why, "");
-  ASSERT_NE(renamed, old);
-  ASSERT_NE(renamed.find("First Name="), std::string::npos) << renamed;
+// A few steps spread over a save, its first and its last two among them.
+std::vector<int> AFew(int steps) {
+  return {1, steps / 4, steps / 2, 3 * steps / 4, steps - 1, steps};
+}
 
-  int sawOld = 0, sawNew = 0;
-  for (int n = 1; n <= steps; ++n) {
-    SCOPED_TRACE("killed at step " + std::to_string(n) + " of " + std::to_string(steps));
-    PutBackOriginals();
-    int taken = 0;
-    ASSERT_EQ(SaveInChild(n, taken), 9);
-    const std::string found = CheckInChild(n % 2 == 0, why);
-    EXPECT_EQ(why, "");
-    EXPECT_TRUE(found == old || found == renamed) << found;
-    sawOld += found == old;
-    sawNew += found == renamed;
-    EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+TEST_F(SaveKillTest, AKillAtAnyStepLeavesEveryLocaleOldOrEveryOneNew) {
+  KillAt([](int steps) {
+    std::vector<int> all;
+    for (int n = 1; n <= steps; ++n) all.push_back(n);
+    return all;
+  });
+}
+
+// The demos' root is relative ("kb"): what the save records means the same
+// to a process that names the root another way from another folder.
+TEST_F(SaveKillTest, ASaveThroughARelativeRootIsFinishedFromAnotherFolder) {
+  const fs::path root(kb_.root());
+  saver_ = {root.parent_path().string(), root.filename().string()};
+  checker_ = {kb_.root() + "/locale", ".."};
+  KillAt(AFew);
+}
+
+// EN's file is a link into another folder of the knowledge base: written
+// through, its journal and kept copy beside the file it leads to, where
+// recovery looks.
+TEST_F(SaveKillTest, ALocaleFileLinkedWithinTheKnowledgeBaseIsFinishedToo) {
+  fs::rename(kb_.Locale("en.loc.zem"), kb_.root() + "/vocab/en.loc.zem");
+  fs::create_symlink("../vocab/en.loc.zem", kb_.Locale("en.loc.zem"));
+  KillAt(AFew);
+  EXPECT_TRUE(fs::is_symlink(kb_.Locale("en.loc.zem")));
+}
+
+// A link leading out of the knowledge base's folders is refused at the
+// save, naming it, before a file is written.
+TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseIsRefusedAtTheSave) {
+  tvpptest::Kb elsewhere;
+  const std::string out = elsewhere.root() + "/en.loc.zem";
+  fs::rename(kb_.Locale("en.loc.zem"), out);
+  fs::create_symlink(out, kb_.Locale("en.loc.zem"));
+  const std::string before = Bytes(out), enusa = Bytes(kb_.Locale("enusa.loc.zem"));
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(kb_.root());
+  auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
+  for (Token* token : en->Datatypes()[0]->Tokens())
+    if (token->Name() == "Given Name") token->Name("First Name");
+  try {
+    zem->Save();
+    ADD_FAILURE() << "saved";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(kb_.Locale("en.loc.zem")), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("leads out of the folders of the search path"), std::string::npos)
+        << e.what();
   }
-  // Both ends are reached: a kill early leaves the old set, one late the new.
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawNew, 0);
+  ReleaseZem();
+  EXPECT_EQ(Bytes(out), before);
+  EXPECT_EQ(Bytes(kb_.Locale("enusa.loc.zem")), enusa);
+  EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+  EXPECT_EQ(elsewhere.KeptFiles(), std::vector<std::string>{});
+}
+
+// One process saves the rename back and forth; another loads ENUSA (and so
+// EN) through the engine meanwhile: every load finds both files old or both
+// new, never one of each.
+TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
+  constexpr int LOADS = 60;
+  int stop[2], saved[2];
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(pipe(saved), 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    close(stop[1]);
+    close(saved[0]);
+    int status = 0;
+    try {
+      ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+      zem->Path(kb_.root());
+      auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
+      // Until the loads are over (a bound in case they never are).
+      for (int i = 0; i < 100 * LOADS; ++i) {
+        pollfd over{stop[0], POLLIN, 0};
+        if (poll(&over, 1, 0) != 0) break;
+        const char* from = i % 2 == 0 ? "Given Name" : "First Name";
+        for (Token* token : en->Datatypes()[0]->Tokens())
+          if (token->Name() == from) token->Name(i % 2 == 0 ? "First Name" : "Given Name");
+        zem->Save();
+        if (i == 0 && write(saved[1], "1", 1) != 1) status = 2;
+      }
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  close(stop[0]);
+  close(saved[1]);
+  char byte = 0;
+  ASSERT_EQ(read(saved[0], &byte, 1), 1);  // the first save is done
+  int mixed = 0;
+  std::string first;
+  for (int load = 0; load < LOADS; ++load) {
+    zx_session_info_* s = nullptr;
+    ASSERT_EQ(zx_init(&s, nullptr), 0);
+    zx_zem_path_set(s, kb_.root().c_str());
+    int enusa = -1;
+    zx_locale_code_get_by_iso_name(s, "ENUSA", &enusa);
+    const int status = zx_zem_locale_load(s, enusa, ZX_LOAD_ALL);
+    if (status != 0) {
+      ++mixed;
+      char text[ZX_ERROR_TEXT_SIZE] = {0};
+      int code = 0;
+      zx_error_info_get(s, &code, text);
+      if (first.empty()) first = std::to_string(status) + ": " + text;
+    }
+    zx_close(s);
+  }
+  close(stop[1]);
+  close(saved[0]);
+  int status = -1;
+  waitpid(saver, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(mixed, 0) << "of " << LOADS << " loads; the first: " << first;
 }
 
 }  // namespace
