@@ -264,6 +264,36 @@ TEST(ExtractionRead, AStraySoughtRowAloneLeavesTheLoadAWarning) {
   }
 }
 
+// A thousand stray sought rows in one definition are one notice with their
+// count, so that they push no other report out of the error list.
+TEST(ExtractionRead, StraySoughtRowsAreOneNoticePerDefinitionWithTheirCount) {
+  std::string fixture = zxtest::read_file(std::string(TARVEX_TEST_KB) + "/xtrac/l2.loc.xml");
+  const std::string stray =
+      "<record><field column=\"Pattern Index\">7</field><field column=\"Name\">CITY</field><field "
+      "column=\"Token\">City</field></record>";
+  const size_t at = fixture.find(stray);
+  ASSERT_NE(at, std::string::npos);
+  std::string many;
+  for (int i = 0; i < 999; ++i) many += stray;
+  fixture.insert(at, many);
+  const size_t length = fixture.rfind("<data length=\"2\">", at);
+  ASSERT_NE(length, std::string::npos);
+  fixture.replace(length, 17, "<data length=\"1001\">");
+  KbDir dir(fixture);
+  Kb kb(false, &dir);
+  int notices = 0;
+  for (const auto& e : zxtest::listed_errors(kb.s()))
+    if (e.second.find("of the sought categories") != std::string::npos) {
+      ++notices;
+      EXPECT_NE(e.second.find("1000 rows of the sought categories of Extraction definition 'MaxMatches' in l2.loc "
+                              "name patterns it does not have (the first, row 2, names pattern 7)"),
+                std::string::npos)
+          << e.second;
+    }
+  EXPECT_EQ(notices, 1);
+  EXPECT_LT(zxtest::listed_errors(kb.s()).size(), 100u);
+}
+
 TEST(ExtractionRead, FullDefinitionAndItsPreparation) {
   Kb kb;
   zx_session_info_* s = kb.s();

@@ -1,9 +1,11 @@
 // File access: extensions, the search path, bare names, the file layer and
 // the atomic writer.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,24 @@ using zxtest::Session;
 using zxtest::TempDir;
 using zxtest::read_file;
 using zxtest::write_file;
+
+namespace {
+
+// The error the next write of the file layer meets (0: none), as a full disk
+// or a failing device gives it.
+int nextWriteError = 0;
+
+}  // namespace
+
+// Every write of the engine in this program passes here first.
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+  if (const int error = nextWriteError) {
+    nextWriteError = 0;
+    errno = error;
+    return -1;
+  }
+  return syscall(SYS_write, fd, data, size);
+}
 
 namespace {
 
@@ -382,6 +402,36 @@ TEST(AtomicWrite, EveryFailureLeavesTheOriginalWholeAndNoTemporaryFile) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"enusa.loc.xml"}) << "step " << i;
     EXPECT_EQ(s.error_count(), errors + 1);
     EXPECT_NE(s.last_error_text().find(p), std::string::npos) << s.last_error_text();
+  }
+}
+
+// A write the disk refuses says why (no space, an I/O error, a read-only
+// file system), whether it failed at once (a large write) or at the flush.
+TEST(AtomicWrite, AFailedWriteSaysWhatTheDiskSaid) {
+  Session s;
+  TempDir dir;
+  const std::string p = dir.file("enusa.loc.zem");
+  write_file(p, "old");
+  const struct {
+    int error;
+    size_t size;
+    const char* text;
+  } rows[] = {
+      {ENOSPC, 10, "the bytes could not be flushed to disk: the disk is full"},
+      {ENOSPC, 1 << 17, "': the disk is full"},
+      {EIO, 10, "flushed to disk: the disk reported an input/output error"},
+      {EIO, 1 << 17, "': the disk reported an input/output error"},
+      {EROFS, 10, "the file system is read-only"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string bytes(row.size, 'x');
+    nextWriteError = row.error;
+    EXPECT_EQ(zx::file_write_all(s, p.c_str(), bytes.data(), bytes.size()), -6003);
+    nextWriteError = 0;
+    EXPECT_NE(s.last_error_text().find(row.text), std::string::npos) << s.last_error_text();
+    EXPECT_EQ(read_file(p), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"enusa.loc.zem"});
   }
 }
 

@@ -492,6 +492,16 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       }
       return locale_write(*session, code, target.c_str());
     }
+    // Not found: a broken link says so.
+    for (int type : {FT_ZEM, FT_TVD, FT_XML}) {
+      std::string link;
+      if (file_find_dangling(session, name, type, link) != 0) continue;
+      ZX_REPORT(session, last, MSG_WRITE_FAILED, link.c_str(), "it is a symbolic link that leads to no file");
+      return last;
+    }
+    ZX_REPORT(session, last, 57,
+              (std::string("The locale file of ") + iso + " (" + name + ") was not found along the search path.")
+                  .c_str());
     return last;
   });
 }

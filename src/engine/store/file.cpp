@@ -337,6 +337,26 @@ int file_find(zx_session_info_* s, const char* name, int type, std::string& out)
   return rc;
 }
 
+int file_find_dangling(zx_session_info_* s, const char* name, int type, std::string& out) {
+  out.clear();
+  std::string built;
+  if (!name || file_name_with_ext(std::string(name), file_type_ext(type), built) != 0) return E_FILE_STATUS;
+  std::vector<std::string> places;
+  if (path_kind_get(built.c_str()) != 0 || !s || !s->path)
+    places.push_back(built);
+  else
+    for (const std::string& folder : s->path->folders) places.push_back(path_join(folder, built));
+  for (const std::string& place : places) {
+    std::string reached;
+    // A link that leads nowhere is the one thing the resolution refuses.
+    if (fio_lstat(place.c_str()) == FIO_OPEN_FAILED && fio_resolve_link(place, reached) != FIO_OK) {
+      out = place;
+      return 0;
+    }
+  }
+  return E_FILE_STATUS;
+}
+
 namespace {
 std::string folded(std::string text) {
   for (char& c : text) c = fold(c);

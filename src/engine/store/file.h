@@ -149,6 +149,11 @@ int file_name_build(zx_session_info_* s, int type, int flags, const char* name, 
 int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size);
 int file_find(zx_session_info_* s, const char* name, int type, std::string& out);
 
+// Where file_find looks for name of that type, the first symbolic link that
+// leads to no file, so that a file not found can be told apart from one
+// whose link is broken.  0 with its path in out, or -803 when there is none.
+int file_find_dangling(zx_session_info_* s, const char* name, int type, std::string& out);
+
 // The entries of every search-path folder, listed once, for callers that
 // look up many bare names at a time (file_find lists a folder for every
 // name it misses).  has answers as file_find on a bare name would, as long

@@ -243,9 +243,15 @@ bool lock_not_found(int rc) { return rc == E_FILE_NOT_FOUND || rc == E_FILE_STAT
 
 namespace {
 
-void report_not_found(zx_session_info_* s, const char* fname, int type, int rc) {
+void report_not_found(zx_session_info_* s, const char* fname, const int* types, size_t count, int rc) {
+  for (size_t i = 0; i < count; ++i) {
+    std::string link;
+    if (file_find_dangling(s, fname, types[i], link) != 0) continue;
+    ZX_REPORT(s, rc, 57, ("File '" + link + "' to lock is a symbolic link that leads to no file.").c_str());
+    return;
+  }
   std::string shown = fname ? fname : "", with_ext;
-  const char* ext = file_type_ext(type);
+  const char* ext = file_type_ext(types[0]);
   if (ext && file_name_with_ext(shown, ext, with_ext) == 0) shown = with_ext;
   ZX_REPORT(s, rc, MSG_LOCK_NOT_FOUND, shown.c_str());
 }
@@ -258,7 +264,7 @@ int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, s
     rc = lock_acquire(s, fname, types[i], lock, full_path);
     if (!lock_not_found(rc)) return rc;
   }
-  if (count) report_not_found(s, fname, types[0], rc);
+  if (count) report_not_found(s, fname, types, count, rc);
   return rc;
 }
 

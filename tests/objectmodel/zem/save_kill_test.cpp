@@ -373,6 +373,30 @@ TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseIsRefusedAtTheSave) {
   EXPECT_EQ(elsewhere.KeptFiles(), std::vector<std::string>{});
 }
 
+// A locale file whose link broke after it was loaded: the save says so,
+// naming the link, and puts back what it wrote.
+TEST_F(SaveKillTest, ALocaleFileWhoseLinkBrokeIsNamedAtTheSave) {
+  fs::rename(kb_.Locale("en.loc.zem"), kb_.root() + "/vocab/en.loc.zem");
+  fs::create_symlink("../vocab/en.loc.zem", kb_.Locale("en.loc.zem"));
+  const std::string enusa = Bytes(kb_.Locale("enusa.loc.zem"));
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  zem->Path(kb_.root());
+  auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
+  for (Token* token : en->Datatypes()[0]->Tokens())
+    if (token->Name() == "Given Name") token->Name("First Name");
+  fs::remove(kb_.root() + "/vocab/en.loc.zem");
+  try {
+    zem->Save();
+    ADD_FAILURE() << "saved";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'" + kb_.Locale("en.loc.zem") + "'"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("symbolic link that leads to no file"), std::string::npos) << e.what();
+  }
+  ReleaseZem();
+  EXPECT_EQ(Bytes(kb_.Locale("enusa.loc.zem")), enusa);
+  EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+}
+
 // One process saves the rename back and forth; another loads ENUSA (and so
 // EN) through the engine meanwhile: every load finds both files old or both
 // new, never one of each.

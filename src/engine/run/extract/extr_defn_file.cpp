@@ -128,25 +128,37 @@ struct reader {
       if (int stop = sought(*st, scol, pat)) return stop;
     }
     // A sought row that names no pattern read is ignored, but not unseen:
-    // reported, and the load warns; the definition stays valid.
+    // reported once for the definition with their count (a file of
+    // thousands must not push every other report out of the list), and the
+    // load warns; the definition stays valid.
+    int stray = 0, first_row = 0;
+    int32_t first_at = 0;
     for (int k = 0; k < st->record_count; ++k) {
       const zx_xml_field* f = st->records[k].fields;
       if (!f) continue;
       const int32_t at = xml_field_number(f[scol[0]]);
       if (at >= 0 && static_cast<size_t>(at) < count) continue;
-      stray_sought_report(k, at);
+      if (stray++ == 0) {
+        first_row = k;
+        first_at = at;
+      }
     }
+    if (stray > 0) stray_sought_report(stray, first_row, first_at);
     return 0;
   }
 
-  void stray_sought_report(int row, int32_t at) {
+  void stray_sought_report(int stray, int row, int32_t at) {
     char file[64] = "";
     locale_record* l = nullptr;
     if (locale_record_get_by_code(&s, r.locale_code, &l) == 0 && l)
       locale_file_name_from_iso(&s, l->iso, file, sizeof file);
-    const std::string text = std::string("Row ") + std::to_string(row + 1) + " of the sought categories of " +
-                             defn_type_name(r.kind) + " definition '" + r.name + "' in " + file +
-                             " names pattern " + std::to_string(at) + ", which it does not have; the row is ignored.";
+    const std::string of = std::string(" of the sought categories of ") + defn_type_name(r.kind) + " definition '" +
+                           r.name + "' in " + file;
+    const std::string row_text = std::to_string(row + 1), pattern = std::to_string(at);
+    const std::string text =
+        stray == 1 ? "Row " + row_text + of + " names pattern " + pattern + ", which it does not have; the row is ignored."
+                   : std::to_string(stray) + " rows" + of + " name patterns it does not have (the first, row " +
+                         row_text + ", names pattern " + pattern + "); they are ignored.";
     ZX_REPORT(&s, E_CONTENT, 57, text.c_str());
     ++s.load_notices;
   }
