@@ -91,9 +91,9 @@ long temp_file_pid(const std::string& name, const std::string& tail) {
   return std::stol(name.substr(pid_start, n_start - 1 - pid_start));
 }
 
-// What the file system said about a failed write, flush or close, or null
-// when it gave no reason worth telling apart.
-const char* cause_text(int cause) {
+}  // namespace
+
+const char* write_cause_text(int cause) {
   switch (cause) {
     case FIO_CAUSE_NO_SPACE: return "the disk is full (or the quota is used up)";
     case FIO_CAUSE_IO: return "the disk reported an input/output error";
@@ -103,9 +103,11 @@ const char* cause_text(int cause) {
   }
 }
 
+namespace {
+
 // step, with the reason the file system gave when it gave one.
 std::string failed_step(const char* step, const file_handle* h) {
-  const char* cause = cause_text(h ? fio_failure_cause(h->f) : FIO_CAUSE_NONE);
+  const char* cause = write_cause_text(h ? fio_failure_cause(h->f) : FIO_CAUSE_NONE);
   return cause ? std::string(step) + ": " + cause : std::string(step);
 }
 
@@ -512,7 +514,7 @@ int atomic_writer::write(const void* data, size_t n) {
   if (failed_ || !h_) return E_WRITE;
   if (io_fault_hit()) return fail("injected write failure");
   if (file_write_bytes(h_, data, n) != static_cast<long>(n)) {
-    const char* cause = cause_text(fio_failure_cause(h_->f));
+    const char* cause = write_cause_text(fio_failure_cause(h_->f));
     return fail(cause ? cause : "the disk refused the bytes");
   }
   return 0;

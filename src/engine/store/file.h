@@ -225,6 +225,11 @@ class atomic_writer {
   bool failed_ = false;
 };
 
+// What the file system said about a failed write, flush or close (a cause
+// of fio_failure_cause): a text, or null when it gave no reason worth
+// telling apart.
+const char* write_cause_text(int cause);
+
 // One-call atomic write of bytes in memory.  0, -6003 (or fail_code), -1,
 // -1001.
 int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code = -6003);

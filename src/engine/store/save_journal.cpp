@@ -353,17 +353,14 @@ int folder_locks::open(const std::vector<std::string>& paths) {
     folders_.reserve(paths.size());
     std::set<fio_folder_id> seen;
     for (const std::string& path : paths) {
-      fio_folder* handle = nullptr;
-      const int st = fio_folder_open(path.c_str(), &handle);
+      fio_folder* opened = nullptr;
+      const int st = fio_folder_open(path.c_str(), &opened);
       if (st == FIO_NO_MEMORY) return E_NO_MEMORY;
       if (st != FIO_OK) continue;
-      if (!seen.insert(fio_folder_identity(handle)).second) {
-        fio_folder_close(handle);
-        continue;
-      }
-      folder f;
-      f.handle = handle;
-      folders_.push_back(std::move(f));  // room reserved
+      std::unique_ptr<fio_folder, void (*)(fio_folder*)> handle(opened, fio_folder_close);
+      if (!seen.insert(fio_folder_identity(opened)).second) continue;
+      folders_.emplace_back();  // room reserved
+      folders_.back().handle = handle.release();
       folders_.back().path = path;
     }
   } catch (const std::bad_alloc&) {
@@ -423,8 +420,8 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
       std::string text = "Folder '" + busy->path + "' is held by " +
                          (exclusive ? "a load, a save or the recovery of one" : "a save or the recovery of one") +
                          " under way in another process";
-      if (fio_folder_has(busy->handle, JOURNAL) || fio_folder_has(busy->handle, JOURNAL_DONE))
-        text += " (its journal: '" + fio_join(busy->path, JOURNAL) + "')";
+      for (const char* journal : {JOURNAL, JOURNAL_DONE})
+        if (fio_folder_has(busy->handle, journal)) text += " (its journal: '" + fio_join(busy->path, journal) + "')";
       text += "; waited " + std::to_string(bound) + " ms for it.";
       if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
       return E_FILE_LOCKED;
@@ -560,9 +557,12 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   }
   if (fio_lock_try(lock_) != FIO_OK || fio_putb(lock_, text.data(), text.size()) != static_cast<long>(text.size()) ||
       fio_flush(lock_) != 0 || fio_rename(temp.c_str(), path_.c_str()) != FIO_OK) {
+    const char* cause = write_cause_text(fio_failure_cause(lock_));
+    const std::string why = std::string("the save journal could not be written") + (cause ? ": " : "") +
+                            (cause ? cause : "");
     close();
     fio_unlink(temp.c_str());
-    return give_up(fail(path_, "the save journal could not be written"));
+    return give_up(fail(path_, why));
   }
   if (fio_sync_folder(folder_.c_str()) != 0) {
     rollback();
