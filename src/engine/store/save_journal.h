@@ -42,7 +42,8 @@
 //
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal, and by zx_save_journal_recover): the
-// temporary files and kept copies of ended processes are removed, a ".log"
+// temporary files of ended processes are removed (their kept copies too,
+// once no journal is left to name them), a ".log"
 // journal of an ended save is rolled back (each kept copy renamed over its
 // target, each new target removed), a ".done" one completed (the kept
 // copies removed), and the journal goes.  Knowledge-base files are data
