@@ -464,7 +464,7 @@ void folder_locks::close() {
     held_for_save_ = false;
   }
   gates_drop();
-  unlock();
+  // Closing a folder gives its lock back.
   for (folder& f : folders_) fio_folder_close(f.handle);
   folders_.clear();
 }
