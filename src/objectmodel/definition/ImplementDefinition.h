@@ -99,7 +99,8 @@ class DefinitionImp : public virtual Definition {
   //
   // Ends the boxes and builds them again, keeping what the user made: the
   // rebuilt boxes and group notes read a layout and comment block made from
-  // the diagram being replaced (positions only while layoutFromFile holds).
+  // the diagram being replaced, places and sizes too unless that block
+  // holds nothing (a diagram arranged with defaults is arranged again).
   // Nothing is written to the engine item; the notes stay as they are.  A
   // failed rebuild leaves the boxes it replaced standing.  While a
   // RebuildBatch lives the rebuild waits for the batch.
@@ -108,8 +109,9 @@ class DefinitionImp : public virtual Definition {
   // take newToken first, so that the rebuilt ones keep their place, layout
   // and comment.
   void RepopulateNodesAfterRename(const std::string& oldToken, const std::string& newToken);
-  // The rebuild itself, now (after renaming the boxes' tokens in order).
-  void RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames);
+  // The rebuild itself, now (after renaming the boxes' tokens in order);
+  // arrange places every box anew.
+  void RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames, bool arrange = false);
   // Rebuilt with layoutFromFile false: places from the automatic layout,
   // colours, comments and notes kept.
   void ArrangeNodesDefault() override;

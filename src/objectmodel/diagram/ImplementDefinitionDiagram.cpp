@@ -76,12 +76,29 @@ void DefinitionImp::RepopulateNodes() {
   RebuildNow({});
 }
 
+namespace {
+
+// Sets a flag for one scope and puts the old value back.
+class Hold {
+ public:
+  Hold(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~Hold() { flag_ = old_; }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+}  // namespace
+
 void DefinitionImp::RepopulateNodesAfterRename(const std::string& oldToken, const std::string& newToken) {
   if (RebuildBatch::Note(this, oldToken, newToken)) return;
   RebuildNow({{oldToken, newToken}});
 }
 
-void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames) {
+void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::string>>& renames, bool arrange) {
   for (const auto& rename : renames) RenameBoxTokens(nodes_, rename.first, rename.second);
   const auto putBack = [&] {
     for (auto it = renames.rbegin(); it != renames.rend(); ++it) RenameBoxTokens(nodes_, it->second, it->first);
@@ -97,17 +114,20 @@ void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::str
 
     Borrow keepLayout(rebuildLayout_, layout.get());
     Borrow keepComments(rebuildComments_, comments.get());
+    // Places and sizes the user gave, saved or not, are taken as a reload
+    // of the saved block would take them; a diagram the block keeps nothing
+    // of is arranged again.  Afterwards the stored block stays unread, as
+    // before.
+    Hold placed(layoutFromFile_, !arrange && (layoutFromFile_ || layout.get()->include_count > 0));
     // The old boxes stay until the new ones stand: a failed build ends
     // what it made and puts them back.
     std::vector<Node*> old;
     old.swap(nodes_);
-    const bool fromFile = layoutFromFile_;
     try {
       PopulateNodes();
     } catch (...) {
       DestroyNodes();
       nodes_.swap(old);
-      layoutFromFile_ = fromFile;
       throw;
     }
     for (Node* node : old) DestroyNode(node);
@@ -121,7 +141,7 @@ void DefinitionImp::ArrangeNodesDefault() {
   const bool fromFile = layoutFromFile_;
   layoutFromFile_ = false;
   try {
-    RebuildNow({});
+    RebuildNow({}, true);
   } catch (...) {
     layoutFromFile_ = fromFile;
     throw;

@@ -67,6 +67,9 @@ constexpr char TABLE_DATATYPE[] = "Datatype";
 constexpr char TABLE_TOKEN[] = "Token";
 constexpr char TABLE_NO_SOLUTION_TOKEN[] = "NoSol Token";
 constexpr char TOKEN_TABLE_VERSION[] = "7.0";
+constexpr char PROPERTY_TOKEN[] = "Token";
+// The blocks whose elements name a box's token.
+constexpr const char* BOX_BLOCKS[] = {"Layouts", "Comments"};
 
 struct Item {
   zx_xml_file* file;
@@ -197,6 +200,26 @@ bool LocaleFileItems::RenameTokenTables(zx_xml_file& item, DefinitionType type, 
   return changed;
 }
 
+bool LocaleFileItems::RenameBoxTokens(zx_xml_file& item, const std::string& from, const std::string& to) {
+  // Boxes are found by their token: the layout and comment of a box bound
+  // to the old name would be lost when the item is next loaded.
+  const std::function<bool(zx_xml_file&)> rename = [&](zx_xml_file& element) {
+    bool changed = SetProperty(element, PROPERTY_TOKEN, from, to);
+    for (int32_t i = 0; i < element.include_count; ++i)
+      if (element.includes[i].kind == ZX_XML_INCLUDE_EMBEDDED && element.includes[i].file)
+        changed |= rename(*element.includes[i].file);
+    return changed;
+  };
+  bool changed = false;
+  for (int32_t i = 0; i < item.include_count; ++i) {
+    const zx_xml_include& include = item.includes[i];
+    if (include.kind != ZX_XML_INCLUDE_EMBEDDED || !include.file) continue;
+    for (const char* block : BOX_BLOCKS)
+      if (std::strcmp(include.name, block) == 0) changed |= rename(*include.file);
+  }
+  return changed;
+}
+
 bool LocaleFileItems::AddToken(const std::string& datatype, const std::string& token) {
   bool changed = false;
   for (const Item& item : ItemsOf(document_)) {
@@ -240,6 +263,7 @@ bool LocaleFileItems::RenameToken(const std::string& datatype, const std::string
   for (const Item& item : ItemsOf(document_)) {
     if (!HOLD_TOKEN_TABLES.Has(item.type) || DatatypeOf(item) != datatype) continue;
     changed |= RenameTokenTables(*item.file, item.type, oldToken, newToken);
+    changed |= RenameBoxTokens(*item.file, oldToken, newToken);
     if (item.type == DEFINITION_PARSE)
       changed |= SetProperty(*item.file, PROPERTY_NO_SOLUTION_UNKNOWN, oldToken, newToken);
   }
@@ -255,8 +279,10 @@ bool LocaleFileItems::RenameDatatype(const std::string& oldName, const std::stri
     if (item.type == DEFINITION_IDENTIFICATION)
       changed |= SetProperty(*item.file, PROPERTY_IDENTIFICATION_DATATYPE, oldName, newName);
     // Without an embedded parse definition the one token carries the datatype's name.
-    if (ofOld && TOKEN_USERS.Has(item.type) && !*Property(*item.file, PROPERTY_PARSE_DEFINITION))
+    if (ofOld && TOKEN_USERS.Has(item.type) && !*Property(*item.file, PROPERTY_PARSE_DEFINITION)) {
       changed |= RenameTokenTables(*item.file, item.type, oldName, newName);
+      changed |= RenameBoxTokens(*item.file, oldName, newName);
+    }
   }
   return changed;
 }

@@ -40,7 +40,9 @@ class LocaleFileItems {
   bool Shadows(const LocaleChange& change) const;
 
   // Applies one change to the items (not checking Shadows); true when the
-  // document changed.  An unknown kind changes nothing.
+  // document changed.  An unknown kind changes nothing.  A renamed token
+  // (or the one token named after a renamed datatype) is renamed in the
+  // token tables and in the layout and comment elements of its boxes.
   bool Apply(const LocaleChange& change);
   bool AddToken(const std::string& datatype, const std::string& token);
   bool RemoveToken(const std::string& datatype, const std::string& token);
@@ -101,6 +103,8 @@ class LocaleFileItems {
                       std::map<std::string, bool>& chopTables) const;
   bool SetProperty(zx_xml_file& container, const char* name, const std::string& from, const std::string& to);
   bool RenameTokenTables(zx_xml_file& item, DefinitionType type, const std::string& from, const std::string& to);
+  // The item's layout and comment elements, at any depth, bound to the token.
+  bool RenameBoxTokens(zx_xml_file& item, const std::string& from, const std::string& to);
 
   zx_session_info_* session_;
   zx_xml_file& document_;

@@ -231,6 +231,87 @@ TEST(CascadeOnDemoKb, TokenEditsLeaveEveryDiagramTrueThroughSaveAndReload) {
   }
 }
 
+// What the user made of every box of the token-row definitions of "Name":
+// "<ISO> <kind> <name>" -> box -> place, size, colour, comment; a token
+// group is named by its token, another box by its type and rank.
+Rows Appearance(DemoKb& kb) {
+  Rows rows;
+  for (Locale* locale : {kb.en(), kb.enusa()})
+    for (DefinitionType type : {DEFINITION_GENDER, DEFINITION_MATCH, DEFINITION_STANDARDIZATION})
+      for (Definition* definition : locale->Definitions("Name", type)) {
+        auto& row = rows[locale->ISO() + " " + std::to_string(type) + " " + definition->Name()];
+        std::map<int, int> seen;  // boxes of each type so far
+        for (Node* box : definition->Nodes()) {
+          const std::string* token = GroupToken(box);
+          const int type = static_cast<int>(box->Type());
+          row[token ? *token : std::to_string(type) + "#" + std::to_string(seen[type]++)] =
+              std::to_string(box->XCoord()) + "," + std::to_string(box->YCoord()) + " " +
+              std::to_string(box->Width()) + "x" + std::to_string(box->Height()) + " " + box->BackgroundColor() +
+              " [" + box->Comment() + "]";
+        }
+      }
+  return rows;
+}
+
+// Every box of those definitions moved, resized, coloured and commented,
+// each differently.
+void MakeLayouts(DemoKb& kb) {
+  unsigned k = 0;
+  for (Locale* locale : {kb.en(), kb.enusa()})
+    for (DefinitionType type : {DEFINITION_GENDER, DEFINITION_MATCH, DEFINITION_STANDARDIZATION})
+      for (Definition* definition : locale->Definitions("Name", type))
+        for (Node* box : definition->Nodes()) {
+          ++k;
+          box->XCoord(1234 + 7 * k, true);
+          box->YCoord(777 + 3 * k, true);
+          box->Width(90 + k);
+          box->Height(40 + k);
+          box->BackgroundColor("#c" + std::to_string(k));
+          box->Comment() = "box " + std::to_string(k);
+        }
+}
+
+// Every box keeps what the user made of it through a token edit, whether
+// that was saved before or not; a renamed token's group keeps its own.
+TEST(CascadeOnDemoKb, BoxesKeepTheirLayoutThroughTokenEdits) {
+  const TokenEdit edits[] = {
+      {"rename", [](Datatype& d) { TokenNamed(&d, "Given Name")->Name("First Name"); }, "Name",
+       {{"Given Name", "First Name"}}, {}, nullptr, true},
+      {"add", [](Datatype& d) { d.AddToken()->Name("Nickname"); }, "Name", {}, {}, nullptr, true},
+      {"remove", [](Datatype& d) { d.RemoveToken(TokenNamed(&d, "Name Suffix")); }, "Name", {}, {}, nullptr, true},
+  };
+  enum When { UNSAVED, SAVED, RELOADED };
+  for (const TokenEdit& edit : edits)
+    for (const When when : {UNSAVED, SAVED, RELOADED}) {
+      SCOPED_TRACE(std::string(edit.label) + (when == UNSAVED ? " unsaved" : when == SAVED ? " saved" : " reloaded"));
+      DemoKb kb;
+      MakeLayouts(kb);
+      if (when == SAVED) kb.zem()->Save();
+      if (when == RELOADED) kb.SaveAndReopen();
+      const Rows made = Appearance(kb);
+      ASSERT_EQ(made.size(), 3u);
+
+      ASSERT_NO_THROW(edit.apply(*DatatypeNamed(kb.en(), "Name")));
+      // The boxes that stay show what they showed; an added group is new.
+      const auto expectKept = [&](const Rows& now) {
+        ASSERT_EQ(now.size(), made.size());
+        for (const auto& [definition, boxes] : made) {
+          SCOPED_TRACE(definition);
+          for (const auto& [box, look] : boxes) {
+            const auto to = edit.renamed.find(box);
+            const auto at = now.at(definition).find(to == edit.renamed.end() ? box : to->second);
+            if (at != now.at(definition).end()) {
+              EXPECT_EQ(at->second, look) << box;
+            }
+          }
+        }
+      };
+      expectKept(Appearance(kb));
+      kb.SaveAndReopen();
+      expectKept(Appearance(kb));
+    }
+}
+
 TEST(CascadeOnDemoKb, RefusedTokenRenameChangesNothing) {
   DemoKb kb;
   Datatype* name = DatatypeNamed(kb.en(), "Name");
