@@ -1097,6 +1097,16 @@ ZX_API int zx_aaaabq(zx_session_info_ *session, int index, int token_index, cons
 ZX_API int zx_aaaabr(zx_session_info_ *session, int index, int *token_index);
 /* Removes a token; later keys move down, definitions re-take their keys by name (edit session). */
 ZX_API int zx_aaaabs(zx_session_info_ *session, int index, int token_index);
+/* A definition's token taken out with its settings (kind 1..10, as the
+ * definition's own exports number it), later tokens moving down as with its
+ * token delete, and put back at position t (0..count) again: the undo of a
+ * removal.  A put back that succeeds frees kept; one that fails leaves it
+ * the caller's, to put back again or free. */
+typedef struct zx_defn_token_kept zx_defn_token_kept;
+ZX_API int zx_defn_token_set_aside(zx_session_info_ *session, int kind, int index, int t, zx_defn_token_kept **kept);
+ZX_API int zx_defn_token_put_back(zx_session_info_ *session, int kind, int index, int t, zx_defn_token_kept *kept);
+/* Frees a kept token and the library uses it holds; null is ignored. */
+ZX_API int zx_defn_token_kept_free(zx_session_info_ *session, zx_defn_token_kept *kept);
 /* Copies a datatype found by name in the current locale or up its parents (edit session). */
 ZX_API int zx_aaaapc(zx_session_info_ *session, const char *source, const char *dest, int *index);
 /* Unloads a datatype in place: its index and every other stay valid. */

@@ -67,8 +67,12 @@ void RequireRenameCanReach(const LocaleImp& locale, const std::string& oldName, 
       LocaleChange::Of(LocaleChange::EMBEDDED_DEFINITION_RENAMED, oldName, std::string(), newName, type));
 }
 
-void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName) {
+void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName,
+                 std::function<void()> putBack) {
+  CascadeScope scope;
+  scope.Origin(std::move(putBack));
   locale.UpdateEmbeddedDefinitionName(oldName, type, newName, false);
+  scope.Commit();
 }
 
 int32_t Code(const LocaleImp& locale) { return locale.Code(); }

@@ -24,3 +24,10 @@ bool io_fault_hit();
 int io_fault_steps_seen();
 
 }  // namespace zx
+
+// The allocation hook for suites that reach the engine through its shared
+// library only (the names above stay inside it).
+extern "C" {
+void zx_fault_arm(int nth);
+int zx_fault_steps_seen(void);
+}

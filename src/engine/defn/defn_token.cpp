@@ -142,6 +142,40 @@ int defn_token_delete(zx_session_info_* s, uint32_t kind, int32_t index, int32_t
   return 0;
 }
 
+int defn_token_set_aside(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token* out) {
+  if (!out) return E_ARG;
+  defn_record* r = nullptr;
+  defn_token* t = nullptr;
+  if (int rc = token_get(s, kind, index, position, &t, false, &r)) return rc;
+  *out = std::move(*t);
+  r->tokens.erase(r->tokens.begin() + position);
+  // The later tokens moved down; their keys follow their names.
+  const datatype_record* d = datatype_of(*s, *r);
+  for (size_t i = static_cast<size_t>(position); i < r->tokens.size(); ++i) {
+    int32_t key = datatype_key_of(d, r->tokens[i].name);
+    if (key >= 0) r->tokens[i].key = key;
+  }
+  return 0;
+}
+
+int defn_token_put_back(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token& kept) {
+  defn_record* r = nullptr;
+  if (int rc = record_get(s, kind, index, &r, false)) return rc;
+  if (position < 0 || static_cast<size_t>(position) > r->tokens.size()) return E_INDEX;
+  try {
+    if (fault_hit()) throw std::bad_alloc();
+    r->tokens.insert(r->tokens.begin() + position, std::move(kept));
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  const datatype_record* d = datatype_of(*s, *r);
+  for (size_t i = static_cast<size_t>(position); i < r->tokens.size(); ++i) {
+    int32_t key = datatype_key_of(d, r->tokens[i].name);
+    if (key >= 0) r->tokens[i].key = key;
+  }
+  return 0;
+}
+
 int defn_token_rearrange(zx_session_info_* s, uint32_t kind, int32_t index, const int32_t* order, int32_t count) {
   if (!order) return E_ARG;
   defn_record* r = nullptr;

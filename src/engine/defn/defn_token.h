@@ -34,6 +34,12 @@ int defn_token_count_get_by_locale(zx_session_info_* s, uint32_t kind, int32_t c
 int defn_token_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token** out);
 int defn_token_add(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* out_position);
 int defn_token_delete(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position);
+// Takes the token out with its settings and library uses into *out (an
+// empty token), later tokens moving down as with a delete; put back inserts
+// it at position (0 to the count) again, leaving kept empty.  A failed put
+// back leaves kept as it was.
+int defn_token_set_aside(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token* out);
+int defn_token_put_back(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token& kept);
 // New token p is old token order[p]; order (count entries) must be a
 // permutation of the positions, else -7000 and nothing changes.
 int defn_token_rearrange(zx_session_info_* s, uint32_t kind, int32_t index, const int32_t* order, int32_t count);

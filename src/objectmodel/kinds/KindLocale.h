@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ bool DefinitionInUse(LocaleImp& locale, const std::string& name, DefinitionType 
 // could not reach a read-only locale below.
 void RequireRenameCanReach(const LocaleImp& locale, const std::string& oldName, DefinitionType type,
                            const std::string& newName);
-// After it: the definitions that embed the old name follow.
-void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName);
+// After it: the definitions that embed the old name follow, all or none.
+// Should one fail, putBack (the renamed definition's own undo) runs first,
+// then every party that took the new name takes the old one back; a
+// failure before putBack could be registered leaves it to the caller.
+void TellRenamed(LocaleImp& locale, const std::string& oldName, DefinitionType type, const std::string& newName,
+                 std::function<void()> putBack);
 
 // The locale's engine code (a run scores for it).
 int32_t Code(const LocaleImp& locale);

@@ -83,12 +83,21 @@ class KindTemplate : public Interface, public DefinitionImp {
     const std::string old = name_;
     name_ = name;
     if (!tell) return;
-    try {
-      kindlocale::TellRenamed(*locale_, old, Traits().type, name);
-    } catch (...) {
+    const auto putBack = [this, &old] {
       Current();
       Engine().rename(session_, Int(index_), old.c_str());
       name_ = old;
+    };
+    // The engine's name goes back before the embedding definitions are
+    // undone: they read the name they show from it.
+    bool toPutBack = true;
+    try {
+      kindlocale::TellRenamed(*locale_, old, Traits().type, name, [&] {
+        toPutBack = false;
+        putBack();
+      });
+    } catch (...) {
+      if (toPutBack) putBack();
       throw;
     }
   }

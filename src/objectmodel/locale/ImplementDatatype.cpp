@@ -293,8 +293,14 @@ void DatatypeImp::RemoveToken(Token* token) {
     if (!loaded.empty() || !files.empty()) throw ExceptionUsedByOtherImp(FirstUser(loaded, files));
     locale_->RequireChangeCanReach(LocaleChange::Of(LocaleChange::TOKEN_REMOVED, name_, name, ""));
   }
-  // The engine first: announced only once it is gone, so that no locale
-  // below loses a token this datatype still has.
+  // The definitions here and below first, all or nothing (each keeps the
+  // token aside to put it back in its place); the datatype's own token goes
+  // once nothing is left that could fail and need it back.
+  if (!name.empty()) {
+    CascadeScope scope;
+    locale_->RemoveToken(name_, name, false);
+    scope.Commit();
+  }
   locale_->MakeCurrent();
   const uint32_t position = removed->tokenIndex_;
   ZxCall(session_, zx_aaaabs, EngineIndex(index_), EngineIndex(position));
@@ -302,7 +308,6 @@ void DatatypeImp::RemoveToken(Token* token) {
   PoolDestroy(removed);
   for (Token* later : tokens_)
     if (TokenOf(later)->tokenIndex_ > position) --TokenOf(later)->tokenIndex_;
-  if (!name.empty()) locale_->RemoveToken(name_, name, false);
 }
 
 void DatatypeImp::Unload() {

@@ -4,7 +4,8 @@
 // it was.  A change goes to the engine first; the object then keeps what
 // the engine stored (names trimmed of blanks) and the locale hears of it
 // (UpdateDatatypeName, AddToken, RenameToken, RemoveToken with fromParent
-// false), which carries it into the definitions and the locales below.
+// false), which carries it into the definitions and the locales below; a
+// token removal is the one the locale hears of first.
 // Edits of a read-only locale's datatype throw ExceptionConstraintViolated,
 // and so do renames and token changes that a read-only deep locale below
 // would need (RequireChangeCanReach), before the engine changes.
@@ -97,9 +98,10 @@ class DatatypeImp : public Datatype {
   const std::vector<Token*>& Tokens() const override { return tokens_; }
   Token* AddToken() override;
   // "No such token" for a token of another datatype; ExceptionUsedByOther
-  // naming the first user when a definition uses it.  Otherwise the engine
-  // removes it, the later tokens move down one place, and the locale hears
-  // of it.
+  // naming the first user when a definition uses it.  Otherwise the locale
+  // hears of it first (every definition here and below drops it, or, on a
+  // failure, none), then the engine removes it and the later tokens move
+  // down one place.
   void RemoveToken(Token* token) override;
   bool& Dirty() override { return dirty_; }
 

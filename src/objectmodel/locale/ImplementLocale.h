@@ -94,6 +94,9 @@ class LocaleImp {
   virtual bool IsShallow() const = 0;
   // Marks in each change the locales that applied it.
   virtual void ApplyChanges(std::vector<LocaleChange>& changes) = 0;
+  // Takes back the last change this locale took from its parent, as if it
+  // never came (a cascade undone).  Only a shallow locale holds one.
+  virtual void RetractLastChange() {}
   virtual void Save() = 0;
   virtual void UsageOfLibrary(const std::string& file, bool flag, std::vector<UserOfFileLoaded>& loaded,
                               std::vector<UserOfFileNotLoaded>& notLoaded) = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/locale/ImplementDatatype.h"
@@ -16,17 +17,54 @@
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/StandIns.h"
+#include "objectmodel/support/ValidityMemo.h"
 
 namespace TVPP {
 
-// One step of a cascading edit and how to undo it: a definition or a
-// shallow child takes the inverse change, a locale gets its log back.
+// A definition's token taken out of the engine with its settings, freed
+// unless put back.
+class KeptToken {
+ public:
+  KeptToken() = default;
+  KeptToken(KeptToken&& other) noexcept
+      : session_(other.session_), kept_(std::exchange(other.kept_, nullptr)), position_(other.position_) {}
+  KeptToken& operator=(KeptToken&&) = delete;
+  ~KeptToken() { zx_defn_token_kept_free(session_, kept_); }
+
+  explicit operator bool() const { return kept_ != nullptr; }
+  // Takes token out of definition when it holds it.
+  void SetAside(DefinitionImp& definition, const std::string& token) {
+    const unsigned t = definition.TokenIndexFromName(token);
+    if (t == ~0u) return;
+    session_ = definition.Session();
+    position_ = t;
+    ZxCall(session_, zx_defn_token_set_aside, static_cast<int>(EngineKindOf(definition.Type())),
+           static_cast<int>(definition.Index()), static_cast<int>(t), &kept_);
+  }
+  // Back in its place, settings and all.
+  void PutBack(DefinitionImp& definition) {
+    definition.Locale()->MakeCurrent();
+    ZxCall(session_, zx_defn_token_put_back, static_cast<int>(EngineKindOf(definition.Type())),
+           static_cast<int>(definition.Index()), static_cast<int>(position_), kept_);
+    kept_ = nullptr;
+  }
+
+ private:
+  zx_session_info_* session_ = nullptr;
+  zx_defn_token_kept* kept_ = nullptr;
+  unsigned position_ = 0;
+};
+
+// One step of a cascading edit and how to undo it: a definition takes the
+// inverse change (a removed token is put back instead), a shallow child
+// gives the change back, a locale gets its log back.
 struct CascadeStep {
   DefinitionImp* definition = nullptr;
   LocaleImp* child = nullptr;
   LocaleDeepImp* locale = nullptr;
   LocaleChange inverse;
   std::vector<LocaleChange> log;
+  KeptToken kept;
   bool done = false;  // set once the step ran
 };
 
@@ -38,6 +76,12 @@ constexpr char SOURCE[] = "ImplementLocaleDeep";
 
 bool IsDefinitionType(DefinitionType type) {
   return static_cast<unsigned>(type) < static_cast<unsigned>(NUM_DEFINITION_TYPES);
+}
+
+// The kinds whose definitions hold a list of their datatype's tokens.
+bool HoldsTokens(DefinitionType type) {
+  return type == DEFINITION_PARSE || type == DEFINITION_EXTRACTION || type == DEFINITION_MATCH ||
+         type == DEFINITION_STANDARDIZATION || type == DEFINITION_GENDER;
 }
 
 // The kinds whose definitions can embed a definition of type, in the order
@@ -512,13 +556,25 @@ void LocaleDeepImp::RequireChangeCanReach(const LocaleChange& change) const {
 
 void LocaleDeepImp::ApplyToDefinitions(const LocaleChange& change) {
   const LocaleChange inverse = Inverse(change);
+  // A removed token is kept aside, so that an undo puts it back in its
+  // place with its settings; the definition then only rebuilds.
+  const bool removal = change.kind == LocaleChange::TOKEN_REMOVED;
   for (DefinitionType type : KindsReachedBy(change))
     for (DefinitionImp* definition : std::vector<DefinitionImp*>(definitions_[type])) {
       CascadeStep step;
       step.definition = definition;
       step.inverse = inverse;
       const size_t at = Journal(std::move(step));
-      ApplyToDefinition(*definition, change);
+      if (removal && definition->Datatype() == change.first && HoldsTokens(type)) {
+        MakeCurrent();
+        (*cascade)[at].kept.SetAside(*definition, change.second);
+      }
+      if ((*cascade)[at].kept) {
+        NoteEdit();
+        definition->RepopulateNodes();
+      } else {
+        ApplyToDefinition(*definition, change);
+      }
       Done(at);
     }
 }
@@ -585,12 +641,18 @@ void CascadeScope::Undo() noexcept {
   // change did (the datatype first, an embedded definition before its
   // embedders); the logs last, latest first.
   for (CascadeStep& step : *steps_) {
-    if (!step.done) continue;
     try {
-      if (step.definition)
+      if (step.kept) {
+        // Even from a step that failed after taking it out.
+        step.kept.PutBack(*step.definition);
+        step.definition->RepopulateNodes();
+      } else if (!step.done) {
+        continue;
+      } else if (step.definition) {
         ApplyToDefinition(*step.definition, step.inverse);
-      else if (step.child)
-        CallChange(*step.child, step.inverse);
+      } else if (step.child) {
+        step.child->RetractLastChange();
+      }
     } catch (...) {
     }
   }
@@ -634,17 +696,13 @@ void LocaleDeepImp::ApplyHere(const LocaleChange& change) {
   changes_.back().appliedBy.clear();
   changes_.back().heldBy.clear();
   const size_t entry = changes_.size() - 1;
-  const LocaleChange inverse = Inverse(change);
   for (const std::string& iso : std::vector<std::string>(childLocales_)) {
     LocaleImp* child = owner_->LocaleIfLoaded(iso);
     if (!child) continue;
     // A deep child journals its own steps; a shallow one holds the change
-    // in memory and takes the inverse back.
+    // in memory and gives it back.
     CascadeStep step;
-    if (child->IsShallow()) {
-      step.child = child;
-      step.inverse = inverse;
-    }
+    if (child->IsShallow()) step.child = child;
     const size_t at = Journal(std::move(step));
     CallChange(*child, change);
     Done(at);

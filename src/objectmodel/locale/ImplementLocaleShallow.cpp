@@ -177,8 +177,21 @@ void LocaleShallowImp::Receive(const LocaleChange& change) {
   Received received{change, items.Shadows(change)};
   // The marks to come are those of this locale's children.
   received.change.appliedBy.clear();
-  if (!received.shadowed && items.Apply(received.change)) dirty_ = true;
-  received_.push_back(std::move(received));
+  try {
+    if (!received.shadowed && items.Apply(received.change)) dirty_ = true;
+    received_.push_back(std::move(received));
+  } catch (...) {
+    // The document may hold part of the change: read again when next asked.
+    Unload();
+    throw;
+  }
+}
+
+void LocaleShallowImp::RetractLastChange() {
+  if (received_.empty()) return;
+  received_.pop_back();
+  // The next look reads the file again with the changes still held.
+  Unload();
 }
 
 void LocaleShallowImp::Settle() {

@@ -54,6 +54,7 @@ class LocaleShallowImp : public LocaleImp {
   // fails does not stop the others; the first failure is thrown at the end,
   // and the changes that child did not take stay for the next call.
   void ApplyChanges(std::vector<LocaleChange>& changes) override;
+  void RetractLastChange() override;
   // Writes the changes received since the last write; nothing when not dirty.
   void Save() override;
   // With the flag set (loaded locales only) nothing is reported.

@@ -20,7 +20,10 @@
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/support/ImplementException.h"
+#include "engine/core/fault.h"
+#include "objectmodel/locale/ImplementLocaleShallow.h"
 #include "objectmodel/support/ZxbMemPool.h"
+#include "objectmodel/zem/ImplementZem.h"
 #include "tvpp/GroupFixed.h"
 #include "tvpp/tvpp.h"
 
@@ -41,10 +44,17 @@ class DemoKb {
   }
   ~DemoKb() { ReleaseZem(); }
 
-  void Open() {
+  // ENUSA active, or (enOnly) EN alone, ENUSA not loaded.
+  void Open(bool enOnly = false) {
     zem_ = ObtainZem();
     ASSERT_NE(zem_, nullptr);
     zem_->Path(kb_.root());
+    if (enOnly) {
+      enusa_ = nullptr;
+      en_ = zem_->ActivateLocale("EN");
+      ASSERT_NE(en_, nullptr);
+      return;
+    }
     enusa_ = zem_->ActivateLocale("ENUSA");
     ASSERT_NE(enusa_, nullptr);
     en_ = enusa_->Parent();
@@ -121,6 +131,7 @@ Rows TokenRows(DemoKb& kb, const std::string& datatype) {
 std::string Snapshot(DemoKb& kb) {
   std::string out;
   for (Locale* locale : {kb.en(), kb.enusa()}) {
+    if (!locale) continue;
     std::vector<std::string> datatypes;
     for (Locale* l = locale; l; l = l->Parent())
       for (const Datatype* datatype : l->Datatypes()) datatypes.push_back(datatype->Name());
@@ -312,6 +323,39 @@ TEST(CascadeOnDemoKb, BoxesKeepTheirLayoutThroughTokenEdits) {
     }
 }
 
+// A rename reaches ENUSA without loading it (held shallow, or not read
+// until the save): its file keeps the renamed group's layout and comment.
+TEST(CascadeOnDemoKb, ALocaleNotLoadedKeepsTheRenamedGroupsLayout) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held shallow" : "not loaded");
+    DemoKb kb;
+    MakeLayouts(kb);
+    kb.SaveAndReopen();
+    const Rows made = Appearance(kb);
+    ReleaseZem();
+    kb.Open(true);
+    Zem* zem = kb.zem();
+    Datatype* name = DatatypeNamed(kb.en(), "Name");
+    if (held) {
+      // Asking who uses a token reads the locales below shallow.
+      (void)TokenNamed(name, "Name Suffix")->CanBeRemoved();
+      LocaleImp* enusa = static_cast<ZemImp*>(zem)->LocaleIfLoaded("ENUSA");
+      ASSERT_TRUE(enusa && enusa->IsShallow());
+    }
+    ASSERT_NO_THROW(TokenNamed(name, "Given Name")->Name("First Name"));
+    zem->Save();
+    ReleaseZem();
+    kb.Open();
+    const Rows now = Appearance(kb);
+    const std::string enusa = "ENUSA " + std::to_string(DEFINITION_STANDARDIZATION) + " Name";
+    ASSERT_EQ(now.count(enusa), 1u);
+    std::map<std::string, std::string> expected = made.at(enusa);
+    expected["First Name"] = expected.at("Given Name");
+    expected.erase("Given Name");
+    EXPECT_EQ(now.at(enusa), expected);
+  }
+}
+
 TEST(CascadeOnDemoKb, RefusedTokenRenameChangesNothing) {
   DemoKb kb;
   Datatype* name = DatatypeNamed(kb.en(), "Name");
@@ -337,46 +381,129 @@ TEST(CascadeOnDemoKb, RefusedTokenRenameChangesNothing) {
   kb.SaveAndReopen();
 }
 
-// Every allocation of the object pool made to fail in turn: the rename
-// either completes or leaves everything as it was.
-TEST(CascadeOnDemoKb, RenameFailingAtAnyAllocationIsUndoneCompletely) {
-  for (const bool add : {false, true}) {
-    SCOPED_TRACE(add ? "add" : "rename");
+// The locale files of the knowledge base, byte for byte.
+std::map<std::string, std::string> LocaleFiles(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(root + "/locale"))
+    files[entry.path().filename().string()] = demoresults::Slurp(entry.path().string());
+  return files;
+}
+
+// The allocations that can fail under an edit: the object pool's, the
+// engine's.
+struct FailureHook {
+  const char* label;
+  void (*arm)(int nth);  // 0 turns it off
+};
+const FailureHook HOOKS[] = {
+    {"pool", [](int n) { ZxbMemPool::failNthGetBytes(static_cast<unsigned>(n)); }},
+    {"engine", [](int n) { zx_fault_arm(n); }},
+};
+
+struct SweptEdit {
+  const char* label;
+  bool enOnly;                     // ENUSA held shallow under EN alone
+  std::function<void(DemoKb&)> prepare;
+  std::function<void(DemoKb&)> edit;
+};
+
+// Each edit under each allocation made to fail in turn: either it
+// completes, or objects, engine and files are as they were, and a shallow
+// child holds nothing more.
+TEST(CascadeOnDemoKb, EditsFailingAtAnyAllocationAreUndoneCompletely) {
+  const SweptEdit edits[] = {
+      {"rename", false, nullptr,
+       [](DemoKb& kb) { TokenNamed(DatatypeNamed(kb.en(), "Name"), "Given Name")->Name("First Name"); }},
+      // A token not named yet: naming it adds it everywhere.
+      {"add", false, [](DemoKb& kb) { ASSERT_NO_THROW(DatatypeNamed(kb.en(), "Name")->AddToken()); },
+       [](DemoKb& kb) { DatatypeNamed(kb.en(), "Name")->Tokens().back()->Name("Nickname"); }},
+      {"remove", false, nullptr,
+       [](DemoKb& kb) {
+         Datatype* name = DatatypeNamed(kb.en(), "Name");
+         name->RemoveToken(TokenNamed(name, "Name Suffix"));
+       }},
+      {"parse rename", true,
+       [](DemoKb& kb) {
+         // Asking who uses a token reads the locales below shallow.
+         (void)TokenNamed(DatatypeNamed(kb.en(), "Name"), "Name Suffix")->CanBeRemoved();
+       },
+       [](DemoKb& kb) { kb.en()->Definitions("Name", DEFINITION_PARSE).at(0)->Name("Name Parse"); }},
+  };
+  for (const FailureHook& hook : HOOKS)
+    for (const SweptEdit& edit : edits) {
+      // Nothing of a parse rename asks the pool.
+      if (edit.enOnly && &hook == &HOOKS[0]) continue;
+      SCOPED_TRACE(std::string(hook.label) + " " + edit.label);
+      DemoKb kb;
+      if (edit.enOnly) {
+        ReleaseZem();
+        kb.Open(true);
+      }
+      if (edit.prepare) edit.prepare(kb);
+      auto* enusa = dynamic_cast<LocaleShallowImp*>(static_cast<ZemImp*>(kb.zem())->LocaleIfLoaded("ENUSA"));
+      ASSERT_EQ(enusa != nullptr, edit.enOnly);
+      const size_t held = enusa ? enusa->ChangesToWrite() : 0;
+      const std::string before = Snapshot(kb);
+      const auto files = LocaleFiles(kb.root());
+      bool done = false;
+      unsigned failures = 0;
+      for (int n = 1; !done && n < 20000; ++n) {
+        hook.arm(n);
+        try {
+          edit.edit(kb);
+          done = true;
+        } catch (const Exception&) {
+          ++failures;
+        } catch (const std::bad_alloc&) {
+          ++failures;
+        }
+        hook.arm(0);
+        if (!done) {
+          ASSERT_EQ(Snapshot(kb), before) << "failing allocation " << n;
+          ASSERT_EQ(LocaleFiles(kb.root()), files) << "failing allocation " << n;
+          if (enusa) {
+            ASSERT_EQ(enusa->ChangesToWrite(), held) << "failing allocation " << n;
+          }
+        }
+      }
+      EXPECT_TRUE(done);
+      EXPECT_GT(failures, 0u);
+      kb.SaveAndReopen();
+    }
+}
+
+// A removal undone at its last step puts the token back in its place in
+// every definition, with its settings: the saved files answer as shipped.
+TEST(CascadeOnDemoKb, UndoneRemovalPutsTheTokenBackWithItsSettings) {
+  // The last allocation that makes the removal fail, found first.
+  int last = 0;
+  {
     DemoKb kb;
     Datatype* name = DatatypeNamed(kb.en(), "Name");
-    ASSERT_NE(name, nullptr);
-    // A token not named yet: naming it adds it everywhere.
-    if (add) {
-      ASSERT_NO_THROW(name->AddToken());
-    }
-    const auto edit = [add](Datatype& d) {
-      if (add)
-        d.Tokens().back()->Name("Nickname");
-      else
-        TokenNamed(&d, "Given Name")->Name("First Name");
-    };
-    const std::string before = Snapshot(kb);
-    bool done = false;
-    unsigned failures = 0;
-    for (unsigned n = 1; !done && n < 2000; ++n) {
-      ZxbMemPool::failNthGetBytes(n);
+    for (int n = 1; n < 2000 && last == 0; ++n) {
+      ZxbMemPool::failNthGetBytes(static_cast<unsigned>(n));
       try {
-        edit(*name);
-        done = true;
+        name->RemoveToken(TokenNamed(name, "Name Suffix"));
+        last = n - 1;
       } catch (const Exception&) {
-        ++failures;
-      } catch (const std::bad_alloc&) {
-        ++failures;
       }
       ZxbMemPool::failNthGetBytes(0);
-      if (!done) {
-        ASSERT_EQ(Snapshot(kb), before) << "failing allocation " << n;
-      }
     }
-    EXPECT_TRUE(done);
-    EXPECT_GT(failures, 0u);
-    kb.SaveAndReopen();
   }
+  ASSERT_GT(last, 0);
+  DemoKb kb;
+  Datatype* name = DatatypeNamed(kb.en(), "Name");
+  const std::vector<std::string> tokens = TokenNames(name);
+  ZxbMemPool::failNthGetBytes(static_cast<unsigned>(last));
+  EXPECT_THROW(name->RemoveToken(TokenNamed(name, "Name Suffix")), Exception);
+  ZxbMemPool::failNthGetBytes(0);
+  EXPECT_EQ(TokenNames(name), tokens);
+  kb.SaveAndReopen();
+  EXPECT_EQ(TokenNames(DatatypeNamed(kb.en(), "Name")), tokens);
+  const std::string scratch = kb.root() + "/scratch";
+  fs::create_directories(scratch);
+  EXPECT_EQ(demoresults::DemoPrintout(kb.root(), scratch),
+            demoresults::Slurp(demoresults::Fixture("tarvex_demo.txt")));
 }
 
 TEST(CascadeOnDemoKb, CaseDefinitionRenameReachesTheStandardizationsCaseBox) {
