@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/diagram/ImplementNodeDefinitionEmbedded.h"
 #include "objectmodel/kinds/KindTemplate.h"
 #include "objectmodel/kinds/ParameterBindings.h"
@@ -172,7 +173,7 @@ class TokenRowKind : public KindTemplate<Self, Interface> {
     const unsigned found = TokenIndexFromName(token);
     if (found != ~0u) {
       Writing();
-      ZxCall(this->session_, Engine().tokenDelete, EngineIndex(), static_cast<int>(found));
+      DropToken(*this, found, Engine().tokenDelete);
     }
     this->RepopulateNodes();
   }

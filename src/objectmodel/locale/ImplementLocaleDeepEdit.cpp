@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "objectmodel/definition/ImplementDefinition.h"
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/locale/LocaleCatalog.h"
@@ -17,43 +18,8 @@
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/StandIns.h"
-#include "objectmodel/support/ValidityMemo.h"
 
 namespace TVPP {
-
-// A definition's token taken out of the engine with its settings, freed
-// unless put back.
-class KeptToken {
- public:
-  KeptToken() = default;
-  KeptToken(KeptToken&& other) noexcept
-      : session_(other.session_), kept_(std::exchange(other.kept_, nullptr)), position_(other.position_) {}
-  KeptToken& operator=(KeptToken&&) = delete;
-  ~KeptToken() { zx_defn_token_kept_free(session_, kept_); }
-
-  explicit operator bool() const { return kept_ != nullptr; }
-  // Takes token out of definition when it holds it.
-  void SetAside(DefinitionImp& definition, const std::string& token) {
-    const unsigned t = definition.TokenIndexFromName(token);
-    if (t == ~0u) return;
-    session_ = definition.Session();
-    position_ = t;
-    ZxCall(session_, zx_defn_token_set_aside, static_cast<int>(EngineKindOf(definition.Type())),
-           static_cast<int>(definition.Index()), static_cast<int>(t), &kept_);
-  }
-  // Back in its place, settings and all.
-  void PutBack(DefinitionImp& definition) {
-    definition.Locale()->MakeCurrent();
-    ZxCall(session_, zx_defn_token_put_back, static_cast<int>(EngineKindOf(definition.Type())),
-           static_cast<int>(definition.Index()), static_cast<int>(position_), kept_);
-    kept_ = nullptr;
-  }
-
- private:
-  zx_session_info_* session_ = nullptr;
-  zx_defn_token_kept* kept_ = nullptr;
-  unsigned position_ = 0;
-};
 
 // One step of a cascading edit and how to undo it: a definition takes the
 // inverse change (a removed token is put back instead), a shallow child
@@ -64,7 +30,7 @@ struct CascadeStep {
   LocaleDeepImp* locale = nullptr;
   LocaleChange inverse;
   std::vector<LocaleChange> log;
-  KeptToken kept;
+  TokenKeeper kept;
   bool done = false;  // set once the step ran
 };
 
@@ -76,12 +42,6 @@ constexpr char SOURCE[] = "ImplementLocaleDeep";
 
 bool IsDefinitionType(DefinitionType type) {
   return static_cast<unsigned>(type) < static_cast<unsigned>(NUM_DEFINITION_TYPES);
-}
-
-// The kinds whose definitions hold a list of their datatype's tokens.
-bool HoldsTokens(DefinitionType type) {
-  return type == DEFINITION_PARSE || type == DEFINITION_EXTRACTION || type == DEFINITION_MATCH ||
-         type == DEFINITION_STANDARDIZATION || type == DEFINITION_GENDER;
 }
 
 // The kinds whose definitions can embed a definition of type, in the order
@@ -557,7 +517,7 @@ void LocaleDeepImp::RequireChangeCanReach(const LocaleChange& change) const {
 void LocaleDeepImp::ApplyToDefinitions(const LocaleChange& change) {
   const LocaleChange inverse = Inverse(change);
   // A removed token is kept aside, so that an undo puts it back in its
-  // place with its settings; the definition then only rebuilds.
+  // place with its settings.
   const bool removal = change.kind == LocaleChange::TOKEN_REMOVED;
   for (DefinitionType type : KindsReachedBy(change))
     for (DefinitionImp* definition : std::vector<DefinitionImp*>(definitions_[type])) {
@@ -565,13 +525,16 @@ void LocaleDeepImp::ApplyToDefinitions(const LocaleChange& change) {
       step.definition = definition;
       step.inverse = inverse;
       const size_t at = Journal(std::move(step));
-      if (removal && definition->Datatype() == change.first && HoldsTokens(type)) {
-        MakeCurrent();
-        (*cascade)[at].kept.SetAside(*definition, change.second);
-      }
-      if ((*cascade)[at].kept) {
-        NoteEdit();
-        definition->RepopulateNodes();
+      if (removal) {
+        TokenKeeper keeper;
+        try {
+          TokenKeeper::Listen listen(keeper);
+          ApplyToDefinition(*definition, change);
+        } catch (...) {
+          (*cascade)[at].kept = std::move(keeper);
+          throw;
+        }
+        (*cascade)[at].kept = std::move(keeper);
       } else {
         ApplyToDefinition(*definition, change);
       }
@@ -644,7 +607,8 @@ void CascadeScope::Undo() noexcept {
     try {
       if (step.kept) {
         // Even from a step that failed after taking it out.
-        step.kept.PutBack(*step.definition);
+        if (LocaleDeepImp* locale = step.definition->Locale()) locale->MakeCurrent();
+        step.kept.PutBack();
         step.definition->RepopulateNodes();
       } else if (!step.done) {
         continue;

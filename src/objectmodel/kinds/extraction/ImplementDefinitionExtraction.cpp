@@ -1,3 +1,4 @@
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 
 #include <memory>
@@ -465,7 +466,7 @@ void DefinitionExtractionImp::AddToken(const std::string& datatype, const std::s
 void DefinitionExtractionImp::RemoveToken(const std::string& datatype, const std::string& token) {
   if (datatype != datatype_) return;
   Writing();
-  ZxCall(session_, zx_extraction_defn_token_delete, Int(index_), RequireToken(token));
+  DropToken(*this, static_cast<unsigned>(RequireToken(token)), zx_extraction_defn_token_delete);
   RepopulateNodes();
 }
 

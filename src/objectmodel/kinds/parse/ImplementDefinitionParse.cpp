@@ -1,3 +1,4 @@
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 
 #include <set>
@@ -288,7 +289,7 @@ void DefinitionParseImp::AddToken(const std::string& datatype, const std::string
 void DefinitionParseImp::RemoveToken(const std::string& datatype, const std::string& token) {
   if (datatype != datatype_) return;
   Writing();
-  ZxCall(session_, zx_aaaapv, Int(index_), RequireToken(token));
+  DropToken(*this, static_cast<unsigned>(RequireToken(token)), zx_aaaapv);
   RepopulateNodes();
 }
 
