@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "objectmodel/support/Messages.h"
+#include "platform/uchar.h"
 
 namespace TVPP {
 
@@ -85,6 +86,11 @@ ExceptionMultipleImp::ExceptionMultipleImp(zx_session_info_* session, int count)
 void RequireNameFits(const char* source, const std::string& name) {
   if (name.size() > MAX_NAME_BYTES)
     throw ExceptionInvalidInputImp(source, WithArgument(MSG_NAME_TOO_LONG, std::to_string(MAX_NAME_BYTES)));
+  // The session speaks UTF-8: the engine keeps a name only up to its first
+  // ill-formed sequence or zero byte, and every definition would take the
+  // cut name.
+  for (size_t at = 0; at < name.size();)
+    if (zx::uchar_next(name.data(), name.size(), &at) <= 0) throw ExceptionInvalidInputImp(source, MSG_NAME_NOT_UTF8);
 }
 
 void ExceptionMultipleImp::Add(const std::string& line) {

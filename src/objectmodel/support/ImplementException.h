@@ -108,7 +108,8 @@ class ExceptionUsedByOtherImp : public ExceptionWithTextImp<ExceptionUsedByOther
 inline constexpr size_t MAX_NAME_BYTES = ZX_DEFN_NAME_SIZE - 1;
 static_assert(ZX_DATATYPE_NAME_SIZE == ZX_DEFN_NAME_SIZE, "one name limit for definitions and datatypes");
 // Refuses a name the engine would cut, before anything changes:
-// ExceptionInvalidInput naming the limit.
+// ExceptionInvalidInput naming the limit, or saying that the name is not
+// well-formed UTF-8 (the session's encoding) or holds a zero byte.
 void RequireNameFits(const char* source, const std::string& name);
 
 // Every engine call of the object model goes through here: a negative status

@@ -87,6 +87,8 @@ inline constexpr char MSG_LIBRARY_NAME_AMBIGUOUS[] = "Library name is ambiguous"
 // + ": " + the token: a definition's token its datatype does not have.
 inline constexpr char MSG_TOKEN_NOT_OF_DATATYPE[] = "Token is not a token of the datatype";
 inline constexpr char MSG_NAME_TOO_LONG[] = "Name is longer than the engine keeps, in bytes";
+// A name the engine would cut at its first bad byte.
+inline constexpr char MSG_NAME_NOT_UTF8[] = "Name is not valid UTF-8 or holds a zero byte";
 // + the token's name: a parsed-input value that does not fit the engine's token.
 inline constexpr char MSG_TOKEN_VALUE_TOO_LONG[] = "Token value is too long: ";
 
