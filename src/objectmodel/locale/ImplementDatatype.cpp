@@ -228,6 +228,14 @@ void DatatypeImp::Name(const std::string& name) {
   locale_->RequireEditable(SOURCE);
   if (name == name_) return;
   RequireNameFits(SOURCE, name);
+  // The definitions that follow the rename, here and below, would find
+  // another datatype of that name first (a child's own, or this locale's
+  // in place of an ancestor's): refused before anything changes.
+  if (auto* deep = dynamic_cast<LocaleDeepImp*>(locale_)) {
+    const std::string holder = deep->DatatypeNameMet(name, this);
+    if (!holder.empty())
+      throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_DUPLICATE_NAME, name + " (" + holder + ")"));
+  }
   locale_->RequireChangeCanReach(LocaleChange::Of(LocaleChange::DATATYPE_RENAMED, name_, "", name));
   locale_->MakeCurrent();
   ZxCall(session_, zx_aaaabl, EngineIndex(index_), name.c_str());

@@ -42,6 +42,8 @@ void LocaleImp::RequireChangeCanReach(const LocaleChange&) const {}
 
 void LocaleImp::PlanSave(LocaleSavePlan&, const std::vector<LocaleChange>&) {}
 
+std::string LocaleImp::DatatypeNameHeld(const std::string&, const std::string&, const Datatype*) { return ""; }
+
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 
 // Every write to a definition, a datatype or a locale passes here first.

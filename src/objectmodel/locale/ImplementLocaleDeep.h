@@ -197,6 +197,12 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // that a change must reach), and goes on to every child locale with the
   // changes it would pass down.
   void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
+  std::string DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype* except) override;
+  // Where a rename of datatype (this locale's) to name would meet a
+  // datatype of that name, ignoring case, that the engine or a definition
+  // could take for it: the ISO code of this locale, of an ancestor, or of a
+  // locale below that the rename reaches, loaded or not; empty when none.
+  std::string DatatypeNameMet(const std::string& name, const Datatype* datatype);
   // The first part of a save, in memory only: every deep locale below takes
   // the log entries it lacks (so that undoing the save's writes never makes
   // one take an entry twice).

@@ -427,6 +427,30 @@ bool LocaleDeepImp::UsageOfDatatype(const std::string& name, bool fromParent, De
   return false;
 }
 
+std::string LocaleDeepImp::DatatypeNameHeld(const std::string& name, const std::string& oldName,
+                                            const Datatype* except) {
+  if (visiting_) return "";
+  Visit visit(visiting_);
+  // A locale with its own datatype of the old name keeps it: the rename
+  // stops here.
+  if (!except && DatatypeExists(oldName)) return "";
+  for (const Datatype* datatype : datatypes_)
+    if (datatype != except && EqualIgnoringCase(datatype->Name(), name)) return iso_;
+  // Every child, loaded or not, without filling the child list: a question
+  // must not change where the log's entries go.
+  for (LocaleImp* child : LocalesOf(childIsoCodes_)) {
+    std::string holder = child->DatatypeNameHeld(name, oldName, nullptr);
+    if (!holder.empty()) return holder;
+  }
+  return "";
+}
+
+std::string LocaleDeepImp::DatatypeNameMet(const std::string& name, const Datatype* datatype) {
+  for (const LocaleDeepImp* locale = parent_; locale; locale = locale->parent_)
+    if (locale->DatatypeExists(name)) return locale->iso_;
+  return DatatypeNameHeld(name, datatype ? datatype->Name() : std::string(), datatype);
+}
+
 void LocaleDeepImp::UsageOfLibrary(const std::string& file, bool flag, std::vector<UserOfFileLoaded>& loaded,
                                    std::vector<UserOfFileNotLoaded>& notLoaded) {
   if (libraryWalk) {

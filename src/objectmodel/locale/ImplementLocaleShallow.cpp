@@ -310,6 +310,21 @@ bool LocaleShallowImp::UsageOfDatatype(const std::string& name, bool fromParent,
   return AskEach(*owner_, childIsoCodes_, [&](LocaleImp& child) { return child.UsageOfDatatype(name, true, user); });
 }
 
+std::string LocaleShallowImp::DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype*) {
+  if (visiting_) return "";
+  Visit visit(visiting_);
+  LocaleFileItems items(session_, LoadedDocument());
+  if (items.DefinesDatatype(oldName)) return "";
+  if (items.DefinesDatatype(name)) return iso_;
+  std::string holder;
+  PopulateChildLocales();
+  AskEach(*owner_, childIsoCodes_, [&](LocaleImp& child) {
+    holder = child.DatatypeNameHeld(name, oldName, nullptr);
+    return !holder.empty();
+  });
+  return holder;
+}
+
 bool LocaleShallowImp::UsageOfDefinition(const std::string& name, DefinitionType type, bool fromParent,
                                          DefinitionUser& user) {
   RequireFromParent(fromParent);
