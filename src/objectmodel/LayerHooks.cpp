@@ -31,6 +31,11 @@ void GroupLayoutIdentity(const GroupImp& group, NodeType& type, unsigned& index,
 // Asked by the definitions, which belong to a locale.
 LocaleDeepImp* DefinitionImp::Locale() const { return dynamic_cast<LocaleDeepImp*>(locale_); }
 TVPP::Locale* DefinitionImp::DeepLocale() const { return Locale(); }
+// A box moved or a note added counts as no edit of what validity answers:
+// only a refusal goes through the locale's check.
+void DefinitionImp::RequireEditable(const char* source) const {
+  if (locale_ && locale_->IsReadOnly() && !DiagramBuild::Active()) locale_->RequireEditable(source);
+}
 
 DefinitionImp* FindDefinitionInScope(const DefinitionImp& from, const std::string& name, DefinitionType type) {
   const LocaleDeepImp* locale = from.Locale();

@@ -62,7 +62,10 @@ bool DefinitionImp::Valid(std::string& why) const {
   return true;
 }
 
+thread_local int DiagramBuild::depth_ = 0;
+
 Note* DefinitionImp::AddNote() {
+  RequireEditable(SOURCE);
   // Notes are numbered by position, so the count is the next free number.
   PoolPtr<NoteImp> note(
       RequirePoolObject(NoteImp::PoolNew(session_, this, static_cast<unsigned>(notes_.size())), SOURCE));
@@ -73,6 +76,7 @@ Note* DefinitionImp::AddNote() {
 void DefinitionImp::RemoveNote(Note* note) {
   const auto found = std::find(notes_.begin(), notes_.end(), note);
   if (found == notes_.end()) return;
+  RequireEditable(SOURCE);
   notes_.erase(found);
   PoolDestroy(static_cast<NoteImp*>(note));
   for (size_t i = 0; i < notes_.size(); ++i) static_cast<NoteImp*>(notes_[i])->Index(static_cast<unsigned>(i));

@@ -79,6 +79,12 @@ class DefinitionImp : public virtual Definition {
   // The same as the interface the usage records carry.
   TVPP::Locale* DeepLocale() const;
   bool LayoutFromFile() const { return layoutFromFile_; }
+  // Refuses an edit of the diagram or the notes (a box's place, size,
+  // colours or title, a group's children, a note) while the owning locale
+  // is loaded read-only: ExceptionConstraintViolated "Locale loaded
+  // read-only: <ISO>" from source, before anything changes.  Not while a
+  // DiagramBuild lives.  The wiring answers it (the locales sit above).
+  void RequireEditable(const char* source) const;
   // The layout and comment blocks the boxes and notes read their place,
   // size, colours and comments from (null when none; they stay the
   // definition's): while a rebuild runs, the ones it made from the diagram
@@ -237,6 +243,22 @@ class RebuildBatch {
   };
   std::vector<Entry> entries_;
   static RebuildBatch* active_;
+};
+
+// While one lives, the boxes and notes the object model places itself
+// (loading a diagram, rebuilding it after a token edit) are not refused in a
+// read-only locale: only the user's edits are.
+class DiagramBuild {
+ public:
+  DiagramBuild() { ++depth_; }
+  ~DiagramBuild() { --depth_; }
+  DiagramBuild(const DiagramBuild&) = delete;
+  DiagramBuild& operator=(const DiagramBuild&) = delete;
+
+  static bool Active() { return depth_ > 0; }
+
+ private:
+  static thread_local int depth_;
 };
 
 // What the definitions ask of the layers above them, answered in the wiring:

@@ -7,6 +7,10 @@
 
 namespace TVPP {
 
+void NoteImp::RequireEditable() const {
+  if (owner_) owner_->RequireEditable("ImplementNote");
+}
+
 NoteImp::NoteImp(zx_session_info_* session, DefinitionImp* owner, unsigned index)
     : session_(session), parent_(nullptr), owner_(owner), index_(index) {
   ReadLayout(owner_ ? owner_->LayoutBlock() : nullptr);

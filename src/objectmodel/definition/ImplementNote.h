@@ -40,19 +40,21 @@ class NoteImp : public Note {
   static NoteImp* PoolNewInGroup(zx_session_info_* session, unsigned index, GroupImp* parent, DefinitionImp* owner);
   static NoteImp* PoolNewCopy(const NoteImp* source, GroupImp* parent, DefinitionImp* owner);
 
-  void BorderColor(const std::string& color) override { borderColor_ = color; }
+  // Each setter is refused in a read-only locale (the owner's
+  // RequireEditable), where a save could not keep it.
+  void BorderColor(const std::string& color) override { Edit(borderColor_, color); }
   const std::string& BorderColor() const override { return borderColor_; }
-  void BackgroundColor(const std::string& color) override { backgroundColor_ = color; }
+  void BackgroundColor(const std::string& color) override { Edit(backgroundColor_, color); }
   const std::string& BackgroundColor() const override { return backgroundColor_; }
-  void XCoord(unsigned x, bool) override { x_ = x; }
+  void XCoord(unsigned x, bool) override { Edit(x_, x); }
   unsigned XCoord() const override { return x_; }
-  void YCoord(unsigned y, bool) override { y_ = y; }
+  void YCoord(unsigned y, bool) override { Edit(y_, y); }
   unsigned YCoord() const override { return y_; }
-  void Height(unsigned height) override { height_ = height; }
+  void Height(unsigned height) override { Edit(height_, height); }
   unsigned Height() const override { return height_; }
-  void Width(unsigned width) override { width_ = width; }
+  void Width(unsigned width) override { Edit(width_, width); }
   unsigned Width() const override { return width_; }
-  void Title(const std::string& title) override { title_ = title; }
+  void Title(const std::string& title) override { Edit(title_, title); }
   const std::string& Title() const override { return title_; }
   std::string& Comment() override { return comment_; }
 
@@ -65,6 +67,12 @@ class NoteImp : public Note {
  private:
   // The class defaults, then what the block holds under this note's index.
   void ReadLayout(const zx_xml_file* block);
+  void RequireEditable() const;
+  template <class T, class U>
+  void Edit(T& field, const U& value) {
+    RequireEditable();
+    field = value;
+  }
 
   zx_session_info_* session_;
   GroupImp* parent_;

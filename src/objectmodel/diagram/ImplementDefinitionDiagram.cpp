@@ -124,6 +124,7 @@ void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::str
     std::vector<Node*> old;
     old.swap(nodes_);
     try {
+      const DiagramBuild building;
       PopulateNodes();
     } catch (...) {
       DestroyNodes();
@@ -138,6 +139,7 @@ void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::str
 }
 
 void DefinitionImp::ArrangeNodesDefault() {
+  RequireEditable(SOURCE);
   const bool fromFile = layoutFromFile_;
   layoutFromFile_ = false;
   try {

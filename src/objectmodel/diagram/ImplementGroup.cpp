@@ -122,6 +122,12 @@ void GroupImp::ShiftNodes(Node* child, int, int dy) {
 
 void GroupImp::InsertNode(Node* after, NodeImp* node) {
   if (!node) return;
+  try {
+    RequireEditable();
+  } catch (...) {
+    node->Destroy();
+    throw;
+  }
   if (after && !HasChild(after)) {
     node->Destroy();
     throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_NODE_AFTER);
@@ -165,6 +171,7 @@ void GroupImp::InsertNode(Node* after, NodeImp* node) {
 }
 
 void GroupImp::RemoveNode(Node* node) {
+  RequireEditable();
   const unsigned at = LookupChildOrder(node);
   if (at == ~0u) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_NODE);
   if (at + 1 < children_.size()) Imp(children_[at + 1])->SetPreviousNodes(node->PreviousNodes());
@@ -230,6 +237,7 @@ void GroupImp::YCoord(unsigned y, bool onlyThisBox) {
 // ---- the Group operations of the base ----
 
 void GroupImp::MoveNode(Node* node, Node* after) {
+  RequireEditable();
   if (node == after) throw ExceptionInvalidInputImp(SOURCE, MSG_NODE_AND_AFTER_IDENTICAL);
   const unsigned nodeAt = LookupChildOrder(node);
   if (nodeAt == ~0u) throw ExceptionInvalidInputImp(SOURCE, MSG_NO_SUCH_NODE);
@@ -262,6 +270,7 @@ void GroupImp::MoveNode(Node* node, Node* after) {
 }
 
 Note* GroupImp::AddNote() {
+  RequireEditable();
   notes_.reserve(notes_.size() + 1);
   PoolPtr<NoteImp> note(RequirePoolObject(
       NoteImp::PoolNewInGroup(Session(), static_cast<unsigned>(notes_.size()), this, Owner()), SOURCE));
@@ -272,6 +281,7 @@ Note* GroupImp::AddNote() {
 void GroupImp::RemoveNote(Note* note) {
   const auto found = std::find(notes_.begin(), notes_.end(), note);
   if (found == notes_.end()) return;
+  RequireEditable();
   notes_.erase(found);
   PoolDestroy(static_cast<NoteImp*>(note));
   for (size_t i = 0; i < notes_.size(); ++i) static_cast<NoteImp*>(notes_[i])->Index(static_cast<unsigned>(i));

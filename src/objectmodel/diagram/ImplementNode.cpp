@@ -44,6 +44,10 @@ NodeImp::NodeImp(const NodeImp& source, unsigned x, unsigned y, const std::vecto
 
 NodeImp::~NodeImp() = default;
 
+void NodeImp::RequireEditable() const {
+  if (owner_) owner_->RequireEditable("ImplementNode");
+}
+
 zx_xml_file* NodeImp::ReadLayout(zx_xml_file* block) {
   unsigned x = x_, y = y_, height = height_, width = width_;
   zx_xml_file* element =

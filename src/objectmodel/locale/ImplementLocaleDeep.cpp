@@ -16,6 +16,8 @@
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/StandIns.h"
+#include "tvpp/Node.h"
+#include "tvpp/Note.h"
 
 namespace TVPP {
 
@@ -150,6 +152,8 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
   ZxCall(session_, zx_locale_set, code);
   PopulateDatatypes(code);
   PopulateDefinitions(code);
+  readOnlyTexts_.reset();
+  if (readOnly_) readOnlyTexts_ = TextsDigest();
 
   int parentCode = -1;
   ZxCall(session_, zx_parent_locale_get, code, &parentCode);
@@ -219,6 +223,8 @@ void LocaleDeepImp::PopulateDefinitions(int32_t code) {
       if (UnloadedInPlace(session_, kind, i)) continue;
       DefinitionImp* definition = nullptr;
       try {
+        // The diagram is laid out as loaded, also in a read-only locale.
+        const DiagramBuild building;
         definition = factories.fromIndex(session_, index, this);
       } catch (const ExceptionSingleImp& failure) {
         loadErrors_.Add(ItemLine(kind.displayName, index, failure.Message()));
@@ -417,6 +423,7 @@ void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChang
     outgoing.back().appliedBy.clear();
     outgoing.back().heldBy.clear();
   }
+  PlanOwnRefusals(plan);
   if (!readOnly_) {
     const std::string target = FileToWrite();
     if (!target.empty()) plan.WriteDeep(iso_, target, supersededFile_);
@@ -426,6 +433,70 @@ void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChang
   PopulateChildLocales();
   for (const std::string& iso : std::vector<std::string>(childLocales_))
     RequirePoolObject(owner_->LoadLocaleShallow(iso), SOURCE)->PlanSave(plan, outgoing);
+}
+
+namespace {
+
+// FNV-1a over texts, each closed by its length so that no two lists of
+// texts run together alike.
+class TextHash {
+ public:
+  void Add(const std::string& text) {
+    for (unsigned char byte : text) Byte(byte);
+    for (size_t size = text.size(), i = 0; i < sizeof size; ++i) Byte(static_cast<unsigned char>(size >> (8 * i)));
+  }
+  void AddBoxes(const std::vector<Node*>& boxes) {
+    for (Node* box : boxes) {
+      Add(box->Comment());
+      if (auto* group = dynamic_cast<Group*>(box)) {
+        AddNotes(group->Notes());
+        AddBoxes(group->Nodes());
+      }
+    }
+  }
+  void AddNotes(const std::vector<Note*>& notes) {
+    for (Note* note : notes) Add(note->Comment());
+  }
+  uint64_t Value() const { return value_; }
+
+ private:
+  void Byte(unsigned char byte) {
+    value_ ^= byte;
+    value_ *= 1099511628211ull;
+  }
+  uint64_t value_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+uint64_t LocaleDeepImp::TextsDigest() const {
+  TextHash hash;
+  for (Datatype* datatype : datatypes_) hash.Add(datatype->Comment());
+  for (const std::vector<DefinitionImp*>& list : definitions_)
+    for (const DefinitionImp* definition : list) {
+      hash.AddBoxes(definition->Nodes());
+      hash.AddNotes(definition->Notes());
+    }
+  return hash.Value();
+}
+
+void LocaleDeepImp::PlanOwnRefusals(LocaleSavePlan& plan) const {
+  // Edits the setters could not refuse (texts changed through a reference).
+  if (readOnlyTexts_ && *readOnlyTexts_ != TextsDigest())
+    plan.Refuse(iso_,
+                ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_LOCALE_READ_ONLY_EDITED, iso_)).Message());
+  if (readOnly_) return;
+  // A token whose name was refused or never given would be saved as a
+  // record without a key, which no locale then loads whole.
+  for (const Datatype* datatype : datatypes_) {
+    const std::vector<Token*>& tokens = datatype->Tokens();
+    for (size_t i = 0; i < tokens.size(); ++i)
+      if (tokens[i]->Name().empty())
+        plan.Refuse(iso_, ExceptionSingleImp(SOURCE, WithArgument(MSG_TOKEN_WITHOUT_NAME, "'" + datatype->Name() +
+                                                                                            "' position " +
+                                                                                            std::to_string(i + 1)))
+                              .Message());
+  }
 }
 
 void LocaleDeepImp::DeliverToDeepLocales() {

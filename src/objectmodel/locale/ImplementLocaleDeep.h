@@ -382,6 +382,13 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // The engine's digest of what the file holds (as this locale would write
   // it when unchanged); none when not known, and the file is then written.
   std::optional<uint64_t> storedDigest_;
+  // A read-only locale's texts that are edited through a reference (the
+  // comments of its datatypes, boxes and notes) as loaded: a save that finds
+  // them changed refuses, since it cannot write them.
+  std::optional<uint64_t> readOnlyTexts_;
+  uint64_t TextsDigest() const;
+  // The save's refusals of what this locale holds but cannot write.
+  void PlanOwnRefusals(LocaleSavePlan& plan) const;
 };
 
 }  // namespace TVPP

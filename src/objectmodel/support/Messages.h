@@ -123,6 +123,10 @@ inline constexpr char MSG_LOCALE_FILE_NOT_LOCKED[] = "Locale file could not be l
 inline constexpr char MSG_LOCALE_READ_ONLY[] = "Locale loaded read-only";
 
 // ExceptionMultiple, one line per locale that cannot be written.
+// + ": " + ISO code: texts edited through a reference in a read-only locale.
+inline constexpr char MSG_LOCALE_READ_ONLY_EDITED[] = "Locale loaded read-only holds edits it cannot save";
+// + ": '" + datatype + "' position " + the token's place, counted from 1.
+inline constexpr char MSG_TOKEN_WITHOUT_NAME[] = "Datatype holds a token without a name";
 inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
 inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
 inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
