@@ -2,7 +2,7 @@
 // keeps its own values: it starts from the class defaults (position 0, 0),
 // takes what its owner's layout block holds for its index, and is written
 // back when the owner writes its layout block.  Setters store and do
-// nothing else.  Owned by its definition or group, which ends it with
+// nothing else, once the owner allows edits (not in a read-only locale).  Owned by its definition or group, which ends it with
 // PoolDestroy.
 #pragma once
 

@@ -11,6 +11,9 @@
 // near four billion) never wraps a size or pushes the boxes below away.
 // Only growth is passed on; boxes below never move up.
 //
+// Inserts, removals, moves and notes are refused first in a read-only
+// locale (an inserted box is then ended).
+//
 // The base never renumbers its children's Index: Index names an entry of
 // the owner's list, and only the group classes that write that list know
 // when it changes.

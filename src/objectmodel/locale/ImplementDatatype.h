@@ -86,7 +86,9 @@ class DatatypeImp : public Datatype {
   static DatatypeImp* PoolNewCopy(const DatatypeImp* source, const std::string& name, LocaleImp* locale);
 
   // A name the engine refuses (taken in the locale, a comma, empty) throws
-  // and nothing changes; the same name again changes nothing.
+  // and nothing changes; so does a name, ignoring case, that an ancestor or
+  // a locale below the rename reaches holds (ExceptionInvalidInput
+  // "Duplicate name: <name> (<ISO>)").  The same name again changes nothing.
   void Name(const std::string& name) override;
   const std::string& Name() const override { return name_; }
   void Example(const std::string& example) override;
