@@ -120,6 +120,10 @@ class KindTemplate : public Interface, public DefinitionImp {
   // file it found; the engine flag stays set meanwhile.
   bool Valid(std::string& why) const override {
     why.clear();
+    if (!unreadLibraries_.empty()) {
+      why = WithArgument(MSG_LIBRARY_NOT_READ, unreadLibraries_.front());
+      return false;
+    }
     if (validity_.Holds()) return true;
     validity_.Forget();
     const std::uint64_t generation = EditGeneration();
