@@ -124,7 +124,7 @@ class KindTemplate : public Interface, public DefinitionImp {
       why = WithArgument(MSG_LIBRARY_NOT_READ, unreadLibraries_.front());
       return false;
     }
-    if (validity_.Holds()) return true;
+    if (validity_.Holds(session_)) return true;
     validity_.Forget();
     const std::uint64_t generation = EditGeneration();
     FoundFilesRecording found;
@@ -147,7 +147,7 @@ class KindTemplate : public Interface, public DefinitionImp {
         return false;
       }
     }
-    validity_.Keep(generation, found);
+    validity_.Keep(generation, found, session_);
     return true;
   }
 
