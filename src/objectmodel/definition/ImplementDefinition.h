@@ -150,6 +150,14 @@ class DefinitionImp : public virtual Definition {
   // caseType; CASE_NONE takes every one.
   void GetEmbeddableCaseDefinitions(std::vector<std::string>& out, CaseType caseType) const;
 
+  // Libraries the locale file names for this definition that the engine
+  // could not read when the locale was loaded, and so left out of it.  While
+  // any is noted the definition is not valid, its runs are refused and its
+  // locale is not written (that would drop the name); only a new load, with
+  // the file back, clears it.
+  const std::vector<std::string>& UnreadLibraries() const { return unreadLibraries_; }
+  void NoteUnreadLibrary(const std::string& name) { unreadLibraries_.push_back(name); }
+
  protected:
   TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE_PROTECTED)
 
@@ -212,6 +220,7 @@ class DefinitionImp : public virtual Definition {
   unsigned index_ = ~0u;
   LocaleImp* locale_ = nullptr;
   mutable ValidityMemo validity_;  // the kinds' Valid keeps its "valid" here
+  std::vector<std::string> unreadLibraries_;
 };
 
 // Holds back the diagram rebuilds of a cascading edit until every engine

@@ -120,7 +120,11 @@ class KindTemplate : public Interface, public DefinitionImp {
   // file it found; the engine flag stays set meanwhile.
   bool Valid(std::string& why) const override {
     why.clear();
-    if (validity_.Holds()) return true;
+    if (!unreadLibraries_.empty()) {
+      why = WithArgument(MSG_LIBRARY_NOT_READ, unreadLibraries_.front());
+      return false;
+    }
+    if (validity_.Holds(session_)) return true;
     validity_.Forget();
     const std::uint64_t generation = EditGeneration();
     FoundFilesRecording found;
@@ -143,7 +147,7 @@ class KindTemplate : public Interface, public DefinitionImp {
         return false;
       }
     }
-    validity_.Keep(generation, found);
+    validity_.Keep(generation, found, session_);
     return true;
   }
 

@@ -12,7 +12,9 @@ namespace TVPP {
 RunScope::RunScope(const DefinitionImp& definition, const NodeType& type, const KindTraits& traits)
     : session_(definition.Session()), source_(traits.source) {
   std::string why;
-  if (!definition.Valid(why)) throw ExceptionConstraintViolatedImp(source_, MSG_DEFINITION_NOT_VALID);
+  if (!definition.Valid(why))
+    throw ExceptionConstraintViolatedImp(source_,
+                                         definition.UnreadLibraries().empty() ? std::string(MSG_DEFINITION_NOT_VALID) : why);
   if (type == traits.head) {
     proceed_ = false;
     return;

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/locale/ImplementDatatype.h"
 #include "objectmodel/locale/LocaleCatalog.h"
+#include "objectmodel/locale/LocaleFileItems.h"
 #include "objectmodel/locale/LocaleOwner.h"
 #include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/support/DefinitionKinds.h"
@@ -39,6 +43,28 @@ bool EndsWith(const char* text, const char* tail) {
 
 std::string ItemLine(const char* kind, unsigned index, const std::string& message) {
   return std::string(kind) + " " + std::to_string(index) + ": " + message;
+}
+
+// The files the last activation's load errors name ("... in file
+// <name>: ..."), with and without the last extension (a scheme is reported
+// as "nicknames.sch" and named "nicknames").  Only candidates: a
+// definition's item must name one, and the definition lack it, for it to
+// count as a library left out.
+std::set<std::string> unreadCandidates;
+
+void CollectCandidates(const std::vector<std::string>& errors) {
+  static const std::string IN_FILE = " in file ";
+  for (const std::string& line : errors) {
+    const size_t at = line.find(IN_FILE);
+    if (at == std::string::npos) continue;
+    const size_t from = at + IN_FILE.size();
+    const size_t colon = line.find(':', from);
+    const std::string name = line.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    if (name.empty() || !IsBareFileName(name)) continue;
+    unreadCandidates.insert(name);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) unreadCandidates.insert(name.substr(0, dot));
+  }
 }
 
 }  // namespace
@@ -143,15 +169,18 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
   if (!LoadInEngine(code, readOnly, errorsReported)) return false;
   // Only the locale that made the lock reports the load's errors: an
   // ancestor loaded for a child was loaded by the child's load.
+  if (ownsLock_) unreadCandidates.clear();
   if (errorsReported && ownsLock_) {
     int count = 0;
     zx_error_count_get(session_, &count);
     loadErrors_ = ExceptionMultipleImp(session_, count);
+    CollectCandidates(loadErrors_.Errors());
   }
   readOnly_ = readOnly;
   ZxCall(session_, zx_locale_set, code);
   PopulateDatatypes(code);
   PopulateDefinitions(code);
+  if (!unreadCandidates.empty()) NoteUnreadLibraries();
   readOnlyTexts_.reset();
   if (readOnly_) readOnlyTexts_ = TextsDigest();
 
@@ -235,6 +264,38 @@ void LocaleDeepImp::PopulateDefinitions(int32_t code) {
         continue;
       }
       definitions_[type].push_back(definition);
+    }
+  }
+}
+
+void LocaleDeepImp::NoteUnreadLibraries() {
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+  XmlDocument file(session_);
+  if (zx_xml_read(session_, name, ZX_XML_ENCIPHERED, file.Out()) < 0 || !file.get()) {
+    zx_errors_clear(session_);
+    return;
+  }
+  const LocaleFileItems items(session_, *file.get());
+  for (const std::string& candidate : unreadCandidates) {
+    std::vector<UserOfFileNotLoaded> users;
+    try {
+      items.UsersOfLibrary(candidate, iso_, users);
+    } catch (const ExceptionSingleImp&) {
+      // A chop table that cannot be read: the chopper box answers for it.
+      continue;
+    }
+    for (const UserOfFileNotLoaded& user : users) {
+      if (user.inChopTable || user.definitionType < 0 || user.definitionType >= NUM_DEFINITION_TYPES) continue;
+      for (DefinitionImp* definition : definitions_[user.definitionType]) {
+        if (!EqualIgnoringCase(definition->Name(), user.definitionName)) continue;
+        // A library the definition still holds shows as its own box.
+        LibraryFiles held;
+        definition->AllLibraries(held);
+        const std::vector<std::string>& noted = definition->UnreadLibraries();
+        if (!held.count(candidate) && std::find(noted.begin(), noted.end(), candidate) == noted.end())
+          definition->NoteUnreadLibrary(candidate);
+      }
     }
   }
 }
@@ -326,15 +387,18 @@ void LocaleDeepImp::GetLanguageDefinitions(std::vector<std::string>& out) const 
 
 bool LocaleDeepImp::AllDefinitionsValid(std::string* invalid) const {
   std::string why;
-  for (const std::vector<DefinitionImp*>& list : definitions_)
-    for (const DefinitionImp* definition : list)
-      if (!definition->Valid(why)) {
-        if (invalid) {
-          const DefinitionKindInfo* kind = DefinitionKindInfoOf(definition->Type());
-          *invalid = iso_ + ", " + (kind ? kind->displayName : "Definition") + " '" + definition->Name() + "': " + why;
+  // A library left out at activation is named first: it may be why the
+  // definitions embedding its definition are invalid too.
+  for (const bool unreadOnly : {true, false})
+    for (const std::vector<DefinitionImp*>& list : definitions_)
+      for (const DefinitionImp* definition : list)
+        if ((!unreadOnly || !definition->UnreadLibraries().empty()) && !definition->Valid(why)) {
+          if (invalid) {
+            const DefinitionKindInfo* kind = DefinitionKindInfoOf(definition->Type());
+            *invalid = iso_ + ", " + (kind ? kind->displayName : "Definition") + " '" + definition->Name() + "': " + why;
+          }
+          return false;
         }
-        return false;
-      }
   return true;
 }
 

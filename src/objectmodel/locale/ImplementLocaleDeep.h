@@ -307,6 +307,9 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported);
   void PopulateDatatypes(int32_t code);
   void PopulateDefinitions(int32_t code);
+  // Notes on each definition the libraries its item in the locale file
+  // names that the engine left out because it could not read them.
+  void NoteUnreadLibraries();
   void BuildIsoChain();
   void DestroyItems();
   // Drops the locale's hold in the engine and an own lock.

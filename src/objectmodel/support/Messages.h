@@ -46,6 +46,13 @@ inline constexpr char MSG_DEFINITION_NOT_VALID[] = "Definition is not valid";
 inline constexpr char MSG_PARSE_DEFINITION_NOT_SET[] = "Parse definition not set";
 // ExceptionSingle; also a validity reason.
 inline constexpr char MSG_LIBRARY_FILE_MISSING[] = "Library file does not exist";
+// A validity reason, and ExceptionConstraintViolated when running: a library
+// left out of the definition because it could not be read at activation.
+inline constexpr char MSG_LIBRARY_NOT_READ[] = "Library could not be read when the locale was loaded";
+// ExceptionConstraintViolated from a save, naming the locale and the library:
+// writing it would drop the library's name from the file.
+inline constexpr char MSG_LOCALE_LIBRARY_NOT_READ[] =
+    "Locale not written, a library it names could not be read when it was loaded";
 
 // ExceptionInvalidInput.
 inline constexpr char MSG_NODE_TYPE_NOT_VALID[] = "Node type is not valid for this definition";

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace TVPP {
 
@@ -20,6 +22,27 @@ namespace {
 
 std::atomic<std::uint64_t> editGeneration{1};
 thread_local FoundFilesRecording* liveRecording = nullptr;
+
+// The session's search path; false when the engine gives none or it may
+// have been cut, which keeps no answer.
+bool SearchPathOf(zx_session_info_* session, std::string& out) {
+  thread_local std::vector<char> buffer(ZX_PATH_SIZE, '\0');
+  buffer[0] = '\0';
+  if (!session || zx_path_get(session, buffer.data(), static_cast<int>(buffer.size())) < 0) return false;
+  out.assign(buffer.data());
+  return out.size() + 1 < buffer.size();
+}
+
+// Some folder on the way to path, or the file itself, is a symbolic link
+// (or cannot be looked at): a watch would not see the change behind it.
+bool ThroughLink(const std::string& path) {
+  if (path.empty() || path[0] != '/') return true;
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    if (::lstat(path.substr(0, end).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
+}
 
 // Only a plain file counts; anything else is left to the engine's look-up.
 bool StatOf(const char* path, struct stat& out) { return ::stat(path, &out) == 0 && S_ISREG(out.st_mode); }
@@ -46,8 +69,9 @@ class FolderWatch {
   bool Cover(const std::vector<FoundFile>& files) {
 #if defined(__linux__)
     const std::lock_guard<std::mutex> hold(mutex_);
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || !on_) return false;
     for (const FoundFile& file : files) {
+      if (ThroughLink(file.path)) return false;
       const size_t slash = file.path.rfind('/');
       if (slash == std::string::npos || slash == 0) return false;
       if (!WatchLocked(file.path.substr(0, slash), ENTRY_EVENTS)) return false;
@@ -137,9 +161,14 @@ class FolderWatch {
 #endif
   std::mutex mutex_;
   std::uint64_t changes_ = 0;
+
+ public:
+  std::atomic<bool> on_{true};
 };
 
 }  // namespace
+
+void FolderWatchForTests(bool on) { FolderWatch::Get().on_ = on; }
 
 std::uint64_t EditGeneration() { return editGeneration.load(std::memory_order_acquire); }
 
@@ -180,8 +209,10 @@ FoundFilesRecording::~FoundFilesRecording() {
 
 FoundFilesRecording* FoundFilesRecording::Live() { return liveRecording; }
 
-bool ValidityMemo::Holds() const {
+bool ValidityMemo::Holds(zx_session_info_* session) const {
   if (generation_ == 0 || generation_ != EditGeneration()) return false;
+  std::string searchPath;
+  if (!SearchPathOf(session, searchPath) || searchPath != searchPath_) return false;
   if (watched_) {
     if (FolderWatch::Get().Changes() != changes_) return false;
   } else {
@@ -198,10 +229,12 @@ bool ValidityMemo::Holds() const {
   return true;
 }
 
-void ValidityMemo::Keep(std::uint64_t generation, const FoundFilesRecording& recording) {
+void ValidityMemo::Keep(std::uint64_t generation, const FoundFilesRecording& recording,
+                        zx_session_info_* session) {
   generation_ = 0;
   if (recording.Incomplete()) return;
   try {
+    if (!SearchPathOf(session, searchPath_)) return;
     // A file asked for by several boxes or definitions is looked at once.
     files_ = recording.Files();
     std::sort(files_.begin(), files_.end(),

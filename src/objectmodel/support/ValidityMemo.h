@@ -7,15 +7,21 @@
 //     writable check, which notes it; a box added, removed or moved in a
 //     group notes it too; a locale object made or ended notes it;
 //   - the search path: the knowledge base object notes an edit when it
-//     sets one;
+//     sets one, and the answer keeps the session's path, so that a path
+//     set on the session by any other way drops it too;
 //   - every file found: one gone or changed drops the answer.  Where the
 //     system can watch their folders, any change there is noticed with one
 //     read per check; elsewhere each file is looked at again (one stat).
+//     A watch does not follow a symbolic link's target, nor see a link on
+//     the way switched: a file reached through a link anywhere on its path
+//     is always looked at again.
 // Only "valid" is kept: an invalid definition is checked again each time.
 // Not thread-safe beyond what the definitions are: one thread per object.
 #pragma once
 
 #include <sys/types.h>
+
+#include "tarvex82.h"
 
 #include <cstdint>
 #include <string>
@@ -64,18 +70,23 @@ class FoundFilesRecording {
   bool incomplete_ = false;
 };
 
+// Folder watching on or off for the whole process (tests: the look per
+// file where no watch can be set).
+void FolderWatchForTests(bool on);
+
 class ValidityMemo {
  public:
-  // A kept "valid" that still holds; a live recording gets the files it
-  // stands on.
-  bool Holds() const;
-  // Keeps "valid" as checked at generation (taken before the check) with
-  // the files recording noted.
-  void Keep(std::uint64_t generation, const FoundFilesRecording& recording);
+  // A kept "valid" that still holds under session's search path; a live
+  // recording gets the files it stands on.
+  bool Holds(zx_session_info_* session) const;
+  // Keeps "valid" as checked at generation (taken before the check) under
+  // session's search path with the files recording noted.
+  void Keep(std::uint64_t generation, const FoundFilesRecording& recording, zx_session_info_* session);
   void Forget() { generation_ = 0; }
 
  private:
   std::uint64_t generation_ = 0;  // 0: nothing kept (the count starts at 1)
+  std::string searchPath_;
   std::vector<FoundFile> files_;
   bool watched_ = false;       // the files' folders are watched ...
   std::uint64_t changes_ = 0;  // ... and had seen this many changes

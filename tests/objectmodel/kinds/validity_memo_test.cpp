@@ -19,6 +19,7 @@
 #include "objectmodel/kinds/match/ImplementDefinitionMatch.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/Messages.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "objectmodel/zem/ImplementZem.h"
 #include "token_row_kb.h"
 #include "tvpp/tvpp.h"
@@ -158,6 +159,81 @@ TEST_F(ValidityMemoTest, RemovedLibraryBroughtBackIsValidAgain) {
   EXPECT_FALSE(match_->Valid(why));  // an invalid answer is never kept
   fs::rename(path + ".away", path);
   EXPECT_TRUE(match_->Valid(why)) << why;
+}
+
+// Links: a watch follows neither a link's target nor a link switched on
+// the way, so each case is run with folder watching and without it.  The
+// library file (or its folder) is moved out of the root and reached back
+// through a link before the first check.
+TEST_F(ValidityMemoTest, KeptValidIsDroppedWhenWhatALinkReachesChanges) {
+  struct Case {
+    const char* change;
+    bool folderLinked;  // else the file itself is the link
+    std::function<void(const std::string& link, const std::string& target)> make;
+  };
+  const std::vector<Case> cases = {
+      {"the linked file deleted", false, [](const std::string&, const std::string& target) { fs::remove(target); }},
+      {"the linked file replaced by a folder", false,
+       [](const std::string&, const std::string& target) {
+         fs::remove(target);
+         fs::create_directory(target);
+       }},
+      {"the link pointed at a missing file", false,
+       [](const std::string& link, const std::string& target) {
+         fs::remove(link);
+         fs::create_symlink(target + ".none", link);
+       }},
+      {"the folder link switched to a folder without the file", false, nullptr},
+  };
+  for (const bool watch : {true, false}) {
+    FolderWatchForTests(watch);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.change) + (watch ? ", watched" : ", looked at"));
+      Load();
+      const fs::path file = LibraryFile("names.phx");
+      const fs::path away = fs::path(kb_->root()) / "away";
+      fs::create_directories(away);
+      if (c.make) {
+        fs::rename(file, away / file.filename());
+        fs::create_symlink(away / file.filename(), file);
+      } else {
+        // The library's folder becomes a link to a copy of it elsewhere.
+        const fs::path folder = file.parent_path();
+        fs::rename(folder, away / "full");
+        fs::create_directories(away / "empty");
+        fs::create_directory_symlink(away / "full", folder);
+      }
+      std::string why;
+      ASSERT_TRUE(match_->Valid(why)) << why;
+      ASSERT_TRUE(match_->Valid(why)) << why;
+      if (c.make) {
+        c.make(file.string(), (away / file.filename()).string());
+      } else {
+        fs::remove(file.parent_path());
+        fs::create_directory_symlink(away / "empty", file.parent_path());
+      }
+      EXPECT_FALSE(match_->Valid(why));
+      EXPECT_NE(why, "");
+    }
+  }
+  FolderWatchForTests(true);
+}
+
+TEST_F(ValidityMemoTest, KeptValidIsDroppedWhenTheSessionsSearchPathChanges) {
+  tvpptest::Kb other;
+  for (const bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "looked at");
+    FolderWatchForTests(watch);
+    Load();
+    std::string why;
+    ASSERT_TRUE(match_->Valid(why)) << why;
+    ASSERT_TRUE(match_->Valid(why)) << why;
+    // Set on the session itself, not through the knowledge-base object.
+    ASSERT_GE(zx_path_set(match_->Session(), other.root().c_str()), 0);
+    EXPECT_FALSE(match_->Valid(why));
+    ASSERT_GE(zx_path_set(match_->Session(), kb_->root().c_str()), 0);
+  }
+  FolderWatchForTests(true);
 }
 
 }  // namespace
