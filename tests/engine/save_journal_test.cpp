@@ -65,6 +65,20 @@ struct ThreeFiles {
   void write_new() {
     for (const std::string& t : targets) EXPECT_EQ(zx::file_write_all(s, t.c_str(), "new", 3), 0);
   }
+  // A save whose process ended after writing every file, before its end:
+  // the exit status of that process.
+  int save_cut_in_child() {
+    const pid_t child = fork();
+    if (child == 0) {
+      auto* j = new zx::save_journal();  // never ended: the process goes first
+      if (j->begin(s, targets) != 0) _exit(1);
+      write_new();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
   bool old_set() const {
     return read_file(targets[0]) == "old a" && read_file(targets[1]) == "old b" && !fs::exists(targets[2]) &&
            files() == OLD_FILES;
@@ -410,16 +424,7 @@ TEST(SaveJournal, APlantedOrDamagedJournalIsRefusedAndKeptAndNothingIsTouched) {
 // reported, and finished once it is whole again.
 TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
   ThreeFiles f;
-  const pid_t child = fork();
-  if (child == 0) {
-    auto* j = new zx::save_journal();
-    if (j->begin(f.s, f.targets) != 0) _exit(1);
-    f.write_new();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(f.save_cut_in_child(), 0);
   const std::string journal = f.one + "/.save-journal.log", whole = read_file(journal);
   std::string crlf;
   for (char c : whole) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -481,14 +486,7 @@ TEST(SaveJournal, RecoveryRunsOncePerSessionAndPathAndWhenAJournalAppears) {
   zx_zem_locale_load(f.s, en, ZX_LOAD_ALL);
   EXPECT_TRUE(fs::exists(temp));
 
-  const pid_t child = fork();
-  if (child == 0) {
-    auto* j = new zx::save_journal();
-    if (j->begin(f.s, f.targets) != 0) _exit(1);
-    f.write_new();
-    _exit(0);
-  }
-  waitpid(child, nullptr, 0);
+  ASSERT_EQ(f.save_cut_in_child(), 0);
   EXPECT_NE(zx_zem_locale_load(f.s, en, ZX_LOAD_ALL), -6003);
   EXPECT_FALSE(fs::exists(f.targets[2]));
   EXPECT_EQ(read_file(f.targets[0]), "old a");
