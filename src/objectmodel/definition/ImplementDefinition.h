@@ -176,9 +176,10 @@ class DefinitionImp : public virtual Definition {
   // where none is, the list shows no box.  True when a box shows.
   bool ShowUnreadLibrary(const std::string& name, int libraryType, const std::vector<LibraryListInFile>& lists,
                          const std::vector<std::string>& unread);
-  // The user removed a box of a noted library: once no other box shows it
-  // the library is no longer noted, and the locale counts as changed, so
-  // that a save writes it without the name.
+  // A box of a noted library went (the user removed it, or a rebuild found
+  // its group gone with its token): once no other box shows it the library
+  // is no longer noted, and the locale counts as changed, so that a save
+  // writes it without the name.
   void ForgetUnreadLibrary(const std::string& name);
 
  protected:
@@ -197,8 +198,9 @@ class DefinitionImp : public virtual Definition {
   // The boxes of noted libraries as the diagram holds them now (a rebuild
   // keeps the places the user's edits left them at).
   std::vector<UnreadLibraryBox> UnreadLibraryBoxesNow() const;
-  // Adds the box of each to the diagram, in order of position per group.
-  void PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes);
+  // Adds the box of each to the diagram, in order of position per group;
+  // the names of those whose group is not there.
+  std::vector<std::string> PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes);
 
   // The top-level position of node, all bits set when it is not at the top.
   unsigned LookupNodeOrder(const Node* node) const;

@@ -116,8 +116,7 @@ bool DefinitionImp::ShowUnreadLibrary(const std::string& name, int libraryType,
     // Still two that could hold it: which one the file meant is not known.
     if (matches.size() != 1) continue;
     GroupImp* found = matches.front();
-    PlaceUnreadLibraries({{name, found->Type(), list.token, list.position}});
-    shown = true;
+    shown = PlaceUnreadLibraries({{name, found->Type(), list.token, list.position}}).empty() || shown;
   }
   return shown;
 }
@@ -145,8 +144,9 @@ std::vector<DefinitionImp::UnreadLibraryBox> DefinitionImp::UnreadLibraryBoxesNo
   return boxes;
 }
 
-void DefinitionImp::PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes) {
-  if (boxes.empty()) return;
+std::vector<std::string> DefinitionImp::PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes) {
+  std::vector<std::string> unplaced;
+  if (boxes.empty()) return unplaced;
   std::vector<UnreadLibraryBox> ordered(boxes);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const UnreadLibraryBox& a, const UnreadLibraryBox& b) { return a.position < b.position; });
@@ -154,12 +154,13 @@ void DefinitionImp::PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& bo
   CollectGroups(nodes_, groups);
   // Placing is building, also in a read-only locale.
   const DiagramBuild building;
-  for (const UnreadLibraryBox& box : ordered)
-    for (GroupImp* group : groups)
-      if (group->Type() == box.group && group->TokenName() == box.token) {
-        group->PlaceUnreadLibrary(box.name, box.position);
-        break;
-      }
+  for (const UnreadLibraryBox& box : ordered) {
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const GroupImp* group) {
+      return group->Type() == box.group && group->TokenName() == box.token;
+    });
+    if (found == groups.end() || !(*found)->PlaceUnreadLibrary(box.name, box.position)) unplaced.push_back(box.name);
+  }
+  return unplaced;
 }
 
 void DefinitionImp::RepopulateNodes() {
@@ -214,18 +215,22 @@ void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::str
     // what it made and puts them back.
     // The boxes of libraries left out at the load stay where they stand.
     std::vector<UnreadLibraryBox> unread = UnreadLibraryBoxesNow();
+    std::vector<std::string> unplaced;
     std::vector<Node*> old;
     old.swap(nodes_);
     try {
       const DiagramBuild building;
       PopulateNodes();
-      PlaceUnreadLibraries(unread);
+      unplaced = PlaceUnreadLibraries(unread);
     } catch (...) {
       DestroyNodes();
       nodes_.swap(old);
       throw;
     }
     for (Node* node : old) DestroyNode(node);
+    // A box whose group went (its token removed): the definition no longer
+    // names the library there.
+    for (const std::string& name : unplaced) ForgetUnreadLibrary(name);
   } catch (...) {
     putBack();
     throw;
@@ -275,6 +280,11 @@ void DefinitionImp::CopyNodesAndNotes(const DefinitionImp* source) {
       throw;
     }
   }
+  // A copy lacks what the source lacks: it names the same libraries that
+  // could not be read, until the user removes their boxes.
+  for (const UnreadLibraryBox& box : UnreadLibraryBoxesNow())
+    if (std::find(unreadLibraries_.begin(), unreadLibraries_.end(), box.name) == unreadLibraries_.end())
+      unreadLibraries_.push_back(box.name);
   for (const Note* note : source->notes_) {
     PoolPtr<NoteImp> copy(
         RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), nullptr, this), SOURCE));

@@ -110,7 +110,10 @@ class LibraryBox : public BoxTemplate<Self, TYPE, Interface> {
   }
   LibraryBox(const Self& source, unsigned x, unsigned y, const std::vector<Node*>& previous, DefinitionImp* owner,
              GroupImp* parent)
-      : Box(source, x, y, previous, owner, parent), settings_(source.settings_), unread_(source.unread_) {}
+      : Box(source, x, y, previous, owner, parent),
+        settings_(source.settings_),
+        // A detached duplicate is a plain box naming a file that is missing.
+        unread_(source.unread_ && parent) {}
 
   static const LibraryRow& Row() { return LibraryRowOf(TYPE); }
 

@@ -197,12 +197,13 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   // Removes every child that match picks (through the group base: relinked
   // and ended, nothing written), looking at the same position again after a
   // removal, so that neighbours that match all go; then writes the list back.
+  // The box of a library that could not be read stays: only the user ends it.
   template <class Match>
   void RemoveChildrenAndWrite(Match&& match) {
     const std::vector<Node*>& children = this->Children();
     for (size_t i = 0; i < children.size();) {
       Child* child = dynamic_cast<Child*>(children[i]);
-      if (child && match(*child))
+      if (child && !child->ShowsUnreadLibrary() && match(*child))
         GroupImp::RemoveNode(child);
       else
         ++i;
