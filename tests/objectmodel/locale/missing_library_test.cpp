@@ -150,6 +150,12 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
       EXPECT_NE(refused.Message().find(c.library), std::string::npos) << refused.Message();
     }
     EXPECT_EQ(group->Nodes(), children);
+    // A copy lacks the library as much: it shows the box and is not valid.
+    Definition* copy = en->CopyDefinition(definition, "", " copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(UnreadBox(copy, c), nullptr);
+    EXPECT_FALSE(copy->Valid(why));
+    EXPECT_NE(why.find(c.library), std::string::npos) << why;
     // Writing the locale would drop the name: the save is refused, naming
     // it, and the file keeps every byte.
     try {
