@@ -167,6 +167,25 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     EXPECT_TRUE(demoresults::Slurp(locale) == stored);
     ReleaseZem();
 
+    // Loaded read-only (another holder has the file): the box stands all
+    // the same, and the user cannot remove it there.
+    {
+      tvpptest::OtherHolder other(kb.root());
+      other.Hold("en.loc", ZX_FILE_ZEM);
+      zem = ObtainZem();
+      zem->Path(kb.root());
+      en = zem->ActivateLocale("EN");
+      ASSERT_NE(en, nullptr);
+      ASSERT_TRUE(en->ReadOnly());
+      definition = Find(en, c);
+      ASSERT_NE(definition, nullptr);
+      box = UnreadBox(definition, c);
+      ASSERT_NE(box, nullptr);
+      EXPECT_THROW(dynamic_cast<Group*>(box->Parent())->RemoveNode(box), ExceptionConstraintViolated);
+      EXPECT_NE(UnreadBox(definition, c), nullptr);
+      ReleaseZem();
+    }
+
     // Back again: the name was kept, so the definition is whole.
     fs::rename(file + ".away", file);
     zem = ObtainZem();
