@@ -34,6 +34,17 @@ class LocaleDeepImp;
 class LocaleImp;
 class MorphAnalysisReader;
 
+// A list of libraries as a definition's item in its locale file gives it:
+// the token whose table holds it (empty at the definition's own level), the
+// names in order, the position of the one concerned, and the library
+// groups a table of its name is read into (empty when not known).
+struct LibraryListInFile {
+  std::string token;
+  std::vector<std::string> names;
+  unsigned position;
+  std::vector<NodeType> groups;
+};
+
 class DefinitionImp : public virtual Definition {
  public:
   // An engine definition at index of the locale: name and datatype empty
@@ -153,16 +164,43 @@ class DefinitionImp : public virtual Definition {
   // Libraries the locale file names for this definition that the engine
   // could not read when the locale was loaded, and so left out of it.  While
   // any is noted the definition is not valid, its runs are refused and its
-  // locale is not written (that would drop the name); only a new load, with
-  // the file back, clears it.
+  // locale is not written (that would drop the name); a new load with the
+  // file back clears it, and so does the user's removal of its box.
   const std::vector<std::string>& UnreadLibraries() const { return unreadLibraries_; }
   void NoteUnreadLibrary(const std::string& name) { unreadLibraries_.push_back(name); }
+  // Shows a noted library as a box of each library group whose list one of
+  // lists is (the file's list without every name in unread, the names the
+  // load left out), at its position there.  Only a group that is the one
+  // match of its token and library type (libraryType < 0: any), or of
+  // several the one of a type the list's table is read into, is taken;
+  // where none is, the list shows no box.  True when a box shows.
+  bool ShowUnreadLibrary(const std::string& name, int libraryType, const std::vector<LibraryListInFile>& lists,
+                         const std::vector<std::string>& unread);
+  // A box of a noted library went (the user removed it, or a rebuild found
+  // its group gone with its token): once no other box shows it the library
+  // is no longer noted, and the locale counts as changed, so that a save
+  // writes it without the name.
+  void ForgetUnreadLibrary(const std::string& name);
 
  protected:
   TVPP_DEFINITION_SLOTS(TVPP_SLOT_DECLARE_PROTECTED)
 
   // Ends every top-level box and empties the list.
   void DestroyNodes();
+  // Where each noted library shows: a box in the library group of that type
+  // and token, at that position among its children (the end past them).
+  struct UnreadLibraryBox {
+    std::string name;
+    NodeType group;
+    std::string token;
+    unsigned position;
+  };
+  // The boxes of noted libraries as the diagram holds them now (a rebuild
+  // keeps the places the user's edits left them at).
+  std::vector<UnreadLibraryBox> UnreadLibraryBoxesNow() const;
+  // Adds the box of each to the diagram, in order of position per group;
+  // the names of those whose group is not there.
+  std::vector<std::string> PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes);
 
   // The top-level position of node, all bits set when it is not at the top.
   unsigned LookupNodeOrder(const Node* node) const;

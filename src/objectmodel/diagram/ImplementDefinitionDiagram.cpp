@@ -9,11 +9,14 @@
 #include "objectmodel/definition/ImplementLayout.h"
 #include "objectmodel/definition/ImplementNote.h"
 #include "objectmodel/diagram/BoxTemplate.h"
+#include "objectmodel/diagram/BoxTypes.h"
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "objectmodel/diagram/ImplementNode.h"
+#include "objectmodel/diagram/LibraryGroupTemplate.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/PoolFactory.h"
+#include "tvpp/Locale.h"
 
 namespace TVPP {
 
@@ -69,7 +72,96 @@ void RenameBoxTokens(const std::vector<Node*>& boxes, const std::string& oldToke
   }
 }
 
+// Every group at any depth, depth first.
+void CollectGroups(const std::vector<Node*>& boxes, std::vector<GroupImp*>& out) {
+  for (Node* node : boxes)
+    if (auto* group = dynamic_cast<GroupImp*>(node)) {
+      out.push_back(group);
+      CollectGroups(group->Children(), out);
+    }
+}
+
+bool IsLibraryGroup(NodeType type) { return type >= FIRST_LIBRARY_GROUP && type <= LAST_LIBRARY_GROUP; }
+
 }  // namespace
+
+bool DefinitionImp::ShowUnreadLibrary(const std::string& name, int libraryType,
+                                      const std::vector<LibraryListInFile>& lists,
+                                      const std::vector<std::string>& unread) {
+  std::vector<GroupImp*> groups;
+  CollectGroups(nodes_, groups);
+  bool shown = false;
+  for (const LibraryListInFile& list : lists) {
+    // What the engine kept of the file's list.
+    std::vector<std::string> kept;
+    for (const std::string& entry : list.names)
+      if (std::find(unread.begin(), unread.end(), entry) == unread.end()) kept.push_back(entry);
+    std::vector<GroupImp*> matches;
+    for (GroupImp* group : groups) {
+      if (!IsLibraryGroup(group->Type()) || group->TokenName() != list.token) continue;
+      if (libraryType >= 0 && BOX_TYPES[group->Type()].library != libraryType) continue;
+      std::vector<std::string> held;
+      for (const Node* child : group->Children())
+        if (!Box(child).ShowsUnreadLibrary()) held.push_back(Box(child).LibraryName());
+      if (held == kept) matches.push_back(group);
+    }
+    // Groups that hold the same (often nothing): the table's name tells.
+    if (matches.size() > 1)
+      matches.erase(std::remove_if(matches.begin(), matches.end(),
+                                   [&](const GroupImp* group) {
+                                     return std::find(list.groups.begin(), list.groups.end(), group->Type()) ==
+                                            list.groups.end();
+                                   }),
+                    matches.end());
+    // Still two that could hold it: which one the file meant is not known.
+    if (matches.size() != 1) continue;
+    GroupImp* found = matches.front();
+    shown = PlaceUnreadLibraries({{name, found->Type(), list.token, list.position}}).empty() || shown;
+  }
+  return shown;
+}
+
+void DefinitionImp::ForgetUnreadLibrary(const std::string& name) {
+  for (const UnreadLibraryBox& box : UnreadLibraryBoxesNow())
+    if (box.name == name) return;
+  const auto noted = std::remove(unreadLibraries_.begin(), unreadLibraries_.end(), name);
+  if (noted == unreadLibraries_.end()) return;
+  unreadLibraries_.erase(noted, unreadLibraries_.end());
+  // The engine's item never held it: only the flag makes the save write.
+  if (TVPP::Locale* locale = DeepLocale()) locale->Dirty() = true;
+}
+
+std::vector<DefinitionImp::UnreadLibraryBox> DefinitionImp::UnreadLibraryBoxesNow() const {
+  std::vector<UnreadLibraryBox> boxes;
+  std::vector<GroupImp*> groups;
+  CollectGroups(nodes_, groups);
+  for (const GroupImp* group : groups) {
+    const std::vector<Node*>& children = group->Children();
+    for (size_t i = 0; i < children.size(); ++i)
+      if (Box(children[i]).ShowsUnreadLibrary())
+        boxes.push_back({Box(children[i]).LibraryName(), group->Type(), group->TokenName(), static_cast<unsigned>(i)});
+  }
+  return boxes;
+}
+
+std::vector<std::string> DefinitionImp::PlaceUnreadLibraries(const std::vector<UnreadLibraryBox>& boxes) {
+  std::vector<std::string> unplaced;
+  if (boxes.empty()) return unplaced;
+  std::vector<UnreadLibraryBox> ordered(boxes);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const UnreadLibraryBox& a, const UnreadLibraryBox& b) { return a.position < b.position; });
+  std::vector<GroupImp*> groups;
+  CollectGroups(nodes_, groups);
+  // Placing is building, also in a read-only locale.
+  const DiagramBuild building;
+  for (const UnreadLibraryBox& box : ordered) {
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const GroupImp* group) {
+      return group->Type() == box.group && group->TokenName() == box.token;
+    });
+    if (found == groups.end() || !(*found)->PlaceUnreadLibrary(box.name, box.position)) unplaced.push_back(box.name);
+  }
+  return unplaced;
+}
 
 void DefinitionImp::RepopulateNodes() {
   if (RebuildBatch::Note(this, std::string(), std::string())) return;
@@ -121,17 +213,24 @@ void DefinitionImp::RebuildNow(const std::vector<std::pair<std::string, std::str
     Hold placed(layoutFromFile_, !arrange && (layoutFromFile_ || layout.get()->include_count > 0));
     // The old boxes stay until the new ones stand: a failed build ends
     // what it made and puts them back.
+    // The boxes of libraries left out at the load stay where they stand.
+    std::vector<UnreadLibraryBox> unread = UnreadLibraryBoxesNow();
+    std::vector<std::string> unplaced;
     std::vector<Node*> old;
     old.swap(nodes_);
     try {
       const DiagramBuild building;
       PopulateNodes();
+      unplaced = PlaceUnreadLibraries(unread);
     } catch (...) {
       DestroyNodes();
       nodes_.swap(old);
       throw;
     }
     for (Node* node : old) DestroyNode(node);
+    // A box whose group went (its token removed): the definition no longer
+    // names the library there.
+    for (const std::string& name : unplaced) ForgetUnreadLibrary(name);
   } catch (...) {
     putBack();
     throw;
@@ -181,6 +280,11 @@ void DefinitionImp::CopyNodesAndNotes(const DefinitionImp* source) {
       throw;
     }
   }
+  // A copy lacks what the source lacks: it names the same libraries that
+  // could not be read, until the user removes their boxes.
+  for (const UnreadLibraryBox& box : UnreadLibraryBoxesNow())
+    if (std::find(unreadLibraries_.begin(), unreadLibraries_.end(), box.name) == unreadLibraries_.end())
+      unreadLibraries_.push_back(box.name);
   for (const Note* note : source->notes_) {
     PoolPtr<NoteImp> copy(
         RequirePoolObject(NoteImp::PoolNewCopy(static_cast<const NoteImp*>(note), nullptr, this), SOURCE));

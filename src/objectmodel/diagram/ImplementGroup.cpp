@@ -170,6 +170,14 @@ void GroupImp::InsertNode(Node* after, NodeImp* node) {
   PassGrowthOn(oldWidth, oldHeight);
 }
 
+void GroupImp::RefuseWhileUnread(const char* source, const Node* except) const {
+  for (const Node* node : children_) {
+    const auto* box = dynamic_cast<const NodeImp*>(node);
+    if (node != except && box && box->ShowsUnreadLibrary())
+      throw ExceptionConstraintViolatedImp(source, WithArgument(MSG_LIBRARY_NOT_READ, box->LibraryName()));
+  }
+}
+
 void GroupImp::RemoveNode(Node* node) {
   RequireEditable();
   const unsigned at = LookupChildOrder(node);

@@ -69,6 +69,15 @@ class GroupImp : public NodeImp {
   // child.
   virtual void RemoveNode(Node* node);
 
+  // A new box of the group's child type at position (the end past the
+  // children) that stands for a library the engine could not read; nothing
+  // is written.  Null for a group that holds no library boxes.
+  virtual NodeImp* PlaceUnreadLibrary(const std::string&, unsigned) { return nullptr; }
+  // An edit that would write the group's list back is refused while a child
+  // other than except stands for a library that could not be read:
+  // ExceptionConstraintViolated from source naming the library.
+  void RefuseWhileUnread(const char* source, const Node* except) const;
+
   // ---- the Node operations a group answers differently ----
   // A message wins; else "At least one node is invalid" at the first
   // invalid child.

@@ -73,6 +73,11 @@ void NodeImp::WriteComment(zx_xml_file* block) const {
   WriteNodeComment(session_, comment_, block, Type(), index_, token_);
 }
 
+const std::string& NodeImp::LibraryName() const {
+  static const std::string none;
+  return none;
+}
+
 void NodeImp::UsageOfLibrary(const std::string&, const LibraryUsageContext*, std::vector<UserOfFileLoaded>&) const {}
 
 bool NodeImp::Attached() const {

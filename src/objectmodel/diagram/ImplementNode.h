@@ -97,6 +97,11 @@ class NodeImp : public virtual Node {
   // Appends the box's comment element; nothing for an empty comment or a
   // null block.
   virtual void WriteComment(zx_xml_file* block) const;
+  // A library box that stands for a library the engine could not read when
+  // the locale was loaded: it is bound to no engine entry and writes nothing.
+  virtual bool ShowsUnreadLibrary() const { return false; }
+  // The library file a library box names; empty for other boxes.
+  virtual const std::string& LibraryName() const;
   // Appends a record to out when the box names the file; the base names none.
   virtual void UsageOfLibrary(const std::string& file, const LibraryUsageContext* context,
                               std::vector<UserOfFileLoaded>& out) const;

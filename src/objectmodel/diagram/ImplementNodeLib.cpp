@@ -154,6 +154,7 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
       held = std::move(next);
       return false;
     }
+    parent->RefuseWhileUnread("ImplementGroup", nullptr);
     LibrarySettings old = held;
     held = std::move(next);
     try {

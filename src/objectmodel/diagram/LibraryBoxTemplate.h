@@ -110,14 +110,32 @@ class LibraryBox : public BoxTemplate<Self, TYPE, Interface> {
   }
   LibraryBox(const Self& source, unsigned x, unsigned y, const std::vector<Node*>& previous, DefinitionImp* owner,
              GroupImp* parent)
-      : Box(source, x, y, previous, owner, parent), settings_(source.settings_) {}
+      : Box(source, x, y, previous, owner, parent),
+        settings_(source.settings_),
+        // A detached duplicate is a plain box naming a file that is missing.
+        unread_(source.unread_ && parent) {}
 
   static const LibraryRow& Row() { return LibraryRowOf(TYPE); }
 
   const std::string& Library() const override { return settings_.library; }
   const LibrarySettings& Settings() const { return settings_; }
 
-  bool Valid(std::string& why) const override { return LibrarySettingsValid(this->session_, Row(), settings_, why); }
+  bool Valid(std::string& why) const override {
+    if (unread_) {
+      why = WithArgument(MSG_LIBRARY_NOT_READ, settings_.library);
+      return false;
+    }
+    return LibrarySettingsValid(this->session_, Row(), settings_, why);
+  }
+
+  // Makes the box (unbound, not yet in its group) stand for a library the
+  // engine could not read.  Its settings cannot be written, so none changes.
+  void MarkUnread(const std::string& library) {
+    settings_.library = library;
+    unread_ = true;
+  }
+  bool ShowsUnreadLibrary() const override { return unread_; }
+  const std::string& LibraryName() const override { return settings_.library; }
 
   void UsageOfLibrary(const std::string& file, const LibraryUsageContext* context,
                       std::vector<UserOfFileLoaded>& out) const override {
@@ -138,12 +156,15 @@ class LibraryBox : public BoxTemplate<Self, TYPE, Interface> {
   // The settings as change leaves them, written back by the rule.
   template <class Change>
   bool Update(Change&& change, LibraryWrite write = nullptr) {
+    if (unread_)
+      throw ExceptionConstraintViolatedImp(Box::ROW.source, WithArgument(MSG_LIBRARY_NOT_READ, settings_.library));
     LibrarySettings next = settings_;
     change(next);
     return WriteBackSettings(*this, Row(), settings_, std::move(next), write ? write : Row().write);
   }
 
   LibrarySettings settings_;
+  bool unread_ = false;
 };
 
 }  // namespace TVPP

@@ -92,6 +92,7 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   // changed, when the pool gives none.
   Node* AddNode(Node* after) override {
     if (!this->AllowMore()) throw ExceptionConstraintViolatedImp(Base::ROW.source, MSG_CANNOT_ADD_NODE);
+    this->RefuseWhileUnread(Base::ROW.source, nullptr);
     if (after && !this->HasChild(after)) throw ExceptionInvalidInputImp(Base::ROW.source, MSG_NO_SUCH_NODE_AFTER);
     Child* child = Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(), this->YCoord(),
                                   std::vector<Node*>{}, this->Owner(), static_cast<GroupImp*>(this));
@@ -101,16 +102,39 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
     return child;
   }
   // Also the group base's slot, so both paths do the same.
+  // The box of a library that could not be read goes without a write: the
+  // engine's list never held it; the owner then no longer notes it.
   void RemoveNode(Node* node) override {
+    const auto* box = dynamic_cast<const NodeImp*>(node);
+    if (box && box->ShowsUnreadLibrary() && this->HasChild(node)) {
+      this->RequireEditable();
+      const std::string library = box->LibraryName();
+      GroupImp::RemoveNode(node);
+      if (DefinitionImp* owner = this->Owner()) owner->ForgetUnreadLibrary(library);
+      return;
+    }
     if (!this->AllowLess()) throw ExceptionConstraintViolatedImp(Base::ROW.source, MSG_CANNOT_REMOVE_NODE);
     if (!this->HasChild(node)) throw ExceptionInvalidInputImp("ImplementGroup", MSG_NO_SUCH_NODE);
+    this->RefuseWhileUnread(Base::ROW.source, nullptr);
     if (Row().removeChopFirst && this->Owner()) this->Owner()->RemoveChop(this->TokenName());
     GroupImp::RemoveNode(node);
     UpdateDefinition();
   }
   void MoveNode(Node* node, Node* after) override {
+    this->RefuseWhileUnread(Base::ROW.source, nullptr);
     GroupImp::MoveNode(node, after);
     UpdateDefinition();
+  }
+
+  NodeImp* PlaceUnreadLibrary(const std::string& library, unsigned position) override {
+    Child* child =
+        RequirePoolObject(Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(), this->YCoord(),
+                                         std::vector<Node*>{}, this->Owner(), static_cast<GroupImp*>(this)),
+                          Base::ROW.source);
+    child->MarkUnread(library);
+    const std::vector<Node*>& children = this->Children();
+    this->InsertNode(position < children.size() ? children[position] : nullptr, child);
+    return child;
   }
 
   void UpdateDefinition() override {
@@ -173,12 +197,13 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   // Removes every child that match picks (through the group base: relinked
   // and ended, nothing written), looking at the same position again after a
   // removal, so that neighbours that match all go; then writes the list back.
+  // The box of a library that could not be read stays: only the user ends it.
   template <class Match>
   void RemoveChildrenAndWrite(Match&& match) {
     const std::vector<Node*>& children = this->Children();
     for (size_t i = 0; i < children.size();) {
       Child* child = dynamic_cast<Child*>(children[i]);
-      if (child && match(*child))
+      if (child && !child->ShowsUnreadLibrary() && match(*child))
         GroupImp::RemoveNode(child);
       else
         ++i;

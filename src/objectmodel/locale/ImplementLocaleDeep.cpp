@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "objectmodel/locale/LocaleSavePlan.h"
 #include "objectmodel/support/DefinitionKinds.h"
 #include "objectmodel/support/EngineHandles.h"
+#include "objectmodel/support/LibraryTypes.h"
 #include "objectmodel/support/Messages.h"
 #include "objectmodel/support/PoolFactory.h"
 #include "objectmodel/support/StandIns.h"
@@ -45,15 +46,13 @@ std::string ItemLine(const char* kind, unsigned index, const std::string& messag
   return std::string(kind) + " " + std::to_string(index) + ": " + message;
 }
 
-// The files the last activation's load errors name ("... in file
-// <name>: ..."), with and without the last extension (a scheme is reported
-// as "nicknames.sch" and named "nicknames").  Only candidates: a
-// definition's item must name one, and the definition lack it, for it to
-// count as a library left out.
-std::set<std::string> unreadCandidates;
-
-void CollectCandidates(const std::vector<std::string>& errors) {
+// The files a load's errors name ("... in file <name>: ..."), with and
+// without the last extension (a scheme is reported as "nicknames.sch" and
+// named "nicknames").  Only candidates: a definition's item must name one,
+// and the definition lack it, for it to count as a library left out.
+std::map<std::string, std::string> UnreadCandidates(const std::vector<std::string>& errors) {
   static const std::string IN_FILE = " in file ";
+  std::map<std::string, std::string> candidates;
   for (const std::string& line : errors) {
     const size_t at = line.find(IN_FILE);
     if (at == std::string::npos) continue;
@@ -61,10 +60,20 @@ void CollectCandidates(const std::vector<std::string>& errors) {
     const size_t colon = line.find(':', from);
     const std::string name = line.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
     if (name.empty() || !IsBareFileName(name)) continue;
-    unreadCandidates.insert(name);
+    candidates.emplace(name, name);
     const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) unreadCandidates.insert(name.substr(0, dot));
+    if (dot != std::string::npos && dot > 0) candidates.emplace(name.substr(0, dot), name);
   }
+  return candidates;
+}
+
+// The library type a file name's extension gives; -1 when none does.
+int LibraryTypeOfFile(const std::string& file) {
+  for (int type = 0; type < NUM_LIBRARY_TYPES; ++type) {
+    const LibraryTypeInfo* info = LibraryTypeInfoOf(static_cast<LibraryType>(type));
+    if (info && EndsWith(file.c_str(), info->sourceExtension)) return type;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -169,18 +178,17 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
   if (!LoadInEngine(code, readOnly, errorsReported)) return false;
   // Only the locale that made the lock reports the load's errors: an
   // ancestor loaded for a child was loaded by the child's load.
-  if (ownsLock_) unreadCandidates.clear();
+  UnreadFiles unread;
   if (errorsReported && ownsLock_) {
     int count = 0;
     zx_error_count_get(session_, &count);
     loadErrors_ = ExceptionMultipleImp(session_, count);
-    CollectCandidates(loadErrors_.Errors());
+    unread = UnreadCandidates(loadErrors_.Errors());
   }
   readOnly_ = readOnly;
   ZxCall(session_, zx_locale_set, code);
   PopulateDatatypes(code);
   PopulateDefinitions(code);
-  if (!unreadCandidates.empty()) NoteUnreadLibraries();
   readOnlyTexts_.reset();
   if (readOnly_) readOnlyTexts_ = TextsDigest();
 
@@ -193,6 +201,7 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
     // already keeps its own.
     parent_ = dynamic_cast<LocaleDeepImp*>(RequirePoolObject(owner_->LoadLocaleDeep(parentIso, lock_), SOURCE));
   }
+  if (!unread.empty()) NoteUnreadLibraries(unread);
   BuildIsoChain();
 
   owner_->GetChildLocaleIsoCodes(this, childIsoCodes_);
@@ -268,7 +277,10 @@ void LocaleDeepImp::PopulateDefinitions(int32_t code) {
   }
 }
 
-void LocaleDeepImp::NoteUnreadLibraries() {
+void LocaleDeepImp::NoteUnreadLibraries(const UnreadFiles& unread) {
+  // An ancestor active before this load keeps its own lock and its own
+  // answers.
+  if (parent_ && parent_->lock_ == lock_ && !parent_->ownsLock_) parent_->NoteUnreadLibraries(unread);
   char name[FILE_NAME_BUFFER_SIZE] = {0};
   ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
   XmlDocument file(session_);
@@ -277,10 +289,13 @@ void LocaleDeepImp::NoteUnreadLibraries() {
     return;
   }
   const LocaleFileItems items(session_, *file.get());
-  for (const std::string& candidate : unreadCandidates) {
+  std::vector<std::string> names;
+  for (const auto& candidate : unread) names.push_back(candidate.first);
+  for (const auto& candidate : unread) {
+    const std::string& library = candidate.first;
     std::vector<UserOfFileNotLoaded> users;
     try {
-      items.UsersOfLibrary(candidate, iso_, users);
+      items.UsersOfLibrary(library, iso_, users);
     } catch (const ExceptionSingleImp&) {
       // A chop table that cannot be read: the chopper box answers for it.
       continue;
@@ -293,11 +308,15 @@ void LocaleDeepImp::NoteUnreadLibraries() {
         LibraryFiles held;
         definition->AllLibraries(held);
         const std::vector<std::string>& noted = definition->UnreadLibraries();
-        if (!held.count(candidate) && std::find(noted.begin(), noted.end(), candidate) == noted.end())
-          definition->NoteUnreadLibrary(candidate);
+        if (held.count(library) || std::find(noted.begin(), noted.end(), library) != noted.end()) continue;
+        definition->NoteUnreadLibrary(library);
+        definition->ShowUnreadLibrary(library, LibraryTypeOfFile(candidate.second),
+                                      items.ListsNaming(definition->Name(), definition->Type(), library), names);
       }
     }
   }
+  // A read-only locale was loaded with these boxes: they are no edit.
+  if (readOnly_) readOnlyTexts_ = TextsDigest();
 }
 
 void LocaleDeepImp::BuildIsoChain() {

@@ -307,9 +307,16 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported);
   void PopulateDatatypes(int32_t code);
   void PopulateDefinitions(int32_t code);
+  // The files a load's errors name as not read: each name as a definition
+  // may give it (with and without the last extension) -> the file as the
+  // error names it.
+  using UnreadFiles = std::map<std::string, std::string>;
   // Notes on each definition the libraries its item in the locale file
-  // names that the engine left out because it could not read them.
-  void NoteUnreadLibraries();
+  // names that the engine left out because it could not read them, each
+  // shown as a box where the file has it; then the same for the ancestors
+  // this load brought in (under this locale's lock), whose errors the load
+  // reported here.
+  void NoteUnreadLibraries(const UnreadFiles& unread);
   void BuildIsoChain();
   void DestroyItems();
   // Drops the locale's hold in the engine and an own lock.

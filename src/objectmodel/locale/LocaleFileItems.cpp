@@ -357,6 +357,109 @@ void LocaleFileItems::UsersOfLibrary(const std::string& file, const std::string&
   }
 }
 
+namespace {
+
+// The text a record holds at the place that names file (its key, its value
+// or a text field), as a reader of the place: null when none names it.
+using RecordPlace = std::function<const char*(const zx_xml_record&)>;
+
+RecordPlace PlaceNaming(const zx_xml_file& table, const zx_xml_record& record, const std::string& file) {
+  if (record.key && file == record.key) return [](const zx_xml_record& r) { return r.key; };
+  if (record.value && file == record.value) return [](const zx_xml_record& r) { return r.value; };
+  for (int32_t c = 0; record.fields && c < table.column_count; ++c) {
+    const zx_xml_field& field = record.fields[c];
+    if (field.type == ZX_XML_TYPE_TEXT && field.value.text && file == field.value.text)
+      return [c](const zx_xml_record& r) {
+        return r.fields && r.fields[c].type == ZX_XML_TYPE_TEXT ? r.fields[c].value.text : nullptr;
+      };
+  }
+  return nullptr;
+}
+
+// The library groups a table (by include name, container type or
+// property) is read into, for telling apart groups that hold the same.
+struct TableGroups {
+  const char* table;
+  std::vector<NodeType> groups;
+};
+
+const std::vector<TableGroups>& TABLE_GROUPS() {
+  static const std::vector<TableGroups> rows = {
+      {"Preprocessing Regexlibs", {GROUP_LIB_REGEX_PREPROCESSING}},
+      {"Preprocessing Regexlib", {GROUP_LIB_REGEX_PREPROCESSING}},
+      {"Normalization Regexlibs", {GROUP_LIB_REGEX_NORMALIZATION}},
+      {"Normalization Regexlib", {GROUP_LIB_REGEX_NORMALIZATION}},
+      {"Postprocessing Regexlibs", {GROUP_LIB_REGEX_POSTPROCESSING}},
+      {"Postprocessing Regexlib", {GROUP_LIB_REGEX_POSTPROCESSING}},
+      {"Categorization Regexlibs", {GROUP_LIB_REGEX_CATEGORIZATION}},
+      {"Cat Rlib List", {GROUP_LIB_REGEX_CATEGORIZATION}},
+      {"Known Pattern Regexlibs", {GROUP_LIB_REGEX_GUESS, GROUP_LIB_REGEX_KNOWN_PATTERN}},
+      {"Known Pattern Regexlib", {GROUP_LIB_REGEX_KNOWN_PATTERN, GROUP_LIB_REGEX_GUESS}},
+      {"Guess Regexlib", {GROUP_LIB_REGEX_GUESS}},
+      {"Regexlibs", {GROUP_LIB_REGEX_MATCH, GROUP_LIB_REGEX_NORMALIZATION}},
+      {"Match Regexlibs", {GROUP_LIB_REGEX_MATCH}},
+      {"Stdz Schemes", {GROUP_LIB_SCHEME_MATCH, GROUP_LIB_SCHEME_PREPROCESSING}},
+      {"PreProc Schemes", {GROUP_LIB_SCHEME_PREPROCESSING}},
+      {"Training Schemes", {GROUP_LIB_SCHEME_LANGUAGE}},
+      {"Known Word Schemes", {GROUP_LIB_SCHEME_KNOWN_WORD, GROUP_LIB_SCHEME_EXTRACTION}},
+      {"Known Word Scheme", {GROUP_LIB_SCHEME_KNOWN_WORD, GROUP_LIB_SCHEME_EXTRACTION}},
+      {"Known Entities", {GROUP_LIB_SCHEME_IDENTIFICATION}},
+      {"Vocabularies", {GROUP_LIB_VOCAB}},
+      {"Guess Vocab", {GROUP_LIB_VOCAB}},
+      {"Noise Vocabs", {GROUP_LIB_VOCAB_NOISE}},
+      {"Sonvex Libs", {GROUP_LIB_PHONETICS}},
+  };
+  return rows;
+}
+
+std::vector<NodeType> GroupsOfTable(std::initializer_list<const char*> names) {
+  std::vector<NodeType> groups;
+  for (const char* name : names)
+    for (const TableGroups& row : TABLE_GROUPS())
+      if (name && std::strcmp(name, row.table) == 0) groups.insert(groups.end(), row.groups.begin(), row.groups.end());
+  return groups;
+}
+
+// table: the name of the include that holds the container, null for the item.
+void CollectLists(const zx_xml_file& container, const char* table, DefinitionType type, const std::string& token,
+                  const std::string& file, std::vector<LocaleFileItems::LibraryList>& out) {
+  for (int32_t i = 0; i < container.property_count; ++i) {
+    const zx_xml_property& property = container.properties[i];
+    if (property.value && file == property.value) out.push_back({token, {file}, 0, GroupsOfTable({property.name})});
+  }
+  for (int32_t i = 0; i < container.record_count; ++i) {
+    const RecordPlace place = PlaceNaming(container, container.records[i], file);
+    if (!place) continue;
+    LocaleFileItems::LibraryList list{token, {}, static_cast<unsigned>(i), GroupsOfTable({table, container.type})};
+    for (int32_t r = 0; r < container.record_count; ++r) {
+      const char* name = place(container.records[r]);
+      list.names.push_back(name ? name : "");
+    }
+    out.push_back(std::move(list));
+  }
+  for (int32_t i = 0; i < container.include_count; ++i) {
+    const zx_xml_include& include = container.includes[i];
+    if (include.kind != ZX_XML_INCLUDE_EMBEDDED || !include.file) continue;
+    bool block = false;
+    for (const char* name : BOX_BLOCKS) block = block || std::strcmp(include.name, name) == 0;
+    if (block) continue;
+    const std::string inner = IsTokenTableOf(include, type) ? Property(*include.file, PROPERTY_NAME) : token;
+    CollectLists(*include.file, include.name, type, inner, file, out);
+  }
+}
+
+}  // namespace
+
+std::vector<LocaleFileItems::LibraryList> LocaleFileItems::ListsNaming(const std::string& definition,
+                                                                       DefinitionType type,
+                                                                       const std::string& file) const {
+  std::vector<LibraryList> lists;
+  for (const Item& item : ItemsOf(document_))
+    if (item.type == type && EqualIgnoringCase(Property(*item.file, PROPERTY_NAME), definition))
+      CollectLists(*item.file, nullptr, type, std::string(), file, lists);
+  return lists;
+}
+
 LocaleFileItems::Hit LocaleFileItems::Search(const zx_xml_file& container, const std::string& file,
                                              std::map<std::string, bool>& chopTables) const {
   for (int32_t i = 0; i < container.property_count; ++i) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/locale/ImplementLocale.h"
 #include "tarvex82.h"
 #include "tvpp/Records.h"
@@ -69,6 +70,15 @@ class LocaleFileItems {
   // (a user found there has inChopTable set).  A chop table that cannot be
   // read throws ExceptionSingle.
   void UsersOfLibrary(const std::string& file, const std::string& iso, std::vector<UserOfFileNotLoaded>& users) const;
+  // Each list of the definition's item (of that name, ignoring case, and
+  // type) that names the file: the token whose table holds it (empty at the
+  // definition's own level), the names the list gives in its order (taken
+  // from the same place of every record) and the file's position in it.
+  // A property naming the file counts as a list of one.  The layout and
+  // comment blocks are not searched.
+  using LibraryList = LibraryListInFile;
+  std::vector<LibraryList> ListsNaming(const std::string& definition, DefinitionType type,
+                                       const std::string& file) const;
 
   // ---- an imported file, adapted before the engine reads it ----
   // A datatype (a "Datatype" table, type DEFINITION_NONE) or a definition
