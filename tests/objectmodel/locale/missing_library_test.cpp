@@ -87,6 +87,14 @@ Definition* Find(Locale* locale, const Case& c) {
   return nullptr;
 }
 
+// The knowledge-base object on root with iso activated (null when it
+// could not be).
+Locale* Activate(Zem*& zem, const std::string& root, const char* iso) {
+  zem = ObtainZem();
+  zem->Path(root);
+  return zem->ActivateLocale(iso);
+}
+
 TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
   const std::vector<Case> cases = {
       {"regexlib/name_norm.rgx.zem", "name_norm.rgx", DEFINITION_MATCH, "Name", "Name",
@@ -119,9 +127,8 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     const std::string stored = demoresults::Slurp(locale);
     fs::rename(file, file + ".away");
 
-    Zem* zem = ObtainZem();
-    zem->Path(kb.root());
-    Locale* en = zem->ActivateLocale("EN");
+    Zem* zem = nullptr;
+    Locale* en = Activate(zem, kb.root(), "EN");
     ASSERT_NE(en, nullptr);
     EXPECT_NE(en->LoadErrors().Errors(), std::vector<std::string>{});
     Definition* definition = Find(en, c);
@@ -172,9 +179,7 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     {
       tvpptest::OtherHolder other(kb.root());
       other.Hold("en.loc", ZX_FILE_ZEM);
-      zem = ObtainZem();
-      zem->Path(kb.root());
-      en = zem->ActivateLocale("EN");
+      en = Activate(zem, kb.root(), "EN");
       ASSERT_NE(en, nullptr);
       ASSERT_TRUE(en->ReadOnly());
       definition = Find(en, c);
@@ -188,9 +193,7 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
 
     // Back again: the name was kept, so the definition is whole.
     fs::rename(file + ".away", file);
-    zem = ObtainZem();
-    zem->Path(kb.root());
-    en = zem->ActivateLocale("EN");
+    en = Activate(zem, kb.root(), "EN");
     ASSERT_NE(en, nullptr);
     EXPECT_EQ(en->LoadErrors().Errors(), std::vector<std::string>{});
     definition = Find(en, c);
@@ -205,9 +208,7 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     // removes its boxes, so the definitions are whole without the library
     // and the save writes the file without its name.
     fs::rename(file, file + ".away");
-    zem = ObtainZem();
-    zem->Path(kb.root());
-    Locale* child = zem->ActivateLocale("ENUSA");
+    Locale* child = Activate(zem, kb.root(), "ENUSA");
     ASSERT_NE(child, nullptr);
     definition = Find(child, c);
     ASSERT_NE(definition, nullptr);
@@ -224,9 +225,7 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     ReleaseZem();
     EXPECT_FALSE(demoresults::Slurp(locale) == stored);
     fs::rename(file + ".away", file);
-    zem = ObtainZem();
-    zem->Path(kb.root());
-    en = zem->ActivateLocale("EN");
+    en = Activate(zem, kb.root(), "EN");
     ASSERT_NE(en, nullptr);
     EXPECT_EQ(en->LoadErrors().Errors(), std::vector<std::string>{});
     definition = Find(en, c);
@@ -300,9 +299,8 @@ TEST(MissingLibrary, ShownWhereTheFileHasItInEveryList) {
   const std::string file = kb.root() + "/regexlib/name_norm.rgx.zem";
   fs::rename(file, file + ".away");
 
-  Zem* zem = ObtainZem();
-  zem->Path(kb.root());
-  Locale* en = zem->ActivateLocale("EN");
+  Zem* zem = nullptr;
+  Locale* en = Activate(zem, kb.root(), "EN");
   ASSERT_NE(en, nullptr);
   Definition* match = nullptr;
   for (Definition* definition : en->Definitions("Name", DEFINITION_MATCH))
