@@ -173,8 +173,8 @@ class DefinitionImp : public virtual Definition {
   // load left out), at its position there.  Only a group that is the one
   // match of its token and library type (libraryType < 0: any), or of
   // several the one of a type the list's table is read into, is taken;
-  // where none is, the list shows no box.  True when a box shows.
-  bool ShowUnreadLibrary(const std::string& name, int libraryType, const std::vector<LibraryListInFile>& lists,
+  // where none is, the list shows no box.
+  void ShowUnreadLibrary(const std::string& name, int libraryType, const std::vector<LibraryListInFile>& lists,
                          const std::vector<std::string>& unread);
   // A box of a noted library went (the user removed it, or a rebuild found
   // its group gone with its token): once no other box shows it the library

@@ -85,12 +85,11 @@ bool IsLibraryGroup(NodeType type) { return type >= FIRST_LIBRARY_GROUP && type 
 
 }  // namespace
 
-bool DefinitionImp::ShowUnreadLibrary(const std::string& name, int libraryType,
+void DefinitionImp::ShowUnreadLibrary(const std::string& name, int libraryType,
                                       const std::vector<LibraryListInFile>& lists,
                                       const std::vector<std::string>& unread) {
   std::vector<GroupImp*> groups;
   CollectGroups(nodes_, groups);
-  bool shown = false;
   for (const LibraryListInFile& list : lists) {
     // What the engine kept of the file's list.
     std::vector<std::string> kept;
@@ -115,10 +114,8 @@ bool DefinitionImp::ShowUnreadLibrary(const std::string& name, int libraryType,
                     matches.end());
     // Still two that could hold it: which one the file meant is not known.
     if (matches.size() != 1) continue;
-    GroupImp* found = matches.front();
-    shown = PlaceUnreadLibraries({{name, found->Type(), list.token, list.position}}).empty() || shown;
+    PlaceUnreadLibraries({{name, matches.front()->Type(), list.token, list.position}});
   }
-  return shown;
 }
 
 void DefinitionImp::ForgetUnreadLibrary(const std::string& name) {

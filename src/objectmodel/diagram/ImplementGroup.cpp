@@ -170,10 +170,10 @@ void GroupImp::InsertNode(Node* after, NodeImp* node) {
   PassGrowthOn(oldWidth, oldHeight);
 }
 
-void GroupImp::RefuseWhileUnread(const char* source, const Node* except) const {
+void GroupImp::RefuseWhileUnread(const char* source) const {
   for (const Node* node : children_) {
     const auto* box = dynamic_cast<const NodeImp*>(node);
-    if (node != except && box && box->ShowsUnreadLibrary())
+    if (box && box->ShowsUnreadLibrary())
       throw ExceptionConstraintViolatedImp(source, WithArgument(MSG_LIBRARY_NOT_READ, box->LibraryName()));
   }
 }

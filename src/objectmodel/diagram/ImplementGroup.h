@@ -74,9 +74,9 @@ class GroupImp : public NodeImp {
   // is written.  Null for a group that holds no library boxes.
   virtual NodeImp* PlaceUnreadLibrary(const std::string&, unsigned) { return nullptr; }
   // An edit that would write the group's list back is refused while a child
-  // other than except stands for a library that could not be read:
-  // ExceptionConstraintViolated from source naming the library.
-  void RefuseWhileUnread(const char* source, const Node* except) const;
+  // stands for a library that could not be read: ExceptionConstraintViolated
+  // from source naming the library.
+  void RefuseWhileUnread(const char* source) const;
 
   // ---- the Node operations a group answers differently ----
   // A message wins; else "At least one node is invalid" at the first

@@ -154,7 +154,7 @@ bool WriteBackSettings(NodeImp& box, const LibraryRow& row, LibrarySettings& hel
       held = std::move(next);
       return false;
     }
-    parent->RefuseWhileUnread("ImplementGroup", nullptr);
+    parent->RefuseWhileUnread("ImplementGroup");
     LibrarySettings old = held;
     held = std::move(next);
     try {

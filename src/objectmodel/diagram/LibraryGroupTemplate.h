@@ -92,10 +92,9 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   // changed, when the pool gives none.
   Node* AddNode(Node* after) override {
     if (!this->AllowMore()) throw ExceptionConstraintViolatedImp(Base::ROW.source, MSG_CANNOT_ADD_NODE);
-    this->RefuseWhileUnread(Base::ROW.source, nullptr);
+    this->RefuseWhileUnread(Base::ROW.source);
     if (after && !this->HasChild(after)) throw ExceptionInvalidInputImp(Base::ROW.source, MSG_NO_SUCH_NODE_AFTER);
-    Child* child = Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(), this->YCoord(),
-                                  std::vector<Node*>{}, this->Owner(), static_cast<GroupImp*>(this));
+    Child* child = NewChild();
     if (!child) return nullptr;
     this->InsertNode(after, child);
     if (Row().addRewrites) UpdateDefinition();
@@ -115,22 +114,19 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
     }
     if (!this->AllowLess()) throw ExceptionConstraintViolatedImp(Base::ROW.source, MSG_CANNOT_REMOVE_NODE);
     if (!this->HasChild(node)) throw ExceptionInvalidInputImp("ImplementGroup", MSG_NO_SUCH_NODE);
-    this->RefuseWhileUnread(Base::ROW.source, nullptr);
+    this->RefuseWhileUnread(Base::ROW.source);
     if (Row().removeChopFirst && this->Owner()) this->Owner()->RemoveChop(this->TokenName());
     GroupImp::RemoveNode(node);
     UpdateDefinition();
   }
   void MoveNode(Node* node, Node* after) override {
-    this->RefuseWhileUnread(Base::ROW.source, nullptr);
+    this->RefuseWhileUnread(Base::ROW.source);
     GroupImp::MoveNode(node, after);
     UpdateDefinition();
   }
 
   NodeImp* PlaceUnreadLibrary(const std::string& library, unsigned position) override {
-    Child* child =
-        RequirePoolObject(Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(), this->YCoord(),
-                                         std::vector<Node*>{}, this->Owner(), static_cast<GroupImp*>(this)),
-                          Base::ROW.source);
+    Child* child = RequirePoolObject(NewChild(), Base::ROW.source);
     child->MarkUnread(library);
     const std::vector<Node*>& children = this->Children();
     this->InsertNode(position < children.size() ? children[position] : nullptr, child);
@@ -242,6 +238,12 @@ class LibraryGroup : public GroupTemplate<Self, TYPE, Interface> {
   unsigned threshold_ = 0;
 
  private:
+  // A new box bound to no engine entry, at the group's corner until placed;
+  // null when the pool gives none.
+  Child* NewChild() {
+    return Child::PoolNew(this->Session(), this->TokenName(), NO_INDEX, this->XCoord(), this->YCoord(),
+                          std::vector<Node*>{}, this->Owner(), static_cast<GroupImp*>(this));
+  }
   void Build(unsigned count, unsigned x, unsigned y) {
     DefinitionImp* owner = this->Owner();
     this->ReadStored();

@@ -71,6 +71,12 @@ constexpr char PROPERTY_TOKEN[] = "Token";
 // The blocks whose elements name a box's token.
 constexpr const char* BOX_BLOCKS[] = {"Layouts", "Comments"};
 
+bool IsBoxBlock(const char* include) {
+  for (const char* block : BOX_BLOCKS)
+    if (std::strcmp(include, block) == 0) return true;
+  return false;
+}
+
 struct Item {
   zx_xml_file* file;
   DefinitionType type;
@@ -213,9 +219,8 @@ bool LocaleFileItems::RenameBoxTokens(zx_xml_file& item, const std::string& from
   bool changed = false;
   for (int32_t i = 0; i < item.include_count; ++i) {
     const zx_xml_include& include = item.includes[i];
-    if (include.kind != ZX_XML_INCLUDE_EMBEDDED || !include.file) continue;
-    for (const char* block : BOX_BLOCKS)
-      if (std::strcmp(include.name, block) == 0) changed |= rename(*include.file);
+    if (include.kind == ZX_XML_INCLUDE_EMBEDDED && include.file && IsBoxBlock(include.name))
+      changed |= rename(*include.file);
   }
   return changed;
 }
@@ -439,10 +444,7 @@ void CollectLists(const zx_xml_file& container, const char* table, DefinitionTyp
   }
   for (int32_t i = 0; i < container.include_count; ++i) {
     const zx_xml_include& include = container.includes[i];
-    if (include.kind != ZX_XML_INCLUDE_EMBEDDED || !include.file) continue;
-    bool block = false;
-    for (const char* name : BOX_BLOCKS) block = block || std::strcmp(include.name, name) == 0;
-    if (block) continue;
+    if (include.kind != ZX_XML_INCLUDE_EMBEDDED || !include.file || IsBoxBlock(include.name)) continue;
     const std::string inner = IsTokenTableOf(include, type) ? Property(*include.file, PROPERTY_NAME) : token;
     CollectLists(*include.file, include.name, type, inner, file, out);
   }

@@ -1,4 +1,3 @@
-#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/kinds/extraction/ImplementDefinitionExtraction.h"
 
 #include <memory>
@@ -7,6 +6,7 @@
 
 #include "objectmodel/definition/ImplementGrammar.h"
 #include "objectmodel/definition/MorphAnalysisReader.h"
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/diagram/ImplementGroupCategorization.h"
 #include "objectmodel/diagram/ImplementGroupExtraction.h"
 #include "objectmodel/diagram/ImplementGroupLib.h"

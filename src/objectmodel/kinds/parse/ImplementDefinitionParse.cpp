@@ -1,10 +1,10 @@
-#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/kinds/parse/ImplementDefinitionParse.h"
 
 #include <set>
 #include <vector>
 
 #include "objectmodel/definition/ImplementGrammar.h"
+#include "objectmodel/definition/TokenKeeper.h"
 #include "objectmodel/diagram/ImplementGroupCategorization.h"
 #include "objectmodel/diagram/ImplementGroupLib.h"
 #include "objectmodel/diagram/ImplementGroupPattern.h"
