@@ -72,6 +72,18 @@ int cause_from_errno(int e) {
   }
 }
 
+// The advisory lock of fd (LOCK_EX or LOCK_SH) without waiting: FIO_OK,
+// FIO_EXISTS when another holder has one that conflicts, FIO_OPEN_FAILED
+// when the file system offers none.
+int flock_try(int fd, int operation) {
+  int rc;
+  do {
+    rc = ::flock(fd, operation | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return FIO_OK;
+  return errno == EWOULDBLOCK ? FIO_EXISTS : FIO_OPEN_FAILED;
+}
+
 // Keeps the first reason a write, flush or close of f failed.
 void note_failure(fio_file* f, int e) {
   if (f->cause == FIO_CAUSE_NONE) f->cause = cause_from_errno(e);
@@ -493,13 +505,7 @@ int fio_folder_identity_of(const char* path, fio_folder_id& out) {
 }
 
 int fio_folder_lock_try(fio_folder* f, bool exclusive) {
-  if (!f) return FIO_BAD_ARGUMENT;
-  int rc;
-  do {
-    rc = ::flock(f->fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return FIO_OK;
-  return errno == EWOULDBLOCK ? FIO_EXISTS : FIO_OPEN_FAILED;
+  return f ? flock_try(f->fd, exclusive ? LOCK_EX : LOCK_SH) : FIO_BAD_ARGUMENT;
 }
 
 void fio_folder_unlock(fio_folder* f) {
@@ -511,15 +517,7 @@ bool fio_folder_has(const fio_folder* f, const char* name) {
   return f && name && ::fstatat(f->fd, name, &sb, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int fio_lock_try(fio_file* f) {
-  if (!f) return FIO_BAD_ARGUMENT;
-  int rc;
-  do {
-    rc = ::flock(f->fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return FIO_OK;
-  return errno == EWOULDBLOCK ? FIO_EXISTS : FIO_OPEN_FAILED;
-}
+int fio_lock_try(fio_file* f) { return f ? flock_try(f->fd, LOCK_EX) : FIO_BAD_ARGUMENT; }
 
 bool fio_is_at(fio_file* f, const char* path) {
   struct stat open_sb, path_sb;

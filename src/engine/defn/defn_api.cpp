@@ -1,14 +1,14 @@
 // The exports every definition kind has, generated from the kinds list: each
 // forwards to the generic operation with its kind.
+#include <memory>
+#include <new>
+
 #include "engine/core/errs.h"
+#include "engine/core/fault.h"
 #include "engine/core/sess.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/defn_token.h"
-#include "engine/core/fault.h"
-
-#include <memory>
-#include <new>
 
 using namespace zx;
 

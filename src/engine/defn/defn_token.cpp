@@ -68,6 +68,16 @@ int32_t datatype_key_of(const datatype_record* d, const std::string& name) {
   return -1;
 }
 
+// The tokens from position on moved (one taken out or put in before them):
+// their keys follow their names in the datatype.
+void rekey_from(zx_session_info_& s, defn_record& r, int32_t position) {
+  const datatype_record* d = datatype_of(s, r);
+  for (size_t i = static_cast<size_t>(position); i < r.tokens.size(); ++i) {
+    int32_t key = datatype_key_of(d, r.tokens[i].name);
+    if (key >= 0) r.tokens[i].key = key;
+  }
+}
+
 }  // namespace
 
 // ---- counting, adding, deleting, rearranging ----
@@ -132,13 +142,8 @@ int defn_token_delete(zx_session_info_* s, uint32_t kind, int32_t index, int32_t
     r->tokens.shrink_to_fit();
     return 0;
   }
-  // The later tokens moved down with their libraries; their keys follow
-  // their names in the datatype.
-  const datatype_record* d = datatype_of(*s, *r);
-  for (size_t i = static_cast<size_t>(position); i < r->tokens.size(); ++i) {
-    int32_t key = datatype_key_of(d, r->tokens[i].name);
-    if (key >= 0) r->tokens[i].key = key;
-  }
+  // The later tokens moved down with their libraries.
+  rekey_from(*s, *r, position);
   return 0;
 }
 
@@ -149,12 +154,7 @@ int defn_token_set_aside(zx_session_info_* s, uint32_t kind, int32_t index, int3
   if (int rc = token_get(s, kind, index, position, &t, false, &r)) return rc;
   *out = std::move(*t);
   r->tokens.erase(r->tokens.begin() + position);
-  // The later tokens moved down; their keys follow their names.
-  const datatype_record* d = datatype_of(*s, *r);
-  for (size_t i = static_cast<size_t>(position); i < r->tokens.size(); ++i) {
-    int32_t key = datatype_key_of(d, r->tokens[i].name);
-    if (key >= 0) r->tokens[i].key = key;
-  }
+  rekey_from(*s, *r, position);
   return 0;
 }
 
@@ -168,11 +168,7 @@ int defn_token_put_back(zx_session_info_* s, uint32_t kind, int32_t index, int32
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
   }
-  const datatype_record* d = datatype_of(*s, *r);
-  for (size_t i = static_cast<size_t>(position); i < r->tokens.size(); ++i) {
-    int32_t key = datatype_key_of(d, r->tokens[i].name);
-    if (key >= 0) r->tokens[i].key = key;
-  }
+  rekey_from(*s, *r, position);
   return 0;
 }
 

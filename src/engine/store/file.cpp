@@ -103,15 +103,10 @@ const char* write_cause_text(int cause) {
   }
 }
 
-namespace {
-
-// step, with the reason the file system gave when it gave one.
-std::string failed_step(const char* step, const file_handle* h) {
-  const char* cause = write_cause_text(h ? fio_failure_cause(h->f) : FIO_CAUSE_NONE);
+std::string write_step_failed(const char* step, const fio_file* f) {
+  const char* cause = write_cause_text(fio_failure_cause(f));
   return cause ? std::string(step) + ": " + cause : std::string(step);
 }
-
-}  // namespace
 
 void file_dead_temps_remove(const std::string& folder, const char* tail, const std::vector<std::string>* names) {
   std::vector<std::string> listed;
@@ -528,7 +523,7 @@ int atomic_writer::puts(const char* text) {
 int atomic_writer::commit() {
   if (failed_ || !h_) return E_WRITE;
   if (io_fault_hit() || fio_flush(h_->f) != 0)
-    return fail(failed_step("the bytes could not be flushed to disk", h_).c_str());
+    return fail(write_step_failed("the bytes could not be flushed to disk", h_->f).c_str());
   int closed = file_close(h_);
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");

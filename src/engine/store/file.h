@@ -229,6 +229,9 @@ class atomic_writer {
 // of fio_failure_cause): a text, or null when it gave no reason worth
 // telling apart.
 const char* write_cause_text(int cause);
+// step, with the reason the file system gave for f's last failure when it
+// gave one worth telling.
+std::string write_step_failed(const char* step, const fio_file* f);
 
 // One-call atomic write of bytes in memory.  0, -6003 (or fail_code), -1,
 // -1001.

@@ -335,6 +335,13 @@ void gate_remove_if_free(const std::string& folder) {
   fio_close(gate);
 }
 
+// The identity of each folder kb holds open.
+std::set<fio_folder_id> identities(const folder_locks& kb) {
+  std::set<fio_folder_id> ids;
+  for (const folder_locks::folder& f : kb.folders()) ids.insert(fio_folder_identity(f.handle));
+  return ids;
+}
+
 bool is_journal_name(const std::string& name) {
   return name.compare(0, std::string(PREFIX).size(), PREFIX) == 0 &&
          (ends_with(name, OPEN_TAIL) || ends_with(name, DONE_TAIL));
@@ -498,8 +505,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   {
     folder_locks kb;
     if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
-    std::set<fio_folder_id> kb_ids;
-    for (const folder_locks::folder& f : kb.folders()) kb_ids.insert(fio_folder_identity(f.handle));
+    const std::set<fio_folder_id> kb_ids = identities(kb);
     std::set<std::string> seen;
     for (const std::string& given : targets) {
       entry e;
@@ -557,9 +563,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   }
   if (fio_lock_try(lock_) != FIO_OK || fio_putb(lock_, text.data(), text.size()) != static_cast<long>(text.size()) ||
       fio_flush(lock_) != 0 || fio_rename(temp.c_str(), path_.c_str()) != FIO_OK) {
-    const char* cause = write_cause_text(fio_failure_cause(lock_));
-    const std::string why = std::string("the save journal could not be written") + (cause ? ": " : "") +
-                            (cause ? cause : "");
+    const std::string why = write_step_failed("the save journal could not be written", lock_);
     close();
     fio_unlink(temp.c_str());
     return give_up(fail(path_, why));
@@ -644,8 +648,7 @@ int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
   folder_locks kb;
   if (int rc = kb.open(s->path->folders)) return rc;
-  std::set<fio_folder_id> kb_ids;
-  for (const folder_locks::folder& f : kb.folders()) kb_ids.insert(fio_folder_identity(f.handle));
+  const std::set<fio_folder_id> kb_ids = identities(kb);
   // Looked through shared, as loads go on meanwhile; held exclusively only
   // when there is a journal to finish.
   for (bool finish : {false, true}) {
