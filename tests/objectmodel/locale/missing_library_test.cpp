@@ -5,7 +5,6 @@
 // copy of the demonstration knowledge base, one library moved away at a time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "examples/demo_results.h"
+#include "definitions_in_reach.h"
 #include "kb_fixture.h"
 #include "objectmodel/diagram/ImplementGroup.h"
 #include "tarvex82.h"
@@ -48,19 +48,6 @@ std::vector<std::pair<Group*, NodeImp*>> BoxesNaming(const Definition* definitio
   std::vector<std::pair<Group*, NodeImp*>> out;
   BoxesNaming(definition->Nodes(), library, nullptr, out);
   return out;
-}
-
-// Every definition of the locale and its ancestors (but locale guesses).
-std::vector<Definition*> AllDefinitions(Locale* locale) {
-  std::vector<std::string> datatypes;
-  for (Locale* l = locale; l; l = l->Parent())
-    for (const Datatype* datatype : l->Datatypes()) datatypes.push_back(datatype->Name());
-  std::vector<Definition*> all;
-  for (Locale* l = locale; l; l = l->Parent())
-    for (const std::string& datatype : datatypes)
-      for (Definition* definition : l->Definitions(datatype, DEFINITION_NONE))
-        if (std::find(all.begin(), all.end(), definition) == all.end()) all.push_back(definition);
-  return all;
 }
 
 // The one box of the library, in its group, invalid with the reason.
@@ -213,7 +200,7 @@ TEST(MissingLibrary, KeptOutOfRunsAndSavesUntilTheFileIsBack) {
     definition = Find(child, c);
     ASSERT_NE(definition, nullptr);
     ASSERT_NE(UnreadBox(definition, c), nullptr);
-    for (Definition* user : AllDefinitions(child))
+    for (Definition* user : tvpptest::DefinitionsInReach(child))
       for (const auto& held : BoxesNaming(user, c.library)) {
         ASSERT_TRUE(held.second->ShowsUnreadLibrary());
         held.first->RemoveNode(held.second);

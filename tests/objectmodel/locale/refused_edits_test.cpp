@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catch_matrix.h"
+#include "definitions_in_reach.h"
 #include "diagram_dump.h"
 #include "kb_fixture.h"
 #include "tvpp/tvpp.h"
@@ -41,18 +42,6 @@ std::string NoteLine(Note& note) {
          note.BorderColor() + "/" + note.BackgroundColor() + " {" + note.Comment() + "}\n";
 }
 
-// The locale's definitions of every kind but the locale guess, on the
-// datatypes it and its ancestors hold.
-std::vector<Definition*> AllDefinitions(Locale* locale) {
-  std::vector<Definition*> all;
-  for (Locale* l = locale; l; l = l->Parent())
-    for (Datatype* datatype : l->Datatypes()) {
-      const std::vector<Definition*>& found = locale->Definitions(datatype->Name(), DEFINITION_NONE);
-      all.insert(all.end(), found.begin(), found.end());
-    }
-  return all;
-}
-
 // Everything a user edits in a locale, as text: datatypes with their
 // tokens, examples and comments; every definition's boxes with place, size,
 // colours, title and comment, and the notes.
@@ -63,7 +52,7 @@ std::string Snapshot(Locale* locale) {
     for (const Token* token : datatype->Tokens()) out += " [" + token->Name() + "]";
     out += "\n";
   }
-  for (Definition* definition : AllDefinitions(locale)) {
+  for (Definition* definition : tvpptest::DefinitionsInReach(locale)) {
     out += std::to_string(definition->Type()) + " " + definition->Name() + " on " + definition->Datatype() + "\n";
     std::vector<Node*> boxes;
     Boxes(definition->Nodes(), boxes);
@@ -168,7 +157,7 @@ TEST_F(RefusedEdits, EveryEditOfAReadOnlyLocaleIsRefusedAtTheEditAndNothingIsLos
     Node* box = gender->Nodes().back();
     Group* group = FindGroup(gender, [](Group& g) { return !g.Notes().empty(); });
     Group* list = nullptr;
-    for (Definition* definition : AllDefinitions(en))
+    for (Definition* definition : tvpptest::DefinitionsInReach(en))
       if (!list) list = FindGroup(definition, [](Group& g) { return g.AllowLess() && g.Nodes().size() >= 2; });
     ASSERT_NE(group, nullptr);
     ASSERT_NE(list, nullptr);
