@@ -164,7 +164,14 @@ ParameterEntityValuesImp* ParameterEntityValuesImp::Copy(const ParameterEntityVa
   return copy.release();
 }
 
+// Every edit of a list is refused in a read-only locale before the list
+// changes, also one the definition would not hear of yet.
+void ParameterEntityValuesImp::RequireEditable() const {
+  if (owner_) owner_->RequireEditable(ENTITY_SOURCE);
+}
+
 ParameterEntityTriple* ParameterEntityValuesImp::AddEntity() {
+  RequireEditable();
   entities_.reserve(entities_.size() + 1);
   ParameterEntityTripleImp* entry = RequirePoolObject(ParameterEntityTripleImp::PoolNewEmpty(this), ENTITY_SOURCE);
   entities_.push_back(entry);
@@ -174,6 +181,7 @@ ParameterEntityTriple* ParameterEntityValuesImp::AddEntity() {
 void ParameterEntityValuesImp::RemoveEntity(ParameterEntityTriple* entity) {
   const auto at = std::find(entities_.begin(), entities_.end(), entity);
   if (at == entities_.end()) return;
+  RequireEditable();
   ParameterEntityTripleImp* entry = EntryOf(*at);
   const bool known = entry->set_;
   const std::string name = entry->name_;
@@ -195,6 +203,7 @@ void ParameterEntityValuesImp::WriteToOwner() const {
 
 void ParameterEntityValuesImp::Set(ParameterEntityTripleImp& entry, const std::string& name,
                                    const std::string& value, bool flag) {
+  RequireEditable();
   // The engine cuts a gender value to 4 bytes and a description to 1024: a
   // text it would cut is refused, so that the list shows what is kept.
   if (owner_ && owner_->Type() == DEFINITION_GENDER) {

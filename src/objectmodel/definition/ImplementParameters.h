@@ -166,6 +166,7 @@ class ParameterEntityValuesImp : public ParameterEntityValues {
  private:
   friend class ParameterEntityTripleImp;
 
+  void RequireEditable() const;
   void Set(ParameterEntityTripleImp& entry, const std::string& name, const std::string& value, bool flag);
   // RemoveAllEntities, then AddEntity for every entry that has been Set.
   void WriteToOwner() const;

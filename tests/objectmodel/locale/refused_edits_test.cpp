@@ -42,9 +42,17 @@ std::string NoteLine(Note& note) {
          note.BorderColor() + "/" + note.BackgroundColor() + " {" + note.Comment() + "}\n";
 }
 
+// The value list of a gender or identification head box; null for any
+// other box.
+ParameterEntityValues* EntitiesOf(Node* box) {
+  if (auto* gender = dynamic_cast<NodeDefinitionGender*>(box)) return gender->Entities();
+  if (auto* identification = dynamic_cast<NodeDefinitionIdentification*>(box)) return identification->Entities();
+  return nullptr;
+}
+
 // Everything a user edits in a locale, as text: datatypes with their
 // tokens, examples and comments; every definition's boxes with place, size,
-// colours, title and comment, and the notes.
+// colours, title, comment and value list, and the notes.
 std::string Snapshot(Locale* locale) {
   std::string out;
   for (Datatype* datatype : locale->Datatypes()) {
@@ -59,6 +67,9 @@ std::string Snapshot(Locale* locale) {
     for (Node* box : boxes) {
       out += tvpptest::BoxLine(*box) + " '" + box->Title() + "' " + box->BorderColor() + "/" +
              box->BackgroundColor() + " {" + box->Comment() + "}\n";
+      if (ParameterEntityValues* values = EntitiesOf(box))
+        for (const ParameterEntityTriple* value : values->Entities())
+          out += "  value " + value->Name() + "=" + value->Value() + (value->Flag() ? " (default)" : "") + "\n";
       if (auto* group = dynamic_cast<Group*>(box))
         for (Note* note : group->Notes()) out += NoteLine(*note);
     }
@@ -70,6 +81,17 @@ std::string Snapshot(Locale* locale) {
 Datatype* DatatypeNamed(Locale* locale, const std::string& name) {
   for (Datatype* datatype : locale->Datatypes())
     if (datatype->Name() == name) return datatype;
+  return nullptr;
+}
+
+// The value list of the first of a locale's own definitions of a kind, on
+// a datatype of its own or an ancestor's.
+ParameterEntityValues* HeadEntities(Locale* locale, DefinitionType type) {
+  for (const Locale* at = locale; at; at = at->Parent())
+    for (const Datatype* datatype : at->Datatypes())
+      for (Definition* definition : locale->Definitions(datatype->Name(), type))
+        for (Node* box : definition->Nodes())
+          if (ParameterEntityValues* values = EntitiesOf(box)) return values;
   return nullptr;
 }
 
@@ -141,17 +163,34 @@ TEST_F(RefusedEdits, EveryEditOfAReadOnlyLocaleIsRefusedAtTheEditAndNothingIsLos
     group->AddNote()->Title("in a group");
     zem()->Save();
   }
-  // active: EN itself, or ENUSA with EN its parent.
-  for (const std::string active : {"EN", "ENUSA"}) {
-    SCOPED_TRACE(active);
+  // active: EN itself, or ENUSA with EN its parent, ENUSA editable or
+  // locked too (its identification definition's values to edit).
+  struct Round {
+    const char* active;
+    bool enusaHeld;
+  };
+  for (const Round& round : {Round{"EN", false}, Round{"ENUSA", false}, Round{"ENUSA", true}}) {
+    SCOPED_TRACE(std::string(round.active) + (round.enusaHeld ? ", ENUSA held too" : ""));
     const std::string before = Snapshot(Open("EN"));
+    const std::string beforeEnusa = Snapshot(Open("ENUSA"));
     const std::string enFile = Bytes("en.loc.zem");
+    const std::string enusaFile = Bytes("enusa.loc.zem");
     ReleaseZem();
     tvpptest::OtherHolder other(kb_.root());
     other.Hold("en.loc", ZX_FILE_ZEM);
-    Locale* en = En(Open(active));
+    if (round.enusaHeld) other.Hold("enusa.loc", ZX_FILE_ZEM);
+    Locale* active = Open(round.active);
+    Locale* en = En(active);
+    Locale* enusa = round.enusaHeld ? active : nullptr;
     ASSERT_TRUE(en->ReadOnly());
     ASSERT_EQ(Snapshot(en), before);
+    ParameterEntityValues* genderValues = HeadEntities(en, DEFINITION_GENDER);
+    ParameterEntityValues* identityValues = enusa ? HeadEntities(enusa, DEFINITION_IDENTIFICATION) : nullptr;
+    ASSERT_TRUE(genderValues && !genderValues->Entities().empty());
+    if (enusa) {
+      ASSERT_TRUE(enusa->ReadOnly());
+      ASSERT_TRUE(identityValues && !identityValues->Entities().empty());
+    }
     Definition* gender = EnGender(en);
     ASSERT_NE(gender, nullptr);
     Node* box = gender->Nodes().back();
@@ -170,6 +209,7 @@ TEST_F(RefusedEdits, EveryEditOfAReadOnlyLocaleIsRefusedAtTheEditAndNothingIsLos
     struct Edit {
       const char* label;
       std::function<void()> apply;
+      bool ofEnusa = false;  // an edit of ENUSA, tried when it is read-only
     };
     const Edit edits[] = {
         {"box x", [&] { group->XCoord(1234, false); }},
@@ -195,15 +235,30 @@ TEST_F(RefusedEdits, EveryEditOfAReadOnlyLocaleIsRefusedAtTheEditAndNothingIsLos
         {"token added", [&] { name->AddToken(); }},
         {"token renamed", [&] { name->Tokens().front()->Name("First"); }},
         {"definition renamed", [&] { gender->Name("Other"); }},
+        {"gender value added", [&] { genderValues->AddEntity(); }},
+        {"gender value removed", [&] { genderValues->RemoveEntity(genderValues->Entities().front()); }},
+        {"gender value set", [&] { genderValues->Entities().front()->Set("X", "Other", true); }},
+        {"identity value added", [&] { identityValues->AddEntity(); }, true},
+        {"identity value removed", [&] { identityValues->RemoveEntity(identityValues->Entities().back()); }, true},
+        {"identity value set", [&] { identityValues->Entities().back()->Set("OTHER", "Other", false); }, true},
     };
-    for (const Edit& edit : edits)
-      EXPECT_EQ(WhatOf<ExceptionConstraintViolated>(edit.apply), READ_ONLY_EN) << edit.label;
+    for (const Edit& edit : edits) {
+      if (edit.ofEnusa && !enusa) continue;
+      EXPECT_EQ(WhatOf<ExceptionConstraintViolated>(edit.apply),
+                edit.ofEnusa ? "Error: Locale loaded read-only: ENUSA" : READ_ONLY_EN)
+          << edit.label;
+    }
     EXPECT_EQ(Snapshot(en), before);
+    if (enusa) {
+      EXPECT_EQ(Snapshot(enusa), beforeEnusa);
+    }
     // Nothing was taken, so the save has nothing to refuse or write.
     EXPECT_EQ(SaveRefusals(), Strings{});
     EXPECT_TRUE(Bytes("en.loc.zem") == enFile) << "en.loc.zem was written";
+    EXPECT_TRUE(Bytes("enusa.loc.zem") == enusaFile) << "enusa.loc.zem was written";
     other.ReleaseAll();
     EXPECT_EQ(Snapshot(Open("EN")), before);
+    EXPECT_EQ(Snapshot(Open("ENUSA")), beforeEnusa);
   }
 }
 
