@@ -230,7 +230,8 @@ void DatatypeImp::Name(const std::string& name) {
   RequireNameFits(SOURCE, name);
   // The definitions that follow the rename, here and below, would find
   // another datatype of that name first (a child's own, or this locale's
-  // in place of an ancestor's): refused before anything changes.
+  // in place of an ancestor's): refused before anything changes.  The
+  // locale's own names are the engine's to refuse.
   if (auto* deep = dynamic_cast<LocaleDeepImp*>(locale_)) {
     const std::string holder = deep->DatatypeNameMet(name, this);
     if (!holder.empty())

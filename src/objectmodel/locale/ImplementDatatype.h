@@ -8,7 +8,10 @@
 // token removal is the one the locale hears of first.
 // Edits of a read-only locale's datatype throw ExceptionConstraintViolated,
 // and so do renames and token changes that a read-only deep locale below
-// would need (RequireChangeCanReach), before the engine changes.
+// would need (RequireChangeCanReach), before the engine changes.  A rename
+// to a name an ancestor or a locale below holds (ignoring case) throws
+// ExceptionInvalidInput "Duplicate name: <name> (<ISO>)" before the engine
+// is asked; a name of the locale's own is the engine's to refuse.
 //
 // The locale owns its datatypes, a datatype its tokens; both come from the
 // pool and end with Destroy (datatype) or with their owner (token).

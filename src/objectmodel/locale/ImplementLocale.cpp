@@ -42,7 +42,7 @@ void LocaleImp::RequireChangeCanReach(const LocaleChange&) const {}
 
 void LocaleImp::PlanSave(LocaleSavePlan&, const std::vector<LocaleChange>&) {}
 
-std::string LocaleImp::DatatypeNameHeld(const std::string&, const std::string&, const Datatype*) { return ""; }
+std::string LocaleImp::DatatypeNameHeld(const std::string&, const std::string&) { return ""; }
 
 void LocaleImp::MakeCurrent() const { ZxCall(session_, zx_locale_set, code_); }
 

@@ -114,9 +114,9 @@ class LocaleImp {
   // Asked before a datatype above is renamed from oldName to name: the ISO
   // code of this locale or the first one below it that the rename reaches
   // (none that holds its own oldName) and that holds a datatype named name,
-  // ignoring case, other than except; empty when none.  Its definitions
-  // would take the renamed datatype for that one.  By default none.
-  virtual std::string DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype* except);
+  // ignoring case; empty when none.  Its definitions would take the renamed
+  // datatype for that one.  By default none.
+  virtual std::string DatatypeNameHeld(const std::string& name, const std::string& oldName);
   // Enters into plan what this locale's part of a save would write, given
   // the changes its parent would pass down, and goes on to the locales
   // below; writes nothing.  By default nothing.

@@ -197,11 +197,12 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // that a change must reach), and goes on to every child locale with the
   // changes it would pass down.
   void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
-  std::string DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype* except) override;
+  std::string DatatypeNameHeld(const std::string& name, const std::string& oldName) override;
   // Where a rename of datatype (this locale's) to name would meet a
   // datatype of that name, ignoring case, that the engine or a definition
-  // could take for it: the ISO code of this locale, of an ancestor, or of a
-  // locale below that the rename reaches, loaded or not; empty when none.
+  // could take for it: the ISO code of an ancestor, or of a locale below
+  // that the rename reaches, loaded or not; empty when none.  The locale's
+  // own names are left to the engine, which refuses a name it holds.
   std::string DatatypeNameMet(const std::string& name, const Datatype* datatype);
   // The first part of a save, in memory only: every deep locale below takes
   // the log entries it lacks (so that undoing the save's writes never makes
@@ -318,6 +319,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // reported here.
   void NoteUnreadLibraries(const UnreadFiles& unread);
   void BuildIsoChain();
+  // DatatypeNameHeld asked of every locale below.
+  std::string DatatypeNameHeldBelow(const std::string& name, const std::string& oldName);
   void DestroyItems();
   // Drops the locale's hold in the engine and an own lock.
   int ReleaseEngine();

@@ -427,19 +427,21 @@ bool LocaleDeepImp::UsageOfDatatype(const std::string& name, bool fromParent, De
   return false;
 }
 
-std::string LocaleDeepImp::DatatypeNameHeld(const std::string& name, const std::string& oldName,
-                                            const Datatype* except) {
-  if (visiting_) return "";
-  Visit visit(visiting_);
+std::string LocaleDeepImp::DatatypeNameHeld(const std::string& name, const std::string& oldName) {
   // A locale with its own datatype of the old name keeps it: the rename
   // stops here.
-  if (!except && DatatypeExists(oldName)) return "";
-  for (const Datatype* datatype : datatypes_)
-    if (datatype != except && EqualIgnoringCase(datatype->Name(), name)) return iso_;
+  if (DatatypeExists(oldName)) return "";
+  if (DatatypeExists(name)) return iso_;
+  return DatatypeNameHeldBelow(name, oldName);
+}
+
+std::string LocaleDeepImp::DatatypeNameHeldBelow(const std::string& name, const std::string& oldName) {
+  if (visiting_) return "";
+  Visit visit(visiting_);
   // Every child, loaded or not, without filling the child list: a question
   // must not change where the log's entries go.
   for (LocaleImp* child : LocalesOf(childIsoCodes_)) {
-    std::string holder = child->DatatypeNameHeld(name, oldName, nullptr);
+    std::string holder = child->DatatypeNameHeld(name, oldName);
     if (!holder.empty()) return holder;
   }
   return "";
@@ -448,7 +450,7 @@ std::string LocaleDeepImp::DatatypeNameHeld(const std::string& name, const std::
 std::string LocaleDeepImp::DatatypeNameMet(const std::string& name, const Datatype* datatype) {
   for (const LocaleDeepImp* locale = parent_; locale; locale = locale->parent_)
     if (locale->DatatypeExists(name)) return locale->iso_;
-  return DatatypeNameHeld(name, datatype ? datatype->Name() : std::string(), datatype);
+  return DatatypeNameHeldBelow(name, datatype ? datatype->Name() : std::string());
 }
 
 void LocaleDeepImp::UsageOfLibrary(const std::string& file, bool flag, std::vector<UserOfFileLoaded>& loaded,

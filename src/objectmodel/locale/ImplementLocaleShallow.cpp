@@ -310,7 +310,7 @@ bool LocaleShallowImp::UsageOfDatatype(const std::string& name, bool fromParent,
   return AskEach(*owner_, childIsoCodes_, [&](LocaleImp& child) { return child.UsageOfDatatype(name, true, user); });
 }
 
-std::string LocaleShallowImp::DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype*) {
+std::string LocaleShallowImp::DatatypeNameHeld(const std::string& name, const std::string& oldName) {
   if (visiting_) return "";
   Visit visit(visiting_);
   LocaleFileItems items(session_, LoadedDocument());
@@ -319,7 +319,7 @@ std::string LocaleShallowImp::DatatypeNameHeld(const std::string& name, const st
   std::string holder;
   PopulateChildLocales();
   AskEach(*owner_, childIsoCodes_, [&](LocaleImp& child) {
-    holder = child.DatatypeNameHeld(name, oldName, nullptr);
+    holder = child.DatatypeNameHeld(name, oldName);
     return !holder.empty();
   });
   return holder;

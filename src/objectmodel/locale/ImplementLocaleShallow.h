@@ -69,7 +69,7 @@ class LocaleShallowImp : public LocaleImp {
   // lock then held by the plan), and goes on to its children with what it
   // would pass on.
   void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
-  std::string DatatypeNameHeld(const std::string& name, const std::string& oldName, const Datatype* except) override;
+  std::string DatatypeNameHeld(const std::string& name, const std::string& oldName) override;
 
   const std::string& FileName() const { return fileName_; }
   // The document as this locale sees it (null after Unload).

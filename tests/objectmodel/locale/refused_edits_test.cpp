@@ -339,6 +339,8 @@ TEST_F(RefusedEdits, ATokenWithoutANameIsKeptAndRefusedByTheSave) {
 
 // ---- a datatype renamed to a name held elsewhere ----
 
+// Names above and below are refused before the engine is asked; a name of
+// the locale's own is the engine's to refuse, as its error.
 TEST_F(RefusedEdits, ADatatypeRenameToANameALocaleAboveOrBelowHoldsIsRefused) {
   const std::string enFile = Bytes("en.loc.zem");
   const std::string enusaFile = Bytes("enusa.loc.zem");
@@ -347,6 +349,7 @@ TEST_F(RefusedEdits, ADatatypeRenameToANameALocaleAboveOrBelowHoldsIsRefused) {
     const char* active;  // ENUSA loaded, or EN alone (ENUSA read from its file)
     const char* name;
     const char* refusal;
+    bool byEngine = false;
   };
   const Case cases[] = {
       {"a loaded child's", "ENUSA", "Address", "Error: Duplicate name: Address (ENUSA)"},
@@ -354,14 +357,16 @@ TEST_F(RefusedEdits, ADatatypeRenameToANameALocaleAboveOrBelowHoldsIsRefused) {
       {"a child's, in other case", "EN", "PHONE", "Error: Duplicate name: PHONE (ENUSA)"},
       {"the parent's", "EN", "Text", "Error: Duplicate name: Text (L1)"},
       {"the parent's, a child active", "ENUSA", "text", "Error: Duplicate name: text (L1)"},
-      {"the locale's own", "EN", "e-mail", "Error: Duplicate name: e-mail (EN)"},
+      {"the locale's own", "EN", "E-mail", "TV error -2002: Datatype 'E-mail' already exists.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Locale* en = En(Open(c.active));
     const std::string before = Snapshot(en);
     Datatype* name = DatatypeNamed(en, "Name");
-    EXPECT_EQ(WhatOf<ExceptionInvalidInput>([&] { name->Name(c.name); }), c.refusal);
+    const auto rename = [&] { name->Name(c.name); };
+    EXPECT_EQ(WhatOf<ExceptionSingle>(rename), c.refusal);
+    EXPECT_EQ(tvpptest::CaughtAs<ExceptionInvalidInput>(rename), !c.byEngine);
     EXPECT_EQ(name->Name(), "Name");
     EXPECT_EQ(Snapshot(en), before);
     EXPECT_EQ(SaveRefusals(), Strings{});
