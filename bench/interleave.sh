@@ -4,8 +4,8 @@
 # core, and the summary gives each figure's median over the rounds with its
 # spread (lowest and highest) for both, and B's ratio to A.  Figures are the
 # key=value pairs of a line "figures: ..." (cold_pass, throughput) or, for a
-# Google Benchmark program, each benchmark's CPU time in ns and its
-# allocs_per_run counter.
+# Google Benchmark program, each benchmark's CPU time in ns (whatever unit
+# the program shows it in) and its allocs_per_run counter.
 #
 # usage: bench/interleave.sh BUILD_A BUILD_B ROUNDS CORE PROGRAM [ARGS...]
 #   e.g. bench/interleave.sh /tmp/main-build build 7 3 bench/cold_pass
@@ -24,8 +24,9 @@ figures() {  # the figures of one run's output, as key=value words
   if grep -q '^figures: ' "$1"; then
     sed -n 's/^figures: //p' "$1"
   else
-    awk '$2 ~ /^[0-9.]+$/ && $3 == "ns" && $5 == "ns" {
-           printf "%s_cpu_ns=%s ", $1, $4
+    awk 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
+         $2 ~ /^[0-9.]+$/ && ($3 in scale) && $5 == $3 {
+           printf "%s_cpu_ns=%s ", $1, $4 * scale[$3]
            for (i = 7; i <= NF; ++i) if ($i ~ /^allocs_per_run=/) { sub(/^allocs_per_run=/, "", $i); printf "%s_allocs=%s ", $1, $i }
          }' "$1"
   fi

@@ -2,14 +2,16 @@
 // definition "Name" of ENUSA, OutputOfDefinition, result deleted) beside the
 // same run through the C interface in a session of its own, with the heap
 // allocations a run makes (every malloc of the process, engine included)
-// as the counter "allocs".  For a side-by-side figure run both interleaved
-// on one core:
+// as the counter "allocs".  Each also with the root named relative, as the
+// demos name it ("kb" from the build folder, which the run works from
+// meanwhile).  For a side-by-side figure run both interleaved on one core:
 //   taskset -c 3 tvpp_om_run_bench --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -57,14 +59,41 @@ DefinitionMatch* FindMatch(Locale& enusa, const std::string& name) {
   return nullptr;
 }
 
+// The root as a run names it: absolute, or relative from its parent folder,
+// the current folder while the run lives.
+class Root {
+ public:
+  explicit Root(bool relative) : was_(std::filesystem::current_path()) {
+    const std::filesystem::path root(TARVEX_DEMO_KB);
+    if (!relative) {
+      name_ = root.string();
+      return;
+    }
+    std::filesystem::current_path(root.parent_path());
+    name_ = root.filename().string();
+  }
+  ~Root() {
+    std::error_code ignored;
+    std::filesystem::current_path(was_, ignored);
+  }
+  Root(const Root&) = delete;
+  Root& operator=(const Root&) = delete;
+  const char* c_str() const { return name_.c_str(); }
+
+ private:
+  std::filesystem::path was_;
+  std::string name_;
+};
+
 void Count(benchmark::State& state, long before) {
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 
-void BM_MatchObjectModel(benchmark::State& state) {
+void BM_MatchObjectModel(benchmark::State& state, bool relative) {
+  const Root root(relative);
   Zem* zem = ObtainZem();
-  zem->Path(TARVEX_DEMO_KB);
+  zem->Path(root.c_str());
   DefinitionMatch* match = FindMatch(*zem->ActivateLocale("ENUSA"), "Name");
   if (!match) {
     state.SkipWithError("no match definition Name");
@@ -85,11 +114,12 @@ void BM_MatchObjectModel(benchmark::State& state) {
   ReleaseZem();
 }
 
-void BM_MatchCApi(benchmark::State& state) {
+void BM_MatchCApi(benchmark::State& state, bool relative) {
+  const Root root(relative);
   zx_session_info_* session = nullptr;
   zx_init(&session, nullptr);
   zx_session_encoding_set(session, 13);
-  zx_zem_path_set(session, TARVEX_DEMO_KB);
+  zx_zem_path_set(session, root.c_str());
   zx_zem_locale_load(session, ZX_LOCALE_ENUSA, ZX_LOAD_ALL);
   zx_locale_set(session, ZX_LOCALE_ENUSA);
   char code[ZX_TOKEN_VALUE_SIZE];
@@ -103,7 +133,9 @@ void BM_MatchCApi(benchmark::State& state) {
   zx_close(session);
 }
 
-BENCHMARK(BM_MatchObjectModel)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MatchCApi)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MatchObjectModel, absolute_root, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MatchCApi, absolute_root, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MatchObjectModel, relative_root, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MatchCApi, relative_root, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

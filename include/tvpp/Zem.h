@@ -27,7 +27,10 @@ class TVPP_API Zem {
   // Sets the knowledge-base root, an existing folder (else
   // ExceptionInvalidInput naming it, and nothing changes), and lists the
   // locales whose files it holds.  Every locale object is destroyed first,
-  // saved or not: pointers handed out before are dead afterwards.
+  // saved or not: pointers handed out before are dead afterwards.  A
+  // relative root is read from the current folder once, here: a later
+  // change of the current folder leaves the object on the same knowledge
+  // base (as do the roots given to the calls below).
   virtual void Path(const std::string& root) = 0;
   // The locale loaded for editing (read-only when another holder has its
   // lock), with its parents; the same object while it stays active.

@@ -195,15 +195,6 @@ using FoundAlong = std::map<std::string, std::map<LookupKey, std::string>>;
 thread_local FoundAlong foundAlong;
 constexpr size_t FOUND_ALONG_PATHS = 8;
 
-// The session's search path; false when the engine gives none or it may
-// have been cut.
-bool SearchPathOf(zx_session_info_* session, std::string& out) {
-  std::vector<char> buffer(ZX_PATH_SIZE, '\0');
-  if (zx_path_get(session, buffer.data(), static_cast<int>(buffer.size())) < 0) return false;
-  out.assign(buffer.data());
-  return !out.empty() && out.size() + 1 < buffer.size();
-}
-
 // A found file without a path (see LookUp) leaves the recording incomplete.
 void Record(const FoundFile& file) {
   FoundFilesRecording* live = FoundFilesRecording::Live();
@@ -224,7 +215,7 @@ void Record(const FoundFile& file) {
 bool LookUp(LookupScopeState& state, zx_session_info_* session, const LookupKey& key, FoundFile& file) {
   if (state.session != session) {
     state.session = session;
-    state.pathKnown = SearchPathOf(session, state.searchPath);
+    state.pathKnown = SearchPathOf(session, state.searchPath) && !state.searchPath.empty();
   }
   std::map<LookupKey, std::string>* along = nullptr;
   if (state.pathKnown) {

@@ -3,6 +3,7 @@
 // engine, as the engine's header states them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -51,6 +52,23 @@ std::string ReadEngineText(zx_session_info_* session, int (*getter)(zx_session_i
   ZxCall(session, getter, args..., buffer.data());
   buffer.back() = '\0';
   return std::string(buffer.data());
+}
+
+// The session's search path, its folders joined by ";"; false when the
+// engine gives none or it may have been cut.  Asked on every run, so the
+// buffer is no larger than the paths met so far need: the engine prepares
+// as many bytes as it is given.  No heap once warm.
+inline bool SearchPathOf(zx_session_info_* session, std::string& out) {
+  thread_local std::vector<char> buffer(1024, '\0');
+  for (;;) {
+    buffer[0] = '\0';
+    if (!session || zx_path_get(session, buffer.data(), static_cast<int>(buffer.size())) < 0) return false;
+    out.assign(buffer.data());
+    // Shorter than the buffer: whole.  Else asked again with more room.
+    if (out.size() + 1 < buffer.size()) return true;
+    if (buffer.size() >= PATH_BUFFER_SIZE) return false;
+    buffer.assign(std::min(buffer.size() * 4, PATH_BUFFER_SIZE), '\0');
+  }
 }
 
 // A container document, freed with the session it was made in.

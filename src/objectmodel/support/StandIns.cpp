@@ -25,6 +25,13 @@ bool FolderExists(const std::string& path) {
   return !path.empty() && fs::is_directory(fs::path(path), ec);
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  return ec ? std::string() : (here / path).string();
+}
+
 std::string FileJoin(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;

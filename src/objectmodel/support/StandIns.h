@@ -11,6 +11,10 @@ namespace TVPP {
 int FileStat(const std::string& path);
 // True when the path names an existing folder.
 bool FolderExists(const std::string& path);
+// The path as it reads from the current folder now: a relative one joined
+// to it (links and ".." are left for the walk of whoever opens it), a rooted
+// one as it is; empty when the current folder cannot be had.
+std::string AbsolutePath(const std::string& path);
 // The folder and the file name joined with one separator.
 std::string FileJoin(const std::string& folder, const std::string& name);
 // The folder part (empty when there is none) and the file name of a path.

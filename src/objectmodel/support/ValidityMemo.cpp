@@ -1,10 +1,11 @@
 #include "objectmodel/support/ValidityMemo.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #if defined(__linux__)
 #include <sys/inotify.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -16,22 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/support/EngineHandles.h"
+
 namespace TVPP {
 
 namespace {
 
 std::atomic<std::uint64_t> editGeneration{1};
 thread_local FoundFilesRecording* liveRecording = nullptr;
-
-// The session's search path; false when the engine gives none or it may
-// have been cut, which keeps no answer.
-bool SearchPathOf(zx_session_info_* session, std::string& out) {
-  thread_local std::vector<char> buffer(ZX_PATH_SIZE, '\0');
-  buffer[0] = '\0';
-  if (!session || zx_path_get(session, buffer.data(), static_cast<int>(buffer.size())) < 0) return false;
-  out.assign(buffer.data());
-  return out.size() + 1 < buffer.size();
-}
 
 // Some folder on the way to path, or the file itself, is a symbolic link
 // (or cannot be looked at): a watch would not see the change behind it.
@@ -42,6 +35,14 @@ bool ThroughLink(const std::string& path) {
     if (::lstat(path.substr(0, end).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return true;
     if (end == std::string::npos) return false;
   }
+}
+
+// The current folder; false when it cannot be had.
+bool CurrentFolder(std::string& out) {
+  char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) return false;
+  out.assign(buffer);
+  return true;
 }
 
 // Only a plain file counts; anything else is left to the engine's look-up.
@@ -213,6 +214,10 @@ bool ValidityMemo::Holds(zx_session_info_* session) const {
   if (generation_ == 0 || generation_ != EditGeneration()) return false;
   std::string searchPath;
   if (!SearchPathOf(session, searchPath) || searchPath != searchPath_) return false;
+  if (!folder_.empty()) {
+    std::string here;
+    if (!CurrentFolder(here) || here != folder_) return false;
+  }
   if (watched_) {
     if (FolderWatch::Get().Changes() != changes_) return false;
   } else {
@@ -242,6 +247,15 @@ void ValidityMemo::Keep(std::uint64_t generation, const FoundFilesRecording& rec
     files_.erase(std::unique(files_.begin(), files_.end(),
                              [](const FoundFile& a, const FoundFile& b) { return a.path == b.path; }),
                  files_.end());
+    // Files found along a relative search path were found from the current
+    // folder: the answer holds there only, and they are watched (or looked
+    // at) by their rooted paths, as any other file.
+    folder_.clear();
+    for (FoundFile& file : files_) {
+      if (file.path.empty() || file.path[0] == '/') continue;
+      if (folder_.empty() && !CurrentFolder(folder_)) return;
+      file.path = folder_ + "/" + file.path;
+    }
     // Watched from here on; a change between the check and the watch is
     // caught by looking at the files once more after it stands.
     FolderWatch& watch = FolderWatch::Get();

@@ -8,7 +8,9 @@
 //     group notes it too; a locale object made or ended notes it;
 //   - the search path: the knowledge base object notes an edit when it
 //     sets one, and the answer keeps the session's path, so that a path
-//     set on the session by any other way drops it too;
+//     set on the session by any other way drops it too; an answer whose
+//     files were found along a relative path keeps the current folder
+//     too, and holds in that folder only;
 //   - every file found: one gone or changed drops the answer.  Where the
 //     system can watch their folders, any change there is noticed with one
 //     read per check; elsewhere each file is looked at again (one stat).
@@ -87,6 +89,7 @@ class ValidityMemo {
  private:
   std::uint64_t generation_ = 0;  // 0: nothing kept (the count starts at 1)
   std::string searchPath_;
+  std::string folder_;  // the current folder relative files were found from, else empty
   std::vector<FoundFile> files_;
   bool watched_ = false;       // the files' folders are watched ...
   std::uint64_t changes_ = 0;  // ... and had seen this many changes

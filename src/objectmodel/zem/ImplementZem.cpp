@@ -34,8 +34,14 @@ constexpr char SOURCE[] = "ImplementZem";
 // The one knowledge-base object.
 ZemImp* theZem = nullptr;
 
-void RequireFolder(const std::string& root) {
-  if (!FolderExists(root)) throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_INVALID_PATH, root));
+// The root as the folder it names now.  A relative root is resolved here,
+// once: a later change of the current folder must not take the locales
+// loaded, their locks and the save to another knowledge base.
+std::string RequireFolder(const std::string& root) {
+  const std::string resolved = AbsolutePath(root);
+  if (resolved.empty() || !FolderExists(resolved))
+    throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_INVALID_PATH, root));
+  return resolved;
 }
 
 [[noreturn]] void ThrowNotSupported(const std::string& iso) {
@@ -51,8 +57,8 @@ class OtherRoot {
       : session_(session), own_(own) {
     // Validity kept under one search path must not answer under another.
     NoteEdit();
-    RequireFolder(given);
-    const int status = zx_zem_path_set(session_, given.c_str());
+    const std::string root = RequireFolder(given);
+    const int status = zx_zem_path_set(session_, root.c_str());
     if (status < 0) {
       ExceptionSingleImp failure(status, session_);
       PutBack();
@@ -126,13 +132,13 @@ ZemImp* ZemImp::Instance() { return theZem; }
 // ---- the root and its locales ----
 
 void ZemImp::Path(const std::string& root) {
-  RequireFolder(root);
+  const std::string resolved = RequireFolder(root);
   NoteEdit();
-  ZxCall(session_, zx_zem_path_set, root.c_str());
+  ZxCall(session_, zx_zem_path_set, resolved.c_str());
   // A save that ended half done is finished before any locale file is read,
   // shallow ones included.
   ZxCall(session_, zx_save_journal_recover);
-  root_ = root;
+  root_ = resolved;
   PopulateLocales();
 }
 

@@ -219,6 +219,35 @@ TEST_F(ValidityMemoTest, KeptValidIsDroppedWhenWhatALinkReachesChanges) {
   FolderWatchForTests(true);
 }
 
+// A search path set relative on the session itself (the knowledge-base
+// object resolves a relative root) is read from the current folder: a kept
+// answer holds in that folder, and only there.  The other folder holds a
+// copy of the knowledge base under the same name, without a library file.
+TEST_F(ValidityMemoTest, KeptValidAlongARelativeSearchPathHoldsInItsFolderOnly) {
+  const fs::path root(kb_->root());
+  tvpptest::Kb otherParent;
+  const fs::path copy = fs::path(otherParent.root()) / root.filename();
+  fs::copy(root, copy, fs::copy_options::recursive);
+  fs::remove(copy / fs::relative(LibraryFile("names.phx"), root));
+  for (const bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "looked at");
+    FolderWatchForTests(watch);
+    tvpptest::InFolder here(root.parent_path());
+    ASSERT_GE(zx_zem_path_set(match_->Session(), root.filename().c_str()), 0);
+    std::string why;
+    ASSERT_TRUE(match_->Valid(why)) << why;
+    ClearEngineFlag(*match_);
+    ASSERT_TRUE(match_->Valid(why)) << why;
+    EXPECT_EQ(EngineFlag(*match_), 0) << "not kept";
+    here.Move(otherParent.root());
+    EXPECT_FALSE(match_->Valid(why));
+    here.Move(root.parent_path());
+    EXPECT_TRUE(match_->Valid(why)) << why;
+    ASSERT_GE(zx_zem_path_set(match_->Session(), root.c_str()), 0);
+  }
+  FolderWatchForTests(true);
+}
+
 TEST_F(ValidityMemoTest, KeptValidIsDroppedWhenTheSessionsSearchPathChanges) {
   tvpptest::Kb other;
   for (const bool watch : {true, false}) {

@@ -3,13 +3,17 @@
 // taken and then lost at the next load.  On a copy of the demonstration
 // knowledge base (L1 <- EN <- ENUSA): edits of a locale another holder has
 // locked, a token left without a name, a datatype renamed to a name a
-// locale above or below holds, names the engine would cut.
+// locale above or below holds, names the engine would cut.  And edits kept
+// to the knowledge base they were made in when the root was given relative
+// and the current folder changes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -410,6 +414,62 @@ TEST_F(RefusedEdits, ANameThatIsNotValidUtf8IsRefusedBeforeAnythingChanges) {
   // Well-formed text beyond ASCII is a name like any other.
   name->Tokens().front()->Name("Prénom");
   EXPECT_EQ(name->Tokens().front()->Name(), "Prénom");
+}
+
+// ---- a root given relative ----
+
+// Every regular file under a folder, by its path there, with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), folder).string()] =
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  return files;
+}
+
+// The root named from its parent folder, an edit made; then the current
+// folder changes to one with another knowledge base of that name, and to one
+// without: the locales stay valid and run in both, and the save writes the
+// knowledge base the locks hold, leaving the other as it was.
+TEST_F(RefusedEdits, ARelativeRootStaysTheKnowledgeBaseItNamedWhenTheCurrentFolderChanges) {
+  const fs::path root(kb_.root());
+  tvpptest::Kb twinParent, elsewhere;
+  const fs::path twin = fs::path(twinParent.root()) / root.filename();
+  fs::copy(TVPP_DEMO_KB, twin, fs::copy_options::recursive);
+  const auto twinFiles = FilesUnder(twin);
+  ReleaseZem();
+  tvpptest::InFolder here(root.parent_path());
+  Zem* zem = ObtainZem();
+  zem->Path(root.filename().string());
+  Locale* enusa = zem->ActivateLocale("ENUSA");
+  ASSERT_FALSE(enusa->ReadOnly());
+  Datatype* datatype = enusa->Datatypes().front();
+  const std::string name = datatype->Name();
+  datatype->Example("changed before the folder changed");
+  const auto validAndRunning = [&] {
+    for (Definition* definition : tvpptest::DefinitionsInReach(enusa)) {
+      std::string why;
+      EXPECT_TRUE(definition->Valid(why)) << definition->Name() << ": " << why;
+      if (auto* match = dynamic_cast<DefinitionMatch*>(definition)) {
+        EXPECT_NO_THROW(std::unique_ptr<Output>(match->OutputOfDefinition("Dr. Mary Ann Jones", 85)))
+            << definition->Name();
+      }
+    }
+  };
+
+  for (const std::string& folder : {twinParent.root(), elsewhere.root()}) {
+    SCOPED_TRACE("working from " + folder);
+    here.Move(folder);
+    validAndRunning();
+    EXPECT_NO_THROW(zem->Save());
+    EXPECT_TRUE(FilesUnder(twin) == twinFiles) << "the other knowledge base was written";
+    EXPECT_EQ(twinParent.LockFiles(), Strings{});
+  }
+  ReleaseZem();
+  EXPECT_EQ(DatatypeNamed(Open("ENUSA"), name)->Example(), "changed before the folder changed");
 }
 
 }  // namespace
