@@ -132,13 +132,39 @@ int LocaleDeepImp::Unload() { return ReleaseEngine(); }
 // ---- loading ----
 
 void LocaleDeepImp::Load(const std::string& iso, bool readOnly) {
+  // A locale file linked out of the search path's folders is one the save
+  // refuses to write (an interrupted save could not be found there again):
+  // the locale loads read-only, saying why, so that no edit is taken.
+  const std::string linkedOut = readOnly ? std::string() : LinkedOutOfSearchPath(iso);
+  if (!linkedOut.empty()) readOnly = true;
   if (!Populate(iso, readOnly) && !readOnly) Populate(iso, true);
+  if (!linkedOut.empty()) loadErrors_.Add(WithArgument(MSG_LOCALE_FILE_LINKED_OUT, linkedOut));
 
+  const std::string full = LocaleFilePath(iso_);
+  if (!full.empty()) supersededFile_ = EndsWith(full.c_str(), ".tvd") ? full : "";
+}
+
+std::string LocaleDeepImp::LocaleFilePath(const std::string& iso) const {
   char name[FILE_NAME_BUFFER_SIZE] = {0};
-  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+  ZxCall(session_, zx_locale_get_file_name, iso.c_str(), name);
   std::string full(PATH_BUFFER_SIZE, '\0');
-  if (zx_file_exists(session_, name, 0, &full[0]) == 0)
-    supersededFile_ = EndsWith(full.c_str(), ".tvd") ? full.c_str() : "";
+  if (zx_file_exists(session_, name, 0, &full[0]) != 0) return "";
+  full.resize(std::strlen(full.c_str()));
+  return full;
+}
+
+std::string LocaleDeepImp::LinkedOutOfSearchPath(const std::string& iso) const {
+  const std::string full = LocaleFilePath(iso);
+  std::string path;
+  if (full.empty() || !SearchPathOf(session_, path)) return "";
+  std::vector<std::string> folders;
+  for (size_t at = 0; at <= path.size();) {
+    const size_t end = std::min(path.find(';', at), path.size());
+    folders.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string reached = LinkLeadingOutOf(full, folders);
+  return reached.empty() ? "" : full + " (to " + reached + ")";
 }
 
 bool LocaleDeepImp::LoadInEngine(int32_t code, bool readOnly, bool& errorsReported) {
@@ -154,9 +180,7 @@ bool LocaleDeepImp::LoadInEngine(int32_t code, bool readOnly, bool& errorsReport
   // engine loaded before (as a parent) takes none.
   char name[FILE_NAME_BUFFER_SIZE] = {0};
   ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
-  std::string found(PATH_BUFFER_SIZE, '\0');
-  const int kind =
-      zx_file_exists(session_, name, 0, &found[0]) == 0 && EndsWith(found.c_str(), ".tvd") ? ZX_FILE_TVD : ZX_FILE_ZEM;
+  const int kind = EndsWith(LocaleFilePath(iso_).c_str(), ".tvd") ? ZX_FILE_TVD : ZX_FILE_ZEM;
   const int locked = zx_lock_create(session_, name, kind, lock_, nullptr);
   if (LockRefused(locked)) return false;
   ZxCheck(session_, locked);

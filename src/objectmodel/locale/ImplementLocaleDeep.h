@@ -11,6 +11,9 @@
 //     the lock).  A refused lock (-801, -802, or the lock file cannot be
 //     made) loads the locale read-only instead; any other failure throws.
 //     A child's load never changes whether an ancestor is editable.
+//   - A locale whose file is a symbolic link leading out of the search
+//     path's folders loads read-only, with a LoadErrors line naming the
+//     link and its target: the save would refuse to write it.
 //   - Datatypes in engine order, then the definitions kind by kind in
 //     POPULATION_ORDER, each made by its kind's factory (DefinitionKinds.h).
 //     An item whose constructor fails with an engine error, or that the pool
@@ -304,6 +307,11 @@ class LocaleDeepImp : public Locale, public LocaleImp {
  private:
   // One pass of loading; false when the lock was refused (nothing made).
   bool Populate(const std::string& iso, bool readOnly);
+  // The path of the locale's file along the search path ("" when none).
+  std::string LocaleFilePath(const std::string& iso) const;
+  // "<file> (to <target>)" when the locale's file is a symbolic link that
+  // leads out of the search path's folders, else empty.
+  std::string LinkedOutOfSearchPath(const std::string& iso) const;
   // Loads the locale in the engine; false when the lock was refused.
   bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported);
   void PopulateDatatypes(int32_t code);

@@ -139,6 +139,11 @@ inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot b
 inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
 inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept or put back";  // + ": " + path
 
+// A load-error line, + ": " + "<file> (to <target>)".
+inline constexpr char MSG_LOCALE_FILE_LINKED_OUT[] =
+    "Locale file is a symbolic link that leads out of the folders of the search path, where no save writes; "
+    "the locale is loaded read-only";
+
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple
 // A load-error line after "<kind>: <count> ": a kind the object model cannot edit yet.

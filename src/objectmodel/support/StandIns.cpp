@@ -32,6 +32,16 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? std::string() : (here / path).string();
 }
 
+std::string LinkLeadingOutOf(const std::string& path, const std::vector<std::string>& folders) {
+  std::error_code ec;
+  if (path.empty() || !fs::is_symlink(fs::path(path), ec)) return "";
+  const fs::path reached = fs::canonical(fs::path(path), ec);
+  if (ec) return "";
+  for (const std::string& folder : folders)
+    if (!folder.empty() && fs::equivalent(reached.parent_path(), fs::path(folder), ec)) return "";
+  return reached.string();
+}
+
 std::string FileJoin(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace TVPP {
 
@@ -35,6 +36,11 @@ int FileCopy(const std::string& source, const std::string& target);
 // that name made meanwhile by anyone is never replaced): 0 when moved;
 // nonzero, with source left where it was, otherwise.
 int FileMoveNoReplace(const std::string& source, const std::string& target);
+// The file a symbolic link at path leads to when that file lies in none of
+// folders (each compared as the folder it is, links followed): a save would
+// write it outside them.  Empty when path is no link, leads into one of
+// them, or leads nowhere.
+std::string LinkLeadingOutOf(const std::string& path, const std::vector<std::string>& folders);
 // Whether files can be made and replaced in the folder.
 bool FolderWritable(const std::string& folder);
 // Tests only: the copy after the next count copies fails while writing.

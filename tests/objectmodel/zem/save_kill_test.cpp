@@ -8,8 +8,8 @@
 // session on its own and the object model's activation: both finish the
 // interrupted save first.  The same at a few steps for a save through a
 // relative root checked from another current folder, and for a locale file
-// that is a link into another folder of the knowledge base; a link leading
-// out of it is refused.  And a process that loads ENUSA again and again
+// that is a link into another folder of the knowledge base; one whose link
+// leads out of it activates read-only.  And a process that loads ENUSA again and again
 // beside one that saves the rename back and forth never reads a mixed set.
 #include <dlfcn.h>
 #include <poll.h>
@@ -345,32 +345,54 @@ TEST_F(SaveKillTest, ALocaleFileLinkedWithinTheKnowledgeBaseIsFinishedToo) {
   EXPECT_TRUE(fs::is_symlink(kb_.Locale("en.loc.zem")));
 }
 
-// A link leading out of the knowledge base's folders is refused at the
-// save, naming it, before a file is written.
-TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseIsRefusedAtTheSave) {
+// A link leading out of the knowledge base's folders is a file the save
+// refuses to write: the locale activates read-only, naming the link in its
+// load errors, whether it is active itself or the parent of the active one,
+// so that no edit is taken and lost at the save.
+TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseActivatesReadOnlyNamingTheLink) {
   tvpptest::Kb elsewhere;
   const std::string out = elsewhere.root() + "/en.loc.zem";
   fs::rename(kb_.Locale("en.loc.zem"), out);
   fs::create_symlink(out, kb_.Locale("en.loc.zem"));
-  const std::string before = Bytes(out), enusa = Bytes(kb_.Locale("enusa.loc.zem"));
+  const std::string before = Bytes(out), enusaBytes = Bytes(kb_.Locale("enusa.loc.zem"));
+  const std::string named = "Locale file is a symbolic link that leads out of the folders of the search "
+                            "path, where no save writes; the locale is loaded read-only: " +
+                            kb_.Locale("en.loc.zem") + " (to " + out + ")";
+  for (const char* active : {"EN", "ENUSA"}) {
+    SCOPED_TRACE(active);
+    ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+    zem->Path(kb_.root());
+    Locale* activated = zem->ActivateLocale(active);
+    Locale* en = activated->ISO() == "EN" ? activated : activated->Parent();
+    EXPECT_TRUE(en->ReadOnly());
+    EXPECT_EQ(en->LoadErrors().Errors(), std::vector<std::string>{named});
+    // The child is editable as usual.
+    if (activated != en) {
+      EXPECT_FALSE(activated->ReadOnly());
+    }
+    Token* given = nullptr;
+    for (Token* token : en->Datatypes()[0]->Tokens())
+      if (token->Name() == "Given Name") given = token;
+    ASSERT_NE(given, nullptr);
+    EXPECT_THROW(given->Name("First Name"), ExceptionConstraintViolated);
+    EXPECT_NO_THROW(zem->Save());
+    ReleaseZem();
+    EXPECT_EQ(Bytes(out), before);
+    EXPECT_EQ(Bytes(kb_.Locale("enusa.loc.zem")), enusaBytes);
+    EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
+    EXPECT_EQ(elsewhere.KeptFiles(), std::vector<std::string>{});
+  }
+  // A link within the knowledge base's folders stays editable (the test
+  // above saves through one).
+  fs::rename(out, kb_.root() + "/vocab/en.loc.zem");
+  fs::remove(kb_.Locale("en.loc.zem"));
+  fs::create_symlink("../vocab/en.loc.zem", kb_.Locale("en.loc.zem"));
   ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
   zem->Path(kb_.root());
-  auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
-  for (Token* token : en->Datatypes()[0]->Tokens())
-    if (token->Name() == "Given Name") token->Name("First Name");
-  try {
-    zem->Save();
-    ADD_FAILURE() << "saved";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find(kb_.Locale("en.loc.zem")), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("leads out of the folders of the search path"), std::string::npos)
-        << e.what();
-  }
+  Locale* en = zem->ActivateLocale("EN");
+  EXPECT_FALSE(en->ReadOnly());
+  EXPECT_EQ(en->LoadErrors().Errors(), std::vector<std::string>{});
   ReleaseZem();
-  EXPECT_EQ(Bytes(out), before);
-  EXPECT_EQ(Bytes(kb_.Locale("enusa.loc.zem")), enusa);
-  EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
-  EXPECT_EQ(elsewhere.KeptFiles(), std::vector<std::string>{});
 }
 
 // A locale file whose link broke after it was loaded: the save says so,
