@@ -212,7 +212,8 @@ FoundFilesRecording* FoundFilesRecording::Live() { return liveRecording; }
 
 bool ValidityMemo::Holds(zx_session_info_* session) const {
   if (generation_ == 0 || generation_ != EditGeneration()) return false;
-  std::string searchPath;
+  // Asked on every run: no heap once warm.
+  thread_local std::string searchPath;
   if (!SearchPathOf(session, searchPath) || searchPath != searchPath_) return false;
   if (!folder_.empty()) {
     std::string here;
