@@ -5,6 +5,7 @@
 
 #include "objectmodel/kinds/KindLocale.h"
 #include "objectmodel/support/Messages.h"
+#include "objectmodel/support/ValidityMemo.h"
 #include "objectmodel/support/ZxbMemPool.h"
 
 namespace TVPP {
@@ -12,7 +13,12 @@ namespace TVPP {
 RunScope::RunScope(const DefinitionImp& definition, const NodeType& type, const KindTraits& traits)
     : session_(definition.Session()), source_(traits.source) {
   std::string why;
-  if (!definition.Valid(why))
+  bool valid = false;
+  {
+    const RunCheck check;
+    valid = definition.Valid(why);
+  }
+  if (!valid)
     throw ExceptionConstraintViolatedImp(source_,
                                          definition.UnreadLibraries().empty() ? std::string(MSG_DEFINITION_NOT_VALID) : why);
   if (type == traits.head) {

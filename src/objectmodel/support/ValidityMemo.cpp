@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <cerrno>
 #include <map>
@@ -24,6 +25,8 @@ namespace TVPP {
 namespace {
 
 std::atomic<std::uint64_t> editGeneration{1};
+std::atomic<std::chrono::steady_clock::duration::rep> runTrust{
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(RUN_TRUST).count()};
 thread_local FoundFilesRecording* liveRecording = nullptr;
 
 // Some folder on the way to path, or the file itself, is a symbolic link
@@ -171,6 +174,10 @@ class FolderWatch {
 
 void FolderWatchForTests(bool on) { FolderWatch::Get().on_ = on; }
 
+thread_local int RunCheck::depth_ = 0;
+
+void RunTrustForTests(std::chrono::steady_clock::duration trust) { runTrust = trust.count(); }
+
 std::uint64_t EditGeneration() { return editGeneration.load(std::memory_order_acquire); }
 
 void NoteEdit() { editGeneration.fetch_add(1, std::memory_order_acq_rel); }
@@ -212,18 +219,21 @@ FoundFilesRecording* FoundFilesRecording::Live() { return liveRecording; }
 
 bool ValidityMemo::Holds(zx_session_info_* session) const {
   if (generation_ == 0 || generation_ != EditGeneration()) return false;
-  // Asked on every run: no heap once warm.
-  thread_local std::string searchPath;
-  if (!SearchPathOf(session, searchPath) || searchPath != searchPath_) return false;
-  if (!folder_.empty()) {
-    std::string here;
-    if (!CurrentFolder(here) || here != folder_) return false;
-  }
-  if (watched_) {
-    if (FolderWatch::Get().Changes() != changes_) return false;
-  } else {
-    for (const FoundFile& file : files_)
-      if (!file.Unchanged()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!RunCheck::Active() || now - looked_ >= std::chrono::steady_clock::duration(runTrust.load())) {
+    thread_local std::string searchPath;  // no heap once warm
+    if (!SearchPathOf(session, searchPath) || searchPath != searchPath_) return false;
+    if (!folder_.empty()) {
+      std::string here;
+      if (!CurrentFolder(here) || here != folder_) return false;
+    }
+    if (watched_) {
+      if (FolderWatch::Get().Changes() != changes_) return false;
+    } else {
+      for (const FoundFile& file : files_)
+        if (!file.Unchanged()) return false;
+    }
+    looked_ = now;
   }
   if (FoundFilesRecording* live = FoundFilesRecording::Live()) {
     try {
@@ -266,6 +276,7 @@ void ValidityMemo::Keep(std::uint64_t generation, const FoundFilesRecording& rec
       for (const FoundFile& file : files_)
         if (!file.Unchanged()) return;
     }
+    looked_ = std::chrono::steady_clock::now();
     generation_ = generation;
   } catch (...) {
     // Out of memory: nothing kept, the next check asks again.

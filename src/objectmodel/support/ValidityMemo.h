@@ -17,6 +17,12 @@
 //     A watch does not follow a symbolic link's target, nor see a link on
 //     the way switched: a file reached through a link anywhere on its path
 //     is always looked at again.
+// Edits are seen at once, by every check.  Files and the search path are
+// looked at again by each Valid(), but a run's own check (RunCheck) takes
+// an answer looked at in the last millisecond as it is: the run works on
+// the libraries loaded already, which a file gone from disk does not
+// change, and one system call a run (the watch's read, or a stat per file)
+// costs where system calls are dear as much as half the engine's run.
 // Only "valid" is kept: an invalid definition is checked again each time.
 // Not thread-safe beyond what the definitions are: one thread per object.
 #pragma once
@@ -25,6 +31,7 @@
 
 #include "tarvex82.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,10 +83,28 @@ class FoundFilesRecording {
 // file where no watch can be set).
 void FolderWatchForTests(bool on);
 
+// While one lives (on this thread), a kept answer looked at within the
+// last RUN_TRUST is taken as it is: a run's own check.
+class RunCheck {
+ public:
+  RunCheck() { ++depth_; }
+  ~RunCheck() { --depth_; }
+  RunCheck(const RunCheck&) = delete;
+  RunCheck& operator=(const RunCheck&) = delete;
+  static bool Active() { return depth_ > 0; }
+
+ private:
+  static thread_local int depth_;
+};
+inline constexpr std::chrono::milliseconds RUN_TRUST{1};
+// Tests: how long a run trusts a look (RUN_TRUST unless set).
+void RunTrustForTests(std::chrono::steady_clock::duration trust);
+
 class ValidityMemo {
  public:
-  // A kept "valid" that still holds under session's search path; a live
-  // recording gets the files it stands on.
+  // A kept "valid" that still holds under session's search path (within a
+  // RunCheck, one looked at lately is taken as it is); a live recording
+  // gets the files it stands on.
   bool Holds(zx_session_info_* session) const;
   // Keeps "valid" as checked at generation (taken before the check) under
   // session's search path with the files recording noted.
@@ -93,6 +118,7 @@ class ValidityMemo {
   std::vector<FoundFile> files_;
   bool watched_ = false;       // the files' folders are watched ...
   std::uint64_t changes_ = 0;  // ... and had seen this many changes
+  mutable std::chrono::steady_clock::time_point looked_;  // when the answer was last looked at
 };
 
 }  // namespace TVPP

@@ -8,6 +8,7 @@
 // was given without looking.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -214,6 +215,41 @@ TEST_F(ValidityMemoTest, KeptValidIsDroppedWhenWhatALinkReachesChanges) {
       }
       EXPECT_FALSE(match_->Valid(why));
       EXPECT_NE(why, "");
+    }
+  }
+  FolderWatchForTests(true);
+}
+
+// A run takes an answer looked at within the trust it is given; Valid()
+// always looks.  Each trust is set for the test, so that the timing of the
+// machine does not decide.
+TEST_F(ValidityMemoTest, ARunTakesAnAnswerLookedAtLatelyAndValidAlwaysLooks) {
+  struct Trust {
+    explicit Trust(std::chrono::steady_clock::duration trust) { RunTrustForTests(trust); }
+    ~Trust() { RunTrustForTests(RUN_TRUST); }
+  };
+  const auto run = [this] { return std::unique_ptr<Output>(match_->OutputOfDefinition("Mary Jones", 85)); };
+  for (const bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "looked at");
+    FolderWatchForTests(watch);
+    {
+      const Trust trust(std::chrono::hours(1));
+      Load();
+      std::string why;
+      ASSERT_TRUE(match_->Valid(why)) << why;
+      fs::remove(LibraryFile("names.phx"));
+      EXPECT_NO_THROW(run());
+      EXPECT_FALSE(match_->Valid(why));
+      EXPECT_THROW(run(), ExceptionConstraintViolated);
+    }
+    {
+      const Trust trust(std::chrono::steady_clock::duration::zero());
+      Load();
+      std::string why;
+      ASSERT_TRUE(match_->Valid(why)) << why;
+      EXPECT_NO_THROW(run());
+      fs::remove(LibraryFile("names.phx"));
+      EXPECT_THROW(run(), ExceptionConstraintViolated);
     }
   }
   FolderWatchForTests(true);
