@@ -62,7 +62,6 @@ bool DefinitionImp::Valid(std::string& why) const {
   return true;
 }
 
-thread_local int DiagramBuild::depth_ = 0;
 
 Note* DefinitionImp::AddNote() {
   RequireEditable(SOURCE);

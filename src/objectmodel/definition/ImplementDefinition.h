@@ -21,6 +21,7 @@
 
 #include "objectmodel/definition/DefinitionSlots.h"
 #include "objectmodel/definition/ImplementParameters.h"
+#include "objectmodel/support/ThreadMark.h"
 #include "objectmodel/support/ValidityMemo.h"
 #include "tarvex82.h"
 #include "tvpp/Definition.h"
@@ -295,18 +296,7 @@ class RebuildBatch {
 // While one lives, the boxes and notes the object model places itself
 // (loading a diagram, rebuilding it after a token edit) are not refused in a
 // read-only locale: only the user's edits are.
-class DiagramBuild {
- public:
-  DiagramBuild() { ++depth_; }
-  ~DiagramBuild() { --depth_; }
-  DiagramBuild(const DiagramBuild&) = delete;
-  DiagramBuild& operator=(const DiagramBuild&) = delete;
-
-  static bool Active() { return depth_ > 0; }
-
- private:
-  static thread_local int depth_;
-};
+using DiagramBuild = ThreadMark<struct DiagramBuildTag>;
 
 // What the definitions ask of the layers above them, answered in the wiring:
 // ends a box through its Destroy (the node base);

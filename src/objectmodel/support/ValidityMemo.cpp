@@ -174,8 +174,6 @@ class FolderWatch {
 
 void FolderWatchForTests(bool on) { FolderWatch::Get().on_ = on; }
 
-thread_local int RunCheck::depth_ = 0;
-
 void RunTrustForTests(std::chrono::steady_clock::duration trust) { runTrust = trust.count(); }
 
 std::uint64_t EditGeneration() { return editGeneration.load(std::memory_order_acquire); }

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "objectmodel/support/ThreadMark.h"
+
 namespace TVPP {
 
 // The edit count, and its bump.
@@ -85,17 +87,7 @@ void FolderWatchForTests(bool on);
 
 // While one lives (on this thread), a kept answer looked at within the
 // last RUN_TRUST is taken as it is: a run's own check.
-class RunCheck {
- public:
-  RunCheck() { ++depth_; }
-  ~RunCheck() { --depth_; }
-  RunCheck(const RunCheck&) = delete;
-  RunCheck& operator=(const RunCheck&) = delete;
-  static bool Active() { return depth_ > 0; }
-
- private:
-  static thread_local int depth_;
-};
+using RunCheck = ThreadMark<struct RunCheckTag>;
 inline constexpr std::chrono::milliseconds RUN_TRUST{1};
 // Tests: how long a run trusts a look (RUN_TRUST unless set).
 void RunTrustForTests(std::chrono::steady_clock::duration trust);
