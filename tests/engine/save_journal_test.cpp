@@ -27,9 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder's lock file stays once a save or a recovery made it.
+constexpr const char* LOCK_FILE = ".folder.lock";
+
+// The names in a folder but its lock file.
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != LOCK_FILE) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -331,6 +336,7 @@ struct Planted {
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> all;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      if (e.path().filename() == LOCK_FILE) continue;
       const std::string name = e.path().string().substr(dir.path().size());
       if (e.is_symlink())
         all[name] = "link " + fs::read_symlink(e.path()).string();
@@ -535,6 +541,11 @@ TEST(SaveJournal, ALoadWaitsForASaveUnderWayAndGivesUpNamingIt) {
 // comes meanwhile waits behind the save instead of keeping it out.
 TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
   ThreeFiles f;
+  {
+    zx::save_journal first;  // makes the folders' lock files
+    ASSERT_EQ(first.begin(f.s, f.targets), 0);
+    ASSERT_EQ(first.rollback(), 0);
+  }
   int go[2], ready[2];
   ASSERT_EQ(pipe(go), 0);
   ASSERT_EQ(pipe(ready), 0);
@@ -555,14 +566,16 @@ TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
     f.write_new();
     _exit(j.commit() == 0 ? 0 : 1);
   }
-  const std::string gate = f.one + "/.save-journal.wait";
-  for (int tries = 0; tries < 5000 && !fs::exists(gate); ++tries) usleep(1000);
-  ASSERT_TRUE(fs::exists(gate));
+  // Loads get through until the save holds its gate, then wait behind it.
   Session reader;
   ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
-  zx::save_journal_wait_set(100);
-  EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  zx::save_journal_wait_set(20);
+  bool behind = false;
+  for (int tries = 0; tries < 500 && !behind; ++tries)
+    behind = zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL) == ZX_E_FILE_LOCKED &&
+             reader.last_error_text().find("held by a save waiting there") != std::string::npos;
   zx::save_journal_wait_set(10000);
+  EXPECT_TRUE(behind) << reader.last_error_text();
   ASSERT_EQ(write(go[1], &byte, 1), 1);
   int status = -1;
   waitpid(loader, &status, 0);

@@ -2,14 +2,17 @@
 // loaded locale back to its file and importing a container's definitions.
 #include "engine/defn/locl_load.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/dtyp.h"
 #include "engine/core/errs.h"
+#include "engine/core/path.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/store/save_journal.h"
@@ -115,6 +118,19 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
 int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain);
 
+// A locale whose file a save left unfinished names is not read until that
+// save is finished: what recovery said of it (recorded), or 0.
+int refused_by_journal(zx_session_info_& s, const char* file) {
+  if (!s.path || s.path->locales_refused.empty()) return 0;
+  std::string key(file, strcspn(file, "."));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const auto at = s.path->locales_refused.find(key);
+  if (at == s.path->locales_refused.end()) return 0;
+  ZX_REPORT(&s, at->second.first, 57, at->second.second.c_str());
+  return at->second.first;
+}
+
 int parent_load_chain(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags, zx_lock* lock,
                 int32_t* out_index, const load_chain* chain) {
   *out_index = -1;
@@ -159,6 +175,7 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
 
   char file[FILE_NAME_MAX + 1];
   locale_file_name_from_iso(&s, name, file, sizeof file);
+  if (int rc = refused_by_journal(s, file)) return rc;
   const lock_mark mark(lock);
   xml_ptr c;
   if (int rc = locale_container_read(s, file, lock, c)) {
@@ -373,14 +390,45 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       ZX_REPORT(s, rc, 144, code);
       return rc;
     }
-    // A save that ended half done is finished first, so that its locales
-    // are never read as a mixed set; one that cannot be finished refuses.
-    // The folders stay held while the files are read: a save of another
-    // process waits for the load, and the load for a save under way.
-    folder_locks held;
-    if (int rc = save_journal_before_load(s, held)) return rc;
-    int32_t loaded = -1;
-    return locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(save_journal_wait_ms());
+    for (;;) {
+      // A save that ended half done is finished first, so that its locales
+      // are never read as a mixed set; one that cannot be finished here
+      // refuses the locales it names.  The folders stay held while the
+      // files are read: a save of another process waits for the load, and
+      // the load for a save under way.
+      folder_locks held;
+      if (int rc = save_journal_before_load(s, held)) return rc;
+      // Folders this process could not lock are read unguarded: looked at
+      // before and after, and read again when a save of another process
+      // changed them meanwhile.
+      const bool watch = index_of_code(*s, code) < 0 && held.unguarded();
+      std::vector<std::string> before, after;
+      if (watch) held.unguarded_state(before);
+      const int32_t current = s->current_locale;
+      const lock_mark mark(lock);
+      int32_t loaded = -1;
+      const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
+      if (!watch || rc < 0) return rc;
+      held.unguarded_state(after);
+      if (after == before) return rc;
+      // Given back as it was taken, the lock's new files too.
+      const int32_t at = index_of_code(*s, loaded);
+      if (locale_record* r = at < 0 ? nullptr : locale_record_at(*s, at)) {
+        r->explicit_hold = 0;
+        locale_record_release(s, at);
+      }
+      mark.undo(s);
+      s->current_locale = current;
+      if (clock::now() >= deadline) {
+        const std::string text = std::string("The locale files changed while ") + iso +
+                                 " was read (a save of another process, in a folder this one reads unguarded); "
+                                 "read again for " + std::to_string(save_journal_wait_ms()) + " ms, then given up.";
+        ZX_REPORT(s, E_FILE_LOCKED, 57, text.c_str());
+        return E_FILE_LOCKED;
+      }
+    }
   });
 }
 
