@@ -3,6 +3,8 @@
 #include "engine/defn/locl_load.h"
 
 #include <chrono>
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -383,6 +385,30 @@ int iso_of(int32_t code, char* iso) {
   return 0;
 }
 
+// What became of the file of a locale (its file name "enusa.loc") that the
+// lock holds, for a text: gone (with its folder, when that went too), or
+// hidden by another of that name earlier along the search path.
+std::string held_file_fate(const zx_lock* lock, const char* name) {
+  const std::string prefix = std::string(name) + ".";
+  const lock_entry* held = nullptr;
+  for (int32_t i = -1; lock->active && i < lock->secondary_count && !held; ++i) {
+    const lock_entry* e = i < 0 ? lock->primary : lock->secondary[i];
+    const char* slash = e ? std::strrchr(e->path, '/') : nullptr;
+    const char* base = slash ? slash + 1 : e ? e->path : "";
+    if (e && e->path[0] && strncasecmp(base, prefix.c_str(), prefix.size()) == 0) held = e;
+  }
+  if (!held) return "this lock holds no file of that locale";
+  const std::string path = held->path;
+  char found[FILE_NAME_MAX + 1];
+  if (file_stat_path(path.c_str(), found, sizeof found) == 0)
+    return "the file this lock holds, '" + path + "', comes after it along the search path now";
+  const std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+  if (!folder.empty() && !file_folder_exists(folder.c_str()))
+    return "the file this lock holds, '" + path + "', is gone with its folder '" + folder +
+           "', which no longer exists (renamed, moved or removed since the lock was taken)";
+  return "the file this lock holds, '" + path + "', is gone (moved or removed since the lock was taken)";
+}
+
 int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
   return boundary([&] {
     char iso[LOCALE_ISO_MAX + 1];
@@ -516,8 +542,12 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       if (last == E_FILE_STATUS || last == E_FILE_NOT_FOUND) continue;
       if (last < 0) return last;
       if (!held) {
-        ZX_REPORT(session, E_LOCK_NOT_HELD, 57,
-                  (std::string("The locale file of ") + iso + " is not locked for writing.").c_str());
+        std::string found;
+        file_find(session, name, type, found);
+        const std::string text = std::string("The locale file of ") + iso + " found along the search path, '" +
+                                 found + "', is not locked for writing: " + held_file_fate(lock, name) +
+                                 "; nothing was written.";
+        ZX_REPORT(session, E_LOCK_NOT_HELD, 57, text.c_str());
         return E_LOCK_NOT_HELD;
       }
       // The enciphered name of a held ".tvd" or ".xml" file is another file:
@@ -547,9 +577,10 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       ZX_REPORT(session, last, MSG_WRITE_FAILED, link.c_str(), "it is a symbolic link that leads to no file");
       return last;
     }
-    ZX_REPORT(session, last, 57,
-              (std::string("The locale file of ") + iso + " (" + name + ") was not found along the search path.")
-                  .c_str());
+    const std::string text = std::string("The locale file of ") + iso + " (" + name +
+                             ") was not found along the search path: " + held_file_fate(lock, name) +
+                             "; nothing was written.";
+    ZX_REPORT(session, last, 57, text.c_str());
     return last;
   });
 }
