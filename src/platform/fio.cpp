@@ -513,11 +513,10 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
   out = fio_entry_id{};
   if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
   struct stat sb;
-  if (::fstatat(f->fd, name, &sb, AT_SYMLINK_NOFOLLOW) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  if (::fstatat(f->fd, name, &sb, 0) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
   out.inode = static_cast<unsigned long long>(sb.st_ino);
   out.size = static_cast<long long>(sb.st_size);
   out.modified_ns = static_cast<long long>(sb.st_mtim.tv_sec) * 1000000000LL + sb.st_mtim.tv_nsec;
-  out.changed_ns = static_cast<long long>(sb.st_ctim.tv_sec) * 1000000000LL + sb.st_ctim.tv_nsec;
   return FIO_OK;
 }
 

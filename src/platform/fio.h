@@ -145,17 +145,12 @@ fio_folder_id fio_folder_identity(const fio_folder* f);
 int fio_folder_identity_of(const char* path, fio_folder_id& out);
 // Whether the folder has an entry of that name (a link is not followed).
 bool fio_folder_has(const fio_folder* f, const char* name);
-// What an entry of the folder is now (a link is not followed): equal while
-// it is neither replaced nor written.
+// What an entry of the folder is now (a symbolic link: what it leads to):
+// the same while it is neither replaced nor written.
 struct fio_entry_id {
   unsigned long long inode = 0;
   long long size = -1;
   long long modified_ns = 0;
-  long long changed_ns = 0;
-  bool operator==(const fio_entry_id& o) const {
-    return inode == o.inode && size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
-  }
-  bool operator!=(const fio_entry_id& o) const { return !(*this == o); }
 };
 // 0 and *out, or a status (FIO_NOT_FOUND when there is no such entry).
 int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out);

@@ -268,6 +268,7 @@ std::string journal_check(const std::string& text, const std::string& folder, co
 struct journal_found {
   std::vector<found_entry> entries;
   std::string refused;  // empty: it may be used
+  bool gone = false;    // not there (any more): its save finished meanwhile
   bool held = false;    // another open holds its lock
   bool done = false;    // ".done": the save was complete
 };
@@ -276,9 +277,13 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   journal_found out;
   out.done = ends_with(name, DONE_TAIL);
   const std::string path = fio_join(folder, name);
-  if (fio_lstat(path.c_str()) != FIO_OK) return out.refused = "it is a symbolic link, a folder or no regular file", out;
+  const int kind = fio_lstat(path.c_str());
+  if (kind == FIO_NOT_FOUND) return out.gone = true, out;
+  if (kind != FIO_OK) return out.refused = "it is a symbolic link, a folder or no regular file", out;
   fio_file* opened = nullptr;
-  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return out.refused = "it could not be opened", out;
+  const int st = fio_open(path.c_str(), FIO_MODE_READ, &opened);
+  if (st == FIO_NOT_FOUND) return out.gone = true, out;
+  if (st != FIO_OK) return out.refused = "it could not be opened", out;
   std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
   out.held = fio_lock_try(held.get()) == FIO_EXISTS;
   const long long size = fio_fsize(held.get());
@@ -341,8 +346,8 @@ bool refuse_while_live(search_path& path, const journal_found& j, const std::str
 int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
                    const std::set<fio_folder_id>& kb, bool alone, bool& left, bool& live) {
   const std::string path = fio_join(folder, name);
-  if (fio_lstat(path.c_str()) == FIO_NOT_FOUND) return 0;  // finished meanwhile
   const journal_found j = journal_read(folder, name, kb);
+  if (j.gone) return 0;  // finished meanwhile
   if (!j.refused.empty()) {
     left = true;
     return journal_refuse(s, path, j.refused);
@@ -380,9 +385,9 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
 int journal_look(zx_session_info_* s, const std::string& folder, const std::string& name,
                  const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live) {
   const std::string path = fio_join(folder, name);
-  if (fio_lstat(path.c_str()) == FIO_NOT_FOUND) return 0;
-  left = true;
   const journal_found j = journal_read(folder, name, kb);
+  if (j.gone) return 0;  // the saving process may finish it meanwhile
+  left = true;
   if (!j.refused.empty()) return journal_refuse(s, path, j.refused);
   live = refuse_while_live(*s->path, j, path);
   if (live) return 0;
@@ -412,12 +417,12 @@ std::string lock_file_trouble(const folder_locks::folder& f) {
 }
 
 // An entry of an open folder as text: the same while the entry is neither
-// replaced nor written.
+// replaced nor written (a second name given to it, as a save keeps a copy,
+// changes nothing).
 std::string entry_state(const fio_folder* folder, const std::string& name) {
   fio_entry_id e;
   fio_folder_entry_id(folder, name.c_str(), e);
-  return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns) +
-         ":" + std::to_string(e.changed_ns);
+  return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns);
 }
 
 // The key a journal is known by while it stays as it is.
@@ -586,15 +591,33 @@ void folder_locks::unguarded_state(std::vector<std::string>& out) const {
     const folder& f = folders_[i];
     if (f.locked || f.own_save) continue;
     std::vector<std::string> names;
-    if (fio_list_folder(f.path.c_str(), names) != FIO_OK) {
-      out.push_back(std::to_string(i) + " unlisted");
-      continue;
-    }
-    for (const std::string& name : names) {
-      if (locale_file_name(name) || is_journal_name(name))
-        out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
-    }
+    if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
+    for (const std::string& name : names)
+      if (locale_file_name(name)) out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
   }
+  std::sort(out.begin(), out.end());
+}
+
+std::string folder_locks::unguarded_entry(const std::string& path) const {
+  std::string in, name;
+  fio_split(path, in, name);
+  fio_folder_id id;
+  if (name.empty() || fio_folder_identity_of(in.empty() ? "." : in.c_str(), id) != FIO_OK) return "";
+  for (size_t i = 0; i < folders_.size(); ++i) {
+    const folder& f = folders_[i];
+    if (!f.locked && !f.own_save && fio_folder_identity(f.handle) == id)
+      return std::to_string(i) + "/" + entry_state(f.handle, name);
+  }
+  return "";
+}
+
+bool folder_locks::unguarded_journals_known(const search_path& path) const {
+  for (const folder& f : folders_) {
+    if (f.locked || f.own_save || !fio_folder_has(f.handle, JOURNAL)) continue;
+    if (!std::binary_search(path.journals_left.begin(), path.journals_left.end(), journal_key(f, JOURNAL)))
+      return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -780,6 +803,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
   unfinished = live = false;
   search_path& path = *s->path;
   path.journals_left.clear();
+  path.journal_live = false;
   path.locales_refused.clear();
   folder_locks kb;
   if (int rc = kb.open(path.folders)) return rc;
@@ -816,7 +840,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
           if (one == 0 && stays) {
             unfinished = true;
             live = live || held;
-            if (!held && (name == JOURNAL || name == JOURNAL_DONE)) path.journals_left.push_back(journal_key(f, name));
+            if (name == JOURNAL || name == JOURNAL_DONE) path.journals_left.push_back(journal_key(f, name));
           }
         }
       }
@@ -832,6 +856,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
       continue;
     }
     std::sort(path.journals_left.begin(), path.journals_left.end());
+    path.journal_live = live;
     // Kept copies of ended processes that no journal names any more; while
     // a journal is left, what it names stays with it.
     if (!kept_stay)
@@ -873,8 +898,9 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
         if (fio_folder_has(f.handle, journal)) present.push_back(journal_key(f, journal));
     }
     std::sort(present.begin(), present.end());
-    // The journals recovery left, still as it left them, need no new look.
-    needed = needed || present != path.journals_left;
+    // The journals recovery left, still as it left them, need no new look,
+    // but for a save under way.
+    needed = needed || present != path.journals_left || path.journal_live;
     if (!needed || round == 3) return 0;
     hold.close();
     bool unfinished = false, live = false;

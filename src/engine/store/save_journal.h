@@ -81,6 +81,7 @@
 #include <vector>
 
 struct zx_session_info_;
+struct search_path;
 
 namespace zx {
 
@@ -117,9 +118,15 @@ class folder_locks {
   // Whether a folder is read unguarded: neither locked by this call nor
   // held by a save of this process.
   bool unguarded() const;
-  // What the locale files and journals of those folders are now (to tell
-  // whether a save changed them while they were read).
+  // What each locale file of those folders is now, sorted; and what the
+  // one at path is (empty when its folder is not one of them): a file read
+  // is one that was there unchanged when it is found in the first.
   void unguarded_state(std::vector<std::string>& out) const;
+  std::string unguarded_entry(const std::string& path) const;
+  // Whether every open save journal there is one recovery left as it is
+  // (a save under way or ended, whose locales are refused), so that the
+  // other locale files are a whole set.
+  bool unguarded_journals_known(const search_path& path) const;
 
   struct folder {
     std::string path;  // as given
