@@ -600,7 +600,7 @@ struct LocaleFolder {
   Session s;
   std::string root = dir.file("kb"), locale = root + "/locale", outside = dir.file("outside");
   std::vector<std::string> saved{locale + "/enusa.loc.zem", locale + "/en.loc.zem"};
-  pid_t locker = -1;
+  pid_t locker = -1;  // a child holding a save or locks
   int go[2] = {-1, -1};
   LocaleFolder() {
     fs::create_directories(outside);
@@ -646,19 +646,24 @@ struct LocaleFolder {
     waitpid(child, &status, 0);
     EXPECT_EQ(status, 0);
   }
+  // A save under way in another process: begun, its files written, and
+  // held until the fixture goes.
+  void save_held() {
+    in_child([this] {
+      zx::save_journal* j = new zx::save_journal();  // never ended: the process goes first
+      if (j->begin(s, saved) != 0) return false;
+      write_saved();
+      return true;
+    });
+  }
   // A user who may only read the folder takes every lock it can there: the
   // folder's own, each file's, and its lock file's (which it cannot open).
   void lock_as_reader(bool exclusive) {
-    ASSERT_EQ(pipe(go), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    locker = fork();
-    if (locker == 0) {
-      char byte = 1;
-      if (setgid(65534) != 0 || setuid(65534) != 0) byte = 0;
+    in_child([this, exclusive] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return false;
       const int mode = exclusive ? LOCK_EX : LOCK_SH;
       const int folder = open(locale.c_str(), O_RDONLY | O_DIRECTORY);
-      if (folder < 0 || flock(folder, mode | LOCK_NB) != 0) byte = 0;
+      if (folder < 0 || flock(folder, mode | LOCK_NB) != 0) return false;
       for (const auto& e : fs::directory_iterator(locale)) {
         const int fd = open(e.path().c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0) continue;
@@ -667,6 +672,18 @@ struct LocaleFolder {
         range.l_type = F_RDLCK;
         fcntl(fd, F_OFD_SETLK, &range);
       }
+      return true;
+    });
+  }
+  // Runs setup in a child process that then waits, holding what it took,
+  // until the fixture goes.
+  void in_child(const std::function<bool()>& setup) {
+    ASSERT_EQ(pipe(go), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    locker = fork();
+    if (locker == 0) {
+      char byte = setup() ? 1 : 0;
       if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
       _exit(0);
     }
@@ -751,6 +768,8 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
   } rows[] = {
       {"a crashed save's journal", [](LocaleFolder& f) { f.save_cut(); }, true, true, ZX_E_WRITE,
        "waits for a process that can write the folder", NOT_TRIED, ""},
+      {"a save under way in another process", [](LocaleFolder& f) { f.save_held(); }, true, true,
+       ZX_E_FILE_LOCKED, "a save under way in another process", NOT_TRIED, ""},
       {"a completed save's journal, its kept copies left",
        [](LocaleFolder& f) {
          zx::save_journal j;

@@ -329,10 +329,13 @@ void refuse_targets(search_path& path, const journal_found& j, int status, const
 }
 
 // A ".log" journal whose lock the saving process holds, in a folder this
-// process cannot hold: the locales it names wait for that save.
-bool refuse_while_live(search_path& path, const journal_found& j, const std::string& journal) {
+// process cannot hold: left to that save, the locales it names waiting for
+// it.
+bool refuse_while_live(zx_session_info_* s, const journal_found& j, const std::string& journal) {
   if (!j.held || j.done) return false;
-  refuse_targets(path, j, E_FILE_LOCKED,
+  const std::string text = "The save journal '" + journal + "' is held by a save under way in another process.";
+  ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_FILE_LOCKED,
                  "a save under way in another process, whose journal '" + journal + "' it holds; waited " +
                      std::to_string(save_journal_wait_ms()) + " ms for it.");
   return true;
@@ -354,7 +357,7 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   }
   // Where the file system offers no folder locks, a held journal is a save
   // still under way.
-  if (!alone && refuse_while_live(*s->path, j, path)) {
+  if (!alone && refuse_while_live(s, j, path)) {
     left = live = true;
     return 0;
   }
@@ -389,7 +392,7 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   if (j.gone) return 0;  // the saving process may finish it meanwhile
   left = true;
   if (!j.refused.empty()) return journal_refuse(s, path, j.refused);
-  live = refuse_while_live(*s->path, j, path);
+  live = refuse_while_live(s, j, path);
   if (live) return 0;
   const std::string waits = "waits for a process that can write the folder '" + folder +
                             "' to finish it (this one " + why_not + ")";
@@ -875,7 +878,7 @@ int save_journal_recover_path(zx_session_info_* s) {
   if (int rc = recover(s, unfinished, live)) return rc;
   if (!unfinished) return 0;
   // Each journal left was reported as it was met.
-  return E_WRITE;
+  return live ? E_FILE_LOCKED : E_WRITE;
 }
 
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {

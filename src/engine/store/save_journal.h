@@ -181,8 +181,9 @@ class save_journal {
 
 // Finishes the recorded saves of ended processes in every folder of the
 // session's search path.  0, -6003 when one is refused or cannot be
-// finished (its journal then stays), -802 when the wait for the folders
-// ran out.
+// finished (here: its journal then stays), -802 when the wait for the
+// folders ran out or a save under way holds a journal in a folder this
+// process cannot lock.
 int save_journal_recover_path(zx_session_info_* s);
 // What a locale load does first: recovery when the session has not yet
 // looked through a folder of its search path or a journal it has not seen
