@@ -41,7 +41,7 @@ using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 struct load_chain {
   const load_chain* outer = nullptr;
   int32_t code = -1;
-  std::vector<std::string>* files_read = nullptr;  // every locale file read, when asked
+  const file_read_hook* on_read = nullptr;  // told of every locale file read, when given
   // The top of a load that lists its files is no locale (code -1).
   int depth() const { return (outer ? outer->depth() : 0) + (code != -1 ? 1 : 0); }
   bool holds(int32_t c) const { return code == c || (outer && outer->holds(c)); }
@@ -187,11 +187,11 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
     if (!parent_load) mark.undo(&s);
     return rc < 0 ? rc : E_LOCALE_LOAD;
   }
-  if (chain && chain->files_read) {
-    // The file as it is just after it was read (the forms in the reader's order).
+  if (chain && chain->on_read) {
+    // The file just after it was read (the forms in the reader's order).
     std::string read;
     if (file_find(&s, file, FT_ZEM, read) != 0) file_find(&s, file, FT_TVD, read);
-    chain->files_read->push_back(read);
+    (*chain->on_read)(read);
   }
   const int32_t saved_current = s.current_locale;
   int32_t created = -1;
@@ -241,7 +241,7 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
     return 0;
   }
 
-  const load_chain link{chain, code, chain ? chain->files_read : nullptr};
+  const load_chain link{chain, code, chain ? chain->on_read : nullptr};
   if ((chain && chain->holds(code)) || link.depth() > LOCALE_CHAIN_MAX) {
     ZX_REPORT(&s, E_LOCALE_LOAD, 57,
               (std::string("The parent chain of locale file ") + file +
@@ -300,9 +300,9 @@ int locale_container_create(zx_session_info_& s, const char* iso, const char* de
 }  // namespace
 
 int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
-                     int32_t* out_code, std::vector<std::string>* files_read) {
-  const load_chain top{nullptr, -1, files_read};
-  return load_file(s, name, flags, lock, parent_load, out_code, files_read ? &top : nullptr);
+                     int32_t* out_code, const file_read_hook* on_read) {
+  const load_chain top{nullptr, -1, on_read};
+  return load_file(s, name, flags, lock, parent_load, out_code, on_read ? &top : nullptr);
 }
 
 int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,
@@ -441,23 +441,21 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       // save was under way there; else a save of another process changed
       // them meanwhile, and they are read again.
       const bool watch = index_of_code(*s, code) < 0 && held.unguarded();
-      std::vector<std::string> before, read;
+      std::vector<std::string> before;
       if (watch) held.unguarded_state(before);
       // Looked for after the files: a save that had replaced some of them
       // then is still under way, its journal open.
-      const bool settled = !watch || held.unguarded_journals_known(*s->path);
+      bool whole = !watch || held.unguarded_journals_known(*s->path);
+      // Each file read as it was before: one whole set.
+      const file_read_hook same_as_before = [&](const std::string& path) {
+        const std::string entry = held.unguarded_entry(path);
+        whole = whole && (entry.empty() || std::binary_search(before.begin(), before.end(), entry));
+      };
       const int32_t current = s->current_locale;
       const lock_mark mark(lock);
       int32_t loaded = -1;
       const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
-                                      watch ? &read : nullptr);
-      if (!watch) return rc;
-      // Each file read as it was before: one whole set.
-      bool whole = settled;
-      for (const std::string& path : read) {
-        const std::string entry = held.unguarded_entry(path);
-        whole = whole && (entry.empty() || std::binary_search(before.begin(), before.end(), entry));
-      }
+                                      watch ? &same_as_before : nullptr);
       if (whole) return rc;
       // Given back as it was taken, the lock's new files too.
       const int32_t at = index_of_code(*s, loaded);

@@ -464,9 +464,6 @@ TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
             if (token->Name() == from) token->Name(i % 2 == 0 ? "First Name" : "Given Name");
           zem->Save();
           if (i == 0 && write(saved[1], "1", 1) != 1) status = 2;
-          // A reader who cannot lock reads between saves: back to back, they
-          // would leave it no time to read the files whole.
-          if (readOnly) usleep(50 * 1000);
         }
       } catch (...) {
         status = 1;
@@ -509,7 +506,6 @@ TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(counts.mixed, 0) << "of " << LOADS << " loads; the first: " << counts.first;
     EXPECT_LT(counts.gaveUp, LOADS) << "every load gave up";
-    std::printf("%s: %d of %d loads gave up\n", readOnly ? "read only" : "writer", counts.gaveUp, LOADS);
   }
 }
 
