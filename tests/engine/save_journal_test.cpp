@@ -58,6 +58,22 @@ int code_of(zx_session_info_* s, const char* iso) {
   return code;
 }
 
+// A save of targets whose process ended after write, before its end: the
+// exit status of that process.
+int save_cut_in_child(zx_session_info_* s, const std::vector<std::string>& targets,
+                      const std::function<void()>& write) {
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* j = new zx::save_journal();  // never ended: the process goes first
+    if (j->begin(s, targets) != 0) _exit(1);
+    write();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
 // Two existing files and one a save makes, over two folders of the search
 // path: the journal in "one" names "../two/c.loc.zem".
 struct ThreeFiles {
@@ -75,19 +91,9 @@ struct ThreeFiles {
   void write_new() {
     for (const std::string& t : targets) EXPECT_EQ(zx::file_write_all(s, t.c_str(), "new", 3), 0);
   }
-  // A save whose process ended after writing every file, before its end:
-  // the exit status of that process.
+  // A save whose process ended after writing every file, before its end.
   int save_cut_in_child() {
-    const pid_t child = fork();
-    if (child == 0) {
-      auto* j = new zx::save_journal();  // never ended: the process goes first
-      if (j->begin(s, targets) != 0) _exit(1);
-      write_new();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
+    return ::save_cut_in_child(s, targets, [this] { write_new(); });
   }
   bool old_set() const {
     return read_file(targets[0]) == "old a" && read_file(targets[1]) == "old b" && !fs::exists(targets[2]) &&
@@ -634,18 +640,7 @@ struct LocaleFolder {
     return j.commit();
   }
   // A save whose process ended after writing its files, before its end.
-  void save_cut() {
-    const pid_t child = fork();
-    if (child == 0) {
-      auto* j = new zx::save_journal();  // never ended: the process goes first
-      if (j->begin(s, saved) != 0) _exit(1);
-      write_saved();
-      _exit(0);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
-  }
+  void save_cut() { EXPECT_EQ(save_cut_in_child(s, saved, [this] { write_saved(); }), 0); }
   // A save under way in another process: begun, its files written, and
   // held until the fixture goes.
   void save_held() {

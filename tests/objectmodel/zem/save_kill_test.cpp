@@ -137,6 +137,15 @@ struct Where {
   }
 };
 
+// What a child wrote to the pipe's end fd until it closed it; fd is closed.
+std::string ReadAll(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return all;
+}
+
 // An engine session on its own: every locale loaded, ENUSA current.
 std::string EngineAlone(const std::string& root, std::string& why) {
   zx_session_info_* s = nullptr;
@@ -265,10 +274,7 @@ class SaveKillTest : public ::testing::Test {
       _exit(0);
     }
     close(pipes[1]);
-    std::string message;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-    close(pipes[0]);
+    const std::string message = ReadAll(pipes[0]);
     waitpid(child, nullptr, 0);
     const size_t split = message.find('\x01');
     if (split == std::string::npos) return why = "the check died", "";
@@ -488,10 +494,7 @@ TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
         _exit(::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 2);
       }
       close(out[1]);
-      std::string report;
-      char buffer[4096];
-      for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-      close(out[0]);
+      const std::string report = ReadAll(out[0]);
       int status = -1;
       waitpid(reader, &status, 0);
       ASSERT_EQ(status, 0);
