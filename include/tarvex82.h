@@ -1100,12 +1100,18 @@ ZX_API int zx_aaaabs(zx_session_info_ *session, int index, int token_index);
 /* A definition's token taken out with its settings (kind 1..10, as the
  * definition's own exports number it), later tokens moving down as with its
  * token delete, and put back at position t (0..count) again: the undo of a
- * removal.  A put back that succeeds frees kept; one that fails leaves it
- * the caller's, to put back again or free. */
+ * removal.  Both follow the edit rule of the kind's own token delete (-902
+ * where it needs an edit session; -7000 for a kind without one).  A put
+ * back that succeeds frees kept; one that fails leaves it the caller's, to
+ * put back again or free: -7000 when kept comes from another session, or
+ * from another definition or one no longer loaded (the definition at index
+ * is not the one it was taken from). */
 typedef struct zx_defn_token_kept zx_defn_token_kept;
 ZX_API int zx_defn_token_set_aside(zx_session_info_ *session, int kind, int index, int t, zx_defn_token_kept **kept);
 ZX_API int zx_defn_token_put_back(zx_session_info_ *session, int kind, int index, int t, zx_defn_token_kept *kept);
-/* Frees a kept token and the library uses it holds; null is ignored. */
+/* Frees a kept token and the library uses it holds, through the session
+ * that kept it (another session gets -7000 and kept stays); null is
+ * ignored.  Free kept tokens before their session is closed. */
 ZX_API int zx_defn_token_kept_free(zx_session_info_ *session, zx_defn_token_kept *kept);
 /* Copies a datatype found by name in the current locale or up its parents (edit session). */
 ZX_API int zx_aaaapc(zx_session_info_ *session, const char *source, const char *dest, int *index);

@@ -1,6 +1,7 @@
 # Fails when a shared library exports a symbol whose (demangled) name does not
-# match PATTERN, or exports none that does.
-#   cmake -DLIB=<library> -DPATTERN=<regex> -P check_exports.cmake
+# match PATTERN, or one that matches EXCLUDE (when given), or exports none
+# that matches PATTERN.
+#   cmake -DLIB=<library> -DPATTERN=<regex> [-DEXCLUDE=<regex>] -P check_exports.cmake
 if(NOT LIB OR NOT PATTERN)
   message(FATAL_ERROR "LIB and PATTERN must be set")
 endif()
@@ -17,7 +18,9 @@ set(good 0)
 foreach(line ${lines})
   if(line MATCHES "^[0-9a-f]+ [TDBRVWu] (.+)$")
     set(sym "${CMAKE_MATCH_1}")
-    if(sym MATCHES "${PATTERN}")
+    if(EXCLUDE AND sym MATCHES "${EXCLUDE}")
+      list(APPEND bad "${sym}")
+    elseif(sym MATCHES "${PATTERN}")
       math(EXPR good "${good}+1")
     elseif(NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
       list(APPEND bad "${sym}")
@@ -27,7 +30,7 @@ endforeach()
 list(LENGTH bad nbad)
 if(nbad GREATER 0)
   string(REPLACE ";" "\n  " bad "${bad}")
-  message(FATAL_ERROR "symbols exported outside ${PATTERN}:\n  ${bad}")
+  message(FATAL_ERROR "symbols exported outside ${PATTERN} (or matching ${EXCLUDE}):\n  ${bad}")
 endif()
 if(good EQUAL 0)
   message(FATAL_ERROR "no export matches ${PATTERN}")

@@ -504,17 +504,120 @@ int fio_folder_identity_of(const char* path, fio_folder_id& out) {
   return FIO_OK;
 }
 
-int fio_folder_lock_try(fio_folder* f, bool exclusive) {
-  return f ? flock_try(f->fd, exclusive ? LOCK_EX : LOCK_SH) : FIO_BAD_ARGUMENT;
-}
-
-void fio_folder_unlock(fio_folder* f) {
-  if (f) ::flock(f->fd, LOCK_UN);
-}
-
 bool fio_folder_has(const fio_folder* f, const char* name) {
   struct stat sb;
   return f && name && ::fstatat(f->fd, name, &sb, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out) {
+  out = fio_entry_id{};
+  if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
+  struct stat sb;
+  if (::fstatat(f->fd, name, &sb, 0) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  out.inode = static_cast<unsigned long long>(sb.st_ino);
+  out.size = static_cast<long long>(sb.st_size);
+  out.modified_ns = static_cast<long long>(sb.st_mtim.tv_sec) * 1000000000LL + sb.st_mtim.tv_nsec;
+  return FIO_OK;
+}
+
+int fio_folder_lock_file(fio_folder* f, const char* name, bool create, fio_file** out) {
+  *out = nullptr;
+  if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
+  // Non-blocking, so that a FIFO planted under the name cannot hang the open.
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  bool made = false;
+  int fd;
+  for (;;) {
+    do {
+      fd = ::openat(f->fd, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT || !create) break;
+    // An exclusive create never follows a link either.
+    do {
+      fd = ::openat(f->fd, name, flags | O_CREAT | O_EXCL, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      made = true;
+      break;
+    }
+    if (errno != EEXIST) break;  // made by another process meanwhile: open that one
+  }
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ELOOP || e == ENXIO || e == EISDIR) return FIO_OPEN_FAILED;
+    if (e == EROFS || e == EACCES || e == EPERM) return FIO_DENIED;
+    return status_from_errno(e, FIO_OPEN_FAILED);
+  }
+  struct stat sb, folder_sb;
+  if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1 || ::fstat(f->fd, &folder_sb) != 0) {
+    ::close(fd);
+    return FIO_OPEN_FAILED;
+  }
+  if (made) {
+    // Whoever may write the folder may lock it; no one else may even open it.
+    mode_t mode = 0600;
+    if (folder_sb.st_mode & S_IWGRP) mode |= 0060;
+    if (folder_sb.st_mode & S_IWOTH) mode |= 0006;
+    if (::geteuid() == 0)
+      (void)!::fchown(fd, folder_sb.st_uid, folder_sb.st_gid);
+    else if (sb.st_gid != folder_sb.st_gid)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), folder_sb.st_gid);
+    (void)!::fchmod(fd, mode);
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) {
+    ::close(fd);
+    return FIO_NO_MEMORY;
+  }
+  file->fd = fd;
+  *out = file;
+  return FIO_OK;
+}
+
+namespace {
+
+#if defined(F_OFD_SETLK)
+constexpr int SET_LOCK = F_OFD_SETLK, GET_LOCK = F_OFD_GETLK;
+#else
+// Without locks held by the open, those of the process: two opens of one
+// process then share them.
+constexpr int SET_LOCK = F_SETLK, GET_LOCK = F_GETLK;
+#endif
+
+short lock_type(int kind) {
+  return kind == FIO_LOCK_EXCLUSIVE ? F_WRLCK : kind == FIO_LOCK_SHARED ? F_RDLCK : F_UNLCK;
+}
+
+struct flock one_byte(long long at, int kind) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = lock_type(kind);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(at);
+  fl.l_len = 1;
+  return fl;
+}
+
+}  // namespace
+
+int fio_byte_lock_try(fio_file* f, long long at, int kind) {
+  if (!f || at < 0) return FIO_BAD_ARGUMENT;
+  struct flock fl = one_byte(at, kind);
+  int rc;
+  do {
+    rc = ::fcntl(f->fd, SET_LOCK, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return FIO_OK;
+  return errno == EAGAIN || errno == EACCES ? FIO_EXISTS : FIO_OPEN_FAILED;
+}
+
+int fio_byte_lock_holder(fio_file* f, long long at, int kind) {
+  if (!f || at < 0 || kind == FIO_LOCK_NONE) return FIO_LOCK_NONE;
+  struct flock fl = one_byte(at, kind);
+  if (::fcntl(f->fd, GET_LOCK, &fl) != 0) return FIO_LOCK_NONE;
+  return fl.l_type == F_WRLCK ? FIO_LOCK_EXCLUSIVE : fl.l_type == F_RDLCK ? FIO_LOCK_SHARED : FIO_LOCK_NONE;
 }
 
 int fio_lock_try(fio_file* f) { return f ? flock_try(f->fd, LOCK_EX) : FIO_BAD_ARGUMENT; }

@@ -143,14 +143,42 @@ fio_folder_id fio_folder_identity(const fio_folder* f);
 // The same for a folder given by path, without keeping it open.  0, or a
 // status.
 int fio_folder_identity_of(const char* path, fio_folder_id& out);
-// The folder's advisory lock (flock), shared or exclusive, taken without
-// waiting: FIO_OK, FIO_EXISTS when another open folder holds a lock that
-// conflicts (in this process too), FIO_OPEN_FAILED when the file system
-// offers none.  It goes with fio_folder_close or the end of the process.
-int fio_folder_lock_try(fio_folder* f, bool exclusive);
-void fio_folder_unlock(fio_folder* f);
 // Whether the folder has an entry of that name (a link is not followed).
 bool fio_folder_has(const fio_folder* f, const char* name);
+// What an entry of the folder is now (a symbolic link: what it leads to):
+// the same while it is neither replaced nor written.
+struct fio_entry_id {
+  unsigned long long inode = 0;
+  long long size = -1;
+  long long modified_ns = 0;
+};
+// 0 and *out, or a status (FIO_NOT_FOUND when there is no such entry).
+int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out);
+
+// The folder's lock file name, opened for reading and writing, never
+// through a symbolic link: 0 and *out; FIO_NOT_FOUND when it is not there
+// and create is false; FIO_DENIED when this process may not open it so (or
+// make it: a folder it may not write, a read-only file system);
+// FIO_OPEN_FAILED when the entry is no plain file (a symbolic link, a
+// folder, a FIFO, a file with a second name), which is left as it is.  A
+// file it makes gets read and write permission for the classes of users
+// that may write the folder and for no one else (and, made by the
+// superuser, the folder's owner and group): a user who may only read the
+// folder can neither open it nor lock it.
+int fio_folder_lock_file(fio_folder* f, const char* name, bool create, fio_file** out);
+
+// The kernel's lock of one byte of an open file, held by that open (two
+// opens in one process exclude each other too) and given back when it is
+// closed or the process ends.  Shared needs the file open for reading,
+// exclusive for writing.
+enum fio_lock_kind : int { FIO_LOCK_NONE = 0, FIO_LOCK_SHARED, FIO_LOCK_EXCLUSIVE };
+// Takes (or, with FIO_LOCK_NONE, gives back) the lock without waiting:
+// FIO_OK, FIO_EXISTS when another open holds one that conflicts,
+// FIO_OPEN_FAILED when the file system offers none.
+int fio_byte_lock_try(fio_file* f, long long at, int kind);
+// The kind of lock another open holds at that byte that would keep kind
+// out (FIO_LOCK_NONE: none, or the file system offers no such locks).
+int fio_byte_lock_holder(fio_file* f, long long at, int kind);
 
 // Takes the kernel's advisory lock (flock) of the open file without waiting:
 // FIO_OK, FIO_EXISTS when another open file holds it (a live holder), or

@@ -27,7 +27,7 @@ constexpr int32_t TRTUR = 123792;
 
 class SettingsKb {
  public:
-  SettingsKb() {
+  explicit SettingsKb(bool edit = false) : s_(nullptr, edit) {
     const std::string kb(TARVEX_TEST_KB);
     std::string path = dir_.path() + ";" + kb + "/regexlib;" + kb + "/scheme;" + kb + "/grammar;" + kb + "/chopinfo";
     EXPECT_EQ(zx_path_set(s_, path.c_str()), 0);
@@ -55,7 +55,9 @@ class SettingsKb {
     EXPECT_EQ(zx::locale_record_new(*s_.get(), &slot), 0);
     zx::locale_record* l = zx::locale_record_at(*s_.get(), slot);
     l->code = code;
-    EXPECT_EQ(zx::defn_inherited_table_create(*s_.get(), *l), 0);
+    if (!zx::is_edit(*s_.get())) {
+      EXPECT_EQ(zx::defn_inherited_table_create(*s_.get(), *l), 0);
+    }
     EXPECT_EQ(zx::locale_current_set(s_.get(), code), 0);
     return *l;
   }

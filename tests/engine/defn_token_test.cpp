@@ -2,6 +2,7 @@
 // token containers of a definition file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/library/scheme/sch.h"
 
 using namespace zx;
+using zxtest::Session;
 using zxtest::SettingsKb;
 
 namespace {
@@ -266,6 +268,99 @@ TEST(DefnTokenFile, WriteReadRoundTripAndGenderContainerType) {
   EXPECT_EQ(t.scheme_flags[0], 7u);
   EXPECT_EQ(t.scheme_ranges[0].high, 95u);
   EXPECT_EQ(t.schemes[0], kb.defn(DK_GENDER, d).tokens[0].schemes[0]);  // same settings: reused
+}
+
+// A token set aside follows its kind's own token delete: where that needs
+// an edit session, so does the set-aside (and its put-back).
+TEST(DefnToken, ATokenIsSetAsideUnderTheRuleOfItsKindsOwnDelete) {
+  const struct {
+    uint32_t kind;
+    int (*erase)(zx_session_info_*, int, int);
+  } kinds[] = {{DK_GENDER, zx_aaaapy}, {DK_MATCH, zx_aaaafc}, {DK_PARSE, zx_aaaapv}, {DK_STDZN, zx_aaaang},
+               {DK_EXTRACT, zx_extraction_defn_token_delete}};
+  SettingsKb kb;  // not an edit session
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const int32_t d = kb.add_defn(k.kind, "Kept");
+    add_named_token(kb, k.kind, d, "Given");
+    add_named_token(kb, k.kind, d, "Family");
+    zx_defn_token_kept* kept = nullptr;
+    const int deleted = k.erase(kb.s(), d, 1);
+    const int aside = zx_defn_token_set_aside(kb.s(), static_cast<int>(k.kind), d, 0, &kept);
+    EXPECT_EQ(deleted == ZX_E_EDIT_NEEDED, aside == ZX_E_EDIT_NEEDED) << deleted << " " << aside;
+    EXPECT_EQ(kb.defn(k.kind, d).tokens.size(), deleted == ZX_E_EDIT_NEEDED ? 2u : 0u);
+    if (kept) {
+      EXPECT_EQ(zx_defn_token_put_back(kb.s(), static_cast<int>(k.kind), d, 0, kept), 0);
+    }
+  }
+  zx_defn_token_kept* kept = nullptr;
+  EXPECT_EQ(zx_defn_token_set_aside(kb.s(), DK_CASE, 0, 0, &kept), ZX_E_ARG);  // the kind deletes no token
+  EXPECT_EQ(kept, nullptr);
+}
+
+// A kept token goes back only into the definition it came from, still
+// loaded, and is put back or freed only through the session that kept it;
+// every refusal leaves it to the caller, who can still put it back.
+TEST(DefnToken, AKeptTokenGoesBackOnlyWhereItCameFromThroughItsOwnSession) {
+  struct Kept {
+    SettingsKb kb{true};
+    Session other{nullptr, true};
+    int32_t from = kb.add_defn(DK_GENDER, "From"), elsewhere = kb.add_defn(DK_GENDER, "Elsewhere");
+    int32_t match = kb.add_defn(DK_MATCH, "Match");  // at the same index as from
+    int32_t regexlib = -1;
+    zx_defn_token_kept* kept = nullptr;
+    Kept() {
+      for (int32_t d : {from, elsewhere}) add_named_token(kb, DK_GENDER, d, "Given");
+      EXPECT_EQ(defn_token_regexlib_add(kb.s(), DK_GENDER, from, 0, "names.rgx", 90, 60, 0), 0);
+      regexlib = kb.regexlib_slot("names");
+      EXPECT_EQ(zx_defn_token_set_aside(kb.s(), DK_GENDER, from, 0, &kept), 0);
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<int(Kept&)> refused;  // the call that must refuse
+    const char* text;
+    bool back_after;  // the token can still go back where it came from
+  } rows[] = {
+      {"put back into another definition",
+       [](Kept& k) { return zx_defn_token_put_back(k.kb.s(), DK_GENDER, k.elsewhere, 0, k.kept); },
+       "taken from another definition", true},
+      {"put back as another kind",
+       [](Kept& k) { return zx_defn_token_put_back(k.kb.s(), DK_MATCH, k.match, 0, k.kept); },
+       "taken from another definition", true},
+      {"put back into its definition unloaded in place",
+       [](Kept& k) {
+         EXPECT_EQ(defn_unload(k.kb.s(), DK_GENDER, k.from), 0);
+         return zx_defn_token_put_back(k.kb.s(), DK_GENDER, k.from, 0, k.kept);
+       },
+       "no longer loaded", false},
+      {"put back through another session",
+       [](Kept& k) { return zx_defn_token_put_back(k.other, DK_GENDER, k.from, 0, k.kept); },
+       "belongs to another session", true},
+      {"freed through another session", [](Kept& k) { return zx_defn_token_kept_free(k.other, k.kept); },
+       "belongs to another session", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Kept k;
+    ASSERT_NE(k.kept, nullptr);
+    ASSERT_EQ(k.kb.regexlib_uses(k.regexlib), 1);  // held by the kept token
+    EXPECT_EQ(row.refused(k), ZX_E_ARG);
+    int code = 0;
+    char text[ZX_ERROR_TEXT_SIZE] = {0};
+    for (zx_session_info_* s : {k.kb.s(), k.other.get()})
+      if (zx_error_info_get(s, &code, text) == 0 && code == ZX_E_ARG) break;
+    EXPECT_NE(std::string(text).find(row.text), std::string::npos) << text;
+    EXPECT_EQ(k.kb.defn(DK_GENDER, k.elsewhere).tokens.size(), 1u);
+    EXPECT_EQ(k.kb.regexlib_uses(k.regexlib), 1);
+    if (row.back_after) {
+      EXPECT_EQ(zx_defn_token_put_back(k.kb.s(), DK_GENDER, k.from, 0, k.kept), 0);
+      EXPECT_EQ(k.kb.defn(DK_GENDER, k.from).tokens.size(), 1u);
+    } else {
+      EXPECT_EQ(zx_defn_token_kept_free(k.kb.s(), k.kept), 0);
+      EXPECT_EQ(k.kb.regexlib_uses(k.regexlib), 0);
+    }
+  }
 }
 
 }  // namespace

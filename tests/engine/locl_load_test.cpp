@@ -398,6 +398,48 @@ TEST(LocaleWrite, OnlyAnEditSessionWritesAndOnlyFilesTheLockHolds) {
   EXPECT_EQ(zx_parent_locale_nonloaded_get_from_file(fresh, "L1", parent), -1);
 }
 
+// A locale file that went from under its lock is written nowhere, and the
+// texts name the file the lock holds and what became of it, not a locale
+// that was neither loaded nor edited.
+TEST(LocaleWrite, AFileGoneFromUnderItsLockIsNamedWithWhatBecameOfIt) {
+  const struct {
+    const char* what;
+    const char* from;  // renamed, below the root
+    const char* to;
+    int status;
+    std::vector<std::string> texts;  // in the write's refusal, the root put in front of each path
+  } rows[] = {
+      {"moved into another folder of the search path", "locale/enusa.loc.zem", "vocab/enusa.loc.zem", -6005,
+       {"'/vocab/enusa.loc.zem', is not locked for writing", "'/locale/enusa.loc.zem', is gone (moved or removed"}},
+      {"its folder renamed", "locale", "locale-old", -803,
+       {"'/locale/enusa.loc.zem', is gone with its folder '/locale', which no longer exists"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Kb kb({"l1", "en", "enusa"});
+    const std::string root = kb.root();
+    fs::create_directories(root + "/vocab");
+    Session s(kb.root(), true);
+    zx_lock* lock = nullptr;
+    ASSERT_EQ(zx_lock_init(s, &lock), 0);
+    ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, lock), 0);
+    fs::rename(root + "/" + row.from, root + "/" + row.to);
+    EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), row.status);
+    for (std::string text : row.texts) {
+      for (size_t at = text.find("'/"); at != std::string::npos; at = text.find("'/", at + root.size() + 2))
+        text.insert(at + 1, root);
+      EXPECT_NE(s.last_error_text().find(text), std::string::npos) << s.last_error_text();
+    }
+    EXPECT_EQ(fs::exists(root + "/locale/enusa.loc.zem"), false);
+    // A file read along the path says which of its folders are gone.
+    zx_xml_file* c = nullptr;
+    const bool gone = std::string(row.to) == "locale-old";
+    EXPECT_EQ(zx_xml_read(s, "de.loc", ZX_XML_ENCIPHERED, &c), -801);
+    EXPECT_EQ(s.last_error_text().find("'" + root + "/locale'") != std::string::npos, gone) << s.last_error_text();
+    zx_lock_free(s, lock);
+  }
+}
+
 // Definitions go back into the locale file and come out again on the next load.
 TEST(LocaleWrite, DefinitionsSurviveWriteAndReload) {
   Kb kb({"l1", "en", "enusa"});

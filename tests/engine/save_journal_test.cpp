@@ -1,8 +1,12 @@
 // Saves of several files as one: committed, rolled back, and cut by the end
 // of the saving process at each stage, then finished by the next recovery
 // (a locale load does it first); the targets a save takes; journals planted
-// in a knowledge base, which recovery refuses without touching a file; and a
-// load beside a save under way in another process.
+// in a knowledge base, which recovery refuses without touching a file; a
+// load beside a save under way in another process; and what a reader gets
+// from a locale folder in each state, users who may only read it included.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include "engine/core/fault.h"
 #include "engine/store/file.h"
 #include "engine/store/save_journal.h"
+#include "support/kb_fixture.h"
 #include "support/test_support.h"
 
 using zxtest::read_file;
@@ -27,9 +32,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder's lock file stays once a save or a recovery made it.
+constexpr const char* LOCK_FILE = ".folder.lock";
+
+// The names in a folder but its lock file.
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != LOCK_FILE) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -46,6 +56,22 @@ int code_of(zx_session_info_* s, const char* iso) {
   int code = -1;
   EXPECT_EQ(zx_locale_code_get_by_iso_name(s, iso, &code), 0);
   return code;
+}
+
+// A save of targets whose process ended after write, before its end: the
+// exit status of that process.
+int save_cut_in_child(zx_session_info_* s, const std::vector<std::string>& targets,
+                      const std::function<void()>& write) {
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* j = new zx::save_journal();  // never ended: the process goes first
+    if (j->begin(s, targets) != 0) _exit(1);
+    write();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
 }
 
 // Two existing files and one a save makes, over two folders of the search
@@ -65,19 +91,9 @@ struct ThreeFiles {
   void write_new() {
     for (const std::string& t : targets) EXPECT_EQ(zx::file_write_all(s, t.c_str(), "new", 3), 0);
   }
-  // A save whose process ended after writing every file, before its end:
-  // the exit status of that process.
+  // A save whose process ended after writing every file, before its end.
   int save_cut_in_child() {
-    const pid_t child = fork();
-    if (child == 0) {
-      auto* j = new zx::save_journal();  // never ended: the process goes first
-      if (j->begin(s, targets) != 0) _exit(1);
-      write_new();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
+    return ::save_cut_in_child(s, targets, [this] { write_new(); });
   }
   bool old_set() const {
     return read_file(targets[0]) == "old a" && read_file(targets[1]) == "old b" && !fs::exists(targets[2]) &&
@@ -331,6 +347,7 @@ struct Planted {
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> all;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      if (e.path().filename() == LOCK_FILE) continue;
       const std::string name = e.path().string().substr(dir.path().size());
       if (e.is_symlink())
         all[name] = "link " + fs::read_symlink(e.path()).string();
@@ -535,6 +552,11 @@ TEST(SaveJournal, ALoadWaitsForASaveUnderWayAndGivesUpNamingIt) {
 // comes meanwhile waits behind the save instead of keeping it out.
 TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
   ThreeFiles f;
+  {
+    zx::save_journal first;  // makes the folders' lock files
+    ASSERT_EQ(first.begin(f.s, f.targets), 0);
+    ASSERT_EQ(first.rollback(), 0);
+  }
   int go[2], ready[2];
   ASSERT_EQ(pipe(go), 0);
   ASSERT_EQ(pipe(ready), 0);
@@ -555,14 +577,16 @@ TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
     f.write_new();
     _exit(j.commit() == 0 ? 0 : 1);
   }
-  const std::string gate = f.one + "/.save-journal.wait";
-  for (int tries = 0; tries < 5000 && !fs::exists(gate); ++tries) usleep(1000);
-  ASSERT_TRUE(fs::exists(gate));
+  // Loads get through until the save holds its gate, then wait behind it.
   Session reader;
   ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
-  zx::save_journal_wait_set(100);
-  EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+  zx::save_journal_wait_set(20);
+  bool behind = false;
+  for (int tries = 0; tries < 500 && !behind; ++tries)
+    behind = zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL) == ZX_E_FILE_LOCKED &&
+             reader.last_error_text().find("held by a save waiting there") != std::string::npos;
   zx::save_journal_wait_set(10000);
+  EXPECT_TRUE(behind) << reader.last_error_text();
   ASSERT_EQ(write(go[1], &byte, 1), 1);
   int status = -1;
   waitpid(loader, &status, 0);
@@ -571,6 +595,240 @@ TEST(SaveJournal, ALoadThatComesWhileASaveWaitsForLoadsWaitsBehindIt) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
   for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+}
+
+// A knowledge base whose locale folder holds ENUSA (with EN and L1) and AF
+// (with L1), readable by everyone and writable by its owner only, and a
+// folder outside it.  A save names ENUSA's and EN's files; AF is named by
+// none.
+struct LocaleFolder {
+  TempDir dir;
+  Session s;
+  std::string root = dir.file("kb"), locale = root + "/locale", outside = dir.file("outside");
+  std::vector<std::string> saved{locale + "/enusa.loc.zem", locale + "/en.loc.zem"};
+  pid_t locker = -1;  // a child holding a save or locks
+  int go[2] = {-1, -1};
+  LocaleFolder() {
+    fs::create_directories(outside);
+    for (const char* iso : {"l1", "en", "enusa", "af"})
+      zxtest::encipher_fixture(s, std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml",
+                               locale + "/" + iso + ".loc");
+    write_file(outside + "/mine", "mine");
+    for (const std::string& d : {dir.path(), root, locale}) ::chmod(d.c_str(), 0755);
+    EXPECT_EQ(zx_zem_path_set(s, root.c_str()), 0);
+  }
+  ~LocaleFolder() {
+    if (locker > 0) {
+      const char byte = 0;
+      if (write(go[1], &byte, 1) != 1) kill(locker, SIGKILL);
+      waitpid(locker, nullptr, 0);
+    }
+    for (int fd : go)
+      if (fd >= 0) close(fd);
+  }
+  // The save's files written again as they are, each to a new file.
+  void write_saved() {
+    for (const std::string& t : saved) {
+      const std::string bytes = read_file(t);
+      EXPECT_EQ(zx::file_write_all(s, t.c_str(), bytes.data(), bytes.size()), 0);
+    }
+  }
+  int save() {
+    zx::save_journal j;
+    if (int rc = j.begin(s, saved)) return rc;
+    write_saved();
+    return j.commit();
+  }
+  // A save whose process ended after writing its files, before its end.
+  void save_cut() { EXPECT_EQ(save_cut_in_child(s, saved, [this] { write_saved(); }), 0); }
+  // A save under way in another process: begun, its files written, and
+  // held until the fixture goes.
+  void save_held() {
+    in_child([this] {
+      zx::save_journal* j = new zx::save_journal();  // never ended: the process goes first
+      if (j->begin(s, saved) != 0) return false;
+      write_saved();
+      return true;
+    });
+  }
+  // A user who may only read the folder takes every lock it can there: the
+  // folder's own, each file's, and its lock file's (which it cannot open).
+  void lock_as_reader(bool exclusive) {
+    in_child([this, exclusive] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return false;
+      const int mode = exclusive ? LOCK_EX : LOCK_SH;
+      const int folder = open(locale.c_str(), O_RDONLY | O_DIRECTORY);
+      if (folder < 0 || flock(folder, mode | LOCK_NB) != 0) return false;
+      for (const auto& e : fs::directory_iterator(locale)) {
+        const int fd = open(e.path().c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) continue;
+        flock(fd, mode | LOCK_NB);
+        struct flock range = {};
+        range.l_type = F_RDLCK;
+        fcntl(fd, F_OFD_SETLK, &range);
+      }
+      return true;
+    });
+  }
+  // Runs setup in a child process that then waits, holding what it took,
+  // until the fixture goes.
+  void in_child(const std::function<bool()>& setup) {
+    ASSERT_EQ(pipe(go), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    locker = fork();
+    if (locker == 0) {
+      char byte = setup() ? 1 : 0;
+      if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+      _exit(0);
+    }
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+  }
+  // Every entry beside the knowledge base: its kind, and its bytes or where
+  // it leads.
+  std::map<std::string, std::string> around() const {
+    std::map<std::string, std::string> all;
+    for (auto e = fs::recursive_directory_iterator(dir.path()); e != fs::recursive_directory_iterator(); ++e) {
+      if (e->path() == root) {
+        e.disable_recursion_pending();
+        continue;
+      }
+      all[e->path().string()] = e->is_symlink() ? "link " + fs::read_symlink(e->path()).string()
+                                : e->is_regular_file() ? "file " + read_file(e->path().string())
+                                                       : "folder";
+    }
+    return all;
+  }
+};
+
+// What one locale load gives: its status and the last error's text.
+struct Loaded {
+  int status = 0;
+  std::string text;
+};
+
+// ENUSA and then AF loaded in a fresh process, as the user "nobody" when
+// asked (this process being root).
+std::vector<Loaded> load_in_child(const std::string& root, bool as_nobody) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    std::string report;
+    Session s(root.c_str());
+    for (const char* iso : {"ENUSA", "AF"}) {
+      const int status = zx_zem_locale_load(s, code_of(s, iso), ZX_LOAD_ALL);
+      report += std::to_string(status) + "\t" + (status < 0 ? s.last_error_text() : "") + "\n";
+    }
+    if (write(out[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  waitpid(child, nullptr, 0);
+  std::vector<Loaded> loads;
+  for (size_t at = 0; at < report.size();) {
+    const size_t tab = report.find('\t', at), end = report.find('\n', at);
+    if (tab == std::string::npos || end == std::string::npos) break;
+    loads.push_back({std::stoi(report.substr(at, tab - at)), report.substr(tab + 1, end - tab - 1)});
+    at = end + 1;
+  }
+  return loads;
+}
+
+// Each state of a locale folder: what a reader (who may only read it, or
+// who may write it) gets for a locale a save names (ENUSA) and one it does
+// not (AF), what a save gets meanwhile, and that nothing appears beside the
+// knowledge base.  A user who may only read the folder shuts no one out and
+// is shut out of nothing but the locales an unfinished save names.
+TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
+  constexpr int LOADS = 0, NOT_TRIED = 1;
+  const struct Row {
+    const char* what;
+    std::function<void(LocaleFolder&)> setup;
+    bool nobody_reads;    // else a user who may write it
+    bool nobody_locks;    // the row needs a user who may only read (root only)
+    int enusa;            // LOADS, or the status
+    const char* text;     // in ENUSA's refusal
+    int save;             // NOT_TRIED, or what a save gets
+    const char* save_text;
+  } rows[] = {
+      {"a crashed save's journal", [](LocaleFolder& f) { f.save_cut(); }, true, true, ZX_E_WRITE,
+       "waits for a process that can write the folder", NOT_TRIED, ""},
+      {"a save under way in another process", [](LocaleFolder& f) { f.save_held(); }, true, true,
+       ZX_E_FILE_LOCKED, "a save under way in another process", NOT_TRIED, ""},
+      {"a completed save's journal, its kept copies left",
+       [](LocaleFolder& f) {
+         zx::save_journal j;
+         ASSERT_EQ(j.begin(f.s, f.saved), 0);
+         f.write_saved();
+         zx::io_fault_arm(1);  // the first kept copy stays
+         EXPECT_EQ(j.commit(), 0);
+         zx::io_fault_disarm();
+         ASSERT_TRUE(fs::exists(f.locale + "/.save-journal.done"));
+       },
+       true, true, LOADS, "", NOT_TRIED, ""},
+      {"the gate a link out of the knowledge base",
+       [](LocaleFolder& f) {
+         fs::create_symlink(f.outside + "/gate", f.locale + "/.save-journal.wait");
+         ASSERT_EQ(f.save(), 0);
+         zx::folder_locks load;  // a save waits for it at the gate, and gives up
+         ASSERT_EQ(load.open({f.locale}), 0);
+         ASSERT_EQ(load.lock(f.s, false), 0);
+         EXPECT_EQ(f.save(), ZX_E_FILE_LOCKED);
+       },
+       false, false, LOADS, "", NOT_TRIED, ""},
+      {"the lock file a link out of the knowledge base",
+       [](LocaleFolder& f) { fs::create_symlink(f.outside + "/lock", f.locale + "/.folder.lock"); }, false, false,
+       LOADS, "", ZX_E_WRITE, "no plain file"},
+      {"the folder locked exclusively by a user who may only read it",
+       [](LocaleFolder& f) {
+         ASSERT_EQ(f.save(), 0);  // its lock file made
+         f.lock_as_reader(true);
+       },
+       false, true, LOADS, "", 0, ""},
+      {"the folder locked shared by a user who may only read it",
+       [](LocaleFolder& f) {
+         ASSERT_EQ(f.save(), 0);
+         f.lock_as_reader(false);
+       },
+       false, true, LOADS, "", 0, ""},
+  };
+  zx::save_journal_wait_set(200);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if ((row.nobody_reads || row.nobody_locks) && geteuid() != 0) {
+      std::printf("skipped (needs root to run a user who may only read): %s\n", row.what);
+      continue;
+    }
+    LocaleFolder f;
+    const auto before = f.around();
+    row.setup(f);
+    const std::vector<Loaded> loads = load_in_child(f.root, row.nobody_reads);
+    ASSERT_EQ(loads.size(), 2u);
+    if (row.enusa == LOADS) {
+      EXPECT_GE(loads[0].status, 0) << loads[0].text;
+    } else {
+      EXPECT_EQ(loads[0].status, row.enusa);
+      EXPECT_NE(loads[0].text.find(row.text), std::string::npos) << loads[0].text;
+      EXPECT_NE(loads[0].text.find(f.locale + "/enusa.loc.zem"), std::string::npos) << loads[0].text;
+    }
+    EXPECT_GE(loads[1].status, 0) << loads[1].text;
+    if (row.save != NOT_TRIED) {
+      EXPECT_EQ(f.save(), row.save) << f.s.last_error_text();
+      EXPECT_NE(f.s.last_error_text().find(row.save_text), std::string::npos) << f.s.last_error_text();
+    }
+    EXPECT_EQ(f.around(), before);
+  }
+  zx::save_journal_wait_set(10000);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "engine/core/fault.h"
 
-#include "engine/core/errs.h"
-
 namespace zx {
 
 namespace {
@@ -36,6 +34,3 @@ bool io_fault_hit() { return io_faults.hit(); }
 int io_fault_steps_seen() { return io_faults.seen; }
 
 }  // namespace zx
-
-ZX_EXPORT void zx_fault_arm(int nth) { zx::fault_arm(nth); }
-ZX_EXPORT int zx_fault_steps_seen(void) { return zx::fault_steps_seen(); }

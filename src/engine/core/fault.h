@@ -25,9 +25,6 @@ int io_fault_steps_seen();
 
 }  // namespace zx
 
-// The allocation hook for suites that reach the engine through its shared
-// library only (the names above stay inside it).
-extern "C" {
-void zx_fault_arm(int nth);
-int zx_fault_steps_seen(void);
-}
+// Suites that reach the engine through a shared library arm it through a
+// test build of that library (tests/support/fault_hooks.h): the shipped one
+// exports no hook.

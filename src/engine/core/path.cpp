@@ -33,7 +33,7 @@ int search_path_set(zx_session_info_& s, const char* list) {
     }
   }
   s.path->folders.swap(folders);
-  s.path->journals_clear.clear();
+  s.path->recovery_forget();
   return 0;
 }
 
@@ -43,7 +43,7 @@ int search_path_copy(zx_session_info_& dst, const zx_session_info_& src) {
   }
   if (fault_hit()) return E_NO_MEMORY;
   dst.path->folders = src.path ? src.path->folders : std::vector<std::string>();
-  dst.path->journals_clear.clear();
+  dst.path->recovery_forget();
   return 0;
 }
 

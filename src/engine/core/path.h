@@ -1,6 +1,7 @@
 // The session's knowledge-base search path.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,10 +11,25 @@ struct zx_session_info_;
 
 struct search_path {
   std::vector<std::string> folders;
+  // What recovery (store/save_journal) learnt of the folders; all of it is
+  // forgotten whenever the folders change.
   // The folders (device and inode) this session has found free of
-  // interrupted saves: a load looks through the others again
-  // (store/save_journal).  Emptied whenever the folders change.
+  // interrupted saves: a load looks through the others again.
   std::set<std::pair<unsigned long long, unsigned long long>> journals_clear;
+  // The journals it left unfinished, each as it found it: while the same
+  // ones are there, a load needs no new look (unless one belongs to a save
+  // under way).
+  std::vector<std::string> journals_left;
+  bool journal_live = false;
+  // What a load of a locale one of them names answers (status, text), by
+  // the locale file's name before its first '.', in lower case.
+  std::map<std::string, std::pair<int, std::string>> locales_refused;
+  void recovery_forget() {
+    journals_clear.clear();
+    journals_left.clear();
+    journal_live = false;
+    locales_refused.clear();
+  }
 };
 
 namespace zx {

@@ -113,7 +113,9 @@ int defn_token_copy(zx_session_info_& s, const defn_token& src, defn_token& dst,
 // ---- records ---------------------------------------------------------------
 
 int defn_record_init(zx_session_info_& s, defn_record& r, uint32_t kind) {
+  static std::atomic<uint64_t> serials{0};
   r.kind = kind;
+  r.serial = ++serials;
   r.name.clear();
   r.locale_code = -1;
   r.surface = 1;
@@ -198,6 +200,7 @@ int defn_record_free(zx_session_info_& s, defn_record& r, bool keep_uses) {
   block_free(r.layouts);
   r.layouts = nullptr;
   r.kind = 0;
+  r.serial = 0;
   r.name.clear();
   r.locale_code = -1;
   r.datatype = -1;

@@ -64,6 +64,7 @@ struct defn_token {
 // The generic definition record of every kind.
 struct defn_record {
   uint32_t kind = 0;                      // 1..10; 0 in an emptied record
+  uint64_t serial = 0;                    // unique to each record made (0 when emptied)
   std::string name;                       // at most 320 bytes; empty in an emptied record
   int32_t locale_code = -1;               // owning locale
   uint32_t surface = 1;

@@ -79,6 +79,10 @@ enum defn_kind_trait : uint32_t {
   KT_POST_LOAD_CHECK = 0x8,   // a read definition runs the kind's post_load_check
   KT_TOKEN_PART = 0x10,       // each token carries a kind part
   KT_BARE_FORWARDS = 0x20,    // its generic exports add no entry checks of their own
+  // Its unit exports a token delete (a kept token follows its rule), which
+  // needs an edit session when the second bit is set too.
+  KT_TOKEN_DELETE = 0x40,
+  KT_TOKEN_DELETE_IN_EDIT = 0x80,
 };
 
 struct defn_kind_info {
@@ -102,6 +106,8 @@ struct defn_kind_info {
         has_post_load_check(traits & KT_POST_LOAD_CHECK),
         has_token_part(traits & KT_TOKEN_PART),
         bare_forwards(traits & KT_BARE_FORWARDS),
+        token_delete(traits & KT_TOKEN_DELETE),
+        token_delete_in_edit(traits & KT_TOKEN_DELETE_IN_EDIT),
         load_flag(load_flag),
         load_rank(load_rank),
         write_rank(write_rank),
@@ -125,6 +131,8 @@ struct defn_kind_info {
   bool has_post_load_check;
   bool has_token_part;
   bool bare_forwards;
+  bool token_delete;
+  bool token_delete_in_edit;
   uint32_t load_flag;       // the ZX_LOAD_* bit that selects the kind
   int load_rank;            // place in the reading order (0 first): a kind may name kinds read before it
   int write_rank;           // place in the order a locale file embeds the kinds

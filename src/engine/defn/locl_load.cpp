@@ -2,14 +2,20 @@
 // loaded locale back to its file and importing a container's definitions.
 #include "engine/defn/locl_load.h"
 
+#include <algorithm>
+#include <chrono>
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/dtyp.h"
 #include "engine/core/errs.h"
+#include "engine/core/path.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/store/save_journal.h"
@@ -35,7 +41,9 @@ using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 struct load_chain {
   const load_chain* outer = nullptr;
   int32_t code = -1;
-  int depth() const { return outer ? outer->depth() + 1 : 1; }
+  const file_read_hook* on_read = nullptr;  // told of every locale file read, when given
+  // The top of a load that lists its files is no locale (code -1).
+  int depth() const { return (outer ? outer->depth() : 0) + (code != -1 ? 1 : 0); }
   bool holds(int32_t c) const { return code == c || (outer && outer->holds(c)); }
 };
 
@@ -115,6 +123,19 @@ int locale_contents_read(zx_session_info_& s, locale_record& l, zx_xml_file& c, 
 int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
               int32_t* out_code, const load_chain* chain);
 
+// A locale whose file a save left unfinished names is not read until that
+// save is finished: what recovery said of it (recorded), or 0.
+int refused_by_journal(zx_session_info_& s, const char* file) {
+  if (!s.path || s.path->locales_refused.empty()) return 0;
+  std::string key(file, strcspn(file, "."));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const auto at = s.path->locales_refused.find(key);
+  if (at == s.path->locales_refused.end()) return 0;
+  ZX_REPORT(&s, at->second.first, 57, at->second.second.c_str());
+  return at->second.first;
+}
+
 int parent_load_chain(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags, zx_lock* lock,
                 int32_t* out_index, const load_chain* chain) {
   *out_index = -1;
@@ -159,11 +180,18 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
 
   char file[FILE_NAME_MAX + 1];
   locale_file_name_from_iso(&s, name, file, sizeof file);
+  if (int rc = refused_by_journal(s, file)) return rc;
   const lock_mark mark(lock);
   xml_ptr c;
   if (int rc = locale_container_read(s, file, lock, c)) {
     if (!parent_load) mark.undo(&s);
     return rc < 0 ? rc : E_LOCALE_LOAD;
+  }
+  if (chain && chain->on_read) {
+    // The file just after it was read (the forms in the reader's order).
+    std::string read;
+    if (file_find(&s, file, FT_ZEM, read) != 0) file_find(&s, file, FT_TVD, read);
+    (*chain->on_read)(read);
   }
   const int32_t saved_current = s.current_locale;
   int32_t created = -1;
@@ -213,7 +241,7 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
     return 0;
   }
 
-  const load_chain link{chain, code};
+  const load_chain link{chain, code, chain ? chain->on_read : nullptr};
   if ((chain && chain->holds(code)) || link.depth() > LOCALE_CHAIN_MAX) {
     ZX_REPORT(&s, E_LOCALE_LOAD, 57,
               (std::string("The parent chain of locale file ") + file +
@@ -272,8 +300,9 @@ int locale_container_create(zx_session_info_& s, const char* iso, const char* de
 }  // namespace
 
 int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
-                     int32_t* out_code) {
-  return load_file(s, name, flags, lock, parent_load, out_code, nullptr);
+                     int32_t* out_code, const file_read_hook* on_read) {
+  const load_chain top{nullptr, -1, on_read};
+  return load_file(s, name, flags, lock, parent_load, out_code, on_read ? &top : nullptr);
 }
 
 int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,
@@ -366,6 +395,30 @@ int iso_of(int32_t code, char* iso) {
   return 0;
 }
 
+// What became of the file of a locale (its file name "enusa.loc") that the
+// lock holds, for a text: gone (with its folder, when that went too), or
+// hidden by another of that name earlier along the search path.
+std::string held_file_fate(const zx_lock* lock, const char* name) {
+  const std::string prefix = std::string(name) + ".";
+  const lock_entry* held = nullptr;
+  for (int32_t i = -1; lock->active && i < lock->secondary_count && !held; ++i) {
+    const lock_entry* e = i < 0 ? lock->primary : lock->secondary[i];
+    const char* slash = e ? std::strrchr(e->path, '/') : nullptr;
+    const char* base = slash ? slash + 1 : e ? e->path : "";
+    if (e && e->path[0] && strncasecmp(base, prefix.c_str(), prefix.size()) == 0) held = e;
+  }
+  if (!held) return "this lock holds no file of that locale";
+  const std::string path = held->path;
+  char found[FILE_NAME_MAX + 1];
+  if (file_stat_path(path.c_str(), found, sizeof found) == 0)
+    return "the file this lock holds, '" + path + "', comes after it along the search path now";
+  const std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+  if (!folder.empty() && !file_folder_exists(folder.c_str()))
+    return "the file this lock holds, '" + path + "', is gone with its folder '" + folder +
+           "', which no longer exists (renamed, moved or removed since the lock was taken)";
+  return "the file this lock holds, '" + path + "', is gone (moved or removed since the lock was taken)";
+}
+
 int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
   return boundary([&] {
     char iso[LOCALE_ISO_MAX + 1];
@@ -373,14 +426,53 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       ZX_REPORT(s, rc, 144, code);
       return rc;
     }
-    // A save that ended half done is finished first, so that its locales
-    // are never read as a mixed set; one that cannot be finished refuses.
-    // The folders stay held while the files are read: a save of another
-    // process waits for the load, and the load for a save under way.
-    folder_locks held;
-    if (int rc = save_journal_before_load(s, held)) return rc;
-    int32_t loaded = -1;
-    return locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded);
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(save_journal_wait_ms());
+    for (;;) {
+      // A save that ended half done is finished first, so that its locales
+      // are never read as a mixed set; one that cannot be finished here
+      // refuses the locales it names.  The folders stay held while the
+      // files are read: a save of another process waits for the load, and
+      // the load for a save under way.
+      folder_locks held;
+      if (int rc = save_journal_before_load(s, held)) return rc;
+      // Folders this process could not lock are read unguarded: each locale
+      // file read there must be as it was before the load began, when no
+      // save was under way there; else a save of another process changed
+      // them meanwhile, and they are read again.
+      const bool watch = index_of_code(*s, code) < 0 && held.unguarded();
+      std::vector<std::string> before;
+      if (watch) held.unguarded_state(before);
+      // Looked for after the files: a save that had replaced some of them
+      // then is still under way, its journal open.
+      bool whole = !watch || held.unguarded_journals_known(*s->path);
+      // Each file read as it was before: one whole set.
+      const file_read_hook same_as_before = [&](const std::string& path) {
+        const std::string entry = held.unguarded_entry(path);
+        whole = whole && (entry.empty() || std::binary_search(before.begin(), before.end(), entry));
+      };
+      const int32_t current = s->current_locale;
+      const lock_mark mark(lock);
+      int32_t loaded = -1;
+      const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
+                                      watch ? &same_as_before : nullptr);
+      if (whole) return rc;
+      // Given back as it was taken, the lock's new files too.
+      const int32_t at = index_of_code(*s, loaded);
+      if (locale_record* r = at < 0 ? nullptr : locale_record_at(*s, at)) {
+        r->explicit_hold = 0;
+        locale_record_release(s, at);
+      }
+      mark.undo(s);
+      s->current_locale = current;
+      if (clock::now() >= deadline) {
+        const std::string text = std::string("The locale files changed while ") + iso +
+                                 " was read (a save of another process, in a folder this one reads unguarded); "
+                                 "read again for " + std::to_string(save_journal_wait_ms()) + " ms, then given up.";
+        ZX_REPORT(s, E_FILE_LOCKED, 57, text.c_str());
+        return E_FILE_LOCKED;
+      }
+    }
   });
 }
 
@@ -468,8 +560,12 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       if (last == E_FILE_STATUS || last == E_FILE_NOT_FOUND) continue;
       if (last < 0) return last;
       if (!held) {
-        ZX_REPORT(session, E_LOCK_NOT_HELD, 57,
-                  (std::string("The locale file of ") + iso + " is not locked for writing.").c_str());
+        std::string found;
+        file_find(session, name, type, found);
+        const std::string text = std::string("The locale file of ") + iso + " found along the search path, '" +
+                                 found + "', is not locked for writing: " + held_file_fate(lock, name) +
+                                 "; nothing was written.";
+        ZX_REPORT(session, E_LOCK_NOT_HELD, 57, text.c_str());
         return E_LOCK_NOT_HELD;
       }
       // The enciphered name of a held ".tvd" or ".xml" file is another file:
@@ -499,9 +595,10 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       ZX_REPORT(session, last, MSG_WRITE_FAILED, link.c_str(), "it is a symbolic link that leads to no file");
       return last;
     }
-    ZX_REPORT(session, last, 57,
-              (std::string("The locale file of ") + iso + " (" + name + ") was not found along the search path.")
-                  .c_str());
+    const std::string text = std::string("The locale file of ") + iso + " (" + name +
+                             ") was not found along the search path: " + held_file_fate(lock, name) +
+                             "; nothing was written.";
+    ZX_REPORT(session, last, 57, text.c_str());
     return last;
   });
 }

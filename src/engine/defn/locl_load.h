@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/defn/defn_locale.h"
 #include "engine/locale/locl.h"
@@ -29,9 +31,11 @@ constexpr int LOCALE_CHAIN_MAX = 8;
 // name; lock may be null (with a lock every file read is added to it);
 // parent_load is set when a child loads its parent.  *out_code gets the
 // locale's code.  0, 500 (loaded, some part reported a problem), or the
-// failure (the previous current locale is then current again).
+// failure (the previous current locale is then current again).  on_read,
+// when given, is told the path of each locale file just after it was read.
+using file_read_hook = std::function<void(const std::string& path)>;
 int locale_load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lock, bool parent_load,
-                     int32_t* out_code);
+                     int32_t* out_code, const file_read_hook* on_read = nullptr);
 // Loads the parent that the locale container names ("Parent Locale", else the
 // built-in table's parent of code).  *out_index -1 when there is none.
 int locale_parent_load(zx_session_info_& s, int32_t code, const zx_xml_file& container, uint32_t flags,

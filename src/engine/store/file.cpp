@@ -354,6 +354,17 @@ int file_find_dangling(zx_session_info_* s, const char* name, int type, std::str
   return E_FILE_STATUS;
 }
 
+bool file_folder_exists(const char* path) { return path && fio_stat_folder(path) == FIO_OK; }
+
+std::string file_not_found_why(zx_session_info_* s, const char* name) {
+  if (!name || path_kind_get(name) != 0 || !s || !s->path) return "file not found";
+  std::string missing;
+  for (const std::string& folder : s->path->folders)
+    if (!file_folder_exists(folder.c_str())) missing += (missing.empty() ? "'" : ", '") + folder + "'";
+  if (missing.empty()) return "not found in any folder of the search path";
+  return "not found along the search path, of whose folders these do not exist: " + missing;
+}
+
 namespace {
 std::string folded(std::string text) {
   for (char& c : text) c = fold(c);

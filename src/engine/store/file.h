@@ -153,6 +153,11 @@ int file_find(zx_session_info_* s, const char* name, int type, std::string& out)
 // leads to no file, so that a file not found can be told apart from one
 // whose link is broken.  0 with its path in out, or -803 when there is none.
 int file_find_dangling(zx_session_info_* s, const char* name, int type, std::string& out);
+// Whether a folder exists at path.
+bool file_folder_exists(const char* path);
+// Why a file of that name was not found, for a text: along the search path
+// (naming its folders that do not exist), or at the path it gives.
+std::string file_not_found_why(zx_session_info_* s, const char* name);
 
 // The entries of every search-path folder, listed once, for callers that
 // look up many bare names at a time (file_find lists a folder for every

@@ -30,7 +30,11 @@ constexpr const char* END = "end";
 constexpr const char* PREFIX = ".save-journal.";
 constexpr const char* JOURNAL = ".save-journal.log";
 constexpr const char* JOURNAL_DONE = ".save-journal.done";
-constexpr const char* GATE = ".save-journal.wait";
+constexpr const char* LOCK_FILE = ".folder.lock";
+// The bytes of a lock file that carry the locks: the gate, held by a save
+// that waits for loads to end, and the folder's own.
+constexpr long long GATE_BYTE = 0;
+constexpr long long FOLDER_BYTE = 1;
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
 constexpr const char* KEPT_TAIL = ".kept";
@@ -260,79 +264,174 @@ std::string journal_check(const std::string& text, const std::string& folder, co
   return "";
 }
 
-// Finishes the journal name of folder: rolled back (".log") or completed
-// (".done") and removed, or refused and reported.  left tells that it is
-// still there.
-int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
-                   const std::set<fio_folder_id>& kb, bool& left) {
+// A journal read and checked: its entries, or why it cannot be used.
+struct journal_found {
+  std::vector<found_entry> entries;
+  std::string refused;  // empty: it may be used
+  bool gone = false;    // not there (any more): its save finished meanwhile
+  bool held = false;    // another open holds its lock
+  bool done = false;    // ".done": the save was complete
+};
+
+journal_found journal_read(const std::string& folder, const std::string& name, const std::set<fio_folder_id>& kb) {
+  journal_found out;
+  out.done = ends_with(name, DONE_TAIL);
   const std::string path = fio_join(folder, name);
-  auto refuse = [&](const std::string& why) {
-    left = true;
-    const std::string text = "The save journal '" + path + "' was not used: " + why +
-                             ". It and every file it names were left as they are; no locale is loaded along "
-                             "this search path until it is dealt with.";
-    ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
-    return E_WRITE;
-  };
   const int kind = fio_lstat(path.c_str());
-  if (kind == FIO_NOT_FOUND) return 0;  // finished meanwhile
-  if (kind != FIO_OK) return refuse("it is a symbolic link, a folder or no regular file");
+  if (kind == FIO_NOT_FOUND) return out.gone = true, out;
+  if (kind != FIO_OK) return out.refused = "it is a symbolic link, a folder or no regular file", out;
   fio_file* opened = nullptr;
-  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return refuse("it could not be opened");
+  const int st = fio_open(path.c_str(), FIO_MODE_READ, &opened);
+  if (st == FIO_NOT_FOUND) return out.gone = true, out;
+  if (st != FIO_OK) return out.refused = "it could not be opened", out;
   std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
-  // Held: the save is still under way (in a process that takes no folder
-  // locks); it is looked at again by the next load.
-  if (fio_lock_try(held.get()) == FIO_EXISTS) {
-    left = true;
-    return 0;
-  }
+  out.held = fio_lock_try(held.get()) == FIO_EXISTS;
   const long long size = fio_fsize(held.get());
-  if (size < 0) return refuse("it could not be read");
+  if (size < 0) return out.refused = "it could not be read", out;
   if (static_cast<unsigned long long>(size) > JOURNAL_MAX)
-    return refuse("it holds " + std::to_string(size) + " bytes, more than a save journal can (" +
-                  std::to_string(JOURNAL_MAX) + ")");
+    return out.refused = "it holds " + std::to_string(size) + " bytes, more than a save journal can (" +
+                         std::to_string(JOURNAL_MAX) + ")",
+           out;
   std::string text(static_cast<size_t>(size) + 1, '\0');
   const long got = fio_read_at(held.get(), &text[0], text.size(), 0);
-  if (got != size) return refuse("it could not be read whole");
+  if (got != size) return out.refused = "it could not be read whole", out;
   text.resize(static_cast<size_t>(size));
-  std::vector<found_entry> entries;
-  const std::string why = journal_check(text, folder, kb, entries);
-  if (!why.empty()) return refuse(why);
+  out.refused = journal_check(text, folder, kb, out.entries);
+  return out;
+}
 
-  const bool done = ends_with(name, DONE_TAIL);
+// A journal no load may go past: reported, -6003.
+int journal_refuse(zx_session_info_* s, const std::string& path, const std::string& why) {
+  const std::string text = "The save journal '" + path + "' was not used: " + why +
+                           ". It and every file it names were left as they are; no locale is loaded along "
+                           "this search path until it is dealt with.";
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+  return E_WRITE;
+}
+
+// The locale name a target's file is loaded by ("enusa" for
+// "enusa.loc.zem"), in lower case.
+std::string locale_key(const std::string& target) {
+  std::string name = name_of(target);
+  name.erase(std::min(name.find('.'), name.size()));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// Each target of a journal left unfinished: what a load of its locale
+// answers (the first journal to name one wins).
+void refuse_targets(search_path& path, const journal_found& j, int status, const std::string& why) {
+  if (j.done) return;  // complete: every target is new
+  for (const found_entry& e : j.entries)
+    path.locales_refused.emplace(locale_key(e.target),
+                                 std::make_pair(status, "The locale file '" + e.target + "' is named by " + why));
+}
+
+// A ".log" journal whose lock the saving process holds, in a folder this
+// process cannot hold: left to that save, the locales it names waiting for
+// it.
+bool refuse_while_live(zx_session_info_* s, const journal_found& j, const std::string& journal) {
+  if (!j.held || j.done) return false;
+  const std::string text = "The save journal '" + journal + "' is held by a save under way in another process.";
+  ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_FILE_LOCKED,
+                 "a save under way in another process, whose journal '" + journal + "' it holds; waited " +
+                     std::to_string(save_journal_wait_ms()) + " ms for it.");
+  return true;
+}
+
+// Finishes the journal name of folder: rolled back (".log") or completed
+// (".done") and removed.  alone: this process holds the folders
+// exclusively, so a lock held on the journal is no save under way (only a
+// reader's).  A journal that cannot be used is refused (-6003); one that
+// cannot be finished stays (left), the locales it names refused.
+int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
+                   const std::set<fio_folder_id>& kb, bool alone, bool& left, bool& live) {
+  const std::string path = fio_join(folder, name);
+  const journal_found j = journal_read(folder, name, kb);
+  if (j.gone) return 0;  // finished meanwhile
+  if (!j.refused.empty()) {
+    left = true;
+    return journal_refuse(s, path, j.refused);
+  }
+  // Where the file system offers no folder locks, a held journal is a save
+  // still under way.
+  if (!alone && refuse_while_live(s, j, path)) {
+    left = live = true;
+    return 0;
+  }
   bool ok = true;
   std::set<std::string> folders;
-  for (const found_entry& e : entries) {
+  for (const found_entry& e : j.entries) {
     folders.insert(folder_of(e.target));
-    ok = (done ? drop_kept(e.kept) : put_back(e.target, e.kept)) && ok;
+    ok = (j.done ? drop_kept(e.kept) : put_back(e.target, e.kept)) && ok;
   }
   ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
   if (ok) return 0;
   left = true;
-  const std::string text_failed = "The interrupted save recorded in '" + path + "' could not be " +
-                                  (done ? "completed" : "rolled back") +
-                                  "; its files are not used until it is.";
-  ZX_REPORT(s, E_WRITE, MSG_TEXT, text_failed.c_str());
-  return E_WRITE;
+  const std::string how = j.done ? "completed" : "rolled back";
+  const std::string text =
+      "The interrupted save recorded in '" + path + "' could not be " + how + "; the files it names are not read until it is.";
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_WRITE,
+                 "the interrupted save recorded in '" + path + "', which could not be " + how +
+                     "; it is not read until that save is finished.");
+  return 0;
 }
 
-// Whether a save of another process waits at the folder's gate.
-bool gate_held(const folder_locks::folder& f) {
-  if (f.gate || !fio_folder_has(f.handle, GATE)) return false;
-  fio_file* gate = nullptr;
-  if (fio_open(fio_join(f.path, GATE).c_str(), FIO_MODE_READ, &gate) != FIO_OK) return false;
-  const bool held = fio_lock_try(gate) == FIO_EXISTS;
-  fio_close(gate);
-  return held;
+// A journal in a folder this process cannot lock (why_not says why), and so
+// may not finish: read and checked only.  A sound one stays (left); the
+// locales a ".log" one names are refused: waiting for a process that can
+// write the folder, or, while the saving process holds it (live), for that
+// save.
+int journal_look(zx_session_info_* s, const std::string& folder, const std::string& name,
+                 const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live) {
+  const std::string path = fio_join(folder, name);
+  const journal_found j = journal_read(folder, name, kb);
+  if (j.gone) return 0;  // the saving process may finish it meanwhile
+  left = true;
+  if (!j.refused.empty()) return journal_refuse(s, path, j.refused);
+  live = refuse_while_live(s, j, path);
+  if (live) return 0;
+  const std::string waits = "waits for a process that can write the folder '" + folder +
+                            "' to finish it (this one " + why_not + ")";
+  const std::string text = "The interrupted save recorded in '" + path + "' " + waits +
+                           (j.done ? "; the files it names are read as that save left them."
+                                   : "; until then the locales it names are not read, and the others are.");
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_WRITE,
+                 "the interrupted save recorded in '" + path + "', which " + waits +
+                     "; until then it is not read, and the locales that save does not name are.");
+  return 0;
 }
 
-// The gate of a save that ended while it waited.
-void gate_remove_if_free(const std::string& folder) {
-  const std::string path = fio_join(folder, GATE);
-  fio_file* gate = nullptr;
-  if (fio_open(path.c_str(), FIO_MODE_READ, &gate) != FIO_OK) return;
-  if (fio_lock_try(gate) == FIO_OK && fio_is_at(gate, path.c_str())) fio_unlink(path.c_str());
-  fio_close(gate);
+// Why this process cannot lock a folder, for a text.
+std::string lock_file_trouble(const folder_locks::folder& f) {
+  const std::string file = "its lock file '" + fio_join(f.path, LOCK_FILE) + "'";
+  switch (f.lock_status) {
+    case FIO_DENIED:
+      return "may not write it: " + file + " cannot be made or opened for writing";
+    case FIO_OPEN_FAILED:
+      return "finds " + file + " no plain file (a symbolic link, a folder or a file of two names), left as it is";
+    default:
+      return "cannot open " + file;
+  }
+}
+
+// An entry of an open folder as text: the same while the entry is neither
+// replaced nor written (a second name given to it, as a save keeps a copy,
+// changes nothing).
+std::string entry_state(const fio_folder* folder, const std::string& name) {
+  fio_entry_id e;
+  fio_folder_entry_id(folder, name.c_str(), e);
+  return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns);
+}
+
+// The key a journal is known by while it stays as it is.
+std::string journal_key(const folder_locks::folder& f, const std::string& name) {
+  const fio_folder_id id = fio_folder_identity(f.handle);
+  return std::to_string(id.device) + ":" + std::to_string(id.inode) + "/" + entry_state(f.handle, name);
 }
 
 // The identity of each folder kb holds open.
@@ -367,8 +466,12 @@ int folder_locks::open(const std::vector<std::string>& paths) {
       std::unique_ptr<fio_folder, void (*)(fio_folder*)> handle(opened, fio_folder_close);
       if (!seen.insert(fio_folder_identity(opened)).second) continue;
       folders_.emplace_back();  // room reserved
-      folders_.back().handle = handle.release();
-      folders_.back().path = path;
+      folder& f = folders_.back();
+      f.handle = handle.release();
+      f.path = path;
+      // A load makes no file: where none was made, it reads unguarded.
+      f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, false, &f.lock_file);
+      if (f.lock_status == FIO_NO_MEMORY) return E_NO_MEMORY;
     }
   } catch (const std::bad_alloc&) {
     return E_NO_MEMORY;
@@ -384,20 +487,28 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
   using clock = std::chrono::steady_clock;
   const int bound = wait_bound_ms.load();
   const clock::time_point deadline = clock::now() + std::chrono::milliseconds(bound);
+  const int kind = exclusive ? FIO_LOCK_EXCLUSIVE : FIO_LOCK_SHARED;
   int pause = 1;
   for (;;) {
     const folder* busy = nullptr;
+    int holder = FIO_LOCK_NONE;
+    bool at_gate = false;
     for (folder& f : folders_) {
       if (f.locked) continue;
       f.own_save = saving_here(fio_folder_identity(f.handle));
       if (f.own_save) continue;
-      if (!exclusive && gate_held(f)) {
+      if (!f.lock_file && exclusive && f.lock_status == FIO_NOT_FOUND)
+        f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, true, &f.lock_file);
+      if (!f.lock_file) continue;
+      if (!exclusive && (holder = fio_byte_lock_holder(f.lock_file, GATE_BYTE, kind)) != FIO_LOCK_NONE) {
         busy = &f;
+        at_gate = true;
         break;
       }
-      const int rc = fio_folder_lock_try(f.handle, exclusive);
+      const int rc = fio_byte_lock_try(f.lock_file, FOLDER_BYTE, kind);
       if (rc == FIO_EXISTS) {
         busy = &f;
+        holder = fio_byte_lock_holder(f.lock_file, FOLDER_BYTE, kind);
         break;
       }
       // Without such locks on its file system a folder goes unguarded; the
@@ -410,25 +521,21 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
     }
     // All or none: a waiter holds nothing but its gates.
     unlock();
-    if (exclusive) {
-      for (folder& f : folders_) {
-        if (f.gate || f.own_save) continue;
-        const std::string path = fio_join(f.path, GATE);
-        fio_file* gate = nullptr;
-        if (fio_open(path.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_SHARED_CREATE, &gate) != FIO_OK) continue;
-        if (fio_lock_try(gate) == FIO_OK && fio_is_at(gate, path.c_str()))
-          f.gate = gate;
-        else
-          fio_close(gate);
-      }
-    }
+    if (exclusive)
+      for (folder& f : folders_)
+        if (!f.gate && !f.own_save && f.lock_file)
+          f.gate = fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_EXCLUSIVE) == FIO_OK;
     if (clock::now() >= deadline) {
       gates_drop();
-      std::string text = "Folder '" + busy->path + "' is held by " +
-                         (exclusive ? "a load, a save or the recovery of one" : "a save or the recovery of one") +
-                         " under way in another process";
+      std::string text = "Folder '" + busy->path + "' is locked by another process: its lock file '" +
+                         fio_join(busy->path, LOCK_FILE) + "' is held ";
+      text += at_gate ? "by a save waiting there for the loads under way to end"
+              : holder == FIO_LOCK_EXCLUSIVE ? "exclusively (by a save, or the recovery of one)"
+              : holder == FIO_LOCK_SHARED    ? "shared (by a load, or a recovery looking through the folder)"
+                                             : "(it was let go just now)";
       for (const char* journal : {JOURNAL, JOURNAL_DONE})
-        if (fio_folder_has(busy->handle, journal)) text += " (its journal: '" + fio_join(busy->path, journal) + "')";
+        if (fio_folder_has(busy->handle, journal))
+          text += "; a save journal lies there: '" + fio_join(busy->path, journal) + "'";
       text += "; waited " + std::to_string(bound) + " ms for it.";
       if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
       return E_FILE_LOCKED;
@@ -440,17 +547,14 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
 
 void folder_locks::gates_drop() {
   for (folder& f : folders_) {
-    if (!f.gate) continue;
-    const std::string path = fio_join(f.path, GATE);
-    if (fio_is_at(f.gate, path.c_str())) fio_unlink(path.c_str());
-    fio_close(f.gate);
-    f.gate = nullptr;
+    if (f.gate) fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_NONE);
+    f.gate = false;
   }
 }
 
 void folder_locks::unlock() {
   for (folder& f : folders_) {
-    if (f.locked) fio_folder_unlock(f.handle);
+    if (f.locked) fio_byte_lock_try(f.lock_file, FOLDER_BYTE, FIO_LOCK_NONE);
     f.locked = false;
   }
 }
@@ -470,10 +574,53 @@ void folder_locks::close() {
     }
     held_for_save_ = false;
   }
-  gates_drop();
-  // Closing a folder gives its lock back.
-  for (folder& f : folders_) fio_folder_close(f.handle);
+  // Closing a lock file gives its locks back.
+  for (folder& f : folders_) {
+    fio_close(f.lock_file);
+    fio_folder_close(f.handle);
+  }
   folders_.clear();
+}
+
+bool folder_locks::unguarded() const {
+  for (const folder& f : folders_)
+    if (!f.locked && !f.own_save) return true;
+  return false;
+}
+
+void folder_locks::unguarded_state(std::vector<std::string>& out) const {
+  out.clear();
+  for (size_t i = 0; i < folders_.size(); ++i) {
+    const folder& f = folders_[i];
+    if (f.locked || f.own_save) continue;
+    std::vector<std::string> names;
+    if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
+    for (const std::string& name : names)
+      if (locale_file_name(name)) out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
+  }
+  std::sort(out.begin(), out.end());
+}
+
+std::string folder_locks::unguarded_entry(const std::string& path) const {
+  std::string in, name;
+  fio_split(path, in, name);
+  fio_folder_id id;
+  if (name.empty() || fio_folder_identity_of(in.empty() ? "." : in.c_str(), id) != FIO_OK) return "";
+  for (size_t i = 0; i < folders_.size(); ++i) {
+    const folder& f = folders_[i];
+    if (!f.locked && !f.own_save && fio_folder_identity(f.handle) == id)
+      return std::to_string(i) + "/" + entry_state(f.handle, name);
+  }
+  return "";
+}
+
+bool folder_locks::unguarded_journals_known(const search_path& path) const {
+  for (const folder& f : folders_) {
+    if (f.locked || f.own_save || !fio_folder_has(f.handle, JOURNAL)) continue;
+    if (!std::binary_search(path.journals_left.begin(), path.journals_left.end(), journal_key(f, JOURNAL)))
+      return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -542,16 +689,22 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
   if (int rc = folders_.lock(s, true)) return give_up(rc);
   for (const folder_locks::folder& f : folders_.folders()) {
-    if (!f.own_save) continue;
-    const std::string why = "Folder '" + f.path + "' is held by another save of this process, still open.";
-    if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, why.c_str());
-    return give_up(E_FILE_LOCKED);
+    // A lock file on a file system without locks: unguarded, as before.
+    if (f.locked || (f.lock_file && !f.own_save)) continue;
+    const bool own = f.own_save;
+    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
+                                : "Folder '" + f.path + "' cannot be locked for the save: this process " +
+                                      lock_file_trouble(f) + "; nothing was written.";
+    if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
+    return give_up(own ? E_FILE_LOCKED : E_WRITE);
   }
   folders_.hold_for_save();
-  // One that ended half done since the check above.
-  if (fio_lstat(path_.c_str()) != FIO_NOT_FOUND || fio_lstat(fio_join(folder_, JOURNAL_DONE).c_str()) != FIO_NOT_FOUND)
-    return give_up(fail(path_, "a save that ended half done in this folder is to be finished first (by a "
-                               "locale load or zx_save_journal_recover)"));
+  // One that ended half done since the check above, or was left there.
+  for (const folder_locks::folder& f : folders_.folders())
+    for (const char* journal : {JOURNAL, JOURNAL_DONE})
+      if (fio_folder_has(f.handle, journal))
+        return give_up(fail(fio_join(f.path, journal), "a save that ended half done in this folder is to be "
+                                                       "finished first (by a locale load or zx_save_journal_recover)"));
 
   // Written under a temporary name (which the sweep of ended writers
   // removes), locked, flushed, and only then given its journal name.
@@ -644,17 +797,26 @@ int save_journal::rollback() {
 // ---------------------------------------------------------------------------
 // recovery
 
-int save_journal_recover_path(zx_session_info_* s) {
-  if (!s || !s->path) return 0;
+namespace {
+
+// Recovery along the session's search path.  unfinished: a sound journal
+// stays (it could not be finished, or not here); live: one of them belongs
+// to a save under way in a folder this process cannot lock.
+int recover(zx_session_info_* s, bool& unfinished, bool& live) {
+  unfinished = live = false;
+  search_path& path = *s->path;
+  path.journals_left.clear();
+  path.journal_live = false;
+  path.locales_refused.clear();
   folder_locks kb;
-  if (int rc = kb.open(s->path->folders)) return rc;
+  if (int rc = kb.open(path.folders)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);
   // Looked through shared, as loads go on meanwhile; held exclusively only
   // when there is a journal to finish.
   for (bool finish : {false, true}) {
     if (int rc = kb.lock(s, finish)) return rc;
     int rc = 0;
-    bool journals = false, left_any = false;
+    bool journals = false, kept_stay = false;
     std::vector<std::vector<std::string>> listings(kb.folders().size());
     for (size_t i = 0; i < kb.folders().size(); ++i) {
       const folder_locks::folder& f = kb.folders()[i];
@@ -667,28 +829,40 @@ int save_journal_recover_path(zx_session_info_* s) {
         // A journal cut while it was written is such a file too.
         if (!left) file_dead_temps_remove(f.path, ".tmp", &names);
         for (const std::string& name : names) {
-          if (name == GATE) gate_remove_if_free(f.path);
           if (!is_journal_name(name)) continue;
           journals = true;
           if (!finish) continue;
-          const int one = journal_finish(s, f.path, name, kb_ids, left);
+          bool stays = false, held = false;
+          // Finished where this process holds the folder, or where its file
+          // system offers no locks (as before there were lock files).
+          const int one = f.locked || f.lock_file
+                              ? journal_finish(s, f.path, name, kb_ids, f.locked, stays, held)
+                              : journal_look(s, f.path, name, kb_ids, lock_file_trouble(f), stays, held);
           if (rc == 0) rc = one;
+          left = left || stays;
+          if (one == 0 && stays) {
+            unfinished = true;
+            live = live || held;
+            if (name == JOURNAL || name == JOURNAL_DONE) path.journals_left.push_back(journal_key(f, name));
+          }
         }
       }
       const folder_key key = key_of(fio_folder_identity(kb.folders()[i].handle));
       if (left)
-        s->path->journals_clear.erase(key);
+        path.journals_clear.erase(key);
       else if (finish || !journals)
-        s->path->journals_clear.insert(key);
-      left_any = left_any || left;
+        path.journals_clear.insert(key);
+      kept_stay = kept_stay || left;
     }
     if (journals && !finish) {
       kb.unlock();
       continue;
     }
+    std::sort(path.journals_left.begin(), path.journals_left.end());
+    path.journal_live = live;
     // Kept copies of ended processes that no journal names any more; while
     // a journal is left, what it names stays with it.
-    if (!left_any)
+    if (!kept_stay)
       for (size_t i = 0; i < kb.folders().size(); ++i)
         file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
     return rc;
@@ -696,27 +870,56 @@ int save_journal_recover_path(zx_session_info_* s) {
   return 0;
 }
 
+}  // namespace
+
+int save_journal_recover_path(zx_session_info_* s) {
+  if (!s || !s->path) return 0;
+  bool unfinished = false, live = false;
+  if (int rc = recover(s, unfinished, live)) return rc;
+  if (!unfinished) return 0;
+  // Each journal left was reported as it was met.
+  return live ? E_FILE_LOCKED : E_WRITE;
+}
+
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
   hold.close();
   if (!s || !s->path) return 0;
+  search_path& path = *s->path;
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline = clock::now() + std::chrono::milliseconds(wait_bound_ms.load());
   // A few rounds at most: a journal that keeps coming back is another
   // process's save cut again and again, found by the next load.
-  for (int round = 0;; ++round) {
-    if (int rc = hold.open(s->path->folders)) return rc;
+  for (int round = 0;;) {
+    if (int rc = hold.open(path.folders)) return rc;
     if (int rc = hold.lock(s, false)) return rc;
     bool needed = false;
+    std::vector<std::string> present;
     for (const folder_locks::folder& f : hold.folders()) {
       if (f.own_save) continue;
-      const bool unseen = round == 0 && !s->path->journals_clear.count(key_of(fio_folder_identity(f.handle)));
-      needed = needed || unseen || fio_folder_has(f.handle, JOURNAL) || fio_folder_has(f.handle, JOURNAL_DONE);
+      needed = needed || (round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
+      for (const char* journal : {JOURNAL, JOURNAL_DONE})
+        if (fio_folder_has(f.handle, journal)) present.push_back(journal_key(f, journal));
     }
+    std::sort(present.begin(), present.end());
+    // The journals recovery left, still as it left them, need no new look,
+    // but for a save under way.
+    needed = needed || present != path.journals_left || path.journal_live;
     if (!needed || round == 3) return 0;
     hold.close();
-    if (int rc = save_journal_recover_path(s)) return rc;
+    bool unfinished = false, live = false;
+    if (int rc = recover(s, unfinished, live)) return rc;
+    // A save under way where this process cannot lock: waited for.
+    if (live && clock::now() < deadline) {
+      fio_sleep_ms(4);
+      continue;
+    }
+    // Left as they are: looked at once more only when they change.
+    round = unfinished ? 3 : round + 1;
   }
 }
 
 void save_journal_wait_set(int ms) { wait_bound_ms = ms < 0 ? 0 : ms; }
+int save_journal_wait_ms() { return wait_bound_ms.load(); }
 
 }  // namespace zx
 

@@ -30,34 +30,50 @@
 // holds the kernel's lock of the journal while it is open, so that a
 // journal whose lock is free belongs to a save that ended without finishing.
 //
-// Folder locks (the kernel's lock of each folder): a save holds its
+// Folder locks: each folder's lock file ".folder.lock", whose bytes
+// carry the kernel's locks (fio_byte_lock_try): a save holds byte 1 of its
 // targets' folders exclusively from begin to its end; a locale load holds
-// the search path's folders shared while it reads, and recovery looks
-// through them shared, holding them exclusively only to finish a journal.
-// Each waits for the other up to a bound (10 s) and then gives -802 naming
-// the folder and the journal.  A save that waits for loads to end holds
-// ".save-journal.wait" in each folder meanwhile: loads that find it held
+// it shared in every folder of the search path while it reads, and recovery
+// looks through them shared, holding them exclusively only to finish a
+// journal.  Each waits for the other up to a bound (10 s) and then gives
+// -802 naming the folder and what holds its lock.  A save that waits for
+// loads to end holds byte 0, the gate, meanwhile: loads that find it held
 // wait behind it, so that a stream of loads cannot keep a save out.  The
 // saves of this process do not block its own loads.
 //
+// Only a process that may write a folder can open its lock file (made by a
+// save, or a recovery, with read and write permission for those who may
+// write the folder, and none for anyone else; never through a link), so a
+// user who may only read a knowledge base can neither block a load nor
+// keep a save out.  Such a user, or any load where no lock file has been
+// made yet, reads those folders unguarded: the load looks at their locale
+// files and journals before and after it reads, and reads again when a
+// save of another process changed them meanwhile (locl_load).  Recovery
+// finishes a journal only in a folder it holds exclusively; elsewhere it
+// reads the journal, and loads refuse only the locales a ".log" journal
+// names ("waits for a process that can write the folder"), and wait up to
+// the bound first while the saving process still holds the journal.
+//
 // Recovery (run by the first locale load of a session along a search path,
-// again when a load finds a journal, and by zx_save_journal_recover): the
-// temporary files of ended processes are removed (their kept copies too,
-// once no journal is left to name them), a ".log"
-// journal of an ended save is rolled back (each kept copy renamed over its
-// target, each new target removed), a ".done" one completed (the kept
-// copies removed), and the journal goes.  Knowledge-base files are data
-// users hand each other, so a journal is used only when it proves itself
-// the engine's: at most JOURNAL_MAX bytes, whole, every target a locale file
-// in a folder of the search path, every kept copy beside its target under
-// the kept-copy name, each a regular file (no link).  Any other journal, or
-// one that cannot be finished, is reported (-6003, message 57 naming it)
-// and left as it is with every file it names: no locale is loaded along
-// that search path until it is dealt with.
+// again when a load finds a journal it has not seen, and by
+// zx_save_journal_recover): the temporary files of ended processes are
+// removed (their kept copies too, once no journal is left to name them), a
+// ".log" journal of an ended save is rolled back (each kept copy renamed
+// over its target, each new target removed), a ".done" one completed (the
+// kept copies removed), and the journal goes.  Knowledge-base files are
+// data users hand each other, so a journal is used only when it proves
+// itself the engine's: at most JOURNAL_MAX bytes, whole, every target a
+// locale file in a folder of the search path, every kept copy beside its
+// target under the kept-copy name, each a regular file (no link).  Any
+// other journal is reported (-6003, message 57 naming it) and left as it is
+// with every file it names: no locale is loaded along that search path
+// until it is dealt with.  A journal that is sound but cannot be finished
+// here stays too; then only the locales it names are refused.
 //
 // Statuses: 0; -6003 (recorded with a message naming the file and what
-// failed); -802 when a wait for a folder ran out; -1 for a target that is
-// no locale file in a folder of the search path (recorded, naming it).
+// failed, also when a target's folder cannot be locked for the save); -802
+// when a wait for a folder ran out; -1 for a target that is no locale file
+// in a folder of the search path (recorded, naming it).
 #pragma once
 
 #include <cstddef>
@@ -65,6 +81,7 @@
 #include <vector>
 
 struct zx_session_info_;
+struct search_path;
 
 namespace zx {
 
@@ -74,8 +91,8 @@ struct fio_folder;
 // The largest journal: a save names a handful of files.
 constexpr size_t JOURNAL_MAX = 1 << 20;
 
-// A set of folders (two names of one folder count once), each opened, and
-// locked together.
+// A set of folders (two names of one folder count once), each opened with
+// its lock file when this process can open one, and locked together.
 class folder_locks {
  public:
   folder_locks() = default;
@@ -83,25 +100,42 @@ class folder_locks {
   folder_locks(const folder_locks&) = delete;
   folder_locks& operator=(const folder_locks&) = delete;
 
-  // Opens each folder that exists; the others are left out.  0, or -1001.
+  // Opens each folder that exists (the others are left out) and the lock
+  // files there are.  0, or -1001.
   int open(const std::vector<std::string>& paths);
   // Every folder's lock, all or none: shared for a load, exclusive for a
-  // save or a recovery.  Folders that a save of this process holds are
-  // left out (its own loads and recoveries go on; another save there
-  // gives -802 at once).  Waits up to the bound, then -802 (reported,
-  // naming the folder and its journal when it has one).
+  // save or a recovery (which makes the lock files that are missing).
+  // Folders that a save of this process holds are left out (its own loads
+  // and recoveries go on; another save there gives -802 at once), and so
+  // are those this process has no lock file of, which stay unguarded.
+  // Waits up to the bound, then -802 (reported, naming the folder, what
+  // holds its lock, and its journal when it has one).
   int lock(zx_session_info_* s, bool exclusive);
   void unlock();
   // Marks the folders as held by a save of this process until close.
   void hold_for_save();
   void close();
+  // Whether a folder is read unguarded: neither locked by this call nor
+  // held by a save of this process.
+  bool unguarded() const;
+  // What each locale file of those folders is now, sorted; and what the
+  // one at path is (empty when its folder is not one of them): a file read
+  // is one that was there unchanged when it is found in the first.
+  void unguarded_state(std::vector<std::string>& out) const;
+  std::string unguarded_entry(const std::string& path) const;
+  // Whether every open save journal there is one recovery left as it is
+  // (a save under way or ended, whose locales are refused), so that the
+  // other locale files are a whole set.
+  bool unguarded_journals_known(const search_path& path) const;
 
   struct folder {
     std::string path;  // as given
     fio_folder* handle = nullptr;
-    bool locked = false;
-    bool own_save = false;  // held by a save of this process
-    fio_file* gate = nullptr;
+    fio_file* lock_file = nullptr;  // null: see lock_status
+    int lock_status = 0;            // why there is no lock file (a fio status)
+    bool locked = false;            // held as lock() was asked
+    bool own_save = false;          // held by a save of this process
+    bool gate = false;              // its gate held
   };
   const std::vector<folder>& folders() const { return folders_; }
 
@@ -147,16 +181,21 @@ class save_journal {
 
 // Finishes the recorded saves of ended processes in every folder of the
 // session's search path.  0, -6003 when one is refused or cannot be
-// finished (its journal then stays), -802 when the wait for the folders
-// ran out.
+// finished (here: its journal then stays), -802 when the wait for the
+// folders ran out or a save under way holds a journal in a folder this
+// process cannot lock.
 int save_journal_recover_path(zx_session_info_* s);
 // What a locale load does first: recovery when the session has not yet
-// looked through a folder of its search path or a journal has appeared in
-// one, then hold holds the folders shared until it is destroyed.  0, or a
-// status of save_journal_recover_path.
+// looked through a folder of its search path or a journal it has not seen
+// is there (waiting up to the bound for a save under way in a folder it
+// cannot lock), then hold holds the folders shared until it is destroyed.
+// 0, -6003 when a journal is refused, -802 when a wait ran out.  The
+// locales a journal left unfinished names are in the path's
+// locales_refused.
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold);
 
-// Tests: the bound of every wait for a folder, in milliseconds.
+// The bound of every wait for a folder, in milliseconds (tests set it).
 void save_journal_wait_set(int ms);
+int save_journal_wait_ms();
 
 }  // namespace zx

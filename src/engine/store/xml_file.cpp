@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/errs.h"
+#include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
@@ -45,7 +46,7 @@ int xml_file_read(zx_session_info_* s, const char* name, int flags, zx_xml_file*
   std::string full;
   int rc = enciphered ? xml_io_find(s, name, TYPE_ZEM, as_is, full) : xml_io_find(s, name, TYPE_PLAIN, as_is, full);
   if (rc && enciphered) rc = xml_io_find(s, name, TYPE_TVD, as_is, full);
-  if (rc) return read_failure(s, E_FILE_NOT_FOUND, name, "file not found");
+  if (rc) return read_failure(s, E_FILE_NOT_FOUND, name, file_not_found_why(s, name).c_str());
   xml_read_chain link;
   link.outer = chain;
   link.full_path = canonical(full);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,15 @@ struct Where {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(4);
   }
 };
+
+// What a child wrote to the pipe's end fd until it closed it; fd is closed.
+std::string ReadAll(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return all;
+}
 
 // An engine session on its own: every locale loaded, ENUSA current.
 std::string EngineAlone(const std::string& root, std::string& why) {
@@ -264,10 +274,7 @@ class SaveKillTest : public ::testing::Test {
       _exit(0);
     }
     close(pipes[1]);
-    std::string message;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
-    close(pipes[0]);
+    const std::string message = ReadAll(pipes[0]);
     waitpid(child, nullptr, 0);
     const size_t split = message.find('\x01');
     if (split == std::string::npos) return why = "the check died", "";
@@ -419,66 +426,112 @@ TEST_F(SaveKillTest, ALocaleFileWhoseLinkBrokeIsNamedAtTheSave) {
   EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
 }
 
-// One process saves the rename back and forth; another loads ENUSA (and so
-// EN) through the engine meanwhile: every load finds both files old or both
-// new, never one of each.
-TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
-  constexpr int LOADS = 60;
-  int stop[2], saved[2];
-  ASSERT_EQ(pipe(stop), 0);
-  ASSERT_EQ(pipe(saved), 0);
-  const pid_t saver = fork();
-  if (saver == 0) {
-    close(stop[1]);
-    close(saved[0]);
-    int status = 0;
-    try {
-      ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
-      zem->Path(kb_.root());
-      auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
-      // Until the loads are over (a bound in case they never are).
-      for (int i = 0; i < 100 * LOADS; ++i) {
-        pollfd over{stop[0], POLLIN, 0};
-        if (poll(&over, 1, 0) != 0) break;
-        const char* from = i % 2 == 0 ? "Given Name" : "First Name";
-        for (Token* token : en->Datatypes()[0]->Tokens())
-          if (token->Name() == from) token->Name(i % 2 == 0 ? "First Name" : "Given Name");
-        zem->Save();
-        if (i == 0 && write(saved[1], "1", 1) != 1) status = 2;
-      }
-    } catch (...) {
-      status = 1;
-    }
-    _exit(status);
-  }
-  close(stop[0]);
-  close(saved[1]);
-  char byte = 0;
-  ASSERT_EQ(read(saved[0], &byte, 1), 1);  // the first save is done
+// ENUSA loaded again and again, each time in a new session: how many loads
+// met a problem (a mixed set), how many gave up because the files kept
+// changing while they were read, and the first problem's text.
+struct LoadCounts {
   int mixed = 0;
+  int gaveUp = 0;
   std::string first;
-  for (int load = 0; load < LOADS; ++load) {
+};
+LoadCounts LoadAgainAndAgain(const std::string& root, int loads) {
+  LoadCounts counts;
+  for (int load = 0; load < loads; ++load) {
     zx_session_info_* s = nullptr;
-    ASSERT_EQ(zx_init(&s, nullptr), 0);
-    zx_zem_path_set(s, kb_.root().c_str());
+    if (zx_init(&s, nullptr) != 0) return counts.first = "no session", counts;
+    zx_zem_path_set(s, root.c_str());
     int enusa = -1;
     zx_locale_code_get_by_iso_name(s, "ENUSA", &enusa);
     const int status = zx_zem_locale_load(s, enusa, ZX_LOAD_ALL);
-    if (status != 0) {
-      ++mixed;
+    if (status == ZX_E_FILE_LOCKED) {
+      ++counts.gaveUp;
+    } else if (status != 0) {
+      ++counts.mixed;
       char text[ZX_ERROR_TEXT_SIZE] = {0};
       int code = 0;
       zx_error_info_get(s, &code, text);
-      if (first.empty()) first = std::to_string(status) + ": " + text;
+      if (counts.first.empty()) counts.first = std::to_string(status) + ": " + text;
     }
     zx_close(s);
   }
-  close(stop[1]);
-  close(saved[0]);
-  int status = -1;
-  waitpid(saver, &status, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(mixed, 0) << "of " << LOADS << " loads; the first: " << first;
+  return counts;
+}
+
+// One process saves the rename back and forth; another loads ENUSA (and so
+// EN) through the engine meanwhile: every load finds both files old or both
+// new, never one of each.  The loading process may write the knowledge base
+// (it holds the folder shared while it reads), or, where the tests run as
+// root, is a user who may only read it (it reads unguarded, and reads again
+// when a save changed the files meanwhile).
+TEST_F(SaveKillTest, ALoadBesideSavesOfAnotherProcessNeverReadsAMixedSet) {
+  constexpr int LOADS = 60;
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a reader who may only read" : "a reader who may write");
+    if (readOnly && geteuid() != 0) continue;  // no user who may only read
+    if (readOnly)
+      for (fs::path p = kb_.root(); p != p.parent_path() && p != fs::temp_directory_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    int stop[2], saved[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(saved), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+      close(stop[1]);
+      close(saved[0]);
+      int status = 0;
+      try {
+        ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+        zem->Path(kb_.root());
+        auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("ENUSA"))->ParentLocale();
+        // Until the loads are over (a bound in case they never are).
+        for (int i = 0; i < 100 * LOADS; ++i) {
+          pollfd over{stop[0], POLLIN, 0};
+          if (poll(&over, 1, 0) != 0) break;
+          const char* from = i % 2 == 0 ? "Given Name" : "First Name";
+          for (Token* token : en->Datatypes()[0]->Tokens())
+            if (token->Name() == from) token->Name(i % 2 == 0 ? "First Name" : "Given Name");
+          zem->Save();
+          if (i == 0 && write(saved[1], "1", 1) != 1) status = 2;
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    close(stop[0]);
+    close(saved[1]);
+    char byte = 0;
+    ASSERT_EQ(read(saved[0], &byte, 1), 1);  // the first save is done
+    LoadCounts counts;
+    if (!readOnly) {
+      counts = LoadAgainAndAgain(kb_.root(), LOADS);
+    } else {
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      const pid_t reader = fork();
+      if (reader == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        const LoadCounts found = LoadAgainAndAgain(kb_.root(), LOADS);
+        const std::string report = std::to_string(found.mixed) + " " + std::to_string(found.gaveUp) + " " + found.first;
+        _exit(::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 2);
+      }
+      close(out[1]);
+      const std::string report = ReadAll(out[0]);
+      int status = -1;
+      waitpid(reader, &status, 0);
+      ASSERT_EQ(status, 0);
+      std::istringstream in(report);
+      in >> counts.mixed >> counts.gaveUp;
+      std::getline(in, counts.first);
+    }
+    close(stop[1]);
+    close(saved[0]);
+    int status = -1;
+    waitpid(saver, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(counts.mixed, 0) << "of " << LOADS << " loads; the first: " << counts.first;
+    EXPECT_LT(counts.gaveUp, LOADS) << "every load gave up";
+  }
 }
 
 }  // namespace
