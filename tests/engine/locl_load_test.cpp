@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/locale/locl.h"
 #include "engine/defn/locl_load.h"
 #include "engine/core/sess.h"
+#include "support/in_folder.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -438,6 +440,49 @@ TEST(LocaleWrite, AFileGoneFromUnderItsLockIsNamedWithWhatBecameOfIt) {
     EXPECT_EQ(s.last_error_text().find("'" + root + "/locale'") != std::string::npos, gone) << s.last_error_text();
     zx_lock_free(s, lock);
   }
+}
+
+// A session on a relative root that moves to a folder holding another
+// knowledge base of that name writes neither: the path its lock holds leads
+// to another file now.  Its own lock file stays, the other's is not touched.
+TEST(LocaleWrite, ARelativeRootFollowedFromAnotherFolderWritesNothing) {
+  Kb mine({"l1", "en", "enusa"});
+  const fs::path root(mine.root());
+  zxtest::TempDir elsewhere;
+  const fs::path other = fs::path(elsewhere.path()) / root.filename();
+  fs::copy(root, other, fs::copy_options::recursive);
+  const auto bytes = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string locale = "locale/enusa.loc.zem";
+  const std::string mine_before = bytes(root / locale), other_before = bytes(other / locale);
+  const fs::path planted = other / "locale/enusa.loc.lck";
+
+  zxtest::InFolder here(root.parent_path());
+  Session s(root.filename().c_str(), true);
+  zx_lock* lock = nullptr;
+  ASSERT_EQ(zx_lock_init(s, &lock), 0);
+  ASSERT_EQ(zx_zem_locale_load_edit(s, ENUSA, 0x2, lock), 0);
+  int phone = -1;
+  ASSERT_EQ(zx_datatype_index_get_by_name(s, "Phone", &phone), 0);
+  ASSERT_EQ(zx_aaaabl(s, phone, "Telephone"), 0);
+
+  here.Move(elsewhere.path());
+  { std::ofstream(planted) << "held by another session"; }
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), -6005);
+  EXPECT_NE(s.last_error_text().find("leads to another file now"), std::string::npos) << s.last_error_text();
+  EXPECT_TRUE(bytes(other / locale) == other_before) << "the other knowledge base was written";
+  EXPECT_TRUE(bytes(root / locale) == mine_before);
+
+  here.Move(root.parent_path());
+  EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), 0);
+  EXPECT_FALSE(bytes(root / locale) == mine_before) << "the edit was not written";
+  here.Move(elsewhere.path());
+  EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, lock), 0);
+  zx_lock_free(s, lock);
+  EXPECT_TRUE(fs::exists(planted));
+  EXPECT_TRUE(bytes(other / locale) == other_before) << "the other knowledge base was written";
 }
 
 // Definitions go back into the locale file and come out again on the next load.

@@ -18,6 +18,8 @@
 
 #include "tarvex82.h"
 
+#include "../support/in_folder.h"
+
 namespace tvpptest {
 
 namespace fs = std::filesystem;
@@ -179,23 +181,7 @@ inline int RunUnprivileged(const std::function<int()>& check) {
   return WEXITSTATUS(status);
 }
 
-// The process works from another folder while one lives; its own folder
-// is put back at the end, however the test ends (the tests of a suite run
-// one after another in one process).
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : was_(fs::current_path()) { fs::current_path(folder); }
-  ~InFolder() {
-    std::error_code ignored;
-    fs::current_path(was_, ignored);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-  void Move(const fs::path& folder) { fs::current_path(folder); }
-
- private:
-  fs::path was_;
-};
+using zxtest::InFolder;
 
 // The session's search path, as the engine gives it back.
 inline std::string SearchPath(zx_session_info_* session) {

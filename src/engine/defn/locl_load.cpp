@@ -410,8 +410,12 @@ std::string held_file_fate(const zx_lock* lock, const char* name) {
   if (!held) return "this lock holds no file of that locale";
   const std::string path = held->path;
   char found[FILE_NAME_MAX + 1];
-  if (file_stat_path(path.c_str(), found, sizeof found) == 0)
-    return "the file this lock holds, '" + path + "', comes after it along the search path now";
+  const bool there = file_stat_path(path.c_str(), found, sizeof found) == 0;
+  if (there && !lock_entry_in_place(*held))
+    return "the file this lock holds was found as '" + path +
+           "', which leads to another file now (the current folder, or a folder on the way, changed since the "
+           "lock was taken)";
+  if (there) return "the file this lock holds, '" + path + "', comes after it along the search path now";
   const std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
   if (!folder.empty() && !file_folder_exists(folder.c_str()))
     return "the file this lock holds, '" + path + "', is gone with its folder '" + folder +

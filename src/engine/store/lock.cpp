@@ -56,6 +56,14 @@ std::string lock_file_path(const char* path) {
   return out;
 }
 
+}  // namespace
+
+bool lock_entry_in_place(const lock_entry& e) {
+  return e.handle && file_is_at(e.handle, lock_file_path(e.path).c_str());
+}
+
+namespace {
+
 int locked_elsewhere(zx_session_info_& s, const std::string& path) {
   ZX_REPORT(&s, E_FILE_LOCKED, MSG_LOCKED, path.c_str());
   return E_FILE_LOCKED;
@@ -135,23 +143,57 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   return 0;
 }
 
+// The entry's name may name another file now (a relative path after a change
+// of the current folder): the lock file there belongs to someone else.
+void lock_file_drop(lock_entry& e) {
+  if (lock_entry_in_place(e)) file_delete(lock_file_path(e.path).c_str());
+}
+
 void entry_release(lock_entry* e) {
   if (!e || e->use_count <= 0) return;
   if (--e->use_count > 0) return;
   // Deleted before it is closed: while the name is there, its kernel lock
   // says that it is held.
-  file_delete(lock_file_path(e->path).c_str());
+  lock_file_drop(*e);
   file_close(e->handle);
   e->handle = nullptr;
   e->path[0] = 0;
 }
 
+// A file is held when the lock holds its path and that path still leads to
+// the file locked: a relative path followed from another current folder,
+// or through a folder replaced since, is another file, not written.
 bool lock_holds(const zx_lock& lock, const std::string& path) {
   if (!lock.active) return false;
-  if (lock.primary && path == lock.primary->path) return true;
+  const auto holds = [&path](const lock_entry* e) { return e && path == e->path && lock_entry_in_place(*e); };
+  if (holds(lock.primary)) return true;
   for (int i = 0; i < lock.secondary_count; ++i)
-    if (lock.secondary[i] && path == lock.secondary[i]->path) return true;
+    if (holds(lock.secondary[i])) return true;
   return false;
+}
+
+// An entry this session holds under the path, which leads to another file
+// now, cannot be held again under it.
+int held_elsewhere(zx_session_info_& s, const std::string& path) {
+  ZX_REPORT(&s, E_FILE_LOCKED, 57,
+            ("File '" + path + "' is another file than the one this session locked under that name (the current "
+                               "folder, or a folder on the way, changed since the lock was taken).")
+                .c_str());
+  return E_FILE_LOCKED;
+}
+
+// Takes the registry entry of path for one more hold: 0, or a status.
+int entry_hold(zx_session_info_& s, const std::string& path, lock_entry** out) {
+  lock_entry* e = nullptr;
+  if (int rc = entry_get(s, path, &e)) return rc;
+  if (e->use_count != 0) {
+    if (!lock_entry_in_place(*e)) return held_elsewhere(s, path);
+    ++e->use_count;
+  } else if (int rc = entry_take(s, *e, path)) {
+    return rc;
+  }
+  *out = e;
+  return 0;
 }
 
 int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std::string* full_path) {
@@ -169,12 +211,7 @@ int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& loc
     return 0;
   }
   lock_entry* e = nullptr;
-  if (int rc = entry_get(s, path, &e)) return rc;
-  if (e->use_count != 0) {
-    ++e->use_count;
-  } else if (int rc = entry_take(s, *e, path)) {
-    return rc;
-  }
+  if (int rc = entry_hold(s, path, &e)) return rc;
   lock.secondary[lock.secondary_count++] = e;
   if (full_path) *full_path = path;
   return 0;
@@ -188,12 +225,7 @@ int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std
   if (int rc = file_find(&s, fname, type, path)) return rc;
   if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
   lock_entry* e = nullptr;
-  if (int rc = entry_get(s, path, &e)) return rc;
-  if (e->use_count != 0) {
-    ++e->use_count;
-  } else if (int rc = entry_take(s, *e, path)) {
-    return rc;
-  }
+  if (int rc = entry_hold(s, path, &e)) return rc;
   lock.primary = e;
   lock.active = 1;
   if (full_path) *full_path = path;
@@ -221,7 +253,7 @@ void lock_registry_free(zx_session_info_& s) {
       lock_entry* e = reinterpret_cast<lock_entry*>(he->value.word1);
       if (!e) continue;
       if (e->use_count > 0) {
-        file_delete(lock_file_path(e->path).c_str());
+        lock_file_drop(*e);
         file_close(e->handle);
       }
       if (s.lock_pool) block_pool_free(s.lock_pool, e);

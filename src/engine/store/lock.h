@@ -70,6 +70,11 @@ void lock_registry_free(zx_session_info_& s);
 // -801/-803/-1 not found (not recorded, see lock_not_found); -10001 another
 // session's lock; -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// Whether the entry's path still leads to the file it locked: not after a
+// relative path is followed from another current folder, or a folder on
+// the way was replaced.  A file is held only where it does; elsewhere its
+// path names another file, which is neither written nor unlocked.
+bool lock_entry_in_place(const lock_entry& e);
 // Whether a lock_acquire status means the file was not found (the caller may
 // try another form of its name).
 bool lock_not_found(int rc);
