@@ -141,6 +141,7 @@ void LocaleDeepImp::Load(const std::string& iso, bool readOnly) {
   if (!linkedOut.empty()) loadErrors_.Add(WithArgument(MSG_LOCALE_FILE_LINKED_OUT, linkedOut));
 
   const std::string full = LocaleFilePath(iso_);
+  loadedFile_ = full;
   if (!full.empty()) supersededFile_ = EndsWith(full.c_str(), ".tvd") ? full : "";
 }
 
@@ -517,6 +518,19 @@ std::string LocaleDeepImp::FileToWrite() const {
   // A file read as ".tvd" is written as ".zem" beside it.
   if (EndsWith(full.c_str(), ".tvd")) full.replace(full.size() - 4, 4, ".zem");
   return full;
+}
+
+void LocaleDeepImp::PlanOwnFile(LocaleSavePlan& plan) const {
+  if (readOnly_ || !FileToWrite().empty()) return;
+  std::string file = loadedFile_;
+  if (file.empty()) {
+    char name[FILE_NAME_BUFFER_SIZE] = {0};
+    ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
+    file = name;
+  }
+  file = "'" + file + "'";
+  if (LinkLeadsNowhere(loadedFile_)) file += ", a symbolic link that leads to no file";
+  plan.Refuse(iso_, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FILE_GONE, file)).Message());
 }
 
 void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) {

@@ -200,6 +200,9 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // that a change must reach), and goes on to every child locale with the
   // changes it would pass down.
   void PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) override;
+  // A refusal when this editable locale's own file is no longer found
+  // along the search path.
+  void PlanOwnFile(LocaleSavePlan& plan) const;
   std::string DatatypeNameHeld(const std::string& name, const std::string& oldName) override;
   // Where a rename of datatype (this locale's) to name would meet a
   // datatype of that name, ignoring case, that the engine or a definition
@@ -400,6 +403,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;
+  // Where the locale's file was found when it was loaded.
+  std::string loadedFile_;
   // The engine's digest of what the file holds (as this locale would write
   // it when unchanged); none when not known, and the file is then written.
   std::optional<uint64_t> storedDigest_;

@@ -136,6 +136,10 @@ inline constexpr char MSG_LOCALE_READ_ONLY_EDITED[] = "Locale loaded read-only h
 inline constexpr char MSG_TOKEN_WITHOUT_NAME[] = "Datatype holds a token without a name";
 inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
 inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
+// + ": " + the locale's file name: its file went from under the locale.
+inline constexpr char MSG_LOCALE_FILE_GONE[] =
+    "Locale file is no longer found along the search path (moved, removed or its folder renamed since the locale "
+    "was activated)";
 inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
 inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept or put back";  // + ": " + path
 

@@ -20,6 +20,11 @@ int FileStat(const std::string& path) {
   return !path.empty() && fs::exists(fs::path(path), ec) ? 0 : -1;
 }
 
+bool LinkLeadsNowhere(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_symlink(fs::symlink_status(fs::path(path), ec)) && !fs::exists(fs::path(path), ec);
+}
+
 bool FolderExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_directory(fs::path(path), ec);

@@ -10,6 +10,8 @@ namespace TVPP {
 
 // 0 when the path exists (file or folder), else nonzero.
 int FileStat(const std::string& path);
+// True when the path is a symbolic link that leads to no file.
+bool LinkLeadsNowhere(const std::string& path);
 // True when the path names an existing folder.
 bool FolderExists(const std::string& path);
 // The path as it reads from the current folder now: a relative one joined

@@ -362,6 +362,11 @@ void ZemImp::Save() {
   // Every file a change must reach is checked before the first write; if
   // one cannot be written, nothing is, and every reason is reported.
   LocaleSavePlan plan(session_);
+  // A locale whose own file went from under it is named before any other
+  // file is read: its neighbours are most likely gone with it.
+  for (const auto& entry : locales_)
+    if (const auto* deep = dynamic_cast<const LocaleDeepImp*>(entry.second)) deep->PlanOwnFile(plan);
+  if (plan.Refused()) plan.ThrowRefusals();
   for (LocaleDeepImp* root : roots) root->PlanSave(plan, {});
   if (plan.Refused()) plan.ThrowRefusals();
 

@@ -430,6 +430,28 @@ std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
   return files;
 }
 
+// The locale folder renamed under an edited locale: the save names the
+// edited locale's own file and what became of it, reads no other locale's
+// file, and loses nothing: with the folder back, the edit is saved.
+TEST_F(RefusedEdits, ASaveWhoseLocaleFolderWasRenamedNamesTheEditedLocalesOwnFile) {
+  Locale* enusa = Open("ENUSA");
+  Datatype* datatype = enusa->Datatypes().front();
+  const std::string name = datatype->Name();
+  datatype->Example("changed before the folder was renamed");
+  const fs::path folder = fs::path(kb_.Locale("enusa.loc.zem")).parent_path();
+  fs::rename(folder, folder.string() + "-old");
+  const Strings refusals = SaveRefusals();
+  std::string all;
+  for (const std::string& line : refusals) all += line + "\n";
+  EXPECT_NE(all.find("ENUSA: Error: Locale file is no longer found along the search path"), std::string::npos) << all;
+  EXPECT_NE(all.find("enusa.loc"), std::string::npos) << all;
+  EXPECT_EQ(all.find("de.loc"), std::string::npos) << all;
+  fs::rename(folder.string() + "-old", folder);
+  EXPECT_NO_THROW(zem()->Save());
+  ReleaseZem();
+  EXPECT_EQ(DatatypeNamed(Open("ENUSA"), name)->Example(), "changed before the folder was renamed");
+}
+
 // The root named from its parent folder, an edit made; then the current
 // folder changes to one with another knowledge base of that name, and to one
 // without: the locales stay valid and run in both, and the save writes the

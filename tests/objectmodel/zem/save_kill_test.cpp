@@ -403,7 +403,7 @@ TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseActivatesReadOnlyNami
 }
 
 // A locale file whose link broke after it was loaded: the save says so,
-// naming the link, and puts back what it wrote.
+// naming the link, and writes nothing.
 TEST_F(SaveKillTest, ALocaleFileWhoseLinkBrokeIsNamedAtTheSave) {
   fs::rename(kb_.Locale("en.loc.zem"), kb_.root() + "/vocab/en.loc.zem");
   fs::create_symlink("../vocab/en.loc.zem", kb_.Locale("en.loc.zem"));
@@ -417,9 +417,11 @@ TEST_F(SaveKillTest, ALocaleFileWhoseLinkBrokeIsNamedAtTheSave) {
   try {
     zem->Save();
     ADD_FAILURE() << "saved";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("'" + kb_.Locale("en.loc.zem") + "'"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("symbolic link that leads to no file"), std::string::npos) << e.what();
+  } catch (const ExceptionMultiple& e) {
+    std::string text;
+    for (const std::string& line : e.Errors()) text += line + "\n";
+    EXPECT_NE(text.find("'" + kb_.Locale("en.loc.zem") + "'"), std::string::npos) << text;
+    EXPECT_NE(text.find("symbolic link that leads to no file"), std::string::npos) << text;
   }
   ReleaseZem();
   EXPECT_EQ(Bytes(kb_.Locale("enusa.loc.zem")), enusa);
