@@ -59,6 +59,7 @@ const msg_template msg_catalogue[] = {
     {138, "Window {2} to {3} of token '{1}' is outside 0 <= start <= end <= 1024."},
     {139, "Case definition '{1}' does not give lower case."},
     {140, "Locale file {1} has the description \"{2}\", which names no known locale."},
+    {141, "Match definition '{1}' was run through schemes keyed by match codes {2} times in one call; further keyed lookups were taken as not found."},
     {142, "The file names no locale code."},
     {143, "The file names no locale ISO code."},
     {144, "Locale {1} is not loaded."},

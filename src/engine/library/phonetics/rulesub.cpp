@@ -35,6 +35,16 @@ struct rulesub_node {
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
   std::vector<std::vector<const rulesub_node*>> dispatch;
+  // For the same node and any other element: its literal children past
+  // ASCII by code point, and the children that are no literal (sets, "."),
+  // each with its place among the children.
+  struct placed {
+    uint32_t value;  // the code point (wide) or 0 (others)
+    uint32_t order;
+    const rulesub_node* node;
+  };
+  std::vector<placed> wide;
+  std::vector<placed> others;
 
   // The children matching x from the dispatch table, or null when it does
   // not cover x.
@@ -206,15 +216,47 @@ void dispatch_make(rulesub_node& node) {
     for (const rulesub_trie& c : node.children)
       if (c->matches(e)) node.dispatch[x].push_back(c.get());
   }
+  for (uint32_t i = 0; i < node.children.size(); ++i) {
+    const rulesub_node* c = node.children[i].get();
+    if (c->kind == NODE_LITERAL && c->value >= rulesub_node::DISPATCH_ASCII && !is_marker(c->value))
+      node.wide.push_back({c->value, i, c});
+    else if (c->kind != NODE_LITERAL && c->kind != NODE_WORD_START && c->kind != NODE_WORD_END)
+      node.others.push_back({0, i, c});
+  }
+  std::sort(node.wide.begin(), node.wide.end(),
+            [](const rulesub_node::placed& a, const rulesub_node::placed& b) { return a.value < b.value; });
 }
 
-// Index of the first match of [0, end] with the lowest rule number.
-size_t lowest(const std::vector<rulesub_rule>& rules, const int32_t* matches, size_t end) {
-  size_t best = 0;
-  for (size_t i = 1; i <= end; ++i)
-    if (rules[matches[i]].number < rules[matches[best]].number) best = i;
-  return best;
+// The children of node that match x, in the order compiled, each handed to
+// take; the steps that took (children tried).
+template <class Take>
+uint64_t children_matching(const rulesub_node& node, uint32_t x, Take&& take) {
+  if (const std::vector<const rulesub_node*>* some = node.dispatched(x)) {
+    for (const rulesub_node* c : *some) take(c);
+    return some->size();
+  }
+  if (node.dispatch.empty()) {
+    for (const rulesub_trie& c : node.children)
+      if (c->matches(x)) take(c.get());
+    return node.children.size();
+  }
+  // Past ASCII: the one literal child of x by a binary search, in its
+  // place among the sets.
+  auto it = std::lower_bound(node.wide.begin(), node.wide.end(), x,
+                             [](const rulesub_node::placed& a, uint32_t v) { return a.value < v; });
+  const rulesub_node* literal = it != node.wide.end() && it->value == x ? it->node : nullptr;
+  const uint32_t literal_order = literal ? it->order : 0;
+  for (const rulesub_node::placed& o : node.others) {
+    if (literal && literal_order < o.order) {
+      take(literal);
+      literal = nullptr;
+    }
+    if (o.node->matches(x)) take(o.node);
+  }
+  if (literal) take(literal);
+  return node.others.size() + 1;
 }
+
 
 }  // namespace
 
@@ -232,6 +274,7 @@ std::unique_ptr<phonetics_work> phonetics_work_create() {
     w->match_ends.reserve(256);
     w->active.reserve(256);
     w->added.reserve(256);
+    w->lowest.reserve(256);
     return w;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -298,35 +341,50 @@ int rulesub_prepare(rulesub& r) {
 }
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count) {
+                            size_t count, std::vector<uint32_t>& lowest) {
   if (count <= 1) return 0;
+  // lowest[i]: the first match of [0, i] with the lowest rule number.
+  lowest.resize(count);
+  lowest[0] = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const uint32_t b = lowest[i - 1];
+    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
+  }
   // A match that ends before the chosen one begins goes first; the choice
   // among those is the same selection over the matches up to it.  Each such
   // nesting is one level of depth; coming back out of a level, the choice is
   // the lowest rule number up to the inner answer, preferring that answer.
   size_t depth = 0;
-  size_t k = lowest(rules, matches, count - 1);
+  size_t k = lowest[count - 1];
   for (;;) {
     if (k > 0) {
       const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
-      size_t j = k;
-      while (j > 0 && ends[j - 1] > begin) --j;
+      // Matches come in the order found, so their ends never fall: those
+      // below j end at or before begin.
+      const size_t j = static_cast<size_t>(std::upper_bound(ends, ends + k, begin) - ends);
       if (j > 0) {
         ++depth;
-        k = lowest(rules, matches, j - 1);
+        k = lowest[j - 1];
         continue;
       }
     }
     if (depth == 0) return k;
     --depth;
     if (k > 0) {
-      size_t before = lowest(rules, matches, k - 1);
+      size_t before = lowest[k - 1];
       if (rules[matches[before]].number < rules[matches[k]].number) k = before;
     }
   }
 }
 
-int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit) {
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count) {
+  std::vector<uint32_t> lowest;
+  return rulesub_match_select(rules, matches, ends, count, lowest);
+}
+
+int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit,
+                uint64_t& steps) {
   w.error[0] = 0;
   out[0] = 0;
   if (input.empty()) return RS_OK;
@@ -393,32 +451,41 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
     };
     const rulesub_node* root = r.trie.get();
-    auto take = [&w](const rulesub_node* c, int32_t p) {
+    int32_t p = 0;
+    auto take = [&w, &p](const rulesub_node* c) {
       if (c->rule >= 0) {
         w.matches.push_back(c->rule);
         w.match_ends.push_back(p);
       }
       if (!c->children.empty()) w.added.push_back(c);
     };
+    // Every step of the trie counts against the caller's steps; past them
+    // the run stops and what is pending goes out as it stands.
+    bool out_of_steps = false;
+    auto spend = [&steps, &out_of_steps](uint64_t n) {
+      if (n > steps) {
+        steps = 0;
+        out_of_steps = true;
+        return false;
+      }
+      steps -= n;
+      return true;
+    };
 
     while (!w.input.empty() && out_bytes <= limit) {
       const uint32_t x = w.input.back();
       w.input.pop_back();
-      const int32_t p = static_cast<int32_t>(w.scanned.size());
+      p = static_cast<int32_t>(w.scanned.size());
       w.scanned.push_back(x);
       // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
       const rulesub_node* node = root;
       for (size_t i = w.active.size();; node = w.active[--i]) {
-        if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
-          for (const rulesub_node* c : *some) take(c, p);
-        } else {
-          for (const rulesub_trie& c : node->children)
-            if (c->matches(x)) take(c.get(), p);
-        }
+        if (!spend(1 + children_matching(*node, x, take))) break;
         if (i == 0) break;
       }
+      if (out_of_steps || !spend(w.matches.size())) break;
       w.active.swap(w.added);
       if (w.input.empty()) w.active.clear();
       if (!w.active.empty()) continue;
@@ -428,7 +495,8 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
         w.scanned.clear();
         continue;
       }
-      const size_t k = rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size());
+      const size_t k =
+          rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size(), w.lowest);
       const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
       const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
       const size_t rest = start + static_cast<size_t>(rule.consumed_length);
@@ -456,6 +524,12 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.match_ends.clear();
     }
 
+    if (out_of_steps) {
+      // The text not rewritten yet, as it stands.
+      for (uint32_t e : w.scanned) put(e);
+      for (size_t i = w.input.size(); i-- > 0 && out_bytes <= limit;) put(w.input[i]);
+      circular = true;
+    }
     *cursor = 0;
     if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
     if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");
