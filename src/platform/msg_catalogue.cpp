@@ -26,6 +26,7 @@ const msg_template msg_catalogue[] = {
     {97, "A record of file {1} has no expression or no substitution."},
     {98, "Field \"{1}\" of file {2} is empty in record {3}."},
     {99, "The locale header of file {1} cannot be read."},
+    {100, "File {1} holds {2} records; at most {3} are read."},
     {101, "File {1} has no records."},
     {106, "Unable to load known-word vocabulary '{1}' of locale-guess definition '{2}'."},
     {108, "Unable to load known-pattern regexlib '{1}' of locale-guess definition '{2}'."},

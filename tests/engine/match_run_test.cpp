@@ -752,3 +752,30 @@ TEST_F(KeyedMatch, ASelfKeyedDefinitionFailsCleanly) {
   EXPECT_EQ(clear_code(s, "Self", "Jon", "Smith"), "JON       SMITH     ");
   EXPECT_EQ(zx::match_workspace_of(*s)->depth, 0);
 }
+
+// The same definition on a value of 64 words: each phrase of words is a
+// keyed lookup at each of the three levels.  The lookups of one call stop
+// at the call's keyed runs, with one warning; the later lookups count as
+// not found, and the next call has its keyed runs again.
+TEST_F(KeyedMatch, KeyedLookupsOfOneCallAreBounded) {
+  ASSERT_GE(kb.load_rc(), 0);
+  zx_options_set(s, 1u | ZX_OPT_ALL_PARSED_INPUT);
+  const int d = define_on(s, "Self", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
+  int keyed = -1;
+  ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_MATCH_CODE, d, 85, &keyed), 0)
+      << kb.session().last_error_text();
+  token_scheme_put(s, d, 0, keyed);
+  std::string words;
+  for (int i = 0; i < 64; ++i) words += (i ? " J" : "J") + std::to_string(i);
+  const std::string warning = "Match definition 'Self' was run through schemes keyed by match codes " +
+                              std::to_string(zx::CALL_KEYED_RUNS) +
+                              " times in one call; further keyed lookups were taken as not found.";
+  for (int call = 0; call < 2; ++call) {
+    zx_errors_clear(s);
+    EXPECT_EQ(clear_code(s, "Self", words.c_str(), "Smith").substr(0, 10), "J0 J1 J2 J") << call;
+    int reported = 0;
+    for (const auto& [code, text] : zxtest::listed_errors(s)) reported += code == 4101 && text == warning;
+    EXPECT_EQ(reported, 1) << call << ": " << kb.session().last_error_text();
+    EXPECT_EQ(zx::match_workspace_of(*s)->depth, 0);
+  }
+}
