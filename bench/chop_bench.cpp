@@ -17,6 +17,7 @@
 #include "engine/run/chop/chop_run.h"
 #include "engine/locale/locl.h"
 #include "engine/library/vocabulary/vocb_api.h"
+#include "engine/core/sess.h"
 #include "tarvex82.h"
 
 namespace {
@@ -119,6 +120,7 @@ void chop_texts(benchmark::State& state, int chopper, const std::vector<const st
   for (auto _ : state) {
     for (const std::string* t : texts) {
       word_list wl;
+      zx::call_begin(*f.s);  // as the export begins a call
       if (zx::chop_run(f.s, chopper, t->c_str(), wl, nullptr) != 0) state.SkipWithError("chop failed");
       words += wl.words.count;
       bytes += static_cast<int64_t>(t->size());
@@ -169,6 +171,7 @@ void BM_ChopShortDemoChopper(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& t : short_texts) {
       word_list wl;
+      zx::call_begin(*s);  // as the export begins a call
       if (zx::chop_run(s, chopper, t.c_str(), wl, nullptr) != 0) state.SkipWithError("chop failed");
       words += wl.words.count;
       zx::word_list_release(wl);

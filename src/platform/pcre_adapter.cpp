@@ -153,7 +153,9 @@ captures::~captures() {
   pcre2_match_context_free(static_cast<pcre2_match_context*>(mc_));
 }
 
-void captures::fit(uint32_t pairs) {
+static_assert(PCRE2_UNSET == ~size_t(0) && sizeof(PCRE2_SIZE) == sizeof(size_t), "captures reads the vector as size_t");
+
+void captures::grow(uint32_t pairs) {
   if (!mc_) {
     pcre2_match_context* mc = pcre2_match_context_create(nullptr);
     if (!mc) throw std::bad_alloc();
@@ -168,27 +170,9 @@ void captures::fit(uint32_t pairs) {
   if (!md) throw std::bad_alloc();
   pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
   md_ = md;
+  ov_ = pcre2_get_ovector_pointer(md);
   pairs_ = pairs;
   used_ = 0;
-}
-
-bool captures::group(uint32_t g, size_t& start, size_t& end) const {
-  if (!md_ || g >= used_) return false;
-  const PCRE2_SIZE* v = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(md_));
-  if (v[2 * g] == PCRE2_UNSET || v[2 * g + 1] == PCRE2_UNSET) return false;
-  start = v[2 * g];
-  end = v[2 * g + 1];
-  return true;
-}
-
-size_t captures::start0() const {
-  size_t s = 0, e = 0;
-  return group(0, s, e) ? s : 0;
-}
-
-size_t captures::end0() const {
-  size_t s = 0, e = 0;
-  return group(0, s, e) ? e : 0;
 }
 
 // One call into the library: a search from start (at start alone when
@@ -199,18 +183,21 @@ struct attempt {
                  uint32_t limit, captures& caps) {
     auto* mc = static_cast<pcre2_match_context*>(caps.mc_);
     auto* md = static_cast<pcre2_match_data*>(caps.md_);
-    pcre2_set_match_limit(mc, limit);
-    pcre2_set_offset_limit(mc, anchored && !p.anchored ? start : PCRE2_UNSET);
+    // Most matches run as the one before: the context is set only on a change.
+    if (caps.limit_ != limit) {
+      pcre2_set_match_limit(mc, limit);
+      caps.limit_ = limit;
+    }
+    const size_t offset_limit = anchored && !p.anchored ? start : PCRE2_UNSET;
+    if (caps.offset_limit_ != offset_limit) {
+      pcre2_set_offset_limit(mc, offset_limit);
+      caps.offset_limit_ = offset_limit;
+    }
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
     // A checked subject is what the machine code matches on its own: called
     // directly, it skips the general entry's checks.
     if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, 0, md, mc);
     return pcre2_match(p.code, text, length, start, checked ? PCRE2_NO_UTF_CHECK : 0, md, mc);
-  }
-
-  // The first start position tried of the last search that matched.
-  static size_t first_tried(const captures& caps) {
-    return pcre2_get_startchar(static_cast<pcre2_match_data*>(caps.md_));
   }
 
   static match_result outcome(int rc, const pattern& p, captures& caps) {
@@ -281,6 +268,32 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
 
 }  // namespace
 
+namespace {
+
+// What a search whose first step limit was too small goes on with: the
+// next limits over the whole range while the budget pays for them, then
+// one position at a time.
+__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
+                                                     size_t start, bool anchored, bool checked, uint64_t positions,
+                                                     captures& caps, step_budget& budget) {
+  for (uint32_t limit = next_step_limit(first_step_limit);; limit = next_step_limit(limit)) {
+    const uint64_t most = positions * limit;
+    if (most > budget.left) {
+      if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
+      return spend(budget);
+    }
+    const int rc = attempt::run(p, subject, length, start, anchored, checked, limit, caps);
+    if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
+      budget.left -= most;
+      continue;
+    }
+    budget.left -= most;
+    return attempt::outcome(rc, p, caps);
+  }
+}
+
+}  // namespace
+
 match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                    captures& caps, step_budget& budget) {
   caps.fit(p.groups + 1);
@@ -293,22 +306,20 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const uint64_t positions = anchored ? 1 : length - start + 1;
-  for (uint32_t limit = first_step_limit;; limit = next_step_limit(limit)) {
-    const uint64_t most = positions * limit;
-    if (most > budget.left) {
-      if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
-      return spend(budget);
+  const uint64_t most = positions * first_step_limit;
+  if (most <= budget.left) {
+    const int rc = attempt::run(p, subject, length, start, anchored, checked, first_step_limit, caps);
+    if (rc != PCRE2_ERROR_MATCHLIMIT) {
+      const match_result m = attempt::outcome(rc, p, caps);
+      // Positions past the match's start were not tried (with \K the match
+      // starts after the position tried: more is charged, never less).
+      const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
+      budget.left -= std::min(tried, positions) * first_step_limit;
+      return m;
     }
-    const int rc = attempt::run(p, subject, length, start, anchored, checked, limit, caps);
-    if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
-      budget.left -= most;
-      continue;
-    }
-    // Positions past the one that matched were not tried.
-    const uint64_t tried = rc > 0 && !anchored ? attempt::first_tried(caps) - start + 1 : positions;
-    budget.left -= std::min(tried, positions) * limit;
-    return attempt::outcome(rc, p, caps);
+    budget.left -= most;
   }
+  return match_further(p, subject, length, start, anchored, checked, positions, caps, budget);
 }
 
 bool utf8_valid(const char* text, size_t length) {

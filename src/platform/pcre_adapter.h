@@ -82,16 +82,36 @@ class captures {
   captures& operator=(const captures&) = delete;
 
   // True when group g took part in the last match; start/end are then set.
-  bool group(uint32_t g, size_t& start, size_t& end) const;
-  size_t start0() const;
-  size_t end0() const;
+  bool group(uint32_t g, size_t& start, size_t& end) const {
+    if (g >= used_) return false;
+    constexpr size_t unset = ~size_t(0);  // the library's mark of a group that took no part
+    if (ov_[2 * g] == unset || ov_[2 * g + 1] == unset) return false;
+    start = ov_[2 * g];
+    end = ov_[2 * g + 1];
+    return true;
+  }
+  size_t start0() const {
+    size_t s = 0, e = 0;
+    return group(0, s, e) ? s : 0;
+  }
+  size_t end0() const {
+    size_t s = 0, e = 0;
+    return group(0, s, e) ? e : 0;
+  }
 
  private:
   friend match_result match(const pattern&, const char*, size_t, size_t, unsigned, captures&, step_budget&);
   friend struct attempt;
-  void fit(uint32_t pairs);
+  // Room for pairs capture pairs (at least ten) and a match context.
+  void fit(uint32_t pairs) {
+    if (!mc_ || !md_ || pairs_ < pairs) grow(pairs);
+  }
+  void grow(uint32_t pairs);
   void* md_ = nullptr;  // the library's match data
+  const size_t* ov_ = nullptr;  // its vector of capture pairs
   void* mc_ = nullptr;  // the match context: limits and offset limit set per call
+  uint32_t limit_ = 0;  // the context's step limit and offset limit, as last set
+  size_t offset_limit_ = ~size_t(0);
   uint32_t pairs_ = 0;
   uint32_t used_ = 0;  // pairs valid after the last match
 };

@@ -327,6 +327,58 @@ TEST(RuleMatchSelect, ChoiceOverMatchLists) {
         << c.matches.size() << " matches";
 }
 
+// The choice over many matches (a table and a halving search) agrees with
+// the selection as the rule engine states it, written here by scanning.
+size_t select_by_scanning(const std::vector<zx::rulesub_rule>& rules, const std::vector<int32_t>& m,
+                          const std::vector<int32_t>& e) {
+  auto lowest = [&](size_t end) {
+    size_t best = 0;
+    for (size_t i = 1; i <= end; ++i)
+      if (rules[m[i]].number < rules[m[best]].number) best = i;
+    return best;
+  };
+  size_t depth = 0, k = lowest(m.size() - 1);
+  for (;;) {
+    if (k > 0) {
+      size_t j = k;
+      while (j > 0 && e[j - 1] > e[k] - rules[m[k]].search_length) --j;
+      if (j > 0) {
+        ++depth;
+        k = lowest(j - 1);
+        continue;
+      }
+    }
+    if (depth == 0) return k;
+    --depth;
+    if (k > 0 && rules[m[lowest(k - 1)]].number < rules[m[k]].number) k = lowest(k - 1);
+  }
+}
+
+TEST(RuleMatchSelect, ManyMatchesChooseAsTheStatedSelection) {
+  std::vector<zx::rulesub_rule> rules(12);
+  for (int i = 0; i < 12; ++i) {
+    rules[i].number = i;
+    rules[i].search_length = 1 + (i * 7) % 5;
+  }
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 500; ++round) {
+    const size_t count = 2 + next(60);
+    std::vector<int32_t> m(count), e(count);
+    int32_t end = 0;
+    for (size_t i = 0; i < count; ++i) {
+      m[i] = static_cast<int32_t>(next(12));
+      end += static_cast<int32_t>(next(3));  // ends never fall
+      e[i] = end;
+    }
+    EXPECT_EQ(zx::rulesub_match_select(rules, m.data(), e.data(), count), select_by_scanning(rules, m, e))
+        << "round " << round << ", " << count << " matches";
+  }
+}
+
 // ---- no heap once warm ----
 
 TEST(RuleRun, WarmWorkAreaRunsWithoutHeap) {

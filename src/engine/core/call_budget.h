@@ -7,7 +7,10 @@
 // A call begins at an export's entry checks (exports that call exports are
 // forwards, which begin before any work), so the bounds hold for the
 // outermost call; work that is made of independent calls (the codes of a
-// keyed scheme's entries, made when it is loaded) gives each its own.
+// keyed scheme's entries, made when it is loaded) gives each its own.  Code
+// that runs the engine's internals outside an export (tests, benchmarks,
+// fuzz targets) begins a call per unit of work as an export would;
+// otherwise the work of all its runs counts as one call.
 #pragma once
 
 #include <cstdint>

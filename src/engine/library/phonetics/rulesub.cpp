@@ -37,14 +37,17 @@ struct rulesub_node {
   std::vector<std::vector<const rulesub_node*>> dispatch;
   // For the same node and any other element: its literal children past
   // ASCII by code point, and the children that are no literal (sets, "."),
-  // each with its place among the children.
+  // each with its place among the children (made with dispatch).
   struct placed {
     uint32_t value;  // the code point (wide) or 0 (others)
     uint32_t order;
     const rulesub_node* node;
   };
-  std::vector<placed> wide;
-  std::vector<placed> others;
+  struct wide_index {
+    std::vector<placed> wide;
+    std::vector<placed> others;
+  };
+  std::unique_ptr<wide_index> beyond_ascii;
 
   // The children matching x from the dispatch table, or null when it does
   // not cover x.
@@ -216,37 +219,29 @@ void dispatch_make(rulesub_node& node) {
     for (const rulesub_trie& c : node.children)
       if (c->matches(e)) node.dispatch[x].push_back(c.get());
   }
+  node.beyond_ascii = std::make_unique<rulesub_node::wide_index>();
+  rulesub_node::wide_index& b = *node.beyond_ascii;
   for (uint32_t i = 0; i < node.children.size(); ++i) {
     const rulesub_node* c = node.children[i].get();
     if (c->kind == NODE_LITERAL && c->value >= rulesub_node::DISPATCH_ASCII && !is_marker(c->value))
-      node.wide.push_back({c->value, i, c});
+      b.wide.push_back({c->value, i, c});
     else if (c->kind != NODE_LITERAL && c->kind != NODE_WORD_START && c->kind != NODE_WORD_END)
-      node.others.push_back({0, i, c});
+      b.others.push_back({0, i, c});
   }
-  std::sort(node.wide.begin(), node.wide.end(),
-            [](const rulesub_node::placed& a, const rulesub_node::placed& b) { return a.value < b.value; });
+  std::sort(b.wide.begin(), b.wide.end(),
+            [](const rulesub_node::placed& a, const rulesub_node::placed& z) { return a.value < z.value; });
 }
 
-// The children of node that match x, in the order compiled, each handed to
-// take; the steps that took (children tried).
+// Past ASCII, the children of a node of many children that match x: the
+// one literal child of x by a binary search, in its place among the sets.
 template <class Take>
-uint64_t children_matching(const rulesub_node& node, uint32_t x, Take&& take) {
-  if (const std::vector<const rulesub_node*>* some = node.dispatched(x)) {
-    for (const rulesub_node* c : *some) take(c);
-    return some->size();
-  }
-  if (node.dispatch.empty()) {
-    for (const rulesub_trie& c : node.children)
-      if (c->matches(x)) take(c.get());
-    return node.children.size();
-  }
-  // Past ASCII: the one literal child of x by a binary search, in its
-  // place among the sets.
-  auto it = std::lower_bound(node.wide.begin(), node.wide.end(), x,
+__attribute__((noinline)) uint64_t wide_children_matching(const rulesub_node& node, uint32_t x, Take&& take) {
+  const rulesub_node::wide_index& b = *node.beyond_ascii;
+  auto it = std::lower_bound(b.wide.begin(), b.wide.end(), x,
                              [](const rulesub_node::placed& a, uint32_t v) { return a.value < v; });
-  const rulesub_node* literal = it != node.wide.end() && it->value == x ? it->node : nullptr;
+  const rulesub_node* literal = it != b.wide.end() && it->value == x ? it->node : nullptr;
   const uint32_t literal_order = literal ? it->order : 0;
-  for (const rulesub_node::placed& o : node.others) {
+  for (const rulesub_node::placed& o : b.others) {
     if (literal && literal_order < o.order) {
       take(literal);
       literal = nullptr;
@@ -254,8 +249,9 @@ uint64_t children_matching(const rulesub_node& node, uint32_t x, Take&& take) {
     if (o.node->matches(x)) take(o.node);
   }
   if (literal) take(literal);
-  return node.others.size() + 1;
+  return b.others.size();
 }
+
 
 
 }  // namespace
@@ -340,41 +336,73 @@ int rulesub_prepare(rulesub& r) {
   return RS_OK;
 }
 
-size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count, std::vector<uint32_t>& lowest) {
-  if (count <= 1) return 0;
-  // lowest[i]: the first match of [0, i] with the lowest rule number.
-  lowest.resize(count);
-  lowest[0] = 0;
-  for (size_t i = 1; i < count; ++i) {
-    const uint32_t b = lowest[i - 1];
-    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
-  }
-  // A match that ends before the chosen one begins goes first; the choice
-  // among those is the same selection over the matches up to it.  Each such
-  // nesting is one level of depth; coming back out of a level, the choice is
-  // the lowest rule number up to the inner answer, preferring that answer.
+namespace {
+
+// Matches up to this many are weighed by scanning; more through a table of
+// the first lowest rule number up to each, and a halving search of the ends
+// (matches come in the order found, so their ends never fall), so that the
+// choice stays linear in them.
+constexpr size_t SELECT_SCAN_MAX = 16;
+
+// The choice: lowest(end) is the first match of [0, end] with the lowest
+// rule number, before(k, begin) the first match below k that ends after
+// begin.  A match that ends before the chosen one begins goes first; the
+// choice among those is the same selection over the matches up to it.  Each
+// such nesting is one level of depth; coming back out of a level, the
+// choice is the lowest rule number up to the inner answer, preferring that
+// answer.
+template <class Lowest, class Before>
+size_t match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                    size_t count, Lowest&& lowest, Before&& before) {
   size_t depth = 0;
-  size_t k = lowest[count - 1];
+  size_t k = lowest(count - 1);
   for (;;) {
     if (k > 0) {
       const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
-      // Matches come in the order found, so their ends never fall: those
-      // below j end at or before begin.
-      const size_t j = static_cast<size_t>(std::upper_bound(ends, ends + k, begin) - ends);
+      const size_t j = before(k, begin);
       if (j > 0) {
         ++depth;
-        k = lowest[j - 1];
+        k = lowest(j - 1);
         continue;
       }
     }
     if (depth == 0) return k;
     --depth;
     if (k > 0) {
-      size_t before = lowest[k - 1];
-      if (rules[matches[before]].number < rules[matches[k]].number) k = before;
+      size_t earlier = lowest(k - 1);
+      if (rules[matches[earlier]].number < rules[matches[k]].number) k = earlier;
     }
   }
+}
+
+}  // namespace
+
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count, std::vector<uint32_t>& lowest) {
+  if (count <= 1) return 0;
+  if (count <= SELECT_SCAN_MAX)
+    return match_select(
+        rules, matches, ends, count,
+        [&](size_t end) {
+          size_t best = 0;
+          for (size_t i = 1; i <= end; ++i)
+            if (rules[matches[i]].number < rules[matches[best]].number) best = i;
+          return best;
+        },
+        [&](size_t k, int32_t begin) {
+          size_t j = k;
+          while (j > 0 && ends[j - 1] > begin) --j;
+          return j;
+        });
+  lowest.resize(count);
+  lowest[0] = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const uint32_t b = lowest[i - 1];
+    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
+  }
+  return match_select(
+      rules, matches, ends, count, [&](size_t end) { return size_t(lowest[end]); },
+      [&](size_t k, int32_t begin) { return size_t(std::upper_bound(ends, ends + k, begin) - ends); });
 }
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
@@ -451,8 +479,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
     };
     const rulesub_node* root = r.trie.get();
-    int32_t p = 0;
-    auto take = [&w, &p](const rulesub_node* c) {
+    auto take = [&w](const rulesub_node* c, int32_t p) {
       if (c->rule >= 0) {
         w.matches.push_back(c->rule);
         w.match_ends.push_back(p);
@@ -460,32 +487,44 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       if (!c->children.empty()) w.added.push_back(c);
     };
     // Every step of the trie counts against the caller's steps; past them
-    // the run stops and what is pending goes out as it stands.
+    // the run stops and what is pending goes out as it stands.  An element's
+    // steps are counted, then weighed against what is left.
     bool out_of_steps = false;
-    auto spend = [&steps, &out_of_steps](uint64_t n) {
-      if (n > steps) {
-        steps = 0;
-        out_of_steps = true;
-        return false;
-      }
-      steps -= n;
-      return true;
-    };
+    uint64_t left = steps;  // in a register: the caller's count may alias anything
 
     while (!w.input.empty() && out_bytes <= limit) {
       const uint32_t x = w.input.back();
       w.input.pop_back();
-      p = static_cast<int32_t>(w.scanned.size());
+      const int32_t p = static_cast<int32_t>(w.scanned.size());
       w.scanned.push_back(x);
       // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
+      // The element and each node tried for it (a child taken is a node tried
+      // for the next element, or a match weighed); a node of few children
+      // tries at most DISPATCH_MIN_CHILDREN, one of many only those the
+      // element can match, or past ASCII its sets.
+      uint64_t used = 1 + w.active.size();
       const rulesub_node* node = root;
       for (size_t i = w.active.size();; node = w.active[--i]) {
-        if (!spend(1 + children_matching(*node, x, take))) break;
+        if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
+          for (const rulesub_node* c : *some) take(c, p);
+        } else if (node->dispatch.empty()) {
+          for (const rulesub_trie& c : node->children)
+            if (c->matches(x)) take(c.get(), p);
+        } else {
+          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p); });
+        }
         if (i == 0) break;
       }
-      if (out_of_steps || !spend(w.matches.size())) break;
+      // The choice among the matches weighs each of them once.
+      if (w.added.empty() || w.input.empty()) used += w.matches.size();
+      if (used > left) {
+        left = 0;
+        out_of_steps = true;
+        break;
+      }
+      left -= used;
       w.active.swap(w.added);
       if (w.input.empty()) w.active.clear();
       if (!w.active.empty()) continue;
@@ -524,6 +563,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.match_ends.clear();
     }
 
+    steps = left;
     if (out_of_steps) {
       // The text not rewritten yet, as it stands.
       for (uint32_t e : w.scanned) put(e);

@@ -459,9 +459,13 @@ int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
 
 void regexlib_element_free(regexlib_element& e) { e = regexlib_element{}; }
 
-rx::match_result regexlib_element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
-                                        size_t length, size_t start, unsigned flags, rx::captures& caps) {
-  rx::step_budget own{CALL_EXPRESSION_STEPS, false};
+namespace {
+
+// regexlib_element_match, for the loops of this unit.
+inline rx::match_result element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
+                                      size_t length, size_t start, unsigned flags, rx::captures& caps) {
+  rx::step_budget own;
+  if (!s) own.left = CALL_EXPRESSION_STEPS;
   rx::step_budget& budget = s ? s->call.expressions : own;
   const bool spent_before = budget.spent;
   const rx::match_result m = rx::match(*e.code, subject, length, start, flags, caps, budget);
@@ -471,10 +475,17 @@ rx::match_result regexlib_element_match(zx_session_info_* s, const regexlib_elem
   return m;
 }
 
+}  // namespace
+
+rx::match_result regexlib_element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
+                                        size_t length, size_t start, unsigned flags, rx::captures& caps) {
+  return element_match(s, e, subject, length, start, flags, caps);
+}
+
 int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
                           size_t start, unsigned flags, rx::captures& caps) {
   if (!e.code || !subject) return 0;
-  return regexlib_element_match(s, e, subject, length, start, flags, caps) == rx::match_result::matched ? 1 : 0;
+  return element_match(s, e, subject, length, start, flags, caps) == rx::match_result::matched ? 1 : 0;
 }
 
 namespace {
@@ -493,7 +504,7 @@ int substitute_into(zx_session_info_* s, const regexlib_element& e, std::string_
   bool any = false;
   for (;;) {
     const rx::match_result m =
-        regexlib_element_match(s, e, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, w.caps);
+        element_match(s, e, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, w.caps);
     if (m != rx::match_result::matched) break;
     size_t ms = w.caps.start0(), me = w.caps.end0();
     if (ms < off || me < ms) break;  // cannot happen without \K tricks; stop safely
