@@ -20,6 +20,7 @@
 
 #include "engine/library/regexlib/regx.h"
 #include "engine/locale/locl.h"
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -36,14 +37,7 @@ struct session {
   zx_session_info_* s = nullptr;
   session() {
     zx_aaaavg(&s, nullptr);
-    // A current locale, as a locale load leaves it, so that choppers can be made.
-    int32_t li = -1;
-    zx::locale_record_new(*s, &li);
-    zx::locale_record* r = zx::locale_record_at(*s, li);
-    r->code = zx::LOCALE_ENUSA;
-    std::strcpy(r->iso, zx::locale_table_row_by_code(r->code)->iso);
-    std::strcpy(r->description, zx::locale_table_row_by_code(r->code)->description);
-    zx::locale_current_set(s, r->code);
+    benchkb::enusa_current(s);
   }
   ~session() { zx_close(s); }
 };

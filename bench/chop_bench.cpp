@@ -18,6 +18,7 @@
 #include "engine/locale/locl.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/core/sess.h"
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -52,13 +53,7 @@ struct fixture {
 
   fixture() {
     zx_aaaavg(&s, nullptr);
-    int32_t li = -1;
-    zx::locale_record_new(*s, &li);
-    zx::locale_record* r = zx::locale_record_at(*s, li);
-    r->code = zx::LOCALE_ENUSA;
-    std::strcpy(r->iso, zx::locale_table_row_by_code(r->code)->iso);
-    std::strcpy(r->description, zx::locale_table_row_by_code(r->code)->description);
-    zx::locale_current_set(s, r->code);
+    benchkb::enusa_current(s);
 
     table_only = make_table("table", 1);
     with_rules = make_table("rules", 1);
