@@ -240,6 +240,11 @@ bool charge(step_budget& budget, uint64_t steps) {
   return true;
 }
 
+// A step past the first limit is weighed by the subject's length: a step
+// can read the rest of the subject (a look-ahead over a run of letters), and
+// only a search that needs many steps at a position gets this far.
+uint64_t step_weight(size_t length) { return 1 + length / 64; }
+
 // The search as a match at each start position in turn, each with a step
 // limit that grows as that position needs: what a search the budget cannot
 // pay for whole costs.  The subject is valid UTF-8 by now (the search
@@ -255,7 +260,8 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
       break;  // every match the filter describes has a first byte
     }
     for (uint32_t limit = first_step_limit;; limit = next_step_limit(limit)) {
-      if (!charge(budget, limit)) return spend(budget);
+      if (!charge(budget, uint64_t(limit) * (limit > first_step_limit ? step_weight(length) : 1)))
+        return spend(budget);
       const int rc = attempt::run(p, subject, length, at, true, true, limit, caps);
       if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
       const match_result m = attempt::outcome(rc, p, caps);
@@ -277,7 +283,7 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
                                                      size_t start, bool anchored, bool checked, uint64_t positions,
                                                      captures& caps, step_budget& budget) {
   for (uint32_t limit = next_step_limit(first_step_limit);; limit = next_step_limit(limit)) {
-    const uint64_t most = positions * limit;
+    const uint64_t most = positions * limit * step_weight(length);
     if (most > budget.left) {
       if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
       return spend(budget);

@@ -54,8 +54,9 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 // what a match took, so a match is charged what it may have taken: the
 // start positions it could try times the per-position step limit it ran
 // under.  That limit starts small and grows (by 16) only for a match that
-// reaches it, up to match_step_limit; a match the budget cannot pay for is
-// not run: it gives limit, and the budget is spent.
+// reaches it, up to match_step_limit; past the first limit a step weighs
+// 1 + length / 64 (a step can read the rest of the subject).  A match the
+// budget cannot pay for is not run: it gives limit, and the budget is spent.
 struct step_budget {
   uint64_t left = 0;
   bool spent = false;  // a match was refused for want of steps; every later one is
