@@ -10,7 +10,8 @@
 //
 // Expressions on 1024 letters a: a chopper of N rules each
 // (?:a|a){19}(?:a|a|a)b|c<i> (one and two rules, and N rules), and of N rules
-// (?:a(?=[a-z]*$))*b|c<i>, whose steps each read the rest of the text; a regexlib of
+// (?:a(?=[a-z]*$))*b|c<i> and (?:a(?=[a-z]*$)){15}b|c<i>, whose steps each
+// read the rest of the text; a regexlib of
 // N elements (?:a|a){18}(?:a|a|a)b|c<i> applied with zx_aaaali; and a chopper
 // of N literal rules that never match (each keeps its search-ahead result).
 #include <benchmark/benchmark.h>
@@ -154,6 +155,15 @@ void BM_ChopScanningRules(benchmark::State& state) {
   chop_run(state, x);
 }
 
+// The same steps kept under the first per-position limit (about 30 a
+// position): what the bound covers only loosely, since each search reads
+// the text about 15 x 1024 / 2 times while it is charged 1025 x 32 steps.
+void BM_ChopShortScanningRules(benchmark::State& state) {
+  std::vector<std::string> x;
+  for (int64_t i = 0; i < state.range(0); ++i) x.push_back("(?:a(?=[a-z]*$)){15}b|c" + std::to_string(i));
+  chop_run(state, x);
+}
+
 void BM_ChopLiteralRules(benchmark::State& state) {
   std::vector<std::string> x;
   for (int64_t i = 0; i < state.range(0); ++i) x.push_back("zq" + std::to_string(i) + "x");
@@ -187,5 +197,6 @@ BENCHMARK(BM_PhoneticsRewindBesideLongSearches)->Arg(100)->Arg(1000)->Arg(10000)
 BENCHMARK(BM_PhoneticsRewindPair)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopHostileRules)->Arg(1)->Arg(2)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopScanningRules)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRules)->Arg(100)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
