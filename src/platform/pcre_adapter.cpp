@@ -272,28 +272,28 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
   return match_result::no_match;
 }
 
-}  // namespace
-
-namespace {
-
-// What a search whose first step limit was too small goes on with: the
-// next limits over the whole range while the budget pays for them, then
-// one position at a time.
+// What a match the fast path of match() does not finish goes on with: a
+// spent budget, a scan or first try it cannot pay for, a first step limit
+// too small.  from is the first limit still to try.
 __attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
-                                                     size_t start, bool anchored, bool checked, uint64_t positions,
-                                                     captures& caps, step_budget& budget) {
-  for (uint32_t limit = next_step_limit(first_step_limit);; limit = next_step_limit(limit)) {
-    const uint64_t most = positions * limit * step_weight(length);
+                                                     size_t start, unsigned flags, bool anchored, uint64_t positions,
+                                                     uint64_t scan, uint32_t from, captures& caps,
+                                                     step_budget& budget) {
+  if (budget.spent) return match_result::limit;
+  if (from == first_step_limit) {
+    if (!charge(budget, scan)) return spend(budget);
+    if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
+  }
+  const bool checked = (flags & SUBJECT_CHECKED) != 0;
+  for (uint32_t limit = from;; limit = next_step_limit(limit)) {
+    const uint64_t most = positions * limit * (limit > first_step_limit ? step_weight(length) : 1);
     if (most > budget.left) {
       if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
       return spend(budget);
     }
     const int rc = attempt::run(p, subject, length, start, anchored, checked, limit, caps);
-    if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
-      budget.left -= most;
-      continue;
-    }
     budget.left -= most;
+    if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
   }
 }
@@ -305,27 +305,31 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   caps.fit(p.groups + 1);
   caps.used_ = 0;
   if (!subject || start > length) return match_result::no_match;
-  if (budget.spent) return match_result::limit;
   const bool anchored = (flags & ANCHORED) || p.anchored;
-  // The first-byte scan: a step per eight bytes.
-  if (!charge(budget, 1 + (anchored ? 0 : (length - start) / 8))) return spend(budget);
-  if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
-  const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const uint64_t positions = anchored ? 1 : length - start + 1;
-  const uint64_t most = positions * first_step_limit;
-  if (most <= budget.left) {
-    const int rc = attempt::run(p, subject, length, start, anchored, checked, first_step_limit, caps);
-    if (rc != PCRE2_ERROR_MATCHLIMIT) {
-      const match_result m = attempt::outcome(rc, p, caps);
-      // Positions past the match's start were not tried (with \K the match
-      // starts after the position tried: more is charged, never less).
-      const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-      budget.left -= std::min(tried, positions) * first_step_limit;
-      return m;
-    }
-    budget.left -= most;
+  // The first-byte scan: a step per eight bytes.
+  const uint64_t scan = 1 + (anchored ? 0 : (length - start) / 8);
+  const uint64_t most = positions * first_step_limit + scan;
+  // A spent budget has nothing left: it takes the way out of line too.
+  if (most > budget.left)
+    return match_further(p, subject, length, start, flags, anchored, positions, scan, first_step_limit, caps, budget);
+  if (!may_match(p, subject, length, start, flags)) {
+    budget.left -= scan;
+    return match_result::no_match;
   }
-  return match_further(p, subject, length, start, anchored, checked, positions, caps, budget);
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
+                              first_step_limit, caps);
+  if (rc == PCRE2_ERROR_MATCHLIMIT) {
+    budget.left -= most;
+    return match_further(p, subject, length, start, flags, anchored, positions, scan,
+                         next_step_limit(first_step_limit), caps, budget);
+  }
+  const match_result m = attempt::outcome(rc, p, caps);
+  // Positions past the match's start were not tried (with \K the match
+  // starts after the position tried: more is charged, never less).
+  const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
+  budget.left -= scan + std::min(tried, positions) * first_step_limit;
+  return m;
 }
 
 bool utf8_valid(const char* text, size_t length) {
