@@ -2,6 +2,7 @@
 // datatype "Text" and one definition over it, and a session that loads it.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -12,11 +13,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/locale/locl.h"
 #include "tarvex82.h"
 
 namespace benchkb {
 
 constexpr int L1 = 800000;
+
+// ENUSA as the current locale of s, as a locale load leaves it (without
+// reading a file), so that choppers and schemes can be made.
+inline void enusa_current(zx_session_info_* s) {
+  int32_t at = -1;
+  zx::locale_record_new(*s, &at);
+  zx::locale_record* r = zx::locale_record_at(*s, at);
+  r->code = zx::LOCALE_ENUSA;
+  std::strcpy(r->iso, zx::locale_table_row_by_code(r->code)->iso);
+  std::strcpy(r->description, zx::locale_table_row_by_code(r->code)->description);
+  zx::locale_current_set(s, r->code);
+}
 
 // The parse definition "Name" of session s alone over the sample texts in
 // turn: the share of a run kind's time that its parse takes.

@@ -17,6 +17,8 @@
 #include "engine/run/chop/chop_run.h"
 #include "engine/locale/locl.h"
 #include "engine/library/vocabulary/vocb_api.h"
+#include "engine/core/sess.h"
+#include "bench_kb.h"
 #include "tarvex82.h"
 
 namespace {
@@ -51,13 +53,7 @@ struct fixture {
 
   fixture() {
     zx_aaaavg(&s, nullptr);
-    int32_t li = -1;
-    zx::locale_record_new(*s, &li);
-    zx::locale_record* r = zx::locale_record_at(*s, li);
-    r->code = zx::LOCALE_ENUSA;
-    std::strcpy(r->iso, zx::locale_table_row_by_code(r->code)->iso);
-    std::strcpy(r->description, zx::locale_table_row_by_code(r->code)->description);
-    zx::locale_current_set(s, r->code);
+    benchkb::enusa_current(s);
 
     table_only = make_table("table", 1);
     with_rules = make_table("rules", 1);
@@ -119,6 +115,7 @@ void chop_texts(benchmark::State& state, int chopper, const std::vector<const st
   for (auto _ : state) {
     for (const std::string* t : texts) {
       word_list wl;
+      zx::call_begin(*f.s);  // as the export begins a call
       if (zx::chop_run(f.s, chopper, t->c_str(), wl, nullptr) != 0) state.SkipWithError("chop failed");
       words += wl.words.count;
       bytes += static_cast<int64_t>(t->size());
@@ -169,6 +166,7 @@ void BM_ChopShortDemoChopper(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& t : short_texts) {
       word_list wl;
+      zx::call_begin(*s);  // as the export begins a call
       if (zx::chop_run(s, chopper, t.c_str(), wl, nullptr) != 0) state.SkipWithError("chop failed");
       words += wl.words.count;
       zx::word_list_release(wl);

@@ -12,6 +12,7 @@
 #include "engine/defn/defn_cats.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/morph/morph.h"
+#include "engine/core/sess.h"
 #include "tarvex82.h"
 
 namespace {
@@ -116,6 +117,7 @@ void BM_AnalyseNames(benchmark::State& state) {
     word_list wl;
     if (zx::chop_text(f.s, -1, f.names[i++ % f.names.size()].c_str(), wl)) std::abort();
     zx::word_categories* lists = nullptr;
+    zx::call_begin(*f.s);  // as an export begins a call
     if (zx::morph_analyze_word_list(f.s, d, wl, 0, &lists, nullptr)) std::abort();
     analysed += zx::word_categories_word_count(*lists);
     benchmark::DoNotOptimize(lists);

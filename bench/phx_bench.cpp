@@ -2,8 +2,9 @@
 // library kb/sonvex/names.phx, applied as match codes apply it and through
 // the export (with its text conversions); and REWIND-heavy worst cases: a
 // rule that rewrites AA as itself and rescans a 1000-letter word of A until
-// the rewind budget (elements x rules x 2) runs out, alone and added to the
-// 36 rules of names.phx (whose budget is 37 times larger).
+// the rewind budget (elements x rules x 2) or the call's trie steps run out,
+// alone and added to the 36 rules of names.phx (whose rewind budget is 37
+// times larger).
 // The counter allocs_per_form counts heap allocations per form once the work
 // area is warm (0 expected).
 #include <benchmark/benchmark.h>
@@ -97,11 +98,15 @@ void BM_FamilyNames_Apply(benchmark::State& state) {
   bench_lib& f = fixture();
   const rulesub& r = f.lib(f.names);
   char out[zx::PHONETICS_OUTPUT_MAX + 1];
-  for (const std::string& w : f.words) zx::sonvex_lib_apply(*f.s, r, w.c_str(), out);  // warm
+  for (const std::string& w : f.words) {
+    zx::call_begin(*f.s);  // each form a call of its own, as through the export
+    zx::sonvex_lib_apply(*f.s, r, w.c_str(), out);  // warm
+  }
   long forms = 0, before = allocations;
   counting = true;
   for (auto _ : state) {
     for (const std::string& w : f.words) {
+      zx::call_begin(*f.s);
       zx::sonvex_lib_apply(*f.s, r, w.c_str(), out);
       benchmark::DoNotOptimize(out);
     }
@@ -135,10 +140,12 @@ void rewind_worst_case(benchmark::State& state, int32_t index) {
   // Each warning is recorded in the session's error list, which grows on the
   // heap; with messages off only the run itself is counted.
   zx_error_allow_msgs_set(f.s, 0);
+  zx::call_begin(*f.s);
   int rc = zx::sonvex_lib_apply(*f.s, r, f.worst.c_str(), out);  // warm; the budget runs out (8002)
   long forms = 0, before = allocations;
   counting = true;
   for (auto _ : state) {
+    zx::call_begin(*f.s);
     zx::sonvex_lib_apply(*f.s, r, f.worst.c_str(), out);
     benchmark::DoNotOptimize(out);
     ++forms;

@@ -71,7 +71,10 @@ struct Fixture {
   ~Fixture() { zx_close(s); }
   std::vector<std::string> run_all() {
     std::vector<std::string> out(input.size());
-    for (size_t i = 0; i < input.size(); ++i) zx::regexlib_apply_text(s, lib, input[i], out[i]);
+    for (size_t i = 0; i < input.size(); ++i) {
+      zx::call_begin(*s);
+      zx::regexlib_apply_text(s, lib, input[i], out[i]);
+    }
     return out;
   }
 };
@@ -87,6 +90,7 @@ void BM_RegexlibApply(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     for (const std::string& in : f.input) {
+      zx::call_begin(*f.s);  // as the export begins a call
       zx::regexlib_apply_text(f.s, f.lib, in, out);
       benchmark::DoNotOptimize(out.data());
     }

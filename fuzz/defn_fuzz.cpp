@@ -24,8 +24,7 @@ constexpr int32_t ENUSA = 29840;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One session for the run; each input's locale record goes at its end.
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   if (container f = fuzz::parse(s, data, size)) {
     int32_t slot = -1;
     if (zx::locale_record_new(*s, &slot) != 0) return 0;

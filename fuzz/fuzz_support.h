@@ -1,11 +1,13 @@
-// What every fuzz target shares: one session for the whole run, and a
-// container parsed from the input and freed at scope end.
+// What every fuzz target shares: one session for the whole run, begun
+// afresh for each input, and a container parsed from the input and freed at
+// scope end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/sess.h"
 #include "engine/store/xml.h"
 #include "tarvex82.h"
 
@@ -17,6 +19,16 @@ inline zx_session_info_* session() {
     zx_init(&p, nullptr);
     return p;
   }();
+  return s;
+}
+
+// The session at the start of one input, as an export would take it: its
+// errors cleared and a call begun (so the engine's per-call bounds hold for
+// each input as a whole).
+inline zx_session_info_* input_begin() {
+  zx_session_info_* s = session();
+  zx_errors_clear(s);
+  zx::call_begin(*s);
   return s;
 }
 

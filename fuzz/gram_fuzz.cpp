@@ -17,8 +17,7 @@ using xml_ptr = fuzz::container;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   xml_ptr f = fuzz::parse(s, data, size);
   if (!f) return 0;
   grammar g;

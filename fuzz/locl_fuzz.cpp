@@ -12,8 +12,7 @@
 #include "tarvex82.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   fuzz::container f = fuzz::parse(s, data, size);
   if (!f) return 0;
   int32_t slot = -1;

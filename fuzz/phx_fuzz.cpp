@@ -50,8 +50,7 @@ void same_rules_or_trap(const rulesub& a, const rulesub& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   rulesub lib;
   container f = fuzz::parse(s, data, size);
   if (f) {

@@ -15,8 +15,7 @@
 #include "tarvex82.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   for (int flags : {0, zx::VAULT_CODED}) {
     zx::vocab_file f;
     int encoding = 0;

@@ -24,8 +24,7 @@ struct string_sink : zx::xml_sink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zx_session_info_* s = fuzz::session();
-  zx_errors_clear(s);
+  zx_session_info_* s = fuzz::input_begin();
   int flags = 0;
   std::string text;
   if (size > 0 && (data[0] == 1 || data[0] == 2)) {

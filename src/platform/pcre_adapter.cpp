@@ -5,18 +5,26 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace zx {
 namespace rx {
 
 namespace {
 // Expressions come from knowledge-base files: every match runs under these
-// limits so that a pathological expression cannot hang or exhaust a host.
-constexpr uint32_t match_limit = 1000000;   // backtracking steps
+// limits (and match_step_limit, and the caller's step budget) so that a
+// pathological expression cannot hang or exhaust a host.
 constexpr uint32_t depth_limit = 10000;     // nested backtracking frames
 constexpr uint32_t heap_limit_kib = 16384;  // backtracking memory
+
+// The per-position step limit a match runs under first, and its growth for
+// a match that reaches it.  An ordinary expression takes a few steps at a
+// position, so its matches are charged little and run once.
+constexpr uint32_t first_step_limit = 32;
+constexpr uint32_t step_limit_growth = 16;
 
 // Machine-code matching keeps its frames on this stack instead of the heap.
 constexpr size_t jit_stack_start = 32 * 1024;
@@ -38,7 +46,6 @@ pcre2_jit_stack* jit_stack_callback(void*) {
 
 struct pattern {
   pcre2_code* code = nullptr;
-  pcre2_match_context* context = nullptr;
   uint32_t groups = 0;
   // The bytes a match can start with, when the library knows them: an
   // anchored match at any other byte fails at once, without a call into
@@ -47,11 +54,12 @@ struct pattern {
   uint8_t start_bytes[256] = {};  // 1 for each such byte: one read a byte tried
   bool anchored = false;  // the pattern itself matches only at the start offset
   bool jit = false;  // compiled to machine code
+  // No search-start assertion (\G) and no backtracking verb: a search is
+  // the same as a match at each of its start positions in turn, so a search
+  // the budget cannot pay for whole can go one position at a time.
+  bool by_position = false;
 
-  ~pattern() {
-    pcre2_match_context_free(context);
-    pcre2_code_free(code);
-  }
+  ~pattern() { pcre2_code_free(code); }
 };
 
 void pattern_free::operator()(pattern* p) const noexcept { delete p; }
@@ -108,7 +116,9 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   int code = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* compiled =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr), length, PCRE2_UTF, &code, &offset, cc);
+      // An offset limit anchors a match at its start in the machine code too.
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr), length, PCRE2_UTF | PCRE2_USE_OFFSET_LIMIT, &code, &offset,
+                    cc);
   pcre2_compile_context_free(cc);
   if (!compiled) {
     if (code == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
@@ -124,16 +134,12 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
     throw std::bad_alloc();
   }
   p->code = compiled;
-  p->context = pcre2_match_context_create(nullptr);
-  if (!p->context) throw std::bad_alloc();
-  pcre2_set_match_limit(p->context, match_limit);
-  pcre2_set_depth_limit(p->context, depth_limit);
-  pcre2_set_heap_limit(p->context, heap_limit_kib);
   pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
   start_filter_set(*p);
+  const std::string_view text(expr, length);
+  p->by_position = text.find("\\G") == std::string_view::npos && text.find("(*") == std::string_view::npos;
   // Machine code is an optimisation only: without it the interpreter runs.
   if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0) {
-    pcre2_jit_stack_assign(p->context, jit_stack_callback, nullptr);
     size_t size = 0;
     p->jit = pcre2_pattern_info(compiled, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
   }
@@ -142,72 +148,188 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 
 uint32_t capture_count(const pattern& p) { return p.groups; }
 
-captures::~captures() { pcre2_match_data_free(static_cast<pcre2_match_data*>(md_)); }
+captures::~captures() {
+  pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
+  pcre2_match_context_free(static_cast<pcre2_match_context*>(mc_));
+}
 
-void captures::fit(uint32_t pairs) {
+static_assert(PCRE2_UNSET == ~size_t(0) && sizeof(PCRE2_SIZE) == sizeof(size_t), "captures reads the vector as size_t");
+
+void captures::grow(uint32_t pairs) {
+  if (!mc_) {
+    pcre2_match_context* mc = pcre2_match_context_create(nullptr);
+    if (!mc) throw std::bad_alloc();
+    pcre2_set_depth_limit(mc, depth_limit);
+    pcre2_set_heap_limit(mc, heap_limit_kib);
+    pcre2_jit_stack_assign(mc, jit_stack_callback, nullptr);
+    mc_ = mc;
+  }
   if (pairs < 10) pairs = 10;
   if (md_ && pairs_ >= pairs) return;
   pcre2_match_data* md = pcre2_match_data_create(pairs, nullptr);
   if (!md) throw std::bad_alloc();
   pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
   md_ = md;
+  ov_ = pcre2_get_ovector_pointer(md);
   pairs_ = pairs;
   used_ = 0;
 }
 
-bool captures::group(uint32_t g, size_t& start, size_t& end) const {
-  if (!md_ || g >= used_) return false;
-  const PCRE2_SIZE* v = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(md_));
-  if (v[2 * g] == PCRE2_UNSET || v[2 * g + 1] == PCRE2_UNSET) return false;
-  start = v[2 * g];
-  end = v[2 * g + 1];
+// One call into the library: a search from start (at start alone when
+// anchored), each start position under the step limit.  The library's
+// result code.
+struct attempt {
+  static int run(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, bool checked,
+                 uint32_t limit, captures& caps) {
+    auto* mc = static_cast<pcre2_match_context*>(caps.mc_);
+    auto* md = static_cast<pcre2_match_data*>(caps.md_);
+    // Most matches run as the one before: the context is set only on a change.
+    if (caps.limit_ != limit) {
+      pcre2_set_match_limit(mc, limit);
+      caps.limit_ = limit;
+    }
+    const size_t offset_limit = anchored && !p.anchored ? start : PCRE2_UNSET;
+    if (caps.offset_limit_ != offset_limit) {
+      pcre2_set_offset_limit(mc, offset_limit);
+      caps.offset_limit_ = offset_limit;
+    }
+    const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
+    // A checked subject is what the machine code matches on its own: called
+    // directly, it skips the general entry's checks.
+    if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, 0, md, mc);
+    return pcre2_match(p.code, text, length, start, checked ? PCRE2_NO_UTF_CHECK : 0, md, mc);
+  }
+
+  static match_result outcome(int rc, const pattern& p, captures& caps) {
+    if (rc > 0) {
+      // Every group of the pattern is readable; those that did not take part
+      // are unset in the vector, never left over from an earlier match.
+      caps.used_ = p.groups + 1;
+      return match_result::matched;
+    }
+    switch (rc) {
+      case PCRE2_ERROR_MATCHLIMIT:
+      case PCRE2_ERROR_DEPTHLIMIT:
+      case PCRE2_ERROR_HEAPLIMIT:
+      case PCRE2_ERROR_JIT_STACKLIMIT:
+        return match_result::limit;
+      case PCRE2_ERROR_NOMEMORY:
+        throw std::bad_alloc();
+      default:
+        // No match, a malformed subject or an offset inside a character.
+        return match_result::no_match;
+    }
+  }
+};
+
+namespace {
+
+uint32_t next_step_limit(uint32_t limit) {
+  return limit >= match_step_limit / step_limit_growth ? match_step_limit : limit * step_limit_growth;
+}
+
+match_result spend(step_budget& budget) {
+  budget.left = 0;
+  budget.spent = true;
+  return match_result::limit;
+}
+
+bool charge(step_budget& budget, uint64_t steps) {
+  if (steps > budget.left) return false;
+  budget.left -= steps;
   return true;
 }
 
-size_t captures::start0() const {
-  size_t s = 0, e = 0;
-  return group(0, s, e) ? s : 0;
+// A step past the first limit is weighed by the subject's length: a step
+// can read the rest of the subject (a look-ahead over a run of letters), and
+// only a search that needs many steps at a position gets this far.
+uint64_t step_weight(size_t length) { return 1 + length / 64; }
+
+// The search as a match at each start position in turn, each with a step
+// limit that grows as that position needs: what a search the budget cannot
+// pay for whole costs.  The subject is valid UTF-8 by now (the search
+// itself said so).
+match_result search_by_position(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
+                                step_budget& budget) {
+  for (size_t at = start; at <= length; ++at) {
+    if (at < length) {
+      const unsigned char c = static_cast<unsigned char>(subject[at]);
+      if ((c & 0xC0) == 0x80) continue;  // inside a character
+      if (p.start_filter && !p.start_bytes[c]) continue;
+    } else if (p.start_filter) {
+      break;  // every match the filter describes has a first byte
+    }
+    for (uint32_t limit = first_step_limit;; limit = next_step_limit(limit)) {
+      if (!charge(budget, uint64_t(limit) * (limit > first_step_limit ? step_weight(length) : 1)))
+        return spend(budget);
+      const int rc = attempt::run(p, subject, length, at, true, true, limit, caps);
+      if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
+      const match_result m = attempt::outcome(rc, p, caps);
+      if (m != match_result::no_match) return m;
+      break;
+    }
+  }
+  return match_result::no_match;
 }
 
-size_t captures::end0() const {
-  size_t s = 0, e = 0;
-  return group(0, s, e) ? e : 0;
+// What a match the fast path of match() does not finish goes on with: a
+// spent budget, a scan or first try it cannot pay for, a first step limit
+// too small.  from is the first limit still to try.
+__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
+                                                     size_t start, unsigned flags, bool anchored, uint64_t positions,
+                                                     uint64_t scan, uint32_t from, captures& caps,
+                                                     step_budget& budget) {
+  if (budget.spent) return match_result::limit;
+  if (from == first_step_limit) {
+    if (!charge(budget, scan)) return spend(budget);
+    if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
+  }
+  const bool checked = (flags & SUBJECT_CHECKED) != 0;
+  for (uint32_t limit = from;; limit = next_step_limit(limit)) {
+    const uint64_t most = positions * limit * (limit > first_step_limit ? step_weight(length) : 1);
+    if (most > budget.left) {
+      if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
+      return spend(budget);
+    }
+    const int rc = attempt::run(p, subject, length, start, anchored, checked, limit, caps);
+    budget.left -= most;
+    if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
+    return attempt::outcome(rc, p, caps);
+  }
 }
+
+}  // namespace
 
 match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-                   captures& caps) {
+                   captures& caps, step_budget& budget) {
   caps.fit(p.groups + 1);
   caps.used_ = 0;
   if (!subject || start > length) return match_result::no_match;
-  if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
-  uint32_t options = 0;
-  if (flags & ANCHORED) options |= PCRE2_ANCHORED;
-  if (flags & SUBJECT_CHECKED) options |= PCRE2_NO_UTF_CHECK;
-  auto* md = static_cast<pcre2_match_data*>(caps.md_);
-  // A checked subject searched without anchoring is what the machine code
-  // matches on its own: called directly, it skips the general entry's checks.
-  const bool direct = p.jit && options == PCRE2_NO_UTF_CHECK;
-  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
-  int rc = direct ? pcre2_jit_match(p.code, text, length, start, 0, md, p.context)
-                  : pcre2_match(p.code, text, length, start, options, md, p.context);
-  if (rc > 0) {
-    // Every group of the pattern is readable; those that did not take part
-    // are unset in the vector, never left over from an earlier match.
-    caps.used_ = p.groups + 1;
-    return match_result::matched;
+  const bool anchored = (flags & ANCHORED) || p.anchored;
+  const uint64_t positions = anchored ? 1 : length - start + 1;
+  // The first-byte scan: a step per eight bytes.
+  const uint64_t scan = 1 + (anchored ? 0 : (length - start) / 8);
+  const uint64_t most = positions * first_step_limit + scan;
+  // A spent budget has nothing left: it takes the way out of line too.
+  if (most > budget.left)
+    return match_further(p, subject, length, start, flags, anchored, positions, scan, first_step_limit, caps, budget);
+  if (!may_match(p, subject, length, start, flags)) {
+    budget.left -= scan;
+    return match_result::no_match;
   }
-  switch (rc) {
-    case PCRE2_ERROR_MATCHLIMIT:
-    case PCRE2_ERROR_DEPTHLIMIT:
-    case PCRE2_ERROR_HEAPLIMIT:
-    case PCRE2_ERROR_JIT_STACKLIMIT:
-      return match_result::limit;
-    case PCRE2_ERROR_NOMEMORY:
-      throw std::bad_alloc();
-    default:
-      // No match, a malformed subject or an offset inside a character.
-      return match_result::no_match;
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
+                              first_step_limit, caps);
+  if (rc == PCRE2_ERROR_MATCHLIMIT) {
+    budget.left -= most;
+    return match_further(p, subject, length, start, flags, anchored, positions, scan,
+                         next_step_limit(first_step_limit), caps, budget);
   }
+  const match_result m = attempt::outcome(rc, p, caps);
+  // Positions past the match's start were not tried (with \K the match
+  // starts after the position tried: more is charged, never less).
+  const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
+  budget.left -= scan + std::min(tried, positions) * first_step_limit;
+  return m;
 }
 
 bool utf8_valid(const char* text, size_t length) {

@@ -1,6 +1,7 @@
 // The one door to the regular-expression library: compile in UTF-8 mode,
-// match at a start offset (anchored on request) under fixed resource limits,
-// read capture pairs, free.  No other unit includes a PCRE header.
+// match at a start offset (anchored on request) under fixed resource limits
+// and a step budget the caller shares between its matches, read capture
+// pairs, free.  No other unit includes a PCRE header.
 #pragma once
 
 #include <cstddef>
@@ -47,11 +48,30 @@ enum class match_result {
 // match at all.
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags);
 
+// Steps, in the library's own count, that the matches of one engine call may
+// still take, shared by every expression, start position and retry.  The
+// library counts steps afresh at each start position and says nothing of
+// what a match took, so a match is charged what it may have taken: the
+// start positions it could try times the per-position step limit it ran
+// under.  That limit starts small and grows (by 16) only for a match that
+// reaches it, up to match_step_limit; past the first limit a step weighs
+// 1 + length / 64 (a step can read the rest of the subject).  A match the
+// budget cannot pay for is not run: it gives limit, and the budget is spent.
+struct step_budget {
+  uint64_t left = 0;
+  bool spent = false;  // a match was refused for want of steps; every later one is
+};
+
+// Steps one start position may take (the matcher's limit since always).
+constexpr uint32_t match_step_limit = 1000000;
+
 class captures;
-// Matches subject[0, length) from start.  Throws std::bad_alloc when the
-// capture vector cannot be allocated.
+// Matches subject[0, length) from start: the first start position whose
+// match succeeds, or limit when a position takes match_step_limit steps (as
+// one search with that limit) or the budget runs out (budget.spent).
+// Throws std::bad_alloc when the capture vector cannot be allocated.
 match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-                   captures& caps);
+                   captures& caps, step_budget& budget);
 
 // Capture pairs of the last match: pairs for group 0 and every group of the
 // pattern (at least ten), sized on first use and grown for larger patterns.
@@ -63,14 +83,36 @@ class captures {
   captures& operator=(const captures&) = delete;
 
   // True when group g took part in the last match; start/end are then set.
-  bool group(uint32_t g, size_t& start, size_t& end) const;
-  size_t start0() const;
-  size_t end0() const;
+  bool group(uint32_t g, size_t& start, size_t& end) const {
+    if (g >= used_) return false;
+    constexpr size_t unset = ~size_t(0);  // the library's mark of a group that took no part
+    if (ov_[2 * g] == unset || ov_[2 * g + 1] == unset) return false;
+    start = ov_[2 * g];
+    end = ov_[2 * g + 1];
+    return true;
+  }
+  size_t start0() const {
+    size_t s = 0, e = 0;
+    return group(0, s, e) ? s : 0;
+  }
+  size_t end0() const {
+    size_t s = 0, e = 0;
+    return group(0, s, e) ? e : 0;
+  }
 
  private:
-  friend match_result match(const pattern&, const char*, size_t, size_t, unsigned, captures&);
-  void fit(uint32_t pairs);
+  friend match_result match(const pattern&, const char*, size_t, size_t, unsigned, captures&, step_budget&);
+  friend struct attempt;
+  // Room for pairs capture pairs (at least ten) and a match context.
+  void fit(uint32_t pairs) {
+    if (!mc_ || !md_ || pairs_ < pairs) grow(pairs);
+  }
+  void grow(uint32_t pairs);
   void* md_ = nullptr;  // the library's match data
+  const size_t* ov_ = nullptr;  // its vector of capture pairs
+  void* mc_ = nullptr;  // the match context: limits and offset limit set per call
+  uint32_t limit_ = 0;  // the context's step limit and offset limit, as last set
+  size_t offset_limit_ = ~size_t(0);
   uint32_t pairs_ = 0;
   uint32_t used_ = 0;  // pairs valid after the last match
 };

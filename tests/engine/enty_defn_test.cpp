@@ -15,6 +15,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/locl_load.h"
 #include "engine/library/grammar/gram_reg.h"
+#include "engine/library/scheme/sch.h"
 #include "engine/run/ident/enty_defn.h"
 #include "engine/run/parse/pars.h"
 #include "support/kb_fixture.h"
@@ -542,6 +543,18 @@ TEST(IdentDefnEdit, ValuesDefaultsAndKnownIdentities) {
   EXPECT_LT(zx_aaaasf(s, 0, "missing.sch", 0, "X"), 0);
   EXPECT_EQ(kb.part(0).known.size(), 1u);
   EXPECT_EQ(zx_aaaasf(s, 0, "", 0, "X"), -7000);
+
+  // The host's option word chooses only what a token's may: a scheme keyed
+  // by match codes (or edited, or the host's own) is not its to ask for.
+  for (unsigned options : {ZX_SCHEME_MATCH_CODE, ZX_SCHEME_EDITABLE | ZX_SCHEME_HOST}) {
+    ASSERT_GE(zx_aaaasf(s, 0, "known_orgs.sch", options | ZX_SCHEME_CASELESS, "X"), 0)
+        << options << ": " << kb.session().last_error_text();
+    ::scheme* r = nullptr;
+    ASSERT_EQ(zx::scheme_get_by_index(s, kb.part(0).known.back().scheme, &r), 0);
+    EXPECT_EQ(r->flags & (ZX_SCHEME_MATCH_CODE | ZX_SCHEME_EDITABLE | ZX_SCHEME_HOST | ZX_SCHEME_CASELESS),
+              ZX_SCHEME_CASELESS)
+        << options;
+  }
 
   // A categorization regexlib that cannot be loaded keeps the old entry.
   EXPECT_LT(zx_identification_defn_cat_regexlib_info_set(s, 0, 0, "ORG", 50, "missing.rgx"), 0);

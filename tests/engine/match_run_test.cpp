@@ -652,8 +652,21 @@ TEST_F(MatchRun, Latin1SessionsGetWholeCodes) {
 
 // ---- schemes keyed by match codes ----
 
+void token_scheme_put(zx_session_info_* s, int d, size_t t, int index);
+
 class KeyedMatch : public ::testing::Test {
  protected:
+  // The definition "Self", whose given-name scheme is keyed by the
+  // definition itself: each lookup runs the definition again.
+  void self_keyed() {
+    zx_options_set(s, 1u | ZX_OPT_ALL_PARSED_INPUT);
+    const int d = define_on(s, "Self", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
+    int keyed = -1;
+    ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_MATCH_CODE, d, 85, &keyed), 0)
+        << kb.session().last_error_text();
+    token_scheme_put(s, d, 0, keyed);
+  }
+
   zxtest::LocaleKb kb{ENUSA,
                       {{"scheme/keyed.sch.xml", "keyed.sch.zem"}},
                       std::string(TARVEX_DEMO_KB) + "/locale;" + TARVEX_DEMO_KB + "/scheme;" + TARVEX_DEMO_KB +
@@ -739,16 +752,33 @@ TEST_F(KeyedMatch, ANestedRunLeavesTheOuterTokensIntact) {
 // session's runs go on working.
 TEST_F(KeyedMatch, ASelfKeyedDefinitionFailsCleanly) {
   ASSERT_GE(kb.load_rc(), 0);
-  zx_options_set(s, 1u | ZX_OPT_ALL_PARSED_INPUT);
-  const int d = define_on(s, "Self", {{"Given Name", {1, 10}}, {"Family Name", {11, 20}}});
-  int keyed = -1;
-  ASSERT_EQ(zx_transf_scheme_load(s, "keyed", ZX_SCHEME_MATCH_CODE, d, 85, &keyed), 0)
-      << kb.session().last_error_text();
-  token_scheme_put(s, d, 0, keyed);
+  ASSERT_NO_FATAL_FAILURE(self_keyed());
   EXPECT_EQ(clear_code(s, "Self", "Jon", "Smith"), "JON       SMITH     ");
   EXPECT_TRUE(zxtest::error_listed(s, -7000, "Match definition 'Self' is run through schemes keyed by match codes "
                                              "more than 3 levels deep."))
       << kb.session().last_error_text();
   EXPECT_EQ(clear_code(s, "Self", "Jon", "Smith"), "JON       SMITH     ");
   EXPECT_EQ(zx::match_workspace_of(*s)->depth, 0);
+}
+
+// The same definition on a value of 64 words: each phrase of words is a
+// keyed lookup at each of the three levels.  The lookups of one call stop
+// at the call's keyed runs, with one warning; the later lookups count as
+// not found, and the next call has its keyed runs again.
+TEST_F(KeyedMatch, KeyedLookupsOfOneCallAreBounded) {
+  ASSERT_GE(kb.load_rc(), 0);
+  ASSERT_NO_FATAL_FAILURE(self_keyed());
+  std::string words;
+  for (int i = 0; i < 64; ++i) words += (i ? " J" : "J") + std::to_string(i);
+  const std::string warning = "Match definition 'Self' was run through schemes keyed by match codes " +
+                              std::to_string(zx::CALL_KEYED_RUNS) +
+                              " times in one call; further keyed lookups were taken as not found.";
+  for (int call = 0; call < 2; ++call) {
+    zx_errors_clear(s);
+    EXPECT_EQ(clear_code(s, "Self", words.c_str(), "Smith").substr(0, 10), "J0 J1 J2 J") << call;
+    int reported = 0;
+    for (const auto& [code, text] : zxtest::listed_errors(s)) reported += code == 4101 && text == warning;
+    EXPECT_EQ(reported, 1) << call << ": " << kb.session().last_error_text();
+    EXPECT_EQ(zx::match_workspace_of(*s)->depth, 0);
+  }
 }

@@ -221,6 +221,54 @@ TEST(RegexLimits, CatastrophicBacktrackingStopsWithAWarning) {
   }
 }
 
+// One step budget serves every match of a call.  A match the budget pays
+// for gives what the matcher's own search gives, whether it ran whole or
+// one start position at a time; one it cannot pay for gives limit and
+// spends the budget, so that every later match gives limit at once.
+TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
+  struct Case {
+    const char* expression;
+    std::string subject;
+  } cases[] = {
+      // Heavy at every start before the match at the end.
+      {"(?:a|a){10}(?:a|a|a)b|xy", std::string(40, 'a') + "xy"},
+      {"(?:a|a){10}(?:a|a|a)b|xy", std::string(40, 'a')},
+      {"(a+)+$|q", std::string(20, 'a') + "q"},
+      {"\\b\\w+(?=\\d)", "alpha beta7 gamma"},
+      {"\\Gab|b", "aab"},  // a search-start assertion: never one position at a time
+  };
+  for (const Case& c : cases) {
+    zx::rx::compile_error err;
+    zx::rx::pattern_ptr p = zx::rx::compile(c.expression, std::strlen(c.expression), true, err);
+    ASSERT_TRUE(p) << c.expression;
+    zx::rx::captures caps;
+    zx::rx::step_budget whole{UINT64_MAX / 2, false};
+    const zx::rx::match_result want = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, whole);
+    const size_t want_start = caps.start0(), want_end = caps.end0();
+    bool some_spent = false, some_paid = false;
+    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull}) {
+      zx::rx::step_budget budget{steps, false};
+      const zx::rx::match_result got = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, budget);
+      if (budget.spent) {
+        some_spent = true;
+        EXPECT_EQ(got, zx::rx::match_result::limit) << c.expression << " " << steps;
+        EXPECT_EQ(budget.left, 0u);
+        EXPECT_EQ(zx::rx::match(*p, "xy", 2, 0, 0, caps, budget), zx::rx::match_result::limit);
+        continue;
+      }
+      some_paid = true;
+      EXPECT_LE(budget.left, steps);
+      ASSERT_EQ(got, want) << c.expression << " " << steps;
+      if (got == zx::rx::match_result::matched) {
+        EXPECT_EQ(caps.start0(), want_start) << c.expression << " " << steps;
+        EXPECT_EQ(caps.end0(), want_end) << c.expression << " " << steps;
+      }
+    }
+    EXPECT_TRUE(some_spent) << c.expression;
+    EXPECT_TRUE(some_paid) << c.expression;
+  }
+}
+
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
   Utf8Session s;
   Lib lib(s, {{".", "x"}});
@@ -524,8 +572,22 @@ TEST(RegexlibLoad, BadFilesLeaveNoSlotAndNoLock) {
       {"emptyexpr.rgx", -302, "empty in record 2"},
       {"badexpr.rgx", -4100, "'(ab'"},
       {"missing.rgx", -803, "not found"},
+      // One more than the exports build.
+      {"huge.rgx", -302, "holds 100001 records; at most 100000 are read"},
   };
   TempKb kb({"norecords.rgx.xml", "nooptions.rgx.xml", "emptyexpr.rgx.xml", "badexpr.rgx.xml"});
+  std::string records;
+  for (int i = 0; i <= ZX_REGEXLIB_ELEMENTS_MAX; ++i)
+    records += "<record><field column=\"Regex\">a</field><field column=\"Substitution V7\"></field>"
+               "<field column=\"Options\">1</field></record>";
+  zxtest::write_file(kb.regexlib_dir + "/huge.rgx.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tvxml><file type=\"Regexlib\" version=\"7.0\">"
+                     "<property name=\"Locale ISO Code\">ENUSA</property>"
+                     "<property name=\"Locale Description\">English (United States)</property>"
+                     "<property name=\"Locale Code\">29840</property><data length=\"100001\"><layout width=\"3\">"
+                     "<column type=\"string\">Regex</column><column type=\"string\">Substitution V7</column>"
+                     "<column type=\"int\">Options</column></layout>" +
+                         records + "</data></file></tvxml>");
   Utf8Session s(kb.dir.path().c_str());
   for (const auto& c : cases) {
     Lock lock(s);

@@ -258,6 +258,51 @@ TEST(RuleMatchSelect, GoldenCorpus) {
   }
 }
 
+// A run spends the caller's trie steps whatever its rules; when they run
+// out it stops as circular rewinding does, the text not yet rewritten going
+// out as it stands.  Steps enough give the result a whole budget gives.
+TEST(RuleRun, StepsRunOutAsCircularRewinding) {
+  std::unique_ptr<rulesub> r = make({{"PH", "F", 80, 0}, {"^KN", "N", 90, 0}});
+  ASSERT_EQ(zx::rulesub_prepare(*r), 0);
+  std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
+  const std::string in = "KNIGHT PHILLIPS PHELPS";
+  char out[1025];
+  uint64_t steps = 1000000;
+  ASSERT_EQ(zx::rulesub_run(*r, *w, in, out, 1024, steps), 0);
+  EXPECT_STREQ(out, "NIGHT FILLIPS FELPS");
+  const uint64_t used = 1000000 - steps;
+  steps = used;
+  EXPECT_EQ(zx::rulesub_run(*r, *w, in, out, 1024, steps), 0);  // exactly enough
+  steps = used / 2;
+  EXPECT_EQ(zx::rulesub_run(*r, *w, in, out, 1024, steps), 20);
+  EXPECT_EQ(steps, 0u);
+  EXPECT_STREQ(w->error, "Rules with REWIND flag caused circular replacement.");
+  // What was rewritten, then the rest as it stands.
+  const std::string half = out;
+  EXPECT_EQ(half.substr(0, 6), "NIGHT ");
+  EXPECT_EQ(in.substr(in.size() - 4), half.substr(half.size() - 4));
+}
+
+// Past ASCII, a node of many children finds its literal child by a search
+// and keeps it in its place among the sets: the same rewriting as a node
+// whose few children are tried one by one.
+TEST(RuleRun, WideLiteralsOfANodeOfManyChildrenMatchAsFewDo) {
+  const std::vector<rule> few = {{"\xC3\x89", "E", 50, 0},           // É
+                                 {"[\xC3\x89\xC3\x88]X", "F", 60, 0},  // [ÉÈ]X, higher: its match wins
+                                 {"\xC3\x96", "O", 50, 0},           // Ö
+                                 {"\xE2\x82\xAC", "EUR", 50, 0}};   // €
+  std::vector<rule> many = few;
+  for (const char* filler : {"Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7", "Q8"}) many.push_back({filler, "", 10, 0});
+  std::unique_ptr<rulesub> a = make(few), b = make(many);
+  ASSERT_EQ(zx::rulesub_prepare(*a), 0);
+  ASSERT_EQ(zx::rulesub_prepare(*b), 0);
+  for (const char* text : {"\xC3\x89T\xC3\x89", "\xC3\x89X \xC3\x88X", "\xC3\x96L \xE2\x82\xAC" "5", "\xC3\xA9"}) {
+    int ra = -1, rb = -1;
+    EXPECT_EQ(run(*a, text, &ra), run(*b, text, &rb)) << text;
+    EXPECT_EQ(ra, rb) << text;
+  }
+}
+
 TEST(RuleMatchSelect, ChoiceOverMatchLists) {
   // Rules by sorted position: 0 "EFG" (3 long), 1 "BC" (2), 2 "AB" (2), 3 "B" (1).
   std::vector<zx::rulesub_rule> rules(4);
@@ -280,6 +325,58 @@ TEST(RuleMatchSelect, ChoiceOverMatchLists) {
   for (const auto& c : cases)
     EXPECT_EQ(zx::rulesub_match_select(rules, c.matches.data(), c.ends.data(), c.matches.size()), c.chosen)
         << c.matches.size() << " matches";
+}
+
+// The choice over many matches (a table and a halving search) agrees with
+// the selection as the rule engine states it, written here by scanning.
+size_t select_by_scanning(const std::vector<zx::rulesub_rule>& rules, const std::vector<int32_t>& m,
+                          const std::vector<int32_t>& e) {
+  auto lowest = [&](size_t end) {
+    size_t best = 0;
+    for (size_t i = 1; i <= end; ++i)
+      if (rules[m[i]].number < rules[m[best]].number) best = i;
+    return best;
+  };
+  size_t depth = 0, k = lowest(m.size() - 1);
+  for (;;) {
+    if (k > 0) {
+      size_t j = k;
+      while (j > 0 && e[j - 1] > e[k] - rules[m[k]].search_length) --j;
+      if (j > 0) {
+        ++depth;
+        k = lowest(j - 1);
+        continue;
+      }
+    }
+    if (depth == 0) return k;
+    --depth;
+    if (k > 0 && rules[m[lowest(k - 1)]].number < rules[m[k]].number) k = lowest(k - 1);
+  }
+}
+
+TEST(RuleMatchSelect, ManyMatchesChooseAsTheStatedSelection) {
+  std::vector<zx::rulesub_rule> rules(12);
+  for (int i = 0; i < 12; ++i) {
+    rules[i].number = i;
+    rules[i].search_length = 1 + (i * 7) % 5;
+  }
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 500; ++round) {
+    const size_t count = 2 + next(60);
+    std::vector<int32_t> m(count), e(count);
+    int32_t end = 0;
+    for (size_t i = 0; i < count; ++i) {
+      m[i] = static_cast<int32_t>(next(12));
+      end += static_cast<int32_t>(next(3));  // ends never fall
+      e[i] = end;
+    }
+    EXPECT_EQ(zx::rulesub_match_select(rules, m.data(), e.data(), count), select_by_scanning(rules, m, e))
+        << "round " << round << ", " << count << " matches";
+  }
 }
 
 // ---- no heap once warm ----

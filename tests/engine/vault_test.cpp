@@ -91,6 +91,23 @@ TEST(VaultForm, RoundTripIncludingLongestTexts) {
   }
 }
 
+// A vault holds no more categories than the exports build: one more is a
+// damaged file, wherever it is read.
+TEST(VaultForm, CategoriesBeyondTheMaximumAreRefused) {
+  Session s;
+  for (int extra : {0, 1}) {
+    vocab_file f = sample();
+    f.categories.clear();
+    for (int i = 0; i < ZX_VOCAB_CATEGORIES_MAX + extra; ++i) f.categories.push_back({std::to_string(i), ""});
+    f.words = {{"RUN", 70, "0"}};
+    std::string bytes;
+    ASSERT_EQ(vault_format(f, 0, bytes), 0);
+    vocab_file back;
+    int enc = -1;
+    EXPECT_EQ(parse(s, bytes, back, enc, 0), extra ? -305 : 0) << extra;
+  }
+}
+
 TEST(VaultForm, HexFieldsReadOnlyUpperCaseDigits) {
   const unsigned char upper[] = "0000001A", lower[] = "0000001a", junk[] = "  -+1 zF";
   EXPECT_EQ(hex_field_get(upper), 0x1Au);

@@ -121,9 +121,17 @@ int check_false(zx_session_info_* s, const char* unit, int line, const char* con
   return holds ? report_arg(s, unit, line, "'%s' is false.", condition) : 0;
 }
 
+int argument_checks(zx_session_info_* s, const char* unit, int line, std::initializer_list<required_arg> args) {
+  if (int rc = check_session(s)) return rc;
+  for (const required_arg& a : args)
+    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
+  return 0;
+}
+
 int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule,
                  std::initializer_list<required_arg> args) {
   if (int rc = check_session(s)) return rc;
+  call_begin(*s);
   if (int rc = check_edit_mode(*s, rule)) return rc;
   for (const required_arg& a : args)
     if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
@@ -133,6 +141,7 @@ int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule
 int entry_checks_record(zx_session_info_* s, const void* record, int missing_code, const char* unit, int line,
                         std::initializer_list<required_arg> args) {
   if (int rc = check_session(s)) return rc;
+  call_begin(*s);
   if (!record) return missing_code;
   for (const required_arg& a : args)
     if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;

@@ -77,8 +77,12 @@ int check_not_empty(zx_session_info_* s, const char* unit, int line, const char*
 int check_nonzero(zx_session_info_* s, const char* unit, int line, const char* name, long long value);
 // Reports "'%s' is false." when the condition holds (name is the condition's text).
 int check_false(zx_session_info_* s, const char* unit, int line, const char* condition, bool holds);
+// An export's checks; they also begin a call (call_budget.h).
 int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule,
                  std::initializer_list<required_arg> args);
+// The session, then each pointer: an internal function's argument contract
+// (begins no call).
+int argument_checks(zx_session_info_* s, const char* unit, int line, std::initializer_list<required_arg> args);
 // The checks of an export that works on a record the caller holds: the
 // session, then the record (missing_code without it), then the pointers.
 int entry_checks_record(zx_session_info_* s, const void* record, int missing_code, const char* unit, int line,
@@ -151,8 +155,7 @@ struct host_text_in {
 // functions whose arguments cannot be null take references and check nothing.
 #define ZX_CHECK_ARGS(s, ...)                                                                \
   do {                                                                                      \
-    int zx_args_rc_ = ::zx::entry_checks((s), ZX_UNIT, __LINE__, ::zx::edit_rule::any,      \
-                                         {__VA_ARGS__});                                    \
+    int zx_args_rc_ = ::zx::argument_checks((s), ZX_UNIT, __LINE__, {__VA_ARGS__});         \
     if (zx_args_rc_ != 0) return zx_args_rc_;                                               \
   } while (0)
 

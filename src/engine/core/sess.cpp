@@ -96,6 +96,12 @@ void* session_part_use(zx_session_info_& s, session_part_id id) {
   return slot;
 }
 
+void call_begin(zx_session_info_& s) { s.call = call_budget{}; }
+
+call_apart::call_apart(zx_session_info_& s) : s_(s), outer_(s.call) { call_begin(s); }
+
+call_apart::~call_apart() { s_.call = outer_; }
+
 int session_init(zx_session_info_& s, const char* root) {
   int kept = 0;
   auto fail = [&](int rc) {

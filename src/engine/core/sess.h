@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvex82.h"
+#include "engine/core/call_budget.h"
 #include "engine/core/errs.h"
 
 struct search_path;
@@ -111,6 +112,8 @@ struct zx_session_info_ {
   void* parts[SP_COUNT] = {};
   // 10. phonetics edit copy
   zx::phonetics_edit_copy phx;
+  // what the call under way may still spend
+  zx::call_budget call;
   // the key of the enciphered storage form (a setting, copied by clones)
   uint8_t cipher_key[16] = {0x5A, 0x17, 0xC9, 0x02};
   int32_t cipher_key_len = 4;

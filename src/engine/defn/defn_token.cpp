@@ -31,7 +31,6 @@ using xml_ptr = std::unique_ptr<zx_xml_file, xml_file_deleter>;
 constexpr size_t LIB_NAME_MAX = 4096;
 constexpr uint32_t RANGE_LOW_DEFAULT = 50;
 constexpr uint32_t RANGE_HIGH_DEFAULT = 100;
-constexpr uint32_t SCHEME_OPTION_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_OUT_UPPER | SCH_OUT_LOWER | SCH_OUT_PROPER;
 
 // marked: any lookup failure reads -2001.
 int record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** r, bool marked) {

@@ -104,7 +104,7 @@ ZX_EXPORT int zx_aaaaiq(zx_session_info_* session, int32_t index, const char* te
     const size_t most = limit < 0 ? 0 : static_cast<size_t>(limit) > PHONETICS_OUTPUT_MAX ? PHONETICS_OUTPUT_MAX
                                                                                          : static_cast<size_t>(limit);
     char out[PHONETICS_OUTPUT_MAX + 1];
-    if (int run = rulesub_run(*r, *w, in.c_str(), out, most)) {
+    if (int run = rulesub_run(*r, *w, in.c_str(), out, most, session->call.phonetics_steps)) {
       // A warning leaves a usable (cut or unrewound) result, which goes out.
       if (int rc = warning_keep(engine_status(*session, run, 114, index, w->error), warning)) return rc;
     }

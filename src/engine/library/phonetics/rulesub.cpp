@@ -35,6 +35,19 @@ struct rulesub_node {
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
   std::vector<std::vector<const rulesub_node*>> dispatch;
+  // For the same node and any other element: its literal children past
+  // ASCII by code point, and the children that are no literal (sets, "."),
+  // each with its place among the children (made with dispatch).
+  struct placed {
+    uint32_t value;  // the code point (wide) or 0 (others)
+    uint32_t order;
+    const rulesub_node* node;
+  };
+  struct wide_index {
+    std::vector<placed> wide;
+    std::vector<placed> others;
+  };
+  std::unique_ptr<wide_index> beyond_ascii;
 
   // The children matching x from the dispatch table, or null when it does
   // not cover x.
@@ -206,15 +219,40 @@ void dispatch_make(rulesub_node& node) {
     for (const rulesub_trie& c : node.children)
       if (c->matches(e)) node.dispatch[x].push_back(c.get());
   }
+  node.beyond_ascii = std::make_unique<rulesub_node::wide_index>();
+  rulesub_node::wide_index& b = *node.beyond_ascii;
+  for (uint32_t i = 0; i < node.children.size(); ++i) {
+    const rulesub_node* c = node.children[i].get();
+    if (c->kind == NODE_LITERAL && c->value >= rulesub_node::DISPATCH_ASCII && !is_marker(c->value))
+      b.wide.push_back({c->value, i, c});
+    else if (c->kind != NODE_LITERAL && c->kind != NODE_WORD_START && c->kind != NODE_WORD_END)
+      b.others.push_back({0, i, c});
+  }
+  std::sort(b.wide.begin(), b.wide.end(),
+            [](const rulesub_node::placed& a, const rulesub_node::placed& z) { return a.value < z.value; });
 }
 
-// Index of the first match of [0, end] with the lowest rule number.
-size_t lowest(const std::vector<rulesub_rule>& rules, const int32_t* matches, size_t end) {
-  size_t best = 0;
-  for (size_t i = 1; i <= end; ++i)
-    if (rules[matches[i]].number < rules[matches[best]].number) best = i;
-  return best;
+// Past ASCII, the children of a node of many children that match x: the
+// one literal child of x by a binary search, in its place among the sets.
+template <class Take>
+__attribute__((noinline)) uint64_t wide_children_matching(const rulesub_node& node, uint32_t x, Take&& take) {
+  const rulesub_node::wide_index& b = *node.beyond_ascii;
+  auto it = std::lower_bound(b.wide.begin(), b.wide.end(), x,
+                             [](const rulesub_node::placed& a, uint32_t v) { return a.value < v; });
+  const rulesub_node* literal = it != b.wide.end() && it->value == x ? it->node : nullptr;
+  const uint32_t literal_order = literal ? it->order : 0;
+  for (const rulesub_node::placed& o : b.others) {
+    if (literal && literal_order < o.order) {
+      take(literal);
+      literal = nullptr;
+    }
+    if (o.node->matches(x)) take(o.node);
+  }
+  if (literal) take(literal);
+  return b.others.size();
 }
+
+
 
 }  // namespace
 
@@ -232,6 +270,7 @@ std::unique_ptr<phonetics_work> phonetics_work_create() {
     w->match_ends.reserve(256);
     w->active.reserve(256);
     w->added.reserve(256);
+    w->lowest.reserve(256);
     return w;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -297,36 +336,83 @@ int rulesub_prepare(rulesub& r) {
   return RS_OK;
 }
 
-size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count) {
-  if (count <= 1) return 0;
-  // A match that ends before the chosen one begins goes first; the choice
-  // among those is the same selection over the matches up to it.  Each such
-  // nesting is one level of depth; coming back out of a level, the choice is
-  // the lowest rule number up to the inner answer, preferring that answer.
+namespace {
+
+// Matches up to this many are weighed by scanning; more through a table of
+// the first lowest rule number up to each, and a halving search of the ends
+// (matches come in the order found, so their ends never fall), so that the
+// choice stays linear in them.
+constexpr size_t SELECT_SCAN_MAX = 16;
+
+// The choice: lowest(end) is the first match of [0, end] with the lowest
+// rule number, before(k, begin) the first match below k that ends after
+// begin.  A match that ends before the chosen one begins goes first; the
+// choice among those is the same selection over the matches up to it.  Each
+// such nesting is one level of depth; coming back out of a level, the
+// choice is the lowest rule number up to the inner answer, preferring that
+// answer.
+template <class Lowest, class Before>
+size_t match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                    size_t count, Lowest&& lowest, Before&& before) {
   size_t depth = 0;
-  size_t k = lowest(rules, matches, count - 1);
+  size_t k = lowest(count - 1);
   for (;;) {
     if (k > 0) {
       const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
-      size_t j = k;
-      while (j > 0 && ends[j - 1] > begin) --j;
+      const size_t j = before(k, begin);
       if (j > 0) {
         ++depth;
-        k = lowest(rules, matches, j - 1);
+        k = lowest(j - 1);
         continue;
       }
     }
     if (depth == 0) return k;
     --depth;
     if (k > 0) {
-      size_t before = lowest(rules, matches, k - 1);
-      if (rules[matches[before]].number < rules[matches[k]].number) k = before;
+      size_t earlier = lowest(k - 1);
+      if (rules[matches[earlier]].number < rules[matches[k]].number) k = earlier;
     }
   }
 }
 
-int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit) {
+}  // namespace
+
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count, std::vector<uint32_t>& lowest) {
+  if (count <= 1) return 0;
+  if (count <= SELECT_SCAN_MAX)
+    return match_select(
+        rules, matches, ends, count,
+        [&](size_t end) {
+          size_t best = 0;
+          for (size_t i = 1; i <= end; ++i)
+            if (rules[matches[i]].number < rules[matches[best]].number) best = i;
+          return best;
+        },
+        [&](size_t k, int32_t begin) {
+          size_t j = k;
+          while (j > 0 && ends[j - 1] > begin) --j;
+          return j;
+        });
+  lowest.resize(count);
+  lowest[0] = 0;
+  for (size_t i = 1; i < count; ++i) {
+    const uint32_t b = lowest[i - 1];
+    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
+  }
+  return match_select(
+      rules, matches, ends, count, [&](size_t end) { return size_t(lowest[end]); },
+      [&](size_t k, int32_t begin) { return size_t(std::upper_bound(ends, ends + k, begin) - ends); });
+}
+
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count) {
+  std::vector<uint32_t> lowest;
+  return rulesub_match_select(rules, matches, ends, count, lowest);
+}
+
+int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit,
+                uint64_t& steps) {
   w.error[0] = 0;
   out[0] = 0;
   if (input.empty()) return RS_OK;
@@ -400,6 +486,11 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
       if (!c->children.empty()) w.added.push_back(c);
     };
+    // Every step of the trie counts against the caller's steps; past them
+    // the run stops and what is pending goes out as it stands.  An element's
+    // steps are counted, then weighed against what is left.
+    bool out_of_steps = false;
+    uint64_t left = steps;  // in a register: the caller's count may alias anything
 
     while (!w.input.empty() && out_bytes <= limit) {
       const uint32_t x = w.input.back();
@@ -409,16 +500,31 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
+      // The element and each node tried for it (a child taken is a node tried
+      // for the next element, or a match weighed); a node of few children
+      // tries at most DISPATCH_MIN_CHILDREN, one of many only those the
+      // element can match, or past ASCII its sets.
+      uint64_t used = 1 + w.active.size();
       const rulesub_node* node = root;
       for (size_t i = w.active.size();; node = w.active[--i]) {
         if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
           for (const rulesub_node* c : *some) take(c, p);
-        } else {
+        } else if (node->dispatch.empty()) {
           for (const rulesub_trie& c : node->children)
             if (c->matches(x)) take(c.get(), p);
+        } else {
+          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p); });
         }
         if (i == 0) break;
       }
+      // The choice among the matches weighs each of them once.
+      if (w.added.empty() || w.input.empty()) used += w.matches.size();
+      if (used > left) {
+        left = 0;
+        out_of_steps = true;
+        break;
+      }
+      left -= used;
       w.active.swap(w.added);
       if (w.input.empty()) w.active.clear();
       if (!w.active.empty()) continue;
@@ -428,7 +534,8 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
         w.scanned.clear();
         continue;
       }
-      const size_t k = rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size());
+      const size_t k =
+          rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size(), w.lowest);
       const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
       const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
       const size_t rest = start + static_cast<size_t>(rule.consumed_length);
@@ -456,6 +563,13 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.match_ends.clear();
     }
 
+    steps = left;
+    if (out_of_steps) {
+      // The text not rewritten yet, as it stands.
+      for (uint32_t e : w.scanned) put(e);
+      for (size_t i = w.input.size(); i-- > 0 && out_bytes <= limit;) put(w.input[i]);
+      circular = true;
+    }
     *cursor = 0;
     if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
     if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");

@@ -21,6 +21,11 @@
 // elements x rules x 2 rewinds), 4 IGNORE (the matched text is kept and no
 // other rule applies inside it).
 //
+// Work: a run also spends the caller's trie steps (each element scanned,
+// each node and child tried, each match weighed), whatever the rules; when
+// they run out the run stops as circular rewinding does (result 20), the
+// text not yet rewritten going out as it stands.
+//
 // Results (rulesub_result): 0, 1 memory, 2 output cut at the limit, 10 bad
 // argument or state, 11 rule syntax or duplicate rule, 20 rewinding stopped
 // as circular; the error text says which.
@@ -37,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_budget.h"
 #include "engine/library/head.h"
 
 namespace zx {
@@ -107,6 +113,7 @@ struct phonetics_work {
   std::vector<int32_t> match_ends;
   std::vector<const rulesub_node*> active;  // nodes to try on the next element
   std::vector<const rulesub_node*> added;   // nodes added on this element
+  std::vector<uint32_t> lowest;             // the choice among matches works in it
   char error[RULESUB_ERROR_SIZE] = {0};
 };
 
@@ -128,14 +135,23 @@ int rulesub_rule_add(rulesub& r, std::string_view search, std::string_view repla
 int rulesub_prepare(rulesub& r);
 
 // Rewrites input (internal text, not cut) into out, at most limit bytes and
-// a terminator (out holds limit + 1): 0, 2 (out holds what fitted), 10 (not
-// prepared) or 20 (out is complete).  w.error holds the text of a non-zero
-// result.
-int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit);
+// a terminator (out holds limit + 1), taking trie steps from steps: 0, 2
+// (out holds what fitted), 10 (not prepared) or 20 (rewinding or the steps
+// ran out; out is complete).  w.error holds the text of a non-zero result.
+int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit,
+                uint64_t& steps);
+// The same with the steps of one engine call of its own.
+inline int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit) {
+  uint64_t steps = CALL_PHONETICS_STEPS;
+  return rulesub_run(r, w, input, out, limit, steps);
+}
 
-// The choice among competing matches (rule positions in the order found and
-// their end positions): the index of the match to apply.  rules gives each
-// match's sorted position and search length.
+// The choice among competing matches (rule positions in the order found,
+// so that their end positions never fall): the index of the match to
+// apply.  rules gives each match's sorted position and search length;
+// lowest is room the choice works in.
+size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
+                            size_t count, std::vector<uint32_t>& lowest);
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
                             size_t count);
 

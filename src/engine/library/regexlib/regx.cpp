@@ -459,18 +459,33 @@ int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
 
 void regexlib_element_free(regexlib_element& e) { e = regexlib_element{}; }
 
+namespace {
+
+// regexlib_element_match, for the loops of this unit.
+inline rx::match_result element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
+                                      size_t length, size_t start, unsigned flags, rx::captures& caps) {
+  rx::step_budget own;
+  if (!s) own.left = CALL_EXPRESSION_STEPS;
+  rx::step_budget& budget = s ? s->call.expressions : own;
+  const bool spent_before = budget.spent;
+  const rx::match_result m = rx::match(*e.code, subject, length, start, flags, caps, budget);
+  // The budget runs out once a call: the matches refused after it are not
+  // reported again.
+  if (m == rx::match_result::limit && !spent_before) report_limit(s, e);
+  return m;
+}
+
+}  // namespace
+
+rx::match_result regexlib_element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
+                                        size_t length, size_t start, unsigned flags, rx::captures& caps) {
+  return element_match(s, e, subject, length, start, flags, caps);
+}
+
 int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
                           size_t start, unsigned flags, rx::captures& caps) {
   if (!e.code || !subject) return 0;
-  switch (rx::match(*e.code, subject, length, start, flags, caps)) {
-    case rx::match_result::matched:
-      return 1;
-    case rx::match_result::limit:
-      report_limit(s, e);
-      return 0;
-    default:
-      return 0;
-  }
+  return element_match(s, e, subject, length, start, flags, caps) == rx::match_result::matched ? 1 : 0;
 }
 
 namespace {
@@ -488,8 +503,8 @@ int substitute_into(zx_session_info_* s, const regexlib_element& e, std::string_
   size_t off = 0;
   bool any = false;
   for (;;) {
-    rx::match_result m = rx::match(*e.code, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, w.caps);
-    if (m == rx::match_result::limit) report_limit(s, e);
+    const rx::match_result m =
+        element_match(s, e, subject.data(), subject.size(), off, rx::SUBJECT_CHECKED, w.caps);
     if (m != rx::match_result::matched) break;
     size_t ms = w.caps.start0(), me = w.caps.end0();
     if (ms < off || me < ms) break;  // cannot happen without \K tricks; stop safely

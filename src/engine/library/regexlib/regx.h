@@ -89,9 +89,14 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit 
 int regexlib_compile_all(zx_session_info_* s, regexlib& r);
 void regexlib_element_free(regexlib_element& e);
 
-// One match of the element at start (anchored with rx::ANCHORED): 1 when it
-// matched (caps hold the pairs), else 0.  A limit is recorded on s's error
-// list as warning 4101 when s is given.
+// One match of the compiled element at start (anchored with rx::ANCHORED)
+// under the step budget of s's call (without s, a whole budget of its own).
+// A limit met by this match is recorded on s's error list as warning 4101
+// naming the expression, once the budget has run out no more.
+rx::match_result regexlib_element_match(zx_session_info_* s, const regexlib_element& e, const char* subject,
+                                        size_t length, size_t start, unsigned flags, rx::captures& caps);
+// The same as 1 when it matched (caps hold the pairs), else 0; an element
+// not compiled matches nothing.
 int regexlib_element_exec(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length,
                           size_t start, unsigned flags, rx::captures& caps);
 

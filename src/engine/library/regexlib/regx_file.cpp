@@ -82,6 +82,13 @@ int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_
     ZX_REPORT(s, E_BAD_FILE, 101, name);
     return E_BAD_FILE;
   }
+  // The largest library the exports build is the largest a file gives.
+  int64_t elements = 0;
+  for (int32_t r = 0; r < f.record_count; ++r) elements += f.records[r].key ? 1 : 0;
+  if (elements > ZX_REGEXLIB_ELEMENTS_MAX) {
+    ZX_REPORT(s, E_BAD_FILE, 100, name, static_cast<long long>(elements), ZX_REGEXLIB_ELEMENTS_MAX);
+    return E_BAD_FILE;
+  }
   int c_regex = column_of(s, f, COL_REGEX);
   if (c_regex < 0) {
     ZX_REPORT(s, E_BAD_FILE, 96, COL_REGEX, name);

@@ -434,6 +434,8 @@ int scheme_prepare(zx_session_info_* s, scheme& r, const char* name) {
     // Codes are mostly no longer than the keys they are made of.
     r.entries.reserve(r.entries.size(), r.entries.store_bytes());
     for (size_t i = 0; i < r.entries.size(); ++i) {
+      // Each entry's code is a call of its own.
+      const call_apart entry(*s);
       int rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, r.entries.data(i), code, sizeof code);
       if (rc < 0) {
         ZX_REPORT(s, rc, MSG_SCH_MATCH_CODE, name, r.entries.data(i));
@@ -520,6 +522,10 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
       locale_switch current(s);
       rc = current.to(r.match_locale);
       if (rc == 0) rc = scheme_matchcode_compute(s, r.match_defn, r.sensitivity, copy, key, key_size);
+    }
+    if (rc == W_KEYED_RUNS_SPENT) {
+      key[0] = 0;
+      return 0;
     }
     if (rc < 0) {
       key[0] = 0;

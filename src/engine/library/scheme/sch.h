@@ -38,6 +38,11 @@ enum scheme_flag : uint32_t {
   SCH_FROM_FILE = 0x80000000u,  // load request only: settings from the file
 };
 
+// The bits of a scheme load's option word a definition's host may choose;
+// the others (keyed by match codes, editable, from file, ...) are the
+// engine's own to set.
+constexpr uint32_t SCHEME_OPTION_BITS = SCH_ELEMENT | SCH_CASELESS | SCH_OUT_UPPER | SCH_OUT_LOWER | SCH_OUT_PROPER;
+
 enum scheme_status : int {
   W_SCHEME_REUSED = scheme_kind::already_loaded,
   W_SCHEME_DEDUPED = 7004,

@@ -17,10 +17,16 @@ int scheme_match_defn_find(zx_session_info_* s, const char* name, int32_t* index
 int scheme_match_defn_name_get(zx_session_info_* s, int32_t index, std::string& name);
 // 0 when the current locale has a match definition at index; -601, -2001.
 int scheme_match_defn_check(zx_session_info_* s, int32_t index);
+// A run started from inside a run when the call's keyed runs are spent
+// (call_budget.h) gives no code but this warning, reported once a call: the
+// lookup counts as not found.
+constexpr int W_KEYED_RUNS_SPENT = 4101;  // the match-limit warning
+
 // The match code of internal text by the match definition at the
 // sensitivity into out (size bytes with the terminator), as internal text.
-// -411 for a definition that is not valid or still being read; the run's
-// other failures.  The caller reports with the scheme's name.
+// -411 for a definition that is not valid or still being read;
+// W_KEYED_RUNS_SPENT; the run's other failures.  The caller reports with the
+// scheme's name.
 int scheme_matchcode_compute(zx_session_info_* s, int32_t match_defn, int32_t sensitivity, const char* text,
                              char* out, size_t size);
 

@@ -144,6 +144,11 @@ struct vault_layout {
   const unsigned char* words;
 };
 
+// The largest vocabulary the exports build is the largest a file gives.
+bool within_maxima(const vault_layout& l) {
+  return l.nc <= uint32_t(ZX_VOCAB_CATEGORIES_MAX) && l.nw <= uint32_t(ZX_VOCAB_WORDS_MAX);
+}
+
 int read_head_and_body(span& in, vault_layout& l) {
   const unsigned char* h;
   if (!in.take(VAULT_HEADER, h)) return E_VOCAB_FILE;
@@ -154,6 +159,7 @@ int read_head_and_body(span& in, vault_layout& l) {
   // A record must hold its two texts' zero bytes (and a word record its
   // likelihood), so a count can never exceed the bytes that hold it.
   if ((l.nc && l.w1 < 2) || (l.nw && l.w2 < 10)) return E_VOCAB_FILE;
+  if (!within_maxima(l)) return E_VOCAB_FILE;
   // Each product fits 64 bits; the sum is checked against what is left.
   uint64_t cat_bytes = uint64_t(l.nc) * l.w1, word_bytes = uint64_t(l.nw) * l.w2;
   if (cat_bytes > in.left || word_bytes > in.left - cat_bytes) return E_VOCAB_FILE;
@@ -428,7 +434,7 @@ int load_straight(zx_session_info_* s, long long size, vault_read_at read_at, vo
   l.nw = hex_field_get(head + 8);
   l.w1 = hex_field_get(head + 16);
   l.w2 = hex_field_get(head + 24);
-  if ((l.nc && l.w1 < 2) || (l.nw && l.w2 < 10)) return VAULT_DECLINED;
+  if ((l.nc && l.w1 < 2) || (l.nw && l.w2 < 10) || !within_maxima(l)) return VAULT_DECLINED;
   if ((l.nc && l.w1 > STRAIGHT_WINDOW) || (l.nw && l.w2 > STRAIGHT_WINDOW)) return VAULT_DECLINED;
   const uint64_t left = static_cast<uint64_t>(size) - VAULT_HEADER;
   const uint64_t cat_bytes = uint64_t(l.nc) * l.w1, word_bytes = uint64_t(l.nw) * l.w2;

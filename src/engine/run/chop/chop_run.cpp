@@ -325,35 +325,38 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
 // Whether expression rule k matches at pos, and its match (start and end
 // in ws.caps' terms).  The leftmost match at or after a position is the
 // match anchored at its start, and no anchored match lies before it, so one
-// search serves every position up to it.  A search that reaches a matcher
-// limit leaves the rule to the anchored match at each position.
+// search serves every position up to it.  A search that reaches the step
+// limit at some position leaves the rule to the anchored match at each
+// position; once the call's step budget is spent, the rule matches nowhere
+// further.
 bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
                            const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
   constexpr size_t NONE = static_cast<size_t>(-1);
   *next = pos;  // matched anchored: the next position may match
-  chop_workspace::rule_seen* seen = k < chop_workspace::CHOP_RULES_SEEN ? &ws.seen[k] : nullptr;
-  if (seen && seen->from == NONE) {
+  chop_workspace::rule_seen* seen = &ws.seen[k];
+  if (seen->from == NONE) {
     seen->anchored_only = !e.code || e.anchored_only;
     if (seen->anchored_only) seen->from = 0;
   }
-  if (seen && seen->anchored_only) seen = nullptr;
-  if (seen && (seen->from == NONE || seen->from > pos || seen->at < pos)) {
-    const rx::match_result m = rx::match(*e.code, text, len, pos, rx::SUBJECT_CHECKED, ws.caps);
-    if (m == rx::match_result::limit) {
-      seen->from = pos;
-      seen->anchored_only = true;
-      seen = nullptr;
-    } else if (m == rx::match_result::matched) {
-      *seen = {pos, ws.caps.start0(), ws.caps.start0(), ws.caps.end0(), false};
-    } else {
-      *seen = {pos, len + 1, 0, 0, false};
-    }
-  }
-  if (!seen) {
+  if (seen->anchored_only && !s.call.expressions.spent) {
     if (!regexlib_element_exec(&s, e, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps)) return false;
     *b = ws.caps.start0();
     *end = ws.caps.end0();
     return true;
+  }
+  if (seen->anchored_only || seen->from == NONE || seen->from > pos || seen->at < pos) {
+    const rx::match_result m = seen->anchored_only ? rx::match_result::limit
+                                                   : regexlib_element_match(&s, e, text, len, pos, rx::SUBJECT_CHECKED,
+                                                                            ws.caps);
+    if (m == rx::match_result::matched) {
+      *seen = {pos, ws.caps.start0(), ws.caps.start0(), ws.caps.end0(), false};
+    } else if (m == rx::match_result::limit && !s.call.expressions.spent) {
+      seen->from = pos;
+      seen->anchored_only = true;
+      return expression_rule_match(s, ws, k, e, text, len, pos, b, end, next);
+    } else {
+      *seen = {pos, len + 1, 0, 0, false};
+    }
   }
   *next = seen->at;
   if (seen->at != pos) return false;
@@ -369,8 +372,8 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
-  const size_t seen_used = std::min(c.rules.list.size(), chop_workspace::CHOP_RULES_SEEN);
-  for (size_t k = 0; k < seen_used; ++k) ws.seen[k].from = static_cast<size_t>(-1);
+  if (ws.seen.size() < c.rules.list.size()) ws.seen.resize(c.rules.list.size());
+  for (size_t k = 0; k < c.rules.list.size(); ++k) ws.seen[k].from = static_cast<size_t>(-1);
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character

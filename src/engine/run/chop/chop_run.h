@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/library/chopper/chop.h"
 #include "engine/core/pool.h"
@@ -91,16 +92,16 @@ struct chop_workspace {
   char prefix[zx::CHOP_UPPER_MAX + 1];
   zx::vocab_hit hit;
   zx::rx::captures caps;
-  // Per expression rule of the chop under way (the first CHOP_RULES_SEEN):
-  // where its next match starts at or after seen_from (the text's length
-  // + 1: none), with that match's start and end.  A rule tried at a
-  // position before its next match fails without running the expression.
-  static constexpr size_t CHOP_RULES_SEEN = 64;
+  // Per expression rule of the chop under way: where its next match starts
+  // at or after from (the text's length + 1: none), with that match's start
+  // and end.  A rule tried at a position before its next match fails
+  // without running the expression.  Grown to the largest chopper's rules.
   struct rule_seen {
     size_t from;  // SIZE_MAX: not searched yet in this chop
     size_t at, start, end;
     bool anchored_only;  // the rule is matched at each position instead
-  } seen[CHOP_RULES_SEEN];
+  };
+  std::vector<rule_seen> seen;
   // The last chop by place with a built-in chopper (which nothing edits):
   // a value handed from one stage to the next is often chopped again as it
   // is, and takes these places then.  memo_index 0: none kept.

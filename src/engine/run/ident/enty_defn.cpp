@@ -112,7 +112,8 @@ int32_t ident_value_find(const identification_defn_part& p, const char* text) {
 }
 
 int ident_scheme_load(zx_session_info_& s, const char* name, uint32_t options, int32_t* slot) {
-  const int rc = scheme_load(&s, name, options, -1, 0, nullptr, 0, slot);
+  // The host's (or the file's) option word chooses only what a token's may.
+  const int rc = scheme_load(&s, name, options & SCHEME_OPTION_BITS, -1, 0, nullptr, 0, slot);
   return rc < 0 ? rc : 0;
 }
 

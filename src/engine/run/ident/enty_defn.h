@@ -136,7 +136,8 @@ void ident_clear(defn_record& r);
 int32_t ident_value_find(const identification_defn_part& p, const char* text);
 
 // Loads a known identity's scheme by name (internal text) with the options
-// as scheme flags; *slot is -1 after a failure.  Positive reuse codes become 0.
+// as scheme flags (those a host may choose: SCHEME_OPTION_BITS); *slot is -1
+// after a failure.  Positive reuse codes become 0.
 int ident_scheme_load(zx_session_info_& s, const char* name, uint32_t options, int32_t* slot);
 
 // A new pattern at the end, or pattern i replaced: the grammar loaded by

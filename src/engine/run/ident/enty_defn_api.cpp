@@ -378,7 +378,9 @@ ZX_EXPORT int zx_aaaasf(zx_session_info_* session, int index, const char* scheme
     if (int rc = known_texts_in(session, scheme, value, scheme_in, value_in, warning)) return rc;
     known_identity k;
     k.options = options;
-    const int load = scheme_load(session, scheme_in.c_str(), options, -1, 0, nullptr, 0, &k.scheme);
+    // The host's option word chooses only what a token's may.
+    const int load =
+        scheme_load(session, scheme_in.c_str(), options & SCHEME_OPTION_BITS, -1, 0, nullptr, 0, &k.scheme);
     if (load < 0) return load;
     k.value = ident_value_find(p, value_in.c_str());
     try {

@@ -18,6 +18,7 @@
 #include "engine/library/library.h"
 #include "engine/library/phonetics/phx.h"
 #include "engine/library/scheme/sch.h"
+#include "engine/library/scheme/sch_match.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/library/vocabulary/vocb_find.h"
 #include "engine/run/case/case.h"
@@ -60,6 +61,17 @@ class frame_hold {
     if (ws_.depth >= MATCH_FRAMES) {
       ZX_REPORT(&s, E_ARG, MSG_MATCH_NESTING, d.name.c_str(), MATCH_FRAMES);
       return E_ARG;
+    }
+    // A run inside a run (a keyed lookup) spends one of the call's keyed runs.
+    if (ws_.depth > 0) {
+      if (s.call.keyed_runs <= 0) {
+        if (!s.call.keyed_reported) {
+          s.call.keyed_reported = true;
+          ZX_REPORT(&s, W_KEYED_RUNS_SPENT, MSG_MATCH_KEYED_RUNS, d.name.c_str(), CALL_KEYED_RUNS);
+        }
+        return W_KEYED_RUNS_SPENT;
+      }
+      --s.call.keyed_runs;
     }
     std::unique_ptr<match_frame>& slot = ws_.frames[ws_.depth];
     if (!slot) {

@@ -22,7 +22,9 @@
 // Nesting: a scheme keyed by match codes, applied inside a run, starts a run
 // of its own on the same session.  Each run takes the next frame of the
 // work area (MATCH_FRAMES deep), so the outer run's tokens stay as they
-// were; deeper nesting gives -7000.
+// were; deeper nesting gives -7000.  Runs inside runs spend the call's
+// keyed runs (call_budget.h); once they are spent such a run gives
+// W_KEYED_RUNS_SPENT (reported once a call) and its lookup finds nothing.
 //
 // Memory: frame 0 is made with the session, deeper frames on first use; a
 // warm run without a record takes nothing from the heap.  A record given is
@@ -56,6 +58,7 @@ constexpr int32_t MATCH_NO_SLOT = -1;
 enum match_run_message : int {
   MSG_MATCH_PREPROCESS = 130,  // definition name
   MSG_MATCH_NESTING = 137,     // definition name, depth
+  MSG_MATCH_KEYED_RUNS = 141,  // definition name, keyed runs of a call
 };
 
 // The fixed scramble: entry c is the code point that takes the place of c.

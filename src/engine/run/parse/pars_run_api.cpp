@@ -78,6 +78,7 @@ ZX_EXPORT int zx_parse_by_index(zx_session_info_* session, int index, const char
 ZX_EXPORT int zx_parse(zx_session_info_* session, const char* name, const char* data, zx_token_* tokens,
                        int* num_tokens) {
   if (!session) return E_NO_SESSION;
+  call_begin(*session);
   if (!name || !data || !tokens || !num_tokens) return E_ARG;
   return boundary([&] { return parse_by_name(*session, name, NAME_CONVERT, data, tokens, num_tokens); });
 }

@@ -1,0 +1,59 @@
+// What one call into the engine may spend, whatever a knowledge base holds
+// and whatever text it is given.  A knowledge base is data users hand each
+// other: its expressions, phonetics rules and keyed schemes must not make
+// one call run without end.  Each bound is far above what ordinary content
+// takes on the largest text (1024 bytes), so such content never meets it.
+//
+// A call begins at an export's entry checks (exports that call exports are
+// forwards, which begin before any work), so the bounds hold for the
+// outermost call; work that is made of independent calls (the codes of a
+// keyed scheme's entries, made when it is loaded) gives each its own.  Code
+// that runs the engine's internals outside an export (tests, benchmarks,
+// fuzz targets) begins a call per unit of work as an export would;
+// otherwise the work of all its runs counts as one call.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pcre_adapter.h"
+
+struct zx_session_info_;
+
+namespace zx {
+
+// Trie steps of phonetics rewriting: each element scanned, each node and
+// child tried, each match weighed when one is chosen.  Past it rewriting
+// stops (warning 8002) and the rest of the text is left as it stands.
+constexpr uint64_t CALL_PHONETICS_STEPS = 1000000;
+// Matcher steps of every expression match (rx::step_budget).  Past it every
+// further match counts as not matching (warning 4101).
+constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
+// Match runs started from inside a run (schemes keyed by match codes).
+// Past it a keyed lookup counts as not found, with one warning.
+constexpr int32_t CALL_KEYED_RUNS = 16384;
+
+struct call_budget {
+  uint64_t phonetics_steps = CALL_PHONETICS_STEPS;
+  rx::step_budget expressions{CALL_EXPRESSION_STEPS, false};
+  int32_t keyed_runs = CALL_KEYED_RUNS;
+  bool keyed_reported = false;  // the warning of the spent keyed-run budget was given
+};
+
+// Begins a call: every bound whole again.
+void call_begin(zx_session_info_& s);
+
+// A call of its own inside another (one of many independent results), with
+// the outer call's budget back when it ends.
+class call_apart {
+ public:
+  explicit call_apart(zx_session_info_& s);
+  ~call_apart();
+  call_apart(const call_apart&) = delete;
+  call_apart& operator=(const call_apart&) = delete;
+
+ private:
+  zx_session_info_& s_;
+  call_budget outer_;
+};
+
+}  // namespace zx
