@@ -12,11 +12,15 @@
 // (?:a|a){19}(?:a|a|a)b|c<i> (one and two rules, and N rules), and of N rules
 // (?:a(?=[a-z]*$))*b|c<i> and (?:a(?=[a-z]*$)){15}b|c<i>, whose steps each
 // read the rest of the text; a regexlib of
-// N elements (?:a|a){18}(?:a|a|a)b|c<i> applied with zx_aaaali; and a chopper
-// of N literal rules that never match (each keeps its search-ahead result).
+// N elements (?:a|a){18}(?:a|a|a)b|c<i> applied with zx_aaaali, and the same
+// elements, caseless, as a language-guess definition's known patterns; and a
+// chopper of N literal rules that never match (each keeps its search-ahead
+// result).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +193,65 @@ void BM_RegexlibHostileApply(benchmark::State& state) {
   zx_aaaala(s, index);
 }
 
+// The language-guess knowledge base of the tests (tests/kb/langrun) with
+// its definition "Letters" given a known-pattern regexlib of n hostile
+// elements, enciphered into a fresh folder.
+struct hostile_lang_kb {
+  benchkb::Folder folder{"bounds-lang"};
+  explicit hostile_lang_kb(int64_t n) {
+    zx_session_info_* w = nullptr;
+    zx_init(&w, nullptr);
+    const std::string fixtures = std::string(TARVEX_TEST_KB) + "/langrun/";
+    auto install = [&](const std::string& from, const std::string& to) {
+      std::filesystem::create_directories((folder.root() / to).parent_path());
+      zx_xml_file* c = nullptr;
+      if (zx_xml_read(w, from.c_str(), ZX_XML_NAME_AS_IS, &c) != 0) return;
+      zx_aaaaxd(w, 0, (folder.root() / to).c_str(), ZX_XML_ENCIPHERED, c);
+      zx_aaaaxj(w, c);
+    };
+    install(fixtures + "l1.loc.xml", "locale/l1.loc");
+    for (const char* name : {"run_one", "run_two"})
+      install(fixtures + name + ".sch.xml", std::string("scheme/") + name + ".sch");
+    const std::string plain = (folder.root() / "run_letters.rgx.xml").string();
+    {
+      std::ofstream f(plain);
+      f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tvxml SYSTEM \"tvxml.dtd\">\n<tvxml>\n"
+           "<file type=\"Regexlib\" version=\"7.0\">\n"
+           "<property name=\"Locale ISO Code\">L1</property>\n"
+           "<property name=\"Locale Description\">ISO-8859-1 (Latin-1)</property>\n"
+           "<property name=\"Locale Code\">800000</property>\n"
+        << "<data length=\"" << n << "\"><layout width=\"3\">"
+        << "<column type=\"string\">Regex</column><column type=\"string\">Substitution</column>"
+           "<column type=\"int\">Options</column></layout>\n";
+      for (int64_t i = 0; i < n; ++i)
+        f << "<record><field column=\"Regex\">(?i)" << hostile(18, i)
+          << "</field><field column=\"Substitution\"></field><field column=\"Options\">1</field></record>\n";
+      f << "</data></file></tvxml>\n";
+    }
+    install(plain, "regexlib/run_letters.rgx");
+    zx_close(w);
+  }
+};
+
+void BM_LanguageGuessHostileKnownPatterns(benchmark::State& state) {
+  hostile_lang_kb kb(state.range(0));
+  zx_session_info_* s = nullptr;
+  zx_init(&s, kb.folder.root().c_str());
+  int rc = zx_zem_locale_load(s, benchkb::L1, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS);
+  if (rc < 0) {
+    state.SkipWithError("the knowledge base did not load");
+    zx_close(s);
+    return;
+  }
+  int score = -1;
+  for (auto _ : state) {
+    rc = zx_language_guess_score(s, "Letters", letters_a.c_str(), &score);
+    benchmark::DoNotOptimize(score);
+  }
+  state.counters["status"] = rc;
+  zx_close(s);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PhoneticsRewindBesideOthers)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -200,3 +263,4 @@ BENCHMARK(BM_ChopScanningRules)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::k
 BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRules)->Arg(100)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
