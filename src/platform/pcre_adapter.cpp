@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace zx {
 namespace rx {
@@ -58,6 +59,9 @@ struct pattern {
   // the same as a match at each of its start positions in turn, so a search
   // the budget cannot pay for whole can go one position at a time.
   bool by_position = false;
+  // One step may read far into the subject (see step_reads_far): every
+  // step is weighed by the subject's length, the first limit's too.
+  bool reads_far = false;
 
   ~pattern() { pcre2_code_free(code); }
 };
@@ -108,6 +112,109 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   return false;
 }
 
+namespace {
+
+bool opens_with(std::string_view x, size_t at, std::string_view prefix) { return x.substr(at, prefix.size()) == prefix; }
+
+// The look-around openings, each as written.
+constexpr std::string_view look_arounds[] = {
+    "(?=", "(?!", "(?<=", "(?<!", "(*pla:", "(*nla:", "(*plb:", "(*nlb:", "(*napla:", "(*naplb:",
+    "(*positive_lookahead:", "(*negative_lookahead:", "(*positive_lookbehind:", "(*negative_lookbehind:",
+    "(*non_atomic_positive_lookahead:", "(*non_atomic_positive_lookbehind:"};
+
+// A repeat count past this inside a look-around reads far at one step.
+constexpr unsigned long near_count = 64;
+
+}  // namespace
+
+// The matcher counts a look-around as a few steps however far its body
+// reads, and a back reference as one step however long the text it
+// compares; the work of a step is otherwise small.  So an expression reads
+// far at one step when it holds a back reference, or a look-around whose
+// body repeats without bound or more than near_count times, or calls a
+// group.  Read as written, without compiling: what it cannot tell apart
+// (an extended-mode comment, a quoted run) counts as reading far.
+bool step_reads_far(std::string_view x) {
+  std::vector<bool> groups;  // per open group: a look-around
+  int looking = 0;           // look-arounds open
+  for (size_t i = 0; i < x.size(); ++i) {
+    const char c = x[i];
+    if (c == '\\') {
+      if (i + 1 >= x.size()) break;
+      const char n = x[i + 1];
+      if ((n >= '1' && n <= '9') || n == 'g' || n == 'k') return true;  // a back reference or a call
+      if (n == 'Q') {
+        const size_t end = x.find("\\E", i + 2);
+        if (end == std::string_view::npos) break;
+        i = end + 1;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '[') {  // a class: its brackets, stars and pluses are characters
+      size_t j = i + 1;
+      if (j < x.size() && x[j] == '^') ++j;
+      if (j < x.size() && x[j] == ']') ++j;
+      while (j < x.size() && x[j] != ']') {
+        if (x[j] == '\\') {
+          j += 2;
+        } else if (opens_with(x, j, "[:")) {
+          const size_t end = x.find(":]", j + 2);
+          j = end == std::string_view::npos ? x.size() : end + 2;
+        } else {
+          ++j;
+        }
+      }
+      i = j;
+      continue;
+    }
+    if (c == '(') {
+      bool look = false;
+      for (std::string_view opening : look_arounds)
+        if (opens_with(x, i, opening)) {
+          look = true;
+          i += opening.size() - 1;
+          break;
+        }
+      if (!look && looking > 0 && i + 2 < x.size() && x[i + 1] == '?' &&
+          (x[i + 2] == 'R' || x[i + 2] == '&' || x[i + 2] == '+' || x[i + 2] == '-' || x[i + 2] == 'P' ||
+           (x[i + 2] >= '0' && x[i + 2] <= '9')))
+        return true;  // a call inside a look-around
+      groups.push_back(look);
+      if (look) ++looking;
+      continue;
+    }
+    if (c == ')') {
+      if (!groups.empty()) {
+        if (groups.back()) --looking;
+        groups.pop_back();
+      }
+      continue;
+    }
+    if (looking == 0) continue;
+    if (c == '*' || c == '+') return true;
+    if (c == '{') {
+      // {n}, {n,} or {n,m}: far when without an upper bound or past near_count.
+      size_t j = i + 1;
+      unsigned long most = 0;
+      bool digits = false, comma = false, upper = false;
+      for (; j < x.size() && ((x[j] >= '0' && x[j] <= '9') || x[j] == ','); ++j) {
+        if (x[j] == ',') {
+          if (comma) break;
+          comma = true;
+          continue;
+        }
+        digits = true;
+        if (comma) upper = true;
+        if (most <= near_count) most = most * 10 + static_cast<unsigned long>(x[j] - '0');
+      }
+      if (j < x.size() && x[j] == '}' && digits && ((comma && !upper) || most > near_count)) return true;
+    }
+  }
+  return false;
+}
+
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
   err = compile_error{};
   pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
@@ -138,6 +245,9 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   start_filter_set(*p);
   const std::string_view text(expr, length);
   p->by_position = text.find("\\G") == std::string_view::npos && text.find("(*") == std::string_view::npos;
+  uint32_t back_references = 0;
+  pcre2_pattern_info(compiled, PCRE2_INFO_BACKREFMAX, &back_references);
+  p->reads_far = back_references > 0 || step_reads_far(text);
   // Machine code is an optimisation only: without it the interpreter runs.
   if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0) {
     size_t size = 0;
@@ -242,8 +352,13 @@ bool charge(step_budget& budget, uint64_t steps) {
 
 // A step past the first limit is weighed by the subject's length: a step
 // can read the rest of the subject (a look-ahead over a run of letters), and
-// only a search that needs many steps at a position gets this far.
-uint64_t step_weight(size_t length) { return 1 + length / 64; }
+// only a search that needs many steps at a position gets this far.  A step
+// of an expression that reads far weighs more, from the first limit on:
+// few steps at each position can read the subject again and again.
+uint64_t step_weight(const pattern& p, size_t length, uint32_t limit) {
+  if (p.reads_far) return 1 + length / 32;
+  return limit > first_step_limit ? 1 + length / 64 : 1;
+}
 
 // The search as a match at each start position in turn, each with a step
 // limit that grows as that position needs: what a search the budget cannot
@@ -260,7 +375,7 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
       break;  // every match the filter describes has a first byte
     }
     for (uint32_t limit = first_step_limit;; limit = next_step_limit(limit)) {
-      if (!charge(budget, uint64_t(limit) * (limit > first_step_limit ? step_weight(length) : 1)))
+      if (!charge(budget, uint64_t(limit) * step_weight(p, length, limit)))
         return spend(budget);
       const int rc = attempt::run(p, subject, length, at, true, true, limit, caps);
       if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
@@ -286,7 +401,7 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
   }
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   for (uint32_t limit = from;; limit = next_step_limit(limit)) {
-    const uint64_t most = positions * limit * (limit > first_step_limit ? step_weight(length) : 1);
+    const uint64_t most = positions * limit * step_weight(p, length, limit);
     if (most > budget.left) {
       if (positions > 1 && p.by_position) return search_by_position(p, subject, length, start, caps, budget);
       return spend(budget);
@@ -309,7 +424,8 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t positions = anchored ? 1 : length - start + 1;
   // The first-byte scan: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : (length - start) / 8);
-  const uint64_t most = positions * first_step_limit + scan;
+  const uint64_t first = first_step_limit * step_weight(p, length, first_step_limit);
+  const uint64_t most = positions * first + scan;
   // A spent budget has nothing left: it takes the way out of line too.
   if (most > budget.left)
     return match_further(p, subject, length, start, flags, anchored, positions, scan, first_step_limit, caps, budget);
@@ -328,7 +444,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= scan + std::min(tried, positions) * first_step_limit;
+  budget.left -= scan + std::min(tried, positions) * first;
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zx {
 namespace rx {
@@ -32,6 +33,12 @@ struct compile_error {
 // null and fills err on failure; throws std::bad_alloc when memory runs out.
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err);
 
+// Whether one matcher step of expr may read far into the subject (a back
+// reference, a look-around over an unbounded or long repeat, a call from
+// inside a look-around); such an expression's steps are weighed by the
+// subject's length.
+bool step_reads_far(std::string_view expr);
+
 // Number of capturing groups of the pattern.
 uint32_t capture_count(const pattern& p);
 
@@ -55,7 +62,8 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 // start positions it could try times the per-position step limit it ran
 // under.  That limit starts small and grows (by 16) only for a match that
 // reaches it, up to match_step_limit; past the first limit a step weighs
-// 1 + length / 64 (a step can read the rest of the subject).  A match the
+// 1 + length / 64 (a step can read the rest of the subject), and every step
+// of an expression that reads far (step_reads_far) 1 + length / 32.  A match the
 // budget cannot pay for is not run: it gives limit, and the budget is spent.
 struct step_budget {
   uint64_t left = 0;

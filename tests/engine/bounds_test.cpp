@@ -29,6 +29,9 @@ std::string hostile(int repeats, int i, bool caseless = false) {
          std::to_string(i);
 }
 
+// A look-ahead over the rest of the text, fifteen times a position.
+std::string scanning(int i) { return "(?:a(?=[a-z]*$)){15}b|c" + std::to_string(i); }
+
 std::string limit_text(const std::string& expression) {
   return "The regular expression '" + expression + "' reached a match limit; it was taken as not matching.";
 }
@@ -157,6 +160,15 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
       {"chopper: two hostile expression rules",
        [&](zx_session_info_* s) { return chop(s, {hostile(19, 0), hostile(19, 1)}, a1024); }, 0, 4101,
        limit_text(hostile(19, 0))},
+      {"chopper: forty rules whose every step reads the rest of the text under the first step limit",
+       [&](zx_session_info_* s) {
+         std::vector<std::string> rules;
+         for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
+         return chop(s, rules, a1024);
+       },
+       // Each search is weighed by the text's length: the budget pays for
+       // 29 of them, and the 30th rule is the one refused.
+       0, 4101, limit_text(scanning(29))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {hostile(18, 0), hostile(18, 1), hostile(18, 2), hostile(18, 3)}, a1024);

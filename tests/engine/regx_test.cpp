@@ -269,6 +269,34 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
   }
 }
 
+TEST(RegexLimits, ExpressionsWhoseOneStepReadsFarAreToldApart) {
+  struct Case {
+    const char* expression;
+    bool far;
+  } cases[] = {
+      {"(?:a(?=[a-z]*$)){15}b", true},  // a look-ahead over a run
+      {"x(?![a-z]+)", true},
+      {"(*pla:a.*)b", true},
+      {"(?=\\w{3,})", true},    // no upper bound
+      {"(?<=a{100})b", true},    // a long fixed run
+      {"(a)\\1", true},          // a back reference
+      {"(?<n>a)\\k<n>", true},
+      {"(a)(?=(?1))", true},     // a call from a look-around
+      {"\\d+(?=[A-Za-z])", false},  // the repeat is outside
+      {"(?<![\\d.-])\\d{3}[.-]\\d{4}(?![\\d.-])", false},
+      {"^1(?=\\d{10}(?:X|$))", false},
+      {"(?=[*+{]x)", false},      // stars and pluses of a class
+      {"(?=\\*\\+)a*", false},    // escaped ones
+      {"(?:ab)+c*(?i)x{2,}", false},  // no look-around
+      {"(?<name>a+)b", false},    // a named group is no look-behind
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zx::rx::step_reads_far(c.expression), c.far) << c.expression;
+    zx::rx::compile_error err;
+    EXPECT_TRUE(zx::rx::compile(c.expression, std::strlen(c.expression), true, err)) << c.expression << err.text;
+  }
+}
+
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
   Utf8Session s;
   Lib lib(s, {{".", "x"}});
