@@ -160,8 +160,8 @@ void BM_ChopScanningRules(benchmark::State& state) {
 }
 
 // The same steps kept under the first per-position limit (about 30 a
-// position): what the bound covers only loosely, since each search reads
-// the text about 15 x 1024 / 2 times while it is charged 1025 x 32 steps.
+// position): each search reads the text about 15 x 1024 / 2 times in
+// 1025 x 32 steps, so the look-ahead's steps are weighed by the length.
 void BM_ChopShortScanningRules(benchmark::State& state) {
   std::vector<std::string> x;
   for (int64_t i = 0; i < state.range(0); ++i) x.push_back("(?:a(?=[a-z]*$)){15}b|c" + std::to_string(i));
