@@ -121,11 +121,19 @@ int check_false(zx_session_info_* s, const char* unit, int line, const char* con
   return holds ? report_arg(s, unit, line, "'%s' is false.", condition) : 0;
 }
 
-int argument_checks(zx_session_info_* s, const char* unit, int line, std::initializer_list<required_arg> args) {
-  if (int rc = check_session(s)) return rc;
+namespace {
+
+int pointers_checked(zx_session_info_* s, const char* unit, int line, std::initializer_list<required_arg> args) {
   for (const required_arg& a : args)
     if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
   return 0;
+}
+
+}  // namespace
+
+int argument_checks(zx_session_info_* s, const char* unit, int line, std::initializer_list<required_arg> args) {
+  if (int rc = check_session(s)) return rc;
+  return pointers_checked(s, unit, line, args);
 }
 
 int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule,
@@ -133,9 +141,7 @@ int entry_checks(zx_session_info_* s, const char* unit, int line, edit_rule rule
   if (int rc = check_session(s)) return rc;
   call_begin(*s);
   if (int rc = check_edit_mode(*s, rule)) return rc;
-  for (const required_arg& a : args)
-    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
-  return 0;
+  return pointers_checked(s, unit, line, args);
 }
 
 int entry_checks_record(zx_session_info_* s, const void* record, int missing_code, const char* unit, int line,
@@ -143,9 +149,7 @@ int entry_checks_record(zx_session_info_* s, const void* record, int missing_cod
   if (int rc = check_session(s)) return rc;
   call_begin(*s);
   if (!record) return missing_code;
-  for (const required_arg& a : args)
-    if (int rc = check_not_null(s, unit, line, a.name, a.value)) return rc;
-  return 0;
+  return pointers_checked(s, unit, line, args);
 }
 
 }  // namespace zx

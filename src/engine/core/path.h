@@ -22,7 +22,7 @@ struct search_path {
   std::vector<std::string> journals_left;
   bool journal_live = false;
   // What a load of a locale one of them names answers (status, text), by
-  // the locale file's name before its first '.', in lower case.
+  // journal_locale_key of its file.
   std::map<std::string, std::pair<int, std::string>> locales_refused;
   void recovery_forget() {
     journals_clear.clear();

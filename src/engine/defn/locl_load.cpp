@@ -127,10 +127,7 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
 // save is finished: what recovery said of it (recorded), or 0.
 int refused_by_journal(zx_session_info_& s, const char* file) {
   if (!s.path || s.path->locales_refused.empty()) return 0;
-  std::string key(file, strcspn(file, "."));
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const auto at = s.path->locales_refused.find(key);
+  const auto at = s.path->locales_refused.find(journal_locale_key(file));
   if (at == s.path->locales_refused.end()) return 0;
   ZX_REPORT(&s, at->second.first, 57, at->second.second.c_str());
   return at->second.first;

@@ -309,9 +309,9 @@ int journal_refuse(zx_session_info_* s, const std::string& path, const std::stri
   return E_WRITE;
 }
 
-// The locale name a target's file is loaded by ("enusa" for
-// "enusa.loc.zem"), in lower case.
-std::string locale_key(const std::string& target) {
+}  // namespace
+
+std::string journal_locale_key(const std::string& target) {
   std::string name = name_of(target);
   name.erase(std::min(name.find('.'), name.size()));
   for (char& c : name)
@@ -319,12 +319,14 @@ std::string locale_key(const std::string& target) {
   return name;
 }
 
+namespace {
+
 // Each target of a journal left unfinished: what a load of its locale
 // answers (the first journal to name one wins).
 void refuse_targets(search_path& path, const journal_found& j, int status, const std::string& why) {
   if (j.done) return;  // complete: every target is new
   for (const found_entry& e : j.entries)
-    path.locales_refused.emplace(locale_key(e.target),
+    path.locales_refused.emplace(journal_locale_key(e.target),
                                  std::make_pair(status, "The locale file '" + e.target + "' is named by " + why));
 }
 
@@ -584,7 +586,7 @@ void folder_locks::close() {
 
 bool folder_locks::unguarded() const {
   for (const folder& f : folders_)
-    if (!f.locked && !f.own_save) return true;
+    if (f.unguarded()) return true;
   return false;
 }
 
@@ -592,7 +594,7 @@ void folder_locks::unguarded_state(std::vector<std::string>& out) const {
   out.clear();
   for (size_t i = 0; i < folders_.size(); ++i) {
     const folder& f = folders_[i];
-    if (f.locked || f.own_save) continue;
+    if (!f.unguarded()) continue;
     std::vector<std::string> names;
     if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
     for (const std::string& name : names)
@@ -608,7 +610,7 @@ std::string folder_locks::unguarded_entry(const std::string& path) const {
   if (name.empty() || fio_folder_identity_of(in.empty() ? "." : in.c_str(), id) != FIO_OK) return "";
   for (size_t i = 0; i < folders_.size(); ++i) {
     const folder& f = folders_[i];
-    if (!f.locked && !f.own_save && fio_folder_identity(f.handle) == id)
+    if (f.unguarded() && fio_folder_identity(f.handle) == id)
       return std::to_string(i) + "/" + entry_state(f.handle, name);
   }
   return "";
@@ -616,7 +618,7 @@ std::string folder_locks::unguarded_entry(const std::string& path) const {
 
 bool folder_locks::unguarded_journals_known(const search_path& path) const {
   for (const folder& f : folders_) {
-    if (f.locked || f.own_save || !fio_folder_has(f.handle, JOURNAL)) continue;
+    if (!f.unguarded() || !fio_folder_has(f.handle, JOURNAL)) continue;
     if (!std::binary_search(path.journals_left.begin(), path.journals_left.end(), journal_key(f, JOURNAL)))
       return false;
   }

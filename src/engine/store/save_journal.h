@@ -136,6 +136,9 @@ class folder_locks {
     bool locked = false;            // held as lock() was asked
     bool own_save = false;          // held by a save of this process
     bool gate = false;              // its gate held
+    // Read unguarded: neither locked by this call nor held by a save of
+    // this process.
+    bool unguarded() const { return !locked && !own_save; }
   };
   const std::vector<folder>& folders() const { return folders_; }
 
@@ -193,6 +196,11 @@ int save_journal_recover_path(zx_session_info_* s);
 // locales a journal left unfinished names are in the path's
 // locales_refused.
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold);
+
+// The key of a locale in the path's locales_refused: the name its file
+// (a bare name or a path) is loaded by, "enusa" for "enusa.loc.zem", in
+// lower case.
+std::string journal_locale_key(const std::string& file);
 
 // The bound of every wait for a folder, in milliseconds (tests set it).
 void save_journal_wait_set(int ms);
