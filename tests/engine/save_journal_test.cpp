@@ -533,24 +533,16 @@ struct Loaded {
   std::string text;
 };
 
-// What a user (in the given groups) gets from a save of f's files, each
-// written with bytes (or from the writes alone, without a journal), in a
-// child process run as that user: its status, and its last error's text.
-Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups, const std::string& bytes,
-               bool journal = true) {
+// What body, run in a child process, gives for each of its steps.
+std::vector<Loaded> reported_by_child(const std::function<void(std::vector<Loaded>&)>& body) {
   int out[2];
-  if (pipe(out) != 0) return {-1, "no pipe"};
+  if (pipe(out) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(1);
-    umask(022);
-    Session s;
-    zx::save_journal j;
-    int rc = zx_path_set(s, (f.one + ";" + f.two).c_str()) < 0 ? -1 : journal ? j.begin(s, f.targets) : 0;
-    for (size_t i = 0; rc == 0 && i < f.targets.size(); ++i)
-      rc = zx::file_write_all(s, f.targets[i].c_str(), bytes.data(), bytes.size());
-    if (rc == 0 && journal) rc = j.commit();
-    const std::string report = std::to_string(rc) + "\t" + (rc ? s.last_error_text() : "");
+    std::vector<Loaded> steps;
+    body(steps);
+    std::string report;
+    for (const Loaded& step : steps) report += std::to_string(step.status) + "\t" + step.text + "\n";
     if (write(out[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(2);
     _exit(0);
   }
@@ -560,9 +552,33 @@ Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   waitpid(child, nullptr, 0);
-  const size_t tab = report.find('\t');
-  if (tab == std::string::npos) return {-1, "the child said nothing"};
-  return {std::stoi(report.substr(0, tab)), report.substr(tab + 1)};
+  std::vector<Loaded> steps;
+  for (size_t at = 0; at < report.size();) {
+    const size_t tab = report.find('\t', at), end = report.find('\n', at);
+    if (tab == std::string::npos || end == std::string::npos) break;
+    steps.push_back({std::stoi(report.substr(at, tab - at)), report.substr(tab + 1, end - tab - 1)});
+    at = end + 1;
+  }
+  return steps;
+}
+
+// What a user (in the given groups) gets from a save of f's files, each
+// written with bytes (or from the writes alone, without a journal), in a
+// child process run as that user: its status, and its last error's text.
+Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups, const std::string& bytes,
+               bool journal = true) {
+  const std::vector<Loaded> saved = reported_by_child([&](std::vector<Loaded>& out) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(1);
+    umask(022);
+    Session s;
+    zx::save_journal j;
+    int rc = zx_path_set(s, (f.one + ";" + f.two).c_str()) < 0 ? -1 : journal ? j.begin(s, f.targets) : 0;
+    for (size_t i = 0; rc == 0 && i < f.targets.size(); ++i)
+      rc = zx::file_write_all(s, f.targets[i].c_str(), bytes.data(), bytes.size());
+    if (rc == 0 && journal) rc = j.commit();
+    out.push_back({rc, rc ? s.last_error_text() : ""});
+  });
+  return saved.empty() ? Loaded{-1, "the child said nothing"} : saved.front();
 }
 
 // Members of a group that shares the folders (775, no setgid) take turns
@@ -834,34 +850,14 @@ struct LocaleFolder {
 // ENUSA and then AF loaded in a fresh process, as the user "nobody" when
 // asked (this process being root).
 std::vector<Loaded> load_in_child(const std::string& root, bool as_nobody) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
+  return reported_by_child([&](std::vector<Loaded>& out) {
     if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-    std::string report;
     Session s(root.c_str());
     for (const char* iso : {"ENUSA", "AF"}) {
       const int status = zx_zem_locale_load(s, code_of(s, iso), ZX_LOAD_ALL);
-      report += std::to_string(status) + "\t" + (status < 0 ? s.last_error_text() : "") + "\n";
+      out.push_back({status, status < 0 ? s.last_error_text() : ""});
     }
-    if (write(out[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(2);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  waitpid(child, nullptr, 0);
-  std::vector<Loaded> loads;
-  for (size_t at = 0; at < report.size();) {
-    const size_t tab = report.find('\t', at), end = report.find('\n', at);
-    if (tab == std::string::npos || end == std::string::npos) break;
-    loads.push_back({std::stoi(report.substr(at, tab - at)), report.substr(tab + 1, end - tab - 1)});
-    at = end + 1;
-  }
-  return loads;
+  });
 }
 
 // Each state of a locale folder: what a reader (who may only read it, or
