@@ -583,7 +583,8 @@ Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups
 
 // Members of a group that shares the folders (775, no setgid) take turns
 // saving, each with a umask that gives the group no write: every save
-// succeeds, and leaves its files in the folders' group, readable by it.  A
+// succeeds, and leaves its files in the folders' group, readable by it (a
+// file it made new, writable too), keeping each file's mode.  A
 // member refused a file's bytes, and a user outside the group, are told
 // why and what to do, and change nothing.
 TEST(SaveJournal, MembersOfAGroupThatSharesTheFoldersSaveInTurns) {
@@ -609,7 +610,8 @@ TEST(SaveJournal, MembersOfAGroupThatSharesTheFoldersSaveInTurns) {
       ASSERT_EQ(::stat(t.c_str(), &sb), 0);
       EXPECT_EQ(sb.st_uid, user) << t;
       EXPECT_EQ(sb.st_gid, GROUP) << t;
-      EXPECT_EQ(sb.st_mode & 0040, 0040u) << t;
+      // The one the first save made, read and write for the group.
+      EXPECT_EQ(sb.st_mode & 0060, t == f.targets[2] ? 0060u : 0040u) << t;
     }
   }
   ASSERT_EQ(::chmod(f.targets[1].c_str(), 0600), 0);  // 1002's, since the last round

@@ -530,18 +530,19 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
 
 // A replaced file keeps its permission bits, and its group where this user
 // may give it.  In a folder its group may write (a base a group shares),
-// the file takes the folder's group, as a setgid folder gives it, and a new
-// one read and write for that group besides what the umask gives: every
-// member can read it, keep it and replace it, whoever saved it last.
+// a member gives the file the folder's group, as a setgid folder does, and
+// a new one read and write for that group besides what the umask gives:
+// every member can read it, keep it and replace it, whoever saved it last.
 void atomic_writer::take_owner(const std::string& folder) {
   fio_owner was, in, made;
   const bool existed = fio_owner_of(target_.c_str(), was) == FIO_OK;
-  const bool shared = fio_owner_of(folder.empty() ? "." : folder.c_str(), in) == FIO_OK && (in.mode & 020);
-  if (shared || existed) fio_chgrp(h_->f, shared ? in.gid : was.gid);
+  const bool member = fio_owner_of(folder.empty() ? "." : folder.c_str(), in) == FIO_OK && (in.mode & 020) &&
+                      fio_chgrp(h_->f, in.gid) == 0;
+  if (!member && existed) fio_chgrp(h_->f, was.gid);
   // After the group: a change of group drops the set-id bits.
   if (existed)
     fio_chmod(h_->f, was.mode);
-  else if (shared && fio_owner_of(temp_.c_str(), made) == FIO_OK)
+  else if (member && fio_owner_of(temp_.c_str(), made) == FIO_OK)
     fio_chmod(h_->f, made.mode | (in.mode & 060));
 }
 

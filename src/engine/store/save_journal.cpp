@@ -155,7 +155,9 @@ bool sync_folders(const std::set<std::string>& folders) {
   return ok;
 }
 
-// One entry back as it was; false when that cannot be done.
+// One entry of an older engine's journal back as that engine put it (its
+// kept copies are second names of the targets); false when that cannot be
+// done.
 bool put_back(const std::string& target, const std::string& kept) {
   if (kept.empty()) return fio_lstat(target.c_str()) == FIO_NOT_FOUND || fio_unlink(target.c_str()) == FIO_OK;
   // Gone: put back already, or never made (the target was then untouched).

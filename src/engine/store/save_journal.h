@@ -74,11 +74,11 @@
 // (W_KEPT_AS_CHANGED, message 57) names it.  A journal of an older engine
 // ("save journal 2", which records neither) is rolled back as that engine
 // did: each kept copy renamed over its target, each new target removed.
-// Knowledge-base files are
-// data users hand each other, so a journal is used only when it proves
-// itself the engine's: at most JOURNAL_MAX bytes, whole, every target a
-// locale file in a folder of the search path, every kept copy beside its
-// target under the kept-copy name, each a regular file (no link).  Any
+// Knowledge-base files are data users hand each other, so a journal is
+// used only when it proves itself the engine's: at most JOURNAL_MAX bytes,
+// whole, every target a locale file in a folder of the search path, every
+// kept copy beside its target under the kept-copy name, each a regular
+// file (no link).  Any
 // other journal is reported (-6003, message 57 naming it) and left as it is
 // with every file it names: no locale is loaded along that search path
 // until it is dealt with.  A journal that is sound but cannot be finished
@@ -170,7 +170,7 @@ class folder_locks {
 struct journal_entry {
   std::string target;  // the real path
   std::string kept;    // its kept copy; empty: the target did not exist
-  std::string found;   // what the target held when the save began (content_text), "" when it did not exist
+  std::string found;   // what the target held when the save began, "" when it did not exist
   std::vector<std::string> wrote;  // what the save put there, each write
   bool checked = true;  // false: an older engine's journal, which records neither
 };
@@ -234,8 +234,8 @@ std::string journal_locale_key(const std::string& file);
 // to go on, else why the write fails.
 std::string save_journal_before_replace(const std::string& target, const std::string& temp);
 
-// The warning of a recovery that kept a target changed since its save
-// wrote it (the message names each).
+// The warning of a recovery that kept a target changed by hand since its
+// save began (the message names each).
 constexpr int W_KEPT_AS_CHANGED = 6003;
 
 // The bound of every wait for a folder, in milliseconds (tests set it).
