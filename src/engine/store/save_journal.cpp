@@ -445,14 +445,24 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   out.held = fio_lock_try(held.get()) == FIO_EXISTS;
   const long long size = fio_fsize(held.get());
   if (size < 0) return out.refused = "it could not be read", out;
-  if (static_cast<unsigned long long>(size) > JOURNAL_MAX)
-    return out.refused = "it holds " + std::to_string(size) + " bytes, more than a save journal can (" +
+  const auto too_large = [&](unsigned long long bytes) {
+    return out.refused = "it holds " + std::to_string(bytes) + " bytes, more than a save journal can (" +
                          std::to_string(JOURNAL_MAX) + ")",
            out;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  const long got = fio_read_at(held.get(), &text[0], text.size(), 0);
-  if (got != size) return out.refused = "it could not be read whole", out;
-  text.resize(static_cast<size_t>(size));
+  };
+  if (static_cast<unsigned long long>(size) > JOURNAL_MAX) return too_large(static_cast<unsigned long long>(size));
+  // Read to its end: a save under way appends to it meanwhile (what a
+  // read cuts short is a last line without its end, which the check
+  // leaves out).
+  std::string text(static_cast<size_t>(size) + 4096, '\0');
+  size_t got = 0;
+  for (long n; (n = fio_read_at(held.get(), &text[got], text.size() - got, static_cast<long long>(got))) > 0;) {
+    got += static_cast<size_t>(n);
+    if (got > JOURNAL_MAX) return too_large(got);
+    if (got == text.size()) text.resize(text.size() * 2);
+  }
+  if (got < static_cast<size_t>(size)) return out.refused = "it could not be read whole", out;
+  text.resize(got);
   out.refused = journal_check(text, folder, kb, out.entries, out.foreign);
   return out;
 }
