@@ -306,14 +306,18 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * back.  0, or -6003 (a failed commit puts every file back). */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
- * before its commit is rolled back, one after completed.  A session's first
- * locale load along a search path does this, and a later load when it finds
- * a journal.  A journal is used only when it is whole, at most 1 MiB, and
- * names only locale files in the search path's folders with their kept
- * copies beside them; any other is reported naming it and left with every
- * file it names.  0; -6003 when one is refused or cannot be finished (every
- * locale load along the path then refuses with -6003 too); -802 when the
- * folders stay held by another process. */
+ * before its commit is rolled back, one after completed.  Rolling back
+ * keeps a file changed by hand since the save began (a restore, say) as it
+ * is, with a warning (6003) naming it.  A session's first locale load
+ * along a search path does this, and a later load when it finds a journal.
+ * A journal is used only when it is whole, at most 1 MiB, and names only
+ * locale files in the search path's folders with their kept copies beside
+ * them; any other is reported naming it and left with every file it names.
+ * 0; -6003 when one is refused (every locale load along the path then
+ * refuses with -6003 too) or cannot be finished here (one made along
+ * another search path, say: the locales it names refuse until a process
+ * along that path finishes it); -802 when the folders stay held by another
+ * process. */
 ZX_API int zx_save_journal_recover(zx_session_info_ *session);
 
 /* ------------------------------------------------------------------ */

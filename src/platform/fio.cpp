@@ -45,7 +45,11 @@ struct fio_file {
 
 namespace {
 
+// The errno of this thread's last failed call, for fio_last_error_text.
+thread_local int last_error = 0;
+
 int status_from_errno(int e, int fallback) {
+  last_error = e;
   switch (e) {
     case ENOMEM: return FIO_NO_MEMORY;
     case ENOENT: return FIO_NOT_FOUND;
@@ -86,6 +90,7 @@ int flock_try(int fd, int operation) {
 
 // Keeps the first reason a write, flush or close of f failed.
 void note_failure(fio_file* f, int e) {
+  last_error = e;
   if (f->cause == FIO_CAUSE_NONE) f->cause = cause_from_errno(e);
 }
 
@@ -179,6 +184,7 @@ int fio_ptype(const char* path) {
 
 int fio_open(const char* path, int mode, fio_file** out) {
   if (out) *out = nullptr;
+  last_error = 0;
   if (!out || !path || !path[0]) return FIO_BAD_ARGUMENT;
   bool rd = mode & FIO_MODE_READ, wr = mode & FIO_MODE_WRITE, cr = mode & FIO_MODE_CREATE;
   if (!rd && !wr && !cr) return FIO_BAD_ARGUMENT;
@@ -426,6 +432,36 @@ int fio_mode_bits(const char* path) {
 int fio_chmod(fio_file* f, int mode_bits) {
   if (!f) return -1;
   return ::fchmod(f->fd, static_cast<mode_t>(mode_bits)) == 0 ? 0 : -1;
+}
+
+int fio_owner_of(const char* path, fio_owner& out) {
+  out = fio_owner{};
+  struct stat sb;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  if (::stat(path, &sb) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  out.uid = static_cast<unsigned long>(sb.st_uid);
+  out.gid = static_cast<unsigned long>(sb.st_gid);
+  out.mode = static_cast<int>(sb.st_mode & 07777);
+  return FIO_OK;
+}
+
+int fio_chgrp(fio_file* f, unsigned long gid) {
+  if (!f) return -1;
+  return ::fchown(f->fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 ? 0 : -1;
+}
+
+namespace {
+[[maybe_unused]] std::string text_of(const char* answer, const char*) { return answer ? answer : ""; }
+[[maybe_unused]] std::string text_of(int answer, const char* buf) { return answer == 0 ? buf : ""; }
+}  // namespace
+
+std::string fio_last_error_text(bool* denied) {
+  if (denied) *denied = last_error == EACCES || last_error == EPERM;
+  if (last_error == 0) return "";
+  char buf[256] = {0};
+  // Either form of strerror_r: the GNU one may answer with its own text.
+  const auto answer = ::strerror_r(last_error, buf, sizeof buf);
+  return text_of(answer, buf);
 }
 
 int fio_sync_folder(const char* folder) {

@@ -103,6 +103,22 @@ long long fio_size(const char* path);
 int fio_mode_bits(const char* path);
 // Sets the permission bits of an open file.  0, or -1.
 int fio_chmod(fio_file* f, int mode_bits);
+// Who owns the file or folder at path (links followed), and its permission
+// bits.  0, or a status.
+struct fio_owner {
+  unsigned long uid = 0;
+  unsigned long gid = 0;
+  int mode = 0;  // 07777
+};
+int fio_owner_of(const char* path, fio_owner& out);
+// Gives an open file the group gid: its owner may when a member of that
+// group, the superuser always.  0, or -1.
+int fio_chgrp(fio_file* f, unsigned long gid);
+// What the system said when the last call of this thread into the library
+// failed ("Permission denied", "No space left on device"...), or "" (an
+// open that failed for another reason: the path is a folder, say); and
+// whether it refused a permission.
+std::string fio_last_error_text(bool* denied = nullptr);
 // Flushes the folder's entry table to disk (after a rename); 0, or -1.
 int fio_sync_folder(const char* folder);
 // 0 when a regular file exists at path itself (a symbolic link is not

@@ -363,4 +363,36 @@ TEST(DefnToken, AKeptTokenGoesBackOnlyWhereItCameFromThroughItsOwnSession) {
   }
 }
 
+// A position or definition out of range gives -2001 with its entry in the
+// error list, for a kept token's way out and back alike; the token can go
+// back where it came from after every refusal.
+TEST(DefnToken, AKeptTokenOutOfRangeIsReportedAndStaysTheCallers) {
+  SettingsKb kb{true};
+  const int32_t d = kb.add_defn(DK_GENDER, "D");
+  add_named_token(kb, DK_GENDER, d, "Given");
+  zx_defn_token_kept* kept = nullptr;
+  ASSERT_EQ(zx_defn_token_set_aside(kb.s(), DK_GENDER, d, 0, &kept), 0);
+  zx_defn_token_kept* none = nullptr;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } rows[] = {
+      {"put back at 99", [&] { return zx_defn_token_put_back(kb.s(), DK_GENDER, d, 99, kept); }},
+      {"put back at -1", [&] { return zx_defn_token_put_back(kb.s(), DK_GENDER, d, -1, kept); }},
+      {"put back into definition -1", [&] { return zx_defn_token_put_back(kb.s(), DK_GENDER, -1, 0, kept); }},
+      {"set aside at 99", [&] { return zx_defn_token_set_aside(kb.s(), DK_GENDER, d, 99, &none); }},
+      {"set aside at -1", [&] { return zx_defn_token_set_aside(kb.s(), DK_GENDER, d, -1, &none); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int before = kb.session().error_count();
+    EXPECT_EQ(row.call(), ZX_E_INDEX);
+    EXPECT_EQ(kb.session().error_count(), before + 1);
+    EXPECT_EQ(kb.session().last_error_code(), ZX_E_INDEX) << kb.session().last_error_text();
+  }
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(zx_defn_token_put_back(kb.s(), DK_GENDER, d, 0, kept), 0);
+  EXPECT_EQ(kb.defn(DK_GENDER, d).tokens.size(), 1u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,8 +168,8 @@ TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecoveryFromAnyFolder
     if (c.stage != COMMITTED) {
       // Paths relative to the journal's folder.
       const std::string journal = read_file(f.one + "/.save-journal.log");
-      EXPECT_EQ(journal.substr(0, journal.find('\t')), "save journal 2\na.loc.zem") << journal;
-      EXPECT_NE(journal.find("\n../two/c.loc.zem\t-\n"), std::string::npos) << journal;
+      EXPECT_EQ(journal.substr(0, journal.find('\t')), "save journal 3\na.loc.zem") << journal;
+      EXPECT_NE(journal.find("\n../two/c.loc.zem\t-\t-\n"), std::string::npos) << journal;
     }
     Session other;
     ASSERT_EQ(zx_path_set(other, (f.dir.path() + "/two/../one;" + f.two).c_str()), 0);
@@ -316,7 +317,7 @@ TEST(SaveJournal, BeginNamesEachFileOnceHoweverItIsNamed) {
   ASSERT_EQ(j.begin(s, targets), 0);
   const std::string journal = read_file(dir.file("locale/.save-journal.log"));
   EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 4) << journal;
-  EXPECT_EQ(journal.rfind("\nfr.loc.zem\t-\nend\n"), journal.size() - 18) << journal;
+  EXPECT_EQ(journal.rfind("\nfr.loc.zem\t-\t-\nend\n"), journal.size() - 20) << journal;
   EXPECT_EQ(j.rollback(), 0);
   EXPECT_EQ(read_file(dir.file("locale/en.loc.zem")), "en");
 }
@@ -487,6 +488,149 @@ TEST(SaveJournal, AKeepThatFailsNamesItsFileAndLeavesNothing) {
       << f.s.last_error_text();
   EXPECT_FALSE(j.open());
   EXPECT_TRUE(f.old_set()) << ::testing::PrintToString(f.files());
+}
+
+// A save cut after its first file, then its files restored by hand before
+// the next recovery: that puts back only what is still as the save wrote
+// it, keeps what was changed since (a warning names each), and leaves no
+// journal or kept copy.  Each restore is as long as what the save wrote:
+// only the bytes tell them apart.
+TEST(SaveJournal, RecoveryPutsBackOnlyWhatTheSaveWroteAndKeepsWhatWasRestoredByHand) {
+  enum Restore { NOTHING, IN_PLACE, RENAMED_INTO_PLACE };
+  for (Restore restore : {NOTHING, IN_PLACE, RENAMED_INTO_PLACE}) {
+    SCOPED_TRACE(restore);
+    ThreeFiles f;
+    ASSERT_EQ(save_cut_in_child(f.s, f.targets,
+                                [&f] { EXPECT_EQ(zx::file_write_all(f.s, f.targets[0].c_str(), "new", 3), 0); }),
+              0);
+    ASSERT_EQ(read_file(f.targets[0]), "new");
+    std::vector<std::string> restored;
+    for (const std::string& t : f.targets) {
+      restored.push_back("r-" + t.substr(t.size() - 9, 1));
+      if (restore == IN_PLACE) write_file(t, restored.back());  // a cp over the file: the same inode
+      if (restore == RENAMED_INTO_PLACE) {
+        write_file(t + ".copy", restored.back());
+        fs::rename(t + ".copy", t);
+      }
+    }
+    EXPECT_EQ(zx_save_journal_recover(f.s), 0) << f.s.last_error_text();
+    if (restore == NOTHING) {
+      EXPECT_TRUE(f.old_set()) << ::testing::PrintToString(f.files());
+      EXPECT_NE(f.s.last_error_code(), zx::W_KEPT_AS_CHANGED);
+      continue;
+    }
+    EXPECT_EQ(f.files(), ThreeFiles::NEW_FILES);
+    for (size_t i = 0; i < f.targets.size(); ++i) EXPECT_EQ(read_file(f.targets[i]), restored[i]);
+    EXPECT_EQ(f.s.last_error_code(), zx::W_KEPT_AS_CHANGED);
+    for (const char* name : {"one/a.loc.zem", "one/b.loc.zem", "two/c.loc.zem"})
+      EXPECT_NE(f.s.last_error_text().find(name), std::string::npos) << f.s.last_error_text();
+  }
+}
+
+// What one locale load or save gives: its status and the last error's text.
+struct Loaded {
+  int status = 0;
+  std::string text;
+};
+
+// What body, run in a child process, gives for each of its steps.
+std::vector<Loaded> reported_by_child(const std::function<void(std::vector<Loaded>&)>& body) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<Loaded> steps;
+    body(steps);
+    std::string report;
+    for (const Loaded& step : steps) report += std::to_string(step.status) + "\t" + step.text + "\n";
+    if (write(out[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  waitpid(child, nullptr, 0);
+  std::vector<Loaded> steps;
+  for (size_t at = 0; at < report.size();) {
+    const size_t tab = report.find('\t', at), end = report.find('\n', at);
+    if (tab == std::string::npos || end == std::string::npos) break;
+    steps.push_back({std::stoi(report.substr(at, tab - at)), report.substr(tab + 1, end - tab - 1)});
+    at = end + 1;
+  }
+  return steps;
+}
+
+// What a user (in the given groups) gets from a save of f's files, each
+// written with bytes (or from the writes alone, without a journal), in a
+// child process run as that user: its status, and its last error's text.
+Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups, const std::string& bytes,
+               bool journal = true) {
+  const std::vector<Loaded> saved = reported_by_child([&](std::vector<Loaded>& out) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(1);
+    umask(022);
+    Session s;
+    zx::save_journal j;
+    int rc = zx_path_set(s, (f.one + ";" + f.two).c_str()) < 0 ? -1 : journal ? j.begin(s, f.targets) : 0;
+    for (size_t i = 0; rc == 0 && i < f.targets.size(); ++i)
+      rc = zx::file_write_all(s, f.targets[i].c_str(), bytes.data(), bytes.size());
+    if (rc == 0 && journal) rc = j.commit();
+    out.push_back({rc, rc ? s.last_error_text() : ""});
+  });
+  return saved.empty() ? Loaded{-1, "the child said nothing"} : saved.front();
+}
+
+// Members of a group that shares the folders (775, no setgid) take turns
+// saving, each with a umask that gives the group no write: every save
+// succeeds, and leaves its files in the folders' group, readable by it (a
+// file it made new, writable too), keeping each file's mode.  A
+// member refused a file's bytes, and a user outside the group, are told
+// why and what to do, and change nothing.
+TEST(SaveJournal, MembersOfAGroupThatSharesTheFoldersSaveInTurns) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the members as other users";
+  constexpr gid_t GROUP = 5000;
+  ThreeFiles f;
+  ASSERT_EQ(::chmod(f.dir.path().c_str(), 0755), 0);
+  for (const std::string& folder : {f.one, f.two}) {
+    ASSERT_EQ(::chown(folder.c_str(), 1001, GROUP), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  }
+  for (const std::string& t : {f.targets[0], f.targets[1]}) ASSERT_EQ(::chown(t.c_str(), 1001, 1001), 0);
+  for (int round = 0; round < 6; ++round) {
+    const uid_t user = round % 2 ? 1002 : 1001;
+    SCOPED_TRACE(user);
+    const std::string bytes = "round " + std::to_string(round);
+    const Loaded saved = save_as(f, user, {GROUP}, bytes);
+    ASSERT_EQ(saved.status, 0) << saved.text;
+    EXPECT_EQ(f.files(), ThreeFiles::NEW_FILES);
+    for (const std::string& t : f.targets) {
+      EXPECT_EQ(read_file(t), bytes);
+      struct stat sb;
+      ASSERT_EQ(::stat(t.c_str(), &sb), 0);
+      EXPECT_EQ(sb.st_uid, user) << t;
+      EXPECT_EQ(sb.st_gid, GROUP) << t;
+      // The one the first save made, read and write for the group.
+      EXPECT_EQ(sb.st_mode & 0060, t == f.targets[2] ? 0060u : 0040u) << t;
+    }
+  }
+  ASSERT_EQ(::chmod(f.targets[1].c_str(), 0600), 0);  // 1002's, since the last round
+  const struct {
+    uid_t user;
+    std::vector<gid_t> groups;
+    bool journal;
+    const char* way_out;
+  } refused[] = {{1001, {GROUP}, true, "chmod g+r"}, {1003, {}, false, "chmod g+w"}};
+  const auto before = f.files();
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.user);
+    const Loaded saved = save_as(f, r.user, r.groups, "refused", r.journal);
+    EXPECT_LT(saved.status, 0);
+    EXPECT_NE(saved.text.find("Permission denied"), std::string::npos) << saved.text;
+    EXPECT_NE(saved.text.find(r.way_out), std::string::npos) << saved.text;
+    EXPECT_EQ(f.files(), before);
+    for (const std::string& t : f.targets) EXPECT_EQ(read_file(t), "round 5");
+  }
 }
 
 // A session looks through its folders once (a dead writer's temporary file
@@ -705,43 +849,17 @@ struct LocaleFolder {
   }
 };
 
-// What one locale load gives: its status and the last error's text.
-struct Loaded {
-  int status = 0;
-  std::string text;
-};
-
 // ENUSA and then AF loaded in a fresh process, as the user "nobody" when
 // asked (this process being root).
 std::vector<Loaded> load_in_child(const std::string& root, bool as_nobody) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
+  return reported_by_child([&](std::vector<Loaded>& out) {
     if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-    std::string report;
     Session s(root.c_str());
     for (const char* iso : {"ENUSA", "AF"}) {
       const int status = zx_zem_locale_load(s, code_of(s, iso), ZX_LOAD_ALL);
-      report += std::to_string(status) + "\t" + (status < 0 ? s.last_error_text() : "") + "\n";
+      out.push_back({status, status < 0 ? s.last_error_text() : ""});
     }
-    if (write(out[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(2);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  waitpid(child, nullptr, 0);
-  std::vector<Loaded> loads;
-  for (size_t at = 0; at < report.size();) {
-    const size_t tab = report.find('\t', at), end = report.find('\n', at);
-    if (tab == std::string::npos || end == std::string::npos) break;
-    loads.push_back({std::stoi(report.substr(at, tab - at)), report.substr(tab + 1, end - tab - 1)});
-    at = end + 1;
-  }
-  return loads;
+  });
 }
 
 // Each state of a locale folder: what a reader (who may only read it, or
@@ -829,6 +947,47 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
     EXPECT_EQ(f.around(), before);
   }
   zx::save_journal_wait_set(10000);
+}
+
+// A save along a wider search path ("locale;extra"), cut: a process along
+// "locale" alone refuses only the locales its journal names, saying which
+// folders a search path needs to finish it, and touches nothing; one along
+// the wider path finishes it.
+TEST(SaveJournal, AJournalOfAWiderSearchPathRefusesOnlyItsLocalesUntilAProcessAlongItFinishesIt) {
+  LocaleFolder f;
+  const std::string extra = f.dir.file("extra"), enusa = f.locale + "/enusa.loc.zem";
+  fs::create_directories(extra);
+  const std::string old_enusa = read_file(enusa);
+  const std::vector<std::string> targets{enusa, extra + "/de.loc.zem"};
+  Session wider;
+  ASSERT_EQ(zx_path_set(wider, (f.locale + ";" + extra).c_str()), 0);
+  ASSERT_EQ(save_cut_in_child(wider, targets,
+                              [&] {
+                                for (const std::string& t : targets) zx::file_write_all(wider, t.c_str(), "cut", 3);
+                              }),
+            0);
+  const auto before = f.around();
+  const std::vector<std::string> cut = entries(f.locale);
+  Session narrow(f.root.c_str());
+  for (const char* iso : {"ENUSA", "DE", "AF"}) {
+    SCOPED_TRACE(iso);
+    const int status = zx_zem_locale_load(narrow, code_of(narrow, iso), ZX_LOAD_ALL);
+    if (std::string(iso) == "AF") {
+      EXPECT_GE(status, 0) << narrow.last_error_text();
+      continue;
+    }
+    EXPECT_EQ(status, -6003);
+    EXPECT_NE(narrow.last_error_text().find("another search path"), std::string::npos) << narrow.last_error_text();
+    EXPECT_NE(narrow.last_error_text().find("'" + fs::canonical(extra).string() + "'"), std::string::npos)
+        << narrow.last_error_text();
+  }
+  EXPECT_EQ(f.around(), before);
+  EXPECT_EQ(entries(f.locale), cut);
+  EXPECT_EQ(read_file(enusa), "cut");
+  EXPECT_EQ(zx_save_journal_recover(wider), 0) << wider.last_error_text();
+  EXPECT_EQ(read_file(enusa), old_enusa);
+  EXPECT_FALSE(fs::exists(extra + "/de.loc.zem"));
+  EXPECT_GE(zx_zem_locale_load(narrow, code_of(narrow, "ENUSA"), ZX_LOAD_ALL), 0) << narrow.last_error_text();
 }
 
 }  // namespace

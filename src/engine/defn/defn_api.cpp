@@ -10,6 +10,7 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/defn_token.h"
+#include "engine/locale/locl.h"
 
 using namespace zx;
 
@@ -58,6 +59,20 @@ int kept_owner_check(zx_session_info_* s, const zx_defn_token_kept& kept) {
   return kept.owner == s ? 0 : kept_refused(s, "belongs to another session");
 }
 
+// The definition a token is kept from or put back into.  The lookup leaves
+// some indices out of range unreported (a negative one, say); here every
+// refusal is in the error list.
+int kept_definition_get(zx_session_info_* s, int kind, int index, defn_record** out) {
+  const uint64_t mark = errors_mark(*s);
+  const int rc = defn_record_get(s, static_cast<uint32_t>(kind), index, out);
+  if (rc < 0 && errors_mark(*s) == mark) {
+    int32_t code = -1;
+    locale_current_code_get(s, &code);
+    ZX_REPORT(s, rc, 172, index, code, static_cast<long long>(kind));
+  }
+  return rc;
+}
+
 }  // namespace
 
 ZX_EXPORT int zx_defn_token_set_aside(zx_session_info_* session, int kind, int index, int t,
@@ -67,7 +82,7 @@ ZX_EXPORT int zx_defn_token_set_aside(zx_session_info_* session, int kind, int i
   if (int rc = kept_token_rule(session, kind)) return rc;
   return boundary([&] {
     defn_record* from = nullptr;
-    if (int rc = defn_record_get(session, static_cast<uint32_t>(kind), index, &from)) return rc;
+    if (int rc = kept_definition_get(session, kind, index, &from)) return rc;
     std::unique_ptr<zx_defn_token_kept> held;
     try {
       if (fault_hit()) throw std::bad_alloc();
@@ -91,7 +106,7 @@ ZX_EXPORT int zx_defn_token_put_back(zx_session_info_* session, int kind, int in
   if (int rc = kept_owner_check(session, *kept)) return rc;
   return boundary([&] {
     defn_record* into = nullptr;
-    if (int rc = defn_record_get(session, static_cast<uint32_t>(kind), index, &into)) return rc;
+    if (int rc = kept_definition_get(session, kind, index, &into)) return rc;
     // An emptied record has serial 0; a record made since has another.
     if (into->serial != kept->serial || into->kind != kept->kind)
       return kept_refused(session, into->kind == 0 ? "was taken from a definition that is no longer loaded"

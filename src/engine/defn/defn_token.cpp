@@ -37,8 +37,16 @@ int record_get(zx_session_info_* s, uint32_t kind, int32_t index, defn_record** 
   return marked ? defn_record_get_marked(s, kind, index, r) : defn_record_get(s, kind, index, r);
 }
 
-int token_at(defn_record& r, int32_t position, defn_token** t) {
-  if (position < 0 || static_cast<size_t>(position) >= r.tokens.size()) return E_INDEX;
+// A position past the tokens (at is how far a put-back may go) is
+// reported, naming the definition.
+int position_check(zx_session_info_* s, const defn_record& r, int32_t position, size_t at) {
+  if (position >= 0 && static_cast<size_t>(position) < at) return 0;
+  ZX_REPORT(s, E_INDEX, MSG_TOKEN_INDEX, defn_type_name(r.kind), r.name.c_str(), position);
+  return E_INDEX;
+}
+
+int token_at(zx_session_info_* s, defn_record& r, int32_t position, defn_token** t) {
+  if (int rc = position_check(s, r, position, r.tokens.size())) return rc;
   *t = &r.tokens[static_cast<size_t>(position)];
   return 0;
 }
@@ -48,7 +56,7 @@ int token_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t positio
   defn_record* r = nullptr;
   if (int rc = record_get(s, kind, index, &r, marked)) return rc;
   if (rec) *rec = r;
-  return token_at(*r, position, t);
+  return token_at(s, *r, position, t);
 }
 
 // The definition's datatype, seen from its owning locale; null when none.
@@ -104,11 +112,7 @@ int defn_token_get(zx_session_info_* s, uint32_t kind, int32_t index, int32_t po
   *out = nullptr;
   defn_record* r = nullptr;
   if (int rc = record_get(s, kind, index, &r, true)) return rc;
-  if (token_at(*r, position, out)) {
-    ZX_REPORT(s, E_INDEX, MSG_TOKEN_INDEX, defn_type_name(kind), r->name.c_str(), position);
-    return E_INDEX;
-  }
-  return 0;
+  return token_at(s, *r, position, out);
 }
 
 int defn_token_add(zx_session_info_* s, uint32_t kind, int32_t index, int32_t* out_position) {
@@ -160,7 +164,7 @@ int defn_token_set_aside(zx_session_info_* s, uint32_t kind, int32_t index, int3
 int defn_token_put_back(zx_session_info_* s, uint32_t kind, int32_t index, int32_t position, defn_token& kept) {
   defn_record* r = nullptr;
   if (int rc = record_get(s, kind, index, &r, false)) return rc;
-  if (position < 0 || static_cast<size_t>(position) > r->tokens.size()) return E_INDEX;
+  if (int rc = position_check(s, *r, position, r->tokens.size() + 1)) return rc;
   try {
     if (fault_hit()) throw std::bad_alloc();
     r->tokens.insert(r->tokens.begin() + position, std::move(kept));
@@ -230,7 +234,7 @@ int defn_token_name_get_by_locale(zx_session_info_* s, uint32_t kind, int32_t co
   defn_record* r = nullptr;
   if (int rc = defn_record_get_by_locale(s, kind, code, index, &r)) return rc;
   defn_token* t = nullptr;
-  if (int rc = token_at(*r, position, &t)) return rc;
+  if (int rc = token_at(s, *r, position, &t)) return rc;
   return api_text_out(s, t->name.c_str(), name, DEFN_NAME_MAX, flags & NAME_CONVERT);
 }
 

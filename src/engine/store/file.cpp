@@ -11,6 +11,7 @@
 #include "engine/core/fault.h"
 #include "engine/core/path.h"
 #include "engine/core/sess.h"
+#include "engine/store/save_journal.h"
 #include "platform/fio.h"
 
 namespace zx {
@@ -73,6 +74,18 @@ bool copy_out(const std::string& text, char* out, size_t size) {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+// Why no temporary file could be made in folder, and what to do, for a text.
+std::string not_created_why(const std::string& folder) {
+  bool denied = false;
+  const std::string cause = fio_last_error_text(&denied);
+  std::string why = "the temporary file could not be created" + (cause.empty() ? "" : " (" + cause + ")");
+  if (denied)
+    why += "; a file is written beside itself and renamed over the old one, which needs permission to write the "
+           "folder '" + (folder.empty() ? std::string(".") : folder) + "': its owner can give it (for a group "
+           "that shares the folder, chgrp it to that group and chmod g+w)";
+  return why;
+}
 
 // The process id in a name ".NAME.<pid>.<n>" + tail (a temporary file of
 // atomic_writer, a kept copy of a save), or 0 when the name is not one.
@@ -501,19 +514,36 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
         failed_ = true;
         return rc;
       }
-      if (rc != 0) return fail("the temporary file could not be created");
+      if (rc != 0) return fail(not_created_why(folder).c_str());
       temp_ = temp;
       break;
     }
+    if (!h_) return fail("the temporary file could not be created");
+    take_owner(folder);
   } catch (const std::bad_alloc&) {
     discard();
     failed_ = true;
     return E_NO_MEMORY;
   }
-  if (!h_) return fail("the temporary file could not be created");
-  int bits = fio_mode_bits(target_.c_str());
-  if (bits >= 0) fio_chmod(h_->f, bits);
   return 0;
+}
+
+// A replaced file keeps its permission bits, and its group where this user
+// may give it.  In a folder its group may write (a base a group shares),
+// a member gives the file the folder's group, as a setgid folder does, and
+// a new one read and write for that group besides what the umask gives:
+// every member can read it, keep it and replace it, whoever saved it last.
+void atomic_writer::take_owner(const std::string& folder) {
+  fio_owner was, in, made;
+  const bool existed = fio_owner_of(target_.c_str(), was) == FIO_OK;
+  const bool member = fio_owner_of(folder.empty() ? "." : folder.c_str(), in) == FIO_OK && (in.mode & 020) &&
+                      fio_chgrp(h_->f, in.gid) == 0;
+  if (!member && existed) fio_chgrp(h_->f, was.gid);
+  // After the group: a change of group drops the set-id bits.
+  if (existed)
+    fio_chmod(h_->f, was.mode);
+  else if (member && fio_owner_of(temp_.c_str(), made) == FIO_OK)
+    fio_chmod(h_->f, made.mode | (in.mode & 060));
 }
 
 int atomic_writer::write(const void* data, size_t n) {
@@ -538,6 +568,9 @@ int atomic_writer::commit() {
   int closed = file_close(h_);
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");
+  // A save under way records what it writes before the target is replaced.
+  const std::string unrecorded = save_journal_before_replace(target_, temp_);
+  if (!unrecorded.empty()) return fail(unrecorded.c_str());
   // The old file stays reachable under a temporary name until the folder
   // is flushed, so that a failed flush can put it back.
   std::string folder, name;

@@ -192,7 +192,10 @@ int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, fil
 // file, leaves the target whole and gives -6003, or the code given to
 // report_as (recorded with message 801, the target's name and what failed
 // when a session was given).  An existing target's permission bits are
-// kept.  A target that is a symbolic link is written through: the file the
+// kept, and its group where this user may give it; in a folder its group
+// may write, a member of that group gives the file the folder's group, and
+// a new file read and write for that group besides what the umask gives.
+// A target that is a symbolic link is written through: the file the
 // link leads to is replaced and the link stays (a link that leads nowhere
 // is refused).  Destroying an uncommitted writer discards it.  begin also
 // removes the temporary files that writers of processes which have ended
@@ -222,6 +225,7 @@ class atomic_writer {
 
  private:
   int fail(const char* why);
+  void take_owner(const std::string& folder);
   zx_session_info_* s_ = nullptr;
   file_handle* h_ = nullptr;
   std::string target_;

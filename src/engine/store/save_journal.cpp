@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,8 +27,11 @@ namespace zx {
 
 namespace {
 
-constexpr const char* HEAD = "save journal 2";
+constexpr const char* HEAD = "save journal 3";
+// An older engine's journal: no record of what its save found or wrote.
+constexpr const char* HEAD_OLD = "save journal 2";
 constexpr const char* END = "end";
+constexpr const char* WROTE = "wrote";
 constexpr const char* PREFIX = ".save-journal.";
 constexpr const char* JOURNAL = ".save-journal.log";
 constexpr const char* JOURNAL_DONE = ".save-journal.done";
@@ -150,7 +155,9 @@ bool sync_folders(const std::set<std::string>& folders) {
   return ok;
 }
 
-// One entry back as it was; false when that cannot be done.
+// One entry of an older engine's journal back as that engine put it (its
+// kept copies are second names of the targets); false when that cannot be
+// done.
 bool put_back(const std::string& target, const std::string& kept) {
   if (kept.empty()) return fio_lstat(target.c_str()) == FIO_NOT_FOUND || fio_unlink(target.c_str()) == FIO_OK;
   // Gone: put back already, or never made (the target was then untouched).
@@ -164,6 +171,120 @@ bool put_back(const std::string& target, const std::string& kept) {
 bool drop_kept(const std::string& kept) {
   if (kept.empty() || fio_lstat(kept.c_str()) == FIO_NOT_FOUND) return true;
   return !io_fault_hit() && fio_unlink(kept.c_str()) == FIO_OK;
+}
+
+bool remove_if_there(const std::string& path) {
+  return path.empty() || fio_lstat(path.c_str()) == FIO_NOT_FOUND || fio_unlink(path.c_str()) == FIO_OK;
+}
+
+// What a file holds, as a journal records it: "<size>:<hash of its bytes>"
+// (FNV-1a, 64 bits), the same in any copy of the folder; the bytes go to
+// copy too when it is given.  FIO_OK, FIO_NOT_FOUND, or another status.
+int content_of(const std::string& path, std::string& out, fio_file* copy = nullptr) {
+  out.clear();
+  fio_file* opened = nullptr;
+  if (int st = fio_open(path.c_str(), FIO_MODE_READ, &opened)) return st;
+  std::unique_ptr<fio_file, int (*)(fio_file*)> in(opened, fio_close);
+  std::vector<char> buf(1 << 16);
+  uint64_t hash = 14695981039346656037ull;
+  unsigned long long size = 0;
+  for (;;) {
+    const long n = fio_getb(in.get(), buf.data(), buf.size());
+    if (n < 0) return FIO_READ_FAILED;
+    if (n == 0) break;
+    for (long i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(buf[static_cast<size_t>(i)])) * 1099511628211ull;
+    if (copy && fio_putb(copy, buf.data(), static_cast<size_t>(n)) != n) return FIO_WRITE_FAILED;
+    size += static_cast<unsigned long long>(n);
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  out = std::to_string(size) + ":" + hex;
+  return FIO_OK;
+}
+
+bool content_text(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || !all_digits(text.substr(0, colon)) || text.size() != colon + 17) return false;
+  return text.find_first_not_of("0123456789abcdef", colon + 1) == std::string::npos;
+}
+
+long long content_size(const std::string& text) { return std::stoll(text.substr(0, text.find(':'))); }
+
+// What an open that just failed adds to a text: the system's reason, and
+// the way out when it refused a permission.
+std::string open_failed_why(const std::string& way_out) {
+  bool denied = false;
+  const std::string cause = fio_last_error_text(&denied);
+  return (cause.empty() ? "" : " (" + cause + ")") + (denied ? "; " + way_out : "");
+}
+
+// Keeps the bytes of e's target under e.kept before the journal names it:
+// a copy of its own, which no write over the target can change, made by
+// this user (as any member of a group that shares the folder can), with
+// the target's mode and, where this user may give it, its group, flushed
+// to disk.  e.found gets what it holds.  "" or why not.
+std::string keep_copy(journal_entry& e) {
+  const std::string step = "its present bytes could not be kept for the save";
+  if (io_fault_hit()) return step;
+  fio_file* made = nullptr;
+  int st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
+  // A name left by an earlier process of the same id.
+  if (st == FIO_EXISTS && fio_unlink(e.kept.c_str()) == FIO_OK)
+    st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
+  if (st != FIO_OK)
+    return step + open_failed_why("a save keeps a copy of each file it replaces beside it until it is complete, "
+                                  "which needs permission to write the folder: its owner can give it (for a group "
+                                  "that shares the folder, chgrp it to that group and chmod g+w)");
+  std::unique_ptr<fio_file, int (*)(fio_file*)> copy(made, fio_close);
+  fio_owner was;
+  if (fio_owner_of(e.target.c_str(), was) == FIO_OK) {
+    fio_chgrp(copy.get(), was.gid);
+    fio_chmod(copy.get(), was.mode);
+  }
+  st = content_of(e.target, e.found, copy.get());
+  if (st == FIO_WRITE_FAILED) return write_step_failed(step.c_str(), copy.get());
+  if (st == FIO_READ_FAILED) return step + ": it could not be read";
+  if (st != FIO_OK)
+    return step + ": it could not be opened" +
+           open_failed_why("a save keeps a copy of each file it replaces, which needs permission to read it: "
+                           "its owner can give it (for a group that shares the folder, chgrp the file to that "
+                           "group and chmod g+r)");
+  if (fio_flush(copy.get()) != 0) return write_step_failed(step.c_str(), copy.get());
+  if (fio_close(copy.release()) != 0) return step;
+  return "";
+}
+
+// One target of a save that did not complete put back as it was before
+// the save (an older engine's journal: as that engine did).  A target that
+// holds neither what the save found nor what it wrote was changed since,
+// by hand (a restore, say): kept as it is and named in changed.  False when
+// it cannot be done.
+bool undo(const journal_entry& e, std::vector<std::string>& changed) {
+  if (!e.checked) return put_back(e.target, e.kept);
+  std::string now;
+  const int st = content_of(e.target, now);
+  if (st != FIO_OK && st != FIO_NOT_FOUND) return false;  // cannot tell
+  // As the save found it (not there, when it was not): nothing to undo.
+  if (now == e.found) return remove_if_there(e.kept);
+  if (std::find(e.wrote.begin(), e.wrote.end(), now) == e.wrote.end()) {
+    changed.push_back(e.target);
+    return remove_if_there(e.kept);
+  }
+  if (e.kept.empty()) return fio_unlink(e.target.c_str()) == FIO_OK;
+  // The kept copy as it was made (it is flushed before the journal names it).
+  if (fio_lstat(e.kept.c_str()) != FIO_OK || fio_size(e.kept.c_str()) != content_size(e.found)) return false;
+  return fio_rename(e.kept.c_str(), e.target.c_str()) == FIO_OK;
+}
+
+// The warning naming the targets undo kept as they were changed.
+void report_changed(zx_session_info_* s, const std::string& journal, const std::vector<std::string>& changed) {
+  if (!s || changed.empty()) return;
+  std::string names;
+  for (const std::string& t : changed) names += (names.empty() ? "'" : ", '") + shown(t) + "'";
+  const std::string text = "The save recorded in '" + journal + "' was undone, but for " + names +
+                           ", which held neither what that save found nor what it wrote (restored by hand, say) and "
+                           "were kept as they are; see that the files of that save belong together.";
+  ZX_REPORT(s, W_KEPT_AS_CHANGED, MSG_TEXT, text.c_str());
 }
 
 // A target as begin takes it: refused (-1, reported) unless it is a locale
@@ -199,12 +320,6 @@ int target_check(zx_session_info_* s, const std::string& given, const std::set<f
   return 0;
 }
 
-// An entry of a journal found on disk, as paths to act on.
-struct found_entry {
-  std::string target;
-  std::string kept;  // empty: "-"
-};
-
 // One path of a journal (relative to its folder): the full path, its name
 // and its folder's identity; false when it cannot be one of ours.
 bool locate(const std::string& folder, const std::string& rel, std::string& full, std::string& name,
@@ -218,33 +333,60 @@ bool locate(const std::string& folder, const std::string& rel, std::string& full
   return !name.empty() && name != "." && name != ".." && fio_folder_identity_of(in.c_str(), id) == FIO_OK;
 }
 
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) out.push_back(line.substr(at, tab - at));
+  out.push_back(line.substr(at));
+  return out;
+}
+
 // Checks a journal's text against every rule of the unit's header; out
-// gets its entries.  Empty when it may be used, else why not.
+// gets its entries, foreign the folders out of kb it names (a save along
+// another search path: only a journal of this version, which records what
+// its save found and wrote, is taken for one).  Empty when it may be
+// used, else why not.
 std::string journal_check(const std::string& text, const std::string& folder, const std::set<fio_folder_id>& kb,
-                          std::vector<found_entry>& out) {
+                          std::vector<journal_entry>& out, std::vector<std::string>& foreign) {
   out.clear();
+  foreign.clear();
   const std::string broken = "it is not a whole save journal of this version";
   if (text.find('\r') != std::string::npos) return broken + " (its lines end in CR LF)";
   std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
+  bool cut = false;  // the last line has no end
+  for (size_t at = 0; at < text.size();) {
     const size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) return broken;
+    if (nl == std::string::npos) {
+      cut = true;
+      break;
+    }
     lines.push_back(text.substr(at, nl - at));
     at = nl + 1;
   }
-  if (lines.size() < 2 || lines.front() != HEAD || lines.back() != END) return broken;
+  const bool checked = !lines.empty() && lines.front() == HEAD;
+  if (lines.empty() || (!checked && lines.front() != HEAD_OLD)) return broken;
+  const size_t end = static_cast<size_t>(std::find(lines.begin(), lines.end(), END) - lines.begin());
+  // What the save wrote follows the end line, a line each, flushed before
+  // its file was replaced: a last line cut by a crash came before that.
+  if (end == lines.size() || (!checked && (cut || end + 1 != lines.size()))) return broken;
   std::set<std::pair<fio_folder_id, std::string>> seen;
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) return broken;
-    const std::string target_rel = line.substr(0, tab), kept_rel = line.substr(tab + 1);
-    found_entry e;
+  std::map<std::string, size_t> named;  // each target as the journal names it
+  for (size_t i = 1; i < end; ++i) {
+    const std::vector<std::string> fields = fields_of(lines[i]);
+    if (fields.size() != (checked ? 3u : 2u)) return broken;
+    const std::string& target_rel = fields[0];
+    const std::string& kept_rel = fields[1];
+    journal_entry e;
+    e.checked = checked;
     std::string name;
     fio_folder_id id;
-    if (!locate(folder, target_rel, e.target, name, id) || !kb.count(id) || !locale_file_name(name))
+    const bool located = locate(folder, target_rel, e.target, name, id) && locale_file_name(name);
+    if (!located || (!checked && !kb.count(id)))
       return "it names '" + shown(target_rel) + "', which is no locale file in a folder of the search path";
+    if (!kb.count(id)) {
+      std::string real;
+      foreign.push_back(fio_real_path(folder_of(e.target), real) == FIO_OK ? real : folder_of(e.target));
+    }
     const int kind = fio_lstat(e.target.c_str());
     if (kind != FIO_OK && kind != FIO_NOT_FOUND)
       return "it names '" + shown(target_rel) + "', which is a symbolic link, a folder or no regular file";
@@ -259,14 +401,29 @@ std::string journal_check(const std::string& text, const std::string& folder, co
       if (kept_kind != FIO_OK && kept_kind != FIO_NOT_FOUND)
         return "its kept copy '" + shown(kept_rel) + "' is a symbolic link, a folder or no regular file";
     }
+    if (checked) {
+      // What the save found there: recorded exactly when a copy was kept.
+      const std::string& found = fields[2];
+      if ((found == "-") != (kept_rel == "-") || (found != "-" && !content_text(found))) return broken;
+      if (found != "-") e.found = found;
+    }
+    named[target_rel] = out.size();
     out.push_back(std::move(e));
   }
+  for (size_t i = end + 1; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = fields_of(lines[i]);
+    if (fields.size() != 3 || fields[0] != WROTE || !named.count(fields[1]) || !content_text(fields[2])) return broken;
+    out[named[fields[1]]].wrote.push_back(fields[2]);
+  }
+  std::sort(foreign.begin(), foreign.end());
+  foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
   return "";
 }
 
 // A journal read and checked: its entries, or why it cannot be used.
 struct journal_found {
-  std::vector<found_entry> entries;
+  std::vector<journal_entry> entries;
+  std::vector<std::string> foreign;  // folders out of the search path it names
   std::string refused;  // empty: it may be used
   bool gone = false;    // not there (any more): its save finished meanwhile
   bool held = false;    // another open holds its lock
@@ -288,15 +445,25 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   out.held = fio_lock_try(held.get()) == FIO_EXISTS;
   const long long size = fio_fsize(held.get());
   if (size < 0) return out.refused = "it could not be read", out;
-  if (static_cast<unsigned long long>(size) > JOURNAL_MAX)
-    return out.refused = "it holds " + std::to_string(size) + " bytes, more than a save journal can (" +
+  const auto too_large = [&](unsigned long long bytes) {
+    return out.refused = "it holds " + std::to_string(bytes) + " bytes, more than a save journal can (" +
                          std::to_string(JOURNAL_MAX) + ")",
            out;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  const long got = fio_read_at(held.get(), &text[0], text.size(), 0);
-  if (got != size) return out.refused = "it could not be read whole", out;
-  text.resize(static_cast<size_t>(size));
-  out.refused = journal_check(text, folder, kb, out.entries);
+  };
+  if (static_cast<unsigned long long>(size) > JOURNAL_MAX) return too_large(static_cast<unsigned long long>(size));
+  // Read to its end: a save under way appends to it meanwhile (what a
+  // read cuts short is a last line without its end, which the check
+  // leaves out).
+  std::string text(static_cast<size_t>(size) + 4096, '\0');
+  size_t got = 0;
+  for (long n; (n = fio_read_at(held.get(), &text[got], text.size() - got, static_cast<long long>(got))) > 0;) {
+    got += static_cast<size_t>(n);
+    if (got > JOURNAL_MAX) return too_large(got);
+    if (got == text.size()) text.resize(text.size() * 2);
+  }
+  if (got < static_cast<size_t>(size)) return out.refused = "it could not be read whole", out;
+  text.resize(got);
+  out.refused = journal_check(text, folder, kb, out.entries, out.foreign);
   return out;
 }
 
@@ -325,7 +492,7 @@ namespace {
 // answers (the first journal to name one wins).
 void refuse_targets(search_path& path, const journal_found& j, int status, const std::string& why) {
   if (j.done) return;  // complete: every target is new
-  for (const found_entry& e : j.entries)
+  for (const journal_entry& e : j.entries)
     path.locales_refused.emplace(journal_locale_key(e.target),
                                  std::make_pair(status, "The locale file '" + e.target + "' is named by " + why));
 }
@@ -343,11 +510,34 @@ bool refuse_while_live(zx_session_info_* s, const journal_found& j, const std::s
   return true;
 }
 
+// A sound journal left for another process to finish (waits says which):
+// reported, and the locales a ".log" one names refused until then.
+int leave_waiting(zx_session_info_* s, const std::string& path, const journal_found& j, const std::string& waits) {
+  const std::string text = "The interrupted save recorded in '" + path + "' " + waits +
+                           (j.done ? "; the files it names are read as that save left them."
+                                   : "; until then the locales it names are not read, and the others are.");
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_WRITE,
+                 "the interrupted save recorded in '" + path + "', which " + waits +
+                     "; until then it is not read, and the locales that save does not name are.");
+  return 0;
+}
+
+// Who finishes a journal that names folders out of this search path: a
+// process along the search path its save was made along.
+std::string other_path_waits(const journal_found& j) {
+  std::string folders;
+  for (const std::string& f : j.foreign) folders += (folders.empty() ? "'" : ", '") + shown(f) + "'";
+  return "was made along another search path, one that holds the folders " + folders +
+         " too; it waits for a process whose search path holds them and the journal's folder to finish it (by "
+         "a locale load or zx_save_journal_recover)";
+}
+
 // Finishes the journal name of folder: rolled back (".log") or completed
 // (".done") and removed.  alone: this process holds the folders
 // exclusively, so a lock held on the journal is no save under way (only a
 // reader's).  A journal that cannot be used is refused (-6003); one that
-// cannot be finished stays (left), the locales it names refused.
+// cannot be finished here stays (left), the locales it names refused.
 int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
                    const std::set<fio_folder_id>& kb, bool alone, bool& left, bool& live) {
   const std::string path = fio_join(folder, name);
@@ -363,12 +553,18 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
     left = live = true;
     return 0;
   }
+  if (!j.foreign.empty()) {
+    left = true;
+    return leave_waiting(s, path, j, other_path_waits(j));
+  }
   bool ok = true;
   std::set<std::string> folders;
-  for (const found_entry& e : j.entries) {
+  std::vector<std::string> changed;
+  for (const journal_entry& e : j.entries) {
     folders.insert(folder_of(e.target));
-    ok = (j.done ? drop_kept(e.kept) : put_back(e.target, e.kept)) && ok;
+    ok = (j.done ? drop_kept(e.kept) : undo(e, changed)) && ok;
   }
+  report_changed(s, path, changed);
   ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
   if (ok) return 0;
   left = true;
@@ -385,8 +581,8 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
 // A journal in a folder this process cannot lock (why_not says why), and so
 // may not finish: read and checked only.  A sound one stays (left); the
 // locales a ".log" one names are refused: waiting for a process that can
-// write the folder, or, while the saving process holds it (live), for that
-// save.
+// write the folder (along the search path of its save), or, while the
+// saving process holds it (live), for that save.
 int journal_look(zx_session_info_* s, const std::string& folder, const std::string& name,
                  const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live) {
   const std::string path = fio_join(folder, name);
@@ -396,16 +592,10 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   if (!j.refused.empty()) return journal_refuse(s, path, j.refused);
   live = refuse_while_live(s, j, path);
   if (live) return 0;
-  const std::string waits = "waits for a process that can write the folder '" + folder +
-                            "' to finish it (this one " + why_not + ")";
-  const std::string text = "The interrupted save recorded in '" + path + "' " + waits +
-                           (j.done ? "; the files it names are read as that save left them."
-                                   : "; until then the locales it names are not read, and the others are.");
-  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
-  refuse_targets(*s->path, j, E_WRITE,
-                 "the interrupted save recorded in '" + path + "', which " + waits +
-                     "; until then it is not read, and the locales that save does not name are.");
-  return 0;
+  if (!j.foreign.empty()) return leave_waiting(s, path, j, other_path_waits(j));
+  return leave_waiting(s, path, j,
+                       "waits for a process that can write the folder '" + folder + "' to finish it (this one " +
+                           why_not + ")");
 }
 
 // Why this process cannot lock a folder, for a text.
@@ -628,15 +818,64 @@ bool folder_locks::unguarded_journals_known(const search_path& path) const {
 // ---------------------------------------------------------------------------
 // save_journal
 
+namespace {
+
+// The targets of the open saves of this process, each with its journal
+// and entry, so that a write there is recorded before it replaces one.
+using target_key = std::pair<fio_folder_id, std::string>;
+std::mutex writing_mutex;
+std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
+  static std::map<target_key, std::pair<save_journal*, size_t>> targets;
+  return targets;
+}
+
+bool key_of_target(const std::string& path, target_key& key) {
+  std::string folder;
+  fio_split(path, folder, key.second);
+  return fio_folder_identity_of(folder.empty() ? "." : folder.c_str(), key.first) == FIO_OK;
+}
+
+}  // namespace
+
+std::string save_journal_before_replace(const std::string& target, const std::string& temp) {
+  std::lock_guard<std::mutex> guard(writing_mutex);
+  target_key key;
+  if (writing_targets().empty() || !key_of_target(target, key)) return "";
+  const auto at = writing_targets().find(key);
+  return at == writing_targets().end() ? "" : at->second.first->record_written(at->second.second, temp);
+}
+
+// Appended and flushed before the target is replaced: a crash after it
+// finds the target as the save found it or as it wrote it.
+std::string save_journal::record_written(size_t entry, const std::string& temp) {
+  std::string wrote;
+  if (content_of(temp, wrote) != FIO_OK) return "the new file could not be read back for the save journal";
+  journal_entry& e = entries_[entry];
+  const std::string line = std::string(WROTE) + "\t" + relative_path(folder_, e.target) + "\t" + wrote + "\n";
+  if (fio_putb(lock_, line.data(), line.size()) != static_cast<long>(line.size()) || fio_flush(lock_) != 0)
+    return write_step_failed("the save journal could not record it", lock_);
+  e.wrote.push_back(wrote);
+  return "";
+}
+
 save_journal::~save_journal() {
   if (open()) rollback();
   close();
 }
 
 void save_journal::close() {
+  {
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    for (auto at = writing_targets().begin(); at != writing_targets().end();)
+      at = at->second.first == this ? writing_targets().erase(at) : std::next(at);
+  }
   if (lock_) fio_close(lock_);
   lock_ = nullptr;
   folders_.close();
+}
+
+void save_journal::kept_copies_drop() {
+  for (const journal_entry& e : entries_) remove_if_there(e.kept);
 }
 
 int save_journal::fail(const std::string& file, const std::string& why) { return report_write(s_, file, why); }
@@ -657,7 +896,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     const std::set<fio_folder_id> kb_ids = identities(kb);
     std::set<std::string> seen;
     for (const std::string& given : targets) {
-      entry e;
+      journal_entry e;
       if (int rc = target_check(s, given, kb_ids, e.target)) {
         entries_.clear();
         return rc;
@@ -669,19 +908,15 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   }
   folder_ = folder_of(entries_.front().target);
   path_ = fio_join(folder_, JOURNAL);
-  std::string text = std::string(HEAD) + "\n";
   std::set<std::string> folders;
-  for (const entry& e : entries_) {
-    text += relative_path(folder_, e.target) + "\t" + (e.kept.empty() ? "-" : relative_path(folder_, e.kept)) + "\n";
-    folders.insert(folder_of(e.target));
-  }
-  text += std::string(END) + "\n";
+  for (const journal_entry& e : entries_) folders.insert(folder_of(e.target));
+  // The kept copies made so far go too.
   auto give_up = [&](int rc) {
     close();
+    kept_copies_drop();
     entries_.clear();
     return rc;
   };
-  if (text.size() > JOURNAL_MAX) return give_up(fail(path_, "the save names more files than one journal holds"));
 
   // A save that ended half done in these folders is finished first.
   {
@@ -708,6 +943,21 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
         return give_up(fail(fio_join(f.path, journal), "a save that ended half done in this folder is to be "
                                                        "finished first (by a locale load or zx_save_journal_recover)"));
 
+  // Each existing target's bytes kept, on disk before a journal names them:
+  // a crash before the journal leaves copies that no journal names, which
+  // the next recovery removes.
+  for (journal_entry& e : entries_) {
+    if (e.kept.empty()) continue;
+    const std::string why = keep_copy(e);
+    if (!why.empty()) return give_up(fail(e.target, why));
+  }
+  if (!sync_folders(folders)) return give_up(fail(path_, "a folder could not be flushed to disk"));
+
+  std::string text = std::string(HEAD) + "\n";
+  for (const journal_entry& e : entries_)
+    text += relative_path(folder_, e.target) + "\t" + (e.kept.empty() ? "-\t-" : relative_path(folder_, e.kept) + "\t" + e.found) + "\n";
+  text += std::string(END) + "\n";
+  if (text.size() > JOURNAL_MAX) return give_up(fail(path_, "the save names more files than one journal holds"));
   // Written under a temporary name (which the sweep of ended writers
   // removes), locked, flushed, and only then given its journal name.
   const std::string temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." +
@@ -727,25 +977,10 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     rollback();
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
-  // The failed target is named from a copy: rollback empties the entries.
-  std::string unkept;
-  for (const entry& e : entries_) {
-    if (e.kept.empty()) continue;
-    int rc = io_fault_hit() ? FIO_WRITE_FAILED : fio_link(e.target.c_str(), e.kept.c_str());
-    // A name left by an earlier process of the same id.
-    if (rc == FIO_EXISTS && fio_unlink(e.kept.c_str()) == FIO_OK) rc = fio_link(e.target.c_str(), e.kept.c_str());
-    if (rc != FIO_OK) {
-      unkept = e.target;
-      break;
-    }
-  }
-  if (!unkept.empty()) {
-    rollback();
-    return give_up(fail(unkept, "its present bytes could not be kept for the save"));
-  }
-  if (!sync_folders(folders)) {
-    rollback();
-    return give_up(fail(path_, "a folder could not be flushed to disk"));
+  std::lock_guard<std::mutex> guard(writing_mutex);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    target_key key;
+    if (key_of_target(entries_[i].target, key)) writing_targets()[key] = {this, i};
   }
   return 0;
 }
@@ -770,7 +1005,7 @@ int save_journal::commit() {
     return rc;
   }
   bool dropped = true;
-  for (const entry& e : entries_) dropped = drop_kept(e.kept) && dropped;
+  for (const journal_entry& e : entries_) dropped = drop_kept(e.kept) && dropped;
   // A kept copy still there: the journal stays, so that the next recovery
   // removes it.
   if (dropped) fio_unlink(path_.c_str());
@@ -783,10 +1018,12 @@ int save_journal::rollback() {
   if (!open()) return 0;
   bool ok = true;
   std::set<std::string> folders;
-  for (const entry& e : entries_) {
-    ok = put_back(e.target, e.kept) && ok;
+  std::vector<std::string> changed;
+  for (const journal_entry& e : entries_) {
+    ok = undo(e, changed) && ok;
     folders.insert(folder_of(e.target));
   }
+  report_changed(s_, path_, changed);
   ok = sync_folders(folders) && ok;
   const std::string journal = path_;
   if (ok) fio_unlink(path_.c_str());

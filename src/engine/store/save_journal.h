@@ -6,11 +6,14 @@
 // How to use it
 //   save_journal j;
 //   j.begin(s, targets)     takes the folders of the targets for the save,
-//                           writes the journal beside the first target and
-//                           keeps each existing target's bytes under a
-//                           second name (a hard link: the atomic write that
-//                           replaces the target leaves them there);
-//   write each target       (atomic_writer, as any file write);
+//                           keeps each existing target's bytes in a copy
+//                           beside it (a file of its own, made by the saving
+//                           user with the target's mode and group, which no
+//                           write over the target can change) and writes the
+//                           journal beside the first target;
+//   write each target       (atomic_writer, as any file write: the journal
+//                           records what each write puts there before the
+//                           target is replaced);
 //   j.commit()  or  j.rollback()
 //   A journal destroyed while open is rolled back.
 //
@@ -22,10 +25,14 @@
 // refused, as the journal and the kept copy would lie where no recovery
 // looks.
 //
-// Files: "<folder>/.save-journal.log" lists each target and its kept copy
-// ("-" for a target that did not exist) as paths relative to the journal's
-// folder, so that they mean the same from any current folder and in a copy
-// of the knowledge base; a line "end" closes it.  Commit renames it to
+// Files: "<folder>/.save-journal.log" lists each target, its kept copy and
+// what the target held ("-" and "-" for a target that did not exist), the
+// paths relative to the journal's folder, so that they mean the same from
+// any current folder and in a copy of the knowledge base; a line "end"
+// closes the list.  After it, a line "wrote" for each write of a target,
+// with what it holds, appended and flushed before that target is replaced.
+// What a file holds is its size and a hash of its bytes ("<size>:<16 hex
+// digits>"), the same in a copy.  Commit renames it to
 // ".save-journal.done" before the kept copies go.  The process that saves
 // holds the kernel's lock of the journal while it is open, so that a
 // journal whose lock is free belongs to a save that ended without finishing.
@@ -58,17 +65,28 @@
 // again when a load finds a journal it has not seen, and by
 // zx_save_journal_recover): the temporary files of ended processes are
 // removed (their kept copies too, once no journal is left to name them), a
-// ".log" journal of an ended save is rolled back (each kept copy renamed
-// over its target, each new target removed), a ".done" one completed (the
-// kept copies removed), and the journal goes.  Knowledge-base files are
-// data users hand each other, so a journal is used only when it proves
-// itself the engine's: at most JOURNAL_MAX bytes, whole, every target a
-// locale file in a folder of the search path, every kept copy beside its
-// target under the kept-copy name, each a regular file (no link).  Any
+// ".log" journal of an ended save is rolled back, a ".done" one completed
+// (the kept copies removed), and the journal goes.  Rolling back puts back
+// only what is still as the save wrote it (its kept copy renamed over it,
+// or a target that did not exist removed); a target still as the save
+// found it is left; a target that holds anything else was changed since
+// (restored by hand, say): it is kept as it is, and a warning
+// (W_KEPT_AS_CHANGED, message 57) names it.  A journal of an older engine
+// ("save journal 2", which records neither) is rolled back as that engine
+// did: each kept copy renamed over its target, each new target removed.
+// Knowledge-base files are data users hand each other, so a journal is
+// used only when it proves itself the engine's: at most JOURNAL_MAX bytes,
+// whole, every target a locale file in a folder of the search path, every
+// kept copy beside its target under the kept-copy name, each a regular
+// file (no link).  Any
 // other journal is reported (-6003, message 57 naming it) and left as it is
 // with every file it names: no locale is loaded along that search path
 // until it is dealt with.  A journal that is sound but cannot be finished
-// here stays too; then only the locales it names are refused.
+// here stays too; then only the locales it names are refused.  So does a
+// journal of this version whose save was made along another search path:
+// sound, but naming locale files in folders that exist out of this one;
+// the text names those folders, as a process along a search path that
+// holds them finishes it.
 //
 // Statuses: 0; -6003 (recorded with a message naming the file and what
 // failed, also when a target's folder cannot be locked for the save); -802
@@ -148,6 +166,15 @@ class folder_locks {
   bool held_for_save_ = false;
 };
 
+// One file of a save, as its journal records it.
+struct journal_entry {
+  std::string target;  // the real path
+  std::string kept;    // its kept copy; empty: the target did not exist
+  std::string found;   // what the target held when the save began, "" when it did not exist
+  std::vector<std::string> wrote;  // what the save put there, each write
+  bool checked = true;  // false: an older engine's journal, which records neither
+};
+
 class save_journal {
  public:
   save_journal() = default;
@@ -167,17 +194,16 @@ class save_journal {
   bool open() const { return lock_ != nullptr; }
 
  private:
-  struct entry {
-    std::string target;  // the real path
-    std::string kept;    // empty: the target did not exist
-  };
+  friend std::string save_journal_before_replace(const std::string& target, const std::string& temp);
   int fail(const std::string& file, const std::string& why);
   void close();
+  void kept_copies_drop();
+  std::string record_written(size_t entry, const std::string& temp);
 
   zx_session_info_* s_ = nullptr;
   std::string folder_;  // the journal's
   std::string path_;    // the journal
-  std::vector<entry> entries_;
+  std::vector<journal_entry> entries_;
   fio_file* lock_ = nullptr;
   folder_locks folders_;
 };
@@ -201,6 +227,16 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold);
 // (a bare name or a path) is loaded by, "enusa" for "enusa.loc.zem", in
 // lower case.
 std::string journal_locale_key(const std::string& file);
+
+// Called by atomic_writer::commit with its target and its finished
+// temporary file, just before the rename: an open save of this process
+// that names the target records in its journal what it writes there.  ""
+// to go on, else why the write fails.
+std::string save_journal_before_replace(const std::string& target, const std::string& temp);
+
+// The warning of a recovery that kept a target changed by hand since its
+// save began (the message names each).
+constexpr int W_KEPT_AS_CHANGED = 6003;
 
 // The bound of every wait for a folder, in milliseconds (tests set it).
 void save_journal_wait_set(int ms);
