@@ -75,6 +75,9 @@ int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock
 // the way was replaced.  A file is held only where it does; elsewhere its
 // path names another file, which is neither written nor unlocked.
 bool lock_entry_in_place(const lock_entry& e);
+// Whether the session holds a lock under path (a full path as lock_acquire
+// found it) that leads to another file now.
+bool lock_held_elsewhere(const zx_session_info_& s, const std::string& path);
 // Whether a lock_acquire status means the file was not found (the caller may
 // try another form of its name).
 bool lock_not_found(int rc);
