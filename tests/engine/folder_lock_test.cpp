@@ -232,6 +232,62 @@ long group_of(const std::string& path) {
   return lstat(path.c_str(), &sb) == 0 ? static_cast<long>(sb.st_gid) : -1;
 }
 
+// A lock holds a folder only on the file at the lock file's name: one taken
+// after that file was replaced is taken on the new one; a load learns that
+// the file it holds was replaced (it reads again then); and a save whose
+// lock file was removed or replaced takes the one there now, after the
+// loads that hold it.
+TEST(FolderLock, ALockHoldsOnlyOnTheFileAtTheLockFilesName) {
+  Base b;
+  ASSERT_EQ(b.save(), "0");  // the lock file made
+  Session s(b.root.c_str());
+  const auto replace = [&b] {
+    write_file(b.locale + "/new", "");
+    ASSERT_EQ(::chmod((b.locale + "/new").c_str(), 0600), 0);
+    fs::rename(b.locale + "/new", b.lock_file);
+  };
+  // Another process holding the folder, as a save or as a load.
+  const auto held_by_other = [&b](bool exclusive) {
+    return [&b, exclusive] {
+      auto* other = new Session(b.root.c_str());
+      auto* held = new zx::folder_locks();
+      return held->open({b.locale}) == 0 && held->lock(*other, exclusive) == 0 && held->folders()[0].locked;
+    };
+  };
+  zx::save_journal_wait_set(200);
+  zx::folder_locks load;
+  ASSERT_EQ(load.open({b.locale}), 0);
+  replace();
+  {
+    Holder save(nullptr, held_by_other(true));
+    ASSERT_TRUE(save.taken());
+    EXPECT_EQ(load.lock(s, false), ZX_E_FILE_LOCKED);
+  }
+  ASSERT_EQ(load.lock(s, false), 0);
+  EXPECT_TRUE(load.in_place());
+  replace();
+  EXPECT_FALSE(load.in_place());
+  load.close();
+
+  zx::folder_locks save;
+  ASSERT_EQ(save.open({b.locale}), 0);
+  ASSERT_EQ(save.lock(s, true), 0);
+  save.hold_for_save();
+  replace();
+  {
+    Holder other_load(nullptr, held_by_other(false));
+    ASSERT_TRUE(other_load.taken());
+    EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), ZX_E_FILE_LOCKED);
+  }
+  EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), 0);
+  EXPECT_TRUE(save.in_place());
+  fs::remove(b.lock_file);
+  EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), 0);
+  EXPECT_TRUE(save.in_place());
+  EXPECT_TRUE(fs::exists(b.lock_file));
+  zx::save_journal_wait_set(10000);
+}
+
 // A save of ENUSA, EN and L1 in another process waits after its first file
 // while something is done to its folder: its lock file removed, a file
 // renamed over it (a clean-up, a sync or a restore of the folder), or

@@ -676,13 +676,13 @@ bool folder_locks::in_place() const {
 }
 
 int folder_locks::hold_in_place(zx_session_info_* s, wait_deadline deadline) {
-  bool moved = false;
+  bool held = true;
   for (folder& f : folders_) {
-    if (!f.locked || fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) continue;
-    reopen(f, true);
-    moved = true;
+    if (f.locked && fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) continue;
+    if (f.locked) reopen(f, true);
+    held = false;
   }
-  return moved ? lock(s, true, deadline) : 0;
+  return held ? 0 : lock(s, true, deadline);
 }
 
 void folder_locks::hold_for_save() {

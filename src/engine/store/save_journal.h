@@ -152,9 +152,9 @@ class folder_locks {
   // file's name (none removed or replaced since).
   bool in_place() const;
   // For a save that holds its folders: the lock of each whose lock file
-  // was removed or replaced is taken again on the file there now (made when
-  // none is), waiting for the loads that hold it.  0, or lock's statuses;
-  // a folder it cannot lock then is left unlocked (locked false).
+  // was removed or replaced (or that is not locked) is taken again on the
+  // file there now (made when none is), waiting for the loads that hold it.
+  // 0, or lock's statuses; a folder it cannot lock is left unlocked.
   int hold_in_place(zx_session_info_* s, wait_deadline deadline);
   // Marks the folders as held by a save of this process until close.
   void hold_for_save();
