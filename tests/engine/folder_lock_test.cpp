@@ -385,27 +385,20 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
          EXPECT_EQ(mode_of(b.lock_file), 0660);
          EXPECT_EQ(group_of(b.lock_file), 5000);
        }},
-      {"published (chmod -R a+rX), a reader holding a load's byte of the lock file",
+      {"published (chmod -R a+rX), a reader holding a load's byte of the lock file, then the whole file",
        [&reader_lock](Base& b) {
          b.own(1001, 1001, false);
          EXPECT_EQ(save_as(b, OWNER), "0");
-         b.share(static_cast<gid_t>(-1), 0444, 0555);
-         Holder reader(&READER, reader_lock(b, false));
-         ASSERT_TRUE(reader.taken());
-         EXPECT_EQ(save_as(b, OWNER), "0");
-         EXPECT_TRUE(b.all(2));
-         EXPECT_EQ(mode_of(b.lock_file), 0600);
-       }},
-      {"published (chmod -R a+rX), a reader holding the whole lock file",
-       [&reader_lock](Base& b) {
-         b.own(1001, 1001, false);
-         EXPECT_EQ(save_as(b, OWNER), "0");
-         b.share(static_cast<gid_t>(-1), 0444, 0555);
-         Holder reader(&READER, reader_lock(b, true));
-         ASSERT_TRUE(reader.taken());
-         EXPECT_EQ(save_as(b, OWNER), "0");
+         for (bool whole : {false, true}) {
+           b.share(static_cast<gid_t>(-1), 0444, 0555);
+           EXPECT_EQ(mode_of(b.lock_file), 0644);
+           Holder reader(&READER, reader_lock(b, whole));
+           ASSERT_TRUE(reader.taken());
+           EXPECT_EQ(save_as(b, OWNER), "0");
+           EXPECT_EQ(mode_of(b.lock_file), 0600);
+         }
          EXPECT_EQ(in_child(&READER, [&b] { return b.load("AF"); }), "0");
-         EXPECT_TRUE(b.all(2));
+         EXPECT_TRUE(b.all(3));
        }},
       {"a group-writable folder whose owner is not in its group",
        [](Base& b) {
