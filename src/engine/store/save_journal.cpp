@@ -431,7 +431,8 @@ std::string lock_file_trouble(const folder_locks::folder& f) {
       fio_lock_file_facts k;
       fio_folder_lock_file_facts(f.handle, LOCK_FILE, k);
       if (k.read_only) return "cannot make " + file + ": the file system is read-only";
-      if (!k.may_write_folder || !k.exists) return "may not write it: " + file + " cannot be made or opened for writing";
+      if (!k.may_write_folder || !k.exists)
+        return "may not write it: " + file + " cannot be made or opened for writing";
       const auto octal = [](int bits) {
         std::string out;
         for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((bits >> shift) & 7));
