@@ -7,8 +7,12 @@
 // (flock), which the kernel gives back when the holding process ends: a lock
 // file found without it was left by a process that died, and is taken over
 // (made anew, with warning 802 naming it).  This works between processes of
-// one machine.  Within one session the registry counts the holds of each full
-// path (compared byte for byte: on Linux two names differing in case are two
+// one machine.  A child the process forks holds none of these locks (its
+// copies of the lock files are closed at the fork): a lock whose holder
+// ended is taken over even while such a child lives, and the child neither
+// writes under the parent's locks nor removes the parent's lock files.
+// Within one session the registry counts the holds of each full path
+// (compared byte for byte: on Linux two names differing in case are two
 // files), so several lock objects may hold one file and the lock file goes
 // only with the last hold.  Lock files hold no data.
 //
