@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace zx {
 
@@ -37,6 +40,10 @@ struct fio_file {
   // has BUF.
   char* buf = nullptr;
   size_t cap = 0;
+  // Carries locks: listed, so that a forked child closes its copy.
+  bool listed = false;
+  fio_file* prev_listed = nullptr;
+  fio_file* next_listed = nullptr;
   fio_file() = default;
   fio_file(const fio_file&) = delete;
   fio_file& operator=(const fio_file&) = delete;
@@ -169,6 +176,66 @@ bool fill(fio_file* f, bool& error) {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
+// The open files that carry locks.  A fork waits while the list changes, so
+// that a file is opened and listed, or unlisted and closed, wholly before
+// or wholly after it: a child never has a descriptor of one that it does
+// not close.
+pthread_mutex_t listed_mutex = PTHREAD_MUTEX_INITIALIZER;
+fio_file* listed_first = nullptr;
+
+void fork_prepare() { pthread_mutex_lock(&listed_mutex); }
+void fork_parent() { pthread_mutex_unlock(&listed_mutex); }
+// Closing gives a lock back only with the open's last descriptor, which the
+// parent keeps; the child's handles fail every use from now on.
+void fork_child() {
+  for (fio_file* f = listed_first; f; f = f->next_listed) {
+    ::close(f->fd);
+    f->fd = -1;
+  }
+  pthread_mutex_unlock(&listed_mutex);
+}
+
+void listed_lock() {
+  static const bool hooked = ::pthread_atfork(fork_prepare, fork_parent, fork_child) == 0;
+  (void)hooked;
+  pthread_mutex_lock(&listed_mutex);
+}
+
+// Opens a descriptor for f through open (a function returning it, or -1
+// with errno) and lists f.
+template <class Open>
+int open_listed(fio_file* f, const Open& open) {
+  listed_lock();
+  const int fd = open();
+  const int e = errno;
+  if (fd >= 0) {
+    f->fd = fd;
+    f->listed = true;
+    f->prev_listed = nullptr;
+    f->next_listed = listed_first;
+    if (listed_first) listed_first->prev_listed = f;
+    listed_first = f;
+  }
+  pthread_mutex_unlock(&listed_mutex);
+  errno = e;
+  return fd;
+}
+
+// Closes f's descriptor, unlisting it first when it is listed: 0, or -1
+// with errno.
+int close_fd(fio_file* f) {
+  if (!f->listed) return ::close(f->fd);
+  pthread_mutex_lock(&listed_mutex);
+  (f->prev_listed ? f->prev_listed->next_listed : listed_first) = f->next_listed;
+  if (f->next_listed) f->next_listed->prev_listed = f->prev_listed;
+  f->listed = false;
+  const int rc = f->fd >= 0 ? ::close(f->fd) : 0;
+  const int e = errno;
+  pthread_mutex_unlock(&listed_mutex);
+  errno = e;
+  return rc;
+}
+
 }  // namespace
 
 int fio_ptype(const char* path) {
@@ -201,25 +268,26 @@ int fio_open(const char* path, int mode, fio_file** out) {
   }
   fio_file* f = new (std::nothrow) fio_file();
   if (!f) return FIO_NO_MEMORY;
+  const auto open_it = [&] { return ::open(path, flags, 0666); };
   int fd;
   do {
-    fd = ::open(path, flags, 0666);
+    fd = mode & FIO_MODE_LOCKS ? open_listed(f, open_it) : open_it();
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int st = status_from_errno(errno, FIO_OPEN_FAILED);
     delete f;
     return st;
   }
+  f->fd = fd;
   struct stat sb;
   if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
     bool folder = S_ISDIR(sb.st_mode);
-    ::close(fd);
+    close_fd(f);
     delete f;
     return folder ? FIO_IS_FOLDER : FIO_OPEN_FAILED;
   }
   int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  f->fd = fd;
   *out = f;
   return FIO_OK;
 }
@@ -227,7 +295,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
 int fio_close(fio_file* f) {
   if (!f) return 0;
   bool ok = settle(f) && !f->failed;
-  if (::close(f->fd) != 0 && errno != EINTR) {
+  if (close_fd(f) != 0 && errno != EINTR) {
     note_failure(f, errno);
     ok = false;
   }
@@ -398,6 +466,24 @@ int fio_rename(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
 }
 
+int fio_rename_new(const char* from, const char* to) {
+  if (!from || !to || !from[0] || !to[0]) return FIO_BAD_ARGUMENT;
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return FIO_OK;
+  if (errno != EINVAL && errno != ENOSYS) return status_from_errno(errno, FIO_WRITE_FAILED);
+#endif
+  // A file system without that: a second name, which never replaces one;
+  // without those either, a look first.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return FIO_OK;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return status_from_errno(errno, FIO_WRITE_FAILED);
+  struct stat sb;
+  if (::lstat(to, &sb) == 0) return FIO_EXISTS;
+  return ::rename(from, to) == 0 ? FIO_OK : status_from_errno(errno, FIO_WRITE_FAILED);
+}
+
 long fio_read_at(fio_file* f, void* buf, size_t size, long long offset) {
   if (!f || (!buf && size) || offset < 0) return -1;
   size_t n = 0;
@@ -556,21 +642,81 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
   return FIO_OK;
 }
 
-int fio_folder_lock_file(fio_folder* f, const char* name, bool create, fio_file** out) {
+namespace {
+
+// The permission bits of a folder's lock file: read and write for the
+// classes of users that may write the folder, none for anyone else.
+mode_t lock_file_bits(const struct stat& folder) {
+  mode_t bits = 0600;
+  if (folder.st_mode & S_IWGRP) bits |= 0060;
+  if (folder.st_mode & S_IWOTH) bits |= 0006;
+  return bits;
+}
+
+bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder) {
+  return (file.st_mode & 07777) == lock_file_bits(folder) &&
+         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid);
+}
+
+// A lock file this process just made: the folder's owner and group (made by
+// the superuser) or group, and its bits; where it could not take the
+// folder's group, its group class gets nothing (that group is not the one
+// that may write the folder).
+void lock_file_set(int fd, const struct stat& folder) {
+  struct stat sb;
+  if (::fstat(fd, &sb) != 0) return;
+  if (::geteuid() == 0)
+    (void)!::fchown(fd, folder.st_uid, folder.st_gid);
+  else if (sb.st_gid != folder.st_gid)
+    (void)!::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+  mode_t bits = lock_file_bits(folder);
+  if (::fstat(fd, &sb) != 0 || sb.st_gid != folder.st_gid) bits &= ~static_cast<mode_t>(0070);
+  (void)!::fchmod(fd, bits);
+}
+
+int lock_file_open_status(int e) {
+  if (e == ELOOP || e == ENXIO || e == EISDIR) return FIO_OPEN_FAILED;
+  if (e == EROFS || e == EACCES || e == EPERM) return FIO_DENIED;
+  return status_from_errno(e, FIO_OPEN_FAILED);
+}
+
+// A lock file open as fd for f: a plain file of one name, made blocking.
+// FIO_OK, or FIO_OPEN_FAILED (f then closed).
+int lock_file_check(fio_file* f, struct stat& sb) {
+  if (::fstat(f->fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1) {
+    close_fd(f);
+    return FIO_OPEN_FAILED;
+  }
+  const int fl = ::fcntl(f->fd, F_GETFL);
+  if (fl >= 0) ::fcntl(f->fd, F_SETFL, fl & ~O_NONBLOCK);
+  return FIO_OK;
+}
+
+// Non-blocking, so that a FIFO planted under the name cannot hang the open.
+constexpr int LOCK_FILE_FLAGS = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+std::atomic<unsigned> lock_file_counter{0};
+
+}  // namespace
+
+int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** out, bool* as_it_should_be) {
   *out = nullptr;
+  if (as_it_should_be) *as_it_should_be = true;
   if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
-  // Non-blocking, so that a FIFO planted under the name cannot hang the open.
-  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  struct stat folder_sb;
+  if (::fstat(f->fd, &folder_sb) != 0) return FIO_OPEN_FAILED;
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) return FIO_NO_MEMORY;
   bool made = false;
   int fd;
   for (;;) {
     do {
-      fd = ::openat(f->fd, name, flags);
+      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS); });
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != ENOENT || !create) break;
+    if (fd >= 0 || errno != ENOENT || !make) break;
     // An exclusive create never follows a link either.
     do {
-      fd = ::openat(f->fd, name, flags | O_CREAT | O_EXCL, 0600);
+      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       made = true;
@@ -580,36 +726,96 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool create, fio_file*
   }
   if (fd < 0) {
     const int e = errno;
-    if (e == ELOOP || e == ENXIO || e == EISDIR) return FIO_OPEN_FAILED;
-    if (e == EROFS || e == EACCES || e == EPERM) return FIO_DENIED;
-    return status_from_errno(e, FIO_OPEN_FAILED);
+    delete file;
+    return lock_file_open_status(e);
   }
-  struct stat sb, folder_sb;
-  if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1 || ::fstat(f->fd, &folder_sb) != 0) {
-    ::close(fd);
+  struct stat sb;
+  if (lock_file_check(file, sb) != FIO_OK) {
+    delete file;
     return FIO_OPEN_FAILED;
   }
-  if (made) {
-    // Whoever may write the folder may lock it; no one else may even open it.
-    mode_t mode = 0600;
-    if (folder_sb.st_mode & S_IWGRP) mode |= 0060;
-    if (folder_sb.st_mode & S_IWOTH) mode |= 0006;
-    if (::geteuid() == 0)
-      (void)!::fchown(fd, folder_sb.st_uid, folder_sb.st_gid);
-    else if (sb.st_gid != folder_sb.st_gid)
-      (void)!::fchown(fd, static_cast<uid_t>(-1), folder_sb.st_gid);
-    (void)!::fchmod(fd, mode);
-  }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  fio_file* file = new (std::nothrow) fio_file();
-  if (!file) {
-    ::close(fd);
-    return FIO_NO_MEMORY;
-  }
-  file->fd = fd;
+  if (made)
+    lock_file_set(fd, folder_sb);
+  else if (as_it_should_be)
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
   *out = file;
   return FIO_OK;
+}
+
+int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out) {
+  *out = nullptr;
+  if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
+  struct stat folder_sb;
+  if (::fstat(f->fd, &folder_sb) != 0) return FIO_OPEN_FAILED;
+  if (::faccessat(f->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return FIO_DENIED;
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) return FIO_NO_MEMORY;
+  // Under a temporary name that the sweep of ended writers removes.
+  std::string temp;
+  int fd = -1;
+  try {
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = "." + std::string(name) + "." + std::to_string(::getpid()) + "." +
+             std::to_string(lock_file_counter++) + ".tmp";
+      do {
+        fd = open_listed(file, [&] {
+          return ::openat(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+        });
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+  } catch (const std::bad_alloc&) {
+    if (fd >= 0) {
+      close_fd(file);
+      ::unlinkat(f->fd, temp.c_str(), 0);
+    }
+    delete file;
+    return FIO_NO_MEMORY;
+  }
+  if (fd < 0) {
+    const int e = errno;
+    delete file;
+    return lock_file_open_status(e);
+  }
+  lock_file_set(fd, folder_sb);
+  struct stat sb;
+  int st = ::fstat(fd, &sb) == 0 && lock_file_as_it_should_be(sb, folder_sb) ? FIO_OK : FIO_DENIED;
+  if (st == FIO_OK && ::renameat(f->fd, temp.c_str(), f->fd, name) != 0) st = lock_file_open_status(errno);
+  if (st != FIO_OK) {
+    ::unlinkat(f->fd, temp.c_str(), 0);
+    close_fd(file);
+    delete file;
+    return st;
+  }
+  *out = file;
+  return FIO_OK;
+}
+
+bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file) {
+  struct stat entry, opened;
+  return f && name && file && ::fstatat(f->fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(file->fd, &opened) == 0 && entry.st_dev == opened.st_dev && entry.st_ino == opened.st_ino;
+}
+
+void fio_folder_lock_file_facts(const fio_folder* f, const char* name, fio_lock_file_facts& out) {
+  out = fio_lock_file_facts{};
+  out.user = static_cast<long>(::geteuid());
+  struct stat folder_sb, sb;
+  if (!f || !name || ::fstat(f->fd, &folder_sb) != 0) return;
+  out.folder_group = static_cast<long>(folder_sb.st_gid);
+  out.folder_mode = static_cast<int>(folder_sb.st_mode & 07777);
+  out.may_write_folder = ::faccessat(f->fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  out.read_only = !out.may_write_folder && errno == EROFS;
+  if (::fstatat(f->fd, name, &sb, AT_SYMLINK_NOFOLLOW) == 0) {
+    out.exists = true;
+    out.owner = static_cast<long>(sb.st_uid);
+    out.group = static_cast<long>(sb.st_gid);
+    out.mode = static_cast<int>(sb.st_mode & 07777);
+  }
+  out.in_folder_group = ::getegid() == folder_sb.st_gid || ::geteuid() == 0;
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n && !out.in_folder_group; ++i) out.in_folder_group = groups[i] == folder_sb.st_gid;
 }
 
 namespace {
@@ -670,6 +876,10 @@ bool fio_process_gone(long pid) {
 }
 
 long fio_process_id() { return static_cast<long>(::getpid()); }
+
+int fio_on_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+  return ::pthread_atfork(prepare, parent, child) == 0 ? 0 : -1;
+}
 
 void fio_sleep_ms(int ms) {
   struct timespec left = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};

@@ -35,12 +35,19 @@ enum fio_status : int {
 // Library mode bits.  Without FIO_MODE_SHARED_CREATE a create is exclusive:
 // it fails with FIO_EXISTS when the file exists (what lock files rely on).
 // Opening for write never truncates; FIO_MODE_NO_SHARE has no effect on POSIX.
+// FIO_MODE_LOCKS: the file is to carry the kernel's locks (fio_lock_try,
+// fio_byte_lock_try).  A child the process forks shares the locks of every
+// file open at the fork, and would hold them for as long as it lives; such a
+// file (and every folder's lock file) is closed in the child instead, never
+// unlocked, so that the locks stay the parent's alone.  The child's handle
+// then fails every use, and closing it is harmless.
 enum fio_mode : int {
   FIO_MODE_READ = 1,
   FIO_MODE_WRITE = 2,
   FIO_MODE_CREATE = 4,
   FIO_MODE_NO_SHARE = 8,
   FIO_MODE_SHARED_CREATE = 0x10,
+  FIO_MODE_LOCKS = 0x20,
 };
 
 // Path kinds of fio_ptype.
@@ -90,6 +97,9 @@ int fio_stat_folder(const char* path);
 int fio_unlink(const char* path);
 // Renames from over to (atomic on one file system).  0, else a status.
 int fio_rename(const char* from, const char* to);
+// Renames from to to only when no to exists, in one step: FIO_EXISTS when it
+// does (nothing changed).  0, else a status.
+int fio_rename_new(const char* from, const char* to);
 // Makes to a second name of the file from (a hard link; never replaces an
 // existing to).  0, else a status (FIO_EXISTS when to exists).
 int fio_link(const char* from, const char* to);
@@ -173,15 +183,45 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 
 // The folder's lock file name, opened for reading and writing, never
 // through a symbolic link: 0 and *out; FIO_NOT_FOUND when it is not there
-// and create is false; FIO_DENIED when this process may not open it so (or
+// and make is false; FIO_DENIED when this process may not open it so (or
 // make it: a folder it may not write, a read-only file system);
 // FIO_OPEN_FAILED when the entry is no plain file (a symbolic link, a
-// folder, a FIFO, a file with a second name), which is left as it is.  A
-// file it makes gets read and write permission for the classes of users
-// that may write the folder and for no one else (and, made by the
-// superuser, the folder's owner and group): a user who may only read the
-// folder can neither open it nor lock it.
-int fio_folder_lock_file(fio_folder* f, const char* name, bool create, fio_file** out);
+// folder, a FIFO, a file with a second name), which is left as it is.
+// A lock file is as it should be when it gives read and write permission
+// to the classes of users that may write the folder and to no one else, and
+// belongs to the folder's group where that group may write the folder: a
+// user who may only read the folder can then neither open it nor lock it.
+// One this process makes gets that (made by the superuser, the folder's
+// owner and group too); where it cannot take the folder's group, its group
+// class gets nothing.  *as_it_should_be (may be null) tells whether the one
+// opened is so.
+int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** out,
+                         bool* as_it_should_be = nullptr);
+// Puts a new lock file, as it should be, in the place of the folder's one
+// (made under a temporary name, renamed over it): one that users who may
+// only read the folder may have open, or that this process may not open,
+// stops holding anything up.  0 and *out; FIO_DENIED when this process
+// cannot make one as it should be there (it may not write the folder, is
+// not in the folder's group, or the folder is sticky and the file not its
+// own); nothing is changed then.
+int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out);
+// Whether the open file is the folder's entry name now (not removed or
+// replaced since it was opened; a symbolic link is not followed).
+bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file);
+// What stands between this process and a folder's lock file, for a text.
+struct fio_lock_file_facts {
+  bool exists = false;     // the entry is there
+  long owner = -1;         // its user, group and permission bits
+  long group = -1;
+  int mode = 0;
+  long folder_group = -1;  // the folder's group and permission bits
+  int folder_mode = 0;
+  long user = -1;          // this process's user
+  bool may_write_folder = false;
+  bool in_folder_group = false;
+  bool read_only = false;  // the file system takes no writes
+};
+void fio_folder_lock_file_facts(const fio_folder* f, const char* name, fio_lock_file_facts& out);
 
 // The kernel's lock of one byte of an open file, held by that open (two
 // opens in one process exclude each other too) and given back when it is
@@ -208,6 +248,9 @@ bool fio_is_at(fio_file* f, const char* path);
 bool fio_process_gone(long pid);
 // This process's id.
 long fio_process_id();
+// Has the three called at each fork of the process: prepare before it in
+// the parent, then parent in the parent or child in the child.  0, or -1.
+int fio_on_fork(void (*prepare)(), void (*parent)(), void (*child)());
 // Sleeps about ms milliseconds.
 void fio_sleep_ms(int ms);
 

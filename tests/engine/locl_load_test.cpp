@@ -474,6 +474,16 @@ TEST(LocaleWrite, ARelativeRootFollowedFromAnotherFolderWritesNothing) {
   EXPECT_NE(s.last_error_text().find("leads to another file now"), std::string::npos) << s.last_error_text();
   EXPECT_TRUE(bytes(other / locale) == other_before) << "the other knowledge base was written";
   EXPECT_TRUE(bytes(root / locale) == mine_before);
+  // Nor does a save begun on the file the lock holds make anything there.
+  std::string held;
+  ASSERT_EQ(zx::lock_file_name_get(s, lock, &held), 0);
+  const char* target = held.c_str();
+  zx_save_journal* journal = nullptr;
+  EXPECT_EQ(zx_save_journal_begin(s, &target, 1, &journal), -6005);
+  EXPECT_NE(s.last_error_text().find("another file than the one this session locked"), std::string::npos)
+      << s.last_error_text();
+  EXPECT_EQ(journal, nullptr);
+  EXPECT_FALSE(fs::exists(other / "locale/.folder.lock"));
 
   here.Move(root.parent_path());
   EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), 0);

@@ -427,8 +427,8 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       ZX_REPORT(s, rc, 144, code);
       return rc;
     }
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(save_journal_wait_ms());
+    // One deadline for every wait of the load.
+    const wait_deadline deadline = save_journal_deadline();
     for (;;) {
       // A save that ended half done is finished first, so that its locales
       // are never read as a mixed set; one that cannot be finished here
@@ -436,7 +436,7 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       // files are read: a save of another process waits for the load, and
       // the load for a save under way.
       folder_locks held;
-      if (int rc = save_journal_before_load(s, held)) return rc;
+      if (int rc = save_journal_before_load(s, held, deadline)) return rc;
       // Folders this process could not lock are read unguarded: each locale
       // file read there must be as it was before the load began, when no
       // save was under way there; else a save of another process changed
@@ -457,7 +457,9 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       int32_t loaded = -1;
       const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
                                       watch ? &same_as_before : nullptr);
-      if (whole) return rc;
+      // A folder whose lock file was removed or replaced meanwhile was not
+      // held: a save that took the one there now may have written.
+      if (whole && held.in_place()) return rc;
       // Given back as it was taken, the lock's new files too.
       const int32_t at = index_of_code(*s, loaded);
       if (locale_record* r = at < 0 ? nullptr : locale_record_at(*s, at)) {
@@ -466,10 +468,11 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       }
       mark.undo(s);
       s->current_locale = current;
-      if (clock::now() >= deadline) {
+      if (std::chrono::steady_clock::now() >= deadline) {
         const std::string text = std::string("The locale files changed while ") + iso +
-                                 " was read (a save of another process, in a folder this one reads unguarded); "
-                                 "read again for " + std::to_string(save_journal_wait_ms()) + " ms, then given up.";
+                                 " was read (a save of another process, in a folder this one reads unguarded or "
+                                 "whose lock file was removed or replaced meanwhile); read again for " +
+                                 std::to_string(save_journal_wait_ms()) + " ms, then given up.";
         ZX_REPORT(s, E_FILE_LOCKED, 57, text.c_str());
         return E_FILE_LOCKED;
       }

@@ -35,6 +35,7 @@ int library_mode(int flags) {
   if (flags & OF_WRITE) mode |= FIO_MODE_WRITE;
   if (flags & OF_CREATE) mode |= FIO_MODE_CREATE;
   if (flags & OF_NO_SHARE) mode |= FIO_MODE_NO_SHARE;
+  if (flags & OF_LOCKS) mode |= FIO_MODE_LOCKS;
   if (flags & OF_EXCLUSIVE) mode &= ~FIO_MODE_SHARED_CREATE;
   return mode;
 }

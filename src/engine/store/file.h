@@ -61,7 +61,8 @@ enum open_flag : int {
   OF_NO_SHARE = 8,      // library option; no effect on POSIX
   OF_EXCLUSIVE = 16,    // with OF_CREATE: an existing file gives -802
   OF_NAME_AS_IS = 32,   // take the name unchanged (no extension added)
-  OF_LOCK_FILE = OF_WRITE | OF_CREATE | OF_EXCLUSIVE,  // 22
+  OF_LOCKS = 64,        // carries locks, which a forked child does not share
+  OF_LOCK_FILE = OF_WRITE | OF_CREATE | OF_EXCLUSIVE | OF_LOCKS,
 };
 
 constexpr size_t FILE_NAME_MAX = 16384;  // working buffers for names and paths

@@ -62,6 +62,13 @@ bool lock_entry_in_place(const lock_entry& e) {
   return e.handle && file_is_at(e.handle, lock_file_path(e.path).c_str());
 }
 
+bool lock_held_elsewhere(const zx_session_info_& s, const std::string& path) {
+  if (!s.locks) return false;
+  const hash_pair* p = hash_table_find(s.locks, path.c_str(), static_cast<intptr_t>(path.size() + 1));
+  const lock_entry* e = p ? reinterpret_cast<const lock_entry*>(p->word1) : nullptr;
+  return e && e->use_count > 0 && !lock_entry_in_place(*e);
+}
+
 namespace {
 
 int locked_elsewhere(zx_session_info_& s, const std::string& path) {
@@ -115,7 +122,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     if (rc == 0) break;
     if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
     file_handle* old = nullptr;
-    rc = file_open_path(lck.c_str(), OF_READ, &old);
+    rc = file_open_path(lck.c_str(), OF_READ | OF_LOCKS, &old);
     if (rc == E_FILE_NOT_FOUND) continue;  // released in the meantime
     if (rc != 0) return locked_elsewhere(s, path);
     if (file_lock_try(old) != 0) {

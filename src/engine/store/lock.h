@@ -7,8 +7,12 @@
 // (flock), which the kernel gives back when the holding process ends: a lock
 // file found without it was left by a process that died, and is taken over
 // (made anew, with warning 802 naming it).  This works between processes of
-// one machine.  Within one session the registry counts the holds of each full
-// path (compared byte for byte: on Linux two names differing in case are two
+// one machine.  A child the process forks holds none of these locks (its
+// copies of the lock files are closed at the fork): a lock whose holder
+// ended is taken over even while such a child lives, and the child neither
+// writes under the parent's locks nor removes the parent's lock files.
+// Within one session the registry counts the holds of each full path
+// (compared byte for byte: on Linux two names differing in case are two
 // files), so several lock objects may hold one file and the lock file goes
 // only with the last hold.  Lock files hold no data.
 //
@@ -75,6 +79,9 @@ int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock
 // the way was replaced.  A file is held only where it does; elsewhere its
 // path names another file, which is neither written nor unlocked.
 bool lock_entry_in_place(const lock_entry& e);
+// Whether the session holds a lock under path (a full path as lock_acquire
+// found it) that leads to another file now.
+bool lock_held_elsewhere(const zx_session_info_& s, const std::string& path);
 // Whether a lock_acquire status means the file was not found (the caller may
 // try another form of its name).
 bool lock_not_found(int rc);

@@ -20,6 +20,7 @@
 #include "engine/core/sess.h"
 #include "engine/core/status.h"
 #include "engine/store/file.h"
+#include "engine/store/lock.h"
 #include "platform/fio.h"
 #include "tarvex82.h"
 
@@ -37,9 +38,13 @@ constexpr const char* JOURNAL = ".save-journal.log";
 constexpr const char* JOURNAL_DONE = ".save-journal.done";
 constexpr const char* LOCK_FILE = ".folder.lock";
 // The bytes of a lock file that carry the locks: the gate, held by a save
-// that waits for loads to end, and the folder's own.
+// that waits for loads to end, the folder's own, and the mark of loads that
+// wait.
 constexpr long long GATE_BYTE = 0;
 constexpr long long FOLDER_BYTE = 1;
+constexpr long long WAITING_BYTE = 2;
+// The byte of a journal that its saving process holds.
+constexpr long long JOURNAL_BYTE = 0;
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
 constexpr const char* KEPT_TAIL = ".kept";
@@ -60,6 +65,15 @@ std::map<fio_folder_id, int>& saving_folders() {
 bool saving_here(const fio_folder_id& id) {
   std::lock_guard<std::mutex> guard(saving_mutex);
   return saving_folders().count(id) > 0;
+}
+
+// A child the process forks has no save under way: those are its parent's,
+// which its loads wait for as any other process's.
+void saving_fork_prepare() { saving_mutex.lock(); }
+void saving_fork_parent() { saving_mutex.unlock(); }
+void saving_fork_child() {
+  saving_folders().clear();
+  saving_mutex.unlock();
 }
 
 using folder_key = std::pair<unsigned long long, unsigned long long>;
@@ -442,7 +456,8 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   if (st == FIO_NOT_FOUND) return out.gone = true, out;
   if (st != FIO_OK) return out.refused = "it could not be opened", out;
   std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
-  out.held = fio_lock_try(held.get()) == FIO_EXISTS;
+  // Looked at, not taken: looking makes no other process's journal seem held.
+  out.held = fio_byte_lock_holder(held.get(), JOURNAL_BYTE, FIO_LOCK_SHARED) == FIO_LOCK_EXCLUSIVE;
   const long long size = fio_fsize(held.get());
   if (size < 0) return out.refused = "it could not be read", out;
   const auto too_large = [&](unsigned long long bytes) {
@@ -534,12 +549,10 @@ std::string other_path_waits(const journal_found& j) {
 }
 
 // Finishes the journal name of folder: rolled back (".log") or completed
-// (".done") and removed.  alone: this process holds the folders
-// exclusively, so a lock held on the journal is no save under way (only a
-// reader's).  A journal that cannot be used is refused (-6003); one that
-// cannot be finished here stays (left), the locales it names refused.
+// (".done") and removed.  A journal that cannot be used is refused (-6003);
+// one that cannot be finished stays (left), the locales it names refused.
 int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
-                   const std::set<fio_folder_id>& kb, bool alone, bool& left, bool& live) {
+                   const std::set<fio_folder_id>& kb, bool& left, bool& live) {
   const std::string path = fio_join(folder, name);
   const journal_found j = journal_read(folder, name, kb);
   if (j.gone) return 0;  // finished meanwhile
@@ -547,9 +560,10 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
     left = true;
     return journal_refuse(s, path, j.refused);
   }
-  // Where the file system offers no folder locks, a held journal is a save
-  // still under way.
-  if (!alone && refuse_while_live(s, j, path)) {
+  // A held journal is a save still under way, even in a folder this process
+  // holds: its lock file may have been removed or replaced since the save
+  // took it.
+  if (refuse_while_live(s, j, path)) {
     left = live = true;
     return 0;
   }
@@ -598,12 +612,37 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
                            why_not + ")");
 }
 
-// Why this process cannot lock a folder, for a text.
+// Why this process cannot lock a folder, for a text: the cause, and what
+// would put it right.
 std::string lock_file_trouble(const folder_locks::folder& f) {
   const std::string file = "its lock file '" + fio_join(f.path, LOCK_FILE) + "'";
   switch (f.lock_status) {
-    case FIO_DENIED:
-      return "may not write it: " + file + " cannot be made or opened for writing";
+    case FIO_DENIED: {
+      fio_lock_file_facts k;
+      fio_folder_lock_file_facts(f.handle, LOCK_FILE, k);
+      if (k.read_only) return "cannot make " + file + ": the file system is read-only";
+      if (!k.may_write_folder || !k.exists)
+        return "may not write it: " + file + " cannot be made or opened for writing";
+      const auto octal = [](int bits) {
+        std::string out;
+        for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((bits >> shift) & 7));
+        return out;
+      };
+      std::string text = "may write it, but not use " + file + " (user " + std::to_string(k.owner) + ", group " +
+                         std::to_string(k.group) + ", mode " + octal(k.mode) + "): this user (" +
+                         std::to_string(k.user) +
+                         ") may not open it for reading and writing, nor put in its place one that every user "
+                         "who may write the folder can open";
+      const std::string removed = "or have the lock file removed by its owner or an administrator (the next save "
+                                  "makes a new one)";
+      if ((k.folder_mode & 020) && !k.in_folder_group)
+        return text + ", not being in the folder's group " + std::to_string(k.folder_group) +
+               ". To put it right, add this user to that group, or give the folder a group this user is in, " + removed;
+      if (k.folder_mode & 01000)
+        return text + ", as the folder is sticky (only a file's owner may replace it there). To put it right, " +
+               removed;
+      return text + ". To put it right, " + removed;
+    }
     case FIO_OPEN_FAILED:
       return "finds " + file + " no plain file (a symbolic link, a folder or a file of two names), left as it is";
     default:
@@ -662,7 +701,7 @@ int folder_locks::open(const std::vector<std::string>& paths) {
       f.handle = handle.release();
       f.path = path;
       // A load makes no file: where none was made, it reads unguarded.
-      f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, false, &f.lock_file);
+      f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, false, &f.lock_file, &f.as_it_should_be);
       if (f.lock_status == FIO_NO_MEMORY) return E_NO_MEMORY;
     }
   } catch (const std::bad_alloc&) {
@@ -675,60 +714,129 @@ int folder_locks::open(const std::vector<std::string>& paths) {
   return 0;
 }
 
-int folder_locks::lock(zx_session_info_* s, bool exclusive) {
-  using clock = std::chrono::steady_clock;
-  const int bound = wait_bound_ms.load();
-  const clock::time_point deadline = clock::now() + std::chrono::milliseconds(bound);
+// Why a folder's lock was not had.
+struct folder_locks::wait_cause {
+  enum { HELD, AT_GATE, LOADS_WAIT } why = HELD;
+  int holder = FIO_LOCK_NONE;
+};
+
+void folder_locks::reopen(folder& f, bool make) {
+  // Closing gives back what this open held there.
+  fio_close(f.lock_file);
+  f.lock_file = nullptr;
+  f.locked = f.gate = f.waiting = f.fix_tried = false;
+  f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, make, &f.lock_file, &f.as_it_should_be);
+}
+
+// For an exclusive lock: the lock file made when it is missing, and a new
+// one put in the place of one that is not as it should be (a user who may
+// only read the folder may have that open, holding a lock) or that this
+// process may not open, unless a save holds it.  Tried once per file.
+void folder_locks::lock_file_fix(folder& f) {
+  if (!f.lock_file && f.lock_status == FIO_NOT_FOUND) reopen(f, true);
+  if (f.fix_tried) return;
+  const bool fix = f.lock_file ? !f.as_it_should_be && fio_byte_lock_holder(f.lock_file, FOLDER_BYTE,
+                                                                            FIO_LOCK_SHARED) != FIO_LOCK_EXCLUSIVE
+                               : f.lock_status == FIO_DENIED;
+  if (!fix) return;
+  f.fix_tried = true;
+  fio_file* fresh = nullptr;
+  // Where none can be made as it should be, the one there serves if it opens.
+  if (fio_folder_lock_file_replace(f.handle, LOCK_FILE, &fresh) != FIO_OK) return;
+  fio_close(f.lock_file);
+  f.lock_file = fresh;
+  f.lock_status = FIO_OK;
+  f.as_it_should_be = true;
+  f.gate = f.waiting = false;
+}
+
+// One folder's lock without waiting: 1 taken, 0 none to take (no lock file
+// this process can use, or no such locks on its file system: unguarded),
+// -1 not now (cause says why).  defer: a save that holds nothing yet, which
+// lets loads that wait in first.
+int folder_locks::take(folder& f, bool exclusive, bool defer, wait_cause& cause) {
   const int kind = exclusive ? FIO_LOCK_EXCLUSIVE : FIO_LOCK_SHARED;
+  // A few rounds: another process may be replacing the file meanwhile.
+  for (int round = 0; round < 3; ++round) {
+    if (exclusive) lock_file_fix(f);
+    if (!f.lock_file) return 0;
+    if (!exclusive && (cause.holder = fio_byte_lock_holder(f.lock_file, GATE_BYTE, kind)) != FIO_LOCK_NONE) {
+      cause.why = wait_cause::AT_GATE;
+      return -1;
+    }
+    if (defer && (cause.holder = fio_byte_lock_holder(f.lock_file, WAITING_BYTE, kind)) != FIO_LOCK_NONE) {
+      cause.why = wait_cause::LOADS_WAIT;
+      return -1;
+    }
+    const int rc = fio_byte_lock_try(f.lock_file, FOLDER_BYTE, kind);
+    if (rc == FIO_EXISTS) {
+      cause.why = wait_cause::HELD;
+      cause.holder = fio_byte_lock_holder(f.lock_file, FOLDER_BYTE, kind);
+      return -1;
+    }
+    // Without such locks on its file system a folder goes unguarded; the
+    // journal still puts a crashed save right.
+    if (rc != FIO_OK) return 0;
+    // Held on the file at the lock file's name, or on nothing: one removed
+    // or replaced since it was opened is given up for the one there now.
+    if (fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) {
+      f.locked = true;
+      return 1;
+    }
+    reopen(f, exclusive);
+  }
+  cause = wait_cause{};
+  return -1;
+}
+
+int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadline) {
+  using clock = std::chrono::steady_clock;
   int pause = 1;
   for (;;) {
+    // A save that holds nothing yet lets the loads that wait in first; one
+    // that holds a gate, or folders, does not: those loads may wait for it.
+    bool holding = held_for_save_;
+    for (const folder& f : folders_) holding = holding || f.gate;
     const folder* busy = nullptr;
-    int holder = FIO_LOCK_NONE;
-    bool at_gate = false;
+    wait_cause cause;
     for (folder& f : folders_) {
       if (f.locked) continue;
-      f.own_save = saving_here(fio_folder_identity(f.handle));
+      f.own_save = !held_for_save_ && saving_here(fio_folder_identity(f.handle));
       if (f.own_save) continue;
-      if (!f.lock_file && exclusive && f.lock_status == FIO_NOT_FOUND)
-        f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, true, &f.lock_file);
-      if (!f.lock_file) continue;
-      if (!exclusive && (holder = fio_byte_lock_holder(f.lock_file, GATE_BYTE, kind)) != FIO_LOCK_NONE) {
+      if (take(f, exclusive, exclusive && !holding, cause) < 0) {
         busy = &f;
-        at_gate = true;
         break;
       }
-      const int rc = fio_byte_lock_try(f.lock_file, FOLDER_BYTE, kind);
-      if (rc == FIO_EXISTS) {
-        busy = &f;
-        holder = fio_byte_lock_holder(f.lock_file, FOLDER_BYTE, kind);
-        break;
-      }
-      // Without such locks on its file system a folder goes unguarded; the
-      // journal still puts a crashed save right.
-      f.locked = rc == FIO_OK;
     }
     if (!busy) {
-      gates_drop();
+      marks_drop();
       return 0;
     }
-    // All or none: a waiter holds nothing but its gates.
-    unlock();
-    if (exclusive)
-      for (folder& f : folders_)
-        if (!f.gate && !f.own_save && f.lock_file)
-          f.gate = fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_EXCLUSIVE) == FIO_OK;
+    // All or none: a waiter holds nothing but its marks (a save keeps the
+    // folders it holds already).
+    if (!held_for_save_) unlock();
+    // A save that waits for loads to end holds the gates; a load that waits
+    // marks it, and so does a save only when no load waits.
+    for (folder& f : folders_) {
+      if (f.own_save || !f.lock_file) continue;
+      if (exclusive && cause.why != wait_cause::LOADS_WAIT && !f.gate)
+        f.gate = fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_EXCLUSIVE) == FIO_OK;
+      if (!exclusive && !f.waiting)
+        f.waiting = fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_SHARED) == FIO_OK;
+    }
     if (clock::now() >= deadline) {
-      gates_drop();
+      marks_drop();
       std::string text = "Folder '" + busy->path + "' is locked by another process: its lock file '" +
                          fio_join(busy->path, LOCK_FILE) + "' is held ";
-      text += at_gate ? "by a save waiting there for the loads under way to end"
-              : holder == FIO_LOCK_EXCLUSIVE ? "exclusively (by a save, or the recovery of one)"
-              : holder == FIO_LOCK_SHARED    ? "shared (by a load, or a recovery looking through the folder)"
-                                             : "(it was let go just now)";
+      text += cause.why == wait_cause::AT_GATE      ? "by a save waiting there for the loads under way to end"
+              : cause.why == wait_cause::LOADS_WAIT ? "by loads waiting there, which a save lets in first"
+              : cause.holder == FIO_LOCK_EXCLUSIVE  ? "exclusively (by a save, or the recovery of one)"
+              : cause.holder == FIO_LOCK_SHARED     ? "shared (by a load, or a recovery looking through the folder)"
+                                                    : "(it was let go, or replaced, just now)";
       for (const char* journal : {JOURNAL, JOURNAL_DONE})
         if (fio_folder_has(busy->handle, journal))
           text += "; a save journal lies there: '" + fio_join(busy->path, journal) + "'";
-      text += "; waited " + std::to_string(bound) + " ms for it.";
+      text += "; waited " + std::to_string(wait_bound_ms.load()) + " ms for it.";
       if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
       return E_FILE_LOCKED;
     }
@@ -737,10 +845,11 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive) {
   }
 }
 
-void folder_locks::gates_drop() {
+void folder_locks::marks_drop() {
   for (folder& f : folders_) {
     if (f.gate) fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_NONE);
-    f.gate = false;
+    if (f.waiting) fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_NONE);
+    f.gate = f.waiting = false;
   }
 }
 
@@ -751,7 +860,25 @@ void folder_locks::unlock() {
   }
 }
 
+bool folder_locks::in_place() const {
+  for (const folder& f : folders_)
+    if (f.locked && !fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) return false;
+  return true;
+}
+
+int folder_locks::hold_in_place(zx_session_info_* s, wait_deadline deadline) {
+  bool held = true;
+  for (folder& f : folders_) {
+    if (f.locked && fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) continue;
+    if (f.locked) reopen(f, true);
+    held = false;
+  }
+  return held ? 0 : lock(s, true, deadline);
+}
+
 void folder_locks::hold_for_save() {
+  static const bool hooked = fio_on_fork(saving_fork_prepare, saving_fork_parent, saving_fork_child) == 0;
+  (void)hooked;
   std::lock_guard<std::mutex> guard(saving_mutex);
   for (const folder& f : folders_) ++saving_folders()[fio_folder_identity(f.handle)];
   held_for_save_ = true;
@@ -835,6 +962,22 @@ bool key_of_target(const std::string& path, target_key& key) {
   return fio_folder_identity_of(folder.empty() ? "." : folder.c_str(), key.first) == FIO_OK;
 }
 
+// Whether a save holds each of its folders, as lock left them: 0, or the
+// refusal (reported).  A lock file on a file system without locks leaves
+// its folder unguarded, as before there were lock files.
+int folders_held(zx_session_info_* s, const folder_locks& held) {
+  for (const folder_locks::folder& f : held.folders()) {
+    if (f.locked || (f.lock_file && !f.own_save)) continue;
+    const bool own = f.own_save;
+    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
+                                : "Folder '" + f.path + "' cannot be locked for the save: this process " +
+                                      lock_file_trouble(f) + "; nothing was written.";
+    if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
+    return own ? E_FILE_LOCKED : E_WRITE;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string save_journal_before_replace(const std::string& target, const std::string& temp) {
@@ -897,7 +1040,18 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     std::set<std::string> seen;
     for (const std::string& given : targets) {
       journal_entry e;
-      if (int rc = target_check(s, given, kb_ids, e.target)) {
+      int rc = target_check(s, given, kb_ids, e.target);
+      // A file this session locked under that path, which leads to another
+      // file now: the save would reach into another knowledge base.
+      if (rc == 0 && s && lock_held_elsewhere(*s, given)) {
+        const std::string text = "File '" + shown(given) +
+                                 "' is another file than the one this session locked under that name (the current "
+                                 "folder, or a folder on the way, changed since the lock was taken); nothing was "
+                                 "written.";
+        ZX_REPORT(s, E_LOCK_NOT_HELD, MSG_TEXT, text.c_str());
+        rc = E_LOCK_NOT_HELD;
+      }
+      if (rc) {
         entries_.clear();
         return rc;
       }
@@ -919,22 +1073,14 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   };
 
   // A save that ended half done in these folders is finished first.
+  const wait_deadline deadline = save_journal_deadline();
   {
     folder_locks checked;
-    if (int rc = save_journal_before_load(s, checked)) return give_up(rc);
+    if (int rc = save_journal_before_load(s, checked, deadline)) return give_up(rc);
   }
   if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
-  if (int rc = folders_.lock(s, true)) return give_up(rc);
-  for (const folder_locks::folder& f : folders_.folders()) {
-    // A lock file on a file system without locks: unguarded, as before.
-    if (f.locked || (f.lock_file && !f.own_save)) continue;
-    const bool own = f.own_save;
-    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
-                                : "Folder '" + f.path + "' cannot be locked for the save: this process " +
-                                      lock_file_trouble(f) + "; nothing was written.";
-    if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
-    return give_up(own ? E_FILE_LOCKED : E_WRITE);
-  }
+  if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
+  if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save();
   // One that ended half done since the check above, or was left there.
   for (const folder_locks::folder& f : folders_.folders())
@@ -962,13 +1108,18 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // removes), locked, flushed, and only then given its journal name.
   const std::string temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." +
                                                  std::to_string(journal_counter++) + ".tmp");
-  if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &lock_) != FIO_OK) {
+  if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &lock_) != FIO_OK) {
     lock_ = nullptr;
     return give_up(fail(path_, "the save journal could not be created"));
   }
-  if (fio_lock_try(lock_) != FIO_OK || fio_putb(lock_, text.data(), text.size()) != static_cast<long>(text.size()) ||
-      fio_flush(lock_) != 0 || fio_rename(temp.c_str(), path_.c_str()) != FIO_OK) {
-    const std::string why = write_step_failed("the save journal could not be written", lock_);
+  // Named only where no journal is: another save that also believes it
+  // holds the folder (its lock file was replaced meanwhile) has begun.
+  int named = FIO_OK;
+  if (fio_byte_lock_try(lock_, JOURNAL_BYTE, FIO_LOCK_EXCLUSIVE) != FIO_OK ||
+      fio_putb(lock_, text.data(), text.size()) != static_cast<long>(text.size()) || fio_flush(lock_) != 0 ||
+      (named = fio_rename_new(temp.c_str(), path_.c_str())) != FIO_OK) {
+    const std::string why = named == FIO_EXISTS ? "another save of this folder began meanwhile"
+                                                : write_step_failed("the save journal could not be written", lock_);
     close();
     fio_unlink(temp.c_str());
     return give_up(fail(path_, why));
@@ -981,6 +1132,14 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   for (size_t i = 0; i < entries_.size(); ++i) {
     target_key key;
     if (key_of_target(entries_[i].target, key)) writing_targets()[key] = {this, i};
+  }
+  // From here a load finds the journal; one that came through a lock file
+  // put in the place of the one locked is waited for.
+  int rc = folders_.hold_in_place(s, deadline);
+  if (rc == 0) rc = folders_held(s, folders_);
+  if (rc) {
+    rollback();
+    return give_up(rc);
   }
   return 0;
 }
@@ -1040,8 +1199,8 @@ namespace {
 
 // Recovery along the session's search path.  unfinished: a sound journal
 // stays (it could not be finished, or not here); live: one of them belongs
-// to a save under way in a folder this process cannot lock.
-int recover(zx_session_info_* s, bool& unfinished, bool& live) {
+// to a save under way.
+int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline deadline) {
   unfinished = live = false;
   search_path& path = *s->path;
   path.journals_left.clear();
@@ -1053,7 +1212,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
   // Looked through shared, as loads go on meanwhile; held exclusively only
   // when there is a journal to finish.
   for (bool finish : {false, true}) {
-    if (int rc = kb.lock(s, finish)) return rc;
+    if (int rc = kb.lock(s, finish, deadline)) return rc;
     int rc = 0;
     bool journals = false, kept_stay = false;
     std::vector<std::vector<std::string>> listings(kb.folders().size());
@@ -1075,7 +1234,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
           // Finished where this process holds the folder, or where its file
           // system offers no locks (as before there were lock files).
           const int one = f.locked || f.lock_file
-                              ? journal_finish(s, f.path, name, kb_ids, f.locked, stays, held)
+                              ? journal_finish(s, f.path, name, kb_ids, stays, held)
                               : journal_look(s, f.path, name, kb_ids, lock_file_trouble(f), stays, held);
           if (rc == 0) rc = one;
           left = left || stays;
@@ -1114,23 +1273,21 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live) {
 int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
   bool unfinished = false, live = false;
-  if (int rc = recover(s, unfinished, live)) return rc;
+  if (int rc = recover(s, unfinished, live, save_journal_deadline())) return rc;
   if (!unfinished) return 0;
   // Each journal left was reported as it was met.
   return live ? E_FILE_LOCKED : E_WRITE;
 }
 
-int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
+int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline) {
   hold.close();
   if (!s || !s->path) return 0;
   search_path& path = *s->path;
-  using clock = std::chrono::steady_clock;
-  const clock::time_point deadline = clock::now() + std::chrono::milliseconds(wait_bound_ms.load());
   // A few rounds at most: a journal that keeps coming back is another
   // process's save cut again and again, found by the next load.
   for (int round = 0;;) {
     if (int rc = hold.open(path.folders)) return rc;
-    if (int rc = hold.lock(s, false)) return rc;
+    if (int rc = hold.lock(s, false, deadline)) return rc;
     bool needed = false;
     std::vector<std::string> present;
     for (const folder_locks::folder& f : hold.folders()) {
@@ -1146,9 +1303,9 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
     if (!needed || round == 3) return 0;
     hold.close();
     bool unfinished = false, live = false;
-    if (int rc = recover(s, unfinished, live)) return rc;
-    // A save under way where this process cannot lock: waited for.
-    if (live && clock::now() < deadline) {
+    if (int rc = recover(s, unfinished, live, deadline)) return rc;
+    // A save under way: waited for.
+    if (live && std::chrono::steady_clock::now() < deadline) {
       fio_sleep_ms(4);
       continue;
     }
@@ -1159,6 +1316,9 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold) {
 
 void save_journal_wait_set(int ms) { wait_bound_ms = ms < 0 ? 0 : ms; }
 int save_journal_wait_ms() { return wait_bound_ms.load(); }
+wait_deadline save_journal_deadline() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_bound_ms.load());
+}
 
 }  // namespace zx
 

@@ -1,0 +1,539 @@
+// The folder locks of saves beside what other processes and users do: the
+// lock file removed or replaced while a save is under way, loads beside it;
+// a knowledge base shared with a group after a first save, published to
+// readers, or in a folder whose owner is not in its group; children forked
+// while the engine holds its locks; and loads beside an editor that saves
+// again and again.  Rows that need other users run children as those users
+// (uids and gids need no entry in /etc/passwd) and are skipped unless the
+// tests run as root.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/store/file.h"
+#include "engine/store/save_journal.h"
+#include "support/kb_fixture.h"
+#include "support/test_support.h"
+
+using zxtest::read_file;
+using zxtest::Session;
+using zxtest::TempDir;
+using zxtest::write_file;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* LOCK_FILE = ".folder.lock";
+
+// Who a child process runs as; root is left as it is.
+struct User {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+const User OWNER{1001, 1001, {1001, 5000}};     // in the group 5000
+const User MEMBER{1002, 1002, {1002, 5000}};    // in the group 5000
+const User OUTSIDER{1001, 1001, {1001}};        // the folder's owner, not in 5000
+const User READER{65534, 65534, {65534}};       // may only read
+
+bool root() { return geteuid() == 0; }
+
+// What body returns, computed in a child process (as user, when given).
+std::string in_child(const User* user, const std::function<std::string()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    if (user && (setgroups(user->groups.size(), user->groups.data()) != 0 || setgid(user->gid) != 0 ||
+                 setuid(user->uid) != 0))
+      _exit(1);
+    const std::string said = body();
+    _exit(write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 2);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = -1;
+  waitpid(child, &status, 0);
+  return status == 0 ? said : "the child ended with " + std::to_string(status);
+}
+
+int code_of(zx_session_info_* s, const char* iso) {
+  int code = -1;
+  EXPECT_EQ(zx_locale_code_get_by_iso_name(s, iso, &code), 0);
+  return code;
+}
+
+// A status, and the last error's text when it failed, as one line.
+std::string said(const Session& s, int status) {
+  return std::to_string(status) + (status < 0 ? " " + s.last_error_text() : std::string());
+}
+
+// A knowledge base whose locale folder holds ENUSA, EN and L1 (which a save
+// names) and AF (which it does not), readable by everyone.  A save writes
+// each of its files anew with a mark at the end: the set on disk is either
+// every file old or every one new.
+struct Base {
+  TempDir dir;
+  std::string root = dir.file("kb"), locale = root + "/locale", lock_file = locale + "/" + LOCK_FILE;
+  std::vector<std::string> saved{locale + "/enusa.loc.zem", locale + "/en.loc.zem", locale + "/l1.loc.zem"};
+  std::map<std::string, std::string> old;
+  Base() {
+    Session writer;
+    for (const char* iso : {"l1", "en", "enusa", "af"})
+      zxtest::encipher_fixture(writer, std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml",
+                               locale + "/" + iso + ".loc");
+    for (const std::string& d : {dir.path(), root, locale}) ::chmod(d.c_str(), 0755);
+    for (const std::string& t : saved) old[t] = read_file(t);
+  }
+  static std::string marked(const std::string& bytes) { return bytes + "+"; }
+  // Every file of the save as the saves-th save left it (0: old).
+  bool all(int saves) const {
+    for (const std::string& t : saved)
+      if (read_file(t) != old.at(t) + std::string(static_cast<size_t>(saves), '+')) return false;
+    return true;
+  }
+  bool journal_left() const {
+    return fs::exists(locale + "/.save-journal.log") || fs::exists(locale + "/.save-journal.done");
+  }
+  // The files written anew by the session: each one's bytes marked once
+  // more, starting from what is there now.
+  void write(zx_session_info_* s, size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+      const std::string bytes = marked(read_file(saved[i]));
+      EXPECT_EQ(zx::file_write_all(s, saved[i].c_str(), bytes.data(), bytes.size()), 0) << saved[i];
+    }
+  }
+  // A whole save in a new session, holding the folder pause_ms before it
+  // writes: its status and text.
+  std::string save(int pause_ms = 0) const {
+    Session s(root.c_str());
+    zx::save_journal j;
+    if (int rc = j.begin(s, saved)) return said(s, rc);
+    if (pause_ms) usleep(static_cast<useconds_t>(pause_ms) * 1000);
+    write(s, 0, saved.size());
+    return said(s, j.commit());
+  }
+  // A save begun and rolled back: the files stay as they are.
+  std::string begun() const {
+    Session s(root.c_str());
+    zx::save_journal j;
+    if (int rc = j.begin(s, saved)) return said(s, rc);
+    return said(s, j.rollback());
+  }
+  std::string load(const char* iso) const {
+    Session s(root.c_str());
+    return said(s, zx_zem_locale_load(s, code_of(s, iso), ZX_LOAD_ALL));
+  }
+  // Every entry from the knowledge base down given to group (unless -1)
+  // and its permission bits added to, as "chgrp -R" and "chmod -R" do.
+  void share(gid_t group, mode_t file_bits, mode_t folder_bits) const {
+    std::vector<fs::path> all{root};
+    for (const auto& e : fs::recursive_directory_iterator(root)) all.push_back(e.path());
+    for (const fs::path& p : all) {
+      struct stat sb;
+      if (lstat(p.c_str(), &sb) != 0 || S_ISLNK(sb.st_mode)) continue;
+      if (group != static_cast<gid_t>(-1)) {
+        EXPECT_EQ(chown(p.c_str(), static_cast<uid_t>(-1), group), 0);
+      }
+      EXPECT_EQ(chmod(p.c_str(), (sb.st_mode & 07777) | (S_ISDIR(sb.st_mode) ? folder_bits : file_bits)), 0);
+    }
+  }
+  // The tree given to a user and group, folders 755 and files 644 (or 775
+  // and 664).
+  void own(uid_t user, gid_t group, bool group_writes) const {
+    std::vector<fs::path> all{root};
+    for (const auto& e : fs::recursive_directory_iterator(root)) all.push_back(e.path());
+    for (const fs::path& p : all) {
+      EXPECT_EQ(chown(p.c_str(), user, group), 0);
+      EXPECT_EQ(chmod(p.c_str(), (fs::is_directory(p) ? 0755 : 0644) | (group_writes ? 020 : 0)), 0);
+    }
+  }
+};
+
+// A process that waits, holding what it took, until the test lets it go.
+class Holder {
+ public:
+  // Runs take in a child (as user, when given); the child waits once it
+  // returned true, then runs then (its result the exit status) and ends.
+  Holder(const User* user, const std::function<bool()>& take, const std::function<int()>& then = nullptr) {
+    int ready[2];
+    if (pipe(go_) != 0 || pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (user && (setgroups(user->groups.size(), user->groups.data()) != 0 || setgid(user->gid) != 0 ||
+                   setuid(user->uid) != 0))
+        _exit(1);
+      char byte = take() ? 1 : 0;
+      if (write(ready[1], &byte, 1) != 1 || read(go_[0], &byte, 1) < 0) _exit(2);
+      _exit(then ? then() : 0);
+    }
+    char byte = 0;
+    taken_ = read(ready[0], &byte, 1) == 1 && byte == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~Holder() { let_go(); }
+  bool taken() const { return taken_; }
+  // The child goes on.
+  void go() {
+    const char byte = 1;
+    if (!gone_ && pid_ > 0 && write(go_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
+    gone_ = true;
+  }
+  // The child goes on and ends: its exit status.
+  int let_go() {
+    if (pid_ <= 0) return status_;
+    go();
+    int status = -1;
+    waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+    pid_ = -1;
+    close(go_[0]);
+    close(go_[1]);
+    return status_;
+  }
+
+ private:
+  int go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool taken_ = false;
+  bool gone_ = false;
+};
+
+std::string save_as(const Base& b, const User& user) {
+  return in_child(&user, [&b] { return b.save(); });
+}
+
+int mode_of(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0 ? static_cast<int>(sb.st_mode & 07777) : -1;
+}
+
+long group_of(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0 ? static_cast<long>(sb.st_gid) : -1;
+}
+
+// A lock holds a folder only on the file at the lock file's name: one taken
+// after that file was replaced is taken on the new one; a load learns that
+// the file it holds was replaced (it reads again then); and a save whose
+// lock file was removed or replaced takes the one there now, after the
+// loads that hold it.
+TEST(FolderLock, ALockHoldsOnlyOnTheFileAtTheLockFilesName) {
+  Base b;
+  ASSERT_EQ(b.save(), "0");  // the lock file made
+  Session s(b.root.c_str());
+  const auto replace = [&b] {
+    write_file(b.locale + "/new", "");
+    ASSERT_EQ(::chmod((b.locale + "/new").c_str(), 0600), 0);
+    fs::rename(b.locale + "/new", b.lock_file);
+  };
+  // Another process holding the folder, as a save or as a load.
+  const auto held_by_other = [&b](bool exclusive) {
+    return [&b, exclusive] {
+      auto* other = new Session(b.root.c_str());
+      auto* held = new zx::folder_locks();
+      return held->open({b.locale}) == 0 && held->lock(*other, exclusive) == 0 && held->folders()[0].locked;
+    };
+  };
+  zx::save_journal_wait_set(200);
+  zx::folder_locks load;
+  ASSERT_EQ(load.open({b.locale}), 0);
+  replace();
+  {
+    Holder save(nullptr, held_by_other(true));
+    ASSERT_TRUE(save.taken());
+    EXPECT_EQ(load.lock(s, false), ZX_E_FILE_LOCKED);
+  }
+  ASSERT_EQ(load.lock(s, false), 0);
+  EXPECT_TRUE(load.in_place());
+  replace();
+  EXPECT_FALSE(load.in_place());
+  load.close();
+
+  zx::folder_locks save;
+  ASSERT_EQ(save.open({b.locale}), 0);
+  ASSERT_EQ(save.lock(s, true), 0);
+  save.hold_for_save();
+  replace();
+  {
+    Holder other_load(nullptr, held_by_other(false));
+    ASSERT_TRUE(other_load.taken());
+    EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), ZX_E_FILE_LOCKED);
+  }
+  EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), 0);
+  EXPECT_TRUE(save.in_place());
+  fs::remove(b.lock_file);
+  EXPECT_EQ(save.hold_in_place(s, zx::save_journal_deadline()), 0);
+  EXPECT_TRUE(save.in_place());
+  EXPECT_TRUE(fs::exists(b.lock_file));
+  zx::save_journal_wait_set(10000);
+}
+
+// A save of ENUSA, EN and L1 in another process waits after its first file
+// while something is done to its folder: its lock file removed, a file
+// renamed over it (a clean-up, a sync or a restore of the folder), or
+// nothing; then ENUSA is loaded by a user who may write the folder, or one
+// who may only read it.  The load never reads the save's locales half
+// written and never undoes the save, which then ends with every file new
+// and says so.
+TEST(FolderLock, ASaveUnderWayStaysWholeWhateverBecomesOfItsLockFile) {
+  const struct Row {
+    const char* what;
+    std::function<void(const Base&)> tamper;  // may be null
+    const User* loader;                       // null: this process
+  } rows[] = {
+      {"the lock file removed", [](const Base& b) { fs::remove(b.lock_file); }, nullptr},
+      {"a file renamed over the lock file",
+       [](const Base& b) {
+         write_file(b.locale + "/restored", "");
+         fs::rename(b.locale + "/restored", b.lock_file);
+       },
+       nullptr},
+      {"a load by a user who may write the folder", nullptr, nullptr},
+      {"a load by a user who may only read the folder", nullptr, &READER},
+  };
+  zx::save_journal_wait_set(300);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.loader && !root()) {
+      std::printf("skipped (needs root to run a user who may only read): %s\n", row.what);
+      continue;
+    }
+    Base b;
+    ASSERT_EQ(b.save(), "0");  // the lock file made
+    Session* s = nullptr;
+    zx::save_journal* j = nullptr;  // the child's, never freed: it ends first
+    Holder saver(
+        nullptr,
+        [&] {
+          s = new Session(b.root.c_str());
+          j = new zx::save_journal();
+          if (j->begin(*s, b.saved) != 0) return false;
+          b.write(*s, 0, 1);
+          return true;
+        },
+        [&] {
+          b.write(*s, 1, b.saved.size());
+          return j->commit() == 0 ? 0 : 1;
+        });
+    ASSERT_TRUE(saver.taken());
+    if (row.tamper) row.tamper(b);
+    const std::string loaded = row.loader ? in_child(row.loader, [&b] { return b.load("ENUSA"); }) : b.load("ENUSA");
+    EXPECT_EQ(loaded.substr(0, 5), "-802 ") << loaded;
+    EXPECT_TRUE(fs::exists(b.locale + "/.save-journal.log"));
+    EXPECT_EQ(saver.let_go(), 0);
+    EXPECT_TRUE(b.all(2));
+    EXPECT_FALSE(b.journal_left());
+  }
+  zx::save_journal_wait_set(10000);
+}
+
+// Users who may write a knowledge base save it, however it came to be
+// shared; users who may only read it hold no save up, whatever lock they
+// take; and a user who cannot make a lock file the others can open is
+// told why, and what would put it right.
+TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
+  if (!root()) {
+    std::printf("skipped: needs root to run other users\n");
+    return;
+  }
+  // A reader's lock on the lock file published with the base: byte 1 (a
+  // load's) held by its open, or the whole file held by the process.
+  const auto reader_lock = [](const Base& b, bool whole) {
+    return [&b, whole] {
+      const int fd = open(b.lock_file.c_str(), O_RDONLY);
+      struct flock range;
+      std::memset(&range, 0, sizeof range);
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = whole ? 0 : 1;
+      range.l_len = whole ? 0 : 1;
+      return fd >= 0 && fcntl(fd, whole ? F_SETLK : F_OFD_SETLK, &range) == 0;
+    };
+  };
+  const struct Row {
+    const char* what;
+    std::function<void(Base&)> run;
+  } rows[] = {
+      {"shared with a group after a first save (chgrp -R, chmod -R g+w)",
+       [](Base& b) {
+         b.own(1001, 1001, false);
+         EXPECT_EQ(save_as(b, OWNER), "0");
+         b.share(5000, 020, 020);
+         EXPECT_EQ(mode_of(b.lock_file), 0620);
+         EXPECT_EQ(save_as(b, MEMBER), "0");
+         EXPECT_TRUE(b.all(2));
+         EXPECT_EQ(mode_of(b.lock_file), 0660);
+         EXPECT_EQ(group_of(b.lock_file), 5000);
+       }},
+      {"published (chmod -R a+rX), a reader holding a load's byte of the lock file, then the whole file",
+       [&reader_lock](Base& b) {
+         b.own(1001, 1001, false);
+         EXPECT_EQ(save_as(b, OWNER), "0");
+         for (bool whole : {false, true}) {
+           b.share(static_cast<gid_t>(-1), 0444, 0555);
+           EXPECT_EQ(mode_of(b.lock_file), 0644);
+           Holder reader(&READER, reader_lock(b, whole));
+           ASSERT_TRUE(reader.taken());
+           EXPECT_EQ(save_as(b, OWNER), "0");
+           EXPECT_EQ(mode_of(b.lock_file), 0600);
+         }
+         EXPECT_EQ(in_child(&READER, [&b] { return b.load("AF"); }), "0");
+         EXPECT_TRUE(b.all(3));
+       }},
+      {"a group-writable folder whose owner is not in its group",
+       [](Base& b) {
+         b.own(1001, 5000, true);
+         // The owner makes the lock file, which cannot take the folder's
+         // group; a member puts one the group can open in its place.
+         EXPECT_EQ(in_child(&OUTSIDER, [&b] { return b.begun(); }), "0");
+         EXPECT_EQ(save_as(b, MEMBER), "0");
+         EXPECT_EQ(mode_of(b.lock_file), 0660);
+         EXPECT_EQ(group_of(b.lock_file), 5000);
+         const std::string refused = save_as(b, OUTSIDER);
+         EXPECT_EQ(refused.substr(0, 6), "-6003 ") << refused;
+         for (const char* text : {"not being in the folder's group 5000", "add this user to that group",
+                                  "removed by its owner or an administrator"})
+           EXPECT_NE(refused.find(text), std::string::npos) << refused;
+         EXPECT_TRUE(b.all(1));
+       }},
+  };
+  zx::save_journal_wait_set(300);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Base b;
+    row.run(b);
+    EXPECT_FALSE(b.journal_left());
+  }
+  zx::save_journal_wait_set(10000);
+}
+
+// A child that a process forks while the engine holds locks (a worker pool,
+// a host that starts helpers without exec) holds none of them: once that
+// process ended, other processes take them as if there were no child.
+TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
+  const struct Row {
+    const char* what;
+    std::function<bool(const Base&)> take;  // in the process that forks
+    std::function<void(const Base&)> check;
+  } rows[] = {
+      {"a load's hold of the folder",
+       [](const Base& b) {
+         auto* s = new Session(b.root.c_str());
+         auto* held = new zx::folder_locks();
+         return held->open({b.locale}) == 0 && held->lock(*s, false) == 0 && held->folders()[0].locked;
+       },
+       [](const Base& b) { EXPECT_EQ(b.save(), "0"); }},
+      {"a save under way (cut when the process ends)",
+       [](const Base& b) {
+         auto* s = new Session(b.root.c_str());
+         auto* j = new zx::save_journal();
+         if (j->begin(*s, b.saved) != 0) return false;
+         b.write(*s, 0, 1);
+         return true;
+       },
+       [](const Base& b) {
+         EXPECT_EQ(b.load("AF"), "0");
+         EXPECT_TRUE(b.all(1));  // the first save only
+         EXPECT_FALSE(b.journal_left());
+       }},
+      {"an edit lock of ENUSA's file",
+       [](const Base& b) {
+         auto* s = new Session(b.root.c_str(), true);
+         zx_lock* lock = nullptr;
+         return zx_lock_init(*s, &lock) == 0 && zx_lock_create(*s, "enusa.loc", ZX_FILE_ZEM, lock, nullptr) == 0;
+       },
+       [](const Base& b) {
+         Session s(b.root.c_str(), true);
+         zx_lock* lock = nullptr;
+         ASSERT_EQ(zx_lock_init(s, &lock), 0);
+         EXPECT_EQ(zx_lock_create(s, "enusa.loc", ZX_FILE_ZEM, lock, nullptr), 0) << s.last_error_text();
+         zx_lock_free(s, lock);
+       }},
+  };
+  zx::save_journal_wait_set(300);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Base b;
+    ASSERT_EQ(b.save(), "0");  // the lock file made
+    int lives[2];
+    ASSERT_EQ(pipe(lives), 0);
+    {
+      // The forked child lives until lives is closed here.
+      Holder parent(nullptr, [&] {
+        int started[2];
+        if (!row.take(b) || pipe(started) != 0) return false;
+        char byte = 0;
+        if (fork() == 0) {
+          close(lives[1]);
+          if (write(started[1], &byte, 1) != 1) _exit(1);
+          while (read(lives[0], &byte, 1) < 0) {
+          }
+          _exit(0);
+        }
+        return read(started[0], &byte, 1) == 1;
+      });
+      ASSERT_TRUE(parent.taken());
+      EXPECT_EQ(parent.let_go(), 0);
+    }
+    row.check(b);
+    close(lives[0]);
+    close(lives[1]);
+  }
+  zx::save_journal_wait_set(10000);
+}
+
+// An editor saves again and again, each save holding the folder a while and
+// the next one beginning at once; loads by a user who may write the folder
+// get in between two saves, each within the bound.
+TEST(FolderLock, LoadsBesideAnEditorSavingBackToBackGetInWithinTheBound) {
+  constexpr int BOUND_MS = 3000, LOADS = 8;
+  Base b;
+  zx::save_journal_wait_set(BOUND_MS);
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  Holder editor(
+      nullptr, [&b] { return b.save() == "0"; },
+      [&] {
+        close(stop[1]);
+        for (int saves = 0; saves < 1000; ++saves) {
+          pollfd over{stop[0], POLLIN, 0};
+          if (poll(&over, 1, 0) != 0) return 0;
+          if (b.save(150) != "0") return 1;
+        }
+        return 2;
+      });
+  ASSERT_TRUE(editor.taken());
+  editor.go();
+  for (int i = 0; i < LOADS; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.load("AF"), "0");
+    using std::chrono::milliseconds;
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count(), BOUND_MS);
+  }
+  close(stop[1]);
+  EXPECT_EQ(editor.let_go(), 0);
+  close(stop[0]);
+  zx::save_journal_wait_set(10000);
+}
+
+}  // namespace
