@@ -106,9 +106,9 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each search is weighed by the text's length: the budget pays for
-       // 29 of them, and the 30th rule is the one refused.
-       0, 4101, limit_text(scanning(29))},
+       // Each step is weighed by the run of letters it can read: the budget
+       // pays for 16 of the searches, and the 17th rule is the one refused.
+       0, 4101, limit_text(scanning(16))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);

@@ -246,7 +246,7 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
     const zx::rx::match_result want = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, whole);
     const size_t want_start = caps.start0(), want_end = caps.end0();
     bool some_spent = false, some_paid = false;
-    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull}) {
+    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull, 32000000ull}) {
       zx::rx::step_budget budget{steps, false};
       const zx::rx::match_result got = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, budget);
       if (budget.spent) {
@@ -269,32 +269,77 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
   }
 }
 
-TEST(RegexLimits, ExpressionsWhoseOneStepReadsFarAreToldApart) {
+// What one step may cost, read from the expression: whether a step may
+// read a run of the subject (and over which bytes), what its class lists
+// cost, and the literal bytes every match starts with.
+TEST(RegexLimits, WhatOneStepMayCostIsReadFromTheExpression) {
+  constexpr const char* ALL = "*";  // reads may go over any byte
+  const std::string numbers = "[^" + [] {
+    std::string x;
+    for (int i = 0; i < 300; ++i) x += "\\pN";
+    return x;
+  }() + "]";
   struct Case {
-    const char* expression;
-    bool far;
+    std::string expression;
+    const char* reach;   // "": no step reads far; else bytes its reads go over, some outside them after a "|"
+    bool listed;         // a class tests a list of items
+    const char* prefix;  // a literal every match starts with
   } cases[] = {
-      {"(?:a(?=[a-z]*$)){15}b", true},  // a look-ahead over a run
-      {"x(?![a-z]+)", true},
-      {"(*pla:a.*)b", true},
-      {"(?=\\w{3,})", true},    // no upper bound
-      {"(?<=a{100})b", true},    // a long fixed run
-      {"(a)\\1", true},          // a back reference
-      {"(?<n>a)\\k<n>", true},
-      {"(a)(?=(?1))", true},     // a call from a look-around
-      {"\\d+(?=[A-Za-z])", false},  // the repeat is outside
-      {"(?<![\\d.-])\\d{3}[.-]\\d{4}(?![\\d.-])", false},
-      {"^1(?=\\d{10}(?:X|$))", false},
-      {"(?=[*+{]x)", false},      // stars and pluses of a class
-      {"(?=\\*\\+)a*", false},    // escaped ones
-      {"(?:ab)+c*(?i)x{2,}", false},  // no look-around
-      {"(?<name>a+)b", false},    // a named group is no look-behind
+      {"(?:a(?=[a-z]*$)){15}b", "az|A0", false, ""},  // a look-ahead over a run
+      {"x(?![a-z]+)", "q|Q", false, ""},
+      {"(*pla:a.*)b", ALL, true, ""},  // a verb: the dearest
+      {"(?=\\w{3,})", "aZ_9|-", false, ""},  // no upper bound
+      {"(?<=a{100})b", "a|b", false, ""},  // a long fixed run
+      {"\\d{3}[.-]\\d{16}", "", false, ""},  // short runs read near
+      {"(a)\\1", ALL, false, ""},  // a back reference compares anything
+      {"(?<n>a)\\k<n>", ALL, false, ""},
+      {"\\X", ALL, false, ""},  // a grapheme cluster
+      {"(a)(?=(?1))", "", false, ""},  // a call is a counted step
+      {"\\d+(?=[A-Za-z])", "09|a", false, ""},
+      {"(?=[*+{]x)", "", false, ""},  // stars and pluses of a class
+      {"(?=\\*\\+)a*", "a|*+", false, ""},  // escaped ones
+      {"(?:ab)+c*(?i)x{2,}", "cCxX|ab", false, ""},  // case-blind somewhere: both cases
+      {"(?i)k+", "kK\xE2\xC5|a", false, ""},   // and what folds to k
+      {"[^@\\s]+", "a.\xC3|@ ", false, ""},   // a negated class: the rest and all past ASCII
+      {"[[:^alpha:]]+", "1 \xC3|aZ", false, ""},
+      {"\\p{L}{2,}", "aZ\xC3|0 ", true, ""},  // a property is tested as a list
+      {numbers + "*+x", "a \xE2|5", true, ""},
+      {"(?x) a+", ALL, true, ""},  // extended: not read, the dearest
+      {"zq971x", "", false, "zq971x"},
+      {"\\bqzx976\\b", "", false, "qzx976"},
+      {"(?i)\\bVAN\\b", "", false, "VAN"},
+      {"a\\.b-c", "", false, "a.b-c"},
+      {"\xC3\xA9" "a", "", false, "\xC3\xA9" "a"},
+      {"abc?d", "", false, "ab"},         // a character that may repeat is none
+      {"(?i)ask", "", false, ""},         // case-blind k and s have longer folds
+      {"(?i)\xC3\xA9" "a", "", false, ""},
+      {"ab|cd", "", false, ""},           // alternatives at the top
+      {"ab(?:c|d)", "", false, "ab"},
+      {"ab\\Kc", "", false, "ab"},
+      {"a", "", false, ""},               // one byte: the library's first byte says it
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zx::rx::step_reads_far(c.expression), c.far) << c.expression;
+    const zx::rx::expression_traits t = zx::rx::expression_traits_of(c.expression);
+    const std::string reach = c.reach;
+    EXPECT_EQ(t.per_char > 0, !reach.empty()) << c.expression;
+    EXPECT_EQ(t.reach_all, reach == ALL) << c.expression;
+    if (!reach.empty() && reach != ALL) {
+      const size_t bar = reach.find('|');
+      for (size_t k = 0; k < reach.size(); ++k) {
+        const auto b = static_cast<unsigned char>(reach[k]);
+        if (k == bar) continue;
+        EXPECT_EQ(((t.reach[b >> 6] >> (b & 63)) & 1u) != 0, bar == std::string::npos || k < bar)
+            << c.expression << " byte " << int(b);
+      }
+    }
+    EXPECT_EQ(t.fixed > 0, c.listed) << c.expression;
+    EXPECT_EQ(std::string(t.prefix, t.prefix_length), c.prefix) << c.expression;
     zx::rx::compile_error err;
-    EXPECT_TRUE(zx::rx::compile(c.expression, std::strlen(c.expression), true, err)) << c.expression << err.text;
+    EXPECT_TRUE(zx::rx::compile(c.expression.data(), c.expression.size(), true, err)) << c.expression << err.text;
   }
+  // A class of many properties costs as many item tests a character read.
+  EXPECT_GT(zx::rx::expression_traits_of(numbers + "*+x").per_char,
+            30 * zx::rx::expression_traits_of("[^\\d]*+x").per_char);
 }
 
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
