@@ -446,14 +446,38 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
   }
+  const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
+  if (bytes.code > expression_code_max || bytes.machine > expression_machine_max) {
+    ZX_REPORT(s, E_COMPILE, 1483, e.expression.c_str(), static_cast<long long>(bytes.code),
+              static_cast<long long>(bytes.machine), static_cast<long long>(expression_code_max),
+              static_cast<long long>(expression_machine_max));
+    e.code.reset();
+    return E_COMPILE;
+  }
   e.plain = plain_form(x);
   return 0;
 }
 
-int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
-  for (regexlib_element& e : r.elements)
+int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
+                      regexlib_held& held) {
+  if (!e.code) return 0;
+  const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
+  held.code += bytes.code;
+  held.machine += bytes.machine;
+  if (held.code <= regexlib_code_max && held.machine <= regexlib_machine_max) return 0;
+  ZX_REPORT(s, E_BAD_FILE, 1484, name, static_cast<long long>(number), e.expression.c_str(),
+            static_cast<long long>(regexlib_code_max), static_cast<long long>(regexlib_machine_max));
+  return E_BAD_FILE;
+}
+
+int regexlib_compile_all(zx_session_info_* s, regexlib& r, const char* name) {
+  regexlib_held held;
+  for (size_t k = 0; k < r.elements.size(); ++k) {
+    regexlib_element& e = r.elements[k];
     if (!e.code)
       if (int rc = regexlib_element_compile(s, e)) return rc;
+    if (int rc = regexlib_held_add(s, name, k + 1, e, held)) return rc;
+  }
   return 0;
 }
 
