@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "engine/core/casemap.h"
@@ -367,48 +368,86 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
 
 // Marks where rules start runs.  The marks are cleared at the first rule
 // that wins; *marked tells whether one did (else they are left as they were).
+//
+// At each position the first rule (in order) that applies and matches
+// wins.  Only the rules that can win there are tried: an expression rule
+// whose next match lies further on waits for it (rules win nowhere between
+// positions without a winner, and past a winner's end its search is done
+// again), a rule that does not apply sleeps until a winner changes the
+// flags, and one without a further match is done with.  A chopper of many
+// rules is thus tried at each winning position in about the time of the few
+// that match there.
 int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
                uint8_t* marks, chop_source* src, bool* marked) {
   *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
-  if (ws.seen.size() < c.rules.list.size()) ws.seen.resize(c.rules.list.size());
-  for (size_t k = 0; k < c.rules.list.size(); ++k) ws.seen[k].from = static_cast<size_t>(-1);
+  const size_t count = c.rules.list.size();
+  if (ws.seen.size() < count) ws.seen.resize(count);
+  for (size_t k = 0; k < count; ++k) ws.seen[k].from = static_cast<size_t>(-1);
+  const size_t words = (count + 63) / 64;
+  ws.due.assign(words, ~0ull);
+  if (count % 64) ws.due[words - 1] = (1ull << (count % 64)) - 1;
+  ws.waiting.clear();
+  ws.asleep.clear();
+  const auto nearest = std::greater<std::pair<size_t, uint32_t>>();
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
   // starts are tried.
   while (pos < len) {
+    while (!ws.waiting.empty() && ws.waiting.front().first <= pos) {
+      const uint32_t k = ws.waiting.front().second;
+      ws.due[k / 64] |= 1ull << (k % 64);
+      std::pop_heap(ws.waiting.begin(), ws.waiting.end(), nearest);
+      ws.waiting.pop_back();
+    }
     const chop_rule* won = nullptr;
     size_t length = 0;
     // Where the next match of any rule that applies can start, when every
     // such rule is an expression searched ahead: nothing changes the flags
     // before a rule wins, so no rule wins before then.
-    size_t skip_to = len;
-    for (size_t k = 0; k < c.rules.list.size(); ++k) {
-      const chop_rule& r = *c.rules.list[k];
-      if (r.errors) continue;
-      int applicable = 0;
-      if (int rc = chop_rule_prereq_eval(ws.eval_stack, ws.flags, r, &applicable)) return rc;
-      if (!applicable) continue;
-      if (r.method == 0) {
-        if (!r.element) continue;
-        size_t b = 0, e = 0, next = 0;
-        const bool hit = expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e, &next);
-        skip_to = std::min(skip_to, next);
-        if (!hit) continue;
-        length = e > b ? e - b : 0;
-      } else if (r.method == 1) {
-        skip_to = pos;
-        int32_t n = 0;
-        if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
-        if (n < 1) continue;
-        length = static_cast<size_t>(n);
-      } else {
-        continue;
+    size_t skip_to = ws.waiting.empty() ? len : std::min(len, ws.waiting.front().first);
+    for (size_t w = 0; w < words && !won; ++w) {
+      for (uint64_t bits = ws.due[w]; bits && !won; bits &= bits - 1) {
+        const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        const uint64_t bit = 1ull << (k % 64);
+        const chop_rule& r = *c.rules.list[k];
+        if (r.errors || (r.method == 0 && !r.element) || (r.method != 0 && r.method != 1)) {
+          ws.due[w] &= ~bit;  // never wins
+          continue;
+        }
+        int applicable = 0;
+        if (int rc = chop_rule_prereq_eval(ws.eval_stack, ws.flags, r, &applicable)) return rc;
+        if (!applicable) {
+          ws.due[w] &= ~bit;
+          ws.asleep.push_back(static_cast<uint32_t>(k));
+          continue;
+        }
+        if (r.method == 0) {
+          size_t b = 0, e = 0, next = 0;
+          const bool hit = expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e, &next);
+          skip_to = std::min(skip_to, next);
+          if (!hit) {
+            if (next > pos) {  // else it is tried at every position
+              ws.due[w] &= ~bit;
+              if (next < len) {
+                ws.waiting.emplace_back(next, static_cast<uint32_t>(k));
+                std::push_heap(ws.waiting.begin(), ws.waiting.end(), nearest);
+              }
+            }
+            continue;
+          }
+          length = e > b ? e - b : 0;
+        } else {
+          skip_to = pos;
+          int32_t n = 0;
+          if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
+          if (n < 1) continue;
+          length = static_cast<size_t>(n);
+        }
+        won = &r;
       }
-      won = &r;
-      break;
     }
     if (!won) {
       pos = next_start(ws, pos, len);
@@ -417,7 +456,11 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
       while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
     }
-    std::memcpy(ws.flags, won->output, sizeof ws.flags);
+    if (std::memcmp(ws.flags, won->output, sizeof ws.flags) != 0) {
+      std::memcpy(ws.flags, won->output, sizeof ws.flags);
+      for (uint32_t k : ws.asleep) ws.due[k / 64] |= 1ull << (k % 64);
+      ws.asleep.clear();
+    }
     if (!*marked) {
       chop_marks_clear(marks, len);
       *marked = true;
