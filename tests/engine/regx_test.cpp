@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -340,6 +341,43 @@ TEST(RegexLimits, WhatOneStepMayCostIsReadFromTheExpression) {
   // A class of many properties costs as many item tests a character read.
   EXPECT_GT(zx::rx::expression_traits_of(numbers + "*+x").per_char,
             30 * zx::rx::expression_traits_of("[^\\d]*+x").per_char);
+}
+
+// A first-byte scan that rules an element out reads the text as a match
+// would: it is charged to the call, so that a library of many elements
+// that cannot match ends at the budget like any other (warning 4101),
+// applied or counted (plain elements are counted by a scan of their own).
+TEST(RegexLimits, ScansThatRuleElementsOutAreCharged) {
+  Utf8Session s;
+  std::vector<std::pair<std::string, std::string>> elements;
+  for (int i = 0; i < 100; ++i) elements.push_back({"q" + std::to_string(i) + "z", "x"});
+  Lib lib(s, elements);
+  const std::string text(1024, 'a');
+  zx::rx::step_budget& budget = static_cast<zx_session_info_*>(s)->call.expressions;
+  auto w = std::make_unique<zx::regexlib_work>();
+  const std::function<void()> calls[] = {
+      [&] {
+        char out[1030];
+        EXPECT_EQ(zx::regexlib_apply_text(s, lib.rec, text.c_str(), out, *w), 0);
+        EXPECT_EQ(out, text);
+      },
+      [&] {
+        int count = -1;
+        zx::regexlib_match_count_text(s, lib.rec, text.c_str(), *w, &count, nullptr, nullptr);
+        EXPECT_EQ(count, 0);
+      },
+  };
+  for (const auto& call : calls) {
+    budget = {1000000, false};
+    call();
+    EXPECT_GE(1000000 - budget.left, 100u * (1 + 1024 / 64));  // a scan of the text each
+    EXPECT_FALSE(has_error(s, zx::W_MATCH_LIMIT));
+    budget = {1000, false};
+    call();
+    EXPECT_TRUE(budget.spent);
+    EXPECT_TRUE(has_error(s, zx::W_MATCH_LIMIT));
+    zx_errors_clear(s);
+  }
 }
 
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
