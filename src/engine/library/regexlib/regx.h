@@ -83,13 +83,13 @@ using regexlib = ::zx_regexlib;
 // one expression (a short one can compile large: nested counted repeats
 // are copied out; the matcher itself stops at 64 KB of code in this
 // build), and one regexlib as loaded.  A hundred thousand ordinary
-// elements (a word or a short pattern each: a few hundred bytes of code,
-// one or two thousand of machine code) load; thousands of elements that
-// compile large do not.
+// elements load (a word or a short pattern each: 17 MB of code and 133 MB
+// of machine code in all); thousands of elements that compile large do
+// not (20,000 of 50 KB each took a gigabyte).
 constexpr size_t expression_code_max = 128 * 1024;
 constexpr size_t expression_machine_max = 1024 * 1024;
 constexpr size_t regexlib_code_max = 64 * 1024 * 1024;
-constexpr size_t regexlib_machine_max = 192 * 1024 * 1024;
+constexpr size_t regexlib_machine_max = 256 * 1024 * 1024;
 
 // Copies the texts (a null substitution or notes becomes empty).  -7000
 // without element or expression, -302 for an empty or overlong expression.
