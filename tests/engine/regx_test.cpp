@@ -380,6 +380,42 @@ TEST(RegexLimits, ScansThatRuleElementsOutAreCharged) {
   }
 }
 
+// A search over a long subject counts its start positions, and a dear
+// expression's goes one position at a time: either way it finds what a
+// match anchored at each position in turn finds first, from any start.
+TEST(RegexLimits, LongSubjectsFindWhatEachPositionInTurnFinds) {
+  const char* expressions[] = {"\\bStreet\\b", "[0-9]+(st|nd|rd|th)\\b", "(?i)avenue", "a[bc]+d", "[a-z]+\\d",
+                               "(?=a)[^\\pN]*+x", "(\\w+)\\s+\\1\\b", "q(?:zx|yw)7o", "\\s*$", "x*"};
+  std::string prose, letters(700, 'a'), mixed;
+  while (prose.size() < 900) prose += "The 3rd Avenue runs by Street 21st and abcbd the the end ";
+  for (int i = 0; mixed.size() < 1000; ++i) mixed += std::string(static_cast<size_t>(i % 40), 'a') + "x7 ";
+  letters += "x";
+  for (const char* x : expressions) {
+    zx::rx::compile_error err;
+    const zx::rx::pattern_ptr p = zx::rx::compile(x, std::strlen(x), true, err);
+    ASSERT_TRUE(p) << x;
+    for (const std::string* subject : {&prose, &letters, &mixed}) {
+      for (size_t start : {size_t{0}, size_t{5}, subject->size() / 2}) {
+        zx::rx::captures caps;
+        zx::rx::step_budget budget{UINT64_MAX / 2, false};
+        size_t want = SIZE_MAX, want_end = 0;
+        for (size_t at = start; at <= subject->size() && want == SIZE_MAX; ++at)
+          if (zx::rx::match(*p, subject->data(), subject->size(), at, zx::rx::ANCHORED, caps, budget) ==
+              zx::rx::match_result::matched) {
+            want = caps.start0();
+            want_end = caps.end0();
+          }
+        const zx::rx::match_result got = zx::rx::match(*p, subject->data(), subject->size(), start, 0, caps, budget);
+        ASSERT_EQ(got == zx::rx::match_result::matched, want != SIZE_MAX) << x << " from " << start;
+        if (want != SIZE_MAX) {
+          EXPECT_EQ(caps.start0(), want) << x << " from " << start;
+          EXPECT_EQ(caps.end0(), want_end) << x << " from " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
   Utf8Session s;
   Lib lib(s, {{".", "x"}});
@@ -402,17 +438,21 @@ TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
 }
 
 // A match skips the library when no byte from the start (anchored: the
-// byte at the start) can begin a match; the answers must be those of the
-// library's full run, which (*NO_START_OPT) forces: caseless and multi-byte
-// first characters, look-behind before the first character, a fixed first
-// byte, an empty match, patterns anchored by themselves.
+// byte at the start) can begin a match, or no literal prefix stands there;
+// the answers must be those of the library's full run, which
+// (*NO_START_OPT) forces: caseless and multi-byte first characters,
+// look-behind before the first character, a fixed first byte or letter, a
+// required last byte, literal prefixes plain, caseless and cut before a
+// repeat, an empty match, patterns anchored by themselves.
 TEST(RegexAnchored, StartBytePrefilterAgreesWithTheFullMatch) {
   Utf8Session s;
   const char* patterns[] = {"(?i)(?<=[a-z]{2})(?:JR|SR|III|II|IV)(?![a-z])", "\\d+(?=[A-Za-z])", "#",
                             "(?i)k", "(?i)\xC3\xA9", "(?i)s", "x*", "(?i)stra\xC3\x9F" "e", "[^a]",
-                            "^(?i)(i{2,3}|iv|vi{1,3}|x)$", "^[#b]", "\\A(?i)k"};
+                            "^(?i)(i{2,3}|iv|vi{1,3}|x)$", "^[#b]", "\\A(?i)k", "Sm", "(?i)\\bsmi\\b", "(?i)jr",
+                            "ab?c", "iv|vi", "S\\.s", "stra\xC3\x9F" "e", "\\bIV\\b", "a\\Kb", "b[#b]"};
   const char* subjects[] = {"SMITHJR Oliver 12B", "K\xE2\x84\xAA k", "\xC5\xBFs S", "\xC3\x89 \xC3\xA9",
-                            "a#b##", "STRASSE stra\xC3\x9F" "e", "", "iv", "VIII", "\xE2\x84\xAA", "b#"};
+                            "a#b##", "STRASSE stra\xC3\x9F" "e", "", "iv", "VIII", "\xE2\x84\xAA", "b#",
+                            "Smith smi SMI Jr jR", "ac abc abbc S.s", "ab a ab"};
   for (const char* pattern : patterns) {
     Lib lib(s, {{pattern, ""}, {std::string("(*NO_START_OPT)") + pattern, ""}});
     for (const char* subject : subjects) {
