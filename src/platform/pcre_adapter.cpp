@@ -889,17 +889,36 @@ struct starts {
 
 }  // namespace
 
+namespace {
+
+// may_match for an expression with a literal prefix.
+__attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* subject, size_t length, size_t start,
+                                               bool anchored) {
+  if (start > length || length - start < p.min_length) return false;
+  const auto* t = reinterpret_cast<const unsigned char*>(subject);
+  if (anchored) return prefix_at(p, t, length, start);
+  return starts(p, subject, length, start, false).next(start) != SIZE_MAX;
+}
+
+}  // namespace
+
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags) {
   if (!subject) return true;
-  if (start > length || length - start < p.min_length) return false;
-  if (!p.start_filter && !p.traits.prefix_length) return true;
+  const bool anchored = (flags & ANCHORED) || p.anchored;
+  if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored);
+  if (!p.start_filter) return true;
+  // Every match the table describes has a first byte.
+  if (start >= length) return false;
+  if (anchored) return p.start_bytes[static_cast<unsigned char>(subject[start])] != 0;
+  // Four bytes a step: a text without such a byte is read to its end.
   const auto* t = reinterpret_cast<const unsigned char*>(subject);
-  if ((flags & ANCHORED) || p.anchored) {
-    if (start >= length) return false;  // every match the filter or prefix describes has a first byte
-    if (p.start_filter && !p.start_bytes[t[start]]) return false;
-    return !p.traits.prefix_length || prefix_at(p, t, length, start);
-  }
-  return starts(p, subject, length, start, false).next(start) != SIZE_MAX;
+  const uint8_t* first = p.start_bytes;
+  size_t i = start;
+  for (; i + 4 <= length; i += 4)
+    if (first[t[i]] | first[t[i + 1]] | first[t[i + 2]] | first[t[i + 3]]) return true;
+  for (; i < length; ++i)
+    if (first[t[i]]) return true;
+  return false;
 }
 
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
@@ -1234,7 +1253,8 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const bool anchored = (flags & ANCHORED) || p.anchored;
   const size_t rest = length - start;
   const uint64_t positions = anchored ? 1 : rest + 1;
-  const uint64_t scan = anchored ? 1 : scan_steps(p, rest);
+  // The first-byte scan of a short subject: a step per eight bytes.
+  const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
   const uint64_t most = positions * first_step_limit + scan;
   // A long subject, a dear step and a spent budget (nothing left) take the
   // way out of line.

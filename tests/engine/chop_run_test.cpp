@@ -261,7 +261,8 @@ TEST(ChopRun, RulesOnlyExpressionMakesWords) {
 // prerequisite holds for the flags the last winner set) and matches there
 // wins; the engine tries only the rules that can.  Choppers of rules with
 // prerequisites and output flags, some matching empty, some tried at every
-// position, against that rule taken as written: each rule at each position.
+// position, few and many, against that rule taken as written: each rule at
+// each position.
 TEST(ChopRun, RulesWinAsTriedInOrderAtEveryPosition) {
   struct rule {
     const char* expression;
@@ -285,7 +286,8 @@ TEST(ChopRun, RulesWinAsTriedInOrderAtEveryPosition) {
     const int c = k.create("order");
     ASSERT_EQ(zx_chopper_table_enabled_set(k, c, 0), 0);
     ASSERT_EQ(zx_chopper_rules_enabled_set(k, c, 1), 0);
-    std::vector<rule> rules(1 + pick(8));
+    // Some choppers past 64 rules (the engine keeps the waiting ones apart).
+    std::vector<rule> rules(1 + pick(8) + (trial % 3 ? 0 : 64));
     std::vector<zx::rx::pattern_ptr> compiled;
     for (rule& r : rules) {
       r = {expressions[pick(std::size(expressions))], prereqs[pick(std::size(prereqs))],
