@@ -264,6 +264,7 @@ class traits_reader {
 
   expression_traits read() {
     flags_scan();
+    start_options();
     while (i_ < x_.size() && !unknown_) token();
     settle();
     expression_traits t;
@@ -305,6 +306,27 @@ class traits_reader {
     }
   }
 
+  // The settings an expression may open with, (*UTF), (*LIMIT_MATCH=9)
+  // and the like: passed over, but (*UCP), which makes \d, \w, \s and the
+  // POSIX classes Unicode properties, and (*NO_JIT), under which the
+  // interpreter runs (its steps cost more): the latter is not read.
+  void start_options() {
+    static constexpr std::string_view known[] = {
+        "UTF",         "UTF8",       "UCP",   "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR", "NO_START_OPT",
+        "NOTEMPTY",    "NOTEMPTY_ATSTART",     "LIMIT_DEPTH",     "LIMIT_HEAP",        "LIMIT_MATCH",
+        "LIMIT_RECURSION", "CR",  "LF",    "CRLF",            "ANYCRLF",           "ANY",
+        "NUL",         "BSR_ANYCRLF", "BSR_UNICODE"};
+    while (x_.substr(i_, 2) == "(*") {
+      const size_t close = x_.find(')', i_);
+      if (close == std::string_view::npos) return;
+      const std::string_view item = x_.substr(i_ + 2, close - i_ - 2);
+      const std::string_view name = item.substr(0, item.find('='));
+      if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return;  // read as a verb
+      if (name == "UCP") ucp_ = true;
+      i_ = close + 1;
+    }
+  }
+
   void take(const atom& a) {
     settle();
     pending_ = a;
@@ -334,6 +356,12 @@ class traits_reader {
   // What reading one character of the set costs.
   static uint32_t read_cost(const byte_set& s, uint32_t list) {
     return (s.w[2] | s.w[3] ? char_cost : ascii_char_cost) + list;
+  }
+
+  // Under (*UCP) an escape's or POSIX class's characters go past ASCII.
+  byte_set ucp_set(byte_set s) const {
+    if (ucp_) s.add_high();
+    return s;
   }
 
   atom character(uint32_t cp) {
@@ -435,7 +463,7 @@ class traits_reader {
         take(character(e.cp));
         break;
       case escape_read::set:
-        take(of_set(e.bytes, false));
+        take(of_set(ucp_set(e.bytes), ucp_));
         break;
       case escape_read::property:
         take(of_set(e.bytes, true));
@@ -494,7 +522,10 @@ class traits_reader {
           cp = e.cp;
           return true;
         }
-        if (e.kind == escape_read::set) s.add(e.bytes);
+        if (e.kind == escape_read::set) {
+          s.add(ucp_set(e.bytes));
+          properties += ucp_;
+        }
         if (e.kind == escape_read::property) {
           s.add(e.bytes);
           ++properties;
@@ -527,7 +558,8 @@ class traits_reader {
         else if (base == "xdigit") p.add_range('0', '9'), p.add_range('A', 'F'), p.add_range('a', 'f');
         else p.add_range(0, 0x7F);
         if (negated) p.negate();
-        s.add(p);
+        s.add(ucp_set(p));
+        properties += ucp_;
         return false;
       }
       const auto u = static_cast<unsigned char>(c);
@@ -688,6 +720,7 @@ class traits_reader {
   std::string_view x_;
   size_t i_ = 0;
   bool caseless_ = false;
+  bool ucp_ = false;
   bool unknown_ = false;
   int depth_ = 0;
   bool top_alternation_ = false;
@@ -886,10 +919,6 @@ struct starts {
     return SIZE_MAX;
   }
 };
-
-}  // namespace
-
-namespace {
 
 // may_match for an expression with a literal prefix.
 __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* subject, size_t length, size_t start,

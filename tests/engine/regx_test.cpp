@@ -306,6 +306,9 @@ TEST(RegexLimits, WhatOneStepMayCostIsReadFromTheExpression) {
       {"\\p{L}{2,}", "aZ\xC3|0 ", true, ""},  // a property is tested as a list
       {numbers + "*+x", "a \xE2|5", true, ""},
       {"(?x) a+", ALL, true, ""},  // extended: not read, the dearest
+      {"(*UTF)(*LIMIT_MATCH=99)ab+", "b|a", false, ""},  // opening settings are passed over
+      {"(*UCP)\\w+", "aZ_\xC3|-", true, ""},             // but Unicode escapes are properties
+      {"(*NO_JIT)a+", ALL, true, ""},                      // interpreted: not read
       {"zq971x", "", false, "zq971x"},
       {"\\bqzx976\\b", "", false, "qzx976"},
       {"(?i)\\bVAN\\b", "", false, "VAN"},
