@@ -55,12 +55,13 @@ namespace {
 // characters (a class of them, an escape: up to 1.5 ns), of one that takes
 // characters past ASCII (a negated class, a dot: 2.5 ns); the list a class
 // of properties or wide characters is tested against (a little more), and
-// each item on it (a quarter ns); a character a back reference compares
-// (half a ns, 1.5 ns case-blind); a character of a grapheme cluster (5 ns).
+// each item on it (a quarter ns, more on a busy machine); a character a
+// back reference compares (half a ns, 1.5 ns case-blind); a character of a
+// grapheme cluster (5 ns).
 constexpr uint32_t ascii_char_cost = 8;
 constexpr uint32_t char_cost = 20;
 constexpr uint32_t list_cost = 12;
-constexpr uint32_t item_cost = 2;
+constexpr uint32_t item_cost = 3;
 constexpr uint32_t reference_cost = 4;
 constexpr uint32_t caseless_reference_cost = 12;
 constexpr uint32_t cluster_cost = 48;
