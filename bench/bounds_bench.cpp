@@ -274,10 +274,10 @@ void BM_PatternAnalyzeGroupCalls(benchmark::State& state) {
 
 // ---- ordinary content at its largest: the same as small, per rule ----
 
-// N literal rules zq<i>x that never match, then b+, on abba x 256.
-void BM_ChopLiteralRulesThenAMatch(benchmark::State& state) {
+// A chopper of the rules, then b+, on abba x 256: the words and the time
+// per rule.
+void chop_then_b(benchmark::State& state, std::vector<std::string> rules) {
   zx_session_info_* s = shared().s;
-  std::vector<std::string> rules = expressions(state.range(0), [](int64_t i) { return "zq" + std::to_string(i) + "x"; });
   rules.push_back("b+");
   int c = -1;
   if (hostile::chopper_make(s, rules, &c) != 0) return state.SkipWithError("the chopper was not made");
@@ -295,26 +295,14 @@ void BM_ChopLiteralRulesThenAMatch(benchmark::State& state) {
   per_rule(state, static_cast<int64_t>(rules.size()));
 }
 
-// N literal rules b<i> whose first letter stands all through the text,
-// then b+, on abba x 256.
+// N literal rules zq<i>x that never match.
+void BM_ChopLiteralRulesThenAMatch(benchmark::State& state) {
+  chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "zq" + std::to_string(i) + "x"; }));
+}
+
+// N literal rules b<i> whose first letter stands all through the text.
 void BM_ChopFrequentLetterRulesThenAMatch(benchmark::State& state) {
-  zx_session_info_* s = shared().s;
-  std::vector<std::string> rules = expressions(state.range(0), [](int64_t i) { return "b" + std::to_string(i); });
-  rules.push_back("b+");
-  int c = -1;
-  if (hostile::chopper_make(s, rules, &c) != 0) return state.SkipWithError("the chopper was not made");
-  const std::string text = repeated("abba", 1024);
-  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
-  int rc = 0, count = 0;
-  for (auto _ : state) {
-    count = ZX_CHOP_TEXT_MAX + 1;
-    rc = zx_aaaaxb(s, c, text.c_str(), words, &count);
-    benchmark::DoNotOptimize(words);
-  }
-  state.counters["status"] = rc;
-  state.counters["words"] = count;
-  charged(state, s);
-  per_rule(state, static_cast<int64_t>(rules.size()));
+  chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "b" + std::to_string(i); }));
 }
 
 // N elements \bqzx<i>\b -> X, then hello -> HELLO, through the definition.
