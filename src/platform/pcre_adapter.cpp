@@ -1262,11 +1262,11 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                step_budget& budget) {
+  if (may_match(p, subject, length, start, flags)) return true;
   const uint64_t cost = (flags & ANCHORED) || p.anchored || start > length ? 1 : scan_steps(p, length - start);
   if (cost > budget.left) return true;
-  const bool may = may_match(p, subject, length, start, flags);
-  if (!may) budget.left -= cost;
-  return may;
+  budget.left -= cost;
+  return false;
 }
 
 bool scan_charge(step_budget& budget, size_t bytes) {

@@ -77,9 +77,9 @@ enum class match_result {
 // False when no match of p can start in subject[start, length) (at start
 // alone when anchored, by flag or by the pattern itself): the library's own
 // set of first bytes (with both cases of a letter and the characters that
-// fold to it), the expression's literal prefix and the library's least
-// match length rule out every position there.  match() asks this first; a
-// caller may ask before preparing a match at all.
+// fold to it) or the expression's literal prefix rules out every position
+// there.  match() asks this first; a caller may ask before preparing a
+// match at all.
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags);
 
 // Steps that the matches of one engine call may still take, shared by
