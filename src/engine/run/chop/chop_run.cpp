@@ -323,13 +323,6 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
-// Whether expression rule k matches at pos, and its match (start and end
-// in ws.caps' terms).  The leftmost match at or after a position is the
-// match anchored at its start, and no anchored match lies before it, so one
-// search serves every position up to it.  A search that reaches the step
-// limit at some position leaves the rule to the anchored match at each
-// position; once the call's step budget is spent, the rule matches nowhere
-// further.
 // The rule's match anchored at pos.
 bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, const regexlib_element& e, const char* text,
                          size_t len, size_t pos, size_t* b, size_t* end) {
@@ -339,6 +332,13 @@ bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, const regexlib
   return true;
 }
 
+// Whether expression rule k matches at pos, and its match (start and end
+// in ws.caps' terms).  The leftmost match at or after a position is the
+// match anchored at its start, and no anchored match lies before it, so one
+// search serves every position up to it.  A search that reaches the step
+// limit at some position leaves the rule to the anchored match at each
+// position; once the call's step budget is spent, the rule matches nowhere
+// further.
 inline bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
                                   const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
   constexpr size_t NONE = static_cast<size_t>(-1);
