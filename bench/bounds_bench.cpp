@@ -28,8 +28,9 @@
 // analysis through N elements \bqzx<i>\b and then hello -> HELLO.
 //
 // Each call's expression steps are given, and per millisecond of the call
-// (the budget stands for about 128 a microsecond: 32,000,000 in 250 ms),
-// so that rows of every shape can be set side by side.
+// (steps_per_ms, which the framework prints with its rate suffix "/s"; the
+// budget stands for about 128,000 a millisecond: 32,000,000 in 250 ms), so
+// that rows of every shape can be set side by side.
 //
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
 // (refused), and one of 100,000 ordinary elements.
@@ -70,9 +71,8 @@ session& shared() {
   return one;
 }
 
-// The expression steps a call of s charged, per millisecond of the time it
-// took (the budget stands for about 128 a microsecond: 32,000,000 in 250 ms),
-// and the steps themselves.
+// The expression steps a call of s charged, and per millisecond of the
+// time it took.
 void charged(benchmark::State& state, zx_session_info_* s) {
   const double steps = static_cast<double>(zx::CALL_EXPRESSION_STEPS - s->call.expressions.left);
   state.counters["steps"] = steps;
