@@ -16,12 +16,32 @@
 // elements, caseless, as a language-guess definition's known patterns; and a
 // chopper of N literal rules that never match (each keeps its search-ahead
 // result).
+//
+// Expressions whose one step reads the whole text, on 1024 letters a: a
+// chopper of N rules (?=a)[^\pN x 330]*+[\x01\x02], of N rules of sixteen
+// calls of a group [^\pN x 300]*+, and a pattern-analysis definition whose
+// regexlib holds N elements of sixteen calls of [^\pN x 1300]*+.
+//
+// Ordinary content at its largest beside the same small, with the time per
+// rule: choppers of N literal rules (zq<i>x; b<i>, whose first letter
+// stands all through the text) and then b+ on abba x 256, and a pattern
+// analysis through N elements \bqzx<i>\b and then hello -> HELLO.
+//
+// Each call's expression steps are given, and per millisecond of the call
+// (steps_per_ms, which the framework prints with its rate suffix "/s"; the
+// budget stands for about 128,000 a millisecond: 32,000,000 in 250 ms), so
+// that rows of every shape can be set side by side.
+//
+// Loads: a regexlib of 20,000 elements that compile to some 50 KB each
+// (refused), and one of 100,000 ordinary elements.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/sess.h"
 #include "engine/locale/locl.h"
 #include "bench_kb.h"
 #include "support/hostile_content.h"
@@ -49,6 +69,21 @@ struct session {
 session& shared() {
   static session one;
   return one;
+}
+
+// The expression steps a call of s charged, and per millisecond of the
+// time it took.
+void charged(benchmark::State& state, zx_session_info_* s) {
+  const double steps = static_cast<double>(zx::CALL_EXPRESSION_STEPS - s->call.expressions.left);
+  state.counters["steps"] = steps;
+  state.counters["steps_per_ms"] = benchmark::Counter(steps / 1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The time a call took per rule or element it holds.
+void per_rule(benchmark::State& state, int64_t rules) {
+  state.counters["per_rule"] = benchmark::Counter(static_cast<double>(rules),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
 }
 
 // ---- phonetics ----
@@ -106,6 +141,7 @@ void chop_run(benchmark::State& state, const std::vector<std::string>& expressio
     benchmark::DoNotOptimize(words);
   }
   state.counters["status"] = rc;
+  charged(state, s);
 }
 
 // n expressions, the i-th made by make(i).
@@ -151,6 +187,7 @@ void BM_RegexlibHostileApply(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.counters["status"] = rc;
+  charged(state, s);
   zx_aaaala(s, index);
 }
 
@@ -175,7 +212,141 @@ void BM_LanguageGuessHostileKnownPatterns(benchmark::State& state) {
     benchmark::DoNotOptimize(score);
   }
   state.counters["status"] = rc;
+  charged(state, s);
   zx_close(s);
+}
+
+// ---- expressions whose one step reads the whole text ----
+
+// N chopper rules (?=a)[^\pN x 330]*+[\x01\x02] on 1024 letters a.
+void BM_ChopPropertyScanRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::property_scan(330); }));
+}
+
+// N chopper rules of sixteen calls of a group reading [^\pN x 300]*+.
+void BM_ChopGroupCallRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::group_calls(300); }));
+}
+
+// A pattern-analysis definition whose regexlib holds elements (a tag
+// before each to tell them apart) and then hello -> HELLO, run on a text
+// of 1019 bytes; the steps charged and the words of the result.
+struct shape_kb {
+  benchkb::Folder folder{"bounds-shape"};
+  std::unique_ptr<benchkb::Engine> engine;
+  shape_kb(const std::vector<hostile::element>& elements) {
+    hostile::regexlib_file_write(folder.root() / "shape.rgx.xml", elements, "L1", "ISO-8859-1 (Latin-1)",
+                                 benchkb::L1);
+    benchkb::write_l1(folder.root(), "Pattern Analysis Def", "Shape", {{"Regexlib", "shape.rgx"}});
+    engine = std::make_unique<benchkb::Engine>(folder.root().string());
+  }
+};
+
+const std::string hello_text = repeated("hello world ", 1019);
+
+void shape_run(benchmark::State& state, const std::vector<hostile::element>& elements, const std::string& text) {
+  shape_kb kb(elements);
+  if (!kb.engine->ok) return state.SkipWithError("the knowledge base did not load");
+  zx_session_info_* s = kb.engine->s;
+  char out[ZX_PATTERN_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_pattern_analyze(s, "Shape", text.c_str(), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  state.counters["changed"] = std::strncmp(out, "HELLO", 5) == 0;
+  charged(state, s);
+  per_rule(state, static_cast<int64_t>(elements.size()));
+}
+
+std::vector<hostile::element> then_hello(std::vector<hostile::element> elements) {
+  elements.push_back({"hello", "HELLO"});
+  return elements;
+}
+
+// N elements of sixteen calls of a group reading [^\pN x 1300]*+.
+void BM_PatternAnalyzeGroupCalls(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({hostile::group_calls(1300), "X"});
+  shape_run(state, then_hello(elements), letters_a);
+}
+
+// ---- ordinary content at its largest: the same as small, per rule ----
+
+// A chopper of the rules, then b+, on abba x 256: the words and the time
+// per rule.
+void chop_then_b(benchmark::State& state, std::vector<std::string> rules) {
+  zx_session_info_* s = shared().s;
+  rules.push_back("b+");
+  int c = -1;
+  if (hostile::chopper_make(s, rules, &c) != 0) return state.SkipWithError("the chopper was not made");
+  const std::string text = repeated("abba", 1024);
+  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int rc = 0, count = 0;
+  for (auto _ : state) {
+    count = ZX_CHOP_TEXT_MAX + 1;
+    rc = zx_aaaaxb(s, c, text.c_str(), words, &count);
+    benchmark::DoNotOptimize(words);
+  }
+  state.counters["status"] = rc;
+  state.counters["words"] = count;
+  charged(state, s);
+  per_rule(state, static_cast<int64_t>(rules.size()));
+}
+
+// N literal rules zq<i>x that never match.
+void BM_ChopLiteralRulesThenAMatch(benchmark::State& state) {
+  chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "zq" + std::to_string(i) + "x"; }));
+}
+
+// N literal rules b<i> whose first letter stands all through the text.
+void BM_ChopFrequentLetterRulesThenAMatch(benchmark::State& state) {
+  chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "b" + std::to_string(i); }));
+}
+
+// N elements \bqzx<i>\b -> X, then hello -> HELLO, through the definition.
+void BM_PatternAnalyzeElementsThenAMatch(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({"\\bqzx" + std::to_string(i) + "\\b", "X"});
+  shape_run(state, then_hello(elements), hello_text);
+}
+
+// ---- loads ----
+
+// Loading a regexlib file of elements made by make(i): its status, and the
+// steps of nothing (a load is bounded by what it holds, not by steps).
+template <class Make>
+void regexlib_load(benchmark::State& state, int64_t n, Make&& make) {
+  benchkb::Folder folder("bounds-load");
+  std::vector<hostile::element> elements;
+  for (int64_t i = 0; i < n; ++i) elements.push_back({make(i), "x"});
+  hostile::regexlib_file_write(folder.root() / "large.rgx.xml", elements, "ENUSA", "English (United States)", 29840);
+  zx_session_info_* s = nullptr;
+  zx_init(&s, nullptr);
+  zx_path_set(s, folder.root().c_str());
+  int rc = 0;
+  for (auto _ : state) {
+    int32_t index = -1;
+    rc = zx_aaaakv(s, "large.rgx", nullptr, &index);
+    if (rc >= 0) zx_aaaala(s, index);
+  }
+  state.counters["status"] = rc;
+  per_rule(state, n);
+  zx_close(s);
+}
+
+// 20,000 elements that compile to some 50 KB each: refused.
+void BM_RegexlibLoadLargeElements(benchmark::State& state) {
+  regexlib_load(state, state.range(0), hostile::nested_repeats);
+}
+
+// 100,000 ordinary elements: words, and every tenth a short pattern.
+void BM_RegexlibLoadOrdinaryElements(benchmark::State& state) {
+  regexlib_load(state, state.range(0), [](int64_t i) {
+    const std::string n = std::to_string(i);
+    return i % 10 ? "\\bStreet" + n + "\\b" : "(\\d+)(ST|ND|RD|TH)" + n + "\\b";
+  });
 }
 
 }  // namespace
@@ -190,3 +361,11 @@ BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(
 BENCHMARK(BM_ChopLiteralRules)->Arg(100)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopPropertyScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopGroupCallRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexlibLoadOrdinaryElements)->Arg(100000)->Unit(benchmark::kMillisecond);

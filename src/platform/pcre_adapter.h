@@ -33,14 +33,40 @@ struct compile_error {
 // null and fills err on failure; throws std::bad_alloc when memory runs out.
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err);
 
-// Whether one matcher step of expr may read far into the subject (a back
-// reference, a look-around over an unbounded or long repeat, a call from
-// inside a look-around); such an expression's steps are weighed by the
-// subject's length.
-bool step_reads_far(std::string_view expr);
+// What an expression's text tells of the work of one matcher step and of
+// where its matches start, read without compiling.  The library counts a
+// step where it may go back (a repeat, a group call, a way through an
+// alternation), and one step can do much: a repeat of one character or
+// class reads a whole run (a possessive or auto-possessive one at once), a
+// class of properties or wide characters tests its items one by one for
+// every character, a back reference compares as much as its group took, a
+// look-around or a call rereads what a step before it read.  Costs are in
+// sixty-fourths of a step of plain work.
+struct expression_traits {
+  uint32_t fixed = 0;      // what one step may spend on class items, however little it reads
+  uint32_t per_char = 0;   // what it may spend for each subject character it reads (0: it reads few)
+  bool reach_all = false;  // such reads may go over any byte
+  uint64_t reach[4] = {};  // else only over these bytes (one bit a byte value)
+  // Bytes every match starts with (caseless: ASCII letters either case).
+  char prefix[8] = {};
+  uint8_t prefix_length = 0;
+  bool prefix_caseless = false;
+};
+// What cannot be told apart (an extended-mode expression, a verb or a
+// callout) is taken at its dearest.
+expression_traits expression_traits_of(std::string_view expr);
 
 // Number of capturing groups of the pattern.
 uint32_t capture_count(const pattern& p);
+
+// Bytes a compiled pattern holds: its code, and its machine code (0 when it
+// runs interpreted).  A short expression can compile large (nested counted
+// repeats are copied out); its holder bounds what it keeps.
+struct pattern_bytes {
+  size_t code = 0;
+  size_t machine = 0;
+};
+pattern_bytes bytes_of(const pattern& p);
 
 enum class match_result {
   matched,
@@ -50,21 +76,26 @@ enum class match_result {
 
 // False when no match of p can start in subject[start, length) (at start
 // alone when anchored, by flag or by the pattern itself): the library's own
-// set of first bytes rules out every byte there.  True whenever that set is
-// unknown.  match() asks this first; a caller may ask before preparing a
+// set of first bytes (with both cases of a letter and the characters that
+// fold to it) or the expression's literal prefix rules out every position
+// there.  match() asks this first; a caller may ask before preparing a
 // match at all.
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags);
 
-// Steps, in the library's own count, that the matches of one engine call may
-// still take, shared by every expression, start position and retry.  The
-// library counts steps afresh at each start position and says nothing of
-// what a match took, so a match is charged what it may have taken: the
-// start positions it could try times the per-position step limit it ran
-// under.  That limit starts small and grows (by 16) only for a match that
-// reaches it, up to match_step_limit; past the first limit a step weighs
-// 1 + length / 64 (a step can read the rest of the subject), and every step
-// of an expression that reads far (step_reads_far) 1 + length / 32.  A match the
-// budget cannot pay for is not run: it gives limit, and the budget is spent.
+// Steps that the matches of one engine call may still take, shared by
+// every expression, start position and retry.  The library counts steps
+// afresh at each start position and says nothing of what a match took, so
+// a match is charged what it may have taken: the start positions it could
+// try (those its first bytes, literal prefix, least length and required
+// byte leave), times the per-position step limit it ran under, times what
+// one step of the expression may cost there (expression_traits, by the
+// longest run of the subject its reads can go over).  A step that reads and
+// tests little weighs 1: such an expression runs under a limit of 32 a
+// position, grown by 16 for a match that reaches it, up to
+// match_step_limit.  A dearer one goes one start position at a time under
+// a limit that starts at 1 and doubles, so that it pays about what it took.
+// A match the budget cannot pay for is not run: it gives limit, and the
+// budget is spent.
 struct step_budget {
   uint64_t left = 0;
   bool spent = false;  // a match was refused for want of steps; every later one is
@@ -72,6 +103,17 @@ struct step_budget {
 
 // Steps one start position may take (the matcher's limit since always).
 constexpr uint32_t match_step_limit = 1000000;
+
+// may_match, its scan charged to budget when it rules the subject out (a
+// test made ahead of a match, over many expressions).  When the budget
+// cannot pay it answers true uncharged: the match that follows finds the
+// budget short.
+bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+               step_budget& budget);
+// A caller's own pass over bytes of a subject on behalf of an expression
+// (a byte scan that stands for a match): false when the budget cannot pay,
+// which spends it.
+bool scan_charge(step_budget& budget, size_t bytes);
 
 class captures;
 // Matches subject[0, length) from start: the first start position whose

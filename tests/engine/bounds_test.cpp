@@ -62,6 +62,35 @@ int regexlib_apply(zx_session_info_* s, const std::vector<std::string>& expressi
   return rc;
 }
 
+std::vector<std::string> copies(size_t n, const std::string& x) { return std::vector<std::string>(n, x); }
+
+// A regexlib file of n elements that each compile to some 50 KB of code:
+// loading it along the session's path gives the load's status.
+int large_regexlib_load(zx_session_info_* s, const TempDir& dir, size_t n) {
+  std::vector<hostile::element> elements;
+  for (size_t i = 0; i < n; ++i) elements.push_back({hostile::nested_repeats(static_cast<int64_t>(i)), "x"});
+  hostile::regexlib_file_write(dir.file("large.rgx.xml"), elements, "ENUSA", "English (United States)", ENUSA);
+  EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  int32_t index = -1;
+  return zx_aaaakv(s, "large.rgx", nullptr, &index);
+}
+
+// The message of that load: the first element whose code takes the
+// library's past what one library may hold, counted apart.
+std::string large_regexlib_text() {
+  size_t code = 0;
+  for (int64_t i = 0;; ++i) {
+    const std::string x = hostile::nested_repeats(i);
+    zx::rx::compile_error err;
+    const zx::rx::pattern_ptr p = zx::rx::compile(x.data(), x.size(), true, err);
+    code += p ? zx::rx::bytes_of(*p).code : 0;
+    if (code > zx::regexlib_code_max || !p)
+      return "Regexlib large.rgx is not loaded: with element " + std::to_string(i + 1) + " ('" + x +
+             "') its expressions compile to more than " + std::to_string(zx::regexlib_code_max) + " bytes of code or " +
+             std::to_string(zx::regexlib_machine_max) + " of machine code.";
+  }
+}
+
 }  // namespace
 
 TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
@@ -106,14 +135,33 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each search is weighed by the text's length: the budget pays for
-       // 29 of them, and the 30th rule is the one refused.
-       0, 4101, limit_text(scanning(29))},
+       // Each step is weighed by the run of letters it can read: the budget
+       // pays for 16 of the searches, and the 17th rule is the one refused.
+       0, 4101, limit_text(scanning(16))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
        },
        0, 4101, limit_text(expression(18, 0))},
+      // A step that reads the rest of the text testing every character
+      // against a class of hundreds of properties, at every position.
+      {"chopper: twenty rules of a possessive repeat of a class of 330 properties",
+       [&](zx_session_info_* s) { return chop(s, copies(20, hostile::property_scan(330)), a1024); }, 0, 4101,
+       limit_text(hostile::property_scan(330))},
+      {"chopper: three rules of sixteen calls of a group that reads so",
+       [&](zx_session_info_* s) { return chop(s, copies(3, hostile::group_calls(300)), a1024); }, 0, 4101,
+       limit_text(hostile::group_calls(300))},
+      {"regexlib apply: ten elements of sixteen calls of such a group of 1,000 properties",
+       [&](zx_session_info_* s) { return regexlib_apply(s, copies(10, hostile::group_calls(1000)), a1024); }, 0, 4101,
+       limit_text(hostile::group_calls(1000))},
+      // Elements that compile large: the load stops where the library
+      // would hold more than it may.
+      {"regexlib load: elements of 50 KB of code each",
+       [&](zx_session_info_* s) {
+         TempDir dir;
+         return large_regexlib_load(s, dir, 2000);
+       },
+       -302, -302, large_regexlib_text()},
   };
   for (const Row& r : rows) {
     Session s(TARVEX_DEMO_KB, true);  // choppers are made in an edit session
@@ -136,4 +184,97 @@ TEST(HostileContent, LanguageGuessWithHostileKnownPatternsEndsAtTheBound) {
   int score = -1;
   EXPECT_EQ(zx_language_guess_score(s, "Letters", std::string(1024, 'a').c_str(), &score), 0);
   EXPECT_TRUE(zxtest::error_listed(s, 4101, limit_text(expressions[0]))) << s.last_error_text();
+}
+
+namespace {
+
+// Whether a call on s met a bound: a match refused for want of steps, or
+// phonetics rewriting stopped.
+bool bound_met(zx_session_info_* s) {
+  for (const auto& [code, text] : zxtest::listed_errors(s))
+    if (code == 4101 || code == 8002) return true;
+  return false;
+}
+
+// The words of a chop of text by a chopper of the rules, then b+.
+std::string chop_words(zx_session_info_* s, std::vector<std::string> rules, const std::string& text) {
+  rules.push_back("b+");
+  int c = -1;
+  EXPECT_EQ(hostile::chopper_make(s, rules, &c), 0);
+  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int count = ZX_CHOP_TEXT_MAX + 1;
+  EXPECT_EQ(zx_aaaaxb(s, c, text.c_str(), words, &count), 0);
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::string(words[i]) + "|";
+  return out;
+}
+
+template <class Make>
+std::vector<std::string> made(size_t n, Make&& make) {
+  std::vector<std::string> x;
+  for (size_t i = 0; i < n; ++i) x.push_back(make(i));
+  return x;
+}
+
+}  // namespace
+
+// Ordinary content at the largest sizes it comes in gives what the same
+// content gives small, and no call meets a bound: the bounds measure work,
+// and such content does little however much of it there is.
+TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
+  std::string abba;
+  while (abba.size() < 1024) abba += "abba";
+  std::string hello;
+  while (hello.size() + 12 <= 1019) hello += "hello world ";
+  struct Row {
+    const char* name;
+    // The result of the call on the content, small or at its largest;
+    // met: whether the call met a bound.
+    std::function<std::string(bool large, bool& met)> run;
+  };
+  auto chopper_row = [&](size_t n, std::function<std::string(size_t)> rule) {
+    return [=](bool large, bool& met) {
+      Session s(TARVEX_DEMO_KB, true);  // choppers are made in an edit session
+      EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+      const std::string words = chop_words(s, large ? made(n, rule) : std::vector<std::string>{}, abba);
+      met = bound_met(s);
+      return words;
+    };
+  };
+  // Literals of the text's own letters that it does not hold (eleven
+  // letters a and b; the text holds four such runs).
+  auto unheld = [&](size_t i) {
+    std::string x;
+    for (size_t v = i * 4 + 2048; v > 1; v /= 2) x += v % 2 ? 'b' : 'a';
+    return abba.find(x) == std::string::npos ? x : "zq" + x;
+  };
+  auto literal = [](size_t i) { return "zq" + std::to_string(i) + "b"; };
+  const std::vector<Row> rows = {
+      {"chopper: 1,000 literal rules before a matching one", chopper_row(1000, literal)},
+      {"chopper: 10,000 literal rules before a matching one", chopper_row(10000, literal)},
+      {"chopper: 2,000 literal rules whose first letter stands all through the text", chopper_row(2000, unheld)},
+      {"pattern analysis: 5,000 elements before one that matches, half their first letters all through the text",
+       [&](bool large, bool& met) {
+         TempDir dir;
+         std::vector<hostile::element> elements;
+         for (size_t i = 0; large && i < 5000; ++i)
+           elements.push_back({i % 2 ? "q(?:zx|yw)" + std::to_string(i) + "o" : "\\bw" + std::to_string(i) + "orld\\b", "X"});
+         elements.push_back({"hello", "HELLO"});
+         hostile::regexlib_file_write(dir.file("shape.rgx.xml"), elements, "L2", "ISO-8859-2 (Latin-2)", 800001);
+         zxtest::LocaleKb kb(800001, {{"locale/l2.loc.xml", "locale/l2.loc"}},
+                             dir.path() + ";" + TARVEX_TEST_KB + "/regexlib", false);
+         EXPECT_GE(kb.load_rc(), 0) << kb.session().last_error_text();
+         char out[ZX_PATTERN_SIZE] = {0};
+         EXPECT_EQ(zx_pattern_analyze(kb.s(), "Shape", hello.c_str(), out), 0) << kb.session().last_error_text();
+         met = bound_met(kb.s());
+         return std::string(out);
+       }},
+  };
+  for (const Row& r : rows) {
+    bool small_met = true, large_met = true;
+    const std::string small = r.run(false, small_met);
+    EXPECT_FALSE(small_met) << r.name;
+    EXPECT_EQ(r.run(true, large_met), small) << r.name;
+    EXPECT_FALSE(large_met) << r.name;
+  }
 }

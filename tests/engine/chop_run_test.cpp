@@ -2,12 +2,15 @@
 // the calling session's work area, and no heap use once that area is warm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,92 @@ TEST(ChopRun, RulesOnlyExpressionMakesWords) {
   EXPECT_EQ(r.words, (strings{"x", "#", "y"}));
   EXPECT_EQ(sources(k, info, 3), (std::vector<source>{{0, 0}, {2, id}, {2, id}}));
   zx_chop_info_free(k, info);
+}
+
+// At each position the first rule in order that applies (its
+// prerequisite holds for the flags the last winner set) and matches there
+// wins; the engine tries only the rules that can.  Choppers of rules with
+// prerequisites and output flags, some matching empty, some tried at every
+// position, few and many, against that rule taken as written: each rule at
+// each position.
+TEST(ChopRun, RulesWinAsTriedInOrderAtEveryPosition) {
+  struct rule {
+    const char* expression;
+    const char* prereq;  // "", a flag or its negation
+    const char* output;
+    int options;
+  };
+  const char* expressions[] = {"a", "b+", "ab", "ba?", "c", "[ab]{2}", "a(?=b)", "(?<=a)b", "b*", "ca+b",
+                               "(*NO_START_OPT)ab"};
+  const char* prereqs[] = {"", "F", "!F", "G", "!G"};
+  const char* outputs[] = {"", "F", "G", "F,G"};
+  auto holds = [](const std::string& prereq, bool f, bool g) {
+    if (prereq.empty()) return true;
+    const bool negated = prereq[0] == '!';
+    return (prereq.back() == 'F' ? f : g) != negated;
+  };
+  std::mt19937 random(20261217);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int trial = 0; trial < 200; ++trial) {
+    edit_session k;
+    const int c = k.create("order");
+    ASSERT_EQ(zx_chopper_table_enabled_set(k, c, 0), 0);
+    ASSERT_EQ(zx_chopper_rules_enabled_set(k, c, 1), 0);
+    // Some choppers past 64 rules (the engine keeps the waiting ones apart).
+    std::vector<rule> rules(1 + pick(8) + (trial % 3 ? 0 : 64));
+    std::vector<zx::rx::pattern_ptr> compiled;
+    for (rule& r : rules) {
+      r = {expressions[pick(std::size(expressions))], prereqs[pick(std::size(prereqs))],
+           outputs[pick(std::size(outputs))], 1 + static_cast<int>(pick(3))};
+      int id = -1;
+      ASSERT_EQ(zx_chopper_regex_rule_add(k, c, r.expression, *r.prereq ? r.prereq : nullptr,
+                                          *r.output ? r.output : nullptr, r.options, nullptr, &id),
+                0);
+      zx::rx::compile_error err;
+      compiled.push_back(zx::rx::compile(r.expression, std::strlen(r.expression), true, err));
+    }
+    for (int t = 0; t < 5; ++t) {
+      std::string text;
+      for (size_t n = pick(40); n > 0; --n) text += "ab c"[pick(4)];
+      // The rules as written.
+      std::vector<size_t> cuts;
+      bool f = false, g = false;
+      for (size_t pos = 0; pos < text.size();) {
+        size_t won = rules.size(), end = pos;
+        for (size_t i = 0; i < rules.size() && won == rules.size(); ++i) {
+          if (!holds(rules[i].prereq, f, g)) continue;
+          zx::rx::captures caps;
+          zx::rx::step_budget budget{UINT64_MAX / 2, false};
+          if (zx::rx::match(*compiled[i], text.data(), text.size(), pos, zx::rx::ANCHORED, caps, budget) ==
+              zx::rx::match_result::matched) {
+            won = i;
+            end = caps.end0();
+          }
+        }
+        if (won == rules.size()) {
+          ++pos;
+          continue;
+        }
+        f = std::strchr(rules[won].output, 'F') != nullptr;
+        g = std::strchr(rules[won].output, 'G') != nullptr;
+        if (rules[won].options & 1) cuts.push_back(pos);
+        if (rules[won].options & 2) cuts.push_back(end);
+        pos = end > pos ? end : pos + 1;
+      }
+      strings want;
+      size_t from = 0;
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t cut : cuts)
+        if (cut > from && cut < text.size()) {
+          want.push_back(text.substr(from, cut - from));
+          from = cut;
+        }
+      if (from < text.size()) want.push_back(text.substr(from));
+      const chopped got = chop(k, c, text);
+      ASSERT_EQ(got.rc, 0);
+      EXPECT_EQ(got.words, want) << "trial " << trial << " on '" << text << "'";
+    }
+  }
 }
 
 TEST(ChopRun, EmptyMatchStillMovesOn) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -246,7 +247,7 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
     const zx::rx::match_result want = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, whole);
     const size_t want_start = caps.start0(), want_end = caps.end0();
     bool some_spent = false, some_paid = false;
-    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull}) {
+    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull, 32000000ull}) {
       zx::rx::step_budget budget{steps, false};
       const zx::rx::match_result got = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, budget);
       if (budget.spent) {
@@ -269,31 +270,152 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
   }
 }
 
-TEST(RegexLimits, ExpressionsWhoseOneStepReadsFarAreToldApart) {
+// What one step may cost, read from the expression: whether a step may
+// read a run of the subject (and over which bytes), what its class lists
+// cost, and the literal bytes every match starts with.
+TEST(RegexLimits, WhatOneStepMayCostIsReadFromTheExpression) {
+  constexpr const char* ALL = "*";  // reads may go over any byte
+  const std::string numbers = "[^" + [] {
+    std::string x;
+    for (int i = 0; i < 300; ++i) x += "\\pN";
+    return x;
+  }() + "]";
   struct Case {
-    const char* expression;
-    bool far;
+    std::string expression;
+    const char* reach;   // "": no step reads far; else bytes its reads go over, some outside them after a "|"
+    bool listed;         // a class tests a list of items
+    const char* prefix;  // a literal every match starts with
   } cases[] = {
-      {"(?:a(?=[a-z]*$)){15}b", true},  // a look-ahead over a run
-      {"x(?![a-z]+)", true},
-      {"(*pla:a.*)b", true},
-      {"(?=\\w{3,})", true},    // no upper bound
-      {"(?<=a{100})b", true},    // a long fixed run
-      {"(a)\\1", true},          // a back reference
-      {"(?<n>a)\\k<n>", true},
-      {"(a)(?=(?1))", true},     // a call from a look-around
-      {"\\d+(?=[A-Za-z])", false},  // the repeat is outside
-      {"(?<![\\d.-])\\d{3}[.-]\\d{4}(?![\\d.-])", false},
-      {"^1(?=\\d{10}(?:X|$))", false},
-      {"(?=[*+{]x)", false},      // stars and pluses of a class
-      {"(?=\\*\\+)a*", false},    // escaped ones
-      {"(?:ab)+c*(?i)x{2,}", false},  // no look-around
-      {"(?<name>a+)b", false},    // a named group is no look-behind
+      {"(?:a(?=[a-z]*$)){15}b", "az|A0", false, ""},  // a look-ahead over a run
+      {"x(?![a-z]+)", "q|Q", false, ""},
+      {"(*pla:a.*)b", ALL, true, ""},  // a verb: the dearest
+      {"(?=\\w{3,})", "aZ_9|-", false, ""},  // no upper bound
+      {"(?<=a{100})b", "a|b", false, ""},  // a long fixed run
+      {"\\d{3}[.-]\\d{16}", "", false, ""},  // short runs read near
+      {"(a)\\1", ALL, false, ""},  // a back reference compares anything
+      {"(?<n>a)\\k<n>", ALL, false, ""},
+      {"\\X", ALL, false, ""},  // a grapheme cluster
+      {"(a)(?=(?1))", "", false, ""},  // a call is a counted step
+      {"\\d+(?=[A-Za-z])", "09|a", false, ""},
+      {"(?=[*+{]x)", "", false, ""},  // stars and pluses of a class
+      {"(?=\\*\\+)a*", "a|*+", false, ""},  // escaped ones
+      {"(?:ab)+c*(?i)x{2,}", "cCxX|ab", false, ""},  // case-blind somewhere: both cases
+      {"(?i)k+", "kK\xE2\xC5|a", false, ""},   // and what folds to k
+      {"[^@\\s]+", "a.\xC3|@ ", false, ""},   // a negated class: the rest and all past ASCII
+      {"[[:^alpha:]]+", "1 \xC3|aZ", false, ""},
+      {"\\p{L}{2,}", "aZ\xC3|0 ", true, ""},  // a property is tested as a list
+      {numbers + "*+x", "a \xE2|5", true, ""},
+      {"(?x) a+", ALL, true, ""},  // extended: not read, the dearest
+      {"(*UTF)(*LIMIT_MATCH=99)ab+", "b|a", false, ""},  // opening settings are passed over
+      {"(*UCP)\\w+", "aZ_\xC3|-", true, ""},             // but Unicode escapes are properties
+      {"(*NO_JIT)a+", ALL, true, ""},                      // interpreted: not read
+      {"zq971x", "", false, "zq971x"},
+      {"\\bqzx976\\b", "", false, "qzx976"},
+      {"(?i)\\bVAN\\b", "", false, "VAN"},
+      {"a\\.b-c", "", false, "a.b-c"},
+      {"\xC3\xA9" "a", "", false, "\xC3\xA9" "a"},
+      {"abc?d", "", false, "ab"},         // a character that may repeat is none
+      {"(?i)ask", "", false, ""},         // case-blind k and s have longer folds
+      {"(?i)\xC3\xA9" "a", "", false, ""},
+      {"ab|cd", "", false, ""},           // alternatives at the top
+      {"ab(?:c|d)", "", false, "ab"},
+      {"ab\\Kc", "", false, "ab"},
+      {"a", "", false, ""},               // one byte: the library's first byte says it
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zx::rx::step_reads_far(c.expression), c.far) << c.expression;
+    const zx::rx::expression_traits t = zx::rx::expression_traits_of(c.expression);
+    const std::string reach = c.reach;
+    EXPECT_EQ(t.per_char > 0, !reach.empty()) << c.expression;
+    EXPECT_EQ(t.reach_all, reach == ALL) << c.expression;
+    if (!reach.empty() && reach != ALL) {
+      const size_t bar = reach.find('|');
+      for (size_t k = 0; k < reach.size(); ++k) {
+        const auto b = static_cast<unsigned char>(reach[k]);
+        if (k == bar) continue;
+        EXPECT_EQ(((t.reach[b >> 6] >> (b & 63)) & 1u) != 0, bar == std::string::npos || k < bar)
+            << c.expression << " byte " << int(b);
+      }
+    }
+    EXPECT_EQ(t.fixed > 0, c.listed) << c.expression;
+    EXPECT_EQ(std::string(t.prefix, t.prefix_length), c.prefix) << c.expression;
     zx::rx::compile_error err;
-    EXPECT_TRUE(zx::rx::compile(c.expression, std::strlen(c.expression), true, err)) << c.expression << err.text;
+    EXPECT_TRUE(zx::rx::compile(c.expression.data(), c.expression.size(), true, err)) << c.expression << err.text;
+  }
+  // A class of many properties costs as many item tests a character read.
+  EXPECT_GT(zx::rx::expression_traits_of(numbers + "*+x").per_char,
+            30 * zx::rx::expression_traits_of("[^\\d]*+x").per_char);
+}
+
+// A first-byte scan that rules an element out reads the text as a match
+// would: it is charged to the call, so that a library of many elements
+// that cannot match ends at the budget like any other (warning 4101),
+// applied or counted (plain elements are counted by a scan of their own).
+TEST(RegexLimits, ScansThatRuleElementsOutAreCharged) {
+  Utf8Session s;
+  std::vector<std::pair<std::string, std::string>> elements;
+  for (int i = 0; i < 100; ++i) elements.push_back({"q" + std::to_string(i) + "z", "x"});
+  Lib lib(s, elements);
+  const std::string text(1024, 'a');
+  zx::rx::step_budget& budget = static_cast<zx_session_info_*>(s)->call.expressions;
+  auto w = std::make_unique<zx::regexlib_work>();
+  const std::function<void()> calls[] = {
+      [&] {
+        char out[1030];
+        EXPECT_EQ(zx::regexlib_apply_text(s, lib.rec, text.c_str(), out, *w), 0);
+        EXPECT_EQ(out, text);
+      },
+      [&] {
+        int count = -1;
+        zx::regexlib_match_count_text(s, lib.rec, text.c_str(), *w, &count, nullptr, nullptr);
+        EXPECT_EQ(count, 0);
+      },
+  };
+  for (const auto& call : calls) {
+    budget = {1000000, false};
+    call();
+    EXPECT_GE(1000000 - budget.left, 100u * (1 + 1024 / 64));  // a scan of the text each
+    EXPECT_FALSE(has_error(s, zx::W_MATCH_LIMIT));
+    budget = {1000, false};
+    call();
+    EXPECT_TRUE(budget.spent);
+    EXPECT_TRUE(has_error(s, zx::W_MATCH_LIMIT));
+    zx_errors_clear(s);
+  }
+}
+
+// A search over a long subject counts its start positions, and a dear
+// expression's goes one position at a time: either way it finds what a
+// match anchored at each position in turn finds first, from any start.
+TEST(RegexLimits, LongSubjectsFindWhatEachPositionInTurnFinds) {
+  const char* expressions[] = {"\\bStreet\\b", "[0-9]+(st|nd|rd|th)\\b", "(?i)avenue", "a[bc]+d", "[a-z]+\\d",
+                               "(?=a)[^\\pN]*+x", "(\\w+)\\s+\\1\\b", "q(?:zx|yw)7o", "\\s*$", "x*"};
+  std::string prose, letters(700, 'a'), mixed;
+  while (prose.size() < 900) prose += "The 3rd Avenue runs by Street 21st and abcbd the the end ";
+  for (int i = 0; mixed.size() < 1000; ++i) mixed += std::string(static_cast<size_t>(i % 40), 'a') + "x7 ";
+  letters += "x";
+  for (const char* x : expressions) {
+    zx::rx::compile_error err;
+    const zx::rx::pattern_ptr p = zx::rx::compile(x, std::strlen(x), true, err);
+    ASSERT_TRUE(p) << x;
+    for (const std::string* subject : {&prose, &letters, &mixed}) {
+      for (size_t start : {size_t{0}, size_t{5}, subject->size() / 2}) {
+        zx::rx::captures caps;
+        zx::rx::step_budget budget{UINT64_MAX / 2, false};
+        size_t want = SIZE_MAX, want_end = 0;
+        for (size_t at = start; at <= subject->size() && want == SIZE_MAX; ++at)
+          if (zx::rx::match(*p, subject->data(), subject->size(), at, zx::rx::ANCHORED, caps, budget) ==
+              zx::rx::match_result::matched) {
+            want = caps.start0();
+            want_end = caps.end0();
+          }
+        const zx::rx::match_result got = zx::rx::match(*p, subject->data(), subject->size(), start, 0, caps, budget);
+        ASSERT_EQ(got == zx::rx::match_result::matched, want != SIZE_MAX) << x << " from " << start;
+        if (want != SIZE_MAX) {
+          EXPECT_EQ(caps.start0(), want) << x << " from " << start;
+          EXPECT_EQ(caps.end0(), want_end) << x << " from " << start;
+        }
+      }
+    }
   }
 }
 
@@ -319,17 +441,21 @@ TEST(RegexLimits, InvalidUtf8SubjectNeverMatches) {
 }
 
 // A match skips the library when no byte from the start (anchored: the
-// byte at the start) can begin a match; the answers must be those of the
-// library's full run, which (*NO_START_OPT) forces: caseless and multi-byte
-// first characters, look-behind before the first character, a fixed first
-// byte, an empty match, patterns anchored by themselves.
+// byte at the start) can begin a match, or no literal prefix stands there;
+// the answers must be those of the library's full run, which
+// (*NO_START_OPT) forces: caseless and multi-byte first characters,
+// look-behind before the first character, a fixed first byte or letter, a
+// required last byte, literal prefixes plain, caseless and cut before a
+// repeat, an empty match, patterns anchored by themselves.
 TEST(RegexAnchored, StartBytePrefilterAgreesWithTheFullMatch) {
   Utf8Session s;
   const char* patterns[] = {"(?i)(?<=[a-z]{2})(?:JR|SR|III|II|IV)(?![a-z])", "\\d+(?=[A-Za-z])", "#",
                             "(?i)k", "(?i)\xC3\xA9", "(?i)s", "x*", "(?i)stra\xC3\x9F" "e", "[^a]",
-                            "^(?i)(i{2,3}|iv|vi{1,3}|x)$", "^[#b]", "\\A(?i)k"};
+                            "^(?i)(i{2,3}|iv|vi{1,3}|x)$", "^[#b]", "\\A(?i)k", "Sm", "(?i)\\bsmi\\b", "(?i)jr",
+                            "ab?c", "iv|vi", "S\\.s", "stra\xC3\x9F" "e", "\\bIV\\b", "a\\Kb", "b[#b]"};
   const char* subjects[] = {"SMITHJR Oliver 12B", "K\xE2\x84\xAA k", "\xC5\xBFs S", "\xC3\x89 \xC3\xA9",
-                            "a#b##", "STRASSE stra\xC3\x9F" "e", "", "iv", "VIII", "\xE2\x84\xAA", "b#"};
+                            "a#b##", "STRASSE stra\xC3\x9F" "e", "", "iv", "VIII", "\xE2\x84\xAA", "b#",
+                            "Smith smi SMI Jr jR", "ac abc abbc S.s", "ab a ab"};
   for (const char* pattern : patterns) {
     Lib lib(s, {{pattern, ""}, {std::string("(*NO_START_OPT)") + pattern, ""}});
     for (const char* subject : subjects) {

@@ -27,6 +27,60 @@ inline std::string expression(int repeats, int64_t i, bool caseless = false) {
 // steps, each reading the text.
 inline std::string scanning(int64_t i) { return "(?:a(?=[a-z]*$)){15}b|c" + std::to_string(i); }
 
+// A class of items \pN (negated: every character but those), tested item by
+// item for every character it reads.
+inline std::string numbers_class(int items, bool negated = true) {
+  std::string x = negated ? "[^" : "[";
+  for (int k = 0; k < items; ++k) x += "\\pN";
+  return x + "]";
+}
+
+// At every position a possessive repeat of such a class reads the rest of
+// the text in one step: (?=a)[^\pN...]*+[\x01\x02].
+inline std::string property_scan(int items) { return "(?=a)" + numbers_class(items) + "*+[\\x01\\x02]"; }
+
+// At every position sixteen calls of a group that reads the rest of the
+// text so: (?(DEFINE)([^\pN...]*+))(?=a)(?:(?1)b|(?1)c|...|(?1)q).
+inline std::string group_calls(int items) {
+  std::string x = "(?(DEFINE)(" + numbers_class(items) + "*+))(?=a)(?:";
+  for (char c = 'b'; c <= 'q'; ++c) x += std::string(c == 'b' ? "" : "|") + "(?1)" + c;
+  return x + ")";
+}
+
+// A short expression that compiles large (some 50 KB): counted repeats
+// nested five deep are copied out.
+inline std::string nested_repeats(int64_t i) {
+  return "(?:(?:(?:(?:(?:a|bc){5}){5}){5}){5}){5}|zq" + std::to_string(i);
+}
+
+struct element {
+  std::string expression, substitution;
+};
+
+// A regexlib file in the plain container form (the loader reads it beside
+// the enciphered one) of the elements, for the locale given.
+inline void regexlib_file_write(const std::filesystem::path& file, const std::vector<element>& elements,
+                                const char* iso, const char* description, int code) {
+  auto text = [](const std::string& t) {
+    std::string out;
+    for (char c : t) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    return out;
+  };
+  std::ofstream f(file, std::ios::binary);
+  f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tvxml SYSTEM \"tvxml.dtd\">\n<tvxml>\n"
+       "<file type=\"Regexlib\" version=\"7.0\">\n"
+    << "<property name=\"Locale ISO Code\">" << iso << "</property>\n"
+    << "<property name=\"Locale Description\">" << description << "</property>\n"
+    << "<property name=\"Locale Code\">" << code << "</property>\n"
+    << "<data length=\"" << elements.size() << "\"><layout width=\"3\">"
+    << "<column type=\"string\">Regex</column><column type=\"string\">Substitution</column>"
+       "<column type=\"int\">Options</column></layout>\n";
+  for (const element& e : elements)
+    f << "<record><field column=\"Regex\">" << text(e.expression) << "</field><field column=\"Substitution\">"
+      << text(e.substitution) << "</field><field column=\"Options\">1</field></record>\n";
+  f << "</data></file></tvxml>\n";
+}
+
 struct phx_rule {
   std::string search, replacement;
   int priority, flags;
@@ -76,21 +130,9 @@ inline int regexlib_make(zx_session_info_* s, const std::vector<std::string>& ex
 // regexlib of the expressions.
 inline int langrun_kb_write(const std::filesystem::path& root, const std::vector<std::string>& expressions) {
   const std::string plain = (root / "run_letters.rgx.xml").string();
-  {
-    std::ofstream f(plain);
-    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tvxml SYSTEM \"tvxml.dtd\">\n<tvxml>\n"
-         "<file type=\"Regexlib\" version=\"7.0\">\n"
-         "<property name=\"Locale ISO Code\">L1</property>\n"
-         "<property name=\"Locale Description\">ISO-8859-1 (Latin-1)</property>\n"
-         "<property name=\"Locale Code\">800000</property>\n"
-      << "<data length=\"" << expressions.size() << "\"><layout width=\"3\">"
-      << "<column type=\"string\">Regex</column><column type=\"string\">Substitution</column>"
-         "<column type=\"int\">Options</column></layout>\n";
-    for (const std::string& x : expressions)
-      f << "<record><field column=\"Regex\">" << x
-        << "</field><field column=\"Substitution\"></field><field column=\"Options\">1</field></record>\n";
-    f << "</data></file></tvxml>\n";
-  }
+  std::vector<element> elements;
+  for (const std::string& x : expressions) elements.push_back({x, ""});
+  regexlib_file_write(plain, elements, "L1", "ISO-8859-1 (Latin-1)", 800000);
   const std::string fixtures = std::string(TARVEX_TEST_KB) + "/langrun/";
   const std::pair<std::string, std::string> files[] = {{fixtures + "l1.loc.xml", "locale/l1.loc"},
                                                        {fixtures + "run_one.sch.xml", "scheme/run_one.sch"},

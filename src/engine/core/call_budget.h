@@ -25,8 +25,9 @@ namespace zx {
 // child tried, each match weighed when one is chosen.  Past it rewriting
 // stops (warning 8002) and the rest of the text is left as it stands.
 constexpr uint64_t CALL_PHONETICS_STEPS = 1000000;
-// Matcher steps of every expression match (rx::step_budget).  Past it every
-// further match counts as not matching (warning 4101).
+// Matcher steps of every expression match, and the byte scans that stand
+// for matches (rx::step_budget).  Past it every further match counts as not
+// matching (warning 4101).
 constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.

@@ -158,6 +158,18 @@ void report_limit(zx_session_info_* s, const regexlib_element& e) {
   if (s) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
 }
 
+// A plain element's byte scan of a text of n bytes stands for its match:
+// it is charged to s's call as one.  False once the budget is spent (the
+// first time reported, as a match refused would be).
+bool plain_scan_charge(zx_session_info_* s, const regexlib_element& e, size_t n) {
+  if (!s) return true;
+  rx::step_budget& budget = s->call.expressions;
+  if (budget.spent) return false;
+  if (rx::scan_charge(budget, n)) return true;
+  report_limit(s, e);
+  return false;
+}
+
 void report_truncation(zx_session_info_* s) {
   if (!s) return;
   if (s->options & ZX_OPT_TRUNCATE_ERROR)
@@ -446,14 +458,38 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
   }
+  const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
+  if (bytes.code > expression_code_max || bytes.machine > expression_machine_max) {
+    ZX_REPORT(s, E_COMPILE, 1483, e.expression.c_str(), static_cast<long long>(bytes.code),
+              static_cast<long long>(bytes.machine), static_cast<long long>(expression_code_max),
+              static_cast<long long>(expression_machine_max));
+    e.code.reset();
+    return E_COMPILE;
+  }
   e.plain = plain_form(x);
   return 0;
 }
 
-int regexlib_compile_all(zx_session_info_* s, regexlib& r) {
-  for (regexlib_element& e : r.elements)
+int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
+                      regexlib_held& held) {
+  if (!e.code) return 0;
+  const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
+  held.code += bytes.code;
+  held.machine += bytes.machine;
+  if (held.code <= regexlib_code_max && held.machine <= regexlib_machine_max) return 0;
+  ZX_REPORT(s, E_BAD_FILE, 1484, name, static_cast<long long>(number), e.expression.c_str(),
+            static_cast<long long>(regexlib_code_max), static_cast<long long>(regexlib_machine_max));
+  return E_BAD_FILE;
+}
+
+int regexlib_compile_all(zx_session_info_* s, regexlib& r, const char* name) {
+  regexlib_held held;
+  for (size_t k = 0; k < r.elements.size(); ++k) {
+    regexlib_element& e = r.elements[k];
     if (!e.code)
       if (int rc = regexlib_element_compile(s, e)) return rc;
+    if (int rc = regexlib_held_add(s, name, k + 1, e, held)) return rc;
+  }
   return 0;
 }
 
@@ -473,6 +509,21 @@ inline rx::match_result element_match(zx_session_info_* s, const regexlib_elemen
   // reported again.
   if (m == rx::match_result::limit && !spent_before) report_limit(s, e);
   return m;
+}
+
+// Whether e may match anywhere in subject (its first bytes and prefix),
+// the test charged to s's call when it rules the subject out: applying a
+// library tests every element on the text.
+bool element_may_match(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length) {
+  return s ? rx::may_match(*e.code, subject, length, 0, 0, s->call.expressions)
+           : rx::may_match(*e.code, subject, length, 0, 0);
+}
+
+// The first element that may match in text, or the count.
+size_t first_may_match(zx_session_info_* s, const regexlib& r, const char* text, size_t length) {
+  size_t k = 0;
+  while (k < r.elements.size() && !(r.elements[k].code && element_may_match(s, r.elements[k], text, length))) ++k;
+  return k;
 }
 
 }  // namespace
@@ -497,7 +548,7 @@ int substitute_into(zx_session_info_* s, const regexlib_element& e, std::string_
                     bool& truncated, regexlib_work& w) {
   truncated = false;
   out.size = 0;
-  if (!e.code || !rx::may_match(*e.code, subject.data(), subject.size(), 0, 0) ||
+  if (!e.code || !element_may_match(s, e, subject.data(), subject.size()) ||
       !rx::utf8_valid(subject.data(), subject.size()))
     return 0;
   size_t off = 0;
@@ -575,16 +626,19 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
     // The text moves between the two buffers, each result into the other.
     int cur = 0;
     size_t len = uchar_cut_length(input, std::strlen(input), substitution_max);
-    // No element can match (their first bytes say so): the input is the
-    // result, without a trip through the work buffers.
-    if (!regexlib_may_match_text(r, input, len)) {
+    // No element before this one can match (their first bytes say so): the
+    // text is the input until one does, and none at all leaves it the result
+    // without a trip through the work buffers.
+    const size_t first = first_may_match(s, r, input, len);
+    if (first == r.elements.size()) {
       std::memmove(out, input, len);
       out[len] = 0;
       return 0;
     }
     std::memcpy(w.text[0], input, len);
     bool any = false, cut = false;
-    for (const regexlib_element& e : r.elements) {
+    for (size_t k = first; k < r.elements.size(); ++k) {
+      const regexlib_element& e = r.elements[k];
       bool truncated = false;
       bounded next(w.text[1 - cur], sizeof w.text[0]);
       if (substitute_into(s, e, std::string_view(w.text[cur], len), next, truncated, w)) {
@@ -605,9 +659,7 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
 }
 
 bool regexlib_may_match_text(const regexlib& r, const char* text, size_t length) {
-  for (const regexlib_element& e : r.elements)
-    if (e.code && rx::may_match(*e.code, text, length, 0, 0)) return true;
-  return false;
+  return first_may_match(nullptr, r, text, length) < r.elements.size();
 }
 
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {
@@ -684,10 +736,11 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
       if (plain && e.code && e.plain.usable) {
-        if (short_text && e.plain.bytes)
+        if (short_text && e.plain.bytes) {
           plain_count_short(e.plain, w, n, count, w.inside);
-        else
+        } else if (plain_scan_charge(s, e, n)) {
           plain_count(e.plain, text, n, count, w.inside);
+        }
         continue;
       }
       size_t off = 0;

@@ -79,14 +79,37 @@ namespace zx {
 
 using regexlib = ::zx_regexlib;
 
+// What compiled expressions may hold, in bytes of code and of machine code:
+// one expression (a short one can compile large: nested counted repeats
+// are copied out; the matcher itself stops at 64 KB of code in this
+// build), and one regexlib as loaded.  A hundred thousand ordinary
+// elements load (a word or a short pattern each: 17 MB of code and 133 MB
+// of machine code in all); thousands of elements that compile large do
+// not (20,000 of 50 KB each took a gigabyte).
+constexpr size_t expression_code_max = 128 * 1024;
+constexpr size_t expression_machine_max = 1024 * 1024;
+constexpr size_t regexlib_code_max = 64 * 1024 * 1024;
+constexpr size_t regexlib_machine_max = 256 * 1024 * 1024;
+
 // Copies the texts (a null substitution or notes becomes empty).  -7000
 // without element or expression, -302 for an empty or overlong expression.
 int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* expression,
                           const char* substitution, const char* notes, int32_t options);
-// Compiles the element's expression: 0, or -4100 with message 51.
+// Compiles the element's expression: 0, or -4100 with message 51 (it does
+// not compile) or 1483 (it compiles larger than one expression may).
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit = regex_jit_default);
-// Compiles every element not compiled yet; the first failure is returned.
-int regexlib_compile_all(zx_session_info_* s, regexlib& r);
+// What a library's compiled elements hold, added up as a load compiles them.
+struct regexlib_held {
+  size_t code = 0;
+  size_t machine = 0;
+};
+// Adds compiled element number (from 1) of library name: 0, or -302 with
+// message 1484 when the library now holds more than it may.
+int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
+                      regexlib_held& held);
+// Compiles every element not compiled yet, for a load of library name: the
+// first failure is returned, -302 when the library holds more than it may.
+int regexlib_compile_all(zx_session_info_* s, regexlib& r, const char* name);
 void regexlib_element_free(regexlib_element& e);
 
 // One match of the compiled element at start (anchored with rx::ANCHORED)

@@ -116,6 +116,7 @@ int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_
     ZX_REPORT(s, E_NO_MEMORY, 29, text.c_str());
     return E_NO_MEMORY;
   }
+  regexlib_held held;
   for (int32_t r = 0; r < f.record_count; ++r) {
     if (!f.records[r].key) continue;  // an empty slot of the container
     const char* expr = field_text(f, r, c_regex);
@@ -137,8 +138,10 @@ int regexlib_from_container(zx_session_info_* s, const char* name, const zx_xml_
     }
     if (rc) return rc;
     e.encoding = encoding;
-    if (compile)
+    if (compile) {
       if (int crc = regexlib_element_compile(s, e)) return crc;
+      if (int hrc = regexlib_held_add(s, name, lib.elements.size() + 1, e, held)) return hrc;
+    }
     lib.elements.push_back(std::move(e));
   }
   return 0;
@@ -161,7 +164,7 @@ int regexlib_kind::read(zx_session_info_& s, const load_request& request, zx_loc
 // Another user of a loaded library: compiled patterns are made when this
 // load needs them.
 int regexlib_kind::reuse(zx_session_info_& s, library& lib, const load_request& request) {
-  return request.compile ? regexlib_compile_all(&s, lib) : 0;
+  return request.compile ? regexlib_compile_all(&s, lib, request.name) : 0;
 }
 
 int regexlib_kind::write(zx_session_info_& s, library& r, const std::string&, const std::string& path, zx_lock* lock) {

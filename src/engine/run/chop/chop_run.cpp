@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "engine/core/casemap.h"
@@ -322,6 +323,15 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
+// The rule's match anchored at pos.
+bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, const regexlib_element& e, const char* text,
+                         size_t len, size_t pos, size_t* b, size_t* end) {
+  if (!regexlib_element_exec(&s, e, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps)) return false;
+  *b = ws.caps.start0();
+  *end = ws.caps.end0();
+  return true;
+}
+
 // Whether expression rule k matches at pos, and its match (start and end
 // in ws.caps' terms).  The leftmost match at or after a position is the
 // match anchored at its start, and no anchored match lies before it, so one
@@ -329,8 +339,8 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
 // limit at some position leaves the rule to the anchored match at each
 // position; once the call's step budget is spent, the rule matches nowhere
 // further.
-bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
-                           const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
+inline bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, const regexlib_element& e,
+                                  const char* text, size_t len, size_t pos, size_t* b, size_t* end, size_t* next) {
   constexpr size_t NONE = static_cast<size_t>(-1);
   *next = pos;  // matched anchored: the next position may match
   chop_workspace::rule_seen* seen = &ws.seen[k];
@@ -338,12 +348,7 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
     seen->anchored_only = !e.code || e.anchored_only;
     if (seen->anchored_only) seen->from = 0;
   }
-  if (seen->anchored_only && !s.call.expressions.spent) {
-    if (!regexlib_element_exec(&s, e, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps)) return false;
-    *b = ws.caps.start0();
-    *end = ws.caps.end0();
-    return true;
-  }
+  if (seen->anchored_only && !s.call.expressions.spent) return anchored_rule_match(s, ws, e, text, len, pos, b, end);
   if (seen->anchored_only || seen->from == NONE || seen->from > pos || seen->at < pos) {
     const rx::match_result m = seen->anchored_only ? rx::match_result::limit
                                                    : regexlib_element_match(&s, e, text, len, pos, rx::SUBJECT_CHECKED,
@@ -353,7 +358,7 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
     } else if (m == rx::match_result::limit && !s.call.expressions.spent) {
       seen->from = pos;
       seen->anchored_only = true;
-      return expression_rule_match(s, ws, k, e, text, len, pos, b, end, next);
+      return anchored_rule_match(s, ws, e, text, len, pos, b, end);
     } else {
       *seen = {pos, len + 1, 0, 0, false};
     }
@@ -367,55 +372,112 @@ bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_t k, co
 
 // Marks where rules start runs.  The marks are cleared at the first rule
 // that wins; *marked tells whether one did (else they are left as they were).
+//
+// At each position the first rule (in order) that applies and matches
+// wins.  In a chopper of many rules only the rules that can win there are
+// tried: an expression rule whose next match lies further on waits for it
+// (rules win nowhere between positions without a winner, and past a
+// winner's end its search is done again), a rule that does not apply sleeps
+// until a winner changes the flags, and one without a further match is done
+// with.  Such a chopper is thus tried at each winning position in about the
+// time of the few rules that match there; a small one tries them all.
 int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const char* text, size_t len,
                uint8_t* marks, chop_source* src, bool* marked) {
   *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
-  if (ws.seen.size() < c.rules.list.size()) ws.seen.resize(c.rules.list.size());
-  for (size_t k = 0; k < c.rules.list.size(); ++k) ws.seen[k].from = static_cast<size_t>(-1);
+  const size_t count = c.rules.list.size();
+  if (ws.seen.size() < count) ws.seen.resize(count);
+  for (size_t k = 0; k < count; ++k) ws.seen[k].from = static_cast<size_t>(-1);
+  const bool many = count > 64;
+  const size_t words = (count + 63) / 64;
+  const auto later = std::greater<std::pair<size_t, uint32_t>>();
+  if (many) {
+    ws.due.assign(words, ~0ull);
+    if (count % 64) ws.due[words - 1] = (1ull << (count % 64)) - 1;
+    ws.waiting.clear();
+    ws.asleep.clear();
+  }
   size_t pos = 0;
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
   // starts are tried.
   while (pos < len) {
-    const chop_rule* won = nullptr;
-    size_t length = 0;
     // Where the next match of any rule that applies can start, when every
     // such rule is an expression searched ahead: nothing changes the flags
     // before a rule wins, so no rule wins before then.
     size_t skip_to = len;
-    for (size_t k = 0; k < c.rules.list.size(); ++k) {
+    const chop_rule* won = nullptr;
+    size_t length = 0;
+    // Tries rule k at pos: 1 when it wins there (won and length set), 0
+    // when not, or a failure.
+    auto try_rule = [&](size_t k) __attribute__((always_inline)) -> int {
+      const uint64_t bit = 1ull << (k % 64);
       const chop_rule& r = *c.rules.list[k];
-      if (r.errors) continue;
+      if (r.errors || (r.method == 0 && !r.element) || (r.method != 0 && r.method != 1)) {
+        if (many) ws.due[k / 64] &= ~bit;  // never wins
+        return 0;
+      }
       int applicable = 0;
       if (int rc = chop_rule_prereq_eval(ws.eval_stack, ws.flags, r, &applicable)) return rc;
-      if (!applicable) continue;
+      if (!applicable) {
+        if (many) {
+          ws.due[k / 64] &= ~bit;
+          ws.asleep.push_back(static_cast<uint32_t>(k));
+        }
+        return 0;
+      }
       if (r.method == 0) {
-        if (!r.element) continue;
         size_t b = 0, e = 0, next = 0;
         const bool hit = expression_rule_match(s, ws, k, *r.element, text, len, pos, &b, &e, &next);
         skip_to = std::min(skip_to, next);
-        if (!hit) continue;
+        if (!hit) {
+          if (many && next > pos) {  // else it is tried at every position
+            ws.due[k / 64] &= ~bit;
+            if (next < len) {
+              ws.waiting.emplace_back(next, static_cast<uint32_t>(k));
+              std::push_heap(ws.waiting.begin(), ws.waiting.end(), later);
+            }
+          }
+          return 0;
+        }
         length = e > b ? e - b : 0;
-      } else if (r.method == 1) {
+      } else {
         skip_to = pos;
         int32_t n = 0;
         if (int rc = vocab_rule_match(s, ws, r, text, len, pos, &n)) return rc;
-        if (n < 1) continue;
+        if (n < 1) return 0;
         length = static_cast<size_t>(n);
-      } else {
-        continue;
       }
       won = &r;
-      break;
+      return 1;
+    };
+    int tried = 0;
+    if (!many) {
+      for (size_t k = 0; k < count && tried == 0; ++k) tried = try_rule(k);
+    } else {
+      while (!ws.waiting.empty() && ws.waiting.front().first <= pos) {
+        const uint32_t k = ws.waiting.front().second;
+        ws.due[k / 64] |= 1ull << (k % 64);
+        std::pop_heap(ws.waiting.begin(), ws.waiting.end(), later);
+        ws.waiting.pop_back();
+      }
+      if (!ws.waiting.empty()) skip_to = std::min(skip_to, ws.waiting.front().first);
+      for (size_t w = 0; w < words && tried == 0; ++w)
+        for (uint64_t bits = ws.due[w]; bits && tried == 0; bits &= bits - 1)
+          tried = try_rule(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
     }
+    if (tried < 0) return tried;
     if (!won) {
       pos = next_start(ws, pos, len);
       // Plain ASCII text starts a character at every byte.
       if (ws.ascii && pos < skip_to) pos = std::min(skip_to, len);
       while (pos < skip_to && pos < len) pos = next_start(ws, pos, len);
       continue;
+    }
+    if (many && !ws.asleep.empty() && std::memcmp(ws.flags, won->output, sizeof ws.flags) != 0) {
+      for (uint32_t k : ws.asleep) ws.due[k / 64] |= 1ull << (k % 64);
+      ws.asleep.clear();
     }
     std::memcpy(ws.flags, won->output, sizeof ws.flags);
     if (!*marked) {

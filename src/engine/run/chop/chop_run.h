@@ -102,6 +102,12 @@ struct chop_workspace {
     bool anchored_only;  // the rule is matched at each position instead
   };
   std::vector<rule_seen> seen;
+  // The rules to try at the position under way, a bit each.  The others
+  // wait for their next match (in waiting, by its position), sleep until
+  // a winning rule changes the flags (asleep), or can win nowhere further.
+  std::vector<uint64_t> due;
+  std::vector<std::pair<size_t, uint32_t>> waiting;  // a heap, the nearest first
+  std::vector<uint32_t> asleep;
   // The last chop by place with a built-in chopper (which nothing edits):
   // a value handed from one stage to the next is often chopped again as it
   // is, and takes these places then.  memo_index 0: none kept.
