@@ -31,6 +31,7 @@ struct rulesub_node {
   uint32_t value = 0;          // NODE_LITERAL
   std::vector<uint32_t> set;   // NODE_SET, NODE_NOT_SET: sorted
   int32_t rule = -1;           // the rule (sorted position) that ends here
+  int32_t below = INT32_MAX;   // the lowest rule that ends below this node
   std::vector<rulesub_trie> children;  // in the order compiled
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
@@ -232,6 +233,13 @@ void dispatch_make(rulesub_node& node) {
             [](const rulesub_node::placed& a, const rulesub_node::placed& z) { return a.value < z.value; });
 }
 
+// Gives every node the lowest rule a search under way there can still find.
+int32_t below_make(rulesub_node& node) {
+  for (rulesub_trie& c : node.children)
+    node.below = std::min({node.below, below_make(*c), c->rule >= 0 ? c->rule : INT32_MAX});
+  return node.below;
+}
+
 // Past ASCII, the children of a node of many children that match x: the
 // one literal child of x by a binary search, in its place among the sets.
 template <class Take>
@@ -270,7 +278,7 @@ std::unique_ptr<phonetics_work> phonetics_work_create() {
     w->match_ends.reserve(256);
     w->active.reserve(256);
     w->added.reserve(256);
-    w->lowest.reserve(256);
+    w->choices.reserve(256);
     return w;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -328,6 +336,7 @@ int rulesub_prepare(rulesub& r) {
     for (size_t i = 0; i < r.rules.size(); ++i)
       if (int rc = compile(*root, r.rules[i], static_cast<int32_t>(i), r.error)) return rc;
     dispatch_make(*root);
+    below_make(*root);
     r.trie = std::move(root);
   } catch (const std::bad_alloc&) {
     return fail(r.error, RS_MEMORY, TEXT_MEMORY);
@@ -338,77 +347,52 @@ int rulesub_prepare(rulesub& r) {
 
 namespace {
 
-// Matches up to this many are weighed by scanning; more through a table of
-// the first lowest rule number up to each, and a halving search of the ends
-// (matches come in the order found, so their ends never fall), so that the
-// choice stays linear in them.
-constexpr size_t SELECT_SCAN_MAX = 16;
+// The choice kept as matches come, in the order found.  The stated
+// selection takes the first match of the highest rank, or, when matches end
+// before it begins, the selection among those (the first match ends before
+// it begins: that is the test).  So a match changes the choice only when it
+// outranks every match before it, and then the choice is either that match
+// or the one made when the matches ending before it began were all in.
+// choices[i] is the choice among matches[0 .. i].
+struct match_choice {
+  int32_t rank = INT32_MAX;  // the highest rank so far (lowest rule number)
 
-// The choice: lowest(end) is the first match of [0, end] with the lowest
-// rule number, before(k, begin) the first match below k that ends after
-// begin.  A match that ends before the chosen one begins goes first; the
-// choice among those is the same selection over the matches up to it.  Each
-// such nesting is one level of depth; coming back out of a level, the
-// choice is the lowest rule number up to the inner answer, preferring that
-// answer.
-template <class Lowest, class Before>
-size_t match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                    size_t count, Lowest&& lowest, Before&& before) {
-  size_t depth = 0;
-  size_t k = lowest(count - 1);
-  for (;;) {
-    if (k > 0) {
-      const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
-      const size_t j = before(k, begin);
-      if (j > 0) {
-        ++depth;
-        k = lowest(j - 1);
-        continue;
-      }
+  // Adds matches[i] (those before it added) and gives the choice.
+  size_t add(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends, size_t i,
+             std::vector<uint32_t>& choices) {
+    const rulesub_rule& rule = rules[static_cast<size_t>(matches[i])];
+    size_t chosen = i > 0 ? choices[i - 1] : 0;
+    if (rule.number < rank) {
+      rank = rule.number;
+      chosen = i;
+      const int32_t begin = ends[i] - rule.search_length + 1;
+      if (begin > ends[0]) chosen = choices[before(ends, i, begin) - 1];
     }
-    if (depth == 0) return k;
-    --depth;
-    if (k > 0) {
-      size_t earlier = lowest(k - 1);
-      if (rules[matches[earlier]].number < rules[matches[k]].number) k = earlier;
-    }
+    choices.push_back(static_cast<uint32_t>(chosen));
+    return chosen;
   }
-}
+
+  // How many of the first count matches end before position begin.
+  static size_t before(const int32_t* ends, size_t count, int32_t begin) {
+    return static_cast<size_t>(std::lower_bound(ends, ends + count, begin) - ends);
+  }
+};
 
 }  // namespace
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count, std::vector<uint32_t>& lowest) {
-  if (count <= 1) return 0;
-  if (count <= SELECT_SCAN_MAX)
-    return match_select(
-        rules, matches, ends, count,
-        [&](size_t end) {
-          size_t best = 0;
-          for (size_t i = 1; i <= end; ++i)
-            if (rules[matches[i]].number < rules[matches[best]].number) best = i;
-          return best;
-        },
-        [&](size_t k, int32_t begin) {
-          size_t j = k;
-          while (j > 0 && ends[j - 1] > begin) --j;
-          return j;
-        });
-  lowest.resize(count);
-  lowest[0] = 0;
-  for (size_t i = 1; i < count; ++i) {
-    const uint32_t b = lowest[i - 1];
-    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
-  }
-  return match_select(
-      rules, matches, ends, count, [&](size_t end) { return size_t(lowest[end]); },
-      [&](size_t k, int32_t begin) { return size_t(std::upper_bound(ends, ends + k, begin) - ends); });
+                            size_t count, std::vector<uint32_t>& choices) {
+  choices.clear();
+  match_choice choice;
+  size_t chosen = 0;
+  for (size_t i = 0; i < count; ++i) chosen = choice.add(rules, matches, ends, i, choices);
+  return chosen;
 }
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
                             size_t count) {
-  std::vector<uint32_t> lowest;
-  return rulesub_match_select(rules, matches, ends, count, lowest);
+  std::vector<uint32_t> choices;
+  return rulesub_match_select(rules, matches, ends, count, choices);
 }
 
 int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit,
@@ -423,6 +407,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     w.output.clear();
     w.matches.clear();
     w.match_ends.clear();
+    w.choices.clear();
     w.active.clear();
     w.added.clear();
 
@@ -479,12 +464,32 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
     };
     const rulesub_node* root = r.trie.get();
-    auto take = [&w](const rulesub_node* c, int32_t p) {
+    match_choice choice;
+    size_t chosen = 0;
+    auto take = [&](const rulesub_node* c, int32_t p, int32_t start) {
       if (c->rule >= 0) {
         w.matches.push_back(c->rule);
         w.match_ends.push_back(p);
+        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size() - 1, w.choices);
       }
-      if (!c->children.empty()) w.added.push_back(c);
+      if (!c->children.empty()) w.added.push_back({c, start});
+    };
+    // Whether no search under way can change the choice.  Only a match that
+    // outranks every match found changes it (match_choice), to itself when
+    // no match ends before it begins, else to the choice made once the
+    // matches ending before it began were in.  The choice settles when
+    // every search that can still find such a match began after the first
+    // match ended, and the choice was the same once the matches ending
+    // before it began were in.  (A search yet to begin begins after every
+    // match found ends.)
+    auto settled = [&] {
+      for (const rulesub_reach& a : w.added) {
+        if (a.node->below >= choice.rank) continue;
+        if (a.start <= w.match_ends[0]) return false;
+        if (w.choices[match_choice::before(w.match_ends.data(), w.matches.size(), a.start) - 1] != chosen)
+          return false;
+      }
+      return true;
     };
     // Every step of the trie counts against the caller's steps; past them
     // the run stops and what is pending goes out as it stands.  An element's
@@ -497,28 +502,34 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.input.pop_back();
       const int32_t p = static_cast<int32_t>(w.scanned.size());
       w.scanned.push_back(x);
-      // The root first, then the nodes the previous element reached, the
+      // The root first, then the searches the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
-      // The element and each node tried for it (a child taken is a node tried
-      // for the next element, or a match weighed); a node of few children
+      const size_t found = w.matches.size();
+      // The element and each node tried for it; a node of few children
       // tries at most DISPATCH_MIN_CHILDREN, one of many only those the
       // element can match, or past ASCII its sets.
       uint64_t used = 1 + w.active.size();
       const rulesub_node* node = root;
-      for (size_t i = w.active.size();; node = w.active[--i]) {
+      int32_t begun = p;  // where the node's search began
+      for (size_t i = w.active.size();;) {
         if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
-          for (const rulesub_node* c : *some) take(c, p);
+          for (const rulesub_node* c : *some) take(c, p, begun);
         } else if (node->dispatch.empty()) {
           for (const rulesub_trie& c : node->children)
-            if (c->matches(x)) take(c.get(), p);
+            if (c->matches(x)) take(c.get(), p, begun);
         } else {
-          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p); });
+          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p, begun); });
         }
         if (i == 0) break;
+        node = w.active[--i].node;
+        begun = w.active[i].start;
       }
-      // The choice among the matches weighs each of them once.
-      if (w.added.empty() || w.input.empty()) used += w.matches.size();
+      // Each match is weighed once, as it is found; the searches a decision
+      // drops count as the nodes they would have been.
+      used += w.matches.size() - found;
+      const bool decide = w.added.empty() || w.input.empty() || (!w.matches.empty() && settled());
+      if (decide) used += w.added.size();
       if (used > left) {
         left = 0;
         out_of_steps = true;
@@ -526,16 +537,15 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
       left -= used;
       w.active.swap(w.added);
-      if (w.input.empty()) w.active.clear();
-      if (!w.active.empty()) continue;
+      if (!decide) continue;
+      w.active.clear();
 
       if (w.matches.empty()) {
         for (uint32_t e : w.scanned) put(e);
         w.scanned.clear();
         continue;
       }
-      const size_t k =
-          rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size(), w.lowest);
+      const size_t k = chosen;
       const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
       const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
       const size_t rest = start + static_cast<size_t>(rule.consumed_length);
@@ -561,6 +571,8 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.scanned.clear();
       w.matches.clear();
       w.match_ends.clear();
+      w.choices.clear();
+      choice = match_choice();
     }
 
     steps = left;
