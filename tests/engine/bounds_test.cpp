@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/library/library.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
+#include "support/rulesub_reference.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -136,4 +139,56 @@ TEST(HostileContent, LanguageGuessWithHostileKnownPatternsEndsAtTheBound) {
   int score = -1;
   EXPECT_EQ(zx_language_guess_score(s, "Letters", std::string(1024, 'a').c_str(), &score), 0);
   EXPECT_TRUE(zxtest::error_listed(s, 4101, limit_text(expressions[0]))) << s.last_error_text();
+}
+
+// Ordinary content on the largest texts gives what the same content gives
+// small, and never ends at a bound: an ordinary phonetics library of 2,000
+// letter groups and a negated set on 1 KB of family names gives the names
+// rewritten one by one; on one word of 849 letters, the run as stated
+// (tests/support/rulesub_reference.h), whose steps never run out.
+TEST(OrdinaryContent, PhoneticsOnTheLargestTextsAsOnSmallOnes) {
+  Session s(TARVEX_DEMO_KB, true);
+  const std::string names = hostile::family_names(TARVEX_SOURCE_KB, 1020);
+  const std::string word = hostile::family_names(TARVEX_SOURCE_KB, 850, "");
+  char out[1029];
+  auto apply = [&](int32_t index, const std::string& text) {
+    EXPECT_EQ(zx_aaaaiq(s, index, text.c_str(), out, 1024), 0) << s.last_error_text();
+    return std::string(out);
+  };
+  auto word_by_word = [&](int32_t index, const std::string& text) {
+    std::string joined, w;
+    std::istringstream in(text);
+    while (in >> w) joined += (joined.empty() ? "" : " ") + apply(index, w);
+    return joined;
+  };
+  auto as_stated = [&](int32_t index, const std::string& text) {
+    rulesub* r = nullptr;
+    EXPECT_EQ(zx::library_at<zx::phonetics_kind>(*s.get(), index, r), 0);
+    const zxtest::rulesub_answer a = zxtest::rulesub_reference(*r, text, 1024);
+    EXPECT_EQ(a.result, 0);
+    return a.out;
+  };
+  struct Row {
+    const char* name;
+    bool set_rule;
+    const std::string& text;
+    std::function<std::string(int32_t, const std::string&)> small;
+  };
+  const Row rows[] = {
+      {"phonetics: 2,000 letter groups and [^AEIOU]Y on 1 KB of names", true, names, word_by_word},
+      {"phonetics: 2,000 letter groups and [^AEIOU]Y on one word of 849 letters", true, word, as_stated},
+      {"phonetics: 2,000 letter groups on one word of 849 letters", false, word, as_stated},
+  };
+  ASSERT_GT(names.size(), 1000u);
+  ASSERT_EQ(word.size(), 849u);
+  for (const Row& r : rows) {
+    int32_t index = -1;
+    const std::vector<phx_rule> rules = hostile::letter_groups(TARVEX_SOURCE_KB, r.set_rule);
+    ASSERT_GT(rules.size(), 2000u);
+    ASSERT_EQ(hostile::phonetics_make(s, rules, &index), 0) << s.last_error_text();
+    zx_errors_clear(s);
+    EXPECT_EQ(apply(index, r.text), r.small(index, r.text)) << r.name;
+    EXPECT_FALSE(zxtest::error_listed(s, 8002, CIRCULAR)) << r.name;
+    zx_aaaaik(s, index);
+  }
 }
