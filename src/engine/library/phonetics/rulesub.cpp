@@ -481,15 +481,38 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     // every search that can still find such a match began after the first
     // match ended, and the choice was the same once the matches ending
     // before it began were in.  (A search yet to begin begins after every
-    // match found ends.)
+    // match found: if it finds one that outranks them, the choice stands.)
     auto settled = [&] {
-      for (const rulesub_reach& a : w.added) {
+      for (const rulesub_reach& a : w.active) {
         if (a.node->below >= choice.rank) continue;
         if (a.start <= w.match_ends[0]) return false;
         if (w.choices[match_choice::before(w.match_ends.data(), w.matches.size(), a.start) - 1] != chosen)
           return false;
       }
       return true;
+    };
+    // Drops the scanned elements before position from, and the matches and
+    // searches that began there: what is left is what scanning from there
+    // would have found, in the same order.
+    auto carry = [&](size_t from) {
+      const int32_t shift = static_cast<int32_t>(from);
+      w.scanned.erase(w.scanned.begin(), w.scanned.begin() + shift);
+      choice = match_choice();
+      w.choices.clear();
+      size_t kept = 0;
+      for (size_t i = 0; i < w.matches.size(); ++i) {
+        const int32_t end = w.match_ends[i] - shift;
+        if (end < r.rules[static_cast<size_t>(w.matches[i])].search_length - 1) continue;
+        w.matches[kept] = w.matches[i];
+        w.match_ends[kept] = end;
+        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), kept++, w.choices);
+      }
+      w.matches.resize(kept);
+      w.match_ends.resize(kept);
+      kept = 0;
+      for (const rulesub_reach& a : w.active)
+        if (a.start >= shift) w.active[kept++] = {a.node, a.start - shift};
+      w.active.erase(w.active.begin() + static_cast<std::ptrdiff_t>(kept), w.active.end());
     };
     // Every step of the trie counts against the caller's steps; past them
     // the run stops and what is pending goes out as it stands.  An element's
@@ -525,11 +548,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
         node = w.active[--i].node;
         begun = w.active[i].start;
       }
-      // Each match is weighed once, as it is found; the searches a decision
-      // drops count as the nodes they would have been.
-      used += w.matches.size() - found;
-      const bool decide = w.added.empty() || w.input.empty() || (!w.matches.empty() && settled());
-      if (decide) used += w.added.size();
+      used += w.matches.size() - found;  // each match weighed as it is found
       if (used > left) {
         left = 0;
         out_of_steps = true;
@@ -537,42 +556,53 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
       left -= used;
       w.active.swap(w.added);
-      if (!decide) continue;
-      w.active.clear();
+      if (w.input.empty()) w.active.clear();
 
-      if (w.matches.empty()) {
-        for (uint32_t e : w.scanned) put(e);
-        w.scanned.clear();
-        continue;
-      }
-      const size_t k = chosen;
-      const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
-      const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
-      const size_t rest = start + static_cast<size_t>(rule.consumed_length);
-      for (size_t i = 0; i < start; ++i) put(w.scanned[i]);
-      bool consumed_text = false;
-      for (size_t i = start; i < rest; ++i) consumed_text = consumed_text || !is_marker(w.scanned[i]);
-      // What follows the replaced part is scanned again.
-      for (size_t i = w.scanned.size(); i-- > rest;) w.input.push_back(w.scanned[i]);
-      if ((rule.flags & RULE_REWIND) && budget > 0) {
-        if (--budget == 0) circular = true;
-        for (size_t i = rule.anchored.size(); i-- > 0;) w.input.push_back(rule.anchored[i]);
-        if (w.input.size() > INPUT_ELEMENTS_MAX) {
-          budget = 0;
-          circular = true;
+      // Apply matches while the choice is settled.  A match that changes
+      // nothing after what it replaced carries the scan on: searching again
+      // from there would find what was found from there, in the same order.
+      while (w.active.empty() || (!w.matches.empty() && settled())) {
+        if (w.matches.empty()) {
+          for (uint32_t e : w.scanned) put(e);
+          w.scanned.clear();
+          break;
         }
-      } else if (rule.flags & RULE_IGNORE) {
-        for (size_t i = start; i < rest; ++i) put(w.scanned[i]);
-      } else {
-        for (uint32_t e : rule.anchored) put(e);
+        // A decision looks over the searches and matches it keeps or drops.
+        const uint64_t looked = w.active.size() + w.matches.size();
+        if (looked > left) {
+          left = 0;
+          out_of_steps = true;
+          break;
+        }
+        left -= looked;
+        const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[chosen])];
+        const size_t start = static_cast<size_t>(w.match_ends[chosen] - rule.search_length + 1);
+        const size_t rest = start + static_cast<size_t>(rule.consumed_length);
+        for (size_t i = 0; i < start; ++i) put(w.scanned[i]);
+        bool consumed_text = false;
+        for (size_t i = start; i < rest; ++i) consumed_text = consumed_text || !is_marker(w.scanned[i]);
+        const bool rewinds = (rule.flags & RULE_REWIND) && budget > 0;
+        // A rule that took only markers puts none back: that would match again.
+        const bool new_word = (rule.flags & RULE_NEW_WORD) && consumed_text;
+        if (rewinds || new_word)  // what follows is scanned again
+          for (size_t i = w.scanned.size(); i-- > rest;) w.input.push_back(w.scanned[i]);
+        if (rewinds) {
+          if (--budget == 0) circular = true;
+          for (size_t i = rule.anchored.size(); i-- > 0;) w.input.push_back(rule.anchored[i]);
+          if (w.input.size() > INPUT_ELEMENTS_MAX) {
+            budget = 0;
+            circular = true;
+          }
+        } else if (rule.flags & RULE_IGNORE) {
+          for (size_t i = start; i < rest; ++i) put(w.scanned[i]);
+        } else {
+          for (uint32_t e : rule.anchored) put(e);
+        }
+        if (new_word) w.input.push_back(MARK_WORD_START);
+        carry(rewinds || new_word ? w.scanned.size() : rest);
+        if (out_bytes > limit) break;
       }
-      // A rule that took only markers puts none back: that would match again.
-      if ((rule.flags & RULE_NEW_WORD) && consumed_text) w.input.push_back(MARK_WORD_START);
-      w.scanned.clear();
-      w.matches.clear();
-      w.match_ends.clear();
-      w.choices.clear();
-      choice = match_choice();
+      if (out_of_steps) break;
     }
 
     steps = left;

@@ -7,7 +7,9 @@
 // is wrapped in a word-start and a word-end marker, every rule is searched at
 // once through the trie, and where matches compete the higher priority wins
 // (rulesub_match_select).  A match is applied as soon as no search under way
-// can change that choice; the text after what it replaced is searched again.
+// can change that choice; the scan goes on from what it found after the
+// replaced text, unless the rule puts text or a word start back there
+// (REWIND, flag 1), which is then scanned again.
 //
 // Search syntax: "^" word start (first character only), "$" word end (last
 // character only), "." any element, "[...]" a set ("[^...]" negated; inside,
@@ -24,10 +26,10 @@
 // other rule applies inside it).
 //
 // Work: a run also spends the caller's trie steps (each element scanned,
-// each node tried, each match weighed, each search under way dropped when a
-// match is applied), whatever the rules; when
-// they run out the run stops as circular rewinding does (result 20), the
-// text not yet rewritten going out as it stands.
+// each node tried, each match found, each search and match an applied match
+// looks over), whatever the rules; when they run out the run stops as
+// circular rewinding does (result 20), the text not yet rewritten going out
+// as it stands.
 //
 // Results (rulesub_result): 0, 1 memory, 2 output cut at the limit, 10 bad
 // argument or state, 11 rule syntax or duplicate rule, 20 rewinding stopped
