@@ -32,6 +32,7 @@ struct rulesub_node {
   std::vector<uint32_t> set;   // NODE_SET, NODE_NOT_SET: sorted
   int32_t rule = -1;           // the rule (sorted position) that ends here
   int32_t below = INT32_MAX;   // the lowest rule that ends below this node
+  int32_t depth = 0;           // elements from the root to this node
   std::vector<rulesub_trie> children;  // in the order compiled
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
@@ -145,6 +146,7 @@ rulesub_node* child_get(rulesub_node& at, uint8_t kind, uint32_t value, std::vec
   if (fault_hit()) throw std::bad_alloc();
   rulesub_trie n(new rulesub_node());
   n->kind = kind;
+  n->depth = at.depth + 1;
   n->value = value;
   n->set.swap(set);
   at.children.push_back(std::move(n));
@@ -466,13 +468,12 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     const rulesub_node* root = r.trie.get();
     match_choice choice;
     size_t chosen = 0;
-    auto take = [&](const rulesub_node* c, int32_t p, int32_t start) {
+    auto take = [&w](const rulesub_node* c, int32_t p) {
       if (c->rule >= 0) {
         w.matches.push_back(c->rule);
         w.match_ends.push_back(p);
-        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size() - 1, w.choices);
       }
-      if (!c->children.empty()) w.added.push_back({c, start});
+      if (!c->children.empty()) w.added.push_back(c);
     };
     // Whether no search under way can change the choice.  Only a match that
     // outranks every match found changes it (match_choice), to itself when
@@ -483,22 +484,33 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     // before it began were in.  (A search yet to begin begins after every
     // match found: if it finds one that outranks them, the choice stands.)
     auto settled = [&] {
-      for (const rulesub_reach& a : w.active) {
-        if (a.node->below >= choice.rank) continue;
-        if (a.start <= w.match_ends[0]) return false;
-        if (w.choices[match_choice::before(w.match_ends.data(), w.matches.size(), a.start) - 1] != chosen)
+      const int32_t next = static_cast<int32_t>(w.scanned.size());
+      for (const rulesub_node* a : w.active) {
+        if (a->below >= choice.rank) continue;
+        const int32_t start = next - a->depth;  // where its search began
+        if (start <= w.match_ends[0]) return false;
+        if (w.choices[match_choice::before(w.match_ends.data(), w.matches.size(), start) - 1] != chosen)
           return false;
       }
       return true;
     };
     // Drops the scanned elements before position from, and the matches and
     // searches that began there: what is left is what scanning from there
-    // would have found, in the same order.
-    auto carry = [&](size_t from) {
-      const int32_t shift = static_cast<int32_t>(from);
-      w.scanned.erase(w.scanned.begin(), w.scanned.begin() + shift);
+    // would have found, in the same order.  Gives the searches looked over
+    // and the matches kept.
+    auto carry = [&](size_t from) -> uint64_t {
+      const size_t searches = w.active.size();
       choice = match_choice();
       w.choices.clear();
+      if (from == w.scanned.size()) {
+        w.scanned.clear();
+        w.matches.clear();
+        w.match_ends.clear();
+        w.active.clear();
+        return searches;
+      }
+      const int32_t shift = static_cast<int32_t>(from);
+      w.scanned.erase(w.scanned.begin(), w.scanned.begin() + shift);
       size_t kept = 0;
       for (size_t i = 0; i < w.matches.size(); ++i) {
         const int32_t end = w.match_ends[i] - shift;
@@ -510,9 +522,11 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.matches.resize(kept);
       w.match_ends.resize(kept);
       kept = 0;
-      for (const rulesub_reach& a : w.active)
-        if (a.start >= shift) w.active[kept++] = {a.node, a.start - shift};
+      const int32_t next = static_cast<int32_t>(w.scanned.size()) + shift;  // before the scanned were dropped
+      for (const rulesub_node* a : w.active)
+        if (next - a->depth >= shift) w.active[kept++] = a;
       w.active.erase(w.active.begin() + static_cast<std::ptrdiff_t>(kept), w.active.end());
+      return searches + w.matches.size();
     };
     // Every step of the trie counts against the caller's steps; past them
     // the run stops and what is pending goes out as it stands.  An element's
@@ -525,7 +539,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       w.input.pop_back();
       const int32_t p = static_cast<int32_t>(w.scanned.size());
       w.scanned.push_back(x);
-      // The root first, then the searches the previous element reached, the
+      // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
       const size_t found = w.matches.size();
@@ -534,20 +548,19 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       // element can match, or past ASCII its sets.
       uint64_t used = 1 + w.active.size();
       const rulesub_node* node = root;
-      int32_t begun = p;  // where the node's search began
-      for (size_t i = w.active.size();;) {
+      for (size_t i = w.active.size();; node = w.active[--i]) {
         if (const std::vector<const rulesub_node*>* some = node->dispatched(x)) {
-          for (const rulesub_node* c : *some) take(c, p, begun);
+          for (const rulesub_node* c : *some) take(c, p);
         } else if (node->dispatch.empty()) {
           for (const rulesub_trie& c : node->children)
-            if (c->matches(x)) take(c.get(), p, begun);
+            if (c->matches(x)) take(c.get(), p);
         } else {
-          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p, begun); });
+          used += wide_children_matching(*node, x, [&](const rulesub_node* c) { take(c, p); });
         }
         if (i == 0) break;
-        node = w.active[--i].node;
-        begun = w.active[i].start;
       }
+      for (size_t i = found; i < w.matches.size(); ++i)
+        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), i, w.choices);
       used += w.matches.size() - found;  // each match weighed as it is found
       if (used > left) {
         left = 0;
@@ -567,14 +580,6 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
           w.scanned.clear();
           break;
         }
-        // A decision looks over the searches and matches it keeps or drops.
-        const uint64_t looked = w.active.size() + w.matches.size();
-        if (looked > left) {
-          left = 0;
-          out_of_steps = true;
-          break;
-        }
-        left -= looked;
         const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[chosen])];
         const size_t start = static_cast<size_t>(w.match_ends[chosen] - rule.search_length + 1);
         const size_t rest = start + static_cast<size_t>(rule.consumed_length);
@@ -599,8 +604,15 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
           for (uint32_t e : rule.anchored) put(e);
         }
         if (new_word) w.input.push_back(MARK_WORD_START);
-        carry(rewinds || new_word ? w.scanned.size() : rest);
-        if (out_bytes > limit) break;
+        // The searches looked over and the matches weighed again.
+        const uint64_t looked = carry(rewinds || new_word ? w.scanned.size() : rest);
+        if (looked > left) {
+          left = 0;
+          out_of_steps = true;
+          break;
+        }
+        left -= looked;
+        if (rewinds || new_word || out_bytes > limit) break;
       }
       if (out_of_steps) break;
     }

@@ -26,10 +26,10 @@
 // other rule applies inside it).
 //
 // Work: a run also spends the caller's trie steps (each element scanned,
-// each node tried, each match found, each search and match an applied match
-// looks over), whatever the rules; when they run out the run stops as
-// circular rewinding does (result 20), the text not yet rewritten going out
-// as it stands.
+// each node tried, each match found, and each search under way and each
+// match kept when a match is applied), whatever the rules; when they run
+// out the run stops as circular rewinding does (result 20), the text not
+// yet rewritten going out as it stands.
 //
 // Results (rulesub_result): 0, 1 memory, 2 output cut at the limit, 10 bad
 // argument or state, 11 rule syntax or duplicate rule, 20 rewinding stopped
@@ -109,13 +109,6 @@ struct rulesub {
 
 namespace zx {
 
-// A search under way: the trie node it reached and the position of its
-// first element.
-struct rulesub_reach {
-  const rulesub_node* node;
-  int32_t start;
-};
-
 // What one run works in: kept per session, reused by every run.
 struct phonetics_work {
   std::vector<uint32_t> input;    // pops from the back, in text order
@@ -124,8 +117,8 @@ struct phonetics_work {
   std::vector<int32_t> matches;   // rule positions, in the order found
   std::vector<int32_t> match_ends;
   std::vector<uint32_t> choices;  // the choice among matches[0 .. i], for each i
-  std::vector<rulesub_reach> active;  // searches to go on with the next element
-  std::vector<rulesub_reach> added;   // searches this element goes on with
+  std::vector<const rulesub_node*> active;  // nodes to try on the next element
+  std::vector<const rulesub_node*> added;   // nodes added on this element
   char error[RULESUB_ERROR_SIZE] = {0};
 };
 
