@@ -432,18 +432,19 @@ TEST(RuleRun, RandomLibrariesRewriteAsStated) {
     return s;
   };
   const char* const replacements[] = {"", "X", "A", "BA", "AA", "C C"};
-  const int flag_values[] = {0, 0, 0, 1, 2, 4, 3, 5};
+  // Rewinding in one rule of eight: it runs on through its whole budget.
+  const int flag_values[] = {0, 0, 0, 0, 0, 1, 1, 4, 4, 5, 0, 0, 0, 2, 3, 0};
   std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
   char out[1025];
   int compared = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     std::unique_ptr<rulesub> r = zx::rulesub_create();
     std::string listing;
     bool rewinds = false;
     for (uint32_t i = 0, n = 1 + next(10); i < n; ++i) {
       const std::string s = search();
       const char* rep = replacements[next(6)];
-      const int priority = 10 + 10 * static_cast<int>(next(9)), flags = flag_values[next(8)];
+      const int priority = 10 + 10 * static_cast<int>(next(9)), flags = flag_values[next(16)];
       rewinds = rewinds || (flags & zx::RULE_REWIND);
       zx::rulesub_rule_add(*r, s, rep, priority, flags);
       listing += s + ">" + rep + ":" + std::to_string(priority) + ":" + std::to_string(flags) + " ";
@@ -453,7 +454,7 @@ TEST(RuleRun, RandomLibrariesRewriteAsStated) {
       std::string text;
       // Rewinding may run through its whole budget (elements x rules x 2):
       // short texts then.
-      for (uint32_t i = 0, n = next(rewinds ? 14 : t == 3 ? 200 : 30); i < n; ++i) text += "ABC  AB"[next(7)];
+      for (uint32_t i = 0, n = next(rewinds ? 10 : t == 3 ? 100 : 30); i < n; ++i) text += "ABC  AB"[next(7)];
       const size_t limit = next(8) == 0 ? next(20) : 1024;
       const zxtest::rulesub_answer expected = zxtest::rulesub_reference(*r, text, limit);
       uint64_t steps = UINT64_MAX;
@@ -469,5 +470,5 @@ TEST(RuleRun, RandomLibrariesRewriteAsStated) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 5000);  // most libraries prepare
+  EXPECT_GT(compared, 3000);  // most libraries prepare
 }

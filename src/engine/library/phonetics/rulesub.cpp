@@ -559,7 +559,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
         }
         if (i == 0) break;
       }
-      for (size_t i = found; i < w.matches.size(); ++i)
+      for (size_t i = found; i < w.matches.size(); ++i)  // the choice kept up to date
         chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), i, w.choices);
       used += w.matches.size() - found;  // each match weighed as it is found
       if (used > left) {
