@@ -1,8 +1,9 @@
 // Knowledge-base content that someone careless or hostile could hand over,
 // built through the exports at any size: what the per-call bounds are
 // tested on (tests/engine/bounds_test.cpp) and measured on
-// (bench/bounds_bench.cpp).  Each builder gives 0, or the first status of an
-// export that failed.
+// (bench/bounds_bench.cpp); and ordinary content at its largest, which must
+// never meet them.  Each builder that makes something through the exports
+// gives 0, or the first status of an export that failed.
 #pragma once
 
 #include <cstdint>
