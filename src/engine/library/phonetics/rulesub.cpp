@@ -604,8 +604,8 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
           for (uint32_t e : rule.anchored) put(e);
         }
         if (new_word) w.input.push_back(MARK_WORD_START);
-        // The searches looked over and the matches weighed again.
-        const uint64_t looked = carry(rewinds || new_word ? w.scanned.size() : rest);
+        // The match applied, the searches looked over and the matches kept.
+        const uint64_t looked = 1 + carry(rewinds || new_word ? w.scanned.size() : rest);
         if (looked > left) {
           left = 0;
           out_of_steps = true;

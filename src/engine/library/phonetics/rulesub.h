@@ -26,10 +26,10 @@
 // other rule applies inside it).
 //
 // Work: a run also spends the caller's trie steps (each element scanned,
-// each node tried, each match found, and each search under way and each
-// match kept when a match is applied), whatever the rules; when they run
-// out the run stops as circular rewinding does (result 20), the text not
-// yet rewritten going out as it stands.
+// each node tried, each match found, each match applied, and the searches
+// under way and matches kept when one is applied), whatever the rules; when
+// they run out the run stops as circular rewinding does (result 20), the
+// text not yet rewritten going out as it stands.
 //
 // Results (rulesub_result): 0, 1 memory, 2 output cut at the limit, 10 bad
 // argument or state, 11 rule syntax or duplicate rule, 20 rewinding stopped
