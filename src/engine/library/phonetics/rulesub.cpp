@@ -65,10 +65,10 @@ struct rulesub_node {
   static constexpr size_t DISPATCH_MIN_CHILDREN = 8;
 
   bool matches(uint32_t x) const {
+    if (kind == NODE_LITERAL) return x == value;  // most nodes: no jump through the table below
     switch (kind) {
       case NODE_WORD_START: return x == MARK_WORD_START;
       case NODE_WORD_END: return x == MARK_WORD_END;
-      case NODE_LITERAL: return x == value;
       case NODE_ANY: return true;
       case NODE_SET: return std::binary_search(set.begin(), set.end(), x);
       case NODE_NOT_SET: return !std::binary_search(set.begin(), set.end(), x);
