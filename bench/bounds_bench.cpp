@@ -6,7 +6,10 @@
 // letters: a REWIND rule A -> A beside unrelated rules, beside rules that
 // continue it (A0, A1, ...), beside rules of its first letter and priority
 // whose searches run on through the text, and the pair AB -> BA, BA -> AB
-// (both REWIND) on ABAB...
+// (both REWIND) on ABAB...; and an ordinary library of 2,000 letter groups
+// and a negated set on 1 KB of family names, on one long word, and on the
+// names one by one.  Each phonetics row gives the trie steps of a call and
+// the steps charged per millisecond.
 //
 // Expressions on 1024 letters a: a chopper of N rules each
 // (?:a|a){19}(?:a|a|a)b|c<i> (one and two rules, and N rules), and of N rules
@@ -38,6 +41,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,18 +95,38 @@ void per_rule(benchmark::State& state, int64_t rules) {
 using hostile::phx_rule;
 using hostile::with_others;
 
-void phonetics_run(benchmark::State& state, const std::vector<phx_rule>& rules, const std::string& text) {
+// The trie steps a call spent, per call and per millisecond of its time.
+void steps_count(benchmark::State& state, uint64_t steps, uint64_t calls) {
+  state.counters["steps"] = calls ? double(steps) / double(calls) : 0.0;
+  state.counters["steps_per_ms"] = benchmark::Counter(double(steps) / 1000.0, benchmark::Counter::kIsRate);
+}
+
+// One call per text of texts an iteration.
+void phonetics_calls(benchmark::State& state, const std::vector<phx_rule>& rules,
+                     const std::vector<std::string>& texts) {
   zx_session_info_* s = shared().s;
   int32_t index = -1;
   if (hostile::phonetics_make(s, rules, &index) != 0) return state.SkipWithError("the library was not made");
   char out[1029];
   int rc = 0;
-  for (auto _ : state) {
-    rc = zx_aaaaiq(s, index, text.c_str(), out, 1024);
-    benchmark::DoNotOptimize(out);
-  }
+  uint64_t steps = 0, calls = 0, bytes = 0;
+  for (auto _ : state)
+    for (const std::string& text : texts) {
+      const int status = zx_aaaaiq(s, index, text.c_str(), out, 1024);
+      rc = rc ? rc : status;
+      benchmark::DoNotOptimize(out);
+      steps += zx::CALL_PHONETICS_STEPS - s->call.phonetics_steps;
+      bytes += text.size();
+      ++calls;
+    }
   state.counters["status"] = rc;
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  steps_count(state, steps, calls);
   zx_aaaaik(s, index);
+}
+
+void phonetics_run(benchmark::State& state, const std::vector<phx_rule>& rules, const std::string& text) {
+  phonetics_calls(state, rules, {text});
 }
 
 void BM_PhoneticsRewindBesideOthers(benchmark::State& state) {
@@ -125,6 +149,26 @@ void BM_PhoneticsRewindBesideLongSearches(benchmark::State& state) {
 void BM_PhoneticsRewindPair(benchmark::State& state) {
   phonetics_run(state, with_others({{"AB", "BA", 90, 2}, {"BA", "AB", 90, 2}}, state.range(0), "Z"),
                 repeated("AB", 1024));
+}
+
+// An ordinary library of 2,000 letter groups and [^AEIOU]Y -> I: on 1 KB of
+// family names, on one word of 849 letters (the same names without spaces),
+// and on each of the names, one call each (the cost per byte of short
+// names).
+void BM_PhoneticsOrdinaryNames(benchmark::State& state) {
+  phonetics_run(state, hostile::letter_groups(TARVEX_SOURCE_KB, true), hostile::family_names(TARVEX_SOURCE_KB, 1020));
+}
+
+void BM_PhoneticsOrdinaryLongWord(benchmark::State& state) {
+  phonetics_run(state, hostile::letter_groups(TARVEX_SOURCE_KB, true),
+                hostile::family_names(TARVEX_SOURCE_KB, 850, ""));
+}
+
+void BM_PhoneticsOrdinaryShortNames(benchmark::State& state) {
+  std::vector<std::string> names;
+  std::istringstream in(hostile::family_names(TARVEX_SOURCE_KB, 1020));
+  for (std::string name; in >> name;) names.push_back(name);
+  phonetics_calls(state, hostile::letter_groups(TARVEX_SOURCE_KB, true), names);
 }
 
 // ---- expressions ----
@@ -355,6 +399,9 @@ BENCHMARK(BM_PhoneticsRewindBesideOthers)->Arg(100)->Arg(10000)->Unit(benchmark:
 BENCHMARK(BM_PhoneticsRewindBesideItsContinuations)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideLongSearches)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindPair)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneticsOrdinaryNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneticsOrdinaryLongWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneticsOrdinaryShortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopHostileRules)->Arg(1)->Arg(2)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopScanningRules)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/library/library.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
+#include "support/rulesub_reference.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -249,6 +252,46 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
     return abba.find(x) == std::string::npos ? x : "zq" + x;
   };
   auto literal = [](size_t i) { return "zq" + std::to_string(i) + "b"; };
+  // An ordinary phonetics library of 2,000 letter groups (with a negated
+  // set, or without) applied to a text whole: small, the names rewritten
+  // one by one, or the long word by the run as stated
+  // (tests/support/rulesub_reference.h), whose steps never run out.
+  const std::string names = hostile::family_names(TARVEX_SOURCE_KB, 1020);
+  const std::string word = hostile::family_names(TARVEX_SOURCE_KB, 850, "");
+  EXPECT_GT(names.size(), 1000u);
+  EXPECT_EQ(word.size(), 849u);
+  auto phonetics_row = [](bool set_rule, const std::string& text, bool by_word) {
+    return [=](bool large, bool& met) {
+      Session s(TARVEX_DEMO_KB, true);
+      int32_t index = -1;
+      const std::vector<phx_rule> rules = hostile::letter_groups(TARVEX_SOURCE_KB, set_rule);
+      EXPECT_GT(rules.size(), 2000u);
+      EXPECT_EQ(hostile::phonetics_make(s, rules, &index), 0) << s.last_error_text();
+      zx_errors_clear(s);
+      char out[1029];
+      auto apply = [&](const std::string& t) {
+        EXPECT_EQ(zx_aaaaiq(s, index, t.c_str(), out, 1024), 0) << s.last_error_text();
+        return std::string(out);
+      };
+      std::string result;
+      if (large) {
+        result = apply(text);
+      } else if (by_word) {
+        std::string w;
+        std::istringstream in(text);
+        while (in >> w) result += (result.empty() ? "" : " ") + apply(w);
+      } else {
+        rulesub* r = nullptr;
+        EXPECT_EQ(zx::library_at<zx::phonetics_kind>(*s.get(), index, r), 0);
+        const zxtest::rulesub_answer a = zxtest::rulesub_reference(*r, text, 1024);
+        EXPECT_EQ(a.result, 0);
+        result = a.out;
+      }
+      met = bound_met(s);
+      zx_aaaaik(s, index);
+      return result;
+    };
+  };
   const std::vector<Row> rows = {
       {"chopper: 1,000 literal rules before a matching one", chopper_row(1000, literal)},
       {"chopper: 10,000 literal rules before a matching one", chopper_row(10000, literal)},
@@ -269,6 +312,9 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
          met = bound_met(kb.s());
          return std::string(out);
        }},
+      {"phonetics: 2,000 letter groups and [^AEIOU]Y on 1 KB of names", phonetics_row(true, names, true)},
+      {"phonetics: 2,000 letter groups and [^AEIOU]Y on one word of 849 letters", phonetics_row(true, word, false)},
+      {"phonetics: 2,000 letter groups on one word of 849 letters", phonetics_row(false, word, false)},
   };
   for (const Row& r : rows) {
     bool small_met = true, large_met = true;

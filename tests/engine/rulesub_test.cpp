@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/library/phonetics/rulesub.h"
+#include "support/rulesub_reference.h"
 
 // The heap allocations counted while armed (this program's operator new).
 #include "support/alloc_count.h"
@@ -405,4 +406,69 @@ TEST(RuleRun, WarmWorkAreaRunsWithoutHeap) {
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(zx::rulesub_run(*r, *w, "KNIGHT", out, 1024), 0);
   EXPECT_STREQ(out, "NIGHT");
+}
+
+// ---- the run against its statement ----
+
+// Libraries made at random of a few letters, sets, ".", "^", "$", "/",
+// priorities and every flag, on texts of the same letters: the run gives
+// what the stated run gives (steps without end), and the result of one
+// call's steps wherever rewinding is not involved.
+TEST(RuleRun, RandomLibrariesRewriteAsStated) {
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char* const pieces[] = {"A", "B", "C", "A", "B", ".", "[AB]", "[^A]", "[^B$]", "[C^]", "\\."};
+  auto search = [&] {
+    std::string s = next(4) == 0 ? "^" : "";
+    const uint32_t n = 1 + next(4);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i > 0 && next(6) == 0 && s.find('/') == std::string::npos) s += "/";
+      s += pieces[next(sizeof pieces / sizeof *pieces)];
+    }
+    if (next(4) == 0) s += "$";
+    return s;
+  };
+  const char* const replacements[] = {"", "X", "A", "BA", "AA", "C C"};
+  // Rewinding in one rule of eight: it runs on through its whole budget.
+  const int flag_values[] = {0, 0, 0, 0, 0, 1, 1, 4, 4, 5, 0, 0, 0, 2, 3, 0};
+  std::unique_ptr<zx::phonetics_work> w = zx::phonetics_work_create();
+  char out[1025];
+  int compared = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::unique_ptr<rulesub> r = zx::rulesub_create();
+    std::string listing;
+    bool rewinds = false;
+    for (uint32_t i = 0, n = 1 + next(10); i < n; ++i) {
+      const std::string s = search();
+      const char* rep = replacements[next(6)];
+      const int priority = 10 + 10 * static_cast<int>(next(9)), flags = flag_values[next(16)];
+      rewinds = rewinds || (flags & zx::RULE_REWIND);
+      zx::rulesub_rule_add(*r, s, rep, priority, flags);
+      listing += s + ">" + rep + ":" + std::to_string(priority) + ":" + std::to_string(flags) + " ";
+    }
+    if (zx::rulesub_prepare(*r) != 0) continue;  // a duplicate search
+    for (int t = 0; t < 4; ++t) {
+      std::string text;
+      // Rewinding may run through its whole budget (elements x rules x 2):
+      // short texts then.
+      for (uint32_t i = 0, n = next(rewinds ? 10 : t == 3 ? 100 : 30); i < n; ++i) text += "ABC  AB"[next(7)];
+      const size_t limit = next(8) == 0 ? next(20) : 1024;
+      const zxtest::rulesub_answer expected = zxtest::rulesub_reference(*r, text, limit);
+      uint64_t steps = UINT64_MAX;
+      zxtest::rulesub_answer got;
+      got.result = zx::rulesub_run(*r, *w, text, out, limit, steps);
+      got.out = out;
+      EXPECT_EQ(got, expected) << listing << "on \"" << text << "\" limit " << limit;
+      if (!rewinds) {
+        got.result = zx::rulesub_run(*r, *w, text, out, limit);
+        got.out = out;
+        EXPECT_EQ(got, expected) << listing << "on \"" << text << "\" with one call's steps";
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 3000);  // most libraries prepare
 }

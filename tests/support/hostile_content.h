@@ -1,8 +1,9 @@
 // Knowledge-base content that someone careless or hostile could hand over,
 // built through the exports at any size: what the per-call bounds are
 // tested on (tests/engine/bounds_test.cpp) and measured on
-// (bench/bounds_bench.cpp).  Each builder gives 0, or the first status of an
-// export that failed.
+// (bench/bounds_bench.cpp); and ordinary content at its largest, which must
+// never meet them.  Each builder that makes something through the exports
+// gives 0, or the first status of an export that failed.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +103,64 @@ inline int phonetics_make(zx_session_info_* s, const std::vector<phx_rule>& rule
     if (int rc = zx_aaaain(s, *index, r.search.c_str(), r.replacement.c_str(), r.priority, r.flags, &rule))
       return rc;
   return zx_aaaaio(s, *index);
+}
+
+// ---- ordinary content at its largest ----
+
+// The demonstration's phonetics rules (sonvex/names.phx of the plain
+// knowledge base in kb), read through a session's edit copy.
+inline std::vector<phx_rule> demonstration_rules(const char* kb) {
+  std::vector<phx_rule> rules;
+  zx_session_info_* s = nullptr;
+  if (zx_init(&s, kb) < 0) return rules;
+  int32_t count = 0;
+  if (zx_aaaaid(s, "names.phx", nullptr) == 0 && zx_aaaaif(s, &count) == 0)
+    for (int32_t i = 0; i < count; ++i) {
+      char search[ZX_PHONETICS_TEXT_SIZE], replacement[ZX_PHONETICS_TEXT_SIZE];
+      int32_t priority = 0, flags = 0;
+      if (zx_aaaaig(s, i, search, replacement, &priority, &flags) == 0)
+        rules.push_back({search, replacement, priority, flags});
+    }
+  zx_close(s);
+  return rules;
+}
+
+// An ordinary phonetics library of about 2,000 letter groups, none
+// rewinding: the demonstration's 36 rules, then for every pair of letters
+// XY -> X and the digit of Y, ^XY -> x (lower case) and that digit, XY$ ->
+// that digit and X, and every letter -> its digit (a search the
+// demonstration has is left to it); no rule lengthens a text.  With set_rule also [^AEIOU]Y -> I, which
+// ranks above the letter groups: a set that goes on across spaces.
+inline std::vector<phx_rule> letter_groups(const char* kb, bool set_rule) {
+  // Letters by sound, A to Z.
+  const char* const digits = "01230120022455012623010202";
+  std::vector<phx_rule> rules = demonstration_rules(kb);
+  auto add = [&rules](const std::string& search, const std::string& replacement, int priority) {
+    for (const phx_rule& r : rules)
+      if (r.search == search) return;
+    rules.push_back({search, replacement, priority, 0});
+  };
+  for (char x = 'A'; x <= 'Z'; ++x)
+    for (char y = 'A'; y <= 'Z'; ++y) {
+      const std::string xy = {x, y}, d(1, digits[y - 'A']);
+      add("^" + xy, std::string(1, static_cast<char>(x - 'A' + 'a')) + d, 35);
+      add(xy + "$", d + x, 30);
+      add(xy, x + d, 25);
+    }
+  for (char x = 'A'; x <= 'Z'; ++x) add(std::string(1, x), std::string(1, digits[x - 'A']), 20);
+  if (set_rule) add("[^AEIOU]Y", "I", 60);
+  return rules;
+}
+
+// Family names of the census list (data/family_names.txt of the plain
+// knowledge base in kb), most frequent first, joined by separator, as many
+// as fit in bytes.
+inline std::string family_names(const char* kb, size_t bytes, const std::string& separator = " ") {
+  std::ifstream in(std::string(kb) + "/data/family_names.txt");
+  std::string text, name;
+  while (std::getline(in, name) && text.size() + separator.size() + name.size() <= bytes)
+    text += (text.empty() ? "" : separator) + name;
+  return text;
 }
 
 // A chopper of one expression rule per expression, its rules enabled.

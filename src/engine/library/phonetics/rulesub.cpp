@@ -31,6 +31,8 @@ struct rulesub_node {
   uint32_t value = 0;          // NODE_LITERAL
   std::vector<uint32_t> set;   // NODE_SET, NODE_NOT_SET: sorted
   int32_t rule = -1;           // the rule (sorted position) that ends here
+  int32_t below = INT32_MAX;   // the lowest rule that ends below this node
+  int32_t depth = 0;           // elements from the root to this node
   std::vector<rulesub_trie> children;  // in the order compiled
   // For a node of many children: per ASCII element and per marker, the
   // children that match it, in the order compiled (empty: not made).
@@ -63,10 +65,10 @@ struct rulesub_node {
   static constexpr size_t DISPATCH_MIN_CHILDREN = 8;
 
   bool matches(uint32_t x) const {
+    if (kind == NODE_LITERAL) return x == value;  // most nodes: no jump through the table below
     switch (kind) {
       case NODE_WORD_START: return x == MARK_WORD_START;
       case NODE_WORD_END: return x == MARK_WORD_END;
-      case NODE_LITERAL: return x == value;
       case NODE_ANY: return true;
       case NODE_SET: return std::binary_search(set.begin(), set.end(), x);
       case NODE_NOT_SET: return !std::binary_search(set.begin(), set.end(), x);
@@ -144,6 +146,7 @@ rulesub_node* child_get(rulesub_node& at, uint8_t kind, uint32_t value, std::vec
   if (fault_hit()) throw std::bad_alloc();
   rulesub_trie n(new rulesub_node());
   n->kind = kind;
+  n->depth = at.depth + 1;
   n->value = value;
   n->set.swap(set);
   at.children.push_back(std::move(n));
@@ -232,6 +235,13 @@ void dispatch_make(rulesub_node& node) {
             [](const rulesub_node::placed& a, const rulesub_node::placed& z) { return a.value < z.value; });
 }
 
+// Gives every node the lowest rule a search under way there can still find.
+int32_t below_make(rulesub_node& node) {
+  for (rulesub_trie& c : node.children)
+    node.below = std::min({node.below, below_make(*c), c->rule >= 0 ? c->rule : INT32_MAX});
+  return node.below;
+}
+
 // Past ASCII, the children of a node of many children that match x: the
 // one literal child of x by a binary search, in its place among the sets.
 template <class Take>
@@ -270,7 +280,7 @@ std::unique_ptr<phonetics_work> phonetics_work_create() {
     w->match_ends.reserve(256);
     w->active.reserve(256);
     w->added.reserve(256);
-    w->lowest.reserve(256);
+    w->choices.reserve(256);
     return w;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -328,6 +338,7 @@ int rulesub_prepare(rulesub& r) {
     for (size_t i = 0; i < r.rules.size(); ++i)
       if (int rc = compile(*root, r.rules[i], static_cast<int32_t>(i), r.error)) return rc;
     dispatch_make(*root);
+    below_make(*root);
     r.trie = std::move(root);
   } catch (const std::bad_alloc&) {
     return fail(r.error, RS_MEMORY, TEXT_MEMORY);
@@ -338,77 +349,52 @@ int rulesub_prepare(rulesub& r) {
 
 namespace {
 
-// Matches up to this many are weighed by scanning; more through a table of
-// the first lowest rule number up to each, and a halving search of the ends
-// (matches come in the order found, so their ends never fall), so that the
-// choice stays linear in them.
-constexpr size_t SELECT_SCAN_MAX = 16;
+// The choice kept as matches come, in the order found.  The stated
+// selection takes the first match of the highest rank, or, when matches end
+// before it begins, the selection among those (the first match ends before
+// it begins: that is the test).  So a match changes the choice only when it
+// outranks every match before it, and then the choice is either that match
+// or the one made when the matches ending before it began were all in.
+// choices[i] is the choice among matches[0 .. i].
+struct match_choice {
+  int32_t rank = INT32_MAX;  // the highest rank so far (lowest rule number)
 
-// The choice: lowest(end) is the first match of [0, end] with the lowest
-// rule number, before(k, begin) the first match below k that ends after
-// begin.  A match that ends before the chosen one begins goes first; the
-// choice among those is the same selection over the matches up to it.  Each
-// such nesting is one level of depth; coming back out of a level, the
-// choice is the lowest rule number up to the inner answer, preferring that
-// answer.
-template <class Lowest, class Before>
-size_t match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                    size_t count, Lowest&& lowest, Before&& before) {
-  size_t depth = 0;
-  size_t k = lowest(count - 1);
-  for (;;) {
-    if (k > 0) {
-      const int32_t begin = ends[k] - rules[matches[k]].search_length;  // ends at or before this
-      const size_t j = before(k, begin);
-      if (j > 0) {
-        ++depth;
-        k = lowest(j - 1);
-        continue;
-      }
+  // Adds matches[i] (those before it added) and gives the choice.
+  size_t add(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends, size_t i,
+             std::vector<uint32_t>& choices) {
+    const rulesub_rule& rule = rules[static_cast<size_t>(matches[i])];
+    size_t chosen = i > 0 ? choices[i - 1] : 0;
+    if (rule.number < rank) {
+      rank = rule.number;
+      chosen = i;
+      const int32_t begin = ends[i] - rule.search_length + 1;
+      if (begin > ends[0]) chosen = choices[before(ends, i, begin) - 1];
     }
-    if (depth == 0) return k;
-    --depth;
-    if (k > 0) {
-      size_t earlier = lowest(k - 1);
-      if (rules[matches[earlier]].number < rules[matches[k]].number) k = earlier;
-    }
+    choices.push_back(static_cast<uint32_t>(chosen));
+    return chosen;
   }
-}
+
+  // How many of the first count matches end before position begin.
+  static size_t before(const int32_t* ends, size_t count, int32_t begin) {
+    return static_cast<size_t>(std::lower_bound(ends, ends + count, begin) - ends);
+  }
+};
 
 }  // namespace
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count, std::vector<uint32_t>& lowest) {
-  if (count <= 1) return 0;
-  if (count <= SELECT_SCAN_MAX)
-    return match_select(
-        rules, matches, ends, count,
-        [&](size_t end) {
-          size_t best = 0;
-          for (size_t i = 1; i <= end; ++i)
-            if (rules[matches[i]].number < rules[matches[best]].number) best = i;
-          return best;
-        },
-        [&](size_t k, int32_t begin) {
-          size_t j = k;
-          while (j > 0 && ends[j - 1] > begin) --j;
-          return j;
-        });
-  lowest.resize(count);
-  lowest[0] = 0;
-  for (size_t i = 1; i < count; ++i) {
-    const uint32_t b = lowest[i - 1];
-    lowest[i] = rules[matches[i]].number < rules[matches[b]].number ? static_cast<uint32_t>(i) : b;
-  }
-  return match_select(
-      rules, matches, ends, count, [&](size_t end) { return size_t(lowest[end]); },
-      [&](size_t k, int32_t begin) { return size_t(std::upper_bound(ends, ends + k, begin) - ends); });
+                            size_t count, std::vector<uint32_t>& choices) {
+  choices.clear();
+  match_choice choice;
+  size_t chosen = 0;
+  for (size_t i = 0; i < count; ++i) chosen = choice.add(rules, matches, ends, i, choices);
+  return chosen;
 }
 
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
                             size_t count) {
-  std::vector<uint32_t> lowest;
-  return rulesub_match_select(rules, matches, ends, count, lowest);
+  std::vector<uint32_t> choices;
+  return rulesub_match_select(rules, matches, ends, count, choices);
 }
 
 int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, char* out, size_t limit,
@@ -423,6 +409,7 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
     w.output.clear();
     w.matches.clear();
     w.match_ends.clear();
+    w.choices.clear();
     w.active.clear();
     w.added.clear();
 
@@ -479,12 +466,67 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       }
     };
     const rulesub_node* root = r.trie.get();
+    match_choice choice;
+    size_t chosen = 0;
     auto take = [&w](const rulesub_node* c, int32_t p) {
       if (c->rule >= 0) {
         w.matches.push_back(c->rule);
         w.match_ends.push_back(p);
       }
       if (!c->children.empty()) w.added.push_back(c);
+    };
+    // Whether no search under way can change the choice.  Only a match that
+    // outranks every match found changes it (match_choice), to itself when
+    // no match ends before it begins, else to the choice made once the
+    // matches ending before it began were in.  The choice settles when
+    // every search that can still find such a match began after the first
+    // match ended, and the choice was the same once the matches ending
+    // before it began were in.  (A search yet to begin begins after every
+    // match found: if it finds one that outranks them, the choice stands.)
+    auto settled = [&] {
+      const int32_t next = static_cast<int32_t>(w.scanned.size());
+      for (const rulesub_node* a : w.active) {
+        if (a->below >= choice.rank) continue;
+        const int32_t start = next - a->depth;  // where its search began
+        if (start <= w.match_ends[0]) return false;
+        if (w.choices[match_choice::before(w.match_ends.data(), w.matches.size(), start) - 1] != chosen)
+          return false;
+      }
+      return true;
+    };
+    // Drops the scanned elements before position from, and the matches and
+    // searches that began there: what is left is what scanning from there
+    // would have found, in the same order.  Gives the searches looked over
+    // and the matches kept.
+    auto carry = [&](size_t from) -> uint64_t {
+      const size_t searches = w.active.size();
+      choice = match_choice();
+      w.choices.clear();
+      if (from == w.scanned.size()) {
+        w.scanned.clear();
+        w.matches.clear();
+        w.match_ends.clear();
+        w.active.clear();
+        return searches;
+      }
+      const int32_t shift = static_cast<int32_t>(from);
+      w.scanned.erase(w.scanned.begin(), w.scanned.begin() + shift);
+      size_t kept = 0;
+      for (size_t i = 0; i < w.matches.size(); ++i) {
+        const int32_t end = w.match_ends[i] - shift;
+        if (end < r.rules[static_cast<size_t>(w.matches[i])].search_length - 1) continue;
+        w.matches[kept] = w.matches[i];
+        w.match_ends[kept] = end;
+        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), kept++, w.choices);
+      }
+      w.matches.resize(kept);
+      w.match_ends.resize(kept);
+      kept = 0;
+      const int32_t next = static_cast<int32_t>(w.scanned.size()) + shift;  // before the scanned were dropped
+      for (const rulesub_node* a : w.active)
+        if (next - a->depth >= shift) w.active[kept++] = a;
+      w.active.erase(w.active.begin() + static_cast<std::ptrdiff_t>(kept), w.active.end());
+      return searches + w.matches.size();
     };
     // Every step of the trie counts against the caller's steps; past them
     // the run stops and what is pending goes out as it stands.  An element's
@@ -500,8 +542,8 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       // The root first, then the nodes the previous element reached, the
       // latest first; nodes reached now wait for the next element.
       w.added.clear();
-      // The element and each node tried for it (a child taken is a node tried
-      // for the next element, or a match weighed); a node of few children
+      const size_t found = w.matches.size();
+      // The element and each node tried for it; a node of few children
       // tries at most DISPATCH_MIN_CHILDREN, one of many only those the
       // element can match, or past ASCII its sets.
       uint64_t used = 1 + w.active.size();
@@ -517,8 +559,9 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
         }
         if (i == 0) break;
       }
-      // The choice among the matches weighs each of them once.
-      if (w.added.empty() || w.input.empty()) used += w.matches.size();
+      for (size_t i = found; i < w.matches.size(); ++i)  // the choice kept up to date
+        chosen = choice.add(r.rules, w.matches.data(), w.match_ends.data(), i, w.choices);
+      used += w.matches.size() - found;  // each match weighed as it is found
       if (used > left) {
         left = 0;
         out_of_steps = true;
@@ -527,40 +570,51 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       left -= used;
       w.active.swap(w.added);
       if (w.input.empty()) w.active.clear();
-      if (!w.active.empty()) continue;
 
-      if (w.matches.empty()) {
-        for (uint32_t e : w.scanned) put(e);
-        w.scanned.clear();
-        continue;
-      }
-      const size_t k =
-          rulesub_match_select(r.rules, w.matches.data(), w.match_ends.data(), w.matches.size(), w.lowest);
-      const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[k])];
-      const size_t start = static_cast<size_t>(w.match_ends[k] - rule.search_length + 1);
-      const size_t rest = start + static_cast<size_t>(rule.consumed_length);
-      for (size_t i = 0; i < start; ++i) put(w.scanned[i]);
-      bool consumed_text = false;
-      for (size_t i = start; i < rest; ++i) consumed_text = consumed_text || !is_marker(w.scanned[i]);
-      // What follows the replaced part is scanned again.
-      for (size_t i = w.scanned.size(); i-- > rest;) w.input.push_back(w.scanned[i]);
-      if ((rule.flags & RULE_REWIND) && budget > 0) {
-        if (--budget == 0) circular = true;
-        for (size_t i = rule.anchored.size(); i-- > 0;) w.input.push_back(rule.anchored[i]);
-        if (w.input.size() > INPUT_ELEMENTS_MAX) {
-          budget = 0;
-          circular = true;
+      // Apply matches while the choice is settled.  A match that changes
+      // nothing after what it replaced carries the scan on: searching again
+      // from there would find what was found from there, in the same order.
+      while (w.active.empty() || (!w.matches.empty() && settled())) {
+        if (w.matches.empty()) {
+          for (uint32_t e : w.scanned) put(e);
+          w.scanned.clear();
+          break;
         }
-      } else if (rule.flags & RULE_IGNORE) {
-        for (size_t i = start; i < rest; ++i) put(w.scanned[i]);
-      } else {
-        for (uint32_t e : rule.anchored) put(e);
+        const rulesub_rule& rule = r.rules[static_cast<size_t>(w.matches[chosen])];
+        const size_t start = static_cast<size_t>(w.match_ends[chosen] - rule.search_length + 1);
+        const size_t rest = start + static_cast<size_t>(rule.consumed_length);
+        for (size_t i = 0; i < start; ++i) put(w.scanned[i]);
+        bool consumed_text = false;
+        for (size_t i = start; i < rest; ++i) consumed_text = consumed_text || !is_marker(w.scanned[i]);
+        const bool rewinds = (rule.flags & RULE_REWIND) && budget > 0;
+        // A rule that took only markers puts none back: that would match again.
+        const bool new_word = (rule.flags & RULE_NEW_WORD) && consumed_text;
+        if (rewinds || new_word)  // what follows is scanned again
+          for (size_t i = w.scanned.size(); i-- > rest;) w.input.push_back(w.scanned[i]);
+        if (rewinds) {
+          if (--budget == 0) circular = true;
+          for (size_t i = rule.anchored.size(); i-- > 0;) w.input.push_back(rule.anchored[i]);
+          if (w.input.size() > INPUT_ELEMENTS_MAX) {
+            budget = 0;
+            circular = true;
+          }
+        } else if (rule.flags & RULE_IGNORE) {
+          for (size_t i = start; i < rest; ++i) put(w.scanned[i]);
+        } else {
+          for (uint32_t e : rule.anchored) put(e);
+        }
+        if (new_word) w.input.push_back(MARK_WORD_START);
+        // The match applied, the searches looked over and the matches kept.
+        const uint64_t looked = 1 + carry(rewinds || new_word ? w.scanned.size() : rest);
+        if (looked > left) {
+          left = 0;
+          out_of_steps = true;
+          break;
+        }
+        left -= looked;
+        if (rewinds || new_word || out_bytes > limit) break;
       }
-      // A rule that took only markers puts none back: that would match again.
-      if ((rule.flags & RULE_NEW_WORD) && consumed_text) w.input.push_back(MARK_WORD_START);
-      w.scanned.clear();
-      w.matches.clear();
-      w.match_ends.clear();
+      if (out_of_steps) break;
     }
 
     steps = left;

@@ -5,7 +5,11 @@
 // priority first, then in the order added) and compiles every search into one
 // trie; only then can it run.  A run rewrites a text in one pass: each word
 // is wrapped in a word-start and a word-end marker, every rule is searched at
-// once through the trie, and where matches compete the higher priority wins.
+// once through the trie, and where matches compete the higher priority wins
+// (rulesub_match_select).  A match is applied as soon as no search under way
+// can change that choice; the scan goes on from what it found after the
+// replaced text, unless the rule puts text or a word start back there
+// (REWIND, flag 1), which is then scanned again.
 //
 // Search syntax: "^" word start (first character only), "$" word end (last
 // character only), "." any element, "[...]" a set ("[^...]" negated; inside,
@@ -22,7 +26,8 @@
 // other rule applies inside it).
 //
 // Work: a run also spends the caller's trie steps (each element scanned,
-// each node and child tried, each match weighed), whatever the rules; when
+// each node tried, each match found, each match applied, and the searches
+// under way and matches kept when one is applied), whatever the rules; when
 // they run out the run stops as circular rewinding does (result 20), the
 // text not yet rewritten going out as it stands.
 //
@@ -111,9 +116,9 @@ struct phonetics_work {
   std::vector<uint32_t> output;
   std::vector<int32_t> matches;   // rule positions, in the order found
   std::vector<int32_t> match_ends;
+  std::vector<uint32_t> choices;  // the choice among matches[0 .. i], for each i
   std::vector<const rulesub_node*> active;  // nodes to try on the next element
   std::vector<const rulesub_node*> added;   // nodes added on this element
-  std::vector<uint32_t> lowest;             // the choice among matches works in it
   char error[RULESUB_ERROR_SIZE] = {0};
 };
 
@@ -148,10 +153,12 @@ inline int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view inp
 
 // The choice among competing matches (rule positions in the order found,
 // so that their end positions never fall): the index of the match to
-// apply.  rules gives each match's sorted position and search length;
-// lowest is room the choice works in.
+// apply.  The first match of the highest rank (lowest rule number), unless
+// matches end before it begins: then the choice among those.  rules gives
+// each match's rule number and search length; choices is room the choice
+// works in.
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
-                            size_t count, std::vector<uint32_t>& lowest);
+                            size_t count, std::vector<uint32_t>& choices);
 size_t rulesub_match_select(const std::vector<rulesub_rule>& rules, const int32_t* matches, const int32_t* ends,
                             size_t count);
 
