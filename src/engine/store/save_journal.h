@@ -242,7 +242,9 @@ class save_journal {
   // Every target back as it was.  When a step fails the journal stays, for
   // the next recovery to finish.
   int rollback();
-  bool open() const { return lock_ != nullptr; }
+  // A journal a forked child inherited stays its parent's: it is not open
+  // there, begin only forgets it, and commit and rollback refuse (-6003).
+  bool open() const { return lock_ != nullptr && !inherited(); }
 
  private:
   friend std::string save_journal_before_replace(const std::string& target, const std::string& temp);
@@ -250,12 +252,15 @@ class save_journal {
   void close();
   void kept_copies_drop();
   std::string record_written(size_t entry, const std::string& temp);
+  bool inherited() const;
+  int refuse_inherited();
 
   zx_session_info_* s_ = nullptr;
   std::string folder_;  // the journal's
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
   fio_file* lock_ = nullptr;
+  long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };
 
