@@ -62,7 +62,9 @@
 // file, a ".log" journal whose own lock (byte 0, held exclusively by the
 // saving process) is held belongs to a save under way, which recovery never
 // rolls back; and a journal is given its name only where none is, so two
-// saves that each believe they hold a folder cannot both go on.
+// saves that each believe they hold a folder cannot both go on: the second
+// is refused (-802), told that a save is under way there, to be tried
+// again once it has ended.
 //
 // Only a process that may write a folder can open its lock file (read and
 // write permission for those who may write the folder, the folder's group
@@ -76,7 +78,9 @@
 // (unless a save holds it): whoever holds the old one, a reader too, holds
 // nothing up any more.  Where it cannot, the refusal says why and what would
 // put it right.  A child the process forks holds none of these locks, nor
-// a journal's (fio.h, FIO_MODE_LOCKS).
+// a journal's (fio.h, FIO_MODE_LOCKS), and has no save under way: its
+// writes are recorded in no journal of its parent's, and a save_journal
+// object it inherited is not open there (it undoes nothing).
 //
 // Such a user, or any load where no lock file has been made yet (or one it
 // may not open), reads those folders unguarded: the load looks at their
