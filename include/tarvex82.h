@@ -389,7 +389,9 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
  * 500 when it loaded but some part reported a problem; after a failure the
  * previous locale is current.  An interrupted save is finished first (see
  * zx_save_journal_recover): -6003 while one along the path cannot be; -802
- * when another process's save there outlasts the 10 s wait. */
+ * when another process's save there outlasts the 10 s wait; 500 too when
+ * it kept a file changed by hand (its warning 6003 stays in the error list,
+ * which a load begins anew unless the locale was loaded already). */
 #define ZX_LOAD_DATATYPES        0x2
 #define ZX_LOAD_PATTERN_ANALYSIS 0x200
 #define ZX_LOAD_CASE             0x80

@@ -509,12 +509,6 @@ long long fio_size(const char* path) {
   return static_cast<long long>(sb.st_size);
 }
 
-int fio_mode_bits(const char* path) {
-  struct stat sb;
-  if (!path || ::stat(path, &sb) != 0) return -1;
-  return static_cast<int>(sb.st_mode & 07777);
-}
-
 int fio_chmod(fio_file* f, int mode_bits) {
   if (!f) return -1;
   return ::fchmod(f->fd, static_cast<mode_t>(mode_bits)) == 0 ? 0 : -1;
@@ -789,6 +783,11 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
   }
   *out = file;
   return FIO_OK;
+}
+
+void fio_lock_file_fit(fio_file* f, const char* folder) {
+  struct stat folder_sb;
+  if (f && folder && ::stat(folder[0] ? folder : ".", &folder_sb) == 0) lock_file_set(f->fd, folder_sb);
 }
 
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file) {

@@ -109,8 +109,6 @@ int fio_link(const char* from, const char* to);
 int fio_resolve_link(const std::string& path, std::string& out);
 // Size of the file at path, or -1.
 long long fio_size(const char* path);
-// The permission bits of the file at path, or -1.
-int fio_mode_bits(const char* path);
 // Sets the permission bits of an open file.  0, or -1.
 int fio_chmod(fio_file* f, int mode_bits);
 // Who owns the file or folder at path (links followed), and its permission
@@ -205,6 +203,9 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
 // not in the folder's group, or the folder is sticky and the file not its
 // own); nothing is changed then.
 int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out);
+// A lock file of one file (another name than the folder's) this process
+// just made, in folder: given the bits and group above.
+void fio_lock_file_fit(fio_file* f, const char* folder);
 // Whether the open file is the folder's entry name now (not removed or
 // replaced since it was opened; a symbolic link is not followed).
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file);

@@ -292,24 +292,30 @@ TEST(FolderLock, ALockHoldsOnlyOnTheFileAtTheLockFilesName) {
 // while something is done to its folder: its lock file removed, a file
 // renamed over it (a clean-up, a sync or a restore of the folder), or
 // nothing; then ENUSA is loaded by a user who may write the folder, or one
-// who may only read it.  The load never reads the save's locales half
-// written and never undoes the save, which then ends with every file new
-// and says so.
+// who may only read it, or the files are saved too.  The load never reads
+// the save's locales half written, and neither it nor the other save undoes
+// the save, which then ends with every file new and says so; the other
+// save is told that a save is under way, to be tried again after it.
 TEST(FolderLock, ASaveUnderWayStaysWholeWhateverBecomesOfItsLockFile) {
+  const auto remove_lock_file = [](const Base& b) { fs::remove(b.lock_file); };
   const struct Row {
     const char* what;
     std::function<void(const Base&)> tamper;  // may be null
     const User* loader;                       // null: this process
+    bool saves;                               // a save instead of a load
+    const char* says;                         // in its answer, when not null
   } rows[] = {
-      {"the lock file removed", [](const Base& b) { fs::remove(b.lock_file); }, nullptr},
+      {"the lock file removed", remove_lock_file, nullptr, false, nullptr},
       {"a file renamed over the lock file",
        [](const Base& b) {
          write_file(b.locale + "/restored", "");
          fs::rename(b.locale + "/restored", b.lock_file);
        },
-       nullptr},
-      {"a load by a user who may write the folder", nullptr, nullptr},
-      {"a load by a user who may only read the folder", nullptr, &READER},
+       nullptr, false, nullptr},
+      {"a load by a user who may write the folder", nullptr, nullptr, false, nullptr},
+      {"a load by a user who may only read the folder", nullptr, &READER, false, nullptr},
+      {"the lock file removed, then a save", remove_lock_file, nullptr, true,
+       "is being saved by another process, whose journal '"},
   };
   zx::save_journal_wait_set(300);
   for (const Row& row : rows) {
@@ -337,8 +343,13 @@ TEST(FolderLock, ASaveUnderWayStaysWholeWhateverBecomesOfItsLockFile) {
         });
     ASSERT_TRUE(saver.taken());
     if (row.tamper) row.tamper(b);
-    const std::string loaded = row.loader ? in_child(row.loader, [&b] { return b.load("ENUSA"); }) : b.load("ENUSA");
+    const auto step = [&b, &row] { return row.saves ? b.save() : b.load("ENUSA"); };
+    const std::string loaded = row.loader ? in_child(row.loader, step) : step();
     EXPECT_EQ(loaded.substr(0, 5), "-802 ") << loaded;
+    if (row.says) {
+      EXPECT_NE(loaded.find(row.says), std::string::npos) << loaded;
+      EXPECT_NE(loaded.find("tried again once that one has ended"), std::string::npos) << loaded;
+    }
     EXPECT_TRUE(fs::exists(b.locale + "/.save-journal.log"));
     EXPECT_EQ(saver.let_go(), 0);
     EXPECT_TRUE(b.all(2));
@@ -349,13 +360,11 @@ TEST(FolderLock, ASaveUnderWayStaysWholeWhateverBecomesOfItsLockFile) {
 
 // Users who may write a knowledge base save it, however it came to be
 // shared; users who may only read it hold no save up, whatever lock they
-// take; and a user who cannot make a lock file the others can open is
-// told why, and what would put it right.
+// take; and a user who cannot make a lock file the others can open, or
+// whom a file's bytes or the folder are refused, is told why, and what
+// would put it right.
 TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
-  if (!root()) {
-    std::printf("skipped: needs root to run other users\n");
-    return;
-  }
+  if (!root()) GTEST_SKIP() << "needs root to run other users";
   // A reader's lock on the lock file published with the base: byte 1 (a
   // load's) held by its open, or the whole file held by the process.
   const auto reader_lock = [](const Base& b, bool whole) {
@@ -374,6 +383,53 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
     const char* what;
     std::function<void(Base&)> run;
   } rows[] = {
+      {"members of a group in turns, the folder 775 without setgid",
+       [](Base& b) {
+         b.own(1001, 1001, false);
+         ASSERT_EQ(chown(b.locale.c_str(), 1001, 5000), 0);
+         ASSERT_EQ(chmod(b.locale.c_str(), 0775), 0);
+         // L1 made by the first save.
+         fs::remove(b.saved[2]);
+         b.old[b.saved[2]] = "";
+         for (int round = 0; round < 4; ++round) {
+           const User& user = round % 2 ? MEMBER : OWNER;
+           SCOPED_TRACE(user.uid);
+           ASSERT_EQ(save_as(b, user), "0");
+           EXPECT_TRUE(b.all(round + 1));
+           // Each file the saver's, in the folder's group, readable by it
+           // (the one the first save made, writable too): modes are kept.
+           for (const std::string& t : b.saved) {
+             struct stat sb;
+             ASSERT_EQ(::stat(t.c_str(), &sb), 0);
+             EXPECT_EQ(sb.st_uid, user.uid) << t;
+             EXPECT_EQ(sb.st_gid, 5000u) << t;
+             EXPECT_EQ(sb.st_mode & 0060, t == b.saved[2] ? 0060u : 0040u) << t;
+           }
+         }
+         // A member refused a file's bytes (a save keeps them first), and a
+         // user outside the group writing there: why, and the way out.
+         ASSERT_EQ(::chmod(b.saved[1].c_str(), 0600), 0);  // the member's, since the last round
+         const User stranger{1003, 1003, {1003}};
+         const struct {
+           const User* user;
+           std::function<std::string()> step;
+           const char* way_out;
+         } refused[] = {{&OWNER, [&b] { return b.save(); }, "chmod g+r"},
+                        {&stranger,
+                         [&b] {
+                           Session s(b.root.c_str());
+                           return said(s, zx::file_write_all(s, b.saved[0].c_str(), "x", 1));
+                         },
+                         "chmod g+w"}};
+         for (const auto& r : refused) {
+           SCOPED_TRACE(r.way_out);
+           const std::string text = in_child(r.user, r.step);
+           EXPECT_EQ(text.substr(0, 1), "-") << text;
+           EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+           EXPECT_NE(text.find(r.way_out), std::string::npos) << text;
+           EXPECT_TRUE(b.all(4));
+         }
+       }},
       {"shared with a group after a first save (chgrp -R, chmod -R g+w)",
        [](Base& b) {
          b.own(1001, 1001, false);
@@ -429,20 +485,49 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
 
 // A child that a process forks while the engine holds locks (a worker pool,
 // a host that starts helpers without exec) holds none of them: once that
-// process ended, other processes take them as if there were no child.
+// process ended, other processes take them as if there were no child.  Nor
+// has it a part in a save under way there: a write of one of its files is
+// the child's own, recorded in no journal of the parent's, and the
+// parent's journal object, begun anew in the child, undoes nothing.
 TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
+  Session* saving = nullptr;
+  zx::save_journal* journal = nullptr;  // the forking process's, never freed: it ends first
   const struct Row {
     const char* what;
-    std::function<bool(const Base&)> take;  // in the process that forks
+    std::function<bool(const Base&)> take;      // in the process that forks
+    std::function<bool(const Base&)> in_child;  // in the child, may be null: whether it went as it should
+    std::function<int(const Base&)> then;       // in the forking process once the child ran; may be null
     std::function<void(const Base&)> check;
   } rows[] = {
+      {"a save under way, its files written and its journal begun anew in the child",
+       [&](const Base& b) {
+         saving = new Session(b.root.c_str());
+         journal = new zx::save_journal();
+         if (journal->begin(*saving, b.saved) != 0) return false;
+         b.write(*saving, 0, 1);
+         return true;
+       },
+       [&](const Base& b) {
+         const std::string bytes = read_file(b.saved[0]);
+         const bool wrote = zx::file_write_all(*saving, b.saved[0].c_str(), bytes.data(), bytes.size()) == 0;
+         // Refused, as the parent's save holds the folder.
+         return journal->begin(*saving, {b.locale + "/af.loc.zem"}) == ZX_E_FILE_LOCKED && wrote;
+       },
+       [&](const Base& b) {
+         b.write(*saving, 1, b.saved.size());
+         return journal->commit() == 0 ? 0 : 1;
+       },
+       [](const Base& b) {
+         EXPECT_TRUE(b.all(2));
+         EXPECT_FALSE(b.journal_left());
+       }},
       {"a load's hold of the folder",
        [](const Base& b) {
          auto* s = new Session(b.root.c_str());
          auto* held = new zx::folder_locks();
          return held->open({b.locale}) == 0 && held->lock(*s, false) == 0 && held->folders()[0].locked;
        },
-       [](const Base& b) { EXPECT_EQ(b.save(), "0"); }},
+       nullptr, nullptr, [](const Base& b) { EXPECT_EQ(b.save(), "0"); }},
       {"a save under way (cut when the process ends)",
        [](const Base& b) {
          auto* s = new Session(b.root.c_str());
@@ -451,6 +536,7 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
          b.write(*s, 0, 1);
          return true;
        },
+       nullptr, nullptr,
        [](const Base& b) {
          EXPECT_EQ(b.load("AF"), "0");
          EXPECT_TRUE(b.all(1));  // the first save only
@@ -462,6 +548,7 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
          zx_lock* lock = nullptr;
          return zx_lock_init(*s, &lock) == 0 && zx_lock_create(*s, "enusa.loc", ZX_FILE_ZEM, lock, nullptr) == 0;
        },
+       nullptr, nullptr,
        [](const Base& b) {
          Session s(b.root.c_str(), true);
          zx_lock* lock = nullptr;
@@ -479,19 +566,23 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
     ASSERT_EQ(pipe(lives), 0);
     {
       // The forked child lives until lives is closed here.
-      Holder parent(nullptr, [&] {
-        int started[2];
-        if (!row.take(b) || pipe(started) != 0) return false;
-        char byte = 0;
-        if (fork() == 0) {
-          close(lives[1]);
-          if (write(started[1], &byte, 1) != 1) _exit(1);
-          while (read(lives[0], &byte, 1) < 0) {
-          }
-          _exit(0);
-        }
-        return read(started[0], &byte, 1) == 1;
-      });
+      Holder parent(
+          nullptr,
+          [&] {
+            int started[2];
+            if (!row.take(b) || pipe(started) != 0) return false;
+            char byte = 0;
+            if (fork() == 0) {
+              close(lives[1]);
+              byte = !row.in_child || row.in_child(b) ? 1 : 0;
+              if (write(started[1], &byte, 1) != 1) _exit(1);
+              while (read(lives[0], &byte, 1) < 0) {
+              }
+              _exit(0);
+            }
+            return read(started[0], &byte, 1) == 1 && byte == 1;
+          },
+          row.then ? std::function<int()>([&] { return row.then(b); }) : nullptr);
       ASSERT_TRUE(parent.taken());
       EXPECT_EQ(parent.let_go(), 0);
     }

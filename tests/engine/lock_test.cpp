@@ -1,13 +1,16 @@
 // Lock files: holds within a session, other holders, secondary files, owner
 // and state checks, locking off, and cleanup at session end.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -401,4 +404,87 @@ TEST(Lock, StatusesSayWhatHappened) {
   });
   ::chmod(kb.dir.path().c_str(), 0700);
   EXPECT_EQ(failed, 0) << "failed check " << failed;
+}
+
+namespace {
+
+int mode_of(const std::string& path) {
+  struct stat sb;
+  return ::lstat(path.c_str(), &sb) == 0 ? static_cast<int>(sb.st_mode & 07777) : -1;
+}
+
+// What check returns, run in a child process as the user uid in the groups
+// given (the first is its own).
+int as_user(uid_t uid, const std::vector<gid_t>& groups, const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child < 0) return 100;
+  if (child == 0) {
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups[0]) != 0 || ::setuid(uid) != 0) _exit(101);
+    _exit(check());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// A file's lock file opens only for those who may write its folder, as the
+// folder's own lock file does: read and write for the classes of users that
+// may write the folder, in the folder's group; a user who may only read the
+// folder cannot open it, and so cannot lock it to hold editors up.  One
+// left by a holder long gone that is not so is taken over and made so;
+// one that a member of the folder's group may not open (made before the
+// folder was shared) is put right by a new one renamed over it.
+TEST(Lock, ALockFileOpensOnlyForThoseWhoMayWriteItsFolder) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    mode_t folder;
+    int lock_file;
+  } rows[] = {{0755, 0600}, {0775, 0660}, {0777, 0666}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.folder);
+    Kb kb;
+    ASSERT_EQ(::chmod(kb.dir.path().c_str(), row.folder), 0);
+    const std::string lck = kb.lck("enusa.loc.zem");
+    for (bool stale : {false, true}) {
+      if (stale) write_file(lck, "");  // left by a holder long gone, as the umask made it
+      Lock a(kb.s);
+      ASSERT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), 0) << kb.s.last_error_text();
+      EXPECT_EQ(mode_of(lck), row.lock_file);
+      if (root) {
+        // One who may only read the folder.
+        const int opened = as_user(65534, {65534}, [&lck] {
+          const int fd = ::open(lck.c_str(), O_RDONLY);
+          return fd >= 0 ? 1 : 0;
+        });
+        EXPECT_EQ(opened, row.folder == 0777 ? 1 : 0);
+      }
+      EXPECT_EQ(zx::lock_release(kb.s, a), 0);
+    }
+  }
+  if (!root) {
+    std::printf("skipped (needs root to run other users): a lock file a member may not open\n");
+    return;
+  }
+  constexpr gid_t GROUP = 5000;
+  Kb kb;
+  const std::string folder = kb.dir.path(), lck = kb.lck("enusa.loc.zem");
+  ASSERT_EQ(::chown(folder.c_str(), 1001, GROUP), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  write_file(lck, "");
+  ASSERT_EQ(::chown(lck.c_str(), 1001, 1001), 0);
+  ASSERT_EQ(::chmod(lck.c_str(), 0600), 0);
+  const int taken = as_user(1002, {1002, GROUP}, [&folder, &lck] {
+    Session s(nullptr, true);
+    zx_lock* l = nullptr;
+    if (zx_path_set(s, folder.c_str()) != 0 || zx_lock_init(s, &l) != 0) return 1;
+    if (zx_lock_create(s, "enusa.loc", 7, l, nullptr) != 0) return 2;
+    if (s.last_error_code() != 802) return 3;
+    struct stat sb;
+    if (::stat(lck.c_str(), &sb) != 0 || (sb.st_mode & 07777) != 0660 || sb.st_gid != GROUP) return 4;
+    return zx_lock_free(s, l) == 0 ? 0 : 5;
+  });
+  EXPECT_EQ(taken, 0);
+  EXPECT_FALSE(exists(lck));
 }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -494,11 +493,15 @@ TEST(SaveJournal, AKeepThatFailsNamesItsFileAndLeavesNothing) {
 // the next recovery: that puts back only what is still as the save wrote
 // it, keeps what was changed since (a warning names each), and leaves no
 // journal or kept copy.  Each restore is as long as what the save wrote:
-// only the bytes tell them apart.
+// only the bytes tell them apart.  Recovery is run on its own, or by a
+// locale load, whose error list keeps the warning and whose status says
+// that something is to be looked at.
 TEST(SaveJournal, RecoveryPutsBackOnlyWhatTheSaveWroteAndKeepsWhatWasRestoredByHand) {
   enum Restore { NOTHING, IN_PLACE, RENAMED_INTO_PLACE };
+  for (bool by_load : {false, true})
   for (Restore restore : {NOTHING, IN_PLACE, RENAMED_INTO_PLACE}) {
     SCOPED_TRACE(restore);
+    SCOPED_TRACE(by_load ? "by a load" : "by zx_save_journal_recover");
     ThreeFiles f;
     ASSERT_EQ(save_cut_in_child(f.s, f.targets,
                                 [&f] { EXPECT_EQ(zx::file_write_all(f.s, f.targets[0].c_str(), "new", 3), 0); }),
@@ -513,17 +516,31 @@ TEST(SaveJournal, RecoveryPutsBackOnlyWhatTheSaveWroteAndKeepsWhatWasRestoredByH
         fs::rename(t + ".copy", t);
       }
     }
-    EXPECT_EQ(zx_save_journal_recover(f.s), 0) << f.s.last_error_text();
+    std::string warned;
+    if (by_load) {
+      // EN and its parent in a third folder of the path: a load that succeeds.
+      const std::string locales = f.dir.file("locales");
+      for (const char* iso : {"l1", "en"})
+        zxtest::encipher_fixture(f.s, std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml",
+                                 locales + "/" + iso + ".loc");
+      ASSERT_EQ(zx_path_set(f.s, (f.one + ";" + f.two + ";" + locales).c_str()), 0);
+      zx_errors_clear(f.s);
+      EXPECT_EQ(zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL), restore == NOTHING ? 0 : ZX_W_LOCALE_LOAD)
+          << f.s.last_error_text();
+    } else {
+      EXPECT_EQ(zx_save_journal_recover(f.s), 0) << f.s.last_error_text();
+    }
+    for (const auto& [code, text] : zxtest::listed_errors(f.s))
+      if (code == zx::W_KEPT_AS_CHANGED) warned = text;
     if (restore == NOTHING) {
       EXPECT_TRUE(f.old_set()) << ::testing::PrintToString(f.files());
-      EXPECT_NE(f.s.last_error_code(), zx::W_KEPT_AS_CHANGED);
+      EXPECT_EQ(warned, "");
       continue;
     }
     EXPECT_EQ(f.files(), ThreeFiles::NEW_FILES);
     for (size_t i = 0; i < f.targets.size(); ++i) EXPECT_EQ(read_file(f.targets[i]), restored[i]);
-    EXPECT_EQ(f.s.last_error_code(), zx::W_KEPT_AS_CHANGED);
     for (const char* name : {"one/a.loc.zem", "one/b.loc.zem", "two/c.loc.zem"})
-      EXPECT_NE(f.s.last_error_text().find(name), std::string::npos) << f.s.last_error_text();
+      EXPECT_NE(warned.find(name), std::string::npos) << warned;
   }
 }
 
@@ -560,77 +577,6 @@ std::vector<Loaded> reported_by_child(const std::function<void(std::vector<Loade
     at = end + 1;
   }
   return steps;
-}
-
-// What a user (in the given groups) gets from a save of f's files, each
-// written with bytes (or from the writes alone, without a journal), in a
-// child process run as that user: its status, and its last error's text.
-Loaded save_as(const ThreeFiles& f, uid_t user, const std::vector<gid_t>& groups, const std::string& bytes,
-               bool journal = true) {
-  const std::vector<Loaded> saved = reported_by_child([&](std::vector<Loaded>& out) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(1);
-    umask(022);
-    Session s;
-    zx::save_journal j;
-    int rc = zx_path_set(s, (f.one + ";" + f.two).c_str()) < 0 ? -1 : journal ? j.begin(s, f.targets) : 0;
-    for (size_t i = 0; rc == 0 && i < f.targets.size(); ++i)
-      rc = zx::file_write_all(s, f.targets[i].c_str(), bytes.data(), bytes.size());
-    if (rc == 0 && journal) rc = j.commit();
-    out.push_back({rc, rc ? s.last_error_text() : ""});
-  });
-  return saved.empty() ? Loaded{-1, "the child said nothing"} : saved.front();
-}
-
-// Members of a group that shares the folders (775, no setgid) take turns
-// saving, each with a umask that gives the group no write: every save
-// succeeds, and leaves its files in the folders' group, readable by it (a
-// file it made new, writable too), keeping each file's mode.  A
-// member refused a file's bytes, and a user outside the group, are told
-// why and what to do, and change nothing.
-TEST(SaveJournal, MembersOfAGroupThatSharesTheFoldersSaveInTurns) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the members as other users";
-  constexpr gid_t GROUP = 5000;
-  ThreeFiles f;
-  ASSERT_EQ(::chmod(f.dir.path().c_str(), 0755), 0);
-  for (const std::string& folder : {f.one, f.two}) {
-    ASSERT_EQ(::chown(folder.c_str(), 1001, GROUP), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
-  }
-  for (const std::string& t : {f.targets[0], f.targets[1]}) ASSERT_EQ(::chown(t.c_str(), 1001, 1001), 0);
-  for (int round = 0; round < 6; ++round) {
-    const uid_t user = round % 2 ? 1002 : 1001;
-    SCOPED_TRACE(user);
-    const std::string bytes = "round " + std::to_string(round);
-    const Loaded saved = save_as(f, user, {GROUP}, bytes);
-    ASSERT_EQ(saved.status, 0) << saved.text;
-    EXPECT_EQ(f.files(), ThreeFiles::NEW_FILES);
-    for (const std::string& t : f.targets) {
-      EXPECT_EQ(read_file(t), bytes);
-      struct stat sb;
-      ASSERT_EQ(::stat(t.c_str(), &sb), 0);
-      EXPECT_EQ(sb.st_uid, user) << t;
-      EXPECT_EQ(sb.st_gid, GROUP) << t;
-      // The one the first save made, read and write for the group.
-      EXPECT_EQ(sb.st_mode & 0060, t == f.targets[2] ? 0060u : 0040u) << t;
-    }
-  }
-  ASSERT_EQ(::chmod(f.targets[1].c_str(), 0600), 0);  // 1002's, since the last round
-  const struct {
-    uid_t user;
-    std::vector<gid_t> groups;
-    bool journal;
-    const char* way_out;
-  } refused[] = {{1001, {GROUP}, true, "chmod g+r"}, {1003, {}, false, "chmod g+w"}};
-  const auto before = f.files();
-  for (const auto& r : refused) {
-    SCOPED_TRACE(r.user);
-    const Loaded saved = save_as(f, r.user, r.groups, "refused", r.journal);
-    EXPECT_LT(saved.status, 0);
-    EXPECT_NE(saved.text.find("Permission denied"), std::string::npos) << saved.text;
-    EXPECT_NE(saved.text.find(r.way_out), std::string::npos) << saved.text;
-    EXPECT_EQ(f.files(), before);
-    for (const std::string& t : f.targets) EXPECT_EQ(read_file(t), "round 5");
-  }
 }
 
 // A session looks through its folders once (a dead writer's temporary file

@@ -65,6 +65,16 @@ void errors_drop_since(zx_session_info_& s, uint64_t mark) {
   }
 }
 
+bool errors_listed_since(const zx_session_info_& s, uint64_t mark, int code) {
+  if (!s.errors || s.errors->recorded <= mark) return false;
+  const std::deque<error_list::item>& items = s.errors->items;
+  const uint64_t since = s.errors->recorded - mark;
+  const size_t from = since >= items.size() ? 0 : items.size() - static_cast<size_t>(since);
+  for (size_t i = from; i < items.size(); ++i)
+    if (items[i].code == code) return true;
+  return false;
+}
+
 int errors_copy(zx_session_info_& dst, const zx_session_info_& src) {
   if (src.errors && !src.errors->items.empty()) {
     if (fault_hit()) return E_NO_MEMORY;

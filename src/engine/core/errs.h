@@ -57,6 +57,8 @@ size_t errors_count(const zx_session_info_& s);
 // still in the list that was recorded after it (the last error is kept).
 uint64_t errors_mark(const zx_session_info_& s);
 void errors_drop_since(zx_session_info_& s, uint64_t mark);
+// Whether an entry of this code recorded after the mark is still listed.
+bool errors_listed_since(const zx_session_info_& s, uint64_t mark, int code);
 
 // Entry checks, in the order every export applies them: session, edit mode,
 // required pointers (by parameter name), then values.

@@ -173,7 +173,6 @@ int load_file(zx_session_info_& s, const char* name, uint32_t flags, zx_lock* lo
     }
   }
   *out_code = -1;
-  if (!parent_load) errors_clear(s);
 
   char file[FILE_NAME_MAX + 1];
   locale_file_name_from_iso(&s, name, file, sizeof file);
@@ -429,6 +428,11 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
     }
     // One deadline for every wait of the load.
     const wait_deadline deadline = save_journal_deadline();
+    // A locale loaded already changes nothing and records nothing; any other
+    // load begins the error list anew, what finishing an interrupted save
+    // reports included.
+    if (index_of_code(*s, code) < 0) errors_clear(*s);
+    const uint64_t begun = errors_mark(*s);
     for (;;) {
       // A save that ended half done is finished first, so that its locales
       // are never read as a mixed set; one that cannot be finished here
@@ -454,12 +458,18 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       };
       const int32_t current = s->current_locale;
       const lock_mark mark(lock);
+      const uint64_t attempt = errors_mark(*s);
       int32_t loaded = -1;
       const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
                                       watch ? &same_as_before : nullptr);
       // A folder whose lock file was removed or replaced meanwhile was not
       // held: a save that took the one there now may have written.
-      if (whole && held.in_place()) return rc;
+      if (whole && held.in_place()) {
+        // A file that recovery kept as it was changed by hand: loaded, with a
+        // problem to look at.
+        const bool kept = errors_listed_since(*s, begun, W_KEPT_AS_CHANGED);
+        return rc == 0 && kept ? W_LOCALE_LOAD : rc;
+      }
       // Given back as it was taken, the lock's new files too.
       const int32_t at = index_of_code(*s, loaded);
       if (locale_record* r = at < 0 ? nullptr : locale_record_at(*s, at)) {
@@ -468,6 +478,8 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       }
       mark.undo(s);
       s->current_locale = current;
+      // Read again: only what this reading reported goes.
+      errors_drop_since(*s, attempt);
       if (std::chrono::steady_clock::now() >= deadline) {
         const std::string text = std::string("The locale files changed while ") + iso +
                                  " was read (a save of another process, in a folder this one reads unguarded or "

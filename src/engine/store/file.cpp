@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/core/errs.h"
@@ -204,6 +206,37 @@ int file_lock_try(file_handle* h) {
 }
 
 bool file_is_at(file_handle* h, const char* path) { return h && fio_is_at(h->f, path); }
+
+namespace {
+std::string folder_part(const char* path) {
+  std::string folder, name;
+  fio_split(path, folder, name);
+  return folder;
+}
+}  // namespace
+
+void file_lock_file_fit(file_handle* h, const char* path) {
+  if (h && path) fio_lock_file_fit(h->f, folder_part(path).c_str());
+}
+
+int file_lock_file_replace(const char* path, file_handle** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return E_BAD_NAME;
+  if (fault_hit()) return E_NO_MEMORY;
+  std::string folder, name;
+  fio_split(path, folder, name);
+  fio_folder* opened = nullptr;
+  if (int st = fio_folder_open(folder.empty() ? "." : folder.c_str(), &opened)) return fio_status_to_code(st);
+  std::unique_ptr<fio_folder, void (*)(fio_folder*)> in(opened, fio_folder_close);
+  file_handle* h = new (std::nothrow) file_handle();
+  if (!h) return E_NO_MEMORY;
+  if (int st = fio_folder_lock_file_replace(in.get(), name.c_str(), &h->f)) {
+    delete h;
+    return fio_status_to_code(st);
+  }
+  *out = h;
+  return 0;
+}
 
 int file_delete(const char* path) { return fio_unlink(path) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
 

@@ -10,6 +10,7 @@
 #include "engine/core/pool.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
+#include "platform/fio.h"
 
 namespace zx {
 
@@ -91,6 +92,8 @@ int not_created(zx_session_info_& s, const std::string& path, const std::string&
 
 constexpr int LOST_RACE = 1;
 
+int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out);
+
 // Creates the lock file exclusively and takes its kernel lock, which tells
 // other sessions that its holder lives.  0, LOST_RACE when another session
 // took the new file over before its lock was had, or the open's code (-802:
@@ -100,6 +103,13 @@ int lock_file_make(const std::string& lck, file_handle** out) {
   *out = nullptr;
   file_handle* h = nullptr;
   if (int rc = file_open_path(lck.c_str(), OF_LOCK_FILE, &h)) return rc;
+  file_lock_file_fit(h, lck.c_str());
+  return lock_file_hold(lck, h, out);
+}
+
+// Takes the kernel lock of h, just opened at lck: 0 and *out, or LOST_RACE
+// (h closed) when another session holds it or put another file there.
+int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out) {
   if (file_lock_try(h) == E_FILE_LOCKED || !file_is_at(h, lck.c_str())) {
     file_close(h);
     return LOST_RACE;
@@ -123,8 +133,19 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
     file_handle* old = nullptr;
     rc = file_open_path(lck.c_str(), OF_READ | OF_LOCKS, &old);
-    if (rc == E_FILE_NOT_FOUND) continue;  // released in the meantime
-    if (rc != 0) return locked_elsewhere(s, path);
+    if (rc == E_FILE_NOT_FOUND && fio_lstat(lck.c_str()) == FIO_NOT_FOUND) continue;  // released in the meantime
+    // One this user may not open, though it may write the folder (made
+    // before the folder was shared, say): a new one that every user who may
+    // write the folder can open goes in its place, as the folder's lock
+    // file does; where none can be made so, the one there holds.
+    if (rc != 0 && rc != E_NO_MEMORY) {
+      file_handle* fresh = nullptr;
+      if (file_lock_file_replace(lck.c_str(), &fresh) != 0 || lock_file_hold(lck, fresh, &h) != 0)
+        return locked_elsewhere(s, path);
+      taken_over = true;
+      break;
+    }
+    if (rc != 0) return rc;
     if (file_lock_try(old) != 0) {
       file_close(old);
       return locked_elsewhere(s, path);

@@ -7,7 +7,13 @@
 // (flock), which the kernel gives back when the holding process ends: a lock
 // file found without it was left by a process that died, and is taken over
 // (made anew, with warning 802 naming it).  This works between processes of
-// one machine.  A child the process forks holds none of these locks (its
+// one machine.  A lock file opens only for those who may write its folder
+// (as the folder's lock file of saves: read and write for the classes of
+// users that may write the folder, in the folder's group), so that a user
+// who may only read the folder cannot lock it to hold editors up; one that
+// this user may not open though it may write the folder (made before the
+// folder was shared, say) is replaced by a new one renamed over it, with
+// warning 802 too, where this user can make one so.  A child the process forks holds none of these locks (its
 // copies of the lock files are closed at the fork): a lock whose holder
 // ended is taken over even while such a child lives, and the child neither
 // writes under the parent's locks nor removes the parent's lock files.

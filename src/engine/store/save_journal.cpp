@@ -67,12 +67,30 @@ bool saving_here(const fio_folder_id& id) {
   return saving_folders().count(id) > 0;
 }
 
+// The targets of the open saves of this process, each with its journal
+// and entry, so that a write there is recorded before it replaces one.
+using target_key = std::pair<fio_folder_id, std::string>;
+std::mutex writing_mutex;
+std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
+  static std::map<target_key, std::pair<save_journal*, size_t>> targets;
+  return targets;
+}
+
 // A child the process forks has no save under way: those are its parent's,
-// which its loads wait for as any other process's.
-void saving_fork_prepare() { saving_mutex.lock(); }
-void saving_fork_parent() { saving_mutex.unlock(); }
+// which its loads wait for as any other process's, and its writes are its
+// own, recorded in no journal of the parent.
+void saving_fork_prepare() {
+  saving_mutex.lock();
+  writing_mutex.lock();
+}
+void saving_fork_parent() {
+  writing_mutex.unlock();
+  saving_mutex.unlock();
+}
 void saving_fork_child() {
+  writing_targets().clear();
   saving_folders().clear();
+  writing_mutex.unlock();
   saving_mutex.unlock();
 }
 
@@ -480,6 +498,15 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   text.resize(got);
   out.refused = journal_check(text, folder, kb, out.entries, out.foreign);
   return out;
+}
+
+// Whether the saving process holds the journal at path: a save under way.
+bool journal_held(const std::string& path) {
+  fio_file* opened = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return false;
+  const bool held = fio_byte_lock_holder(opened, JOURNAL_BYTE, FIO_LOCK_SHARED) == FIO_LOCK_EXCLUSIVE;
+  fio_close(opened);
+  return held;
 }
 
 // A journal no load may go past: reported, -6003.
@@ -947,15 +974,6 @@ bool folder_locks::unguarded_journals_known(const search_path& path) const {
 
 namespace {
 
-// The targets of the open saves of this process, each with its journal
-// and entry, so that a write there is recorded before it replaces one.
-using target_key = std::pair<fio_folder_id, std::string>;
-std::mutex writing_mutex;
-std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
-  static std::map<target_key, std::pair<save_journal*, size_t>> targets;
-  return targets;
-}
-
 bool key_of_target(const std::string& path, target_key& key) {
   std::string folder;
   fio_split(path, folder, key.second);
@@ -1001,6 +1019,8 @@ std::string save_journal::record_written(size_t entry, const std::string& temp) 
   return "";
 }
 
+bool save_journal::inherited() const { return lock_ && owner_ != fio_process_id(); }
+
 save_journal::~save_journal() {
   if (open()) rollback();
   close();
@@ -1024,9 +1044,11 @@ void save_journal::kept_copies_drop() {
 int save_journal::fail(const std::string& file, const std::string& why) { return report_write(s_, file, why); }
 
 int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& targets) {
+  // One inherited at a fork is the parent's save: only forgotten here.
   if (open()) rollback();
   close();
   s_ = s;
+  owner_ = fio_process_id();
   entries_.clear();
   folder_.clear();
   path_.clear();
@@ -1082,12 +1104,22 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save();
-  // One that ended half done since the check above, or was left there.
+  // One that ended half done since the check above, or was left there; or
+  // one whose saving process still holds it (that save took a lock file
+  // removed or replaced since).
   for (const folder_locks::folder& f : folders_.folders())
-    for (const char* journal : {JOURNAL, JOURNAL_DONE})
-      if (fio_folder_has(f.handle, journal))
-        return give_up(fail(fio_join(f.path, journal), "a save that ended half done in this folder is to be "
-                                                       "finished first (by a locale load or zx_save_journal_recover)"));
+    for (const char* journal : {JOURNAL, JOURNAL_DONE}) {
+      if (!fio_folder_has(f.handle, journal)) continue;
+      const std::string path = fio_join(f.path, journal);
+      if (!journal_held(path))
+        return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
+                                  "locale load or zx_save_journal_recover)"));
+      const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
+                               "' is held by that save under way; nothing was written. The save may be tried "
+                               "again once that one has ended.";
+      if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
+      return give_up(E_FILE_LOCKED);
+    }
 
   // Each existing target's bytes kept, on disk before a journal names them:
   // a crash before the journal leaves copies that no journal names, which
@@ -1128,10 +1160,12 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     rollback();
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
-  std::lock_guard<std::mutex> guard(writing_mutex);
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    target_key key;
-    if (key_of_target(entries_[i].target, key)) writing_targets()[key] = {this, i};
+  {
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      target_key key;
+      if (key_of_target(entries_[i].target, key)) writing_targets()[key] = {this, i};
+    }
   }
   // From here a load finds the journal; one that came through a lock file
   // put in the place of the one locked is waited for.
@@ -1144,7 +1178,15 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   return 0;
 }
 
+int save_journal::refuse_inherited() {
+  const std::string journal = path_;
+  close();
+  entries_.clear();
+  return fail(journal, "the save was begun by the process this one was forked from, which alone ends it");
+}
+
 int save_journal::commit() {
+  if (inherited()) return refuse_inherited();
   if (!open()) return 0;
   // The one step that makes the new set stand.
   const std::string done = fio_join(folder_, JOURNAL_DONE);
@@ -1174,6 +1216,7 @@ int save_journal::commit() {
 }
 
 int save_journal::rollback() {
+  if (inherited()) return refuse_inherited();
   if (!open()) return 0;
   bool ok = true;
   std::set<std::string> folders;

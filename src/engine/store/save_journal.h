@@ -62,7 +62,9 @@
 // file, a ".log" journal whose own lock (byte 0, held exclusively by the
 // saving process) is held belongs to a save under way, which recovery never
 // rolls back; and a journal is given its name only where none is, so two
-// saves that each believe they hold a folder cannot both go on.
+// saves that each believe they hold a folder cannot both go on: the second
+// is refused (-802), told that a save is under way there, to be tried
+// again once it has ended.
 //
 // Only a process that may write a folder can open its lock file (read and
 // write permission for those who may write the folder, the folder's group
@@ -76,7 +78,9 @@
 // (unless a save holds it): whoever holds the old one, a reader too, holds
 // nothing up any more.  Where it cannot, the refusal says why and what would
 // put it right.  A child the process forks holds none of these locks, nor
-// a journal's (fio.h, FIO_MODE_LOCKS).
+// a journal's (fio.h, FIO_MODE_LOCKS), and has no save under way: its
+// writes are recorded in no journal of its parent's, and a save_journal
+// object it inherited is not open there (it undoes nothing).
 //
 // Such a user, or any load where no lock file has been made yet (or one it
 // may not open), reads those folders unguarded: the load looks at their
@@ -242,7 +246,9 @@ class save_journal {
   // Every target back as it was.  When a step fails the journal stays, for
   // the next recovery to finish.
   int rollback();
-  bool open() const { return lock_ != nullptr; }
+  // A journal a forked child inherited stays its parent's: it is not open
+  // there, begin only forgets it, and commit and rollback refuse (-6003).
+  bool open() const { return lock_ != nullptr && !inherited(); }
 
  private:
   friend std::string save_journal_before_replace(const std::string& target, const std::string& temp);
@@ -250,12 +256,15 @@ class save_journal {
   void close();
   void kept_copies_drop();
   std::string record_written(size_t entry, const std::string& temp);
+  bool inherited() const;
+  int refuse_inherited();
 
   zx_session_info_* s_ = nullptr;
   std::string folder_;  // the journal's
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
   fio_file* lock_ = nullptr;
+  long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };
 

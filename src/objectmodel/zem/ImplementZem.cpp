@@ -136,8 +136,11 @@ void ZemImp::Path(const std::string& root) {
   NoteEdit();
   ZxCall(session_, zx_zem_path_set, resolved.c_str());
   // A save that ended half done is finished before any locale file is read,
-  // shallow ones included.
-  ZxCall(session_, zx_save_journal_recover);
+  // shallow ones included.  One this process may not finish (made along
+  // another search path, or in a folder it may not write) refuses the
+  // locales it names at their activation, as the engine's loads do.
+  const int recovered = zx_save_journal_recover(session_);
+  if (recovered != ZX_E_WRITE) ZxCheck(session_, recovered);
   root_ = resolved;
   PopulateLocales();
 }

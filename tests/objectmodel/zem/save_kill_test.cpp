@@ -402,6 +402,39 @@ TEST_F(SaveKillTest, ALocaleFileLinkedOutOfTheKnowledgeBaseActivatesReadOnlyNami
   ReleaseZem();
 }
 
+// A save begun along a wider search path (the knowledge base's locale
+// folder and another one) and cut: only a process along that path can
+// finish it.  The root is set all the same; the locales the journal names
+// refuse to activate, naming it, the others activate, and the journal stays.
+TEST_F(SaveKillTest, AJournalOfAnotherSearchPathRefusesOnlyTheLocalesItNames) {
+  tvpptest::Kb elsewhere;
+  const std::string extra = elsewhere.root() + "/extra", journal = kb_.Locale(".save-journal.log");
+  fs::create_directories(extra);
+  const pid_t child = fork();
+  if (child == 0) {
+    zx_session_info_* s = nullptr;
+    const std::string enusa = kb_.Locale("enusa.loc.zem"), de = extra + "/de.loc.zem";
+    const char* targets[] = {enusa.c_str(), de.c_str()};
+    zx_save_journal* j = nullptr;  // never ended: the process goes first
+    if (zx_init(&s, nullptr) != 0 || zx_path_set(s, (kb_.root() + "/locale;" + extra).c_str()) != 0) _exit(1);
+    _exit(zx_save_journal_begin(s, targets, 2, &j) == 0 ? 0 : 2);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(fs::exists(journal));
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  EXPECT_NO_THROW(zem->Path(kb_.root()));
+  EXPECT_THROW(zem->ActivateLocale("ENUSA"), Exception);
+  char text[ZX_ERROR_TEXT_SIZE] = {0};
+  int code = 0;
+  zx_error_info_get(zem->Session(), &code, text);
+  EXPECT_NE(std::string(text).find(journal), std::string::npos) << text;
+  EXPECT_NO_THROW(zem->ActivateLocale("FR"));
+  ReleaseZem();
+  EXPECT_TRUE(fs::exists(journal));
+}
+
 // A locale file whose link broke after it was loaded: the save says so,
 // naming the link, and writes nothing.
 TEST_F(SaveKillTest, ALocaleFileWhoseLinkBrokeIsNamedAtTheSave) {
