@@ -221,6 +221,12 @@ void BM_ChopLiteralRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), [](int64_t i) { return "zq" + std::to_string(i) + "x"; }));
 }
 
+// N literal rules aaaaaaab<i>a: their first and last letters stand all
+// through the text, and their search tests every position for the rest.
+void BM_ChopDenseLiteralRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t i) { return "aaaaaaab" + std::to_string(i) + "a"; }));
+}
+
 void BM_RegexlibHostileApply(benchmark::State& state) {
   zx_session_info_* s = shared().s;
   int32_t index = -1;
@@ -449,6 +455,7 @@ BENCHMARK(BM_ChopHostileRules)->Arg(1)->Arg(2)->Arg(100)->Arg(10000)->Unit(bench
 BENCHMARK(BM_ChopScanningRules)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRules)->Arg(100)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopDenseLiteralRules)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopPropertyScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -174,6 +174,9 @@ struct starts {
   const unsigned char* t;
   size_t n;
   size_t last;  // the last position a match can start at; SIZE_MAX: none
+  // Positions where the literal prefix was compared: a text dense with its
+  // first byte costs a compare at every one (see probe_steps).
+  mutable size_t probes = 0;
 
   starts(const pattern& pat, const char* subject, size_t length, size_t start, bool required)
       : p(pat), t(reinterpret_cast<const unsigned char*>(subject)), n(length), last(SIZE_MAX) {
@@ -198,11 +201,15 @@ struct starts {
     const expression_traits& x = p.traits;
     while (at <= last) {
       if (x.prefix_length && !x.prefix_caseless) {
-        // The library's own search finds a literal this way too.
-        const void* hit = memmem(t + at, n - at, x.prefix, x.prefix_length);
+        // Each place of the prefix's first byte compared in turn, so that
+        // what the search costs can be counted.
+        const void* hit = memchr(t + at, static_cast<unsigned char>(x.prefix[0]), last + 1 - at);
         if (!hit) return SIZE_MAX;
         at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
-        return at <= last ? at : SIZE_MAX;
+        ++probes;
+        if (n - at >= x.prefix_length && std::memcmp(t + at, x.prefix, x.prefix_length) == 0) return at;
+        ++at;
+        continue;
       }
       if (p.first_byte >= 0) {
         const void* hit = memchr(t + at, p.first_byte, std::min(n, last + 1) - at);
@@ -218,9 +225,12 @@ struct starts {
         ++at;
         continue;
       }
-      if (x.prefix_length && !prefix_at(p, t, n, at)) {
-        ++at;
-        continue;
+      if (x.prefix_length) {
+        ++probes;
+        if (!prefix_at(p, t, n, at)) {
+          ++at;
+          continue;
+        }
       }
       return at;
     }
@@ -228,21 +238,26 @@ struct starts {
   }
 };
 
-// may_match for an expression with a literal prefix.
+// may_match for an expression with a literal prefix; the places its
+// search compared, added to probes.
 __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* subject, size_t length, size_t start,
-                                               bool anchored) {
+                                               bool anchored, size_t& probes) {
   if (start > length || length - start < p.min_length) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(subject);
   if (anchored) return prefix_at(p, t, length, start);
-  return starts(p, subject, length, start, false).next(start) != SIZE_MAX;
+  const starts from(p, subject, length, start, false);
+  const bool found = from.next(start) != SIZE_MAX;
+  probes += from.probes;
+  return found;
 }
 
-}  // namespace
-
-bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags) {
+// may_match, the places a search for a literal prefix compared added to
+// probes.
+bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                      size_t& probes) {
   if (!subject) return true;
   const bool anchored = (flags & ANCHORED) || p.anchored;
-  if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored);
+  if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
   if (!p.start_filter) return true;
   // Every match the table describes has a first byte.
   if (start >= length) return false;
@@ -256,6 +271,13 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   for (; i < length; ++i)
     if (first[t[i]]) return true;
   return false;
+}
+
+}  // namespace
+
+bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags) {
+  size_t probes = 0;
+  return may_match_probed(p, subject, length, start, flags, probes);
 }
 
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
@@ -402,14 +424,27 @@ bool charge(step_budget& budget, uint64_t steps) {
   return true;
 }
 
-// A pass over a subject's bytes (the search for first bytes or a literal
-// prefix, a count of start positions, the runs its reads can go over): a
-// step per sixteen (about half a ns a byte), per 64 for the search of one
-// first byte.
+// A pass over a subject's bytes (the search for first bytes or a
+// case-blind literal prefix, a count of start positions, the runs its
+// reads can go over): a step per sixteen (about half a ns a byte), per 64
+// for the search of one first byte or of the first byte of a literal
+// prefix (whose compares are charged apart, by probe_steps).
 uint64_t scan_steps(size_t bytes) { return 1 + bytes / 16; }
 uint64_t scan_steps(const pattern& p, size_t bytes) {
-  return p.first_byte >= 0 && !(p.traits.prefix_length && !p.traits.prefix_caseless) ? 1 + bytes / 64
-                                                                                      : scan_steps(bytes);
+  return p.first_byte >= 0 || (p.traits.prefix_length && !p.traits.prefix_caseless) ? 1 + bytes / 64
+                                                                                   : scan_steps(bytes);
+}
+
+// The compares of a search for a literal prefix at the places of its first
+// byte: a step each (a call to find the next place and a compare there:
+// about 6 ns where the places stand close).
+uint64_t probe_steps(size_t probes) { return probes; }
+
+// What a search's prefix compares cost, charged after it (one pass over
+// at most a text's bytes): m, or limit when the budget cannot pay.
+match_result probes_paid(const starts& from, match_result m, step_budget& budget) {
+  if (m == match_result::limit && budget.spent) return m;
+  return charge(budget, probe_steps(from.probes)) ? m : spend(budget);
 }
 
 // Subjects up to this length are searched whole at once: counting their
@@ -477,9 +512,9 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
         limit = std::max<uint32_t>(1, limit / 2);
     }
     const match_result m = at_position(p, subject, length, at, true, weight, limit, caps, budget);
-    if (m != match_result::no_match) return m;
+    if (m != match_result::no_match) return probes_paid(from, m, budget);
   }
-  return match_result::no_match;
+  return probes_paid(from, match_result::no_match, budget);
 }
 
 // The search whole under each limit from limit on, each start position it
@@ -487,9 +522,9 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
 // budget cannot pay for it whole.  The start positions are counted only
 // when their bound matters: first when the budget could not pay for every
 // byte, else after the search.
-match_result search_whole(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
-                          size_t reach, uint64_t weight, uint32_t limit, captures& caps, step_budget& budget) {
-  const starts from(p, subject, length, start, true);
+match_result search_whole_from(const starts& from, const pattern& p, const char* subject, size_t length,
+                               size_t start, bool checked, size_t reach, uint64_t weight, uint32_t limit,
+                               captures& caps, step_budget& budget) {
   const size_t first = from.next(start);
   if (first == SIZE_MAX) return match_result::no_match;
   const bool every_byte = !p.start_filter && !p.traits.prefix_length;
@@ -531,6 +566,14 @@ match_result search_whole(const pattern& p, const char* subject, size_t length, 
   }
 }
 
+match_result search_whole(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
+                          size_t reach, uint64_t weight, uint32_t limit, captures& caps, step_budget& budget) {
+  const starts from(p, subject, length, start, true);
+  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, reach, weight, limit, caps,
+                                             budget),
+                     budget);
+}
+
 // What a match the fast path of match() does not take goes on with: a long
 // subject, a dear step, a spent budget, a scan or first try the budget
 // cannot pay for, a first limit too small (from: the limit to go on from,
@@ -569,8 +612,10 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                step_budget& budget) {
-  if (may_match(p, subject, length, start, flags)) return true;
-  const uint64_t cost = (flags & ANCHORED) || p.anchored || start > length ? 1 : scan_steps(p, length - start);
+  size_t probes = 0;
+  if (may_match_probed(p, subject, length, start, flags, probes)) return true;
+  const uint64_t cost =
+      (flags & ANCHORED) || p.anchored || start > length ? 1 : scan_steps(p, length - start) + probe_steps(probes);
   if (cost > budget.left) return true;
   budget.left -= cost;
   return false;
