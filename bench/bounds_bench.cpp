@@ -16,9 +16,11 @@
 // (?:a(?=[a-z]*$))*b|c<i> and (?:a(?=[a-z]*$)){15}b|c<i>, whose steps each
 // read the rest of the text; a regexlib of
 // N elements (?:a|a){18}(?:a|a|a)b|c<i> applied with zx_aaaali, and the same
-// elements, caseless, as a language-guess definition's known patterns; and a
+// elements, caseless, as a language-guess definition's known patterns; a
 // chopper of N literal rules that never match (each keeps its search-ahead
-// result).
+// result); and one of N literal rules aaaaaaab<i>a, whose first and last
+// letters stand all through the text, so that their search compares at
+// every position.
 //
 // Expressions whose one step reads the whole text, on 1024 letters a: a
 // chopper of N rules (?=a)[^\pN x 330]*+[\x01\x02], of N rules of sixteen
