@@ -16,9 +16,11 @@
 // (?:a(?=[a-z]*$))*b|c<i> and (?:a(?=[a-z]*$)){15}b|c<i>, whose steps each
 // read the rest of the text; a regexlib of
 // N elements (?:a|a){18}(?:a|a|a)b|c<i> applied with zx_aaaali, and the same
-// elements, caseless, as a language-guess definition's known patterns; and a
+// elements, caseless, as a language-guess definition's known patterns; a
 // chopper of N literal rules that never match (each keeps its search-ahead
-// result).
+// result); and one of N literal rules aaaaaaab<i>a, whose first and last
+// letters stand all through the text, so that their search compares at
+// every position.
 //
 // Expressions whose one step reads the whole text, on 1024 letters a: a
 // chopper of N rules (?=a)[^\pN x 330]*+[\x01\x02], of N rules of sixteen
@@ -35,8 +37,12 @@
 // budget stands for about 128,000 a millisecond: 32,000,000 in 250 ms), so
 // that rows of every shape can be set side by side.
 //
+// A case definition whose known patterns are N elements of sixteen calls
+// of a group [^\pN x 1000]*+, on 1024 letters a.
+//
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
-// (refused), and one of 100,000 ordinary elements.
+// (refused), a chopper given 2,000 rules of that kind through the exports
+// (refused), and a regexlib of 100,000 ordinary elements.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -217,6 +223,12 @@ void BM_ChopLiteralRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), [](int64_t i) { return "zq" + std::to_string(i) + "x"; }));
 }
 
+// N literal rules aaaaaaab<i>a: their first and last letters stand all
+// through the text, and their search tests every position for the rest.
+void BM_ChopDenseLiteralRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t i) { return "aaaaaaab" + std::to_string(i) + "a"; }));
+}
+
 void BM_RegexlibHostileApply(benchmark::State& state) {
   zx_session_info_* s = shared().s;
   int32_t index = -1;
@@ -316,6 +328,27 @@ void BM_PatternAnalyzeGroupCalls(benchmark::State& state) {
   shape_run(state, then_hello(elements), letters_a);
 }
 
+// A case definition whose known patterns are N elements of sixteen calls
+// of a group reading [^\pN x 1000]*+, proper-casing 1024 letters a (one
+// word).
+void BM_CaseKnownPatternGroupCalls(benchmark::State& state) {
+  benchkb::Folder folder("bounds-case");
+  const std::vector<hostile::element> elements(static_cast<size_t>(state.range(0)),
+                                               {hostile::group_calls(1000), "X"});
+  hostile::regexlib_file_write(folder.root() / "known.rgx.xml", elements, "L1", "ISO-8859-1 (Latin-1)", benchkb::L1);
+  benchkb::write_l1(folder.root(), "Vevivevazi", "Case", {{"Case", "Proper"}, {"Known Pattern Regexlib", "known.rgx"}});
+  benchkb::Engine engine(folder.root().string());
+  if (!engine.ok) return state.SkipWithError("the knowledge base did not load");
+  char out[ZX_CASE_TEXT_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_propercase_nonsurfaced(engine.s, "Case", letters_a.c_str(), out, -1);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  charged(state, engine.s);
+}
+
 // ---- ordinary content at its largest: the same as small, per rule ----
 
 // A chopper of the rules, then b+, on abba x 256: the words and the time
@@ -385,6 +418,24 @@ void BM_RegexlibLoadLargeElements(benchmark::State& state) {
   regexlib_load(state, state.range(0), hostile::nested_repeats);
 }
 
+// A chopper given N rules that compile to some 50 KB each through the
+// exports: refused past what one library may hold.
+void BM_ChopperAddLargeRules(benchmark::State& state) {
+  zx_session_info_* s = shared().s;
+  int rc = 0;
+  for (auto _ : state) {
+    int c = -1;
+    rc = zx_chopper_create(s, ("large" + std::to_string(state.iterations()) + ".chp").c_str(), &c);
+    for (int64_t i = 0; rc == 0 && i < state.range(0); ++i) {
+      int id = -1;
+      rc = zx_chopper_regex_rule_add(s, c, hostile::nested_repeats(i).c_str(), nullptr, nullptr, 3, nullptr, &id);
+    }
+    if (c >= 0) zx_chopper_unload(s, c);
+  }
+  state.counters["status"] = rc;
+  per_rule(state, state.range(0));
+}
+
 // 100,000 ordinary elements: words, and every tenth a short pattern.
 void BM_RegexlibLoadOrdinaryElements(benchmark::State& state) {
   regexlib_load(state, state.range(0), [](int64_t i) {
@@ -406,13 +457,16 @@ BENCHMARK(BM_ChopHostileRules)->Arg(1)->Arg(2)->Arg(100)->Arg(10000)->Unit(bench
 BENCHMARK(BM_ChopScanningRules)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopShortScanningRules)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRules)->Arg(100)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopDenseLiteralRules)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopPropertyScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopGroupCallRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseKnownPatternGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadOrdinaryElements)->Arg(100000)->Unit(benchmark::kMillisecond);

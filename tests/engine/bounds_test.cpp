@@ -78,20 +78,68 @@ int large_regexlib_load(zx_session_info_* s, const TempDir& dir, size_t n) {
   return zx_aaaakv(s, "large.rgx", nullptr, &index);
 }
 
-// The message of that load: the first element whose code takes the
-// library's past what one library may hold, counted apart.
-std::string large_regexlib_text() {
-  size_t code = 0;
+// The first of the expressions nested_repeats(0), (1), ... whose code
+// takes what they hold together past what one library may hold, counted
+// apart.
+int64_t first_past_library_bound() {
+  size_t code = 0, machine = 0;
   for (int64_t i = 0;; ++i) {
     const std::string x = hostile::nested_repeats(i);
     zx::rx::compile_error err;
     const zx::rx::pattern_ptr p = zx::rx::compile(x.data(), x.size(), true, err);
-    code += p ? zx::rx::bytes_of(*p).code : 0;
-    if (code > zx::regexlib_code_max || !p)
-      return "Regexlib large.rgx is not loaded: with element " + std::to_string(i + 1) + " ('" + x +
-             "') its expressions compile to more than " + std::to_string(zx::regexlib_code_max) + " bytes of code or " +
-             std::to_string(zx::regexlib_machine_max) + " of machine code.";
+    if (!p) return i;
+    code += zx::rx::bytes_of(*p).code;
+    machine += zx::rx::bytes_of(*p).machine;
+    if (code > zx::regexlib_code_max || machine > zx::regexlib_machine_max) return i;
   }
+}
+
+// The bound, as messages state it.
+std::string library_bound_text() {
+  return std::to_string(zx::regexlib_code_max) + " bytes of code or " + std::to_string(zx::regexlib_machine_max) +
+         " of machine code.";
+}
+
+// The message of that load: the element past the bound.
+std::string large_regexlib_text() {
+  const int64_t i = first_past_library_bound();
+  return "Regexlib large.rgx is not loaded: with element " + std::to_string(i + 1) + " ('" +
+         hostile::nested_repeats(i) + "') its expressions compile to more than " + library_bound_text();
+}
+
+// A chopper large.chp of n rules that each compile to some 50 KB of code,
+// added through the exports: the status of the first add that fails.
+int large_chopper_make(zx_session_info_* s, size_t n, int* chopper) {
+  if (int rc = zx_chopper_create(s, "large.chp", chopper)) return rc;
+  for (size_t i = 0; i < n; ++i) {
+    int id = -1;
+    const std::string x = hostile::nested_repeats(static_cast<int64_t>(i));
+    if (int rc = zx_chopper_regex_rule_add(s, *chopper, x.c_str(), nullptr, nullptr, 3, nullptr, &id)) return rc;
+  }
+  return 0;
+}
+
+// The message of that chopper's refusal: the rule past the bound (rules
+// are numbered from 0).
+std::string large_chopper_text() {
+  const int64_t i = first_past_library_bound();
+  return "Chopper large.chp does not take rule " + std::to_string(i) + " ('" + hostile::nested_repeats(i) +
+         "'): with it its expressions would compile to more than " + library_bound_text();
+}
+
+// Proper-casing of text by the demonstration's "Proper Name", its known
+// patterns a regexlib of the expressions along the session's path (dir).
+int known_patterns_case(zx_session_info_* s, const TempDir& dir, const std::vector<std::string>& expressions,
+                        const std::string& text) {
+  std::vector<hostile::element> elements;
+  for (const std::string& x : expressions) elements.push_back({x, "x"});
+  hostile::regexlib_file_write(dir.file("known.rgx.xml"), elements, "ENUSA", "English (United States)", ENUSA);
+  EXPECT_EQ(zx_path_set(s, dir.path().c_str()), 0);
+  int index = -1;
+  EXPECT_EQ(zx_case_defn_index_get_by_name(s, "Proper Name", &index), 0);
+  EXPECT_GE(zx_case_defn_known_patrn_rgx_name_set(s, index, "known.rgx"), 0);
+  char out[ZX_CASE_TEXT_SIZE];
+  return zx_propercase_by_index(s, index, text.c_str(), out, -1);
 }
 
 }  // namespace
@@ -157,18 +205,30 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
       {"regexlib apply: ten elements of sixteen calls of such a group of 1,000 properties",
        [&](zx_session_info_* s) { return regexlib_apply(s, copies(10, hostile::group_calls(1000)), a1024); }, 0, 4101,
        limit_text(hostile::group_calls(1000))},
+      {"case: ten known patterns of sixteen calls of such a group of 1,000 properties",
+       [&](zx_session_info_* s) {
+         TempDir dir;
+         return known_patterns_case(s, dir, copies(10, hostile::group_calls(1000)), a1024);
+       },
+       0, 4101, limit_text(hostile::group_calls(1000))},
       // Elements that compile large: the load stops where the library
-      // would hold more than it may.
+      // would hold more than it may, and a chopper takes no rule past it.
       {"regexlib load: elements of 50 KB of code each",
        [&](zx_session_info_* s) {
          TempDir dir;
          return large_regexlib_load(s, dir, 2000);
        },
        -302, -302, large_regexlib_text()},
+      {"chopper: rules of 50 KB of code each",
+       [&](zx_session_info_* s) {
+         int c = -1;
+         return large_chopper_make(s, 2000, &c);
+       },
+       -4100, -4100, large_chopper_text()},
   };
   for (const Row& r : rows) {
     Session s(TARVEX_DEMO_KB, true);  // choppers are made in an edit session
-    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES | ZX_LOAD_CASE), 0) << s.last_error_text();
     EXPECT_EQ(r.call(s), r.status) << r.name;
     EXPECT_TRUE(zxtest::error_listed(s, r.warning, r.text)) << r.name << ": " << s.last_error_text();
     // The next call has its whole budget again: an ordinary chop works.
@@ -187,6 +247,80 @@ TEST(HostileContent, LanguageGuessWithHostileKnownPatternsEndsAtTheBound) {
   int score = -1;
   EXPECT_EQ(zx_language_guess_score(s, "Letters", std::string(1024, 'a').c_str(), &score), 0);
   EXPECT_TRUE(zxtest::error_listed(s, 4101, limit_text(expressions[0]))) << s.last_error_text();
+}
+
+// Every test a run makes of expressions is charged to its call, those that
+// rule an element out before any match too: a call that tests a text
+// against more elements is charged more.
+TEST(ExpressionCharges, GrowWithTheElementsARunTests) {
+  auto ruled_out = [](size_t n) {
+    std::vector<std::string> x;
+    for (size_t i = 0; i < n; ++i) x.push_back("zq" + std::to_string(i));
+    return x;
+  };
+  auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
+  struct Row {
+    const char* name;
+    std::function<uint64_t(size_t elements)> steps;
+  };
+  const std::vector<Row> rows = {
+      {"case: known patterns whose first letters no word holds",
+       [&](size_t n) {
+         Session s(TARVEX_DEMO_KB, true);
+         EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES | ZX_LOAD_CASE), 0) << s.last_error_text();
+         TempDir dir;
+         EXPECT_EQ(known_patterns_case(s, dir, ruled_out(n), "henry the eighth of england"), 0);
+         return charged(s);
+       }},
+      {"language guess: known patterns of plain words on a short text",
+       [&](size_t n) {
+         TempDir kb;
+         EXPECT_EQ(hostile::langrun_kb_write(kb.path(), ruled_out(n)), 0);
+         Session s(kb.path().c_str());
+         EXPECT_GE(zx_zem_locale_load(s, L1, ZX_LOAD_DATATYPES | ZX_LOAD_LANGUAGE_GUESS), 0) << s.last_error_text();
+         int score = -1;
+         EXPECT_EQ(zx_language_guess_score(s, "Letters", "hello world", &score), 0);
+         return charged(s);
+       }},
+  };
+  for (const Row& r : rows) EXPECT_GT(r.steps(200), r.steps(100)) << r.name;
+}
+
+// What a chopper's rules hold follows them: a rule replaced or cleared
+// away gives its room back.
+TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+  int c = -1;
+  ASSERT_EQ(large_chopper_make(s, 2000, &c), -4100);
+  const std::string next = hostile::nested_repeats(first_past_library_bound());
+  auto add = [&](const std::string& x) {
+    int id = -1;
+    return zx_chopper_regex_rule_add(s, c, x.c_str(), nullptr, nullptr, 3, nullptr, &id);
+  };
+  EXPECT_EQ(add(next), -4100);
+  // The last rule made small: the refused one fits.
+  int count = 0;
+  ASSERT_EQ(zx_chopper_rules_list_count(s, c, &count), 0);
+  std::vector<int> ids(static_cast<size_t>(count));
+  ASSERT_EQ(zx_chopper_rules_list_get(s, c, ids.data()), 0);
+  EXPECT_EQ(zx_chopper_rule_regex_set(s, c, ids.back(), "b+"), 0);
+  EXPECT_EQ(add(next), 0);
+  EXPECT_EQ(add(next), -4100);
+  // A rule that becomes a vocabulary rule holds nothing.
+  zx_chopper_rule_method_vocab_set(s, c, ids.front(), "nosuch", nullptr);  // not found: the rule says so
+  int method = -1;
+  EXPECT_EQ(zx_chopper_rule_method_get(s, c, ids.front(), &method), 0);
+  EXPECT_EQ(method, 1);
+  EXPECT_EQ(add(next), 0);
+  // A replacement past the bound leaves the rule as it was.
+  EXPECT_EQ(zx_chopper_rule_regex_set(s, c, ids.back(), next.c_str()), -4100);
+  char expression[ZX_CHOPPER_TEXT_SIZE] = {0};
+  EXPECT_EQ(zx_chopper_rule_regex_get(s, c, ids.back(), expression), 0);
+  EXPECT_STREQ(expression, "b+");
+  // Cleared, every rule fits again.
+  ASSERT_EQ(zx_chopper_rules_list_clear(s, c), 0);
+  EXPECT_EQ(add(next), 0);
 }
 
 namespace {

@@ -383,12 +383,46 @@ TEST(RegexLimits, ScansThatRuleElementsOutAreCharged) {
   }
 }
 
+// A search for a literal prefix compares it wherever its first byte
+// stands: it is charged a step for each such place, and little where the
+// byte is rare (a scan of the text).
+TEST(RegexLimits, APrefixSearchIsChargedThePlacesItCompares) {
+  const std::string dense(1024, 'a');
+  std::string rare;
+  while (rare.size() < 1024) rare += "bcd ";
+  struct Case {
+    const char* expression;
+    const std::string& subject;
+    uint64_t least, most;  // steps charged
+  } cases[] = {
+      {"aaaaaaab1a", dense, 1000, 2000},
+      {"(?i)aaaaaaab1a", dense, 1000, 2000},
+      {"aaaaaaab1a", rare, 1, 100},
+      {"(?i)aaaaaaab1a", rare, 1, 100},
+  };
+  for (const Case& c : cases) {
+    zx::rx::compile_error err;
+    const zx::rx::pattern_ptr p = zx::rx::compile(c.expression, std::strlen(c.expression), true, err);
+    ASSERT_TRUE(p) << c.expression;
+    zx::rx::captures caps;
+    zx::rx::step_budget search{1000000, false}, test{1000000, false};
+    EXPECT_EQ(zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, search),
+              zx::rx::match_result::no_match);
+    EXPECT_FALSE(zx::rx::may_match(*p, c.subject.data(), c.subject.size(), 0, 0, test));
+    for (const zx::rx::step_budget* b : {&search, &test}) {
+      EXPECT_GE(1000000 - b->left, c.least) << c.expression;
+      EXPECT_LE(1000000 - b->left, c.most) << c.expression;
+    }
+  }
+}
+
 // A search over a long subject counts its start positions, and a dear
 // expression's goes one position at a time: either way it finds what a
 // match anchored at each position in turn finds first, from any start.
 TEST(RegexLimits, LongSubjectsFindWhatEachPositionInTurnFinds) {
   const char* expressions[] = {"\\bStreet\\b", "[0-9]+(st|nd|rd|th)\\b", "(?i)avenue", "a[bc]+d", "[a-z]+\\d",
-                               "(?=a)[^\\pN]*+x", "(\\w+)\\s+\\1\\b", "q(?:zx|yw)7o", "\\s*$", "x*"};
+                               "(?=a)[^\\pN]*+x", "(\\w+)\\s+\\1\\b", "q(?:zx|yw)7o", "\\s*$", "x*",
+                               "aaax7", "aaaaaaab", "(?i)aAx7"};
   std::string prose, letters(700, 'a'), mixed;
   while (prose.size() < 900) prose += "The 3rd Avenue runs by Street 21st and abcbd the the end ";
   for (int i = 0; mixed.size() < 1000; ++i) mixed += std::string(static_cast<size_t>(i % 40), 'a') + "x7 ";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/library/head.h"
+#include "engine/library/regexlib/regx.h"
 #include "tarvex82.h"
 #include "tarvex82_xml.h"
 
@@ -140,6 +141,8 @@ struct chop_rule {
 
 struct chop_rules {
   int32_t enabled = 0;
+  // What the rules' compiled expressions hold, bounded as a regexlib's.
+  regexlib_held held;
   uint8_t initial[CHOP_FLAG_COUNT] = {0};
   // A flag id is free while its name is empty.
   std::string names[CHOP_FLAG_COUNT];
@@ -222,7 +225,15 @@ int chop_rules_write(zx_session_info_* s, const chop_rules& r, zx_xml_file& f);
 int chop_rules_read(zx_session_info_* s, chopper& c, const zx_xml_file& f);
 
 // ---- links to regexlibs and vocabularies (chop_links.cpp) ----------------
-int chop_link_regex_compile(zx_session_info_* s, const char* expression, regex_element_ptr& out);
+// Compiles the expression of rule id of c, in place of replaced (null for
+// a rule of its own): 0 with held what the chopper's rules hold then (the
+// caller keeps it in c.rules.held when the rule takes the element), or
+// the compilation's failure, or -4100 with message 1485 when the chopper
+// would hold more than a regexlib may.
+int chop_link_regex_compile(zx_session_info_* s, const chopper& c, int32_t id, const regexlib_element* replaced,
+                            const char* expression, regex_element_ptr& out, regexlib_held& held);
+// Drops a rule's element, its bytes out of what the rules hold.
+void chop_link_regex_drop(chop_rules& r, regex_element_ptr& element);
 // Binds a vocabulary by name (found up to the first ".", else loaded) and
 // holds one use of it for the rule.
 int chop_link_vocab_bind(zx_session_info_* s, const char* name, int32_t* index);

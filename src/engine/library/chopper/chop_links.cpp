@@ -18,14 +18,25 @@ void regex_element_deleter::operator()(regexlib_element* e) const noexcept {
   delete e;
 }
 
-int chop_link_regex_compile(zx_session_info_* s, const char* expression, regex_element_ptr& out) {
+int chop_link_regex_compile(zx_session_info_* s, const chopper& c, int32_t id, const regexlib_element* replaced,
+                            const char* expression, regex_element_ptr& out, regexlib_held& held) {
   out.reset();
   regex_element_ptr e(new (std::nothrow) regexlib_element());
   if (!e) return E_NO_MEMORY;
   if (int rc = regexlib_element_init(s, e.get(), expression, nullptr, nullptr, 0)) return rc;
   if (int rc = regexlib_element_compile(s, *e)) return rc;
+  // Rules of small expressions that compile large add up as a regexlib's
+  // elements do: one bound serves both.
+  held = c.rules.held;
+  if (replaced) compiled_held_remove(held, *replaced);
+  if (int rc = compiled_held_add(s, held, *e, E_COMPILE, 1485, c.name.c_str(), static_cast<size_t>(id))) return rc;
   out = std::move(e);
   return 0;
+}
+
+void chop_link_regex_drop(chop_rules& r, regex_element_ptr& element) {
+  if (element) compiled_held_remove(r.held, *element);
+  element.reset();
 }
 
 int chop_link_vocab_bind(zx_session_info_* s, const char* name, int32_t* index) {

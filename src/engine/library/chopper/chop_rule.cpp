@@ -303,6 +303,7 @@ void chop_rules_init(chop_rules& r) {
   std::memset(r.initial, 0, sizeof r.initial);
   for (std::string& n : r.names) n.clear();
   r.list.clear();
+  r.held = regexlib_held{};
   r.next_id = 0;
 }
 
@@ -310,6 +311,7 @@ void chop_rules_clear(zx_session_info_* s, chop_rules& r) {
   for (auto& rule : r.list) rule_free(s, *rule);
   r.list.clear();
   r.list.shrink_to_fit();
+  r.held = regexlib_held{};
   for (std::string& n : r.names) std::string().swap(n);
   std::memset(r.initial, 0, sizeof r.initial);
   r.enabled = 0;
@@ -369,9 +371,10 @@ int chop_rule_add(zx_session_info_* s, chopper& c, const chop_rule_args& a, int3
     }
   } cleanup{s, r, rule};
 
+  regexlib_held held = r.held;
   if (a.method == 0) {
     if (!a.expression) return E_ARG;
-    if (int rc = chop_link_regex_compile(s, a.expression, rule->element)) return rc;
+    if (int rc = chop_link_regex_compile(s, c, r.next_id, nullptr, a.expression, rule->element, held)) return rc;
     rule->expression = a.expression;
   } else {
     int32_t v = -1;
@@ -398,6 +401,7 @@ int chop_rule_add(zx_session_info_* s, chopper& c, const chop_rule_args& a, int3
   if (fault_hit()) return E_NO_MEMORY;
   rule->id = r.next_id;
   r.list.push_back(std::move(rule));  // may throw; cleanup still holds it then
+  r.held = held;
   ++r.next_id;
   if (id) *id = r.list.back()->id;
   return 0;

@@ -169,6 +169,7 @@ ZX_EXPORT int zx_chopper_rules_list_clear(zx_session_info_* session, int index) 
   for (auto& rule : r.list)
     if (rule->method == 1 && rule->vocab >= 0) chop_link_vocab_release(session, rule->vocab);
   r.list.clear();
+  r.held = regexlib_held{};
   r.next_id = 0;
   chop_flags_release_unused(r);
   return 0;
@@ -244,9 +245,11 @@ ZX_EXPORT int zx_chopper_rule_method_regex_set(zx_session_info_* session, int in
     rule->vocab = -1;
     rule->category = -1;
     rule->errors = 0;
-    rule->element.reset();
+    chop_link_regex_drop(c->rules, rule->element);
     rule->expression.clear();
-    if (int rc = chop_link_regex_compile(session, e.buf, rule->element)) return rc;
+    regexlib_held held;
+    if (int rc = chop_link_regex_compile(session, *c, rule->id, nullptr, e.buf, rule->element, held)) return rc;
+    c->rules.held = held;
     rule->expression = e.buf;
     return conv;
   });
@@ -263,7 +266,7 @@ ZX_EXPORT int zx_chopper_rule_method_vocab_set(zx_session_info_* session, int in
     if (int rc = v.take(session, vocab, conv)) return rc;
     if (int rc = cat.take_opt(session, category, conv)) return rc;
     if (rule->method == 1 && rule->vocab >= 0) chop_link_vocab_release(session, rule->vocab);
-    rule->element.reset();
+    chop_link_regex_drop(c->rules, rule->element);
     rule->expression.clear();
     rule->method = 1;
     rule->vocab = -1;
@@ -298,7 +301,9 @@ ZX_EXPORT int zx_chopper_rule_regex_set(zx_session_info_* session, int index, in
     host_text e;
     if (int rc = e.take(session, expression, conv)) return rc;
     regex_element_ptr fresh;
-    if (int rc = chop_link_regex_compile(session, e.buf, fresh)) return rc;
+    regexlib_held held;
+    if (int rc = chop_link_regex_compile(session, *c, rule->id, rule->element.get(), e.buf, fresh, held)) return rc;
+    c->rules.held = held;
     rule->element = std::move(fresh);
     rule->expression = e.buf;
     return conv;

@@ -470,16 +470,32 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
   return 0;
 }
 
-int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
-                      regexlib_held& held) {
+int compiled_held_add(zx_session_info_* s, regexlib_held& held, const regexlib_element& e, int status, int msg,
+                      const char* name, size_t number) {
   if (!e.code) return 0;
   const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
-  held.code += bytes.code;
-  held.machine += bytes.machine;
-  if (held.code <= regexlib_code_max && held.machine <= regexlib_machine_max) return 0;
-  ZX_REPORT(s, E_BAD_FILE, 1484, name, static_cast<long long>(number), e.expression.c_str(),
+  // Each part is at most its bound (one expression's is far below), so
+  // the sums cannot wrap.
+  if (held.code + bytes.code <= regexlib_code_max && held.machine + bytes.machine <= regexlib_machine_max) {
+    held.code += bytes.code;
+    held.machine += bytes.machine;
+    return 0;
+  }
+  ZX_REPORT(s, status, msg, name, static_cast<long long>(number), e.expression.c_str(),
             static_cast<long long>(regexlib_code_max), static_cast<long long>(regexlib_machine_max));
-  return E_BAD_FILE;
+  return status;
+}
+
+void compiled_held_remove(regexlib_held& held, const regexlib_element& e) {
+  if (!e.code) return;
+  const rx::pattern_bytes bytes = rx::bytes_of(*e.code);
+  held.code -= std::min(held.code, bytes.code);
+  held.machine -= std::min(held.machine, bytes.machine);
+}
+
+int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
+                      regexlib_held& held) {
+  return compiled_held_add(s, held, e, E_BAD_FILE, 1484, name, number);
 }
 
 int regexlib_compile_all(zx_session_info_* s, regexlib& r, const char* name) {
@@ -658,8 +674,8 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* inpu
   }
 }
 
-bool regexlib_may_match_text(const regexlib& r, const char* text, size_t length) {
-  return first_may_match(nullptr, r, text, length) < r.elements.size();
+bool regexlib_may_match_text(zx_session_info_* s, const regexlib& r, const char* text, size_t length) {
+  return first_may_match(s, r, text, length) < r.elements.size();
 }
 
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {
@@ -736,11 +752,11 @@ int regexlib_match_count_text(zx_session_info_* s, const regexlib& r, const char
     long long count = 0;
     for (const regexlib_element& e : r.elements) {
       if (plain && e.code && e.plain.usable) {
-        if (short_text && e.plain.bytes) {
+        if (!plain_scan_charge(s, e, n)) continue;
+        if (short_text && e.plain.bytes)
           plain_count_short(e.plain, w, n, count, w.inside);
-        } else if (plain_scan_charge(s, e, n)) {
+        else
           plain_count(e.plain, text, n, count, w.inside);
-        }
         continue;
       }
       size_t off = 0;

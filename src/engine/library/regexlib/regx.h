@@ -98,13 +98,23 @@ int regexlib_element_init(zx_session_info_* s, regexlib_element* e, const char* 
 // Compiles the element's expression: 0, or -4100 with message 51 (it does
 // not compile) or 1483 (it compiles larger than one expression may).
 int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit = regex_jit_default);
-// What a library's compiled elements hold, added up as a load compiles them.
+// What a library's compiled expressions hold, added up as they are
+// compiled: a regexlib's elements, a chopper's rules.
 struct regexlib_held {
   size_t code = 0;
   size_t machine = 0;
 };
+// The one bound of every such library (regexlib_code_max and
+// regexlib_machine_max): adds compiled element e to held and gives 0, or,
+// when the sum would pass the bound, leaves held as it was and reports
+// message msg with the library's name, the element's number and
+// expression and the bound, giving status.
+int compiled_held_add(zx_session_info_* s, regexlib_held& held, const regexlib_element& e, int status, int msg,
+                      const char* name, size_t number);
+// Takes e's bytes out of held again (an element replaced or dropped).
+void compiled_held_remove(regexlib_held& held, const regexlib_element& e);
 // Adds compiled element number (from 1) of library name: 0, or -302 with
-// message 1484 when the library now holds more than it may.
+// message 1484 when the library would hold more than it may.
 int regexlib_held_add(zx_session_info_* s, const char* name, size_t number, const regexlib_element& e,
                       regexlib_held& held);
 // Compiles every element not compiled yet, for a load of library name: the
@@ -167,7 +177,9 @@ int regexlib_apply_text(zx_session_info_* s, const regexlib& r, std::string_view
 int regexlib_apply_text(zx_session_info_* s, const regexlib& r, const char* input, char* out, regexlib_work& w);
 // False when no element can match anywhere in text[0, length) (their first
 // bytes rule it out): applying the library leaves such a text as it is.
-bool regexlib_may_match_text(const regexlib& r, const char* text, size_t length);
+// The tests that rule elements out are charged to s's call, as applying's
+// own are.
+bool regexlib_may_match_text(zx_session_info_* s, const regexlib& r, const char* text, size_t length);
 // The same for callers holding interface buffers: input is taken in (1024
 // bytes) and output handed out (1028-byte buffer) through the converters when
 // convert has bit 1.  Never fails: 0 on any problem.

@@ -306,7 +306,7 @@ struct engine_run {
         char* t = words.at(k - p);
         const size_t n = std::strlen(t);
         // Most words cannot begin a known pattern: no trip through the library.
-        if (n <= CASE_WORD_MAX && !regexlib_may_match_text(*known, t, n)) continue;
+        if (n <= CASE_WORD_MAX && !regexlib_may_match_text(s, *known, t, n)) continue;
         const int rc = regexlib_apply_text(s, *known, t, result, w->rx);
         if (rc < 0) return rc;
         if (rc == 0) continue;
