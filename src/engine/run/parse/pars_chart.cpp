@@ -128,9 +128,11 @@ struct chart_run {
   const grammar_category* root;
   int32_t n;      // words analysed
   int32_t limit;  // items a column may hold
+  uint64_t steps = 0;  // work not yet charged to the call: items made or passed over, rules tried
 
   // An item with room for children children, from the arena.
   int item_new(chart_item** out, int32_t children) {
+    ++steps;
     int status = 0;
     void* p = arena_alloc(&chart.arena->block, sizeof(chart_item) + sizeof(chart_item*) * children, &status);
     if (!p) return status;
@@ -159,6 +161,7 @@ struct chart_run {
     return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
   }
   int drop(int32_t e) {
+    ++steps;
     chart_column& col = run_column(chart, e);
     ++col.dropped;
     chart.clean = 0;
@@ -179,6 +182,7 @@ struct chart_run {
     uint64_t& flag = chart.rule_flags[first_id];
     if (flag == mark) return 0;
     flag = mark;
+    steps += rules.size();
     for (const auto& r : rules) {
       if (int64_t{element_count(*r)} + e > n) continue;  // one word per element
       if (!r->elements.empty() && dead(*r->elements.front(), e)) {
@@ -247,6 +251,7 @@ struct chart_run {
 
   int process(int32_t c) {
     chart_column& col = run_column(chart, c);
+    steps += static_cast<uint64_t>(ptr_vector_count(&col.items));
     for (int32_t k = 0; k < ptr_vector_count(&col.items); ++k) {
       auto* item = static_cast<chart_item*>(col.items.items[k]);
       if (item->complete) {
@@ -287,10 +292,11 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 // The bfs_next chain is the breadth-first queue itself: children join its
 // end as their parent is reached.  A node's children and their pointers
 // come in one piece.
-int tree_build(parse_solution& sol, int32_t levels) {
+int tree_build(parse_solution& sol, int32_t levels, uint64_t& nodes) {
   auto* top = static_cast<chart_node*>(sol.tree);
   chart_node* last = top;
   for (chart_node* node = top; node; node = node->bfs_next) {
+    ++nodes;
     const chart_item& item = *node->item;
     const int32_t count = item.rule ? item.dot : 0;
     if (!count) continue;
@@ -321,7 +327,7 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
     parse_solution* sol = nullptr;
     if (int rc = solution_create(run.s, run.parser, *run.chart.arena, first, last_column - 1, &sol)) return rc;
     static_cast<chart_node*>(sol->tree)->item = item;
-    if (int rc = tree_build(*sol, levels)) return rc;
+    if (int rc = tree_build(*sol, levels, run.steps)) return rc;
     solution_score_add(*sol, levels);
     if (int rc = ptr_vector_push(&solutions, sol)) return rc;
   }
@@ -411,10 +417,19 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   // predicts the root.
   if (grammar_category_has_rules(*run.root))
     if (int rc = run.predict(*run.root, first)) return rc;
-  for (int32_t c = first; c <= last_column; ++c)
-    if (int rc = run.process(c)) return rc;
+  for (int32_t c = first; c <= last_column; ++c) {
+    // Each column's work is charged, also when the column ends the parse.
+    const int rc = run.process(c);
+    const bool paid = parse_charge(s, run.steps);
+    run.steps = 0;
+    if (rc < 0) return rc;
+    if (!paid) return W_PARSE_STEPS_SPENT;
+    if (rc) return rc;
+  }
   const int32_t before = ptr_vector_count(&solutions);
-  const int rc = collect(run, solutions, first, last_column, levels);
+  int rc = collect(run, solutions, first, last_column, levels);
+  // The trees made are charged as a column's work is.
+  if (!parse_charge(s, run.steps) && rc >= 0) rc = W_PARSE_STEPS_SPENT;
   // A failed collection leaves none of its solutions, as an abandoned parse.
   while (rc && ptr_vector_count(&solutions) > before)
     ptr_vector_remove(&solutions, ptr_vector_get(&solutions, ptr_vector_count(&solutions) - 1));
