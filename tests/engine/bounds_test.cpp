@@ -263,7 +263,7 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          identify_with(s, hostile::distinct_patterns(400), contact_text, false, &rc);
          return rc;
        },
-       0, 4102, parse_limit_text("names.gmr")},
+       0, 4102, parse_limit_text("address.gmr")},
       {"extraction: 251 patterns (256 in all) of a grammar whose roots each derive any run of the words",
        [&](zx_session_info_* s) {
          EXPECT_EQ(hostile::any_words_grammar(s, "anywords.gmr", 251), 0);
@@ -349,6 +349,23 @@ TEST(GrammarPatterns, CopiesOfOnePatternCostWhatOneCosts) {
       EXPECT_GT(steps[0], 0u) << r.name;
       EXPECT_LE(steps[1], steps[0] + r.copies * zx::PARSE_KEPT_STEPS) << r.name << " record " << record;
     }
+}
+
+// Each identification is a call of its own, with or without a record: many
+// in one session, together far past one call's parse steps, each give what
+// the first gives.
+TEST(GrammarPatterns, EachIdentificationHasTheWholeBudget) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  char first[ZX_IDENT_TEXT_SIZE], value[ZX_IDENT_TEXT_SIZE];
+  ASSERT_EQ(zx_identify(s, "Contact Field", contact_text.c_str(), first), 0);
+  const uint64_t steps = zx::CALL_PARSE_STEPS - s.get()->call.parse_steps;
+  ASSERT_GT(steps, 0u);
+  for (uint64_t spent = 0; spent <= 2 * zx::CALL_PARSE_STEPS; spent += steps) {
+    ASSERT_EQ(zx_identify(s, "Contact Field", contact_text.c_str(), value), 0);
+    ASSERT_STREQ(value, first);
+  }
+  EXPECT_FALSE(bound_met(s)) << s.last_error_text();
 }
 
 // A pattern whose parses another pattern of its parser made first finds

@@ -128,11 +128,10 @@ struct chart_run {
   const grammar_category* root;
   int32_t n;      // words analysed
   int32_t limit;  // items a column may hold
-  uint64_t steps = 0;  // work not yet charged to the call: items made or passed over, rules tried
+  uint64_t steps = 0;  // work not yet charged to the call
 
   // An item with room for children children, from the arena.
   int item_new(chart_item** out, int32_t children) {
-    ++steps;
     int status = 0;
     void* p = arena_alloc(&chart.arena->block, sizeof(chart_item) + sizeof(chart_item*) * children, &status);
     if (!p) return status;
@@ -161,7 +160,6 @@ struct chart_run {
     return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
   }
   int drop(int32_t e) {
-    ++steps;
     chart_column& col = run_column(chart, e);
     ++col.dropped;
     chart.clean = 0;
@@ -251,7 +249,6 @@ struct chart_run {
 
   int process(int32_t c) {
     chart_column& col = run_column(chart, c);
-    steps += static_cast<uint64_t>(ptr_vector_count(&col.items));
     for (int32_t k = 0; k < ptr_vector_count(&col.items); ++k) {
       auto* item = static_cast<chart_item*>(col.items.items[k]);
       if (item->complete) {
@@ -418,9 +415,13 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   if (grammar_category_has_rules(*run.root))
     if (int rc = run.predict(*run.root, first)) return rc;
   for (int32_t c = first; c <= last_column; ++c) {
-    // Each column's work is charged, also when the column ends the parse.
+    // Each column's work is charged, also when the column ends the parse:
+    // the items it holds and those it dropped (each made, read once, and
+    // completed or passed over), and the rules it predicted.
     const int rc = run.process(c);
-    const bool paid = parse_charge(s, run.steps);
+    const chart_column& col = run_column(chart, c);
+    const bool paid = parse_charge(s, run.steps + static_cast<uint64_t>(ptr_vector_count(&col.items)) +
+                                          static_cast<uint64_t>(col.dropped));
     run.steps = 0;
     if (rc < 0) return rc;
     if (!paid) return W_PARSE_STEPS_SPENT;

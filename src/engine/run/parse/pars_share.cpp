@@ -4,8 +4,6 @@
 #include <algorithm>
 
 #include "engine/core/sess.h"
-#include "engine/run/parse/pars.h"
-#include "engine/run/parse/pars_soln.h"
 
 namespace zx {
 
@@ -55,8 +53,8 @@ bool parse_share::shared(const parser_object* p) {
   return !many_.empty() && std::binary_search(many_.begin(), many_.end(), p);
 }
 
-int parse_share::run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first,
-                     int32_t last, ptr_vector& solutions, parse_answer& out) {
+int parse_share::run_shared(zx_session_info_& s, parser_object& parser, const word_categories& words,
+                            int32_t first, int32_t last, ptr_vector& solutions, parse_answer& out) {
   out = parse_answer{};
   const bool share = shared(&parser);
   if (share) {

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "engine/core/pool.h"
+#include "engine/run/parse/pars.h"
+#include "engine/run/parse/pars_soln.h"
 
 struct zx_session_info_;
 struct parser_object;
@@ -62,7 +64,19 @@ class parse_share {
   // the parser and range.  out tells which; its best is valid until the
   // next run, begin or forget.  The parse's failure (negative), else 0.
   int run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
-          ptr_vector& solutions, parse_answer& out);
+          ptr_vector& solutions, parse_answer& out) {
+    // Most runs keep nothing: their parses go straight through.
+    if (sorted_ && many_.empty()) {
+      const int rc = parser_run(s, parser, words, first, last, solutions);
+      if (rc < 0) return rc;
+      out.status = rc;
+      out.had = solution_list_nonempty(solutions);
+      out.best = out.had ? solution_list_best(solutions) : nullptr;
+      out.kept = false;
+      return 0;
+    }
+    return run_shared(s, parser, words, first, last, solutions, out);
+  }
 
  private:
   struct key {
@@ -81,6 +95,8 @@ class parse_share {
   };
 
   bool shared(const parser_object* p);
+  int run_shared(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first,
+                 int32_t last, ptr_vector& solutions, parse_answer& out);
 
   std::vector<const parser_object*> noted_;  // sorted once the run's first parse asks
   std::vector<const parser_object*> many_;   // noted more than once, sorted
