@@ -119,6 +119,9 @@ int rule_flags_ensure(chart_state& c, size_t size) {
 // The parse
 
 constexpr int W_ABANDONED = 202;
+// Parse steps gathered before they are charged: most parses are charged
+// once, as they end.
+constexpr uint64_t CHART_CHARGE_STEPS = 4096;
 
 struct chart_run {
   zx_session_info_& s;
@@ -415,17 +418,20 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   if (grammar_category_has_rules(*run.root))
     if (int rc = run.predict(*run.root, first)) return rc;
   for (int32_t c = first; c <= last_column; ++c) {
-    // Each column's work is charged, also when the column ends the parse:
-    // the items it holds and those it dropped (each made, read once, and
-    // completed or passed over), and the rules it predicted.
+    // A column's work: the items it holds and those it dropped (each made,
+    // read once, and completed or passed over), and the rules it predicted.
+    // It is charged once enough has gathered, and when the column ends the
+    // parse; the rest with the trees below.
     const int rc = run.process(c);
     const chart_column& col = run_column(chart, c);
-    const bool paid = parse_charge(s, run.steps + static_cast<uint64_t>(ptr_vector_count(&col.items)) +
-                                          static_cast<uint64_t>(col.dropped));
-    run.steps = 0;
-    if (rc < 0) return rc;
-    if (!paid) return W_PARSE_STEPS_SPENT;
-    if (rc) return rc;
+    run.steps += static_cast<uint64_t>(ptr_vector_count(&col.items)) + static_cast<uint64_t>(col.dropped);
+    if (rc || run.steps >= CHART_CHARGE_STEPS) {
+      const bool paid = parse_charge(s, run.steps);
+      run.steps = 0;
+      if (rc < 0) return rc;
+      if (!paid) return W_PARSE_STEPS_SPENT;
+      if (rc) return rc;
+    }
   }
   const int32_t before = ptr_vector_count(&solutions);
   int rc = collect(run, solutions, first, last_column, levels);
