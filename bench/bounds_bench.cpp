@@ -40,12 +40,23 @@
 // A case definition whose known patterns are N elements of sixteen calls
 // of a group [^\pN x 1000]*+, on 1024 letters a.
 //
+// Grammar patterns, on 1,005 bytes of given names, family names and street
+// words: "Contact Field" identification given n copies of the person-name
+// pattern (seeking a suffix, which the text lacks), n patterns of the
+// demonstration's grammars that share no parser, and patterns of one parser
+// seeking each category of its grammar; extraction "Contact" given n copies
+// (up to its 256 patterns), n patterns that share no parser, and n patterns
+// of a grammar whose roots each derive any run of the words.  Each gives
+// the parse steps of a call and per millisecond (the budget stands for
+// 16,000,000 in about 150 to 200 ms).
+//
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
 // (refused), a chopper given 2,000 rules of that kind through the exports
 // (refused), and a regexlib of 100,000 ordinary elements.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -389,6 +400,96 @@ void BM_PatternAnalyzeElementsThenAMatch(benchmark::State& state) {
   shape_run(state, then_hello(elements), hello_text);
 }
 
+// ---- grammar patterns ----
+
+// The parse steps a call of s charged, and per millisecond of its time.
+void parse_charged(benchmark::State& state, zx_session_info_* s) {
+  const double steps = static_cast<double>(zx::CALL_PARSE_STEPS - s->call.parse_steps);
+  state.counters["steps"] = steps;
+  state.counters["steps_per_ms"] = benchmark::Counter(steps / 1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The demonstration knowledge base in an edit session (patterns are added
+// to its definitions).
+struct demo_session {
+  zx_session_info_* s = nullptr;
+  bool ok = false;
+  demo_session() {
+    ok = zx_aaaavg(&s, TARVEX_DEMO_KB) >= 0 && zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) >= 0;
+  }
+  ~demo_session() { zx_close(s); }
+};
+
+const std::string contact_text = hostile::contact_words(1005);
+
+// "Contact Field" given the patterns, on 1,005 bytes of given, family and
+// street words.
+void identify_patterns(benchmark::State& state, const std::vector<hostile::grammar_pattern>& patterns) {
+  demo_session kb;
+  int d = -1;
+  if (!kb.ok || zx_identification_defn_index_get_by_name(kb.s, "Contact Field", &d) ||
+      hostile::ident_patterns_add(kb.s, d, patterns))
+    return state.SkipWithError("the definition was not made");
+  char value[ZX_IDENT_TEXT_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_identify_by_index(kb.s, d, contact_text.c_str(), value);
+    benchmark::DoNotOptimize(value);
+  }
+  state.counters["status"] = rc;
+  parse_charged(state, kb.s);
+}
+
+// n copies of the person-name pattern seeking a suffix.
+void BM_IdentifyPatternCopies(benchmark::State& state) {
+  identify_patterns(state, hostile::name_copies(static_cast<size_t>(state.range(0))));
+}
+
+// n patterns that share no parser.
+void BM_IdentifyDistinctPatterns(benchmark::State& state) {
+  identify_patterns(state, hostile::distinct_patterns(static_cast<size_t>(state.range(0))));
+}
+
+// Patterns of one parser seeking each category of its grammar.
+void BM_IdentifySoughtVariants(benchmark::State& state) {
+  identify_patterns(state, hostile::sought_variants(static_cast<size_t>(state.range(0))));
+}
+
+// Extraction "Contact" given the patterns, on the same text.
+void extract_patterns(benchmark::State& state, const std::vector<hostile::grammar_pattern>& patterns,
+                      std::function<int(zx_session_info_*)> grammar = nullptr) {
+  demo_session kb;
+  int d = -1;
+  if (!kb.ok || (grammar && grammar(kb.s)) || zx_extraction_defn_index_get_by_name(kb.s, "Contact", &d) ||
+      hostile::extract_patterns_add(kb.s, d, patterns))
+    return state.SkipWithError("the definition was not made");
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int rc = 0, n = 0;
+  for (auto _ : state) {
+    rc = zx_extract_by_index(kb.s, d, contact_text.c_str(), tokens, &n);
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.counters["status"] = rc;
+  parse_charged(state, kb.s);
+}
+
+void BM_ExtractPatternCopies(benchmark::State& state) {
+  extract_patterns(state, hostile::name_copies(static_cast<size_t>(state.range(0))));
+}
+
+void BM_ExtractDistinctPatterns(benchmark::State& state) {
+  extract_patterns(state, hostile::distinct_patterns(static_cast<size_t>(state.range(0))));
+}
+
+// n patterns of a grammar whose n roots each derive any run of the words:
+// every range of a cluster parses, ambiguously.
+void BM_ExtractAnyWordsPatterns(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  extract_patterns(state, hostile::any_words_patterns("anywords.gmr", n), [n](zx_session_info_* s) {
+    return hostile::any_words_grammar(s, "anywords.gmr", static_cast<int>(n));
+  });
+}
+
 // ---- loads ----
 
 // Loading a regexlib file of elements made by make(i): its status, and the
@@ -467,6 +568,12 @@ BENCHMARK(BM_CaseKnownPatternGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMill
 BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyPatternCopies)->Arg(0)->Arg(1)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifySoughtVariants)->Arg(13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractPatternCopies)->Arg(0)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractAnyWordsPatterns)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadOrdinaryElements)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -119,6 +119,7 @@ void run_parser(benchmark::State& state, const input& in, uint32_t type) {
   int rc = 0;
   int32_t found = 0;
   for (auto _ : state) {
+    zx::call_begin(*f.s);  // as an export begins a call
     ptr_vector out{};
     rc = parser_run(*f.s, *p, *lists, 0, lists->count - 1, out);
     found = ptr_vector_count(&out);

@@ -1276,6 +1276,7 @@ typedef struct zx_token_ {
  * definition's no-solution tokens or in equal slices, so the tokens are filled
  * either way.  Status, first that applies: a failure (-408 definition not
  * valid, -404 without grammar, -405 without vocabulary, ...); 201 or 202;
+ * 4102 when the call's parse steps ran out (as 202; the warning is listed);
  * 9002 when data was cut (with ZX_OPT_TRUNCATE_WARNING; -9002 with
  * ZX_OPT_TRUNCATE_ERROR); 9002 when a value was cut going out; else 0.
  *
@@ -2387,7 +2388,9 @@ ZX_API int zx_extraction_defn_write(zx_session_info_ *session, zx_xml_file *xml,
  * *num_tokens the definition's token count (0 on failure).  Status: a
  * failure (-416 definition not valid, -1005 a terminal root without sought
  * categories, -11002 a parser without root, ...); 9002 when data or a value
- * was cut; else 0.  By name, surfaced definitions only. */
+ * was cut; else 0.  Patterns of one parser share its parses; once the
+ * call's parse steps run out, the patterns still to try find nothing
+ * (warning 4102 listed).  By name, surfaced definitions only. */
 ZX_API int zx_extract(zx_session_info_ *session, const char *defn_name, const char *data, zx_token_ *tokens,
                       int *num_tokens);
 ZX_API int zx_extract_by_index(zx_session_info_ *session, int index, const char *data, zx_token_ *tokens,
@@ -3488,6 +3491,9 @@ ZX_API int zx_guess_defn_opt_params_input_length_set(zx_session_info_ *session, 
  * wherever it finds its category; the single value with the highest score
  * above 0 answers, else the default value, else "".  The answer goes to a
  * buffer of ZX_IDENT_TEXT_SIZE bytes.  -410: the definition is not valid.
+ * Grammar patterns of one parser share its parses; once the call's parse
+ * steps run out, the patterns still to search find nothing (warning 4102
+ * listed, status 0).
  * Runs of one definition must not overlap (its scores live in it).
  *
  * A result record (zx_aaaati, freed by zx_aaaatj) keeps the trace of the

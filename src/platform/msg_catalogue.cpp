@@ -134,6 +134,7 @@ const msg_template msg_catalogue[] = {
     {242, "The {1} parser is not loaded."},
     {243, "The {1} parser is not part of this engine yet."},
     {244, "Index {1} is out of range: the rule has {2} {3}."},
+    {245, "Parsing with grammar '{1}' reached the limit of {2} parse steps of one call; this and further parses were taken as finding nothing."},
     {754, "')' without a matching '(' in the prerequisite at position {1}."},
     {755, "'(' not closed in the prerequisite at position {1}."},
     {756, "',' is not allowed in a prerequisite (position {1})."},

@@ -12,6 +12,7 @@
 
 #include "engine/core/sess.h"
 #include "engine/library/library.h"
+#include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
@@ -140,6 +141,101 @@ int known_patterns_case(zx_session_info_* s, const TempDir& dir, const std::vect
   EXPECT_GE(zx_case_defn_known_patrn_rgx_name_set(s, index, "known.rgx"), 0);
   char out[ZX_CASE_TEXT_SIZE];
   return zx_propercase_by_index(s, index, text.c_str(), out, -1);
+// ---- grammar patterns ----
+
+std::string parse_limit_text(const std::string& grammar) {
+  return "Parsing with grammar '" + grammar + "' reached the limit of " + std::to_string(zx::CALL_PARSE_STEPS) +
+         " parse steps of one call; this and further parses were taken as finding nothing.";
+}
+
+const std::string contact_text = hostile::contact_words(1005);
+
+// The parse steps the last run of identify_with or extract_with charged.
+uint64_t run_steps = 0;
+
+// "Contact Field" given the patterns, run on text: the value, and with a
+// record every identity with its hits (root, sought, words, the scores of
+// the solutions).
+std::string identify_with(zx_session_info_* s, const std::vector<hostile::grammar_pattern>& patterns,
+                          const std::string& text, bool record, int* status) {
+  int d = -1;
+  EXPECT_EQ(zx_identification_defn_index_get_by_name(s, "Contact Field", &d), 0);
+  EXPECT_EQ(hostile::ident_patterns_add(s, d, patterns), 0);
+  zx_ident_info* info = nullptr;
+  if (record) {
+    EXPECT_EQ(zx_aaaati(&info), 0);
+  }
+  char value[ZX_IDENT_TEXT_SIZE] = {0};
+  *status = zx_aaaatp(s, "Contact Field", text.c_str(), value, info);
+  run_steps = zx::CALL_PARSE_STEPS - s->call.parse_steps;
+  std::string out = value;
+  int ids = 0;
+  if (info) {
+    EXPECT_EQ(zx_aaaayv(info, &ids), 0);
+  }
+  char a[ZX_IDENT_TEXT_SIZE], b[ZX_IDENT_TEXT_SIZE], words[ZX_IDENT_TEXT_SIZE];
+  for (int i = 0; i < ids; ++i) {
+    int score = 0, hits = 0;
+    zx_aaaazl(s, info, i, a);
+    zx_aaaazj(info, i, &score);
+    zx_aaaayw(info, i, &hits);
+    out += std::string("|") + a + " " + std::to_string(score) + ":";
+    for (int h = 0; h < hits; ++h) {
+      int solutions = 0;
+      zx_aaaazf(s, info, i, h, a);
+      zx_aaabzz(s, info, i, h, b);
+      zx_aaaazh(s, info, i, h, words);
+      zx_aaaayx(info, i, h, &solutions);
+      out += std::string(" ") + a + "/" + b + "[" + words + "]";
+      for (int k = 0; k < solutions; ++k) {
+        int sc = 0;
+        zx_aaabab(info, i, h, k, &sc);
+        out += " " + std::to_string(sc);
+      }
+    }
+  }
+  zx_aaaatj(info);
+  return out;
+}
+
+// Extraction "Contact" given the patterns, run on text: the tokens, and
+// with a record what the last pattern found in each cluster.
+std::string extract_with(zx_session_info_* s, const std::vector<hostile::grammar_pattern>& patterns,
+                         const std::string& text, bool record, int* status) {
+  int d = -1;
+  EXPECT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
+  EXPECT_EQ(hostile::extract_patterns_add(s, d, patterns), 0);
+  zx_extract_info* info = nullptr;
+  if (record) {
+    EXPECT_EQ(zx_extract_info_init(&info), 0);
+  }
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int n = 0;
+  *status = zx_extract_by_index_with_info(s, d, text.c_str(), tokens, &n, info);
+  run_steps = zx::CALL_PARSE_STEPS - s->call.parse_steps;
+  std::string out;
+  for (int t = 0; t < n; ++t) out += std::string(tokens[t].value) + "|";
+  int clusters = 0, last = 0;
+  if (info) {
+    EXPECT_EQ(zx_extract_info_cluster_count_get(s, info, &clusters), 0);
+  }
+  EXPECT_EQ(zx_extraction_defn_pattern_count_get(s, d, &last), 0);
+  --last;
+  char matched[ZX_EXTRACT_INFO_TEXT_SIZE];
+  for (int q = 0; q < clusters; ++q) {
+    int solutions = 0;
+    matched[0] = 0;
+    zx_extract_info_pattern_matched_string_get(s, info, q, last, matched);
+    zx_extract_info_pattern_parse_solution_count_get(s, info, q, last, &solutions);
+    out += std::string(" [") + matched + "]";
+    for (int k = 0; k < solutions; ++k) {
+      int sc = 0;
+      zx_extract_info_pattern_parse_solution_score_get(s, info, q, last, k, &sc);
+      out += " " + std::to_string(sc);
+    }
+  }
+  zx_extract_info_free(info);
+  return out;
 }
 
 }  // namespace
@@ -211,6 +307,23 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return known_patterns_case(s, dir, copies(10, hostile::group_calls(1000)), a1024);
        },
        0, 4101, limit_text(hostile::group_calls(1000))},
+      // Grammar patterns that share no parser, each parsing every range of
+      // the names and streets: the call's parse steps run out.
+      {"identification: 400 patterns of the demonstration's grammars that share no parser",
+       [&](zx_session_info_* s) {
+         int rc = 0;
+         identify_with(s, hostile::distinct_patterns(400), contact_text, false, &rc);
+         return rc;
+       },
+       0, 4102, parse_limit_text("address.gmr")},
+      {"extraction: 251 patterns (256 in all) of a grammar whose roots each derive any run of the words",
+       [&](zx_session_info_* s) {
+         EXPECT_EQ(hostile::any_words_grammar(s, "anywords.gmr", 251), 0);
+         int rc = 0;
+         extract_with(s, hostile::any_words_patterns("anywords.gmr", 251), contact_text, false, &rc);
+         return rc;
+       },
+       0, 4102, parse_limit_text("anywords.gmr")},
       // Elements that compile large: the load stops where the library
       // would hold more than it may, and a chopper takes no rule past it.
       {"regexlib load: elements of 50 KB of code each",
@@ -227,8 +340,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
        -4100, -4100, large_chopper_text()},
   };
   for (const Row& r : rows) {
-    Session s(TARVEX_DEMO_KB, true);  // choppers are made in an edit session
-    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES | ZX_LOAD_CASE), 0) << s.last_error_text();
+    Session s(TARVEX_DEMO_KB, true);  // choppers and patterns are made in an edit session
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
     EXPECT_EQ(r.call(s), r.status) << r.name;
     EXPECT_TRUE(zxtest::error_listed(s, r.warning, r.text)) << r.name << ": " << s.last_error_text();
     // The next call has its whole budget again: an ordinary chop works.
@@ -325,13 +438,94 @@ TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
 
 namespace {
 
-// Whether a call on s met a bound: a match refused for want of steps, or
-// phonetics rewriting stopped.
+// Whether a call on s met a bound: a match refused for want of steps,
+// phonetics rewriting stopped, or parses refused.
 bool bound_met(zx_session_info_* s) {
   for (const auto& [code, text] : zxtest::listed_errors(s))
-    if (code == 4101 || code == 8002) return true;
+    if (code == 4101 || code == 8002 || code == 4102) return true;
   return false;
 }
+
+using PatternRun = std::function<std::string(zx_session_info_*, const std::vector<hostile::grammar_pattern>&,
+                                      const std::string&, bool, int*)>;
+
+}  // namespace
+
+// Copies of one pattern search as it does: whatever their number, a call
+// gives the same result for the work of one.
+TEST(GrammarPatterns, CopiesOfOnePatternCostWhatOneCosts) {
+  struct Row {
+    const char* name;
+    PatternRun run;
+    size_t copies;
+  };
+  const Row rows[] = {
+      {"identification, 300 copies", identify_with, 300},
+      {"identification, 2,000 copies", identify_with, 2000},
+      {"extraction, 251 copies (256 patterns)", extract_with, 251},
+  };
+  for (const Row& r : rows)
+    for (bool record : {false, true}) {
+      uint64_t steps[2] = {0, 0};
+      std::string result[2];
+      for (int large = 0; large < 2; ++large) {
+        Session s(TARVEX_DEMO_KB, true);
+        ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+        int rc = -1;
+        result[large] = r.run(s, hostile::name_copies(large ? r.copies : 1), contact_text, record, &rc);
+        steps[large] = run_steps;
+        EXPECT_EQ(rc, 0) << r.name;
+        EXPECT_FALSE(bound_met(s)) << r.name << ": " << s.last_error_text();
+      }
+      EXPECT_EQ(result[1], result[0]) << r.name << " record " << record;
+      EXPECT_GT(steps[0], 0u) << r.name;
+      EXPECT_LE(steps[1], steps[0] + r.copies * zx::PARSE_KEPT_STEPS) << r.name << " record " << record;
+    }
+}
+
+// Each identification is a call of its own, with or without a record: many
+// in one session, together far past one call's parse steps, each give what
+// the first gives.
+TEST(GrammarPatterns, EachIdentificationHasTheWholeBudget) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  char first[ZX_IDENT_TEXT_SIZE], value[ZX_IDENT_TEXT_SIZE];
+  ASSERT_EQ(zx_identify(s, "Contact Field", contact_text.c_str(), first), 0);
+  const uint64_t steps = zx::CALL_PARSE_STEPS - s.get()->call.parse_steps;
+  ASSERT_GT(steps, 0u);
+  for (uint64_t spent = 0; spent <= 2 * zx::CALL_PARSE_STEPS; spent += steps) {
+    ASSERT_EQ(zx_identify(s, "Contact Field", contact_text.c_str(), value), 0);
+    ASSERT_STREQ(value, first);
+  }
+  EXPECT_FALSE(bound_met(s)) << s.last_error_text();
+}
+
+// A pattern whose parses another pattern of its parser made first finds
+// what it finds alone, also in a result record, which shows every solution;
+// with the chart parser and the LR parser.
+TEST(GrammarPatterns, PatternsOfOneParserFindWhatEachFindsAlone) {
+  const std::string text = "Mary Smith John Jones Street Linda Garcia Avenue David Miller";
+  for (int length : {0, 1})
+    for (const PatternRun& run : {PatternRun(identify_with), PatternRun(extract_with)})
+      for (bool record : {false, true}) {
+        const hostile::grammar_pattern probe{"names.gmr", "GIVEN_PART", "FIRST", 5, length};
+        const hostile::grammar_pattern before{"names.gmr", "GIVEN_PART", "SUFFIX", 5, length};
+        std::string result[2];
+        for (int shared = 0; shared < 2; ++shared) {
+          Session s(TARVEX_DEMO_KB, true);
+          ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+          int rc = -1;
+          result[shared] = run(s, shared ? std::vector{before, probe} : std::vector{probe}, text, record, &rc);
+          EXPECT_EQ(rc, 0);
+        }
+        EXPECT_EQ(result[1], result[0]) << "length " << length << " record " << record;
+        if (record) {
+          EXPECT_NE(result[0].find("[Mary"), std::string::npos) << "the probe finds nothing: " << result[0];
+        }
+      }
+}
+
+namespace {
 
 // The words of a chop of text by a chopper of the rules, then b+.
 std::string chop_words(zx_session_info_* s, std::vector<std::string> rules, const std::string& text) {
@@ -426,6 +620,17 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
       return result;
     };
   };
+  // The demonstration's definition with ten patterns more, none of which
+  // finds its sought category, or as it stands.
+  auto grammar_row = [&](const PatternRun& run, bool large, bool& met) {
+    Session s(TARVEX_DEMO_KB, true);
+    EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    int rc = -1;
+    const std::string result = run(s, hostile::distinct_patterns(large ? 10 : 0), contact_text, false, &rc);
+    EXPECT_EQ(rc, 0);
+    met = bound_met(s);
+    return result;
+  };
   const std::vector<Row> rows = {
       {"chopper: 1,000 literal rules before a matching one", chopper_row(1000, literal)},
       {"chopper: 10,000 literal rules before a matching one", chopper_row(10000, literal)},
@@ -446,6 +651,10 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
          met = bound_met(kb.s());
          return std::string(out);
        }},
+      {"identification: Contact Field and ten patterns of its grammars on 1 KB of names and streets",
+       [&](bool large, bool& met) { return grammar_row(identify_with, large, met); }},
+      {"extraction: Contact and ten patterns of its grammars on 1 KB of names and streets",
+       [&](bool large, bool& met) { return grammar_row(extract_with, large, met); }},
       {"phonetics: 2,000 letter groups and [^AEIOU]Y on 1 KB of names", phonetics_row(true, names, true)},
       {"phonetics: 2,000 letter groups and [^AEIOU]Y on one word of 849 letters", phonetics_row(true, word, false)},
       {"phonetics: 2,000 letter groups on one word of 849 letters", phonetics_row(false, word, false)},

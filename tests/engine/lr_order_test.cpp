@@ -58,6 +58,7 @@ std::string listing(zx_session_info_& s, uint32_t type, int32_t grammar, int32_t
   parser_object* p = nullptr;
   EXPECT_EQ(parser_cache_get(s, type, grammar, root, opt_params{1, levels, limit, 0}, &p), 0);
   ptr_vector out{};
+  call_begin(s);  // each run a call of its own, as through an export
   const int rc = parser_run(s, *p, *w.lists, first, last, out);
   std::string t = (type == PARSER_LR ? "lr " : "chart ") + std::to_string(rc) + " " +
                   std::to_string(ptr_vector_count(&out)) + "\n";

@@ -213,4 +213,149 @@ inline int langrun_kb_write(const std::filesystem::path& root, const std::vector
   return rc;
 }
 
+// ---- grammar patterns ----
+
+// Given names, family names and street words of the demonstration's
+// vocabularies in turn, as many as fit in bytes: the person-name grammar
+// finds names all through it, and no suffix.
+inline std::string contact_words(size_t bytes) {
+  static const char* const words[] = {"Mary",  "Smith",  "Street", "John",  "Jones",  "Avenue",
+                                      "Linda", "Garcia", "Road",   "David", "Miller", "Lane"};
+  std::string text;
+  for (size_t i = 0;; ++i) {
+    const std::string w = words[i % (sizeof words / sizeof *words)];
+    if (text.size() + 1 + w.size() > bytes) return text;
+    text += (text.empty() ? "" : " ") + w;
+  }
+}
+
+// A grammar pattern: its grammar, root and sought category (none in the
+// text), and the levels to score, input length and resource limit it
+// overrides (levels 0: no override; limit 0: the default).
+struct grammar_pattern {
+  std::string grammar;
+  std::string root;
+  std::string sought;
+  int levels = 0;
+  int length = 0;
+  int limit = 0;
+};
+
+// n copies of the demonstration's person-name pattern.
+inline std::vector<grammar_pattern> name_copies(size_t n) {
+  return std::vector<grammar_pattern>(n, grammar_pattern{"names.gmr", "NAME", "SUFFIX"});
+}
+
+// n patterns (at most 1,080) of which no two share a parser: the
+// demonstration's roots with rules (person names and addresses) by levels to
+// score (5 to 10), input length and resource limit.
+inline std::vector<grammar_pattern> distinct_patterns(size_t n) {
+  static const char* const roots[][2] = {{"names.gmr", "NAME"},       {"names.gmr", "GIVEN_PART"},
+                                         {"names.gmr", "FAMILY_PART"}, {"names.gmr", "FIRST"},
+                                         {"names.gmr", "MIDDLE"},      {"address.gmr", "ADDRESS"},
+                                         {"address.gmr", "STREET"},    {"address.gmr", "STREET_NAME"},
+                                         {"address.gmr", "STREET_WORD"}, {"address.gmr", "UNIT"}};
+  std::vector<grammar_pattern> out;
+  static const int limits[] = {2000, 2800, 7000, 10000, 25000, 50000};
+  for (size_t i = 0; i < n && i < 1080; ++i) {
+    const auto& r = roots[i % 10];
+    out.push_back({r[0], r[1], i % 10 < 5 ? "SUFFIX" : "UNIT", static_cast<int>(5 + i / 10 % 6),
+                   static_cast<int>(i / 60 % 3), limits[i / 180]});
+  }
+  return out;
+}
+
+// A grammar made in memory (in an edit session) under the name: roots
+// R0 .. R<roots - 1>, each deriving any run of given names, family names and
+// street words (R -> W R | W, W -> GIVEN | FAMILY | STREETTYPE), and NONE,
+// which no word has.  A name that is both a given and a family name makes
+// every run ambiguous.
+inline int any_words_grammar(zx_session_info_* s, const char* name, int roots) {
+  int g = -1;
+  if (int rc = zx_aaaacl(s, name, &g)) return rc;
+  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
+  // Categories by index in the order added; rules appended to their
+  // category, rule k its k-th.
+  int categories = 0;
+  auto category = [&](const std::string& c, int* at) {
+    *at = categories++;
+    return zx_aaaacm(s, g, c.c_str(), c.c_str());
+  };
+  auto rule = [&](int c, int k, const std::vector<std::string>& elements) {
+    if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
+    for (const std::string& e : elements)
+      if (int rc = zx_aaaaco(s, g, c, k, e.c_str())) return rc;
+    return 0;
+  };
+  int at = 0, w = 0;
+  for (const char* c : {"NUM", "GIVEN", "FAMILY", "STREETTYPE", "NONE"})
+    if (int rc = category(c, &at)) return rc;
+  if (int rc = category("W", &w)) return rc;
+  const char* const words[] = {"GIVEN", "FAMILY", "STREETTYPE"};
+  for (int k = 0; k < 3; ++k)
+    if (int rc = rule(w, k, {words[k]})) return rc;
+  for (int i = 0; i < roots; ++i) {
+    const std::string root = "R" + std::to_string(i);
+    if (int rc = category(root, &at)) return rc;
+    if (int rc = rule(at, 0, {"W", root})) return rc;
+    if (int rc = rule(at, 1, {"W"})) return rc;
+  }
+  return 0;
+}
+
+// Patterns of that grammar's roots R0 .. R<n - 1>, each seeking NONE.
+inline std::vector<grammar_pattern> any_words_patterns(const char* grammar, size_t n) {
+  std::vector<grammar_pattern> out;
+  for (size_t i = 0; i < n; ++i) out.push_back({grammar, "R" + std::to_string(i), "NONE"});
+  return out;
+}
+
+// Patterns of the person-name parser seeking each category of its grammar
+// in turn, n in all: none stands for another, so each reads every range
+// from the parses they share.
+inline std::vector<grammar_pattern> sought_variants(size_t n) {
+  static const char* const sought[] = {"SUFFIX", "PREFIX", "FIRST",    "MIDDLE", "GIVEN", "INITIAL", "FAMILY",
+                                       "PARTICLE", "COMMA", "NUM", "GIVEN_PART", "FAMILY_PART", "NAME"};
+  std::vector<grammar_pattern> out;
+  for (size_t i = 0; i < n; ++i) out.push_back({"names.gmr", "NAME", sought[i % 13]});
+  return out;
+}
+
+// The patterns added to identification definition d, each voting for the
+// value NAME with weight 1.
+inline int ident_patterns_add(zx_session_info_* s, int d, const std::vector<grammar_pattern>& patterns) {
+  int count = 0;
+  if (int rc = zx_aaaazu(s, d, &count)) return rc;
+  for (const grammar_pattern& p : patterns) {
+    if (int rc = zx_aaaazt(s, d, p.grammar.c_str(), p.root.c_str(), p.sought.c_str(), 0, "NAME", 1, 0)) return rc;
+    if (p.levels) {
+      if (int rc = zx_identification_defn_opt_params_scoring_levels_set(s, d, count, p.levels)) return rc;
+      if (int rc = zx_identification_defn_opt_params_input_length_set(s, d, count, p.length)) return rc;
+    }
+    if (p.limit)
+      if (int rc = zx_identification_defn_opt_params_resource_limit_set(s, d, count, p.limit)) return rc;
+    ++count;
+  }
+  return 0;
+}
+
+// The same for extraction definition d: element patterns giving their
+// sought category to the first token.
+inline int extract_patterns_add(zx_session_info_* s, int d, const std::vector<grammar_pattern>& patterns) {
+  for (const grammar_pattern& p : patterns) {
+    int at = -1;
+    if (int rc = zx_extraction_defn_pattern_add(s, d, p.root.c_str(), p.grammar.c_str(), ZX_EXTRACTION_ELEMENT, 1,
+                                                2147483647, &at))
+      return rc;
+    if (int rc = zx_extraction_defn_pattern_sought_cat_add(s, d, at, p.sought.c_str(), 0)) return rc;
+    if (p.levels) {
+      if (int rc = zx_extraction_defn_opt_params_scoring_levels_set(s, d, at, p.levels)) return rc;
+      if (int rc = zx_extraction_defn_opt_params_input_length_set(s, d, at, p.length)) return rc;
+    }
+    if (p.limit)
+      if (int rc = zx_extraction_defn_opt_params_resource_limit_set(s, d, at, p.limit)) return rc;
+  }
+  return 0;
+}
+
 }  // namespace hostile

@@ -29,6 +29,12 @@ constexpr uint64_t CALL_PHONETICS_STEPS = 1000000;
 // for matches (rx::step_budget).  Past it every further match counts as not
 // matching (warning 4101).
 constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
+// Parse steps of grammar patterns: each chart item made or passed over,
+// each rule tried, each piece an LR parse makes and each derivation it
+// reads, each word of a range parsed, and a few for each parse answered
+// from another pattern's.  Past it every further parse gives no solution
+// (warning 4102).
+constexpr uint64_t CALL_PARSE_STEPS = 16000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.
 constexpr int32_t CALL_KEYED_RUNS = 16384;
@@ -36,6 +42,8 @@ constexpr int32_t CALL_KEYED_RUNS = 16384;
 struct call_budget {
   uint64_t phonetics_steps = CALL_PHONETICS_STEPS;
   rx::step_budget expressions{CALL_EXPRESSION_STEPS, false};
+  uint64_t parse_steps = CALL_PARSE_STEPS;
+  bool parse_reported = false;  // the warning of the spent parse-step budget was given
   int32_t keyed_runs = CALL_KEYED_RUNS;
   bool keyed_reported = false;  // the warning of the spent keyed-run budget was given
 };

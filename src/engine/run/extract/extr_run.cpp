@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -155,6 +156,7 @@ struct run {
   }
 
   ~run() {
+    ws.shared.forget();  // the copies kept hold their parsers
     cats_free();
     solution_list_release(ws.solutions);
     word_list_release(ws.cluster);
@@ -307,6 +309,7 @@ struct run {
     if (m == 0) return 0;
     const bool phrase = P.mode == EXTRACTION_PHRASE;
     if (grammar_category_has_rules(*P.parser->root_category)) {
+      if (!parse_steps_left(s)) return 0;  // the call's parse steps are spent: not found
       const grammar_shape* shape = ws.skip_spans ? shape_of(*P.parser) : nullptr;
       uint8_t bits[EXTRACT_CLUSTER_MAX];
       if (shape) shape_bits(*shape, m, bits);
@@ -321,9 +324,11 @@ struct run {
         for (int32_t j = top; j >= i; --j) {
           if (shape && (!(bits[j] & SHAPE_LAST) || j - i + 1 < shape->min_words)) continue;
           solution_list_release(ws.solutions);
-          if (int rc = parser_run(s, *P.parser, *cats, i, j, ws.solutions); rc < 0) return rc;
-          if (!solution_list_nonempty(ws.solutions)) continue;
-          const parse_solution* best = solution_list_best(ws.solutions);
+          parse_answer parsed;
+          if (int rc = ws.shared.run(s, *P.parser, *cats, i, j, ws.solutions, parsed)) return rc;
+          if (parsed.status == W_PARSE_STEPS_SPENT) return 0;
+          if (!parsed.had) continue;
+          const parse_solution* best = parsed.best;
           for (size_t q = 0; q < P.sought.size() && best; ++q) {
             solution_span span;
             if (int rc = solution_category_span_get(s, *best, P.sought[q].abbreviation.c_str(), span); rc < 0)
@@ -334,8 +339,14 @@ struct run {
               for (int32_t w = i; w <= j; ++w) ws.pattern_mask[w] = MASK_COVERED;
               *first = i;
               *last = j;
-              if (cluster)
+              if (cluster) {
+                // The record shows every solution: a kept answer's range is parsed again.
+                if (parsed.kept) {
+                  solution_list_release(ws.solutions);
+                  if (int rc = parser_run(s, *P.parser, *cats, i, j, ws.solutions); rc < 0) return rc;
+                }
                 if (int rc = record_parse(k, span)) return rc;
+              }
             }
             // A later sought category covering the same word takes it.
             for (int32_t w = std::max(span.first_word, i); w <= std::min(span.last_word, j); ++w)
@@ -476,6 +487,34 @@ struct run {
     return 0;
   }
 
+  // Each pattern's twin: patterns in order of what their trial depends on,
+  // the first of each run of equals standing for the others.
+  void twins_find() {
+    const size_t count = p.patterns.size();
+    auto before = [&](uint32_t a, uint32_t b) {
+      const extraction_pattern& A = p.patterns[a];
+      const extraction_pattern& B = p.patterns[b];
+      if (A.parser != B.parser) return std::less<const void*>()(A.parser, B.parser);
+      if (A.mode != B.mode) return A.mode < B.mode;
+      auto name_before = [](const extraction_sought_cat& x, const extraction_sought_cat& y) {
+        return x.abbreviation < y.abbreviation;
+      };
+      return std::lexicographical_compare(A.sought.begin(), A.sought.end(), B.sought.begin(), B.sought.end(),
+                                          name_before);
+    };
+    std::vector<uint32_t>& order = ws.order;
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return before(a, b) || (!before(b, a) && a < b); });
+    ws.twins.resize(count);
+    ws.fruitless.assign(count, 0);
+    for (size_t k = 0, first = 0; k < count; ++k) {
+      if (k > 0 && before(order[k - 1], order[k])) first = k;
+      ws.twins[order[k]] = order[first];
+    }
+  }
+
   int clusters() {
     int32_t at = 0;
     while (at < chopped) {
@@ -491,13 +530,22 @@ struct run {
       ws.chosen.clear();
       ws.best_total = -1;
       ws.mask_length = m;
+      // A new analysis: nothing kept of the last one.
+      ws.shared.forget();
+      std::fill(ws.fruitless.begin(), ws.fruitless.end(), 0);
       for (size_t k = 0; k < p.patterns.size(); ++k) {
         const extraction_pattern& P = p.patterns[k];
         if (ws.hit_counts[k] >= static_cast<uint32_t>(P.max_matches)) continue;
+        // A trial that found nothing finds nothing again.
+        uint8_t& fruitless = ws.fruitless[ws.twins[k]];
+        if (fruitless) continue;
         bool matched = false;
         int32_t first = 0, last = 0;
         if (int rc = trial(static_cast<int32_t>(k), m, &matched, &first, &last)) return rc;
-        if (matched) keep(static_cast<int32_t>(k), first, last);
+        if (matched)
+          keep(static_cast<int32_t>(k), first, last);
+        else if (parse_steps_left(s))
+          fruitless = 1;
       }
       if (int rc = use(m)) return rc;
       int32_t covered = 0;
@@ -548,8 +596,13 @@ int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extrac
   std::fill(ws.assigned, ws.assigned + EXTRACT_WORDS_MAX, 0u);
   std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
   if (int rc = r.known_words()) return rc;
-  if (p.use_parser && p.settings)
+  if (p.use_parser && p.settings) {
+    ws.shared.begin();
+    for (const extraction_pattern& P : p.patterns)
+      if (P.parser) ws.shared.note(P.parser);
+    r.twins_find();
     if (int rc = r.clusters()) return rc;
+  }
   return 0;
 }
 

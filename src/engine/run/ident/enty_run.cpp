@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -132,6 +133,7 @@ struct run_hold {
     solutions = false;
   }
   ~run_hold() {
+    ws.shared.forget();  // the copies kept hold their parsers
     solutions_release();
     if (cats) word_categories_free(&s, cats);
     if (words) word_list_release(ws.words);
@@ -150,6 +152,10 @@ struct run {
   // The copies of the current parse's solutions, made once for every hit
   // the parse decides.
   std::shared_ptr<const ident_solution_set> parse_copies;
+  // The current parse: what the search reads of it, its parser and range.
+  parse_answer parsed;
+  parser_object* parsed_by = nullptr;
+  int32_t parsed_first = 0, parsed_last = 0;
 
   bool pattern_usable(const identification_pattern& q) const {
     return q.value >= 0 && static_cast<size_t>(q.value) < p.values.size();
@@ -168,6 +174,13 @@ struct run {
   }
 
   int copies_get(std::shared_ptr<const ident_solution_set>& out) {
+    if (!parse_copies && parsed.kept) {
+      // A kept answer: the record shows every solution, so the range is
+      // parsed again.
+      solution_list_release(ws.solutions);
+      if (int rc = parser_run(s, *parsed_by, *cats, parsed_first, parsed_last, ws.solutions); rc < 0) return rc;
+      parsed.kept = false;
+    }
     if (!parse_copies) {
       auto set = std::make_shared<ident_solution_set>();
       set->copies.reserve(static_cast<size_t>(ptr_vector_count(&ws.solutions)));
@@ -229,14 +242,19 @@ struct run {
     return 0;
   }
 
-  // Parses words first..last with q's parser into the work area's vector.
+  // Parses words first..last with q's parser into the work area's vector,
+  // or takes the answer kept for them.
   int parse(identification_pattern& q, int32_t first, int32_t last, run_hold& hold) {
     hold.solutions_release();
     parse_copies.reset();
     hold.solutions = true;
-    const int rc = parser_run(s, *q.parser, *cats, first, last, ws.solutions);
-    return rc < 0 ? rc : 0;
+    parsed_by = q.parser;
+    parsed_first = first;
+    parsed_last = last;
+    return ws.shared.run(s, *q.parser, *cats, first, last, ws.solutions, parsed);
   }
+
+  bool spent() const { return parsed.status == W_PARSE_STEPS_SPENT; }
 
   // Whether category name is in the solution.
   int holds(const parse_solution* best, const std::string& name, bool* found) {
@@ -288,8 +306,9 @@ struct run {
     PS.parse = PS.match = 2;
     *found = false;
     if (int rc = parse(P, 0, n - 1, hold)) return rc;
-    const bool had = solution_list_nonempty(ws.solutions);
-    const parse_solution* best = had ? solution_list_best(ws.solutions) : nullptr;
+    if (spent()) return 0;
+    const bool had = parsed.had;
+    const parse_solution* best = parsed.best;
     if (had) {
       PS.parse = 1;
       if (int rc = holds(best, P.sought.name, found)) return rc;
@@ -313,8 +332,9 @@ struct run {
       int32_t next = start + 1;
       for (int32_t end = words - 1; end >= start; --end) {
         if (int rc = parse(P, start, end, hold)) return rc;
-        if (!solution_list_nonempty(ws.solutions)) continue;
-        const parse_solution* best = solution_list_best(ws.solutions);
+        if (spent()) return 0;  // the rest counts as not found
+        if (!parsed.had) continue;
+        const parse_solution* best = parsed.best;
         bool there = false;
         if (int rc = holds(best, P.sought.name, &there)) return rc;
         if (there) {
@@ -350,6 +370,31 @@ struct run {
     return 0;
   }
 
+  // Each pattern's twin: patterns in order of what their search depends
+  // on, the first of each run of equals standing for the others.
+  void twins_find() {
+    const size_t count = p.patterns.size();
+    auto before = [&](uint32_t a, uint32_t b) {
+      const identification_pattern& A = p.patterns[a];
+      const identification_pattern& B = p.patterns[b];
+      if (A.parser != B.parser) return std::less<const void*>()(A.parser, B.parser);
+      const uint32_t a_phrase = A.options & IDENT_PHRASE, b_phrase = B.options & IDENT_PHRASE;
+      if (a_phrase != b_phrase) return a_phrase < b_phrase;
+      return A.sought.name < B.sought.name;
+    };
+    std::vector<uint32_t>& order = ws.order;
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return before(a, b) || (!before(b, a) && a < b); });
+    ws.twins.resize(count);
+    ws.fruitless.assign(count, 0);
+    for (size_t k = 0, first = 0; k < count; ++k) {
+      if (k > 0 && before(order[k - 1], order[k])) first = k;
+      ws.twins[order[k]] = order[first];
+    }
+  }
+
   int score(run_hold& hold) {
     hold.words = true;
     if (int rc = chop_run(&s, d.chopper, ws.text, ws.words, nullptr); rc < 0) return rc;
@@ -365,6 +410,10 @@ struct run {
     }
     if (n == 0) return 0;
     ws.states.assign(p.patterns.size(), ident_pattern_state{});
+    ws.shared.begin();
+    for (const identification_pattern& P : p.patterns)
+      if (pattern_usable(P) && parse_mode(P)) ws.shared.note(P.parser);
+    twins_find();
     for (size_t pi = 0; pi < p.patterns.size(); ++pi) {
       identification_pattern& P = p.patterns[pi];
       bool found = false;
@@ -373,9 +422,16 @@ struct run {
       } else if (parse_mode(P)) {
         if (state(pi).match == 1) {
           found = true;
-        } else if (state(pi).match == 0) {
-          const int rc = (P.options & IDENT_PHRASE) ? phrase(pi, hold, &found) : element(pi, hold, &found);
-          if (rc) return rc;
+        } else if (state(pi).match == 0 && parse_steps_left(s)) {
+          // (Once the call's parse steps are spent, it counts as not found.)
+          const bool by_phrase = (P.options & IDENT_PHRASE) != 0;
+          uint8_t& fruitless = ws.fruitless[ws.twins[pi]];
+          // An element search that found nothing finds nothing again.
+          if (by_phrase || !fruitless) {
+            const int rc = by_phrase ? phrase(pi, hold, &found) : element(pi, hold, &found);
+            if (rc) return rc;
+            if (!by_phrase && !found && parse_steps_left(s)) fruitless = 1;
+          }
         }
       } else if (int rc = word_category(pi, &found)) {
         return rc;
@@ -451,7 +507,7 @@ int run_all(zx_session_info_& s, defn_record& d, identification_defn_part& p, id
   if (int rc = preprocess(s, d, p, ws, info)) return rc;
 
   run_hold hold{s, ws};
-  run r{s, d, p, ws, info, nullptr, 0, {}};
+  run r{s, d, p, ws, info, nullptr, 0, {}, {}, nullptr, 0, 0};
   if (int rc = r.score(hold)) return rc;
 
   int32_t best = 0, leader = -1;

@@ -44,6 +44,7 @@
 #include "engine/defn/defn.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/run/chop/chop_run.h"
+#include "engine/run/parse/pars_share.h"
 #include "engine/run/run_record.h"
 
 struct zx_session_info_;
@@ -73,6 +74,12 @@ struct ident_workspace {
   regexlib_work rx;
   word_list words{};
   ptr_vector solutions{};  // the current parse's
+  parse_share shared;      // parses kept for the run's patterns of one parser
+  // Per pattern, the first that searches as it does (same parser, sought
+  // category and mode), and whether a search of theirs found nothing.
+  std::vector<uint32_t> twins;
+  std::vector<uint8_t> fruitless;
+  std::vector<uint32_t> order;  // the patterns sorted so
   std::vector<int32_t> scores;  // per entity value: the running total of the last run
   std::vector<ident_pattern_state> states;  // per pattern
 };

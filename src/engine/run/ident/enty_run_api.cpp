@@ -185,6 +185,7 @@ ZX_EXPORT int zx_aaaatp(zx_session_info_* session, const char* name, const char*
   ZX_RECORD_KINDS_S(session, info);
   if (!name || !input || !value) return E_ARG;
   if (!session) return E_NO_SESSION;
+  call_begin(*session);  // its own budgets, as every export's
   text_clear(value);
   return boundary([&] {
     int32_t index = -1;

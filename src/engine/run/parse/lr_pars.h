@@ -9,6 +9,10 @@
 // own small arena); a run only reads it and builds its frontiers, nodes and
 // derivations in the session's arena.
 //
+// Work: pieces taken from the arena and the derivations each move or
+// reduction reads are charged to the call's parse steps as each step ends
+// (pars.h); when they run out the parse ends with W_PARSE_STEPS_SPENT.
+//
 // Rebuilds: lr_parser_prepare builds when the parser was given a grammar
 // since its last build (lr_parser_grammar_set) or when the grammar's edit
 // count moved on, since a grammar edited in place keeps its parsers.

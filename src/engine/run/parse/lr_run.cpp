@@ -64,6 +64,9 @@ struct lr_run_state {
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
+  // Work not yet charged to the call: pieces taken, derivations read by a
+  // move or a reduction.
+  uint64_t steps = 0;
   char* chunk = nullptr;  // the rest of the current chunk, up to chunk_end
   char* chunk_end = nullptr;
   uint64_t stamp = 0;  // the frontier being built, in the node index
@@ -75,6 +78,7 @@ struct lr_run_state {
   // A piece of the arena: most are small and many, so they are cut from a
   // chunk here instead of one arena call each.
   void* take(size_t size, int* status) {
+    ++steps;
     size = (size + 7) & ~size_t{7};
     char* p = chunk;
     if (size > static_cast<size_t>(chunk_end - p)) return take_chunk(size, status);
@@ -451,6 +455,7 @@ struct lr_run_state {
           if (!held.live) continue;
           src = held.derivations;
         }
+        steps += static_cast<uint64_t>(src.count);
         if (lr_node* into = &p != &q ? node_of(q, t->target) : nullptr) {
           lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
@@ -571,6 +576,7 @@ struct lr_run_state {
       for (const lr_done* item = ps.done; item != done_end; ++item) {
         lr_entry& e = entries[item->index];
         if (!e.live) continue;
+        steps += static_cast<uint64_t>(e.derivations.count);
         for (int32_t k = 0; k < e.derivations.count; ++k) {
           lr_derivation& x = *e.derivations.items[k];
           if (x.expanded) continue;  // (word leaves are children only)
@@ -764,6 +770,8 @@ int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_ar
         sol->tree = d;
         lr_solution_score(*sol, levels);
         rc = ptr_vector_push(&solutions, sol);
+        // Scoring walks the solution's tree: some two nodes a word.
+        if (!rc && !parse_charge(s, 2 * static_cast<uint64_t>(n) + 1)) rc = W_PARSE_STEPS_SPENT;
       }
     }
   }
@@ -847,6 +855,12 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   st->frontiers = lr_list<lr_frontier>{reinterpret_cast<lr_frontier**>(made + n), 0, run.n + 1};
   st->frontiers.items[st->frontiers.count++] = lp->table->frontier;
   const lr_frontier* previous = lp->table->frontier;
+  // The work of each step is charged as it ends, also when it ends the parse.
+  auto paid = [&](int rc) {
+    const bool spent = !parse_charge(s, run.steps);
+    run.steps = 0;
+    return rc >= 0 && spent ? W_PARSE_STEPS_SPENT : rc;
+  };
   for (int32_t w = first; w <= last; ++w) {
     lr_frontier* f = new (&made[w - first]) lr_frontier();
     f->position = w - first + 1;
@@ -860,10 +874,10 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
       const cat_like& e = list->entries[j];
       if (!e.category) continue;
       word_leaf leaf;
-      if (int rc = run.shift(*previous, e.category->id, &e, &leaf, nullptr, *f, &change)) return rc;
+      if (int rc = paid(run.shift(*previous, e.category->id, &e, &leaf, nullptr, *f, &change))) return rc;
     }
     do {
-      if (int rc = run.reduce(*f, &change)) return rc;
+      if (int rc = paid(run.reduce(*f, &change))) return rc;
     } while (change);
     if (!f->nodes.count) return W_NO_PARSE;
     st->frontiers.items[st->frontiers.count++] = f;

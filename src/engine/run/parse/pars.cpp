@@ -2,6 +2,7 @@
 // and the run dispatch.
 #include "engine/run/parse/pars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -238,11 +239,24 @@ void parser_run_settings(const zx_session_info_& s, const parser_object& p, int3
   *levels = s.opt_levels_set ? s.opt_overrides.levels : p.params.levels;
 }
 
+int parse_steps_spent(zx_session_info_& s, const parser_object& parser) {
+  if (!s.call.parse_reported) {
+    s.call.parse_reported = true;
+    const grammar_slot* slot = parser.zem ? parser.zem->grammars.at(parser.grammar) : nullptr;
+    ZX_REPORT(&s, W_PARSE_STEPS_SPENT, MSG_PARSE_STEPS_SPENT, slot ? slot->name.c_str() : "",
+              static_cast<long long>(CALL_PARSE_STEPS));
+  }
+  return W_PARSE_STEPS_SPENT;
+}
+
 int parser_run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
                ptr_vector& solutions, bool reuse) {
   // The vector first, so the caller always holds one to release.
   if (int rc = ptr_vector_init(s.pool_4096, &solutions)) return rc;
   ptr_vector_free_hook_set(&solutions, nullptr);  // solutions belong to the arena
+  // Every parse reads its words, whatever it finds.
+  if (!parse_charge(s, static_cast<uint64_t>(std::max<int64_t>(int64_t{last} - first + 1, 0)) + 1))
+    return parse_steps_spent(s, parser);
   parser_object* chosen = &parser;
   if (parser.type == PARSER_COMPOSITE)
     if (int rc = parser_composite_choose(s, parser, word_categories_word_count(words), &chosen)) return rc;
@@ -270,7 +284,8 @@ int parser_run(zx_session_info_& s, parser_object& parser, const word_categories
   r.last = last;
   parser_run_settings(s, *chosen, &r.limit, &r.levels);
   r.reuse = reuse;
-  return k->run(s, r);
+  const int rc = k->run(s, r);
+  return rc == W_PARSE_STEPS_SPENT ? parse_steps_spent(s, parser) : rc;
 }
 
 // ---------------------------------------------------------------------------

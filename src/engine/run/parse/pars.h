@@ -68,7 +68,12 @@ enum parser_msg : int {
   MSG_PARSER_NO_ROOT = 241,
   MSG_PARSER_NOT_LOADED = 242,
   MSG_PARSER_KIND_MISSING = 243,
+  MSG_PARSE_STEPS_SPENT = 245,
 };
+
+// The call's parse steps ran out (call_budget.h): the parse gives no
+// solution, as does every later one of the call.
+constexpr int W_PARSE_STEPS_SPENT = 4102;
 
 }  // namespace zx
 
@@ -140,11 +145,29 @@ int parser_composite_choose(zx_session_info_& s, const parser_object& composite,
 // the session's override of each when set, else the parser's own.
 void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels);
 
+// Charges steps of parse work to the call.  False once none are left: the
+// work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.
+inline bool parse_charge(zx_session_info_& s, uint64_t steps) {
+  uint64_t& left = s.call.parse_steps;
+  if (left <= steps) {
+    left = 0;
+    return false;
+  }
+  left -= steps;
+  return true;
+}
+inline bool parse_steps_left(const zx_session_info_& s) { return s.call.parse_steps > 0; }
+// The warning of the spent parse steps, recorded once a call and naming the
+// parser's grammar: W_PARSE_STEPS_SPENT.
+int parse_steps_spent(zx_session_info_& s, const parser_object& parser);
+
 // Parses words first..last with the parser (a composite chooses first) in
 // the session's rewound arena of the chosen kind.  solutions is initialised
 // here (from the session's large vector pool; whatever it held before is not
 // looked at), tagged as the run's, and receives the solutions; give them
-// back with solution_list_release.  0, the kind's positive status (201, 202), -1200
+// back with solution_list_release.  Each range is charged its words and
+// the kind its work; once the call's parse steps are spent, none is parsed.
+// 0, the kind's positive status (201, 202), W_PARSE_STEPS_SPENT, -1200
 // when the chosen parser is not loaded or its kind is not built in, -1, or a
 // failure.
 // With reuse, a kind that keeps answers of earlier runs may give one of

@@ -119,6 +119,9 @@ int rule_flags_ensure(chart_state& c, size_t size) {
 // The parse
 
 constexpr int W_ABANDONED = 202;
+// Parse steps gathered before they are charged: most parses are charged
+// once, as they end.
+constexpr uint64_t CHART_CHARGE_STEPS = 4096;
 
 struct chart_run {
   zx_session_info_& s;
@@ -128,6 +131,7 @@ struct chart_run {
   const grammar_category* root;
   int32_t n;      // words analysed
   int32_t limit;  // items a column may hold
+  uint64_t steps = 0;  // work not yet charged to the call
 
   // An item with room for children children, from the arena.
   int item_new(chart_item** out, int32_t children) {
@@ -179,6 +183,7 @@ struct chart_run {
     uint64_t& flag = chart.rule_flags[first_id];
     if (flag == mark) return 0;
     flag = mark;
+    steps += rules.size();
     for (const auto& r : rules) {
       if (int64_t{element_count(*r)} + e > n) continue;  // one word per element
       if (!r->elements.empty() && dead(*r->elements.front(), e)) {
@@ -287,10 +292,11 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 // The bfs_next chain is the breadth-first queue itself: children join its
 // end as their parent is reached.  A node's children and their pointers
 // come in one piece.
-int tree_build(parse_solution& sol, int32_t levels) {
+int tree_build(parse_solution& sol, int32_t levels, uint64_t& nodes) {
   auto* top = static_cast<chart_node*>(sol.tree);
   chart_node* last = top;
   for (chart_node* node = top; node; node = node->bfs_next) {
+    ++nodes;
     const chart_item& item = *node->item;
     const int32_t count = item.rule ? item.dot : 0;
     if (!count) continue;
@@ -321,7 +327,7 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
     parse_solution* sol = nullptr;
     if (int rc = solution_create(run.s, run.parser, *run.chart.arena, first, last_column - 1, &sol)) return rc;
     static_cast<chart_node*>(sol->tree)->item = item;
-    if (int rc = tree_build(*sol, levels)) return rc;
+    if (int rc = tree_build(*sol, levels, run.steps)) return rc;
     solution_score_add(*sol, levels);
     if (int rc = ptr_vector_push(&solutions, sol)) return rc;
   }
@@ -411,10 +417,26 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   // predicts the root.
   if (grammar_category_has_rules(*run.root))
     if (int rc = run.predict(*run.root, first)) return rc;
-  for (int32_t c = first; c <= last_column; ++c)
-    if (int rc = run.process(c)) return rc;
+  for (int32_t c = first; c <= last_column; ++c) {
+    // A column's work: the items it holds and those it dropped (each made,
+    // read once, and completed or passed over), and the rules it predicted.
+    // It is charged once enough has gathered, and when the column ends the
+    // parse; the rest with the trees below.
+    const int rc = run.process(c);
+    const chart_column& col = run_column(chart, c);
+    run.steps += static_cast<uint64_t>(ptr_vector_count(&col.items)) + static_cast<uint64_t>(col.dropped);
+    if (rc || run.steps >= CHART_CHARGE_STEPS) {
+      const bool paid = parse_charge(s, run.steps);
+      run.steps = 0;
+      if (rc < 0) return rc;
+      if (!paid) return W_PARSE_STEPS_SPENT;
+      if (rc) return rc;
+    }
+  }
   const int32_t before = ptr_vector_count(&solutions);
-  const int rc = collect(run, solutions, first, last_column, levels);
+  int rc = collect(run, solutions, first, last_column, levels);
+  // The trees made are charged as a column's work is.
+  if (!parse_charge(s, run.steps) && rc >= 0) rc = W_PARSE_STEPS_SPENT;
   // A failed collection leaves none of its solutions, as an abandoned parse.
   while (rc && ptr_vector_count(&solutions) > before)
     ptr_vector_remove(&solutions, ptr_vector_get(&solutions, ptr_vector_count(&solutions) - 1));

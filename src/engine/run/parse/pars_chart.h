@@ -22,6 +22,11 @@
 // completion finds the items waiting for a category through a per-column
 // index in column order: both give the items and order of a plain rescan.
 //
+// Work: the items a column holds or dropped and the rules it predicted are
+// charged to the call's parse steps as the column ends, and the nodes of
+// the solutions' trees as they are made (pars.h); when the steps run out
+// the parse ends with W_PARSE_STEPS_SPENT and no solutions.
+//
 // Grammars with empty rules: an empty rule is predicted and completes in its
 // own column as above, but the fit check counts one word per element, and a
 // completion only sees the items its column held when it began; so a parse

@@ -1,0 +1,109 @@
+// Parses shared by the patterns of one run.  Identification and extraction
+// try many grammar patterns over the ranges of one analysis, and patterns of
+// one parser (grammar, root and settings: one object of the parser cache)
+// would parse each range again.  For a parser that more than one pattern of
+// the run uses, the table keeps per range what a pattern's search reads:
+// the parse's status, whether it had solutions, and a standalone copy of its
+// best one.  A caller that needs every solution (for a result record)
+// parses the range again with parser_run.
+//
+// Work: a kept answer is charged PARSE_KEPT_STEPS parse steps (pars.h),
+// about what as much time spent parsing is charged; once the call's steps
+// are spent no range is answered.  At most PARSE_SHARE_ANSWERS answers
+// are kept in a run: later ranges are parsed each time.
+//
+// Memory: the copies live in the table's arena until the next begin or
+// forget (each holds its parser: a run forgets as it ends); the table and
+// the arena are kept for the next run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/pool.h"
+#include "engine/run/parse/pars.h"
+#include "engine/run/parse/pars_soln.h"
+
+struct zx_session_info_;
+struct parser_object;
+struct parse_solution;
+
+namespace zx {
+
+struct word_categories;
+
+constexpr size_t PARSE_SHARE_ANSWERS = 16384;
+constexpr uint64_t PARSE_KEPT_STEPS = 4;
+
+// What a search reads of one parse.
+struct parse_answer {
+  int status = 0;                        // the parse's: 0, 201, 202, W_PARSE_STEPS_SPENT
+  bool had = false;                      // it had solutions
+  const parse_solution* best = nullptr;  // the best; null when none scores above 0
+  bool kept = false;                     // a kept answer: the solutions vector holds none
+};
+
+class parse_share {
+ public:
+  parse_share() = default;
+  ~parse_share();
+  parse_share(const parse_share&) = delete;
+  parse_share& operator=(const parse_share&) = delete;
+
+  // A run begins: nothing kept, no parser noted.
+  void begin();
+  // A pattern of the run parses with p: parsers noted more than once are
+  // the ones whose answers are kept.
+  void note(const parser_object* p);
+  // A new analysis: the answers kept so far are dropped.
+  void forget();
+
+  // parser_run of words first..last into solutions, or the answer kept for
+  // the parser and range.  out tells which; its best is valid until the
+  // next run, begin or forget.  The parse's failure (negative), else 0.
+  int run(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first, int32_t last,
+          ptr_vector& solutions, parse_answer& out) {
+    // Most runs keep nothing: their parses go straight through.
+    if (sorted_ && many_.empty()) {
+      const int rc = parser_run(s, parser, words, first, last, solutions);
+      if (rc < 0) return rc;
+      out.status = rc;
+      out.had = solution_list_nonempty(solutions);
+      out.best = out.had ? solution_list_best(solutions) : nullptr;
+      out.kept = false;
+      return 0;
+    }
+    return run_shared(s, parser, words, first, last, solutions, out);
+  }
+
+ private:
+  struct key {
+    const parser_object* parser;
+    int32_t first;
+    int32_t last;
+    bool operator==(const key& o) const { return parser == o.parser && first == o.first && last == o.last; }
+  };
+  struct key_hash {
+    size_t operator()(const key& k) const;
+  };
+  struct kept {
+    int status = 0;
+    bool had = false;
+    parse_solution* best = nullptr;  // a copy in room_
+  };
+
+  bool shared(const parser_object* p);
+  int run_shared(zx_session_info_& s, parser_object& parser, const word_categories& words, int32_t first,
+                 int32_t last, ptr_vector& solutions, parse_answer& out);
+
+  std::vector<const parser_object*> noted_;  // sorted once the run's first parse asks
+  std::vector<const parser_object*> many_;   // noted more than once, sorted
+  bool sorted_ = true;
+  std::unordered_map<key, kept, key_hash> answers_;
+  arena room_{};
+  bool room_ready_ = false;
+};
+
+}  // namespace zx
