@@ -112,6 +112,7 @@ void BM_Stages(benchmark::State& state) {
   double chop = 0, analysis = 0, parse = 0, tokens = 0;
   size_t i = 0;
   for (auto _ : state) {
+    call_begin(s);  // as the export would
     const auto t0 = clock::now();
     word_list words{};
     check(chop_run(&s, d.chopper, names[i], words, nullptr) >= 0);
