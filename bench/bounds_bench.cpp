@@ -47,8 +47,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
-#include <unordered_set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -405,50 +403,12 @@ void BM_RegexlibLoadOrdinaryElements(benchmark::State& state) {
 
 // ---- similar-word lookups ----
 
-// n distinct surname-like words of two to four syllables, seeded; with
-// one_first all begin with S.
-std::vector<std::string> surnames(size_t n, bool one_first) {
-  static const char* const onsets[] = {"B", "BR", "C", "CH", "D", "F", "G", "GR", "H", "K", "L",
-                                       "M", "N", "P", "R", "S", "ST", "T", "TH", "W"};
-  static const char* const s_onsets[] = {"S", "SH", "ST", "SM", "SP", "SW", "SL", "SC"};
-  static const char* const vowels[] = {"A", "E", "I", "O", "U", "EA", "OU", "Y"};
-  static const char* const codas[] = {"", "N", "R", "S", "L", "LL", "TT", "CK", "NG", "RD", "SON", "MAN", "TON"};
-  std::mt19937 rng(500000);
-  auto pick = [&](const auto& from) { return from[rng() % (sizeof from / sizeof *from)]; };
-  std::unordered_set<std::string> seen;
-  std::vector<std::string> words;
-  while (words.size() < n) {
-    std::string w = one_first ? pick(s_onsets) : pick(onsets);
-    for (uint32_t k = 0, syllables = 2 + rng() % 3; k < syllables; ++k) {
-      if (k > 0) w += pick(onsets);
-      w += pick(vowels);
-      w += pick(codas);
-    }
-    if (seen.insert(w).second) words.push_back(w);
-  }
-  return words;
-}
-
-// 1,020 bytes of the words, each with one letter after the first changed.
-std::string one_letter_off(const std::vector<std::string>& words) {
-  std::mt19937 rng(1020);
-  std::string text;
-  for (;;) {
-    std::string w = words[rng() % words.size()];
-    const size_t at = 1 + rng() % (w.size() - 1);
-    w[at] = static_cast<char>(w[at] == 'Z' ? 'A' : w[at] + 1);
-    if (text.size() + w.size() + 1 > 1020) break;
-    text += (text.empty() ? "" : " ") + w;
-  }
-  return text;
-}
-
 // Args: the threshold, and whether every word shares its first letter.
 void BM_ParseSimilarSurnames(benchmark::State& state) {
   const bool one_first = state.range(1) != 0;
   static std::vector<std::string> words[2];
   std::vector<std::string>& list = words[one_first];
-  if (list.empty()) list = surnames(500000, one_first);
+  if (list.empty()) list = hostile::surnames(500000, one_first);
   zx_session_info_* s = nullptr;
   zx_init(&s, TARVEX_DEMO_KB);
   std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
@@ -466,7 +426,7 @@ void BM_ParseSimilarSurnames(benchmark::State& state) {
   if (zx::vocab_from_file(s, *v, f, "bench") != 0 ||
       zx_parse_defn_fuzzy_vocab_lookup_params_set(s, name, 1, static_cast<int>(state.range(0))) != 0)
     return state.SkipWithError("the vocabulary was not replaced");
-  const std::string text = one_letter_off(list);
+  const std::string text = hostile::one_letter_off(list, 1020);
   static zx_token_ tokens[ZX_TOKENS_MAX];
   int rc = 0, count = 0;
   zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // the forms and postings

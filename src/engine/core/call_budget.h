@@ -35,7 +35,7 @@ constexpr int32_t CALL_KEYED_RUNS = 16384;
 // Work of similar-word searches: each posting and word of a vocabulary's
 // index read, and each code point compared.  Past it a similar-word lookup
 // counts as not found, with one warning (W_SIMILAR_SPENT).
-constexpr uint64_t CALL_SIMILAR_STEPS = 100000000;
+constexpr uint64_t CALL_SIMILAR_STEPS = 20000000;
 
 struct call_budget {
   uint64_t phonetics_steps = CALL_PHONETICS_STEPS;

@@ -168,12 +168,13 @@ struct similar_forms {
       end = p + start[w + 1];
       p += start[w];
     }
-    if (p == end && length[w] > 0) {
+    const uint32_t count = length[w];
+    if (p == end && count > 0) {  // the text is the form: its first count code points
       p = reinterpret_cast<const unsigned char*>(text);
-      end = p + std::strlen(text);
+      end = nullptr;
     }
     uint32_t n = 0;
-    while (p < end) {  // written by forms_build, or equal to it: well-formed
+    while (end ? p < end : n < count) {  // written by forms_build, or equal to it: well-formed
       const unsigned c = *p;
       if (c < 0x80) {
         out[n++] = static_cast<int32_t>(c);
