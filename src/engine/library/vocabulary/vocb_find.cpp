@@ -481,13 +481,15 @@ bool similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
     }
     return true;
   };
+  // A word first met in list k is in none before it: at most the lists from
+  // k on hold it.
   for (uint32_t k = 0; k < walked && k + need <= walked; ++k) {
     if (!steps.take(static_cast<uint64_t>(lists[k].to - lists[k].from))) return false;
     for (const uint32_t* p = lists[k].from; p < lists[k].to; ++p) {
       const uint32_t w = *p;
       if (x.stamp[w] == ep) continue;
       x.stamp[w] = ep;
-      if (!consider(w, na)) return false;
+      if (!consider(w, free + walked - k)) return false;
     }
   }
   // With need 0 a word no walked list holds may still tie: every word of the
