@@ -107,12 +107,15 @@ int32_t vocab_word_index_find(const vocabulary& v, const char* word, uint64_t ha
 // position counts come from window postings: for each (position p, code
 // point c), the words whose form holds c at p or p + 1, in word order.
 //
-// A word that needs h of the query's W walked lists to tie the best so far
-// is in at least one of any W - h + 1 of them.  So the lists are walked
-// shortest first, each word met is compared, and the walk stops once the
-// lists walked are that many: as better words are found h grows and fewer
-// lists are walked.  The answer does not depend on the order in which words
-// are compared: among equal similarities the scan order decides by rank.
+// Where the threshold asks for some hits, every walked list is counted and
+// the words with enough hits are compared, most hits first: as better words
+// are found fewer hits are enough to tie no longer, and the rest is skipped.
+// Where it asks for none, a word that needs h of the query's W walked lists
+// to tie the best so far is in at least one of any W - h + 1 of them: the
+// lists are walked shortest first, each word met is compared, and the walk
+// stops once the lists walked are that many.  The answer does not depend on
+// the order in which words are compared: among equal similarities the scan
+// order decides by rank.
 
 namespace {
 
@@ -272,8 +275,12 @@ struct vocab_similar_index {
   // stored, in word order.
   std::vector<std::pair<uint32_t, uint32_t>> runs;
   std::unique_ptr<similar_forms> forms[RULE_SETS];
-  // Per word, the search that last met it.
+  // Per-search counters, stamped with the search that set them, and the
+  // candidates in the order they are compared.
   std::vector<uint32_t> stamp;
+  std::vector<uint16_t> hits;
+  std::vector<uint32_t> candidates;
+  std::vector<uint32_t> ordered;
   uint32_t epoch = 0;
   // Exact lookups: word indices by the hash of their text, open addressing
   // with linear probing, at most three quarters full; 0 marks a free slot.  Built
@@ -384,8 +391,12 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
     }
     if (x.forms[set]->list_start.empty()) postings_build(v, *x.forms[set]);
     if (x.stamp.size() != n) {
-      std::vector<uint32_t> stamp(n, 0);
-      x.stamp.swap(stamp);
+      std::vector<uint32_t> stamp(n, 0), candidates(n, 0), ordered(n, 0);
+      std::vector<uint16_t> hits(n, 0);
+      x.hits.swap(hits);
+      x.candidates.swap(candidates);
+      x.ordered.swap(ordered);
+      x.stamp.swap(stamp);  // last: it marks the counters ready
       x.epoch = 0;
     }
     return &x;
@@ -463,6 +474,7 @@ bool similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
     while (need <= walked && !passes(free + need)) ++need;
   };
   raise();
+  if (need > walked) return true;  // no word of the run can reach the threshold
   auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
   int32_t form[SIMILARITY_CODEPOINTS];
   // Word w, which at most counted positions of the query can match.
@@ -481,6 +493,39 @@ bool similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
     }
     return true;
   };
+  if (need > 0) {
+    uint64_t postings = 0;
+    for (uint32_t k = 0; k < walked; ++k) postings += static_cast<uint64_t>(lists[k].to - lists[k].from);
+    if (!steps.take(postings)) return false;
+    // The words that reach need hits, then by hits, most first.
+    size_t candidates = 0;
+    for (uint32_t k = 0; k < walked; ++k)
+      for (const uint32_t* p = lists[k].from; p < lists[k].to; ++p) {
+        const uint32_t w = *p;
+        if (x.stamp[w] != ep) {
+          x.stamp[w] = ep;
+          x.hits[w] = 0;
+        }
+        if (++x.hits[w] == need) x.candidates[candidates++] = w;
+      }
+    size_t from[SIMILARITY_CODEPOINTS + 1] = {};
+    for (size_t c = 0; c < candidates; ++c) ++from[walked - x.hits[x.candidates[c]]];
+    for (size_t h = 0, sum = 0; h <= walked; ++h) {
+      const size_t here = from[h];
+      from[h] = sum;
+      sum += here;
+    }
+    for (size_t c = 0; c < candidates; ++c) {
+      const uint32_t w = x.candidates[c];
+      x.ordered[from[walked - x.hits[w]]++] = w;
+    }
+    for (size_t c = 0; c < candidates; ++c) {
+      const uint32_t w = x.ordered[c];
+      if (x.hits[w] < need) break;  // no word left can tie
+      if (!consider(w, free + x.hits[w])) return false;
+    }
+    return true;
+  }
   // A word first met in list k is in none before it: at most the lists from
   // k on hold it.
   for (uint32_t k = 0; k < walked && k + need <= walked; ++k) {
