@@ -53,6 +53,12 @@
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
 // (refused), a chopper given 2,000 rules of that kind through the exports
 // (refused), and a regexlib of 100,000 ordinary elements.
+//
+// Similar-word lookups: the demonstration's "Name" with its family-name
+// vocabulary replaced by 500,000 generated surname-like words (or words that
+// all share their first letter), fuzzy lookup on at a threshold, parsing
+// 1,020 bytes of those words each one letter off; the similar-word steps of
+// a call and per millisecond, and whether the call spent them (warning 4103).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -63,6 +69,8 @@
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/locl.h"
 #include "bench_kb.h"
 #include "support/hostile_content.h"
@@ -545,8 +553,61 @@ void BM_RegexlibLoadOrdinaryElements(benchmark::State& state) {
   });
 }
 
+// ---- similar-word lookups ----
+
+// Args: the threshold, and whether every word shares its first letter.
+void BM_ParseSimilarSurnames(benchmark::State& state) {
+  const bool one_first = state.range(1) != 0;
+  static std::vector<std::string> words[2];
+  std::vector<std::string>& list = words[one_first];
+  if (list.empty()) list = hostile::surnames(500000, one_first);
+  zx_session_info_* s = nullptr;
+  zx_init(&s, TARVEX_DEMO_KB);
+  std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
+  int name = -1, family = -1;
+  vocabulary* v = nullptr;
+  if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0 || zx_parse_defn_index_get_by_name(s, "Name", &name) < 0 ||
+      zx_vocabulary_load(s, "family_names.vcb", nullptr, &family) < 0 || zx::vocab_get_by_index(s, family, &v) != 0)
+    return state.SkipWithError("the demonstration knowledge base did not load");
+  zx::vocab_file f;
+  f.categories = {{"FAMILY", "family name"}};
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  for (const std::string& w : list) f.words.push_back({w, 50, "FAMILY"});
+  if (zx::vocab_from_file(s, *v, f, "bench") != 0 ||
+      zx_parse_defn_fuzzy_vocab_lookup_params_set(s, name, 1, static_cast<int>(state.range(0))) != 0)
+    return state.SkipWithError("the vocabulary was not replaced");
+  const std::string text = hostile::one_letter_off(list, 1020);
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int rc = 0, count = 0;
+  zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // the forms and postings
+  uint64_t steps = 0;
+  bool spent = false;
+  for (auto _ : state) {
+    rc = zx_parse_by_index(s, name, text.c_str(), tokens, &count);
+    benchmark::DoNotOptimize(tokens[0].value[0]);
+    steps += zx::CALL_SIMILAR_STEPS - s->call.similar_steps;
+    spent = spent || s->call.similar_reported;
+  }
+  state.counters["status"] = rc;
+  state.counters["spent"] = spent;
+  state.counters["bytes"] = static_cast<double>(text.size());
+  steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseSimilarSurnames)
+    ->ArgNames({"threshold", "one_first"})
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({40, 0})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({80, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideOthers)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideItsContinuations)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideLongSearches)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

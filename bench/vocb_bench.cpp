@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sess.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_find.h"
 #include "engine/library/vocabulary/vocb_io.h"
@@ -74,6 +75,7 @@ void BM_SimilarLookup(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     int found = 0;
+    zx::call_begin(*f.s);  // one lookup a call, as an export would
     zx::vocab_word_find_similar(f.s, f.v, f.queries[i++ % f.queries.size()].c_str(), 80, found, &hit);
     benchmark::DoNotOptimize(found);
   }
@@ -110,6 +112,7 @@ void BM_KeepForms(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
     if (zx::vocab_similar_prepare(f.v)) std::abort();
+    zx::call_begin(*f.s);
     int found = 0;
     if (zx::vocab_word_find_similar(f.s, f.v, f.queries[0].c_str(), 80, found, nullptr)) std::abort();
     benchmark::DoNotOptimize(f.v.similar.get());

@@ -193,6 +193,7 @@ ZX_API int zx_version_get(char *version);
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
   X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
   X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
+  X(4103, W_SIMILAR_SPENT, 0, 1486)      /* similar-word lookups of the call spent */ \
   X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
 
 #define ZX_STATUS_ENUM_ROW_(code, name, critical, msgno) ZX_##name = (code),

@@ -12,6 +12,8 @@
 
 #include "engine/core/sess.h"
 #include "engine/library/library.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
@@ -436,13 +438,58 @@ TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
   EXPECT_EQ(add(next), 0);
 }
 
+// 500,000 surname-like words that share their first letter in place of the
+// demonstration's family names, and 1,020 bytes of them each one letter
+// off parsed at threshold 0: the parse's similar-word searches spend the
+// call's steps, the words after count as not found with one warning, and
+// the next call has its steps again.
+TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  int name = -1, family = -1;
+  ASSERT_GE(zx_parse_defn_index_get_by_name(s, "Name", &name), 0);
+  ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
+  vocabulary* v = nullptr;
+  ASSERT_EQ(zx::vocab_get_by_index(s, family, &v), 0);
+  const std::vector<std::string> words = hostile::surnames(500000, true);
+  zx::vocab_file f;
+  f.categories = {{"FAMILY", "family name"}};
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  for (const std::string& w : words) f.words.push_back({w, 50, "FAMILY"});
+  ASSERT_EQ(zx::vocab_from_file(s, *v, f, "hostile"), 0);
+  ASSERT_EQ(zx_parse_defn_fuzzy_vocab_lookup_params_set(s, name, 1, 0), 0);
+  zx_errors_clear(s);
+  zx_token_ tokens[ZX_TOKENS_MAX];
+  int count = 0;
+  const std::string text = hostile::one_letter_off(words, 1020);
+  EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
+  EXPECT_EQ(s.get()->call.similar_steps, 0u);
+  auto warnings = [&] {
+    std::vector<std::string> out;
+    for (const auto& [code, message] : zxtest::listed_errors(s))
+      if (code == zx::W_SIMILAR_SPENT) out.push_back(message);
+    return out;
+  };
+  ASSERT_EQ(warnings().size(), 1u);
+  const std::string start =
+      "Similar-word lookups spent " + std::to_string(zx::CALL_SIMILAR_STEPS) + " steps in one call at the word '";
+  EXPECT_EQ(warnings()[0].substr(0, start.size()), start);
+  const std::string off = hostile::one_letter_off(words, 20);
+  EXPECT_GE(zx_parse_by_index(s, name, off.c_str(), tokens, &count), 0) << s.last_error_text();
+  EXPECT_GT(s.get()->call.similar_steps, 0u) << "the next call has its steps again";
+  EXPECT_LT(s.get()->call.similar_steps, zx::CALL_SIMILAR_STEPS) << "and searches";
+  EXPECT_EQ(warnings().size(), 1u);
+}
+
 namespace {
 
 // Whether a call on s met a bound: a match refused for want of steps,
 // phonetics rewriting stopped, or parses refused.
 bool bound_met(zx_session_info_* s) {
   for (const auto& [code, text] : zxtest::listed_errors(s))
-    if (code == 4101 || code == 8002 || code == 4102) return true;
+    if (code == 4101 || code == 8002 || code == 4102 || code == 4103) return true;
   return false;
 }
 

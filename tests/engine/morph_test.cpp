@@ -224,6 +224,42 @@ TEST(MorphAnalyze, KeptLookupsFollowVocabularyChanges) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(analyse(k.s, k.d, "john zed").cats, remade) << i;
 }
 
+// With fuzzy lookup each word text of a call is searched for similar words
+// once, however often it comes and in however many analyses: the call
+// spends the steps of one search.  The answers are kept for that call only
+// (the next searches again), for its threshold, and in the session's own
+// work area (a clone searches for itself).
+TEST(MorphAnalyze, FuzzyLookupsSearchEachWordOnceACall) {
+  morph_kb k;
+  k.set(true, 1, 1, fuzzy_params{1, 80});
+  auto spent = [](zx_session_info_* s) { return CALL_SIMILAR_STEPS - s->call.similar_steps; };
+  const entries type = {{"TYPE", 90}};
+  call_begin(*k.s.get());
+  EXPECT_EQ(analyse(k.s, k.d, "streeet").cats, std::vector<entries>{type});
+  const uint64_t one = spent(k.s);
+  ASSERT_GT(one, 0u);
+
+  call_begin(*k.s.get());
+  EXPECT_EQ(analyse(k.s, k.d, "streeet main streeet streeet").cats,
+            (std::vector<entries>{type, {{"NAME", 50}, {"STREET", 70}}, type, type}));
+  EXPECT_EQ(analyse(k.s, k.d, "streeet").cats, std::vector<entries>{type});
+  EXPECT_EQ(spent(k.s), one) << "one search for the call";
+
+  call_begin(*k.s.get());
+  EXPECT_EQ(analyse(k.s, k.d, "streeet").cats, std::vector<entries>{type});
+  EXPECT_EQ(spent(k.s), one) << "the next call searches again";
+  k.set(true, 1, 1, fuzzy_params{1, 100});
+  EXPECT_EQ(analyse(k.s, k.d, "streeet").cats, (std::vector<entries>{{{"UNK", 10}}}));
+  EXPECT_GT(spent(k.s), one) << "another threshold searches again";
+
+  zx_session_info_* clone = nullptr;
+  ASSERT_EQ(zx_clone(k.s, &clone), 0);
+  k.set(true, 1, 1, fuzzy_params{1, 80});
+  EXPECT_EQ(analyse(clone, k.d, "streeet").cats, std::vector<entries>{type});
+  EXPECT_EQ(spent(clone), one);
+  zx_close(clone);
+}
+
 TEST(MorphAnalyze, ARangeInPlaceIsItsSliceAnalysed) {
   morph_kb kb;
   auto* mw = morph_workspace_of(kb.s);

@@ -383,6 +383,110 @@ TEST(VocabSimilar, IndexedSearchAnswersAsThePlainScan) {
   }
 }
 
+// Many small vocabularies of a few letters, where equal similarities are
+// the rule and the best word is often met late, at every threshold: the
+// search that raises its bound as it finds better words answers as the
+// plain scan, word for word and score for score.
+TEST(VocabSimilar, PrunedSearchAnswersAsThePlainScanOnRandomVocabularies) {
+  Session s;
+  call_begin(*s.get());
+  std::mt19937 rng(113);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const std::string letters = "ABCDE";
+  const int thresholds[] = {0, 10, 20, 40, 50, 60, 70, 80, 90, 100};
+  for (int trial = 0; trial < 300; ++trial) {
+    // Words of one to three first letters and of up to 4 + trial % 9 more.
+    const size_t alphabet = 2 + below(4), firsts = 1 + below(3), longest = 4 + trial % 9;
+    auto word_of = [&] {
+      std::string w(1, letters[below(firsts)]);
+      for (size_t n = below(longest + 1); n > 0; --n) w += letters[below(alphabet)];
+      return w;
+    };
+    size_t distinct = 0;  // words there are to make
+    for (size_t l = 0, p = firsts; l <= longest && distinct < 1200; ++l, p *= alphabet) distinct += p;
+    std::set<std::string> words;
+    for (size_t n = std::min(1 + below(trial % 3 ? 60 : 600), distinct / 2 + 1); words.size() < n;)
+      words.insert(word_of());
+    vocabulary v = make_vocab(s, std::vector<std::string>(words.begin(), words.end()));
+    for (int q = 0; q < 20; ++q) {
+      std::string query = word_of();
+      if (q % 2) {  // one letter off a word of the vocabulary
+        query = *std::next(words.begin(), static_cast<long>(below(words.size())));
+        if (query.size() > 1) query[1 + below(query.size() - 1)] = letters[below(letters.size())];
+      }
+      const int threshold = thresholds[below(10)];
+      vocab_hit hit;
+      int found = -1;
+      ASSERT_EQ(vocab_word_find_similar(s, v, query.c_str(), threshold, found, &hit), 0);
+      const zxtest::similar_answer want = zxtest::similar_oracle(s, v, query.c_str(), threshold);
+      ASSERT_EQ(found, want.found) << "'" << query << "' at " << threshold << ", trial " << trial;
+      if (!found) continue;
+      ASSERT_STREQ(hit.word, want.word) << "'" << query << "' at " << threshold << ", trial " << trial;
+      EXPECT_EQ(text_similarity(s, 0, query.c_str(), hit.word), want.similarity) << query;
+    }
+  }
+  EXPECT_EQ(s.error_count(), 0) << "no search ran out of steps: " << s.last_error_text();
+}
+
+namespace {
+
+std::vector<std::pair<int, std::string>> similar_warnings(zx_session_info_* s) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const auto& e : zxtest::listed_errors(s))
+    if (e.first == W_SIMILAR_SPENT) out.push_back(e);
+  return out;
+}
+
+}  // namespace
+
+// The similar-word searches of one call spend its steps: the search that
+// finds them spent is taken as not found, and so is every later one of the
+// call, with one warning; exact lookups still answer, and the next call
+// searches again.
+TEST(VocabSimilar, SearchesSpendTheStepsOfTheirCall) {
+  Session s;
+  // Words of A and B after an S: a query with none of its letters past the
+  // first compares every word of the run at threshold 0.
+  std::vector<std::string> words;
+  for (uint32_t i = 0; words.size() < 20000; ++i) {
+    std::string w = "S";
+    for (uint32_t b = i | 0x10000; b > 1; b /= 2) w += b % 2 ? 'A' : 'B';
+    words.push_back(w);
+  }
+  vocabulary v = make_vocab(s, words);
+  call_begin(*s.get());
+  int found = -1;
+  vocab_hit hit;
+  ASSERT_EQ(vocab_word_find_similar(s, v, "SXYZXYZXYZ", 0, found, &hit), 0);
+  ASSERT_EQ(found, 1);
+  const std::string first = hit.word;
+  const uint64_t cost = CALL_SIMILAR_STEPS - s.get()->call.similar_steps;
+  ASSERT_GT(cost, 20000u);
+  const uint64_t paid = CALL_SIMILAR_STEPS / cost;  // searches the call pays for
+  for (uint64_t i = 1; i < paid; ++i) {
+    ASSERT_EQ(vocab_word_find_similar(s, v, "SXYZXYZXYZ", 0, found, &hit), 0);
+    ASSERT_EQ(found, 1) << i;
+  }
+  EXPECT_TRUE(similar_warnings(s).empty());
+  ASSERT_EQ(vocab_word_find_similar(s, v, "SXYZXYZXYZ", 0, found, &hit), 0);
+  EXPECT_EQ(found, 0) << "the search that runs out";
+  EXPECT_EQ(s.get()->call.similar_steps, 0u);
+  ASSERT_EQ(vocab_word_find_similar(s, v, words[7].c_str(), 100, found, &hit), 0);
+  EXPECT_EQ(found, 0) << "a later search, however cheap";
+  ASSERT_EQ(vocab_word_lookup(s, v, words[7].c_str(), 1, 100, found, &hit), 0);
+  EXPECT_EQ(found, 1) << "an exact lookup";
+  const auto warned = similar_warnings(s);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].second, "Similar-word lookups spent " + std::to_string(CALL_SIMILAR_STEPS) +
+                                  " steps in one call at the word 'SXYZXYZXYZ'; it and further similar lookups were "
+                                  "taken as not found.");
+  call_begin(*s.get());
+  ASSERT_EQ(vocab_word_find_similar(s, v, "SXYZXYZXYZ", 0, found, &hit), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_EQ(hit.word, first);
+  EXPECT_EQ(CALL_SIMILAR_STEPS - s.get()->call.similar_steps, cost);
+}
+
 TEST(VocabSimilar, AChangedWordTableIsSearchedAsItIsNow) {
   Session s;
   vocabulary v = make_vocab(s, {"ROAD", "TREE"});

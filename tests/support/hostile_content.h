@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/library/regexlib/regx.h"
@@ -211,6 +213,46 @@ inline int langrun_kb_write(const std::filesystem::path& root, const std::vector
   }
   zx_close(w);
   return rc;
+}
+
+// ---- similar-word lookups ----
+
+// n distinct surname-like words of two to four syllables, upper case and
+// seeded; with one_first all begin with S.
+inline std::vector<std::string> surnames(size_t n, bool one_first) {
+  static const char* const onsets[] = {"B", "BR", "C", "CH", "D", "F", "G", "GR", "H", "K", "L",
+                                       "M", "N", "P", "R", "S", "ST", "T", "TH", "W"};
+  static const char* const s_onsets[] = {"S", "SH", "ST", "SM", "SP", "SW", "SL", "SC"};
+  static const char* const vowels[] = {"A", "E", "I", "O", "U", "EA", "OU", "Y"};
+  static const char* const codas[] = {"", "N", "R", "S", "L", "LL", "TT", "CK", "NG", "RD", "SON", "MAN", "TON"};
+  std::mt19937 rng(500000);
+  auto pick = [&](const auto& from) { return from[rng() % (sizeof from / sizeof *from)]; };
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> words;
+  while (words.size() < n) {
+    std::string w = one_first ? pick(s_onsets) : pick(onsets);
+    for (uint32_t k = 0, syllables = 2 + rng() % 3; k < syllables; ++k) {
+      if (k > 0) w += pick(onsets);
+      w += pick(vowels);
+      w += pick(codas);
+    }
+    if (seen.insert(w).second) words.push_back(w);
+  }
+  return words;
+}
+
+// Up to bytes bytes of the words, each with one letter after the first
+// changed, seeded.
+inline std::string one_letter_off(const std::vector<std::string>& words, size_t bytes) {
+  std::mt19937 rng(1020);
+  std::string text;
+  for (;;) {
+    std::string w = words[rng() % words.size()];
+    const size_t at = 1 + rng() % (w.size() - 1);
+    w[at] = static_cast<char>(w[at] == 'Z' ? 'A' : w[at] + 1);
+    if (text.size() + w.size() + 1 > bytes) return text;
+    text += (text.empty() ? "" : " ") + w;
+  }
 }
 
 // ---- grammar patterns ----

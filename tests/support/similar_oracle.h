@@ -15,6 +15,7 @@ namespace zxtest {
 struct similar_answer {
   int found = 0;
   const char* word = nullptr;  // the word found, null when none
+  double similarity = 0.0;     // the best similarity met, found or not
 };
 
 inline int32_t oracle_first_codepoint(const char* text) {
@@ -57,6 +58,7 @@ inline similar_answer similar_oracle(zx_session_info_* s, const vocabulary& v, c
   };
   for (int64_t i = at; i >= 0 && oracle_first_codepoint(text(i)) == first; --i) consider(i);
   for (int64_t i = at; i < n && oracle_first_codepoint(text(i)) == first; ++i) consider(i);
+  r.similarity = best;
   if (static_cast<int>(best * 100.0) < threshold) return r;
   r.found = 1;
   r.word = text(best_at);

@@ -38,6 +38,10 @@ constexpr uint64_t CALL_PARSE_STEPS = 16000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.
 constexpr int32_t CALL_KEYED_RUNS = 16384;
+// Work of similar-word searches: each posting and word of a vocabulary's
+// index read, and each code point compared.  Past it a similar-word lookup
+// counts as not found, with one warning (W_SIMILAR_SPENT).
+constexpr uint64_t CALL_SIMILAR_STEPS = 20000000;
 
 struct call_budget {
   uint64_t phonetics_steps = CALL_PHONETICS_STEPS;
@@ -46,9 +50,15 @@ struct call_budget {
   bool parse_reported = false;  // the warning of the spent parse-step budget was given
   int32_t keyed_runs = CALL_KEYED_RUNS;
   bool keyed_reported = false;  // the warning of the spent keyed-run budget was given
+  uint64_t similar_steps = CALL_SIMILAR_STEPS;
+  bool similar_reported = false;
+  // Names the call among the session's calls, so that answers kept for one
+  // call are never taken in another; last is the latest name given.
+  uint64_t serial = 0;
+  uint64_t last = 0;
 };
 
-// Begins a call: every bound whole again.
+// Begins a call: every bound whole again, and a new serial.
 void call_begin(zx_session_info_& s);
 
 // A call of its own inside another (one of many independent results), with

@@ -96,11 +96,20 @@ void* session_part_use(zx_session_info_& s, session_part_id id) {
   return slot;
 }
 
-void call_begin(zx_session_info_& s) { s.call = call_budget{}; }
+void call_begin(zx_session_info_& s) {
+  const uint64_t serial = s.call.last + 1;
+  s.call = call_budget{};
+  s.call.serial = s.call.last = serial;
+}
 
 call_apart::call_apart(zx_session_info_& s) : s_(s), outer_(s.call) { call_begin(s); }
 
-call_apart::~call_apart() { s_.call = outer_; }
+// The serials given inside stay given: a later call never takes one again.
+call_apart::~call_apart() {
+  const uint64_t last = s_.call.last;
+  s_.call = outer_;
+  s_.call.last = last;
+}
 
 int session_init(zx_session_info_& s, const char* root) {
   int kept = 0;

@@ -1,6 +1,7 @@
 // Engine string utilities.
 #include "engine/core/strutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,8 @@ constexpr size_t SIMILARITY_TEXT_MAX = 1024;
 }  // namespace
 
 size_t similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
-  bool used[SIMILARITY_CODEPOINTS] = {};
+  bool used[SIMILARITY_CODEPOINTS];
+  std::fill(used, used + nb, false);
   size_t matches = 0;
   for (size_t i = 0; i < na; ++i) {
     size_t end = i + 2 < nb ? i + 2 : nb;

@@ -12,6 +12,7 @@
 #include "engine/core/casemap.h"
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
 #include "engine/core/strutil.h"
 #include "platform/uchar.h"
 
@@ -105,6 +106,16 @@ int32_t vocab_word_index_find(const vocabulary& v, const char* word, uint64_t ha
 // below the best similarity already found, cannot be the answer.  The
 // position counts come from window postings: for each (position p, code
 // point c), the words whose form holds c at p or p + 1, in word order.
+//
+// Where the threshold asks for some hits, every walked list is counted and
+// the words with enough hits are compared, most hits first: as better words
+// are found fewer hits are enough to tie no longer, and the rest is skipped.
+// Where it asks for none, a word that needs h of the query's W walked lists
+// to tie the best so far is in at least one of any W - h + 1 of them: the
+// lists are walked shortest first, each word met is compared, and the walk
+// stops once the lists walked are that many.  The answer does not depend on
+// the order in which words are compared: among equal similarities the scan
+// order decides by rank.
 
 namespace {
 
@@ -160,12 +171,13 @@ struct similar_forms {
       end = p + start[w + 1];
       p += start[w];
     }
-    if (p == end && length[w] > 0) {
+    const uint32_t count = length[w];
+    if (p == end && count > 0) {  // the text is the form: its first count code points
       p = reinterpret_cast<const unsigned char*>(text);
-      end = p + std::strlen(text);
+      end = nullptr;
     }
     uint32_t n = 0;
-    while (p < end) {  // written by forms_build, or equal to it: well-formed
+    while (end ? p < end : n < count) {  // written by forms_build, or equal to it: well-formed
       const unsigned c = *p;
       if (c < 0x80) {
         out[n++] = static_cast<int32_t>(c);
@@ -263,10 +275,12 @@ struct vocab_similar_index {
   // stored, in word order.
   std::vector<std::pair<uint32_t, uint32_t>> runs;
   std::unique_ptr<similar_forms> forms[RULE_SETS];
-  // Per-search counters, stamped with the search that set them.
+  // Per-search counters, stamped with the search that set them, and the
+  // candidates in the order they are compared.
   std::vector<uint32_t> stamp;
   std::vector<uint16_t> hits;
   std::vector<uint32_t> candidates;
+  std::vector<uint32_t> ordered;
   uint32_t epoch = 0;
   // Exact lookups: word indices by the hash of their text, open addressing
   // with linear probing, at most three quarters full; 0 marks a free slot.  Built
@@ -377,10 +391,11 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
     }
     if (x.forms[set]->list_start.empty()) postings_build(v, *x.forms[set]);
     if (x.stamp.size() != n) {
-      std::vector<uint32_t> stamp(n, 0), candidates(n, 0);
+      std::vector<uint32_t> stamp(n, 0), candidates(n, 0), ordered(n, 0);
       std::vector<uint16_t> hits(n, 0);
       x.hits.swap(hits);
       x.candidates.swap(candidates);
+      x.ordered.swap(ordered);
       x.stamp.swap(stamp);  // last: it marks the counters ready
       x.epoch = 0;
     }
@@ -390,12 +405,29 @@ vocab_similar_index* similar_index_get(const vocabulary& v, int set, bool for_se
   }
 }
 
+constexpr int MSG_SIMILAR_SPENT = 1486;  // steps of a call, the word
+
+// What the searches of a call may still spend (call_budget.h).
+struct step_meter {
+  uint64_t& left;
+  bool take(uint64_t n) {
+    if (n > left) {
+      left = 0;
+      return false;
+    }
+    left -= n;
+    return true;
+  }
+};
+
 // The best word of run [b, e) around at for the query form a (na > 0), as
 // the full scan down from at and then up from at picks it: the greatest
 // similarity, and among equals the first scanned; before the scan the best
-// is at with similarity 0.  best_at and best are in and out.
-void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_forms& f, uint32_t b, uint32_t e,
-                  uint32_t at, const int32_t* a, uint32_t na, int threshold, uint32_t& best_at, double& best) {
+// is at with similarity 0.  best_at and best are in and out.  False when
+// the steps ran out before the answer was certain.
+bool similar_best(const vocabulary& v, vocab_similar_index& x, const similar_forms& f, uint32_t b, uint32_t e,
+                  uint32_t at, const int32_t* a, uint32_t na, int threshold, uint32_t& best_at, double& best,
+                  step_meter& steps) {
   if (++x.epoch == 0) {  // counters wrapped: start afresh
     std::fill(x.stamp.begin(), x.stamp.end(), 0);
     x.epoch = 1;
@@ -406,8 +438,12 @@ void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
   // both count for every word instead of being walked.
   const uint32_t run = e - b;
   uint32_t free = 0, walked = 0;
-  const uint32_t* from[SIMILARITY_CODEPOINTS];
-  const uint32_t* to[SIMILARITY_CODEPOINTS];
+  struct span {
+    const uint32_t* from;
+    const uint32_t* to;
+  };
+  span lists[SIMILARITY_CODEPOINTS];
+  if (!steps.take(na)) return false;
   for (uint32_t i = 0; i < na; ++i) {
     const int32_t id = f.list_of(i, a[i]);
     if (id < 0) continue;
@@ -415,31 +451,56 @@ void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
       ++free;
       continue;
     }
+    const uint32_t* begin_of_list = f.postings.data() + f.list_start[static_cast<size_t>(id)];
     const uint32_t* end_of_list = f.postings.data() + f.list_start[static_cast<size_t>(id) + 1];
-    const uint32_t* lo = std::lower_bound(f.postings.data() + f.list_start[static_cast<size_t>(id)], end_of_list, b);
-    const uint32_t* hi = lo;
-    while (hi < end_of_list && *hi < e) ++hi;
+    const uint32_t* lo = std::lower_bound(begin_of_list, end_of_list, b);
+    const uint32_t* hi = std::lower_bound(lo, end_of_list, e);
     if (static_cast<uint32_t>(hi - lo) * 2 > run) {
       ++free;
       continue;
     }
-    from[walked] = lo;
-    to[walked] = hi;
-    ++walked;
+    lists[walked++] = {lo, hi};
   }
+  std::sort(lists, lists + walked, [](const span& l, const span& r) { return l.to - l.from < r.to - r.from; });
   // A word's bound is greatest when it is as long as the query; need is the
-  // fewest walked-list hits with which that bound reaches the threshold.
+  // fewest walked-list hits with which that bound ties the best and reaches
+  // the threshold.  It only grows, as the best does.
   auto passes = [&](uint32_t counted) {
-    return static_cast<int>(similarity_of_matches(std::min(counted, na), na, na, na) * 100.0) >= threshold;
+    const double bound = similarity_of_matches(std::min(counted, na), na, na, na);
+    return bound >= best && static_cast<int>(bound * 100.0) >= threshold;
   };
   uint32_t need = 0;
-  while (need <= walked && !passes(free + need)) ++need;
-  if (need > walked) return;  // no word of the run can reach the threshold
-  // The words that reach need hits, in the order they reach it.
-  size_t candidates = 0;
+  auto raise = [&] {
+    while (need <= walked && !passes(free + need)) ++need;
+  };
+  raise();
+  if (need > walked) return true;  // no word of the run can reach the threshold
+  auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
+  int32_t form[SIMILARITY_CODEPOINTS];
+  // Word w, which at most counted positions of the query can match.
+  auto consider = [&](uint32_t w, uint32_t counted) {
+    const uint32_t nb = f.length[w];
+    if (nb == 0) return true;  // similarity 0: never better than the start
+    const uint32_t both = std::min(na, nb);
+    const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
+    if (bound < best || static_cast<int>(bound * 100.0) < threshold) return true;
+    if (!steps.take(na + nb)) return false;
+    const double sim = codepoint_similarity(a, na, form, f.form(w, text_of(v, w), form));
+    if (sim > best || (sim == best && rank(w) < rank(best_at))) {
+      best = sim;
+      best_at = w;
+      raise();
+    }
+    return true;
+  };
   if (need > 0) {
+    uint64_t postings = 0;
+    for (uint32_t k = 0; k < walked; ++k) postings += static_cast<uint64_t>(lists[k].to - lists[k].from);
+    if (!steps.take(postings)) return false;
+    // The words that reach need hits, then by hits, most first.
+    size_t candidates = 0;
     for (uint32_t k = 0; k < walked; ++k)
-      for (const uint32_t* p = from[k]; p < to[k]; ++p) {
+      for (const uint32_t* p = lists[k].from; p < lists[k].to; ++p) {
         const uint32_t w = *p;
         if (x.stamp[w] != ep) {
           x.stamp[w] = ep;
@@ -447,29 +508,43 @@ void similar_best(const vocabulary& v, vocab_similar_index& x, const similar_for
         }
         if (++x.hits[w] == need) x.candidates[candidates++] = w;
       }
-  }
-  auto rank = [&](uint32_t i) { return i <= at ? at - i : i - b; };
-  int32_t form[SIMILARITY_CODEPOINTS];
-  auto consider = [&](uint32_t w) {
-    const uint32_t nb = f.length[w];
-    if (nb == 0) return;  // similarity 0: never better than the start
-    const uint32_t both = std::min(na, nb);
-    const uint32_t counted = need == 0 ? na : free + x.hits[w];
-    const double bound = similarity_of_matches(std::min(counted, both), na, both, nb);
-    if (bound < best || static_cast<int>(bound * 100.0) < threshold) return;
-    const double sim = codepoint_similarity(a, na, form, f.form(w, text_of(v, w), form));
-    if (sim > best || (sim == best && rank(w) < rank(best_at))) {
-      best = sim;
-      best_at = w;
+    size_t from[SIMILARITY_CODEPOINTS + 1] = {};
+    for (size_t c = 0; c < candidates; ++c) ++from[walked - x.hits[x.candidates[c]]];
+    for (size_t h = 0, sum = 0; h <= walked; ++h) {
+      const size_t here = from[h];
+      from[h] = sum;
+      sum += here;
     }
-  };
-  // With need 0 even a word no walked list holds may pass: every word of the
-  // run is looked at, bounded by length alone.
-  if (need == 0) {
-    for (uint32_t w = b; w < e; ++w) consider(w);
-  } else {
-    for (size_t k = 0; k < candidates; ++k) consider(x.candidates[k]);
+    for (size_t c = 0; c < candidates; ++c) {
+      const uint32_t w = x.candidates[c];
+      x.ordered[from[walked - x.hits[w]]++] = w;
+    }
+    for (size_t c = 0; c < candidates; ++c) {
+      const uint32_t w = x.ordered[c];
+      if (x.hits[w] < need) break;  // no word left can tie
+      if (!consider(w, free + x.hits[w])) return false;
+    }
+    return true;
   }
+  // A word first met in list k is in none before it: at most the lists from
+  // k on hold it.
+  for (uint32_t k = 0; k < walked && k + need <= walked; ++k) {
+    if (!steps.take(static_cast<uint64_t>(lists[k].to - lists[k].from))) return false;
+    for (const uint32_t* p = lists[k].from; p < lists[k].to; ++p) {
+      const uint32_t w = *p;
+      if (x.stamp[w] == ep) continue;
+      x.stamp[w] = ep;
+      if (!consider(w, free + walked - k)) return false;
+    }
+  }
+  // With need 0 a word no walked list holds may still tie: every word of the
+  // run is looked at.  Every list was walked, so a word not met has no hits.
+  if (need == 0) {
+    if (!steps.take(run)) return false;
+    for (uint32_t w = b; w < e; ++w)
+      if (x.stamp[w] != ep && !consider(w, free)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -481,14 +556,34 @@ int vocab_similar_prepare(vocabulary& v) {
 
 int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
                             vocab_hit* hit) {
+  found = 0;
+  int32_t at = -1;
+  if (int rc = vocab_word_similar_index(s, v, word, threshold, at)) return rc;
+  if (at < 0) return 0;
+  found = 1;
+  if (hit) vocab_hit_fill(v.words[static_cast<size_t>(at)], v, *hit);
+  return 0;
+}
+
+int vocab_word_similar_index(zx_session_info_* s, const vocabulary& v, const char* word, int threshold,
+                             int32_t& index) {
+  index = -1;
   if (int rc = check_session(s)) return rc;
   if (int rc = check_not_null(s, ZX_UNIT, __LINE__, "word", word)) return rc;
   if (int rc = check_not_empty(s, ZX_UNIT, __LINE__, "word", word)) return rc;
   if (int rc = check_false(s, ZX_UNIT, __LINE__, "threshold < 0", threshold < 0)) return rc;
   if (int rc = check_false(s, ZX_UNIT, __LINE__, "threshold > 100", threshold > 100)) return rc;
-  found = 0;
   const int64_t n = static_cast<int64_t>(v.words.size());
   if (n == 0) return 0;
+  // Spent: not found, said once a call.
+  auto spent = [&] {
+    if (s->call.similar_reported) return 0;
+    s->call.similar_reported = true;
+    ZX_REPORT(s, W_SIMILAR_SPENT, MSG_SIMILAR_SPENT, static_cast<long long>(CALL_SIMILAR_STEPS), word);
+    return 0;
+  };
+  step_meter steps{s->call.similar_steps};
+  if (steps.left == 0) return spent();
   // The kept forms and the search counters belong to the record: like every
   // library of the loaded knowledge base it is not searched from two threads
   // at once.
@@ -521,13 +616,12 @@ int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char
   const size_t na = similarity_form(tag, word, a);
   double best = 0.0;
   uint32_t best_at = static_cast<uint32_t>(at);
-  if (na > 0)
-    similar_best(v, *x, *x->forms[set], run.first, run.second, best_at, a, static_cast<uint32_t>(na), threshold,
-                 best_at, best);
+  if (na > 0 && !similar_best(v, *x, *x->forms[set], run.first, run.second, best_at, a, static_cast<uint32_t>(na),
+                              threshold, best_at, best, steps))
+    return spent();
   int score = static_cast<int>(best * 100.0);
   if (score < threshold) return 0;
-  found = 1;
-  if (hit) vocab_hit_fill(v.words[best_at], v, *hit);
+  index = static_cast<int32_t>(best_at);
   return 0;
 }
 

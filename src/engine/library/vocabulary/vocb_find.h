@@ -35,9 +35,15 @@ int vocab_word_find(const vocabulary& v, const char* word, int& found, vocab_hit
 // (among equals the first scanned, down and then up from the first word a
 // halving search meets).  Searches the kept upper-cased forms through their index,
 // built on first use for the current locale's casing rules: -1001 when
-// memory for it runs out.
+// memory for it runs out.  The search spends the call's similar-word steps
+// (call_budget.h); once they are spent a search finds nothing, and the first
+// such search of the call gives warning 4103 (message 1486).
 int vocab_word_find_similar(zx_session_info_* s, const vocabulary& v, const char* word, int threshold, int& found,
                             vocab_hit* hit);
+// The same search giving the index in the word table of the word found, or
+// -1, for a caller that keeps the answers.
+int vocab_word_similar_index(zx_session_info_* s, const vocabulary& v, const char* word, int threshold,
+                             int32_t& index);
 int vocab_word_lookup(zx_session_info_* s, const vocabulary& v, const char* word, int similar, int threshold,
                       int& found, vocab_hit* hit);
 // The same with the word's hash (vocab_word_hash), which every vocabulary

@@ -156,7 +156,7 @@ int word_normalize(zx_session_info_* s, const morph_analyzer_defn& d, morph_work
   return 0;
 }
 
-// ---- exact lookups kept per word text ----
+// ---- lookups kept per word text ----
 
 constexpr size_t MEMO_SLOTS = 2 * MORPH_MEMO_WORDS;  // at most half full
 constexpr uint32_t MEMO_ENTRY_BITS = 12;
@@ -176,9 +176,12 @@ void memo_empty(morph_vocab_memo& m) {
   m.epoch = 1;
 }
 
+constexpr int32_t MEMO_UNASKED = -2;  // a fuzzy row's vocabulary not asked yet
+
 // The row of the text: the word each vocabulary finds (-1 none), looked up
-// and kept on the first ask; null when the text is too long to keep.
-const int32_t* memo_row(morph_vocab_memo& m, vocabulary* const* vocabs, const char* text, uint64_t h) {
+// and kept on the first ask (a fuzzy row: each vocabulary as the analysis
+// asks it); null when the text is too long to keep.
+int32_t* memo_row(morph_vocab_memo& m, vocabulary* const* vocabs, const char* text, uint64_t h) {
   const size_t len = std::strlen(text);
   if (len >= MORPH_MEMO_TEXT) return nullptr;
   const size_t count = static_cast<size_t>(m.count);
@@ -197,16 +200,29 @@ const int32_t* memo_row(morph_vocab_memo& m, vocabulary* const* vocabs, const ch
   m.hashes[e] = h;
   std::memcpy(&m.texts[e * MORPH_MEMO_TEXT], text, len + 1);
   int32_t* row = &m.at[e * count];
-  for (size_t j = 0; j < count; ++j) row[j] = vocab_word_index_find(*vocabs[j], text, h);
+  for (size_t j = 0; j < count; ++j)
+    row[j] = m.threshold >= 0 ? MEMO_UNASKED : vocab_word_index_find(*vocabs[j], text, h);
   return row;
 }
 
+// A fuzzy row's answer of vocabulary v: the exact lookup, else the
+// similar-word search, as vocab_word_lookup_hashed asks them.
+int memo_ask(zx_session_info_* s, const vocabulary& v, const char* text, uint64_t h, int32_t threshold,
+             int32_t& at) {
+  at = vocab_word_index_find(v, text, h);
+  if (at >= 0) return 0;
+  return vocab_word_similar_index(s, v, text, threshold, at);
+}
+
 // The analysis's kept answers for its list of vocabularies (those found on
-// the way are kept in ws.vocabs), or null: fuzzy lookup asks each
-// vocabulary on its own.
+// the way are kept in ws.vocabs), or null.
 morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws) {
   const int32_t count = d.vocab_count;
-  if (d.fuzzy.enabled || count <= 0 || count > MORPH_VOCABS_KEPT) return nullptr;
+  if (count <= 0 || count > MORPH_VOCABS_KEPT) return nullptr;
+  const bool fuzzy = d.fuzzy.enabled != 0;
+  const int32_t threshold = fuzzy ? d.fuzzy.threshold : -1;
+  const int32_t locale = fuzzy ? current_locale_code(s) : 0;
+  const uint64_t call = fuzzy ? s->call.serial : 0;
   uint64_t serials[MORPH_VOCABS_KEPT];
   for (int32_t j = 0; j < count; ++j) {
     vocabulary* v = nullptr;
@@ -217,15 +233,18 @@ morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d,
   }
   auto same = [&](const morph_vocab_memo& m) {
     return m.count == count && std::equal(ws.vocabs, ws.vocabs + count, m.vocabs) &&
-           std::equal(serials, serials + count, m.serials);
+           std::equal(serials, serials + count, m.serials) && m.threshold == threshold && m.locale == locale &&
+           m.call == call;
   };
+  // Fuzzy answers of an earlier call are never taken again: their slot is free.
+  auto last_use = [&](const morph_vocab_memo& m) { return m.threshold >= 0 && m.call != s->call.serial ? 0 : m.last; };
   morph_vocab_memo* m = nullptr;
   for (morph_vocab_memo& c : ws.memos)
     if (same(c)) m = &c;
   if (!m) {  // a free slot, else the one unused longest, emptied for this list
     m = &ws.memos[0];
     for (morph_vocab_memo& c : ws.memos)
-      if (c.last < m->last) m = &c;
+      if (last_use(c) < last_use(*m)) m = &c;
     m->count = 0;
     try {
       if (m->slots.size() != MEMO_SLOTS) m->slots.assign(MEMO_SLOTS, 0u);
@@ -238,6 +257,9 @@ morph_vocab_memo* memo_select(zx_session_info_* s, const morph_analyzer_defn& d,
     m->count = count;
     std::copy(ws.vocabs, ws.vocabs + count, m->vocabs);
     std::copy(serials, serials + count, m->serials);
+    m->threshold = threshold;
+    m->locale = locale;
+    m->call = call;
     memo_empty(*m);
   }
   m->last = ws.analyses;
@@ -262,11 +284,16 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
                       const char* text, word_cat_list*& l, const recorder& rec) {
   const uint64_t hash = d.vocab_count > 0 ? vocab_word_hash(text) : 0;
   if (ws.memo)
-    if (const int32_t* row = memo_row(*ws.memo, ws.vocabs, text, hash)) {
+    if (int32_t* row = memo_row(*ws.memo, ws.vocabs, text, hash)) {
       bool through = false;
       for (int32_t j = 0; j < d.vocab_count && !through; ++j) {
-        if (row[j] < 0) continue;
         const vocabulary& v = *ws.vocabs[j];
+        if (row[j] == MEMO_UNASKED) {
+          int32_t at = -1;
+          if (int rc = memo_ask(s, v, text, hash, ws.memo->threshold, at)) return rc;  // asked again next time
+          row[j] = at;
+        }
+        if (row[j] < 0) continue;
         vocab_hit_fill(v.words[static_cast<size_t>(row[j])], v, ws.hit);
         if (int rc = vocab_found(d, ws, i, j, text, l, rec, through)) return rc;
       }

@@ -80,14 +80,17 @@ int morph_analyzer_defn_set(zx_session_info_* s, morph_analyzer_defn& d, int32_t
                             int32_t uppercase, int32_t chopper, int32_t vocab_count, const vocab_ref* vocabs,
                             const fuzzy_params& fuzzy);
 
-// The exact lookups of a list of vocabularies kept per word text, for
-// analyses without fuzzy lookup: the word of that text each vocabulary's own
-// exact lookup found (-1 none), so that a word seen before costs one probe,
-// not one per vocabulary.  It holds while every vocabulary keeps its lookup
-// serial (vocab_lookup_serial): an edit of a word table, a reload or a freed
-// vocabulary changes it, and the kept answers are dropped.  At most
-// MORPH_MEMO_WORDS texts of up to MORPH_MEMO_TEXT - 1 bytes; when full it
-// starts again empty.
+// The lookups of a list of vocabularies kept per word text: the word of
+// that text each vocabulary's own lookup found (-1 none), so that a word
+// seen before costs one probe, not one per vocabulary.  It holds while every
+// vocabulary keeps its lookup serial (vocab_lookup_serial): an edit of a word
+// table, a reload or a freed vocabulary changes it, and the kept answers are
+// dropped.  Fuzzy lookups are kept as well, by threshold and casing rules,
+// for one call only (call_budget.h): what a similar-word search found
+// depends on what the call had left to spend, so no later call takes it.
+// Their rows are filled as the analysis asks, vocabulary by vocabulary.  At
+// most MORPH_MEMO_WORDS texts of up to MORPH_MEMO_TEXT - 1 bytes; when full
+// it starts again empty.
 constexpr int32_t MORPH_MEMOS_KEPT = 4;  // lists of vocabularies a session keeps answers for
 constexpr size_t MORPH_MEMO_WORDS = 2048;
 constexpr size_t MORPH_MEMO_TEXT = 32;
@@ -96,6 +99,9 @@ struct morph_vocab_memo {
   const vocabulary* vocabs[MORPH_VOCABS_KEPT] = {};
   uint64_t serials[MORPH_VOCABS_KEPT] = {};
   uint64_t last = 0;  // the session's analysis count at the last use
+  int32_t threshold = -1;  // fuzzy lookups at this threshold; -1 exact ones
+  int32_t locale = 0;      // fuzzy: the current locale, whose casing rules compare
+  uint64_t call = 0;       // fuzzy: the serial of the call the answers belong to
   size_t used = 0;    // texts kept
   // By hash, linear probing: epoch << 12 | (entry + 1); a slot of another
   // epoch is free, so emptying the table is one step.
@@ -103,7 +109,7 @@ struct morph_vocab_memo {
   uint32_t epoch = 1;
   std::vector<uint64_t> hashes;  // per entry
   std::vector<char> texts;       // entry e: texts[e * MORPH_MEMO_TEXT ...]
-  std::vector<int32_t> at;       // entry e, vocabulary j: at[e * count + j]
+  std::vector<int32_t> at;       // entry e, vocabulary j: at[e * count + j]; fuzzy: -2 not yet asked
 };
 
 // The session's work area: the normalized text of each word, the arena the
