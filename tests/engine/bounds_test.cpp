@@ -143,6 +143,8 @@ int known_patterns_case(zx_session_info_* s, const TempDir& dir, const std::vect
   EXPECT_GE(zx_case_defn_known_patrn_rgx_name_set(s, index, "known.rgx"), 0);
   char out[ZX_CASE_TEXT_SIZE];
   return zx_propercase_by_index(s, index, text.c_str(), out, -1);
+}
+
 // ---- grammar patterns ----
 
 std::string parse_limit_text(const std::string& grammar) {
