@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +346,32 @@ TEST_F(MatchRun, ParsedInputChecks) {
   const coded c = parsed_tokens(d, 95, {tokens[0]});
   EXPECT_EQ(c.rc, 0);
   EXPECT_EQ(c.clear, "AAAAA" + std::string(10, ' '));
+}
+
+// Each run is a call of its own: what the session's last call spent of its
+// budgets is whole again, by name and by index alike.
+TEST_F(MatchRun, EachRunBeginsWithTheWholeBudget) {
+  allow_parsed();
+  const int d = define("Budget", {{"Given Name", {1, 5}}});
+  zx_token_ token{};
+  token.key = KEY_GIVEN;
+  std::strcpy(token.value, "JOHN");
+  char code[100] = {0};
+  const std::pair<const char*, std::function<int()>> runs[] = {
+      {"zx_match_parsed", [&] { return zx_match_parsed(s, "Budget", 95, &token, 1, code); }},
+      {"zx_match_parsed_by_index", [&] { return zx_match_parsed_by_index(s, d, 95, &token, 1, code); }},
+      {"zx_match_exact", [&] { return zx_match_exact(s, "JOHN", 5, code); }},
+  };
+  for (const auto& [name, run] : runs) {
+    zx_session_info_& info = *s.get();
+    info.call.expressions = {0, true};
+    info.call.phonetics_steps = 0;
+    info.call.keyed_runs = 0;
+    EXPECT_EQ(run(), 0) << name;
+    EXPECT_FALSE(info.call.expressions.spent) << name;
+    EXPECT_GT(info.call.phonetics_steps, 0u) << name;
+    EXPECT_GT(info.call.keyed_runs, 0) << name;
+  }
 }
 
 TEST_F(MatchRun, EveryCodeBufferIsCheckedBeforeAnyIsWritten) {

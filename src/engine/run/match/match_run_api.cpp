@@ -52,6 +52,7 @@ int run_parsed_named(zx_session_info_* s, const char* name, const unsigned* sens
 
 int exact(zx_session_info_* s, const char* data, int length, char* code, bool no_pad) {
   if (int rc = check_session(s)) return rc;
+  call_begin(*s);  // its own budgets, as every export's
   if (!data || !code) return E_ARG;
   return boundary([&] {
     int in_warning = 0;
@@ -109,6 +110,7 @@ ZX_EXPORT int zx_match_multiple_sens_by_index(zx_session_info_* session, int ind
 ZX_EXPORT int zx_match_parsed(zx_session_info_* session, const char* match_defn, unsigned sensitivity,
                               const zx_token_* input_array, int num_tokens, char* matchcode) {
   if (int rc = check_session(session)) return rc;
+  call_begin(*session);  // its own budgets, as every export's
   if (!match_defn || !input_array || !matchcode) return E_ARG;
   return run_parsed_named(session, match_defn, &sensitivity, 1, input_array, num_tokens, &matchcode, nullptr);
 }
