@@ -502,17 +502,7 @@ struct run {
       return std::lexicographical_compare(A.sought.begin(), A.sought.end(), B.sought.begin(), B.sought.end(),
                                           name_before);
     };
-    std::vector<uint32_t>& order = ws.order;
-    order.resize(count);
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return before(a, b) || (!before(b, a) && a < b); });
-    ws.twins.resize(count);
-    ws.fruitless.assign(count, 0);
-    for (size_t k = 0, first = 0; k < count; ++k) {
-      if (k > 0 && before(order[k - 1], order[k])) first = k;
-      ws.twins[order[k]] = order[first];
-    }
+    ws.twins.group(count, before);
   }
 
   int clusters() {
@@ -532,12 +522,12 @@ struct run {
       ws.mask_length = m;
       // A new analysis: nothing kept of the last one.
       ws.shared.forget();
-      std::fill(ws.fruitless.begin(), ws.fruitless.end(), 0);
+      ws.twins.renew();
       for (size_t k = 0; k < p.patterns.size(); ++k) {
         const extraction_pattern& P = p.patterns[k];
         if (ws.hit_counts[k] >= static_cast<uint32_t>(P.max_matches)) continue;
         // A trial that found nothing finds nothing again.
-        uint8_t& fruitless = ws.fruitless[ws.twins[k]];
+        uint8_t& fruitless = ws.twins.fruitless(k);
         if (fruitless) continue;
         bool matched = false;
         int32_t first = 0, last = 0;

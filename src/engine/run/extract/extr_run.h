@@ -86,12 +86,9 @@ struct extract_workspace {
   word_list cluster{};  // the current cluster's words, then its analysed words
   ptr_vector solutions{};
   parse_share shared;  // parses kept for the cluster's patterns of one parser
-  // Per pattern, the first that tries as it does (same parser, mode and
-  // sought categories), and whether a trial of theirs on the cluster found
-  // nothing.
-  std::vector<uint32_t> twins;
-  std::vector<uint8_t> fruitless;
-  std::vector<uint32_t> order;  // the patterns sorted so
+  // Patterns that try alike (same parser, mode and sought categories), and
+  // whether a trial of theirs on the cluster found nothing.
+  pattern_twins twins;
   zx_token_ tokens[EXTRACTION_TOKENS_MAX] = {};
   int32_t token_count = 0;
   uint32_t assigned[EXTRACT_WORDS_MAX] = {0};

@@ -382,17 +382,7 @@ struct run {
       if (a_phrase != b_phrase) return a_phrase < b_phrase;
       return A.sought.name < B.sought.name;
     };
-    std::vector<uint32_t>& order = ws.order;
-    order.resize(count);
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return before(a, b) || (!before(b, a) && a < b); });
-    ws.twins.resize(count);
-    ws.fruitless.assign(count, 0);
-    for (size_t k = 0, first = 0; k < count; ++k) {
-      if (k > 0 && before(order[k - 1], order[k])) first = k;
-      ws.twins[order[k]] = order[first];
-    }
+    ws.twins.group(count, before);
   }
 
   int score(run_hold& hold) {
@@ -425,7 +415,7 @@ struct run {
         } else if (state(pi).match == 0 && parse_steps_left(s)) {
           // (Once the call's parse steps are spent, it counts as not found.)
           const bool by_phrase = (P.options & IDENT_PHRASE) != 0;
-          uint8_t& fruitless = ws.fruitless[ws.twins[pi]];
+          uint8_t& fruitless = ws.twins.fruitless(static_cast<size_t>(pi));
           // An element search that found nothing finds nothing again.
           if (by_phrase || !fruitless) {
             const int rc = by_phrase ? phrase(pi, hold, &found) : element(pi, hold, &found);

@@ -75,11 +75,9 @@ struct ident_workspace {
   word_list words{};
   ptr_vector solutions{};  // the current parse's
   parse_share shared;      // parses kept for the run's patterns of one parser
-  // Per pattern, the first that searches as it does (same parser, sought
-  // category and mode), and whether a search of theirs found nothing.
-  std::vector<uint32_t> twins;
-  std::vector<uint8_t> fruitless;
-  std::vector<uint32_t> order;  // the patterns sorted so
+  // Patterns that search alike (same parser, sought category and mode), and
+  // whether a search of theirs found nothing.
+  pattern_twins twins;
   std::vector<int32_t> scores;  // per entity value: the running total of the last run
   std::vector<ident_pattern_state> states;  // per pattern
 };

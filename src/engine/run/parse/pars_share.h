@@ -17,6 +17,7 @@
 // the arena are kept for the next run.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -104,6 +105,37 @@ class parse_share {
   std::unordered_map<key, kept, key_hash> answers_;
   arena room_{};
   bool room_ready_ = false;
+};
+
+// Patterns that stand for one another in a run: of those that search alike
+// (neither before the other), the first in the run's order stands for all,
+// and once a search of theirs found nothing the others need not search.
+class pattern_twins {
+ public:
+  // Groups patterns 0..count-1 by before, a strict weak order on their
+  // indices; no group has found nothing yet.
+  template <class Before>
+  void group(size_t count, Before before) {
+    order_.resize(count);
+    for (size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t b) { return before(a, b) || (!before(b, a) && a < b); });
+    twin_.resize(count);
+    fruitless_.assign(count, 0);
+    for (size_t k = 0, first = 0; k < count; ++k) {
+      if (k > 0 && before(order_[k - 1], order_[k])) first = k;
+      twin_[order_[k]] = order_[first];
+    }
+  }
+  // A new analysis: every group may find something again.
+  void renew() { std::fill(fruitless_.begin(), fruitless_.end(), 0); }
+  // Whether pattern k's group searched and found nothing (set it so).
+  uint8_t& fruitless(size_t k) { return fruitless_[twin_[k]]; }
+
+ private:
+  std::vector<uint32_t> twin_;      // per pattern, the first of its group
+  std::vector<uint32_t> order_;     // the patterns sorted by before
+  std::vector<uint8_t> fruitless_;  // per first of a group
 };
 
 }  // namespace zx
