@@ -69,8 +69,6 @@
 #include <vector>
 
 #include "engine/core/sess.h"
-#include "engine/library/vocabulary/vocb.h"
-#include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/locl.h"
 #include "bench_kb.h"
 #include "support/hostile_content.h"
@@ -564,19 +562,10 @@ void BM_ParseSimilarSurnames(benchmark::State& state) {
   zx_session_info_* s = nullptr;
   zx_init(&s, TARVEX_DEMO_KB);
   std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
-  int name = -1, family = -1;
-  vocabulary* v = nullptr;
-  if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0 || zx_parse_defn_index_get_by_name(s, "Name", &name) < 0 ||
-      zx_vocabulary_load(s, "family_names.vcb", nullptr, &family) < 0 || zx::vocab_get_by_index(s, family, &v) != 0)
+  int name = -1;
+  if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0)
     return state.SkipWithError("the demonstration knowledge base did not load");
-  zx::vocab_file f;
-  f.categories = {{"FAMILY", "family name"}};
-  f.locale_code = "29840";
-  f.locale_iso = "ENUSA";
-  f.locale_description = "English (United States)";
-  for (const std::string& w : list) f.words.push_back({w, 50, "FAMILY"});
-  if (zx::vocab_from_file(s, *v, f, "bench") != 0 ||
-      zx_parse_defn_fuzzy_vocab_lookup_params_set(s, name, 1, static_cast<int>(state.range(0))) != 0)
+  if (hostile::family_names_replace(s, list, static_cast<int>(state.range(0)), &name) != 0)
     return state.SkipWithError("the vocabulary was not replaced");
   const std::string text = hostile::one_letter_off(list, 1020);
   static zx_token_ tokens[ZX_TOKENS_MAX];

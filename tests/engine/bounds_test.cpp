@@ -12,8 +12,6 @@
 
 #include "engine/core/sess.h"
 #include "engine/library/library.h"
-#include "engine/library/vocabulary/vocb.h"
-#include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
@@ -448,20 +446,9 @@ TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
 TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
   Session s(TARVEX_DEMO_KB);
   ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
-  int name = -1, family = -1;
-  ASSERT_GE(zx_parse_defn_index_get_by_name(s, "Name", &name), 0);
-  ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
-  vocabulary* v = nullptr;
-  ASSERT_EQ(zx::vocab_get_by_index(s, family, &v), 0);
   const std::vector<std::string> words = hostile::surnames(500000, true);
-  zx::vocab_file f;
-  f.categories = {{"FAMILY", "family name"}};
-  f.locale_code = "29840";
-  f.locale_iso = "ENUSA";
-  f.locale_description = "English (United States)";
-  for (const std::string& w : words) f.words.push_back({w, 50, "FAMILY"});
-  ASSERT_EQ(zx::vocab_from_file(s, *v, f, "hostile"), 0);
-  ASSERT_EQ(zx_parse_defn_fuzzy_vocab_lookup_params_set(s, name, 1, 0), 0);
+  int name = -1;
+  ASSERT_EQ(hostile::family_names_replace(s, words, 0, &name), 0) << s.last_error_text();
   zx_errors_clear(s);
   zx_token_ tokens[ZX_TOKENS_MAX];
   int count = 0;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/library/regexlib/regx.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_api.h"
 #include "tarvex82.h"
 
 namespace hostile {
@@ -253,6 +255,26 @@ inline std::string one_letter_off(const std::vector<std::string>& words, size_t 
     if (text.size() + w.size() + 1 > bytes) return text;
     text += (text.empty() ? "" : " ") + w;
   }
+}
+
+// The demonstration's "Name" (its index into *name) with its family-name
+// vocabulary holding the words in place of its own, the fuzzy lookup on at
+// threshold: 0, or the first failing status.
+inline int family_names_replace(zx_session_info_* s, const std::vector<std::string>& words, int threshold,
+                                int* name) {
+  if (int rc = zx_parse_defn_index_get_by_name(s, "Name", name); rc < 0) return rc;
+  int family = -1;
+  if (int rc = zx_vocabulary_load(s, "family_names.vcb", nullptr, &family); rc < 0) return rc;
+  vocabulary* v = nullptr;
+  if (int rc = zx::vocab_get_by_index(s, family, &v)) return rc;
+  zx::vocab_file f;
+  f.categories = {{"FAMILY", "family name"}};
+  f.locale_code = "29840";
+  f.locale_iso = "ENUSA";
+  f.locale_description = "English (United States)";
+  for (const std::string& w : words) f.words.push_back({w, 50, "FAMILY"});
+  if (int rc = zx::vocab_from_file(s, *v, f, "hostile")) return rc;
+  return zx_parse_defn_fuzzy_vocab_lookup_params_set(s, *name, 1, threshold);
 }
 
 // ---- grammar patterns ----
