@@ -219,21 +219,22 @@ inline int langrun_kb_write(const std::filesystem::path& root, const std::vector
 
 // ---- similar-word lookups ----
 
-// n distinct surname-like words of two to four syllables, upper case and
-// seeded; with one_first all begin with S.
-inline std::vector<std::string> surnames(size_t n, bool one_first) {
+// n distinct surname-like words of two to four syllables (plus extra),
+// upper case and seeded; with one_first all begin with S, after prefix.
+inline std::vector<std::string> surnames(size_t n, bool one_first, uint32_t seed = 500000,
+                                         const std::string& prefix = "", uint32_t extra = 0) {
   static const char* const onsets[] = {"B", "BR", "C", "CH", "D", "F", "G", "GR", "H", "K", "L",
                                        "M", "N", "P", "R", "S", "ST", "T", "TH", "W"};
   static const char* const s_onsets[] = {"S", "SH", "ST", "SM", "SP", "SW", "SL", "SC"};
   static const char* const vowels[] = {"A", "E", "I", "O", "U", "EA", "OU", "Y"};
   static const char* const codas[] = {"", "N", "R", "S", "L", "LL", "TT", "CK", "NG", "RD", "SON", "MAN", "TON"};
-  std::mt19937 rng(500000);
+  std::mt19937 rng(seed);
   auto pick = [&](const auto& from) { return from[rng() % (sizeof from / sizeof *from)]; };
   std::unordered_set<std::string> seen;
   std::vector<std::string> words;
   while (words.size() < n) {
-    std::string w = one_first ? pick(s_onsets) : pick(onsets);
-    for (uint32_t k = 0, syllables = 2 + rng() % 3; k < syllables; ++k) {
+    std::string w = prefix + (one_first ? pick(s_onsets) : pick(onsets));
+    for (uint32_t k = 0, syllables = 2 + rng() % 3 + extra; k < syllables; ++k) {
       if (k > 0) w += pick(onsets);
       w += pick(vowels);
       w += pick(codas);
@@ -255,6 +256,44 @@ inline std::string one_letter_off(const std::vector<std::string>& words, size_t 
     if (text.size() + w.size() + 1 > bytes) return text;
     text += (text.empty() ? "" : " ") + w;
   }
+}
+
+// n distinct words of first and then len_min to len_max letters drawn from
+// letters (each a character, as UTF-8), seeded: what no ordinary vocabulary
+// holds (long words of few letters, wide characters, case variants).
+inline std::vector<std::string> drawn_words(size_t n, const std::string& first, const std::vector<std::string>& letters,
+                                            size_t len_min, size_t len_max, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> words;
+  while (words.size() < n) {
+    std::string w = first;
+    for (size_t k = 0, len = len_min + rng() % (len_max - len_min + 1); k < len; ++k) w += letters[rng() % letters.size()];
+    if (seen.insert(w).second) words.push_back(w);
+  }
+  return words;
+}
+
+// The letters of text, each a character.
+inline std::vector<std::string> letters_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// As many of the words as fit in bytes, joined by spaces.
+inline std::string joined(const std::vector<std::string>& words, size_t bytes) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (text.size() + w.size() + 1 > bytes) break;
+    text += (text.empty() ? "" : " ") + w;
+  }
+  return text;
 }
 
 // The demonstration's "Name" (its index into *name) with its family-name

@@ -38,10 +38,13 @@ constexpr uint64_t CALL_PARSE_STEPS = 16000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.
 constexpr int32_t CALL_KEYED_RUNS = 16384;
-// Work of similar-word searches: each posting and word of a vocabulary's
-// index read, and each code point compared.  Past it a similar-word lookup
+// Work of similar-word searches, weighed so that a step costs about the
+// same whatever spends it: each node of a vocabulary's form tree taken or
+// kept, each block of words bounded and place counted there, each word and
+// code point compared, and each unit of the index a search makes for a
+// changed vocabulary (vocb_similar.cpp).  Past it a similar-word lookup
 // counts as not found, with one warning (W_SIMILAR_SPENT).
-constexpr uint64_t CALL_SIMILAR_STEPS = 20000000;
+constexpr uint64_t CALL_SIMILAR_STEPS = 16000000;
 
 struct call_budget {
   uint64_t phonetics_steps = CALL_PHONETICS_STEPS;

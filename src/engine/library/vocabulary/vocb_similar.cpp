@@ -75,12 +75,18 @@ constexpr size_t CASED_BYTES = 1024;
 // A build inside a call that ran out of steps.
 struct out_of_steps {};
 
+// Charges the work of a build to the meter, if any, at weight steps a unit.
 struct payer {
   step_meter* meter;
+  uint64_t weight;
   void operator()(uint64_t n) const {
-    if (meter && !meter->take(n)) throw out_of_steps{};
+    if (meter && !meter->take(n * weight)) throw out_of_steps{};
   }
 };
+// Steps a unit of build work costs: the general way (casing through the
+// character library, sorting) costs more a unit than ASCII cased in place.
+constexpr uint64_t STEPS_BUILD_ASCII = 1;
+constexpr uint64_t STEPS_BUILD = 2;
 
 // The code points of every form, one after another, while they are sorted.
 struct raw_forms {
@@ -320,14 +326,14 @@ bool ascii_forms(const vocabulary& v, const char* tag, const similar_runs& runs,
 
 similar_forms_ptr similar_forms_build(const vocabulary& v, const char* tag, const similar_runs& runs,
                                       step_meter* meter) {
-  const payer pay{meter};
   try {
     auto fast = std::make_shared<similar_forms>();
-    if (ascii_forms(v, tag, runs, *fast, pay)) {
-      hubs_build(*fast, fast->u8, runs, pay);
+    if (ascii_forms(v, tag, runs, *fast, payer{meter, STEPS_BUILD_ASCII})) {
+      hubs_build(*fast, fast->u8, runs, payer{meter, STEPS_BUILD_ASCII});
       return fast;
     }
     fast.reset();
+    const payer pay{meter, STEPS_BUILD};
     const size_t n = v.words.size();
     raw_forms r;
     r.at.assign(n + 1, 0);
@@ -415,10 +421,12 @@ namespace {
 constexpr double MARGIN = 1e-9;
 
 // Steps of each unit of work of the search.
-constexpr uint64_t STEPS_TAKE = 2;   // a node taken from the heap
-constexpr uint64_t STEPS_PUSH = 2;   // a node put on it
-constexpr uint64_t STEPS_PROBE = 1;  // a branch of a hub read
-constexpr uint64_t STEPS_WORD = 2;   // a word of a small node bounded
+constexpr uint64_t STEPS_TAKE = 4;     // a node taken from the heap
+constexpr uint64_t STEPS_PUSH = 4;     // a node put on it
+constexpr uint64_t STEPS_PROBE = 1;    // a branch of a hub read, a word's rank looked at
+constexpr uint64_t STEPS_BLOCK = 4;    // a block of words bounded
+constexpr uint64_t STEPS_PLACE = 3;    // a column place of a block counted
+constexpr uint64_t STEPS_COMPARE = 8;   // a word compared, beside its code points and the query's
 
 // The query's low byte at each column place, repeated in every lane.
 struct query_lanes {
@@ -510,7 +518,7 @@ class searcher {
   bool better_rank(const node& n, bool& better) {
     const uint32_t best_rank = rank(best_at_);
     if (word_ && n.hub == NO_HUB) {  // a few words: each is looked at
-      if (!steps_.take(n.hi - n.lo)) return false;
+      if (!steps_.take(STEPS_PROBE * (n.hi - n.lo))) return false;
       better = false;
       for (uint32_t k = n.lo; k < n.hi && !better; ++k) better = rank(word_[k]) < best_rank;
       return true;
@@ -557,16 +565,18 @@ class searcher {
     return true;
   }
 
-  // Word w of form b (nb code points) against the best found: true when it
-  // is the best now.
-  bool compare(uint32_t w, const int32_t* b, uint32_t nb) {
-    const double sim = codepoint_similarity(a_, na_, b, nb);
+  // Word w of similarity sim against the best found: true when it is the
+  // best now.
+  bool better(uint32_t w, double sim) {
     if (sim > best_ || (sim == best_ && rank(w) < rank(best_at_))) {
       best_ = sim;
       best_at_ = w;
       return true;
     }
     return false;
+  }
+  bool compare(uint32_t w, const int32_t* b, uint32_t nb) {
+    return better(w, codepoint_similarity(a_, na_, b, nb));
   }
 
   // What a scan at floor allows: a word of similarity at least floor has,
@@ -586,7 +596,8 @@ class searcher {
   // The lanes of block q whose words, of prefix depth d with known misses,
   // may still reach the floor of al: misses past the prefix are counted at
   // the column places, 16 words at a time, until no lane is left.
-  uint32_t block_lanes(uint32_t q, uint32_t live, uint32_t d, uint32_t known, const allowance& al) const {
+  uint32_t block_lanes(uint32_t q, uint32_t live, uint32_t d, uint32_t known, const allowance& al,
+                       uint32_t& places) const {
     const uint32_t from = d ? d - 1 : 0;
     const uint32_t to = std::min<uint32_t>(std::max<uint32_t>(na_, longest_[q]), COLUMNS - 1);
     const uint8_t* col = columns_ + static_cast<size_t>(q) * STRIDE * BLOCK;
@@ -604,6 +615,7 @@ class searcher {
     auto out = [&] { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(misses, over), misses))); };
     live &= ~out();
     for (uint32_t p = from; p < to && live; ++p) {
+      ++places;
       const __m128i b = lane_of(p);
       __m128i same = zero;
       if (p < na_) {  // a[p] matches b[p] or b[p + 1], or misses (past the word's end too)
@@ -625,6 +637,7 @@ class searcher {
       const uint32_t limit = std::min<uint32_t>(al.scale * std::max<uint32_t>(std::min(na_, 255u), col[COLUMNS * BLOCK + lane]) >> 8, 255);
       uint32_t misses = known;
       for (uint32_t p = from; p < to && misses <= limit; ++p) {
+        places = std::max(places, p - from + 1);
         const uint8_t b = col[p * BLOCK + lane], next = col[(p + 1) * BLOCK + lane], a = lanes_.at[p][lane];
         if (p < na_) misses += b != a && next != a;
         if (p >= d && b) misses += b != a && !(p + 1 < na_ && b == lanes_.at[p + 1][lane]);
@@ -638,7 +651,6 @@ class searcher {
   // The words of sorted places [lo, hi), of prefix depth d with miss1 and
   // miss2 misses known: bounded by blocks, each left compared.
   bool scan(uint32_t lo, uint32_t hi, uint32_t d, uint32_t miss1, uint32_t miss2) {
-    if (!steps_.take(uint64_t{hi - lo} * STEPS_WORD)) return false;
     const uint32_t known = miss1 + miss2;
     allowance al = allowance_now();
     // Nothing is ruled out where no lane's limit is below the misses it can
@@ -647,12 +659,13 @@ class searcher {
     int32_t form[SIMILARITY_CODEPOINTS];
     for (uint32_t q = lo / BLOCK; q * BLOCK < hi; ++q) {
       const uint32_t first = std::max(lo, q * BLOCK), end = std::min(hi, q * BLOCK + BLOCK);
-      uint32_t live = ((1u << (end - first)) - 1) << (first - q * BLOCK);
-      if (filter) live = block_lanes(q, live, d, known, al);
+      uint32_t live = ((1u << (end - first)) - 1) << (first - q * BLOCK), places = 0;
+      if (filter) live = block_lanes(q, live, d, known, al, places);
+      if (!steps_.take(STEPS_BLOCK + STEPS_PLACE * places)) return false;
       for (; live; live &= live - 1) {
         const uint32_t k = q * BLOCK + static_cast<uint32_t>(__builtin_ctz(live)), nb = length(k);
         if (nb == 0) continue;  // similarity 0: never better than the start
-        if (!steps_.take(na_ + nb)) return false;
+        if (!steps_.take(STEPS_COMPARE + na_ + nb)) return false;
         for (uint32_t j = 0; j < nb; ++j) form[j] = static_cast<int32_t>(unit(k, j));
         if (compare(word(k), form, nb)) al = allowance_now();
       }
@@ -663,11 +676,12 @@ class searcher {
   // The words whose form is a hub's prefix of depth d, all of one
   // similarity, at [lo, end).
   bool prefix_words(uint32_t lo, uint32_t end, uint32_t d) {
-    if (!steps_.take(end - lo + (d ? na_ + d : 0))) return false;
+    if (!steps_.take(STEPS_PROBE * (end - lo) + (d ? STEPS_COMPARE + na_ + d : 0))) return false;
     if (d == 0) return true;  // an empty form has similarity 0, never better than the start
     int32_t form[SIMILARITY_CODEPOINTS];
     for (uint32_t j = 0; j < d; ++j) form[j] = static_cast<int32_t>(unit(lo, j));
-    for (uint32_t k = lo; k < end; ++k) compare(word(k), form, d);
+    const double sim = codepoint_similarity(a_, na_, form, d);
+    for (uint32_t k = lo; k < end; ++k) better(word(k), sim);
     return true;
   }
 
