@@ -12,10 +12,13 @@
 
 #include "engine/core/sess.h"
 #include "engine/library/library.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/library/vocabulary/vocb_find.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
+#include "support/similar_oracle.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -438,38 +441,64 @@ TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
   EXPECT_EQ(add(next), 0);
 }
 
-// 500,000 surname-like words that share their first letter in place of the
-// demonstration's family names, and 1,020 bytes of them each one letter
-// off parsed at threshold 0: the parse's similar-word searches spend the
-// call's steps, the words after count as not found with one warning, and
-// the next call has its steps again.
+// Hostile similar-word content in place of the demonstration's family
+// names, parsed at threshold 0 with 1 KB of words near none of it: long
+// words of two letters (each compared whole), accented words whose index
+// the call must make after a change of the word table, and case variants
+// the call must sort.  Each call ends at the bound with one warning, the
+// words past it counting as not found; the next call has its steps again
+// (and, where the index can never be paid for, ends at the bound again).
 TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
-  Session s(TARVEX_DEMO_KB);
-  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
-  const std::vector<std::string> words = hostile::surnames(500000, true);
-  int name = -1;
-  ASSERT_EQ(hostile::family_names_replace(s, words, 0, &name), 0) << s.last_error_text();
-  zx_errors_clear(s);
-  zx_token_ tokens[ZX_TOKENS_MAX];
-  int count = 0;
-  const std::string text = hostile::one_letter_off(words, 1020);
-  EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
-  EXPECT_EQ(s.get()->call.similar_steps, 0u);
-  auto warnings = [&] {
-    std::vector<std::string> out;
-    for (const auto& [code, message] : zxtest::listed_errors(s))
-      if (code == zx::W_SIMILAR_SPENT) out.push_back(message);
-    return out;
+  const std::vector<std::string> accented = hostile::letters_of("\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7");
+  struct Row {
+    const char* name;
+    std::vector<std::string> words, queries;
+    bool changed;  // the word table changes before the call
   };
-  ASSERT_EQ(warnings().size(), 1u);
-  const std::string start =
-      "Similar-word lookups spent " + std::to_string(zx::CALL_SIMILAR_STEPS) + " steps in one call at the word '";
-  EXPECT_EQ(warnings()[0].substr(0, start.size()), start);
-  const std::string off = hostile::one_letter_off(words, 20);
-  EXPECT_GE(zx_parse_by_index(s, name, off.c_str(), tokens, &count), 0) << s.last_error_text();
-  EXPECT_GT(s.get()->call.similar_steps, 0u) << "the next call has its steps again";
-  EXPECT_LT(s.get()->call.similar_steps, zx::CALL_SIMILAR_STEPS) << "and searches";
-  EXPECT_EQ(warnings().size(), 1u);
+  const Row rows[] = {
+      {"20,000 words of 200 letters A and B", hostile::drawn_words(20000, "S", {"A", "B"}, 199, 199, 1),
+       hostile::drawn_words(5, "S", {"A", "B"}, 199, 199, 2), false},
+      {"20,000 accented words of 200 letters", hostile::drawn_words(20000, "S", accented, 200, 200, 3),
+       hostile::drawn_words(20, "S", accented, 40, 40, 4), true},
+      {"150,000 case variants", hostile::drawn_words(150000, "S", {"a", "A", "b", "B", "_"}, 12, 12, 5),
+       hostile::drawn_words(60, "S", {"A", "B"}, 12, 12, 6), true},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    int name = -1, family = -1;
+    ASSERT_EQ(hostile::family_names_replace(s, r.words, 0, &name), 0) << s.last_error_text();
+    ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
+    if (r.changed) {  // a word set to itself again
+      char first[ZX_VOCAB_WORD_SIZE];
+      int count = 0;
+      ASSERT_EQ(zx_aaaaok(s, family, 0, first, &count), 0);
+      ASSERT_EQ(zx_aaaaoq(s, family, 0, first, 1), 0);
+    }
+    zx_errors_clear(s);
+    zx_token_ tokens[ZX_TOKENS_MAX];
+    int count = 0;
+    const std::string text = hostile::joined(r.queries, 1020);
+    EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
+    EXPECT_EQ(s.get()->call.similar_steps, 0u) << r.name;
+    auto warnings = [&] {
+      std::vector<std::string> out;
+      for (const auto& [code, message] : zxtest::listed_errors(s))
+        if (code == zx::W_SIMILAR_SPENT) out.push_back(message);
+      return out;
+    };
+    ASSERT_EQ(warnings().size(), 1u) << r.name;
+    const std::string start =
+        "Similar-word lookups spent " + std::to_string(zx::CALL_SIMILAR_STEPS) + " steps in one call at the word '";
+    EXPECT_EQ(warnings()[0].substr(0, start.size()), start);
+    EXPECT_GE(zx_parse_by_index(s, name, "ZORRO", tokens, &count), 0) << s.last_error_text();
+    if (r.changed) {
+      EXPECT_EQ(warnings().size(), 2u) << r.name << ": the next call cannot pay either, and says so once";
+    } else {
+      EXPECT_GT(s.get()->call.similar_steps, 0u) << r.name << ": the next call has its steps again";
+      EXPECT_EQ(warnings().size(), 1u) << r.name;
+    }
+  }
 }
 
 namespace {
@@ -701,5 +730,59 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
     EXPECT_FALSE(small_met) << r.name;
     EXPECT_EQ(r.run(true, large_met), small) << r.name;
     EXPECT_FALSE(large_met) << r.name;
+  }
+}
+
+// Ordinary similar-word content at scale: 500,000 surname-like words in
+// place of the family names (all beginning with S, or of twenty onsets),
+// and generated members of the family (other seeds, a first syllable all
+// share, longer names), parsed with 1 KB of those words each one letter off
+// at thresholds from 0 to 80: no call meets a bound, the lookups spend at
+// most a tenth of their steps, and they answer as the plain scan does.
+TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
+  struct Row {
+    const char* name;
+    size_t words;
+    bool one_first;
+    uint32_t seed;
+    const char* prefix;
+    uint32_t extra;  // syllables more than two to four
+    int threshold;
+  };
+  const Row rows[] = {
+      {"500,000 surnames all beginning with S", 500000, true, 500000, "", 0, 80},
+      {"500,000 surnames of twenty onsets", 500000, false, 500000, "", 0, 80},
+      {"100,000 surnames all beginning with MC, at 0", 100000, true, 17, "MC", 0, 0},
+      {"100,000 longer surnames, at 50", 100000, false, 23, "", 2, 50},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    const std::vector<std::string> words = hostile::surnames(r.words, r.one_first, r.seed, r.prefix, r.extra);
+    int name = -1, family = -1;
+    ASSERT_EQ(hostile::family_names_replace(s, words, r.threshold, &name), 0) << s.last_error_text();
+    zx_errors_clear(s);
+    zx_token_ tokens[ZX_TOKENS_MAX];
+    int count = 0;
+    const std::string text = hostile::one_letter_off(words, 1020);
+    EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
+    EXPECT_FALSE(bound_met(s)) << r.name << ": " << s.last_error_text();
+    EXPECT_LE(zx::CALL_SIMILAR_STEPS - s.get()->call.similar_steps, zx::CALL_SIMILAR_STEPS / 10) << r.name;
+    // A few of the lookups beside the plain scan.
+    vocabulary* v = nullptr;
+    ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
+    ASSERT_EQ(zx::vocab_get_by_index(s, family, &v), 0);
+    std::istringstream in(text);
+    std::string word;
+    for (int k = 0; k < 3 && in >> word; ++k) {
+      zx::call_begin(*s.get());
+      int32_t at = -1;
+      ASSERT_EQ(zx::vocab_word_similar_index(s, *v, word.c_str(), r.threshold, at), 0);
+      const zxtest::similar_answer want = zxtest::similar_oracle(s, *v, word.c_str(), r.threshold);
+      ASSERT_EQ(at >= 0, want.found == 1) << r.name << ": " << word;
+      if (at >= 0) {
+        EXPECT_STREQ(zx::vocab_word_text(*v, v->words[static_cast<size_t>(at)]), want.word) << word;
+      }
+    }
   }
 }
