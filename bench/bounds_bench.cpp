@@ -57,8 +57,14 @@
 // Similar-word lookups: the demonstration's "Name" with its family-name
 // vocabulary replaced by 500,000 generated surname-like words (or words that
 // all share their first letter), fuzzy lookup on at a threshold, parsing
-// 1,020 bytes of those words each one letter off; the similar-word steps of
-// a call and per millisecond, and whether the call spent them (warning 4103).
+// 1,020 bytes of those words each one letter off; and replaced by hostile
+// words parsed at threshold 0 with 1 KB of words near none of them: words
+// of 6 to 12 random letters, of 200 letters (of all, or of two), sharing
+// 180 letters, of letters the queries lack, of wide letters sharing their
+// low byte, and words whose index the call must make after a change of the
+// word table (200 letters, case variants it must sort, accented words it
+// must case).  The similar-word steps of a call and per millisecond, and
+// whether the call spent them (warning 4103).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -573,7 +579,7 @@ void BM_ParseSimilarSurnames(benchmark::State& state) {
   const std::string text = hostile::one_letter_off(list, 1020);
   static zx_token_ tokens[ZX_TOKENS_MAX];
   int rc = 0, count = 0;
-  zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // the forms and postings
+  zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // warm
   uint64_t steps = 0;
   bool spent = false;
   for (auto _ : state) {

@@ -96,7 +96,8 @@ void BM_SimilarLookupPlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarLookupPlainScan);
 
-// The exact-lookup index of 100,000 words, as every load builds it.
+// The lookup index of 100,000 words (exact lookups and the similar-word
+// forms), as every load builds it.
 void BM_PrepareLookup(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
@@ -106,17 +107,18 @@ void BM_PrepareLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareLookup)->Unit(benchmark::kMillisecond);
 
-// Keeping the upper-cased forms of 100,000 words and their postings, as the
-// first similar-word search after a load does.
+// A similar-word search after a change of the word table, which makes the
+// index and pays for it in its call.
 void BM_KeepForms(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
-    if (zx::vocab_similar_prepare(f.v)) std::abort();
+    f.v.similar.reset();
     zx::call_begin(*f.s);
     int found = 0;
     if (zx::vocab_word_find_similar(f.s, f.v, f.queries[0].c_str(), 80, found, nullptr)) std::abort();
     benchmark::DoNotOptimize(f.v.similar.get());
   }
+  if (zx::vocab_similar_prepare(f.v)) std::abort();
 }
 BENCHMARK(BM_KeepForms)->Unit(benchmark::kMillisecond);
 
