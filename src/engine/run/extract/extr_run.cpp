@@ -273,9 +273,10 @@ struct run {
     const grammar_category* root = chosen->root_category;
     if (!g || !root) return nullptr;
     extract_workspace::shape_entry* e = nullptr;
+    // (One left unmade by a call whose steps ran out is made again.)
     for (extract_workspace::shape_entry& x : ws.shapes)
-      if (x.serial == g->serial && x.root == root && x.words_anywhere == anywhere) e = &x;
-    if (e && e->edits == g->edits) return &e->shape;
+      if ((x.serial == g->serial || x.serial == 0) && x.root == root && x.words_anywhere == anywhere) e = &x;
+    if (e && e->serial == g->serial && e->edits == g->edits) return &e->shape;
     if (!e) {
       ws.shapes.emplace_back();
       e = &ws.shapes.back();
@@ -284,7 +285,14 @@ struct run {
     }
     e->serial = 0;  // unusable until made
     e->edits = g->edits;
-    grammar_shape_make(*root, anywhere, e->shape);
+    // Made in the call that needs it, its work charged as parse steps.
+    uint64_t steps = 0;
+    const bool made =
+        grammar_shape_make(*root, anywhere, e->shape, s.call.parse_steps / EXTRACT_SHAPE_WEIGHT, &steps);
+    if (!parse_charge(s, EXTRACT_SHAPE_WEIGHT * steps) || !made) {
+      parse_steps_spent(s, *chosen);
+      return nullptr;
+    }
     e->serial = g->serial;
     return &e->shape;
   }
@@ -311,6 +319,7 @@ struct run {
     if (grammar_category_has_rules(*P.parser->root_category)) {
       if (!parse_steps_left(s)) return 0;  // the call's parse steps are spent: not found
       const grammar_shape* shape = ws.skip_spans ? shape_of(*P.parser) : nullptr;
+      if (!parse_steps_left(s)) return 0;
       uint8_t bits[EXTRACT_CLUSTER_MAX];
       if (shape) shape_bits(*shape, m, bits);
       for (int32_t i = 0; i < m; ++i) {

@@ -65,6 +65,8 @@ constexpr size_t EXTRACT_TEXT_ROOM = 1028;
 constexpr int32_t EXTRACT_WORDS_MAX = 128;
 constexpr int32_t EXTRACT_CLUSTER_MAX = 32;
 constexpr size_t EXTRACT_CHOSEN_MAX = 64;
+// Parse steps a step of making a grammar's shape costs.
+constexpr uint64_t EXTRACT_SHAPE_WEIGHT = 2;
 
 constexpr uint8_t MASK_COVERED = 64;
 constexpr uint8_t MASK_SOUGHT = 128;
