@@ -651,7 +651,7 @@ BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyPatternCopies)->Arg(0)->Arg(1)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Arg(1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifySoughtVariants)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractPatternCopies)->Arg(0)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMillisecond);

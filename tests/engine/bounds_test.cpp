@@ -314,14 +314,15 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
        },
        0, 4101, limit_text(hostile::group_calls(1000))},
       // Grammar patterns that share no parser, each parsing every range of
-      // the names and streets: the call's parse steps run out.
-      {"identification: 400 patterns of the demonstration's grammars that share no parser",
+      // the names and streets its grammar's shape lets through: the call's
+      // parse steps run out.
+      {"identification: 1,080 patterns of the demonstration's grammars that share no parser",
        [&](zx_session_info_* s) {
          int rc = 0;
-         identify_with(s, hostile::distinct_patterns(400), contact_text, false, &rc);
+         identify_with(s, hostile::distinct_patterns(1080), contact_text, false, &rc);
          return rc;
        },
-       0, 4102, parse_limit_text("address.gmr")},
+       0, 4102, parse_limit_text("names.gmr")},
       // One LR pattern whose grammar chains 1,000 categories, each deriving
       // a word and the next one on either side: every span parses, each in
       // many ways, over an automaton of some 1.5 million items.
@@ -646,6 +647,7 @@ TEST(OrdinaryContent, TensOfGrammarPatternsSpendATenthOfTheParseSteps) {
     std::vector<hostile::grammar_pattern> patterns;
   };
   const Row rows[] = {
+      {"identification, 30 patterns of its grammars' roots", true, hostile::ordinary_patterns(30)},
       {"identification, 40 patterns of the person-name parser", true, hostile::sought_variants(40)},
       {"extraction, 30 patterns of its grammars' roots", false, hostile::ordinary_patterns(30)},
       {"extraction, 40 patterns of the person-name parser", false, hostile::sought_variants(40)},
