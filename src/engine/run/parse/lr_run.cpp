@@ -111,9 +111,8 @@ struct lr_run_state {
     return p;
   }
   // A piece past the current chunk: a large one on its own, else from a
-  // new chunk.
-  // Memory the arena takes from the heap is charged again: its first use
-  // costs the pages' first touch.
+  // new chunk.  Memory the arena takes from the heap for it is charged
+  // again: its first use costs the pages' first touch.
   [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
     const size_t blocks = mem.blocks.size() + mem.oversized.size();
     void* c = arena_alloc(&mem, size > LR_CHUNK / 4 ? size : LR_CHUNK, status);
