@@ -45,7 +45,7 @@ bool rule_length(const grammar_category& owner, const grammar_rule& r, int32_t* 
 }
 
 // Parse steps a rule or element read for the minimum lengths costs.
-constexpr uint64_t LR_LENGTH_STEPS = 2;
+constexpr uint64_t LR_LENGTH_STEPS = 1;
 // A state's own records (its item, completed and transition lists) cost
 // as much as this many items.
 constexpr uint64_t LR_STATE_STEPS = 4;
