@@ -322,7 +322,7 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          identify_with(s, hostile::distinct_patterns(1080), contact_text, false, &rc);
          return rc;
        },
-       0, 4102, parse_limit_text("names.gmr")},
+       0, 4102, parse_limit_text("address.gmr")},
       // One LR pattern whose grammar chains 1,000 categories, each deriving
       // a word and the next one on either side: every span parses, each in
       // many ways, over an automaton of some 1.5 million items.
