@@ -169,7 +169,7 @@ struct chart_run {
   // An item whose next element is a word category that the word at column e
   // lacks can never advance: it is counted but not kept.  202 once the column
   // holds more than the limit, as if it were kept.
-  bool dead(const grammar_category& next, int32_t e) {
+  [[gnu::always_inline]] bool dead(const grammar_category& next, int32_t e) {
     if (grammar_category_has_rules(next) || e >= n) return !grammar_category_has_rules(next);
     steps += word_entries(e);
     return !word_category_entry_find(&s, words, e, next.record.id);
@@ -190,7 +190,7 @@ struct chart_run {
 
   static_assert(MORPH_WORDS_MAX < 256, "a column number fits the low byte of a prediction mark");
 
-  int predict(const grammar_category& x, int32_t e) {
+  [[gnu::always_inline]] int predict(const grammar_category& x, int32_t e) {
     const grammar_rule_list& rules = *x.rules;
     // Once a category is predicted at a column, every rule of it that fits
     // is there: a later prediction adds nothing.
