@@ -34,15 +34,6 @@ constexpr const char* HEAD_OLD = "save journal 2";
 constexpr const char* END = "end";
 constexpr const char* WROTE = "wrote";
 constexpr const char* PREFIX = ".save-journal.";
-constexpr const char* JOURNAL = ".save-journal.log";
-constexpr const char* JOURNAL_DONE = ".save-journal.done";
-constexpr const char* LOCK_FILE = ".folder.lock";
-// The bytes of a lock file that carry the locks: the gate, held by a save
-// that waits for loads to end, the folder's own, and the mark of loads that
-// wait.
-constexpr long long GATE_BYTE = 0;
-constexpr long long FOLDER_BYTE = 1;
-constexpr long long WAITING_BYTE = 2;
 // The byte of a journal that its saving process holds.
 constexpr long long JOURNAL_BYTE = 0;
 constexpr const char* OPEN_TAIL = ".log";
@@ -53,19 +44,6 @@ constexpr int MSG_TEXT = 57;
 constexpr size_t SHOWN_MAX = 200;
 
 std::atomic<unsigned> journal_counter{0};
-std::atomic<int> wait_bound_ms{10000};
-
-// The folders that open saves of this process hold, each with how many.
-std::mutex saving_mutex;
-std::map<fio_folder_id, int>& saving_folders() {
-  static std::map<fio_folder_id, int> held;
-  return held;
-}
-
-bool saving_here(const fio_folder_id& id) {
-  std::lock_guard<std::mutex> guard(saving_mutex);
-  return saving_folders().count(id) > 0;
-}
 
 // The targets of the open saves of this process, each with its journal
 // and entry, so that a write there is recorded before it replaces one.
@@ -76,22 +54,13 @@ std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
   return targets;
 }
 
-// A child the process forks has no save under way: those are its parent's,
-// which its loads wait for as any other process's, and its writes are its
-// own, recorded in no journal of the parent.
-void saving_fork_prepare() {
-  saving_mutex.lock();
-  writing_mutex.lock();
-}
-void saving_fork_parent() {
-  writing_mutex.unlock();
-  saving_mutex.unlock();
-}
-void saving_fork_child() {
+// A child the process forks has no save under way: its writes are its own,
+// recorded in no journal of the parent.
+void writing_fork_prepare() { writing_mutex.lock(); }
+void writing_fork_parent() { writing_mutex.unlock(); }
+void writing_fork_child() {
   writing_targets().clear();
-  saving_folders().clear();
   writing_mutex.unlock();
-  saving_mutex.unlock();
 }
 
 using folder_key = std::pair<unsigned long long, unsigned long long>;
@@ -122,20 +91,6 @@ bool all_digits(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// "<iso>.loc.zem" (".tvd", ".xml"), in any case: the file of a locale.
-bool locale_file_name(const std::string& name) {
-  const size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string::npos) return false;
-  for (size_t i = 0; i < dot; ++i) {
-    const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  std::string tail = name.substr(dot);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".loc.zem" || tail == ".loc.tvd" || tail == ".loc.xml";
 }
 
 // ".<target>.<pid>.<n>.kept": the name a save keeps target's bytes under.
@@ -639,58 +594,6 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
                            why_not + ")");
 }
 
-// Why this process cannot lock a folder, for a text: the cause, and what
-// would put it right.
-std::string lock_file_trouble(const folder_locks::folder& f) {
-  const std::string file = "its lock file '" + fio_join(f.path, LOCK_FILE) + "'";
-  switch (f.lock_status) {
-    case FIO_DENIED: {
-      fio_lock_file_facts k;
-      fio_folder_lock_file_facts(f.handle, LOCK_FILE, k);
-      if (k.read_only) return "cannot make " + file + ": the file system is read-only";
-      if (!k.may_write_folder || !k.exists)
-        return "may not write it: " + file + " cannot be made or opened for writing";
-      const auto octal = [](int bits) {
-        std::string out;
-        for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((bits >> shift) & 7));
-        return out;
-      };
-      std::string text = "may write it, but not use " + file + " (user " + std::to_string(k.owner) + ", group " +
-                         std::to_string(k.group) + ", mode " + octal(k.mode) + "): this user (" +
-                         std::to_string(k.user) +
-                         ") may not open it for reading and writing, nor put in its place one that every user "
-                         "who may write the folder can open";
-      const std::string removed = "or have the lock file removed by its owner or an administrator (the next save "
-                                  "makes a new one)";
-      if ((k.folder_mode & 020) && !k.in_folder_group)
-        return text + ", not being in the folder's group " + std::to_string(k.folder_group) +
-               ". To put it right, add this user to that group, or give the folder a group this user is in, " + removed;
-      if (k.folder_mode & 01000)
-        return text + ", as the folder is sticky (only a file's owner may replace it there). To put it right, " +
-               removed;
-      return text + ". To put it right, " + removed;
-    }
-    case FIO_OPEN_FAILED:
-      return "finds " + file + " no plain file (a symbolic link, a folder or a file of two names), left as it is";
-    default:
-      return "cannot open " + file;
-  }
-}
-
-// An entry of an open folder as text: the same while the entry is neither
-// replaced nor written (a second name given to it, as a save keeps a copy,
-// changes nothing).
-std::string entry_state(const fio_folder* folder, const std::string& name) {
-  fio_entry_id e;
-  fio_folder_entry_id(folder, name.c_str(), e);
-  return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns);
-}
-
-// The key a journal is known by while it stays as it is.
-std::string journal_key(const folder_locks::folder& f, const std::string& name) {
-  const fio_folder_id id = fio_folder_identity(f.handle);
-  return std::to_string(id.device) + ":" + std::to_string(id.inode) + "/" + entry_state(f.handle, name);
-}
 
 // The identity of each folder kb holds open.
 std::set<fio_folder_id> identities(const folder_locks& kb) {
@@ -705,269 +608,6 @@ bool is_journal_name(const std::string& name) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// folder_locks
-
-folder_locks::~folder_locks() { close(); }
-
-int folder_locks::open(const std::vector<std::string>& paths) {
-  close();
-  try {
-    folders_.reserve(paths.size());
-    std::set<fio_folder_id> seen;
-    for (const std::string& path : paths) {
-      fio_folder* opened = nullptr;
-      const int st = fio_folder_open(path.c_str(), &opened);
-      if (st == FIO_NO_MEMORY) return E_NO_MEMORY;
-      if (st != FIO_OK) continue;
-      std::unique_ptr<fio_folder, void (*)(fio_folder*)> handle(opened, fio_folder_close);
-      if (!seen.insert(fio_folder_identity(opened)).second) continue;
-      folders_.emplace_back();  // room reserved
-      folder& f = folders_.back();
-      f.handle = handle.release();
-      f.path = path;
-      // A load makes no file: where none was made, it reads unguarded.
-      f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, false, &f.lock_file, &f.as_it_should_be);
-      if (f.lock_status == FIO_NO_MEMORY) return E_NO_MEMORY;
-    }
-  } catch (const std::bad_alloc&) {
-    return E_NO_MEMORY;
-  }
-  // One order for every process, so that none waits on another in a ring.
-  std::sort(folders_.begin(), folders_.end(), [](const folder& a, const folder& b) {
-    return fio_folder_identity(a.handle) < fio_folder_identity(b.handle);
-  });
-  return 0;
-}
-
-// Why a folder's lock was not had.
-struct folder_locks::wait_cause {
-  enum { HELD, AT_GATE, LOADS_WAIT } why = HELD;
-  int holder = FIO_LOCK_NONE;
-};
-
-void folder_locks::reopen(folder& f, bool make) {
-  // Closing gives back what this open held there.
-  fio_close(f.lock_file);
-  f.lock_file = nullptr;
-  f.locked = f.gate = f.waiting = f.fix_tried = false;
-  f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, make, &f.lock_file, &f.as_it_should_be);
-}
-
-// For an exclusive lock: the lock file made when it is missing, and a new
-// one put in the place of one that is not as it should be (a user who may
-// only read the folder may have that open, holding a lock) or that this
-// process may not open, unless a save holds it.  Tried once per file.
-void folder_locks::lock_file_fix(folder& f) {
-  if (!f.lock_file && f.lock_status == FIO_NOT_FOUND) reopen(f, true);
-  if (f.fix_tried) return;
-  const bool fix = f.lock_file ? !f.as_it_should_be && fio_byte_lock_holder(f.lock_file, FOLDER_BYTE,
-                                                                            FIO_LOCK_SHARED) != FIO_LOCK_EXCLUSIVE
-                               : f.lock_status == FIO_DENIED;
-  if (!fix) return;
-  f.fix_tried = true;
-  fio_file* fresh = nullptr;
-  // Where none can be made as it should be, the one there serves if it opens.
-  if (fio_folder_lock_file_replace(f.handle, LOCK_FILE, &fresh) != FIO_OK) return;
-  fio_close(f.lock_file);
-  f.lock_file = fresh;
-  f.lock_status = FIO_OK;
-  f.as_it_should_be = true;
-  f.gate = f.waiting = false;
-}
-
-// One folder's lock without waiting: 1 taken, 0 none to take (no lock file
-// this process can use, or no such locks on its file system: unguarded),
-// -1 not now (cause says why).  defer: a save that holds nothing yet, which
-// lets loads that wait in first.
-int folder_locks::take(folder& f, bool exclusive, bool defer, wait_cause& cause) {
-  const int kind = exclusive ? FIO_LOCK_EXCLUSIVE : FIO_LOCK_SHARED;
-  // A few rounds: another process may be replacing the file meanwhile.
-  for (int round = 0; round < 3; ++round) {
-    if (exclusive) lock_file_fix(f);
-    if (!f.lock_file) return 0;
-    if (!exclusive && (cause.holder = fio_byte_lock_holder(f.lock_file, GATE_BYTE, kind)) != FIO_LOCK_NONE) {
-      cause.why = wait_cause::AT_GATE;
-      return -1;
-    }
-    if (defer && (cause.holder = fio_byte_lock_holder(f.lock_file, WAITING_BYTE, kind)) != FIO_LOCK_NONE) {
-      cause.why = wait_cause::LOADS_WAIT;
-      return -1;
-    }
-    const int rc = fio_byte_lock_try(f.lock_file, FOLDER_BYTE, kind);
-    if (rc == FIO_EXISTS) {
-      cause.why = wait_cause::HELD;
-      cause.holder = fio_byte_lock_holder(f.lock_file, FOLDER_BYTE, kind);
-      return -1;
-    }
-    // Without such locks on its file system a folder goes unguarded; the
-    // journal still puts a crashed save right.
-    if (rc != FIO_OK) return 0;
-    // Held on the file at the lock file's name, or on nothing: one removed
-    // or replaced since it was opened is given up for the one there now.
-    if (fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) {
-      f.locked = true;
-      return 1;
-    }
-    reopen(f, exclusive);
-  }
-  cause = wait_cause{};
-  return -1;
-}
-
-int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadline) {
-  using clock = std::chrono::steady_clock;
-  int pause = 1;
-  for (;;) {
-    // A save that holds nothing yet lets the loads that wait in first; one
-    // that holds a gate, or folders, does not: those loads may wait for it.
-    bool holding = held_for_save_;
-    for (const folder& f : folders_) holding = holding || f.gate;
-    const folder* busy = nullptr;
-    wait_cause cause;
-    for (folder& f : folders_) {
-      if (f.locked) continue;
-      f.own_save = !held_for_save_ && saving_here(fio_folder_identity(f.handle));
-      if (f.own_save) continue;
-      if (take(f, exclusive, exclusive && !holding, cause) < 0) {
-        busy = &f;
-        break;
-      }
-    }
-    if (!busy) {
-      marks_drop();
-      return 0;
-    }
-    // All or none: a waiter holds nothing but its marks (a save keeps the
-    // folders it holds already).
-    if (!held_for_save_) unlock();
-    // A save that waits for loads to end holds the gates; a load that waits
-    // marks it, and so does a save only when no load waits.
-    for (folder& f : folders_) {
-      if (f.own_save || !f.lock_file) continue;
-      if (exclusive && cause.why != wait_cause::LOADS_WAIT && !f.gate)
-        f.gate = fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_EXCLUSIVE) == FIO_OK;
-      if (!exclusive && !f.waiting)
-        f.waiting = fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_SHARED) == FIO_OK;
-    }
-    if (clock::now() >= deadline) {
-      marks_drop();
-      std::string text = "Folder '" + busy->path + "' is locked by another process: its lock file '" +
-                         fio_join(busy->path, LOCK_FILE) + "' is held ";
-      text += cause.why == wait_cause::AT_GATE      ? "by a save waiting there for the loads under way to end"
-              : cause.why == wait_cause::LOADS_WAIT ? "by loads waiting there, which a save lets in first"
-              : cause.holder == FIO_LOCK_EXCLUSIVE  ? "exclusively (by a save, or the recovery of one)"
-              : cause.holder == FIO_LOCK_SHARED     ? "shared (by a load, or a recovery looking through the folder)"
-                                                    : "(it was let go, or replaced, just now)";
-      for (const char* journal : {JOURNAL, JOURNAL_DONE})
-        if (fio_folder_has(busy->handle, journal))
-          text += "; a save journal lies there: '" + fio_join(busy->path, journal) + "'";
-      text += "; waited " + std::to_string(wait_bound_ms.load()) + " ms for it.";
-      if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
-      return E_FILE_LOCKED;
-    }
-    fio_sleep_ms(pause);
-    pause = std::min(pause * 2, 4);
-  }
-}
-
-void folder_locks::marks_drop() {
-  for (folder& f : folders_) {
-    if (f.gate) fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_NONE);
-    if (f.waiting) fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_NONE);
-    f.gate = f.waiting = false;
-  }
-}
-
-void folder_locks::unlock() {
-  for (folder& f : folders_) {
-    if (f.locked) fio_byte_lock_try(f.lock_file, FOLDER_BYTE, FIO_LOCK_NONE);
-    f.locked = false;
-  }
-}
-
-bool folder_locks::in_place() const {
-  for (const folder& f : folders_)
-    if (f.locked && !fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) return false;
-  return true;
-}
-
-int folder_locks::hold_in_place(zx_session_info_* s, wait_deadline deadline) {
-  bool held = true;
-  for (folder& f : folders_) {
-    if (f.locked && fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) continue;
-    if (f.locked) reopen(f, true);
-    held = false;
-  }
-  return held ? 0 : lock(s, true, deadline);
-}
-
-void folder_locks::hold_for_save() {
-  static const bool hooked = fio_on_fork(saving_fork_prepare, saving_fork_parent, saving_fork_child) == 0;
-  (void)hooked;
-  std::lock_guard<std::mutex> guard(saving_mutex);
-  for (const folder& f : folders_) ++saving_folders()[fio_folder_identity(f.handle)];
-  held_for_save_ = true;
-}
-
-void folder_locks::close() {
-  if (held_for_save_) {
-    std::lock_guard<std::mutex> guard(saving_mutex);
-    for (const folder& f : folders_) {
-      auto at = saving_folders().find(fio_folder_identity(f.handle));
-      if (at != saving_folders().end() && --at->second <= 0) saving_folders().erase(at);
-    }
-    held_for_save_ = false;
-  }
-  // Closing a lock file gives its locks back.
-  for (folder& f : folders_) {
-    fio_close(f.lock_file);
-    fio_folder_close(f.handle);
-  }
-  folders_.clear();
-}
-
-bool folder_locks::unguarded() const {
-  for (const folder& f : folders_)
-    if (f.unguarded()) return true;
-  return false;
-}
-
-void folder_locks::unguarded_state(std::vector<std::string>& out) const {
-  out.clear();
-  for (size_t i = 0; i < folders_.size(); ++i) {
-    const folder& f = folders_[i];
-    if (!f.unguarded()) continue;
-    std::vector<std::string> names;
-    if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
-    for (const std::string& name : names)
-      if (locale_file_name(name)) out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
-  }
-  std::sort(out.begin(), out.end());
-}
-
-std::string folder_locks::unguarded_entry(const std::string& path) const {
-  std::string in, name;
-  fio_split(path, in, name);
-  fio_folder_id id;
-  if (name.empty() || fio_folder_identity_of(in.empty() ? "." : in.c_str(), id) != FIO_OK) return "";
-  for (size_t i = 0; i < folders_.size(); ++i) {
-    const folder& f = folders_[i];
-    if (f.unguarded() && fio_folder_identity(f.handle) == id)
-      return std::to_string(i) + "/" + entry_state(f.handle, name);
-  }
-  return "";
-}
-
-bool folder_locks::unguarded_journals_known(const search_path& path) const {
-  for (const folder& f : folders_) {
-    if (!f.unguarded() || !fio_folder_has(f.handle, JOURNAL)) continue;
-    if (!std::binary_search(path.journals_left.begin(), path.journals_left.end(), journal_key(f, JOURNAL)))
-      return false;
-  }
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // save_journal
@@ -989,7 +629,7 @@ int folders_held(zx_session_info_* s, const folder_locks& held) {
     const bool own = f.own_save;
     const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
                                 : "Folder '" + f.path + "' cannot be locked for the save: this process " +
-                                      lock_file_trouble(f) + "; nothing was written.";
+                                      folder_lock_trouble(f) + "; nothing was written.";
     if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
     return own ? E_FILE_LOCKED : E_WRITE;
   }
@@ -1083,7 +723,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     }
   }
   folder_ = folder_of(entries_.front().target);
-  path_ = fio_join(folder_, JOURNAL);
+  path_ = fio_join(folder_, JOURNAL_OPEN);
   std::set<std::string> folders;
   for (const journal_entry& e : entries_) folders.insert(folder_of(e.target));
   // The kept copies made so far go too.
@@ -1108,7 +748,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // one whose saving process still holds it (that save took a lock file
   // removed or replaced since).
   for (const folder_locks::folder& f : folders_.folders())
-    for (const char* journal : {JOURNAL, JOURNAL_DONE}) {
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE}) {
       if (!fio_folder_has(f.handle, journal)) continue;
       const std::string path = fio_join(f.path, journal);
       if (!journal_held(path))
@@ -1161,6 +801,8 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
   {
+    static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
+    (void)hooked;
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (size_t i = 0; i < entries_.size(); ++i) {
       target_key key;
@@ -1200,7 +842,7 @@ int save_journal::commit() {
     // Not known to be on disk: a crash could still find the save open, so
     // the new set must not be taken as standing.
     const int rc = fail(path_, "the folder of the save journal could not be flushed to disk");
-    const std::string open_again = fio_join(folder_, JOURNAL);
+    const std::string open_again = fio_join(folder_, JOURNAL_OPEN);
     if (fio_rename(path_.c_str(), open_again.c_str()) == FIO_OK) path_ = open_again;
     rollback();
     return rc;
@@ -1278,13 +920,13 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
           // system offers no locks (as before there were lock files).
           const int one = f.locked || f.lock_file
                               ? journal_finish(s, f.path, name, kb_ids, stays, held)
-                              : journal_look(s, f.path, name, kb_ids, lock_file_trouble(f), stays, held);
+                              : journal_look(s, f.path, name, kb_ids, folder_lock_trouble(f), stays, held);
           if (rc == 0) rc = one;
           left = left || stays;
           if (one == 0 && stays) {
             unfinished = true;
             live = live || held;
-            if (name == JOURNAL || name == JOURNAL_DONE) path.journals_left.push_back(journal_key(f, name));
+            if (name == JOURNAL_OPEN || name == JOURNAL_DONE) path.journals_left.push_back(folder_entry_key(f, name));
           }
         }
       }
@@ -1336,8 +978,8 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
     for (const folder_locks::folder& f : hold.folders()) {
       if (f.own_save) continue;
       needed = needed || (round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
-      for (const char* journal : {JOURNAL, JOURNAL_DONE})
-        if (fio_folder_has(f.handle, journal)) present.push_back(journal_key(f, journal));
+      for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
+        if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
     }
     std::sort(present.begin(), present.end());
     // The journals recovery left, still as it left them, need no new look,
@@ -1355,12 +997,6 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
     // Left as they are: looked at once more only when they change.
     round = unfinished ? 3 : round + 1;
   }
-}
-
-void save_journal_wait_set(int ms) { wait_bound_ms = ms < 0 ? 0 : ms; }
-int save_journal_wait_ms() { return wait_bound_ms.load(); }
-wait_deadline save_journal_deadline() {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_bound_ms.load());
 }
 
 }  // namespace zx
