@@ -272,7 +272,7 @@ TEST(FolderLock, ALockHoldsOnlyOnTheFileAtTheLockFilesName) {
   zx::folder_locks save;
   ASSERT_EQ(save.open({b.locale}), 0);
   ASSERT_EQ(save.lock(s, true), 0);
-  save.hold_for_save();
+  save.hold_for_save(s);
   replace();
   {
     Holder other_load(nullptr, held_by_other(false));

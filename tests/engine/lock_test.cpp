@@ -40,11 +40,20 @@ struct Kb {
 
 // A lock file held the way a live holder in another process holds it: the
 // file, and the kernel lock on it.
+// Another process's editor holding a lock file, as the engine holds one:
+// the file opens only for its owner (the folder is not group-writable), its
+// kernel lock is held, and so is the mark of a holder that may write it.
 struct LiveHolder {
   int fd;
-  explicit LiveHolder(const std::string& lck) : fd(::open(lck.c_str(), O_CREAT | O_WRONLY, 0666)) {
+  explicit LiveHolder(const std::string& lck) : fd(::open(lck.c_str(), O_CREAT | O_WRONLY, 0600)) {
     EXPECT_GE(fd, 0);
+    EXPECT_EQ(::fchmod(fd, 0600), 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    struct flock mark = {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_len = 1;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
   }
   ~LiveHolder() { ::close(fd); }
 };

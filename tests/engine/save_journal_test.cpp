@@ -177,21 +177,6 @@ TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecoveryFromAnyFolder
   }
 }
 
-TEST(SaveJournal, ASaveUnderWayIsLeftAloneByRecoveryAndLoadsOfItsOwnProcess) {
-  ThreeFiles f;
-  zx::save_journal j;
-  ASSERT_EQ(j.begin(f.s, f.targets), 0);
-  f.write_new();
-  // Another session of this process neither waits for it nor undoes it.
-  Session other;
-  ASSERT_EQ(zx_path_set(other, (f.one + ";" + f.two).c_str()), 0);
-  EXPECT_EQ(zx::save_journal_recover_path(other), 0);
-  EXPECT_NE(zx_zem_locale_load(other, code_of(other, "ENUSA"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
-  EXPECT_EQ(read_file(f.targets[2]), "new");
-  EXPECT_EQ(j.commit(), 0);
-  EXPECT_TRUE(f.new_set());
-}
-
 // The engine's locale load finishes an interrupted save before reading.
 TEST(SaveJournal, ALocaleLoadRollsBackAnInterruptedSave) {
   TempDir dir;
@@ -458,7 +443,8 @@ TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
 
 // A kept copy that the commit cannot remove stays named by the completed
 // journal, and the next recovery removes both; a kept copy of an ended
-// process that no journal names goes too.
+// process that no journal names, and that holds what its file holds, goes
+// too.
 TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   ThreeFiles f;
   zx::save_journal j;
@@ -470,7 +456,7 @@ TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   EXPECT_TRUE(fs::exists(f.one + "/.save-journal.done"));
   EXPECT_EQ(f.files().size(), 5u);
   const std::string stray = f.two + "/.c.loc.zem." + std::to_string(dead_pid()) + ".4.kept";
-  write_file(stray, "old c");
+  write_file(stray, "new");
   EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
   EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
 }
@@ -528,7 +514,8 @@ TEST(SaveJournal, RecoveryPutsBackOnlyWhatTheSaveWroteAndKeepsWhatWasRestoredByH
       EXPECT_EQ(zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL), restore == NOTHING ? 0 : ZX_W_LOCALE_LOAD)
           << f.s.last_error_text();
     } else {
-      EXPECT_EQ(zx_save_journal_recover(f.s), 0) << f.s.last_error_text();
+      EXPECT_EQ(zx_save_journal_recover(f.s), restore == NOTHING ? 0 : zx::W_KEPT_AS_CHANGED)
+          << f.s.last_error_text();
     }
     for (const auto& [code, text] : zxtest::listed_errors(f.s))
       if (code == zx::W_KEPT_AS_CHANGED) warned = text;
@@ -825,8 +812,8 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
     int save;             // NOT_TRIED, or what a save gets
     const char* save_text;
   } rows[] = {
-      {"a crashed save's journal", [](LocaleFolder& f) { f.save_cut(); }, true, true, ZX_E_WRITE,
-       "waits for a process that can write the folder", NOT_TRIED, ""},
+      {"a crashed save's journal, read as the save found its files", [](LocaleFolder& f) { f.save_cut(); }, true,
+       true, LOADS, "", NOT_TRIED, ""},
       {"a save under way in another process", [](LocaleFolder& f) { f.save_held(); }, true, true,
        ZX_E_FILE_LOCKED, "a save under way in another process", NOT_TRIED, ""},
       {"a completed save's journal, its kept copies left",
@@ -850,9 +837,9 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
          EXPECT_EQ(f.save(), ZX_E_FILE_LOCKED);
        },
        false, false, LOADS, "", NOT_TRIED, ""},
-      {"the lock file a link out of the knowledge base",
+      {"the lock file a link out of the knowledge base, which a save replaces",
        [](LocaleFolder& f) { fs::create_symlink(f.outside + "/lock", f.locale + "/.folder.lock"); }, false, false,
-       LOADS, "", ZX_E_WRITE, "no plain file"},
+       LOADS, "", 0, ""},
       {"the folder locked exclusively by a user who may only read it",
        [](LocaleFolder& f) {
          ASSERT_EQ(f.save(), 0);  // its lock file made

@@ -32,16 +32,20 @@ constexpr int MSG_TEXT = 57;
 
 std::atomic<int> wait_bound_ms{10000};
 
-// The folders that open saves of this process hold, each with how many.
+// The folders that open saves of this process hold, each with the session
+// saving there and how many of its saves do.  Only that session's own
+// loads go past such a save: every other session waits for it as for a
+// save of another process.
+using saving_key = std::pair<fio_folder_id, const zx_session_info_*>;
 std::mutex saving_mutex;
-std::map<fio_folder_id, int>& saving_folders() {
-  static std::map<fio_folder_id, int> held;
+std::map<saving_key, int>& saving_folders() {
+  static std::map<saving_key, int> held;
   return held;
 }
 
-bool saving_here(const fio_folder_id& id) {
+bool saving_here(const fio_folder_id& id, const zx_session_info_* s) {
   std::lock_guard<std::mutex> guard(saving_mutex);
-  return saving_folders().count(id) > 0;
+  return s && saving_folders().count({id, s}) > 0;
 }
 
 // A child the process forks has no save under way: those are its parent's,
@@ -106,8 +110,16 @@ std::string folder_lock_trouble(const folder_locks::folder& f) {
                removed;
       return text + ". To put it right, " + removed;
     }
-    case FIO_OPEN_FAILED:
-      return "finds " + file + " no plain file (a symbolic link, a folder or a file of two names), left as it is";
+    case FIO_OPEN_FAILED: {
+      fio_lock_file_facts k;
+      fio_folder_lock_file_facts(f.handle, FOLDER_LOCK_FILE, k);
+      if (k.kind == FIO_ENTRY_FOLDER)
+        return "finds a folder where " + file + " belongs, which it cannot put a lock file in the place of. To put "
+               "it right, remove the folder '" + fio_join(f.path, FOLDER_LOCK_FILE) +
+               "' (the next save makes the lock file)";
+      return "finds " + file + " no plain file (a symbolic link or a special file), and may not put a lock file in "
+             "its place";
+    }
     default:
       return "cannot open " + file;
   }
@@ -169,14 +181,17 @@ void folder_locks::reopen(folder& f, bool make) {
 
 // For an exclusive lock: the lock file made when it is missing, and a new
 // one put in the place of one that is not as it should be (a user who may
-// only read the folder may have that open, holding a lock) or that this
-// process may not open, unless a save holds it.  Tried once per file.
+// only read the folder may have that open, holding a lock; a second name
+// shares it with another folder), unless a save holds it, or of one that
+// this process may not open, or of a symbolic link or another entry that
+// is no plain file there (replaced, never followed: what it leads to stays
+// as it is; a folder there stays too).  Tried once per file.
 void folder_locks::lock_file_fix(folder& f) {
   if (!f.lock_file && f.lock_status == FIO_NOT_FOUND) reopen(f, true);
   if (f.fix_tried) return;
   const bool fix = f.lock_file ? !f.as_it_should_be && fio_byte_lock_holder(f.lock_file, FOLDER_BYTE,
                                                                             FIO_LOCK_SHARED) != FIO_LOCK_EXCLUSIVE
-                               : f.lock_status == FIO_DENIED;
+                               : f.lock_status == FIO_DENIED || f.lock_status == FIO_OPEN_FAILED;
   if (!fix) return;
   f.fix_tried = true;
   fio_file* fresh = nullptr;
@@ -240,7 +255,7 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadli
     wait_cause cause;
     for (folder& f : folders_) {
       if (f.locked) continue;
-      f.own_save = !held_for_save_ && saving_here(fio_folder_identity(f.handle));
+      f.own_save = !held_for_save_ && saving_here(fio_folder_identity(f.handle), s);
       if (f.own_save) continue;
       if (take(f, exclusive, exclusive && !holding, cause) < 0) {
         busy = &f;
@@ -315,22 +330,24 @@ int folder_locks::hold_in_place(zx_session_info_* s, wait_deadline deadline) {
   return held ? 0 : lock(s, true, deadline);
 }
 
-void folder_locks::hold_for_save() {
+void folder_locks::hold_for_save(const zx_session_info_* s) {
   static const bool hooked = fio_on_fork(saving_fork_prepare, saving_fork_parent, saving_fork_child) == 0;
   (void)hooked;
   std::lock_guard<std::mutex> guard(saving_mutex);
-  for (const folder& f : folders_) ++saving_folders()[fio_folder_identity(f.handle)];
+  for (const folder& f : folders_) ++saving_folders()[{fio_folder_identity(f.handle), s}];
   held_for_save_ = true;
+  saver_ = s;
 }
 
 void folder_locks::close() {
   if (held_for_save_) {
     std::lock_guard<std::mutex> guard(saving_mutex);
     for (const folder& f : folders_) {
-      auto at = saving_folders().find(fio_folder_identity(f.handle));
+      auto at = saving_folders().find({fio_folder_identity(f.handle), saver_});
       if (at != saving_folders().end() && --at->second <= 0) saving_folders().erase(at);
     }
     held_for_save_ = false;
+    saver_ = nullptr;
   }
   // Closing a lock file gives its locks back.
   for (folder& f : folders_) {

@@ -22,8 +22,10 @@
 // meanwhile: loads that find it held wait behind it, so that a stream of
 // loads cannot keep a save out.  A load that waits holds byte 2 shared
 // meanwhile, and a save that holds nothing yet lets such loads in first, so
-// that a stream of saves cannot keep loads out either.  The saves of this
-// process do not block its own loads.
+// that a stream of saves cannot keep loads out either.  A save does not
+// block the loads of its own session; every other session, of this process
+// too, waits for it as for a save of another process (the kernel's locks
+// are held by each open of the lock file, not by the process).
 //
 // A lock holds a folder only while its file is the one named ".folder.lock"
 // there: one removed, or replaced, since it was opened holds nothing up, and
@@ -98,10 +100,10 @@ class folder_locks {
   // Every folder's lock, all or none: shared for a load, exclusive for a
   // save or a recovery (which makes the lock files that are missing, and
   // puts right those that are not as they should be).  Folders that a save
-  // of this process holds are left out (its own loads and recoveries go
-  // on; another save there gives -802 at once), and so are those this
-  // process has no lock file of, which stay unguarded.  Waits until the
-  // deadline, then -802.
+  // of this session holds are left out (its own loads and recoveries go
+  // on; another save of it there gives -802 at once), and so are those
+  // this process has no lock file of, which stay unguarded.  Waits until
+  // the deadline, then -802.
   int lock(zx_session_info_* s, bool exclusive, wait_deadline deadline);
   int lock(zx_session_info_* s, bool exclusive) { return lock(s, exclusive, save_journal_deadline()); }
   void unlock();
@@ -113,11 +115,11 @@ class folder_locks {
   // file there now (made when none is), waiting for the loads that hold it.
   // 0, or lock's statuses; a folder it cannot lock is left unlocked.
   int hold_in_place(zx_session_info_* s, wait_deadline deadline);
-  // Marks the folders as held by a save of this process until close.
-  void hold_for_save();
+  // Marks the folders as held by a save of the session s until close.
+  void hold_for_save(const zx_session_info_* s);
   void close();
   // Whether a folder is read unguarded: neither locked by this call nor
-  // held by a save of this process.
+  // held by a save of this session.
   bool unguarded() const;
   // What each locale file of those folders is now, sorted; and what the
   // one at path is (empty when its folder is not one of them): a file read
@@ -137,11 +139,11 @@ class folder_locks {
     bool as_it_should_be = true;    // the lock file's owner, group and mode
     bool fix_tried = false;         // a new lock file was tried in its place
     bool locked = false;            // held as lock() was asked
-    bool own_save = false;          // held by a save of this process
+    bool own_save = false;          // held by a save of this session
     bool gate = false;              // its gate held
     bool waiting = false;           // a load's mark that it waits held
     // Read unguarded: neither locked by this call nor held by a save of
-    // this process.
+    // this session.
     bool unguarded() const { return !locked && !own_save; }
   };
   const std::vector<folder>& folders() const { return folders_; }
@@ -154,6 +156,7 @@ class folder_locks {
   void marks_drop();
   std::vector<folder> folders_;
   bool held_for_save_ = false;
+  const zx_session_info_* saver_ = nullptr;  // the session whose save holds them
 };
 
 // Why this process cannot lock a folder (it has no lock file there), for a

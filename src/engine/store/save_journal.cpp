@@ -195,7 +195,6 @@ bool content_text(const std::string& text) {
   return text.find_first_not_of("0123456789abcdef", colon + 1) == std::string::npos;
 }
 
-long long content_size(const std::string& text) { return std::stoll(text.substr(0, text.find(':'))); }
 
 // What an open that just failed adds to a text: the system's reason, and
 // the way out when it refused a permission.
@@ -209,24 +208,32 @@ std::string open_failed_why(const std::string& way_out) {
 // a copy of its own, which no write over the target can change, made by
 // this user (as any member of a group that shares the folder can), with
 // the target's mode and, where this user may give it, its group, flushed
-// to disk.  e.found gets what it holds.  "" or why not.
+// to disk under a temporary name and given its name only then: a kept copy
+// is always whole.  e.found gets what it holds.  "" or why not.
 std::string keep_copy(journal_entry& e) {
   const std::string step = "its present bytes could not be kept for the save";
   if (io_fault_hit()) return step;
   fio_file* made = nullptr;
-  int st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
-  // A name left by an earlier process of the same id.
-  if (st == FIO_EXISTS && fio_unlink(e.kept.c_str()) == FIO_OK)
-    st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
+  const std::string temp = fio_join(folder_of(e.kept), "." + name_of(e.target) + "." +
+                                                           std::to_string(fio_process_id()) + "." +
+                                                           std::to_string(journal_counter++) + ".tmp");
+  int st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
   if (st != FIO_OK)
     return step + open_failed_why("a save keeps a copy of each file it replaces beside it until it is complete, "
                                   "which needs permission to write the folder: its owner can give it (for a group "
                                   "that shares the folder, chgrp it to that group and chmod g+w)");
+  struct dropped {
+    const std::string& temp;
+    ~dropped() { fio_unlink(temp.c_str()); }  // gone already once renamed
+  } drop_temp{temp};
   std::unique_ptr<fio_file, int (*)(fio_file*)> copy(made, fio_close);
-  fio_owner was;
+  fio_owner was, in;
   if (fio_owner_of(e.target.c_str(), was) == FIO_OK) {
-    fio_chgrp(copy.get(), was.gid);
-    fio_chmod(copy.get(), was.mode);
+    // In a folder its group may write, one that every member can read
+    // (to check it, and put it back), whoever kept it.
+    const bool shared = fio_owner_of(folder_of(e.target).c_str(), in) == FIO_OK && (in.mode & 020);
+    const bool grouped = fio_chgrp(copy.get(), was.gid) == 0 || (shared && fio_chgrp(copy.get(), in.gid) == 0);
+    fio_chmod(copy.get(), was.mode | (shared && grouped ? 040 : 0));
   }
   st = content_of(e.target, e.found, copy.get());
   if (st == FIO_WRITE_FAILED) return write_step_failed(step.c_str(), copy.get());
@@ -238,7 +245,28 @@ std::string keep_copy(journal_entry& e) {
                            "group and chmod g+r)");
   if (fio_flush(copy.get()) != 0) return write_step_failed(step.c_str(), copy.get());
   if (fio_close(copy.release()) != 0) return step;
+  // Over a name left by an earlier process of the same id.
+  if (fio_rename(temp.c_str(), e.kept.c_str()) != FIO_OK) return step + open_failed_why("");
   return "";
+}
+
+// A journal this process is making at path, beside the targets of entries:
+// whoever may read a file it names may read it, and in a folder its group
+// may write, the folder's group with read and write for it (members finish
+// a save another member left), whatever this user's umask.
+void journal_fit(fio_file* journal, const std::string& path, const std::vector<journal_entry>& entries) {
+  fio_owner in, made;
+  if (fio_owner_of(folder_of(path).c_str(), in) != FIO_OK) return;
+  if (in.mode & 020) fio_chgrp(journal, in.gid);
+  if (fio_owner_of(path.c_str(), made) != FIO_OK) return;
+  int bits = 0600 | ((in.mode & 020) && made.gid == in.gid ? 060 : 0);
+  for (const journal_entry& e : entries) {
+    fio_owner t;
+    if (fio_owner_of(e.target.c_str(), t) != FIO_OK) continue;
+    bits |= t.mode & 004;
+    if (t.gid == made.gid) bits |= t.mode & 040;
+  }
+  fio_chmod(journal, bits);
 }
 
 // One target of a save that did not complete put back as it was before
@@ -258,14 +286,42 @@ bool undo(const journal_entry& e, std::vector<std::string>& changed) {
     return remove_if_there(e.kept);
   }
   if (e.kept.empty()) return fio_unlink(e.target.c_str()) == FIO_OK;
-  // The kept copy as it was made (it is flushed before the journal names it).
-  if (fio_lstat(e.kept.c_str()) != FIO_OK || fio_size(e.kept.c_str()) != content_size(e.found)) return false;
+  // The kept copy as it was made, byte for byte.
+  std::string kept;
+  if (fio_lstat(e.kept.c_str()) != FIO_OK || content_of(e.kept, kept) != FIO_OK || kept != e.found) return false;
   return fio_rename(e.kept.c_str(), e.target.c_str()) == FIO_OK;
+}
+
+// Whether each kept copy that undo would put back holds what its save
+// found, before any is put back: a copy swapped or changed since is named
+// in differs, and nothing is undone, so that the set is never left part
+// old and part new.  An older engine's journal records nothing to check.
+bool kept_copies_sound(const std::vector<journal_entry>& entries, std::vector<std::string>& differs) {
+  for (const journal_entry& e : entries) {
+    if (!e.checked || e.kept.empty()) continue;
+    std::string now, kept;
+    const int st = content_of(e.target, now);
+    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now == e.found ||
+        std::find(e.wrote.begin(), e.wrote.end(), now) == e.wrote.end())
+      continue;  // nothing to put back there (or undo cannot tell, and stops)
+    if (content_of(e.kept, kept) != FIO_OK || kept != e.found) differs.push_back(e.kept);
+  }
+  return differs.empty();
+}
+
+// The text of a refusal to undo a save whose kept copies differ.
+std::string kept_differ_text(const std::string& journal, const std::vector<std::string>& differs) {
+  std::string names;
+  for (const std::string& k : differs) names += (names.empty() ? "'" : ", '") + shown(k) + "'";
+  return "The save recorded in '" + journal + "' cannot be undone: its kept copies " + names +
+         " no longer hold what the save kept there (changed or swapped since). Every file it names was left as "
+         "it is; put those copies back, or remove the journal to keep the files as they are.";
 }
 
 // The warning naming the targets undo kept as they were changed.
 void report_changed(zx_session_info_* s, const std::string& journal, const std::vector<std::string>& changed) {
   if (!s || changed.empty()) return;
+  if (s->path) ++s->path->kept_as_changed;
   std::string names;
   for (const std::string& t : changed) names += (names.empty() ? "'" : ", '") + shown(t) + "'";
   const std::string text = "The save recorded in '" + journal + "' was undone, but for " + names +
@@ -553,6 +609,16 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
     left = true;
     return leave_waiting(s, path, j, other_path_waits(j));
   }
+  std::vector<std::string> differs;
+  if (!j.done && !kept_copies_sound(j.entries, differs)) {
+    left = true;
+    ZX_REPORT(s, E_WRITE, MSG_TEXT, kept_differ_text(path, differs).c_str());
+    refuse_targets(*s->path, j, E_WRITE,
+                   "the interrupted save recorded in '" + path +
+                       "', which cannot be undone as its kept copies changed since; it is not read until that is "
+                       "put right.");
+    return 0;
+  }
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -574,13 +640,53 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   return 0;
 }
 
+// A ".log" journal of an ended save that this process may not finish: its
+// locales are read as the save's recovery will leave them, each file the
+// save wrote from its kept copy (whose bytes must be what the save kept) or
+// as not there (the save made it), each file changed by hand since as it
+// is (named in a warning), the others as they are.  False, with nothing
+// noted, when that set cannot be had.
+bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j) {
+  std::map<std::string, std::string> instead;
+  std::vector<std::string> changed;
+  for (const journal_entry& e : j.entries) {
+    if (!e.checked) return false;
+    std::string now, kept, real;
+    const int st = content_of(e.target, now);
+    if (st != FIO_OK && st != FIO_NOT_FOUND) return false;
+    if (now == e.found) continue;
+    if (std::find(e.wrote.begin(), e.wrote.end(), now) == e.wrote.end()) {
+      changed.push_back(e.target);
+      continue;
+    }
+    if (fio_real_path(e.target, real) != FIO_OK) return false;
+    if (!e.kept.empty() && (content_of(e.kept, kept) != FIO_OK || kept != e.found)) return false;
+    instead[real] = e.kept;
+  }
+  for (auto& [target, kept] : instead) s->path->read_instead[target] = kept;
+  if (!changed.empty()) {
+    ++s->path->kept_as_changed;
+    std::string names;
+    for (const std::string& t : changed) names += (names.empty() ? "'" : ", '") + shown(t) + "'";
+    const std::string text = "The interrupted save recorded in '" + journal +
+                             "' is read as that save found its files, but for " + names +
+                             ", which hold neither what it found nor what it wrote (restored by hand, say) and are "
+                             "read as they are; see that the files of that save belong together.";
+    ZX_REPORT(s, W_KEPT_AS_CHANGED, MSG_TEXT, text.c_str());
+  }
+  return true;
+}
+
 // A journal in a folder this process cannot lock (why_not says why), and so
-// may not finish: read and checked only.  A sound one stays (left); the
-// locales a ".log" one names are refused: waiting for a process that can
-// write the folder (along the search path of its save), or, while the
-// saving process holds it (live), for that save.
+// may not finish: read and checked only.  A sound one stays (left).  A
+// ".done" one leaves the new set, and the locales a ".log" one names are
+// read as its save found them (around) where its kept copies allow; else
+// they are refused: waiting for a process that can write the folder (along
+// the search path of its save), or, while the saving process holds it
+// (live), for that save.
 int journal_look(zx_session_info_* s, const std::string& folder, const std::string& name,
-                 const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live) {
+                 const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live,
+                 bool& around) {
   const std::string path = fio_join(folder, name);
   const journal_found j = journal_read(folder, name, kb);
   if (j.gone) return 0;  // the saving process may finish it meanwhile
@@ -589,11 +695,29 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   live = refuse_while_live(s, j, path);
   if (live) return 0;
   if (!j.foreign.empty()) return leave_waiting(s, path, j, other_path_waits(j));
+  around = j.done || read_as_found(s, path, j);
+  if (around) return 0;
   return leave_waiting(s, path, j,
                        "waits for a process that can write the folder '" + folder + "' to finish it (this one " +
                            why_not + ")");
 }
 
+
+// A journal of an ended save found by a save that holds the folders held
+// (exclusively): finished there and then when every file it names lies in
+// them.  0 (finished, or left for a recovery), or a refusal.
+int finish_held(zx_session_info_* s, const std::string& folder, const std::string& name,
+                const std::set<fio_folder_id>& kb, const std::set<fio_folder_id>& held) {
+  if (!s || !s->path) return 0;
+  const journal_found j = journal_read(folder, name, kb);
+  if (j.gone || j.held || !j.refused.empty() || !j.foreign.empty()) return 0;
+  for (const journal_entry& e : j.entries) {
+    fio_folder_id id;
+    if (fio_folder_identity_of(folder_of(e.target).c_str(), id) != FIO_OK || !held.count(id)) return 0;
+  }
+  bool left = false, live = false;
+  return journal_finish(s, folder, name, kb, left, live);
+}
 
 // The identity of each folder kb holds open.
 std::set<fio_folder_id> identities(const folder_locks& kb) {
@@ -627,7 +751,7 @@ int folders_held(zx_session_info_* s, const folder_locks& held) {
   for (const folder_locks::folder& f : held.folders()) {
     if (f.locked || (f.lock_file && !f.own_save)) continue;
     const bool own = f.own_save;
-    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
+    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this session, still open."
                                 : "Folder '" + f.path + "' cannot be locked for the save: this process " +
                                       folder_lock_trouble(f) + "; nothing was written.";
     if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
@@ -638,12 +762,15 @@ int folders_held(zx_session_info_* s, const folder_locks& held) {
 
 }  // namespace
 
-std::string save_journal_before_replace(const std::string& target, const std::string& temp) {
+std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
+                                        const std::string& temp) {
   std::lock_guard<std::mutex> guard(writing_mutex);
   target_key key;
-  if (writing_targets().empty() || !key_of_target(target, key)) return "";
+  if (!s || writing_targets().empty() || !key_of_target(target, key)) return "";
   const auto at = writing_targets().find(key);
-  return at == writing_targets().end() ? "" : at->second.first->record_written(at->second.second, temp);
+  // Another session's write is its own, as another process's would be.
+  if (at == writing_targets().end() || at->second.first->s_ != s) return "";
+  return at->second.first->record_written(at->second.second, temp);
 }
 
 // Appended and flushed before the target is replaced: a crash after it
@@ -695,10 +822,11 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (targets.empty()) return 0;
 
   // Every target a locale file in a folder of the search path, once.
+  std::set<fio_folder_id> kb_ids;
   {
     folder_locks kb;
     if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
-    const std::set<fio_folder_id> kb_ids = identities(kb);
+    kb_ids = identities(kb);
     std::set<std::string> seen;
     for (const std::string& given : targets) {
       journal_entry e;
@@ -743,17 +871,25 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
-  folders_.hold_for_save();
-  // One that ended half done since the check above, or was left there; or
-  // one whose saving process still holds it (that save took a lock file
-  // removed or replaced since).
+  folders_.hold_for_save(s);
+  // One that ended half done since the check above is finished now, as
+  // this save holds its folders (one left there, or naming a folder it does
+  // not hold, waits for a recovery); one whose saving process still holds
+  // it (that save took a lock file removed or replaced since) is a save
+  // under way.
+  std::set<fio_folder_id> held;
+  for (const folder_locks::folder& f : folders_.folders()) held.insert(fio_folder_identity(f.handle));
   for (const folder_locks::folder& f : folders_.folders())
     for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE}) {
       if (!fio_folder_has(f.handle, journal)) continue;
       const std::string path = fio_join(f.path, journal);
-      if (!journal_held(path))
-        return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
-                                  "locale load or zx_save_journal_recover)"));
+      if (!journal_held(path)) {
+        if (int rc = finish_held(s, f.path, journal, kb_ids, held)) return give_up(rc);
+        if (!fio_folder_has(f.handle, journal)) continue;
+        if (!journal_held(path))
+          return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
+                                    "locale load or zx_save_journal_recover)"));
+      }
       const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
                                "' is held by that save under way; nothing was written. The save may be tried "
                                "again once that one has ended.";
@@ -784,6 +920,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     lock_ = nullptr;
     return give_up(fail(path_, "the save journal could not be created"));
   }
+  journal_fit(lock_, temp, entries_);
   // Named only where no journal is: another save that also believes it
   // holds the folder (its lock file was replaced meanwhile) has begun.
   int named = FIO_OK;
@@ -830,6 +967,23 @@ int save_journal::refuse_inherited() {
 int save_journal::commit() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  // Each file as the save left it: one changed meanwhile (restored by hand,
+  // say) would stand beside the new files, a set of neither save.
+  std::string changed;
+  for (const journal_entry& e : entries_) {
+    std::string now;
+    const int st = content_of(e.target, now);
+    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now != (e.wrote.empty() ? e.found : e.wrote.back()))
+      changed += (changed.empty() ? "'" : ", '") + shown(e.target) + "'";
+  }
+  if (!changed.empty()) {
+    const int rc = fail(path_, "the files " + changed +
+                                   " hold other bytes than the save wrote there (changed while it went on, by hand "
+                                   "say), so the new set cannot stand: the save was undone, those files kept as "
+                                   "they are");
+    rollback();
+    return rc;
+  }
   // The one step that makes the new set stand.
   const std::string done = fio_join(folder_, JOURNAL_DONE);
   if (fio_rename(path_.c_str(), done.c_str()) != FIO_OK) {
@@ -860,6 +1014,14 @@ int save_journal::commit() {
 int save_journal::rollback() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  // Left for the next recovery once the lock goes, which refuses it too.
+  std::vector<std::string> differs;
+  if (!kept_copies_sound(entries_, differs)) {
+    if (s_) ZX_REPORT(s_, E_WRITE, MSG_TEXT, kept_differ_text(path_, differs).c_str());
+    close();
+    entries_.clear();
+    return E_WRITE;
+  }
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -881,6 +1043,49 @@ int save_journal::rollback() {
 // recovery
 
 namespace {
+
+// The kept copies of ended processes in folder (names: its listing) that
+// no journal names: one that holds what its file holds now says nothing
+// (its save ended before it wrote that file, or undid it) and goes; any
+// other is what a file held before a save whose journal is gone (removed
+// or renamed) wrote it, and stays, named in kept.
+void orphans_sweep(const std::string& folder, const std::vector<std::string>& names, std::vector<std::string>& kept) {
+  const long self = fio_process_id();
+  for (const std::string& name : names) {
+    if (name.size() < 2 || name[0] != '.' || !ends_with(name, KEPT_TAIL)) continue;
+    // ".<target>.<pid>.<n>.kept"
+    const std::string inner = name.substr(1, name.size() - 1 - std::string(KEPT_TAIL).size());
+    const size_t n_dot = inner.rfind('.');
+    const size_t pid_dot = n_dot == std::string::npos || n_dot == 0 ? std::string::npos : inner.rfind('.', n_dot - 1);
+    if (pid_dot == std::string::npos || pid_dot == 0) continue;
+    const std::string target = inner.substr(0, pid_dot), pid = inner.substr(pid_dot + 1, n_dot - pid_dot - 1);
+    if (!is_kept_name(name, target) || !locale_file_name(target)) continue;
+    const long owner = std::stol(pid);
+    if (owner == self || !fio_process_gone(owner)) continue;
+    const std::string path = fio_join(folder, name);
+    std::string copy, now;
+    const int read = content_of(path, copy);
+    if (read == FIO_NOT_FOUND) continue;
+    if (read == FIO_OK && content_of(fio_join(folder, target), now) == FIO_OK && now == copy) {
+      fio_unlink(path.c_str());
+      continue;
+    }
+    kept.push_back(path);
+  }
+}
+
+// The warning naming the kept copies orphans_sweep left.
+void report_orphans(zx_session_info_* s, const std::vector<std::string>& kept) {
+  if (kept.empty()) return;
+  ++s->path->kept_as_changed;
+  std::string names;
+  for (const std::string& k : kept) names += (names.empty() ? "'" : ", '") + shown(k) + "'";
+  const std::string text = "The kept copies " + names +
+                           " are named by no save journal and hold other bytes than their files now: what those "
+                           "files held before a save whose journal was removed or renamed, say. They were kept; see "
+                           "that the files of that save belong together, then remove them.";
+  ZX_REPORT(s, W_KEPT_AS_CHANGED, MSG_TEXT, text.c_str());
+}
 
 // Recovery along the session's search path.  unfinished: a sound journal
 // stays (it could not be finished, or not here); live: one of them belongs
@@ -915,16 +1120,16 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
           if (!is_journal_name(name)) continue;
           journals = true;
           if (!finish) continue;
-          bool stays = false, held = false;
+          bool stays = false, held = false, around = false;
           // Finished where this process holds the folder, or where its file
           // system offers no locks (as before there were lock files).
           const int one = f.locked || f.lock_file
                               ? journal_finish(s, f.path, name, kb_ids, stays, held)
-                              : journal_look(s, f.path, name, kb_ids, folder_lock_trouble(f), stays, held);
+                              : journal_look(s, f.path, name, kb_ids, folder_lock_trouble(f), stays, held, around);
           if (rc == 0) rc = one;
           left = left || stays;
           if (one == 0 && stays) {
-            unfinished = true;
+            unfinished = unfinished || !around;
             live = live || held;
             if (name == JOURNAL_OPEN || name == JOURNAL_DONE) path.journals_left.push_back(folder_entry_key(f, name));
           }
@@ -945,9 +1150,11 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
     path.journal_live = live;
     // Kept copies of ended processes that no journal names any more; while
     // a journal is left, what it names stays with it.
-    if (!kept_stay)
-      for (size_t i = 0; i < kb.folders().size(); ++i)
-        file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
+    if (!kept_stay) {
+      std::vector<std::string> kept;
+      for (size_t i = 0; i < kb.folders().size(); ++i) orphans_sweep(kb.folders()[i].path, listings[i], kept);
+      report_orphans(s, kept);
+    }
     return rc;
   }
   return 0;
@@ -958,10 +1165,11 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
 int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
   bool unfinished = false, live = false;
+  const unsigned long kept = s->path->kept_as_changed;
   if (int rc = recover(s, unfinished, live, save_journal_deadline())) return rc;
-  if (!unfinished) return 0;
   // Each journal left was reported as it was met.
-  return live ? E_FILE_LOCKED : E_WRITE;
+  if (unfinished) return live ? E_FILE_LOCKED : E_WRITE;
+  return s->path->kept_as_changed != kept ? W_KEPT_AS_CHANGED : 0;
 }
 
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline) {

@@ -142,7 +142,8 @@ class save_journal {
   bool open() const { return lock_ != nullptr && !inherited(); }
 
  private:
-  friend std::string save_journal_before_replace(const std::string& target, const std::string& temp);
+  friend std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
+                                                 const std::string& temp);
   int fail(const std::string& file, const std::string& why);
   void close();
   void kept_copies_drop();
@@ -178,11 +179,12 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
 // lower case.
 std::string journal_locale_key(const std::string& file);
 
-// Called by atomic_writer::commit with its target and its finished
-// temporary file, just before the rename: an open save of this process
-// that names the target records in its journal what it writes there.  ""
-// to go on, else why the write fails.
-std::string save_journal_before_replace(const std::string& target, const std::string& temp);
+// Called by atomic_writer::commit with its session, its target and its
+// finished temporary file, just before the rename: an open save of that
+// session that names the target records in its journal what it writes
+// there.  "" to go on, else why the write fails.
+std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
+                                        const std::string& temp);
 
 // The warning of a recovery that kept a target changed by hand since its
 // save began (the message names each).
