@@ -165,8 +165,10 @@ int file_name_build(zx_session_info_* s, int type, int flags, const char* name, 
 // The full path of an existing file of that type: a name with a folder part
 // (or any name when s is null) is checked as it is; a bare name is looked up
 // in each search-path folder in order, exactly and then case-insensitively
-// (the first match in byte order).  0, -803 not found, -1 for a bad type, an
-// unusable name or an empty search path.
+// (the first match in byte order), as the path's read_instead has it (a
+// file a cut save wrote is found as its kept copy, or not at all, for a
+// session that may not finish that save).  0, -803 not found, -1 for a bad
+// type, an unusable name or an empty search path.
 int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size);
 int file_find(zx_session_info_* s, const char* name, int type, std::string& out);
 

@@ -66,6 +66,23 @@ std::string entry_state(const fio_folder* folder, const std::string& name) {
   return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns);
 }
 
+// ".<locale file>.<pid>.<n>.kept": a save's kept copy, which a load may
+// read in the place of its file.
+bool kept_copy_name(const std::string& name) {
+  constexpr const char* TAIL = ".kept";
+  const size_t tail = std::string(TAIL).size();
+  if (name.size() <= tail + 1 || name[0] != '.' || name.compare(name.size() - tail, tail, TAIL) != 0) return false;
+  std::string rest = name.substr(1, name.size() - 1 - tail);
+  for (int part = 0; part < 2; ++part) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos || dot + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+      return false;
+    rest.erase(dot);
+  }
+  return locale_file_name(rest);
+}
+
 }  // namespace
 
 bool locale_file_name(const std::string& name) {
@@ -371,7 +388,8 @@ void folder_locks::unguarded_state(std::vector<std::string>& out) const {
     std::vector<std::string> names;
     if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
     for (const std::string& name : names)
-      if (locale_file_name(name)) out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
+      if (locale_file_name(name) || kept_copy_name(name))
+        out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
   }
   std::sort(out.begin(), out.end());
 }

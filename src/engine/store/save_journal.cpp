@@ -846,7 +846,6 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
         return rc;
       }
       if (!seen.insert(e.target).second) continue;
-      if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
       entries_.push_back(std::move(e));
     }
   }
@@ -897,6 +896,10 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       return give_up(E_FILE_LOCKED);
     }
 
+  // Which targets exist, known once the folders are held (a save of
+  // another process may have made one, a finished journal removed one).
+  for (journal_entry& e : entries_)
+    if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
   // Each existing target's bytes kept, on disk before a journal names them:
   // a crash before the journal leaves copies that no journal names, which
   // the next recovery removes.
@@ -1096,6 +1099,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
   path.journals_left.clear();
   path.journal_live = false;
   path.locales_refused.clear();
+  path.read_instead.clear();
   folder_locks kb;
   if (int rc = kb.open(path.folders)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);
@@ -1172,6 +1176,17 @@ int save_journal_recover_path(zx_session_info_* s) {
   return s->path->kept_as_changed != kept ? W_KEPT_AS_CHANGED : 0;
 }
 
+bool save_journals_as_left(const folder_locks& hold, const search_path& path) {
+  std::vector<std::string> present;
+  for (const folder_locks::folder& f : hold.folders()) {
+    if (f.own_save) continue;
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
+      if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
+  }
+  std::sort(present.begin(), present.end());
+  return present == path.journals_left;
+}
+
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline) {
   hold.close();
   if (!s || !s->path) return 0;
@@ -1182,17 +1197,12 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
     if (int rc = hold.open(path.folders)) return rc;
     if (int rc = hold.lock(s, false, deadline)) return rc;
     bool needed = false;
-    std::vector<std::string> present;
-    for (const folder_locks::folder& f : hold.folders()) {
-      if (f.own_save) continue;
-      needed = needed || (round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
-      for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
-        if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
-    }
-    std::sort(present.begin(), present.end());
+    for (const folder_locks::folder& f : hold.folders())
+      needed = needed ||
+               (!f.own_save && round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
     // The journals recovery left, still as it left them, need no new look,
     // but for a save under way.
-    needed = needed || present != path.journals_left || path.journal_live;
+    needed = needed || !save_journals_as_left(hold, path) || path.journal_live;
     if (!needed || round == 3) return 0;
     hold.close();
     bool unfinished = false, live = false;

@@ -8,14 +8,24 @@
 //   j.begin(s, targets)     takes the folders of the targets for the save,
 //                           keeps each existing target's bytes in a copy
 //                           beside it (a file of its own, made by the saving
-//                           user with the target's mode and group, which no
-//                           write over the target can change) and writes the
-//                           journal beside the first target;
+//                           user with the target's mode and group, readable
+//                           by the folder's group where that group may write
+//                           the folder, which no write over the target can
+//                           change, given its name only once it is whole)
+//                           and writes the journal beside the first target
+//                           (readable by whoever may read a file it names,
+//                           and by the folder's group as the kept copies);
 //   write each target       (atomic_writer, as any file write: the journal
 //                           records what each write puts there before the
 //                           target is replaced);
 //   j.commit()  or  j.rollback()
-//   A journal destroyed while open is rolled back.
+//   A journal destroyed while open is rolled back.  Only the writes of the
+//   saving session are recorded; another session's are its own, as another
+//   process's are.  A commit first checks that each target holds what the
+//   save wrote last there (what it found, where it wrote nothing): one
+//   changed meanwhile fails the commit, which rolls back.  A rollback first
+//   checks that each kept copy it would put back holds what the save kept:
+//   where one differs it puts nothing back, and the journal stays.
 //
 // Targets are locale files ("<iso>.loc.zem", ".tvd" or ".xml") in folders of
 // the session's search path, named by a path as file_find gives it (rooted,
@@ -57,14 +67,24 @@
 // A load that reads a folder unguarded (folder_lock.h) looks at its
 // journals before and after it reads.  Recovery
 // finishes a journal only in a folder it holds exclusively; elsewhere it
-// reads the journal, and loads refuse only the locales a ".log" journal
-// names ("waits for a process that can write the folder"), and wait up to
-// the bound first while the saving process still holds the journal.
+// reads the journal, and loads read the locales a ".log" journal names as
+// its save found them, each file it wrote from its kept copy (checked
+// against what the journal recorded) or as not there where it made it
+// (search_path::read_instead); where the kept copies do not allow that,
+// they refuse those locales ("waits for a process that can write the
+// folder").  While the saving process still holds the journal they wait up
+// to the bound first.
+//
+// A save that finds, once it holds its folders, the journal of a save that
+// ended since its recovery looked finishes it there and then, when every
+// file it names lies in those folders.
 //
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal it has not seen, and by
 // zx_save_journal_recover): the temporary files of ended processes are
-// removed (their kept copies too, once no journal is left to name them), a
+// removed (their kept copies too, once no journal is left to name them,
+// where they hold what their files hold; any other is what a file held
+// before a save whose journal went, and stays, named in warning 6003), a
 // ".log" journal of an ended save is rolled back, a ".done" one completed
 // (the kept copies removed), and the journal goes.  Rolling back puts back
 // only what is still as the save wrote it (its kept copy renamed over it,
@@ -173,6 +193,12 @@ int save_journal_recover_path(zx_session_info_* s);
 // locales a journal left unfinished names are in the path's
 // locales_refused.
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline);
+
+// Whether the journals in the folders of hold (but those a save of this
+// session holds) are the ones recovery left, each as it left them: what a
+// load read through the path's read_instead is then the set recovery
+// meant.
+bool save_journals_as_left(const folder_locks& hold, const search_path& path);
 
 // The key of a locale in the path's locales_refused: the name its file
 // (a bare name or a path) is loaded by, "enusa" for "enusa.loc.zem", in
