@@ -567,9 +567,10 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
                 for (const auto& e : fs::directory_iterator(b.locale))
                   fs::create_hard_link(e.path(), outside + "/" + e.path().filename().string());
               }},
-             {"a second name of an outside file",
+             {"a second name of an outside file of the owner's",
               [](const Base& b, const std::string& outside) {
                 write_file(outside + "/file", "outside bytes");
+                ASSERT_EQ(chown((outside + "/file").c_str(), 1001, 1001), 0);
                 fs::remove(b.lock_file);
                 fs::create_hard_link(outside + "/file", b.lock_file);
               }},
@@ -591,10 +592,11 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
                 fs::remove(b.lock_file);
                 fs::create_symlink(outside + "/in", b.lock_file);
               }},
-             {"a FIFO",
+             {"a FIFO of the owner's",
               [](const Base& b, const std::string&) {
                 fs::remove(b.lock_file);
-                ASSERT_EQ(mkfifo(b.lock_file.c_str(), 0666), 0);
+                ASSERT_EQ(mkfifo(b.lock_file.c_str(), 0600), 0);
+                ASSERT_EQ(chown(b.lock_file.c_str(), 1001, 1001), 0);
               }},
          };
          for (const Kind& kind : kinds) {
@@ -608,8 +610,10 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
            auto before = contents(outside);
            EXPECT_EQ(save_as(b, OWNER), "0");
            EXPECT_TRUE(b.all(2));
-           EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b.lock_file)));
-           EXPECT_EQ(fs::hard_link_count(b.lock_file), 1u);
+           struct stat sb;
+           ASSERT_EQ(lstat(b.lock_file.c_str(), &sb), 0);
+           EXPECT_TRUE(S_ISREG(sb.st_mode));
+           EXPECT_EQ(sb.st_nlink, 1u);
            EXPECT_EQ(contents(outside), before);
            // Cut, then put there again: the next load finishes the save.
            EXPECT_EQ(in_child(&OWNER, [&b] { return b.cut(1); }), "cut");
