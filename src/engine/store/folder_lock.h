@@ -38,11 +38,15 @@
 // base can neither block a load nor keep a save out.  A save, or a
 // recovery, that finds the lock file otherwise (published with the rest of
 // the knowledge base, shared with a group after it was made, made by a user
-// who could not give it the folder's group), or finds one it may not open
-// in a folder it may write, puts a new one as it should be in its place
-// (unless a save holds it): whoever holds the old one, a reader too, holds
-// nothing up any more.  Where it cannot, the refusal says why and what would
-// put it right (folder_lock_trouble).  A child the process forks holds none
+// who could not give it the folder's group, given a second name by a
+// snapshot of the folder by hard links), or finds one it may not open in a
+// folder it may write, or a symbolic link or another entry that is no plain
+// file at its name, puts a new one as it should be in its place through a
+// rename (unless a save holds it): whoever holds the old one, a reader too,
+// holds nothing up any more, and neither the snapshot nor what a link leads
+// to is touched.  A folder at its name stays, and a save is refused with a
+// text that names the folder to remove.  Where it cannot, the refusal says
+// why and what would put it right (folder_lock_trouble).  A child the process forks holds none
 // of these locks (fio.h, FIO_MODE_LOCKS).
 //
 // Such a user, or any load where no lock file has been made yet (or one it

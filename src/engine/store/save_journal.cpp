@@ -224,7 +224,10 @@ std::string keep_copy(journal_entry& e) {
                                   "that shares the folder, chgrp it to that group and chmod g+w)");
   struct dropped {
     const std::string& temp;
-    ~dropped() { fio_unlink(temp.c_str()); }  // gone already once renamed
+    bool named = false;
+    ~dropped() {
+      if (!named) fio_unlink(temp.c_str());
+    }
   } drop_temp{temp};
   std::unique_ptr<fio_file, int (*)(fio_file*)> copy(made, fio_close);
   fio_owner was, in;
@@ -247,6 +250,7 @@ std::string keep_copy(journal_entry& e) {
   if (fio_close(copy.release()) != 0) return step;
   // Over a name left by an earlier process of the same id.
   if (fio_rename(temp.c_str(), e.kept.c_str()) != FIO_OK) return step + open_failed_why("");
+  drop_temp.named = true;
   return "";
 }
 
