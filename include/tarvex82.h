@@ -307,7 +307,7 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
 /* Ends the save and frees the journal (a null journal gives 0): commit 1
  * when every file was written (the new set stands), 0 to put every file
  * back.  0, or -6003 (a failed commit puts every file back).  A commit
- * first checks that each file holds what the save wrote there: one changed
+ * first checks that each file it wrote holds what it wrote there: one changed
  * meanwhile (restored by hand, say) fails it, and is kept as it is, named
  * in a warning 6003, while the others are put back.  Putting files back
  * checks each kept copy against what the save kept: where one differs,

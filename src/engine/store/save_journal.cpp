@@ -974,13 +974,16 @@ int save_journal::refuse_inherited() {
 int save_journal::commit() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
-  // Each file as the save left it: one changed meanwhile (restored by hand,
-  // say) would stand beside the new files, a set of neither save.
+  // Each file the save wrote as it wrote it last: one changed meanwhile
+  // (restored by hand, say) would stand beside the new files, a set of
+  // neither save.  (One it did not write it may have removed itself: an
+  // older form's file that a new one takes the place of.)
   std::string changed;
   for (const journal_entry& e : entries_) {
+    if (e.wrote.empty()) continue;
     std::string now;
     const int st = content_of(e.target, now);
-    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now != (e.wrote.empty() ? e.found : e.wrote.back()))
+    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now != e.wrote.back())
       changed += (changed.empty() ? "'" : ", '") + shown(e.target) + "'";
   }
   if (!changed.empty()) {

@@ -21,9 +21,9 @@
 //   j.commit()  or  j.rollback()
 //   A journal destroyed while open is rolled back.  Only the writes of the
 //   saving session are recorded; another session's are its own, as another
-//   process's are.  A commit first checks that each target holds what the
-//   save wrote last there (what it found, where it wrote nothing): one
-//   changed meanwhile fails the commit, which rolls back.  A rollback first
+//   process's are.  A commit first checks that each target the save wrote
+//   holds what it wrote last there: one changed meanwhile fails the
+//   commit, which rolls back.  A rollback first
 //   checks that each kept copy it would put back holds what the save kept:
 //   where one differs it puts nothing back, and the journal stays.
 //
@@ -181,9 +181,12 @@ class save_journal {
 };
 
 // Finishes the recorded saves of ended processes in every folder of the
-// session's search path.  0, -6003 when one is refused or cannot be
-// finished (here: its journal then stays), -802 when the wait for the
-// folders ran out or a save under way holds a journal there.
+// session's search path.  0; W_KEPT_AS_CHANGED when it kept a file that
+// differs from what it expected (counted in the path's kept_as_changed
+// too, messages on or off); -6003 when one is refused or cannot be
+// finished (here: its journal then stays, and a session that may not
+// finish it does not read around it), -802 when the wait for the folders
+// ran out or a save under way holds a journal there.
 int save_journal_recover_path(zx_session_info_* s);
 // What a locale load does first: recovery when the session has not yet
 // looked through a folder of its search path or a journal it has not seen
@@ -213,7 +216,8 @@ std::string save_journal_before_replace(const zx_session_info_* s, const std::st
                                         const std::string& temp);
 
 // The warning of a recovery that kept a target changed by hand since its
-// save began (the message names each).
+// save began, or a kept copy that no journal names (the message names
+// each).
 constexpr int W_KEPT_AS_CHANGED = 6003;
 
 }  // namespace zx
