@@ -285,21 +285,38 @@ bool ascii_forms(const vocabulary& v, const char* tag, const similar_runs& runs,
   for (size_t i = 0; i < n; ++i) {
     const char* text = vocab_word_text(v, v.words[i]);
     if (!text) text = "";
-    if (units.size() < used + SIMILARITY_CODEPOINTS) units.resize(2 * units.size());
+    // Room for the form and for reading 16 bytes past it.
+    if (units.size() < used + SIMILARITY_CODEPOINTS + 16) units.resize(2 * units.size());
     uint8_t* form = units.data() + used;
     uint8_t* col = f.columns.data() + (i / BLOCK) * STRIDE * BLOCK + i % BLOCK;
-    uint32_t m = 0, seen = 0;  // every byte or-ed: past ASCII when its high bit is set
+    const uint32_t m = static_cast<uint32_t>(strnlen(text, SIMILARITY_CODEPOINTS));
     bool i_seen = false;
-    for (; m < SIMILARITY_CODEPOINTS && text[m]; ++m) {
-      const uint8_t c = static_cast<uint8_t>(text[m]);
-      seen |= c;
-      i_seen |= c == 'i';
-      const uint8_t up = static_cast<uint8_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 32 : 0));
-      form[m] = up;
-      if (m < COLUMNS) col[m * BLOCK] = up;
+#ifdef __SSE2__
+    for (uint32_t k = 0; k < m; k += 16) {  // 16 bytes at a time, the last ones from a copy
+      __m128i x;
+      if (k + 16 <= m) {
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+      } else {
+        uint8_t tail[16] = {};
+        std::memcpy(tail, text + k, m - k);
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+      }
+      if (_mm_movemask_epi8(x)) return false;  // past ASCII
+      i_seen |= _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('i'))) != 0;
+      const __m128i small = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(form + k), _mm_sub_epi8(x, _mm_and_si128(small, _mm_set1_epi8(32))));
     }
-    if ((seen & 0x80) || (i_seen && dotted)) return false;
+#else
+    for (uint32_t k = 0; k < m; ++k) {
+      const uint8_t c = static_cast<uint8_t>(text[k]);
+      if (c >= 0x80) return false;
+      i_seen |= c == 'i';
+      form[k] = static_cast<uint8_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 32 : 0));
+    }
+#endif
+    if (i_seen && dotted) return false;
     dotless = dotless && !i_seen;
+    for (uint32_t p = 0; p < m && p < COLUMNS; ++p) col[p * BLOCK] = form[p];
     col[COLUMNS * BLOCK] = static_cast<uint8_t>(std::min<uint32_t>(m, 255));
     f.longest[i / BLOCK] = std::max<uint16_t>(f.longest[i / BLOCK], static_cast<uint16_t>(m));
     while (run != runs.end() && run->second <= i) ++run;
@@ -307,7 +324,21 @@ bool ascii_forms(const vocabulary& v, const char* tag, const similar_runs& runs,
       const uint8_t* before = units.data() + previous;
       const size_t length = used - previous, common = std::min<size_t>(length, m);
       size_t j = 0;
+#ifdef __SSE2__
+      for (;; j += 16) {  // the forms are followed by room to read
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + j));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(form + j));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) {
+          j += static_cast<size_t>(__builtin_ctz(~same));
+          break;
+        }
+        if (j + 16 >= common) break;
+      }
+      j = std::min(j, common);
+#else
       while (j < common && before[j] == form[j]) ++j;
+#endif
       pay(j + 1);
       if (j < common ? before[j] > form[j] : length > m) return false;
     }
