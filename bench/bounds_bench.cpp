@@ -716,6 +716,7 @@ BENCHMARK(BM_ParseSimilarSurnames)
     ->Args({50, 0})
     ->Args({50, 1})
     ->Args({80, 0})
+    ->Args({80, 1})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideOthers)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
