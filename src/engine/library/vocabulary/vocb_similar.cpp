@@ -59,12 +59,6 @@ struct similar_forms {
 
 similar_forms_sameness similar_forms_same(const similar_forms& f) { return f.same; }
 
-size_t similar_forms_bytes(const similar_forms& f) {
-  return f.u8.size() + 2 * f.u16.size() + 4 * f.u32.size() + 4 * (f.start.size() + f.word.size() + f.roots.size()) +
-         sizeof(similar_hub) * f.hubs.size() + sizeof(similar_branch) * f.branches.size() + f.columns.size() +
-         2 * f.longest.size();
-}
-
 namespace {
 
 // ---- building ----
@@ -443,9 +437,9 @@ namespace {
 // pass.  The search takes hubs by bound, highest first, and stops when the
 // highest can no longer beat the best word found; a node that can only tie
 // it is taken when it holds a word of better rank.  The words of a prefix
-// that few words share are each bounded by the places where they may match
-// (up to 16 at a time, ahead of comparing them) and compared when they may
-// win.  The answer is the plain scan's.
+// that few words share are bounded sixteen at a time by their misses at the
+// column places, and compared when they may still win.  The answer is the
+// plain scan's.
 
 // Bounds are compared with this margin, far below the least difference of
 // two similarities, so that rounding never prunes a word that ties.

@@ -3,12 +3,15 @@
 // the search of one run for the word most like a query.
 //
 // Sorted forms are a trie without nodes: the words under a prefix are one
-// range of sorted places, and the words under the prefix and one more code
-// point are a range inside it, found by halving.  The search walks that
-// trie best first, from the bound of what any word below a prefix can
-// still reach (vocb_similar.cpp), so that it reads the prefixes near the
-// query and few others.  A form costs its code points once (one, two or
-// four bytes each, as the widest needs) and two 32-bit numbers.
+// range of sorted places.  The prefixes that many words share keep their
+// next code points in a table (hubs); the search takes them best first, by
+// the bound of what any word below a prefix can still reach
+// (vocb_similar.cpp), so that it reads the prefixes near the query and few
+// others, and bounds the words of the rest sixteen at a time from their
+// first code points kept by columns before it compares any.  A word costs
+// its form's code points (one, two or four bytes each, as the widest
+// needs), two 32-bit numbers and 18 bytes of columns; the hubs a little
+// more.
 //
 // Work is counted in similar-word steps: a build that runs inside a call
 // (a changed word table, or the forms of another set of casing rules) and
@@ -60,9 +63,6 @@ struct similar_forms_sameness {
   bool dotless = false;
 };
 similar_forms_sameness similar_forms_same(const similar_forms& f);
-
-// Bytes the forms hold (for the benchmarks).
-size_t similar_forms_bytes(const similar_forms& f);
 
 // Room of the searches, kept between them.
 struct similar_scratch {
