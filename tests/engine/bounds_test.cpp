@@ -813,6 +813,8 @@ TEST(OrdinaryContent, TensOfGrammarPatternsSpendATenthOfTheParseSteps) {
       {"identification, 40 patterns of the person-name parser", true, hostile::sought_variants(40)},
       {"extraction, 30 patterns of its grammars' roots", false, hostile::ordinary_patterns(30)},
       {"extraction, 40 patterns of the person-name parser", false, hostile::sought_variants(40)},
+      {"identification, 10 patterns of its grammars' roots that share no parser", true, hostile::distinct_patterns(10)},
+      {"extraction, 10 patterns of its grammars' roots that share no parser", false, hostile::distinct_patterns(10)},
   };
   for (const Row& r : rows) {
     Session s(TARVEX_DEMO_KB, true);

@@ -321,11 +321,14 @@ std::string rendered(zx_session_info_* s, const char* name, const std::string& t
   return out;
 }
 
-// Spans the patterns' grammars rule out are not parsed, and without a record
-// clusters analysed again take the analysis before: every token and the
-// whole record come out as when every span is parsed and every cluster
-// analysed, with the chart and with the LR parser, on the demonstration
-// "Contact" and on the fixture's "Full" (whose CITY pattern is a phrase).
+// Spans the patterns' grammars rule out are not parsed, spans a pattern
+// moved on from in a cluster are not parsed again in the clusters after
+// (which overlap), and without a record clusters analysed again take the
+// analysis before: every token and the whole record come out as when every
+// span is parsed and every cluster analysed, with the chart and with the
+// LR parser, and with each as the number of words picks it ("Automatic":
+// a cluster shrinks from one to the other), on the demonstration "Contact"
+// and on the fixture's "Full" (whose CITY pattern is a phrase).
 TEST(ExtractRun, SkippedSpansChangeNothing) {
   const char* const words[] = {"Mary", "John", "Smith", "Jones", "Dr.", "Q.", "J.", "42", "1600", "N", "S",
                                "Main", "Oak", "Elm", "St", "Ave", "Street", "Apt", "7", "Springfield", "Texas",
@@ -350,7 +353,7 @@ TEST(ExtractRun, SkippedSpansChangeNothing) {
   for (const side& d : sides) {
     zx::extract_workspace* ws = zx::extract_workspace_of(*d.s);
     ASSERT_NE(ws, nullptr);
-    for (int length = 0; length <= 1; ++length) {
+    for (int length = 0; length <= 2; ++length) {
       ASSERT_EQ(zx_parse_opt_params_input_length_override_set(d.s, length), 0);
       for (const std::string& l : lines) {
         ws->skip_spans = false;
@@ -365,7 +368,7 @@ TEST(ExtractRun, SkippedSpansChangeNothing) {
     }
     ASSERT_EQ(zx_parse_opt_params_input_length_override_remove(d.s), 0);
   }
-  EXPECT_GT(skipped_differ, 400);  // most lines have clusters to try
+  EXPECT_GT(skipped_differ, 600);  // most lines have clusters to try
 }
 
 // n by reference: read after the call that fills it.

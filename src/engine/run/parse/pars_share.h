@@ -163,6 +163,8 @@ class pattern_twins {
   void renew() { std::fill(fruitless_.begin(), fruitless_.end(), 0); }
   // Whether pattern k's group searched and found nothing (set it so).
   uint8_t& fruitless(size_t k) { return fruitless_[twin_[k]]; }
+  // The first pattern of k's group.
+  uint32_t first_of(size_t k) const { return twin_[k]; }
 
  private:
   std::vector<uint32_t> twin_;      // per pattern, the first of its group
