@@ -108,13 +108,18 @@ int lr_parser_attach(zx_session_info_& s, parser_object& p) {
   for (const auto& b : t->records)
     if (b->serial == g->serial && b->root == p.root_index) found = b.get();
   if (!found) {
-    if (fault_hit()) return E_NO_MEMORY;
-    auto made = std::make_unique<lr_built>();
-    made->owner = t;
-    made->serial = g->serial;
-    made->grammar = p.grammar;
-    made->root = p.root_index;
-    t->records.push_back(std::move(made));
+    if (int rc = boundary([&] {
+          if (fault_hit()) return E_NO_MEMORY;
+          t->records.reserve(t->records.size() + 1);
+          auto made = std::make_unique<lr_built>();
+          made->owner = t;
+          made->serial = g->serial;
+          made->grammar = p.grammar;
+          made->root = p.root_index;
+          t->records.push_back(std::move(made));
+          return 0;
+        }))
+      return rc;
     found = t->records.back().get();
   }
   if (lp->shared != found) {
@@ -277,48 +282,60 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   return E_PARSER;
 }
 
+namespace {
+
+// An automaton built for a grammar edit, not yet in place.
+struct renewal {
+  lr_automaton automaton;
+  lr_parse_table* table = nullptr;
+  renewal() = default;
+  renewal(const renewal&) = delete;
+  renewal& operator=(const renewal&) = delete;
+  ~renewal() { lr_parse_table_free(table); }
+};
+
+// lr_automata_renew under the table's lock.
+int renew(zx_session_info_& s, lr_automata& t, const grammar_slot& slot, grammar& g, uint32_t before,
+          bool stamp_only) {
+  // Those built for the grammar as it was (a refused one stays refused; one
+  // never built, or stale already, is built by its first run).
+  std::vector<lr_built*> renewed;
+  for (const auto& b : t.records)
+    if (b->serial == g.serial && b->users > 0 && b->built.load(std::memory_order_relaxed) == uint64_t{before} + 1)
+      renewed.push_back(b.get());
+  if (stamp_only) {
+    for (lr_built* b : renewed) b->built.store(uint64_t{g.edits} + 1, std::memory_order_release);
+    return 0;
+  }
+  std::vector<renewal> fresh(renewed.size());
+  for (size_t k = 0; k < renewed.size(); ++k) {
+    lr_built& b = *renewed[k];
+    const grammar_category* root = grammar_category_get(g, b.root);
+    if (!root) return E_PARSER_NOT_SET;
+    const int rc = built_make(s, b, g, *root, t.bytes_max, fresh[k].automaton, &fresh[k].table);
+    if (rc == LR_TOO_LARGE) {
+      ZX_REPORT(&s, E_GRAMMAR, MSG_LR_EDIT_TOO_LARGE, slot.name.c_str(), root->record.name,
+                static_cast<long long>(t.bytes_max));
+      return E_GRAMMAR;
+    }
+    if (rc) return rc;
+  }
+  for (size_t k = 0; k < renewed.size(); ++k) {
+    built_take(*renewed[k], fresh[k].automaton, fresh[k].table, g.edits);
+    fresh[k].table = nullptr;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int lr_automata_renew(zx_session_info_& s, int32_t grammar_index, uint32_t before, bool stamp_only) {
   lr_automata* t = automata_of(s, false);
   const grammar_slot* slot = s.zem ? s.zem->grammars.at(grammar_index) : nullptr;
   grammar* g = slot && slot->in_use() ? slot->lib.get() : nullptr;
   if (!t || !g) return 0;
   std::lock_guard<std::mutex> hold(t->lock);
-  // Those built for the grammar as it was (a refused one stays refused; one
-  // never built, or stale already, is built by its first run).
-  std::vector<lr_built*> renewed;
-  for (const auto& b : t->records)
-    if (b->serial == g->serial && b->users > 0 && b->built.load(std::memory_order_relaxed) == uint64_t{before} + 1)
-      renewed.push_back(b.get());
-  if (stamp_only) {
-    for (lr_built* b : renewed) b->built.store(uint64_t{g->edits} + 1, std::memory_order_release);
-    return 0;
-  }
-  struct made {
-    lr_automaton automaton;
-    lr_parse_table* table = nullptr;
-  };
-  std::vector<made> fresh(renewed.size());
-  int rc = 0;
-  size_t k = 0;
-  for (; k < renewed.size() && !rc; ++k) {
-    lr_built& b = *renewed[k];
-    const grammar_category* root = grammar_category_get(*g, b.root);
-    rc = root ? built_make(s, b, *g, *root, t->bytes_max, fresh[k].automaton, &fresh[k].table) : E_PARSER_NOT_SET;
-    if (rc == LR_TOO_LARGE) {
-      ZX_REPORT(&s, E_GRAMMAR, MSG_LR_EDIT_TOO_LARGE, slot->name.c_str(), root->record.name,
-                static_cast<long long>(t->bytes_max));
-      rc = E_GRAMMAR;
-    }
-  }
-  if (rc) {
-    for (made& m : fresh) {
-      lr_parse_table_free(m.table);
-      lr_automaton_free(m.automaton);
-    }
-    return rc;
-  }
-  for (k = 0; k < renewed.size(); ++k) built_take(*renewed[k], fresh[k].automaton, fresh[k].table, g->edits);
-  return 0;
+  return boundary([&] { return renew(s, *t, *slot, *g, before, stamp_only); });
 }
 
 void lr_automata_bound_set(zx_session_info_& s, uint64_t bytes_max) {
