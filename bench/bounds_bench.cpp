@@ -48,7 +48,7 @@
 // (up to its 256 patterns), n patterns that share no parser, and n patterns
 // of a grammar whose roots each derive any run of the words.  Each gives
 // the parse steps of a call and per millisecond (the budget stands for
-// 16,000,000 in about 150 to 200 ms).
+// 12,000,000 in about 30 to 60 ms).
 //
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
 // (refused), a chopper given 2,000 rules of that kind through the exports
@@ -507,9 +507,11 @@ void BM_ExtractAnyWordsPatterns(benchmark::State& state) {
 
 // One pattern of a chain grammar of n categories (hostile::chain_grammar,
 // shape by number), seeking NONE: the chart parser (length 0) or the LR
-// parser (length 1, "Long").  first 1: the grammar is edited before each
-// call (outside the timing), so every call builds what the grammar needs
-// anew, as the first call does.
+// parser (length 1, "Long"; its automaton is built before the timing, and
+// from 1,000 categories on both sides, in pairs or beside units it would
+// pass its bound: status -1).  first 1: the grammar is edited before each
+// call (outside the timing), so every call makes anew what the grammar
+// needs in a call.
 void BM_ExtractChainPattern(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto shape = static_cast<hostile::chain_shape>(state.range(1));
@@ -522,7 +524,9 @@ void BM_ExtractChainPattern(benchmark::State& state) {
       hostile::extract_patterns_add(kb.s, d, {{"chain.gmr", "C0", "NONE", 5, length}}))
     return state.SkipWithError("the definition was not made");
   static zx_token_ tokens[ZX_TOKENS_MAX];
-  int rc = 0, count = 0, edit = 0;
+  int count = 0, edit = 0;
+  // The binding, which builds the LR automaton, before the timing.
+  int rc = zx_extract_by_index(kb.s, d, contact_text.c_str(), tokens, &count);
   for (auto _ : state) {
     if (first) {
       state.PauseTiming();
@@ -748,12 +752,11 @@ BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMilli
 BENCHMARK(BM_ExtractAnyWordsPatterns)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractChainPattern)
     ->ArgNames({"categories", "shape", "length", "first"})
-    ->ArgsProduct({{1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})
-    ->Args({1000, 0, 1, 1})
+    ->ArgsProduct({{400, 1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})
+    ->Args({400, 0, 1, 1})
     ->Args({1000, 0, 0, 1})
     ->Args({100, 0, 1, 0})
-    ->Args({3000, 0, 1, 0})
-    ->Args({3000, 0, 1, 1})
+    ->Args({3000, 0, 0, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // gives 0, or the first status of an export that failed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -468,6 +469,49 @@ inline int chain_grammar(zx_session_info_* s, const char* name, int count, chain
     rules.push_back({"W"});
     for (size_t k = 0; k < rules.size(); ++k)
       if (int rc = rule(c, static_cast<int>(k), rules[k])) return rc;
+  }
+  return 0;
+}
+
+// An ordinary grammar as large as a user makes one, made in memory (in an
+// edit session) under the name: 20 terminals (NUM, GIVEN, FAMILY,
+// STREETTYPE and T4 .. T19, which no word has) and 80 categories N20 ..
+// N99, each with some of the rules, 500 in all, of one to four elements
+// drawn from all 100 (so left, right and mutual recursion all occur).  Its
+// LR automaton for N20 holds some 300,000 items.
+inline int dense_grammar(zx_session_info_* s, const char* name, uint32_t seed = 42) {
+  constexpr int categories = 100, terminals = 20, rules = 500;
+  int g = -1;
+  if (int rc = zx_aaaacl(s, name, &g)) return rc;
+  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
+  static const char* const words[] = {"NUM", "GIVEN", "FAMILY", "STREETTYPE"};
+  std::vector<std::string> names;
+  for (int k = 0; k < categories; ++k) {
+    names.push_back(k < 4 ? words[k] : (k < terminals ? "T" : "N") + std::to_string(k));
+    if (int rc = zx_aaaacm(s, g, names.back().c_str(), names.back().c_str())) return rc;
+  }
+  // Drawn first, a category's rules all different.
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> length(1, 4), element(0, categories - 1);
+  std::vector<std::vector<std::vector<int>>> drawn(categories);
+  for (int added = 0; added < rules;) {
+    std::vector<int> r;
+    for (int k = length(rng); k > 0; --k) r.push_back(element(rng));
+    auto& own = drawn[static_cast<size_t>(terminals + added % (categories - terminals))];
+    if (std::find(own.begin(), own.end(), r) != own.end()) continue;
+    own.push_back(r);
+    ++added;
+  }
+  // A rule grows element by element and may never equal another of its
+  // category on the way: the longer ones go first.
+  for (int c = terminals; c < categories; ++c) {
+    auto& own = drawn[static_cast<size_t>(c)];
+    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (size_t k = 0; k < own.size(); ++k) {
+      if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
+      for (int e : own[k])
+        if (int rc = zx_aaaaco(s, g, c, static_cast<int>(k), names[static_cast<size_t>(e)].c_str())) return rc;
+    }
   }
   return 0;
 }

@@ -32,9 +32,10 @@ constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
 // Parse steps of grammar patterns: each chart item made or passed over,
 // each rule tried and word entry read; each node, move, completed item and
 // derivation an LR parse reads, and the memory it takes; each node of a
-// solution's tree scored; what a grammar makes for the call that needs it
-// (the LR automaton, the shape of a root's derivations); each word of a
-// range parsed, and a few for each parse answered from another pattern's.
+// solution's tree scored; the shape of a root's derivations for each call
+// that uses it; each word of a range parsed, and a few for each parse
+// answered from another pattern's.  (LR automata are built outside calls,
+// under a bound of what each may take.)
 // Steps are weighed to stand for about the same time each, so that the
 // budget is spent in about 60 ms whatever spends it.  Past it every further
 // parse gives no solution (warning 4102).
