@@ -20,6 +20,7 @@
 #include "engine/run/ident/enty_run.h"
 #include "engine/run/parse/lr_auto.h"
 #include "engine/run/parse/lr_pars.h"
+#include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
@@ -630,6 +631,14 @@ TEST(GrammarPatterns, ChainedCategoriesOfEveryShapeEndAtTheBound) {
           EXPECT_EQ(rc, 0) << what;
           EXPECT_EQ(s.get()->call.parse_steps, 0u) << what << ", call " << call;
           EXPECT_TRUE(zxtest::error_listed(s, 4102, parse_limit_text("chain.gmr"))) << what << ", call " << call;
+        }
+        // The steps bound the memory too: a byte of the arena past its
+        // first block costs at least 6 steps per 64.
+        if (length == 1 && !refused) {
+          const parse_arena* a = zx::parse_arena_of(*s.get(), zx::PARSER_LR);
+          ASSERT_NE(a, nullptr);
+          EXPECT_LE(a->block.blocks.size() * a->block.block_size,
+                    a->block.block_size + zx::CALL_PARSE_STEPS / 6 * 64) << what;
         }
       }
 }

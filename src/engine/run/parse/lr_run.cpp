@@ -58,8 +58,10 @@ struct word_leaf {
 constexpr size_t LR_CHUNK = 16384;
 // Steps are weighed so that each stands for about the same time: a piece
 // taken costs LR_PIECE_STEPS per LR_PIECE_BYTES bytes (most pieces are one
-// such), and memory the arena takes from the heap LR_FRESH_STEPS per as many
-// bytes more (its pages' first touch); a node a move looks at
+// such); a piece of its own, taken from the heap each time, LR_FRESH_STEPS
+// per as many bytes more (its pages' first touch); the arena's blocks past
+// the first, and the node index, kept between calls, LR_KEPT_STEPS per as
+// many bytes a call uses of them; a node a move looks at
 // LR_NODE_STEPS per group it searches, a derivation a move reads
 // LR_READ_STEPS, an entry of a node merged into another LR_MERGE_STEPS, a
 // node of a solution's tree LR_TREE_STEPS, anything else read (a move, a
@@ -67,6 +69,7 @@ constexpr size_t LR_CHUNK = 16384;
 constexpr size_t LR_PIECE_BYTES = 64;
 constexpr uint64_t LR_PIECE_STEPS = 4;
 constexpr uint64_t LR_FRESH_STEPS = 12;
+constexpr uint64_t LR_KEPT_STEPS = 2;
 constexpr uint64_t LR_NODE_STEPS = 6;
 constexpr uint64_t LR_READ_STEPS = 4;
 constexpr uint64_t LR_MERGE_STEPS = 3;
@@ -112,16 +115,16 @@ struct lr_run_state {
   }
   // A piece past the current chunk: a large one on its own, else from a
   // new chunk.  Memory of the arena this call has not used before is
-  // charged again, as its first use costs the pages' first touch: a piece
-  // of its own (new each time), and a block past the first beyond those
-  // the call's runs reached so far (whether or not an earlier call made
-  // it, so that a call is charged the same whichever came first).
+  // charged again: a piece of its own (new each time, its pages touched
+  // first), and a block past the first beyond those the call's runs
+  // reached so far (whether or not an earlier call made it, so that a call
+  // is charged the same whichever came first).
   [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
     const size_t oversized = mem.oversized.size();
     void* c = arena_alloc(&mem, size > LR_CHUNK / 4 ? size : LR_CHUNK, status);
     if (mem.oversized.size() != oversized) steps += LR_FRESH_STEPS * (size / LR_PIECE_BYTES);
     if (mem.index > st.call_blocks) {
-      steps += LR_FRESH_STEPS * (mem.index - st.call_blocks) * (mem.block_size / LR_PIECE_BYTES);
+      steps += LR_KEPT_STEPS * (mem.index - st.call_blocks) * (mem.block_size / LR_PIECE_BYTES);
       st.call_blocks = mem.index;
     }
     if (!c || size > LR_CHUNK / 4) return c;
@@ -963,7 +966,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     st->call_slots = 0;
   }
   if (b->automaton.states.size() > st->call_slots) {
-    run.steps += LR_FRESH_STEPS * ((b->automaton.states.size() - st->call_slots) * sizeof(lr_node_slot) / LR_PIECE_BYTES);
+    run.steps += LR_KEPT_STEPS * ((b->automaton.states.size() - st->call_slots) * sizeof(lr_node_slot) / LR_PIECE_BYTES);
     st->call_slots = b->automaton.states.size();
   }
   run.slots = st->node_slots;
