@@ -541,6 +541,36 @@ void BM_ExtractChainPattern(benchmark::State& state) {
   parse_charged(state, kb.s);
 }
 
+// A session's first heavy LR call: the chain pattern of n categories
+// (shape by number) on the text, in a session that has made only a call on
+// one word before (which binds the pattern and builds its automaton), so
+// the arena's blocks past the first are new to the process.  One iteration
+// per process: run it in fresh processes (bench/interleave.sh) for pages
+// that no earlier session touched.
+void BM_ExtractChainPatternFirstHeavyCall(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto shape = static_cast<hostile::chain_shape>(state.range(1));
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  std::unique_ptr<demo_session> kb;
+  int rc = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kb.reset();
+    kb = std::make_unique<demo_session>();
+    int d = -1, g = -1, count = 0;
+    if (!kb->ok || hostile::chain_grammar(kb->s, "chain.gmr", n, shape, &g) ||
+        zx_extraction_defn_index_get_by_name(kb->s, "Contact", &d) ||
+        hostile::extract_patterns_add(kb->s, d, {{"chain.gmr", "C0", "NONE", 5, 1}}) ||
+        zx_extract_by_index(kb->s, d, "John", tokens, &count) < 0)
+      return state.SkipWithError("the definition was not made");
+    state.ResumeTiming();
+    rc = zx_extract_by_index(kb->s, d, contact_text.c_str(), tokens, &count);
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.counters["status"] = rc;
+  if (kb) parse_charged(state, kb->s);
+}
+
 // ---- loads ----
 
 // Loading a regexlib file of elements made by make(i): its status, and the
@@ -757,6 +787,11 @@ BENCHMARK(BM_ExtractChainPattern)
     ->Args({1000, 0, 0, 1})
     ->Args({100, 0, 1, 0})
     ->Args({3000, 0, 0, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractChainPatternFirstHeavyCall)
+    ->ArgNames({"categories", "shape"})
+    ->ArgsProduct({{400}, {0, 1, 2, 3, 4, 5}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);
