@@ -65,6 +65,10 @@
 // word table (200 letters, case variants it must sort, accented words it
 // must case).  The similar-word steps of a call and per millisecond, and
 // whether the call spent them (warning 4103).
+//
+// One call at every budget: extraction "Contact" made to spend its
+// expression, similar-word and parse steps one after the other; the time of
+// the whole call (at most the shares of its budgets together).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -739,6 +743,33 @@ void BM_ParseSimilarHostile(benchmark::State& state) {
   steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
 }
 
+// ---- one call at every budget ----
+
+// Extraction "Contact" made to spend the expression, similar-word and parse
+// steps of a call one after the other (hostile::every_budget_extraction):
+// the time of the whole call, what each budget has left, and which were
+// spent (expressions 100, similar words 10, parse 1).
+void BM_ExtractEveryBudget(benchmark::State& state) {
+  demo_session kb;
+  int d = -1;
+  std::string text;
+  if (!kb.ok || hostile::every_budget_extraction(kb.s, &d, &text))
+    return state.SkipWithError("the definition was not made");
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int rc = 0, n = 0;
+  zx_extract_by_index(kb.s, d, text.c_str(), tokens, &n);  // what a first call makes
+  for (auto _ : state) {
+    rc = zx_extract_by_index(kb.s, d, text.c_str(), tokens, &n);
+    benchmark::DoNotOptimize(tokens);
+  }
+  const zx::call_budget& left = kb.s->call;
+  state.counters["status"] = rc;
+  state.counters["expressions_left"] = static_cast<double>(left.expressions.left);
+  state.counters["parse_left"] = static_cast<double>(left.parse_steps);
+  state.counters["similar_left"] = static_cast<double>(left.similar_steps);
+  state.counters["spent"] = (left.expressions.spent ? 100 : 0) + (left.similar_reported ? 10 : 0) + (left.parse_reported ? 1 : 0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseSimilarHostile)->DenseRange(0, std::size(similar_hostiles) - 1)->Unit(benchmark::kMillisecond);
@@ -780,6 +811,7 @@ BENCHMARK(BM_IdentifySoughtVariants)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractPatternCopies)->Arg(0)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractAnyWordsPatterns)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractEveryBudget)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExtractChainPattern)
     ->ArgNames({"categories", "shape", "length", "first"})
     ->ArgsProduct({{400, 1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})

@@ -5,6 +5,7 @@
 // (bench/bounds_bench.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -533,6 +534,33 @@ TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
       EXPECT_GT(s.get()->call.similar_steps, 0u) << r.name << ": the next call has its steps again";
       EXPECT_EQ(warnings().size(), 1u) << r.name;
     }
+  }
+}
+
+// One extraction spends the expression, similar-word and parse steps of
+// its call one after the other: each ends at its bound with its warning,
+// the call gives its tokens, and the next call does the same.
+TEST(HostileContent, OneCallSpendsEveryBudgetInTurn) {
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  int d = -1;
+  std::string text;
+  ASSERT_EQ(hostile::every_budget_extraction(s, &d, &text), 0) << s.last_error_text();
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  for (int call = 0; call < 2; ++call) {
+    zx_errors_clear(s);
+    int n = 0;
+    EXPECT_EQ(zx_extract_by_index(s, d, text.c_str(), tokens, &n), 0) << s.last_error_text();
+    EXPECT_GT(n, 0);
+    const zx::call_budget& left = s.get()->call;
+    EXPECT_TRUE(left.expressions.spent) << "call " << call;
+    EXPECT_EQ(left.similar_steps, 0u) << "call " << call;
+    EXPECT_EQ(left.parse_steps, 0u) << "call " << call;
+    std::vector<int> warned;
+    for (const auto& [code, message] : zxtest::listed_errors(s))
+      if (code == 4101 || code == 4102 || code == 4103) warned.push_back(code);
+    for (int code : {4101, 4102, 4103})
+      EXPECT_NE(std::find(warned.begin(), warned.end(), code), warned.end()) << code << ", call " << call;
   }
 }
 

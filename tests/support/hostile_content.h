@@ -297,12 +297,9 @@ inline std::string joined(const std::vector<std::string>& words, size_t bytes) {
   return text;
 }
 
-// The demonstration's "Name" (its index into *name) with its family-name
-// vocabulary holding the words in place of its own, the fuzzy lookup on at
-// threshold: 0, or the first failing status.
-inline int family_names_replace(zx_session_info_* s, const std::vector<std::string>& words, int threshold,
-                                int* name) {
-  if (int rc = zx_parse_defn_index_get_by_name(s, "Name", name); rc < 0) return rc;
+// The demonstration's family-name vocabulary holding the words in place of
+// its own: 0, or the first failing status.
+inline int family_words_replace(zx_session_info_* s, const std::vector<std::string>& words) {
   int family = -1;
   if (int rc = zx_vocabulary_load(s, "family_names.vcb", nullptr, &family); rc < 0) return rc;
   vocabulary* v = nullptr;
@@ -313,7 +310,16 @@ inline int family_names_replace(zx_session_info_* s, const std::vector<std::stri
   f.locale_iso = "ENUSA";
   f.locale_description = "English (United States)";
   for (const std::string& w : words) f.words.push_back({w, 50, "FAMILY"});
-  if (int rc = zx::vocab_from_file(s, *v, f, "hostile")) return rc;
+  return zx::vocab_from_file(s, *v, f, "hostile");
+}
+
+// The demonstration's "Name" (its index into *name) with its family-name
+// vocabulary holding the words in place of its own, the fuzzy lookup on at
+// threshold: 0, or the first failing status.
+inline int family_names_replace(zx_session_info_* s, const std::vector<std::string>& words, int threshold,
+                                int* name) {
+  if (int rc = zx_parse_defn_index_get_by_name(s, "Name", name); rc < 0) return rc;
+  if (int rc = family_words_replace(s, words)) return rc;
   return zx_parse_defn_fuzzy_vocab_lookup_params_set(s, *name, 1, threshold);
 }
 
@@ -594,6 +600,33 @@ inline int extract_patterns_add(zx_session_info_* s, int d, const std::vector<gr
     if (p.limit)
       if (int rc = zx_extraction_defn_opt_params_resource_limit_set(s, d, at, p.limit)) return rc;
   }
+  return 0;
+}
+
+// ---- one call at every budget ----
+
+// Extraction "Contact" (its index into *d) made to spend every budget one
+// call has, one after the other: its chopper given rules of neighbouring
+// alternations that never match a text without digits (expression steps),
+// its family names replaced by 200,000 words of the letters A to D after an
+// S, with the fuzzy lookup on at threshold 0 (similar-word steps), and a
+// pattern of a chain grammar of 1,000 categories through the chart parser
+// (parse steps).  *text: 1,020 bytes of given names and street words, then
+// of such words of the letters W to Z, near none of the vocabulary's.
+inline int every_budget_extraction(zx_session_info_* s, int* d, std::string* text) {
+  if (int rc = family_words_replace(s, drawn_words(200000, "S", {"A", "B", "C", "D"}, 9, 9, 9))) return rc;
+  if (int rc = zx_extraction_defn_index_get_by_name(s, "Contact", d)) return rc;
+  if (int rc = zx_extraction_defn_fuzzy_vocab_lookup_params_set(s, *d, 1, 0)) return rc;
+  int c = -1, id = -1;
+  if (int rc = zx_chopper_index_get_by_name(s, "contact.chp", &c)) return rc;
+  for (int i = 0; i < 4; ++i) {
+    const std::string x = "(?:[A-Za-z ]|[A-Za-z ]){19}(?:[A-Za-z ]|[A-Za-z ]|[A-Za-z ])\\d|zq" + std::to_string(i);
+    if (int rc = zx_chopper_regex_rule_add(s, c, x.c_str(), nullptr, nullptr, 3, nullptr, &id)) return rc;
+  }
+  if (int rc = zx_chopper_rules_enabled_set(s, c, 1)) return rc;
+  if (int rc = chain_grammar(s, "chain.gmr", 1000, chain_shape::both)) return rc;
+  if (int rc = extract_patterns_add(s, *d, {{"chain.gmr", "C0", "NONE", 5, 0}})) return rc;
+  *text = contact_words(500) + " " + joined(drawn_words(200, "S", {"W", "X", "Y", "Z"}, 9, 9, 10), 519);
   return 0;
 }
 
