@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,7 @@ void arm(double ms) {
 // call and "R index way text status steps warned spent ms cpu_ms" after,
 // "F index chop regexlib" for an expression either way refused.
 [[noreturn]] void work(const options& o, int fd, int worker, uint64_t first, size_t skip) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // no worker outlives the run
   pin_to(worker);
   signal(SIGALRM, SIG_DFL);
   rxgen::trial t;
@@ -288,15 +290,16 @@ std::string shown(const std::string& text, size_t most) {
   return out.size() > most ? out.substr(0, most) + "..." : out;
 }
 
-void report(const options& o, std::vector<record>& records, const std::vector<refused>& refusals) {
+void report(const options& o, const std::vector<record>& records, const std::vector<refused>& refusals) {
   const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
   std::vector<double> per_step, spent_ms;
-  double worst = 0, worst_warned = 0, worst_unwarned = 0;
+  double worst = 0, worst_cpu = 0, worst_warned = 0, worst_unwarned = 0;
   size_t warned = 0, spent = 0, capped = 0, crashed = 0;
   struct family_figures {
     size_t calls = 0, warned = 0, capped = 0;
     double worst = 0, worst_uncharged = 0;  // the last: calls that charged under 1% of the budget
     std::vector<double> ms;
+    const record* worst_call = nullptr;
   };
   std::map<std::string, family_figures> families;
   for (const record& r : records) {
@@ -304,8 +307,10 @@ void report(const options& o, std::vector<record>& records, const std::vector<re
     family_figures& f = families[g.family];
     ++f.calls;
     f.ms.push_back(r.ms);
+    if (!f.worst_call || r.ms > f.worst) f.worst_call = &r;
     f.worst = std::max(f.worst, r.ms);
     worst = std::max(worst, r.ms);
+    worst_cpu = std::max(worst_cpu, r.cpu_ms);
     if (r.capped) ++capped, ++f.capped;
     if (r.crashed) ++crashed;
     if (r.warned) {
@@ -327,19 +332,22 @@ void report(const options& o, std::vector<record>& records, const std::vector<re
   for (auto& [name, f] : families)
     std::printf("%-11s %8zu %8zu %7zu %10.3f %10.3f %10.1f %14.1f\n", name.c_str(), f.calls, f.warned, f.capped,
                 quantile(f.ms, 0.5), quantile(f.ms, 0.99), f.worst, f.worst_uncharged);
-  std::sort(records.begin(), records.end(), [](const record& a, const record& b) { return a.ms > b.ms; });
-  std::printf("\nworst calls (ms, way, text, steps charged, 4101, seed:index, family, expression):\n");
-  for (size_t k = 0; k < records.size() && k < static_cast<size_t>(o.worst); ++k) {
-    const record& r = records[k];
+  auto line = [&o](const record& r) {
     const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
-    std::printf("%9.1f%s %-8s %-5s %9" PRIu64 " %-4s %" PRIu64 ":%" PRIu64 " %-10s %s\n", r.ms,
-                r.capped    ? "+ capped"
-                : r.crashed ? " CRASHED"
-                            : "",
+    const char* mark = r.capped ? "+ capped" : r.crashed ? " CRASHED" : "";
+    std::printf("%9.1f%s %9.1f %-8s %-5s %9" PRIu64 " %-4s %" PRIu64 ":%" PRIu64 " %-10s %s\n", r.ms, mark, r.cpu_ms,
                 rxgen::way_name(static_cast<rxgen::way>(r.way)),
                 rxgen::subject_name(static_cast<rxgen::subject_kind>(r.text)), r.steps, r.warned ? "4101" : "-", o.seed,
                 r.index, g.family, shown(g.text, 400).c_str());
-  }
+  };
+  const char* const columns = "(ms, cpu ms, way, text, steps charged, 4101, seed:index, family, expression)";
+  std::printf("\nthe worst call of each family %s:\n", columns);
+  for (const auto& [name, f] : families) line(*f.worst_call);
+  std::vector<const record*> order;
+  for (const record& r : records) order.push_back(&r);
+  std::sort(order.begin(), order.end(), [](const record* a, const record* b) { return a->ms > b->ms; });
+  std::printf("\nthe worst calls %s:\n", columns);
+  for (size_t k = 0; k < order.size() && k < static_cast<size_t>(o.worst); ++k) line(*order[k]);
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
     for (size_t k = 0; k < refusals.size() && k < 20; ++k)
@@ -347,12 +355,12 @@ void report(const options& o, std::vector<record>& records, const std::vector<re
     std::printf("\n");
   }
   std::printf("\nfigures: expressions=%" PRIu64
-              " calls=%zu worst_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
+              " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
               "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
               "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu refused=%zu\n",
-              o.count, records.size(), worst, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
-              quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
-              quantile(spent_ms, 1), capped, crashed, refusals.size());
+              o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent,
+              quantile(per_step, 0), quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0),
+              quantile(spent_ms, 0.5), quantile(spent_ms, 1), capped, crashed, refusals.size());
 }
 
 // One expression, call by call, in this process: for reproducing a report.
@@ -363,6 +371,11 @@ int run_one(const options& o) {
   if (!t.ok()) return 1;
   const rxgen::trial::taken taken = t.set(g.text);
   std::printf("taken: chop %d regexlib %d\n", taken.chop, taken.regexlib);
+  if (taken.chop != 0 || taken.regexlib != 0) {
+    int code = 0;
+    char text[4100];
+    if (zx_error_info_get(t.session(), &code, text) == 0) std::printf("  the last error: %d %s\n", code, text);
+  }
   for (rxgen::subject_kind k : o.texts) {
     const std::string text = rxgen::subject(g, k, static_cast<uint64_t>(o.only));
     std::printf("%s text (%zu bytes): %s\n", rxgen::subject_name(k), text.size(), shown(text, 120).c_str());

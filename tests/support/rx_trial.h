@@ -46,7 +46,8 @@ inline double clock_ms(clockid_t clock) {
 class trial {
  public:
   trial() {
-    ok_ = zx_aaaavg(&s_, nullptr) >= 0;
+    // Texts and expressions cross the interface as UTF-8 (encoding 13).
+    ok_ = zx_aaaavg(&s_, nullptr) >= 0 && zx_session_encoding_set(s_, 13) == 0;
     if (!ok_) return;
     // ENUSA as the current locale, as a load leaves it, so that a chopper
     // can be made without reading a file.
