@@ -50,6 +50,8 @@ struct options {
   int jobs = 1;
   double cap_ms = 20000;
   int worst = 25;
+  int again = 12;  // the worst calls measured again
+  int rounds = 5;  // times each
   int64_t only = -1;
   std::vector<rxgen::subject_kind> texts = {rxgen::subject_kinds[0], rxgen::subject_kinds[1], rxgen::subject_kinds[2]};
   std::vector<rxgen::way> ways = {rxgen::way::chop, rxgen::way::regexlib};
@@ -270,6 +272,19 @@ void run_all(const options& o, std::vector<record>& records, std::vector<refused
   }
 }
 
+// Each expression's worst call, the worst first.
+std::vector<const record*> worst_by_expression(const std::vector<record>& records) {
+  std::map<uint64_t, const record*> by_index;
+  for (const record& r : records) {
+    const record*& w = by_index[r.index];
+    if (!w || r.ms > w->ms) w = &r;
+  }
+  std::vector<const record*> order;
+  for (const auto& [index, r] : by_index) order.push_back(r);
+  std::stable_sort(order.begin(), order.end(), [](const record* a, const record* b) { return a->ms > b->ms; });
+  return order;
+}
+
 double quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -290,7 +305,8 @@ std::string shown(const std::string& text, size_t most) {
   return out.size() > most ? out.substr(0, most) + "..." : out;
 }
 
-void report(const options& o, const std::vector<record>& records, const std::vector<refused>& refusals) {
+// The sweep's report; its figures are returned for the last line.
+std::string report(const options& o, const std::vector<record>& records, const std::vector<refused>& refusals) {
   const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
   std::vector<double> per_step, spent_ms;
   double worst = 0, worst_cpu = 0, worst_warned = 0, worst_unwarned = 0;
@@ -343,10 +359,8 @@ void report(const options& o, const std::vector<record>& records, const std::vec
   const char* const columns = "(ms, cpu ms, way, text, steps charged, 4101, seed:index, family, expression)";
   std::printf("\nthe worst call of each family %s:\n", columns);
   for (const auto& [name, f] : families) line(*f.worst_call);
-  std::vector<const record*> order;
-  for (const record& r : records) order.push_back(&r);
-  std::sort(order.begin(), order.end(), [](const record* a, const record* b) { return a->ms > b->ms; });
-  std::printf("\nthe worst calls %s:\n", columns);
+  const std::vector<const record*> order = worst_by_expression(records);
+  std::printf("\nthe worst expressions, by their worst call %s:\n", columns);
   for (size_t k = 0; k < order.size() && k < static_cast<size_t>(o.worst); ++k) line(*order[k]);
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
@@ -354,13 +368,125 @@ void report(const options& o, const std::vector<record>& records, const std::vec
       std::printf(" %" PRIu64 ":%" PRIu64 " %d %d;", o.seed, refusals[k].index, refusals[k].chop, refusals[k].regexlib);
     std::printf("\n");
   }
-  std::printf("\nfigures: expressions=%" PRIu64
-              " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-              "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
-              "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu refused=%zu\n",
-              o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent,
-              quantile(per_step, 0), quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0),
-              quantile(spent_ms, 0.5), quantile(spent_ms, 1), capped, crashed, refusals.size());
+  char figures[640];
+  std::snprintf(figures, sizeof figures,
+                "expressions=%" PRIu64
+                " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
+                "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+                "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu refused=%zu",
+                o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent,
+                quantile(per_step, 0), quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0),
+                quantile(spent_ms, 0.5), quantile(spent_ms, 1), capped, crashed, refusals.size());
+  return figures;
+}
+
+// The worst calls again, one after another in one worker, each --rounds
+// times: the sweep ran beside other work, so its times are samples.  The
+// calls are the worst of the worst expressions and of each family, and the
+// worst that ended without 4101.  Prints them by median and returns the
+// figures for the last line.
+std::string measure_again(const options& o, const std::vector<record>& records) {
+  std::vector<const record*> chosen;
+  auto choose = [&chosen](const record* r) {
+    if (r && std::find(chosen.begin(), chosen.end(), r) == chosen.end()) chosen.push_back(r);
+  };
+  const std::vector<const record*> order = worst_by_expression(records);
+  for (size_t k = 0; k < order.size() && k < static_cast<size_t>(o.again); ++k) choose(order[k]);
+  std::map<std::string, const record*> family_worst;
+  const record* unwarned = nullptr;
+  for (const record& r : records) {
+    const record*& f = family_worst[rxgen::expression_at(o.seed, r.index).family];
+    if (!f || r.ms > f->ms) f = &r;
+    if (!r.warned && (!unwarned || r.ms > unwarned->ms)) unwarned = &r;
+  }
+  for (const auto& [name, r] : family_worst) choose(r);
+  choose(unwarned);
+  struct again {
+    const record* r;
+    std::vector<double> ms, cpu;
+    uint64_t steps = 0;
+    bool warned = false, capped = false;
+  };
+  std::vector<again> rows;
+  for (const record* r : chosen) rows.push_back({r, {}, {}});
+  for (size_t next = 0; next < rows.size();) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      pin_to(0);
+      signal(SIGALRM, SIG_DFL);
+      rxgen::trial t;
+      char line[160];
+      for (size_t k = next; k < rows.size(); ++k) {
+        const record& r = *rows[k].r;
+        const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
+        t.set(g.text);
+        const std::string text = rxgen::subject(g, static_cast<rxgen::subject_kind>(r.text), r.index);
+        for (int round = 0; round < o.rounds; ++round) {
+          std::snprintf(line, sizeof line, "B %zu\n", k);
+          put(fds[1], line);
+          arm(o.cap_ms);
+          const rxgen::call_outcome c = t.run(static_cast<rxgen::way>(r.way), text);
+          arm(0);
+          std::snprintf(line, sizeof line, "R %zu %.4f %.4f %" PRIu64 " %d\n", k, c.ms, c.cpu_ms, c.steps, c.warned);
+          put(fds[1], line);
+        }
+      }
+      _exit(0);
+    }
+    ::close(fds[1]);
+    FILE* in = fdopen(fds[0], "r");
+    size_t current = next;
+    char line[160];
+    while (in && std::fgets(line, sizeof line, in)) {
+      size_t k = 0;
+      double ms = 0, cpu = 0;
+      uint64_t steps = 0;
+      int warned = 0;
+      if (std::sscanf(line, "B %zu", &k) == 1) current = k;
+      if (std::sscanf(line, "R %zu %lf %lf %" SCNu64 " %d", &k, &ms, &cpu, &steps, &warned) == 5 && k < rows.size()) {
+        rows[k].ms.push_back(ms);
+        rows[k].cpu.push_back(cpu);
+        rows[k].steps = steps;
+        rows[k].warned = warned != 0;
+      }
+    }
+    if (in) std::fclose(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+    rows[current].capped = true;
+    next = current + 1;
+  }
+  std::printf(
+      "\nthe worst calls again, %d rounds in one worker (median ms [min, max], median cpu ms, steps charged, "
+      "4101, way, text, seed:index, family, expression):\n",
+      o.rounds);
+  double worst = 0, worst_cpu = 0, worst_spread = 0;
+  for (const again& a : rows) {
+    const rxgen::generated g = rxgen::expression_at(o.seed, a.r->index);
+    const double median = a.capped ? o.cap_ms : quantile(a.ms, 0.5), cpu = a.capped ? o.cap_ms : quantile(a.cpu, 0.5);
+    const double lo = a.capped ? o.cap_ms : quantile(a.ms, 0), hi = a.capped ? o.cap_ms : quantile(a.ms, 1);
+    if (median > worst) {
+      worst = median;
+      worst_spread = hi - lo;
+    }
+    worst_cpu = std::max(worst_cpu, cpu);
+    std::printf("%9.1f%s [%.1f, %.1f] %9.1f %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64 " %-10s %s\n", median,
+                a.capped ? "+ capped" : "", lo, hi, cpu, a.steps, a.warned ? "4101" : "-",
+                rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
+                rxgen::subject_name(static_cast<rxgen::subject_kind>(a.r->text)), o.seed, a.r->index, g.family,
+                shown(g.text, 300).c_str());
+  }
+  char figures[160];
+  std::snprintf(figures, sizeof figures,
+                "again_worst_median_ms=%.1f again_worst_spread_ms=%.1f again_worst_cpu_ms=%.1f", worst, worst_spread,
+                worst_cpu);
+  return figures;
 }
 
 // One expression, call by call, in this process: for reproducing a report.
@@ -415,6 +541,10 @@ bool parse(int argc, char** argv, options& o) {
       if (!number(o.cap_ms)) return false;
     } else if (a == "--worst") {
       if (!number(o.worst)) return false;
+    } else if (a == "--again") {
+      if (!number(o.again)) return false;
+    } else if (a == "--rounds") {
+      if (!number(o.rounds) || o.rounds < 1) return false;
     } else if (a == "--only") {
       if (!number(o.only)) return false;
     } else if (a == "--texts" && v) {
@@ -439,10 +569,11 @@ bool parse(int argc, char** argv, options& o) {
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: %s [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS] [--worst K]\n"
-                 "          [--texts near,run,prose] [--ways chop,regexlib] [--only I]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS] [--worst K] [--again K] [--rounds R]\n"
+        "          [--texts near,run,prose] [--ways chop,regexlib] [--only I]\n",
+        argv[0]);
     return 2;
   }
   if (o.only >= 0) return run_one(o);
@@ -453,6 +584,8 @@ int main(int argc, char** argv) {
   std::vector<record> records;
   std::vector<refused> refusals;
   run_all(o, records, refusals);
-  report(o, records, refusals);
+  const std::string sweep = report(o, records, refusals);
+  const std::string again = o.again > 0 ? measure_again(o, records) : std::string();
+  std::printf("\nfigures: %s %s\n", sweep.c_str(), again.c_str());
   return 0;
 }
