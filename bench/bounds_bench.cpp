@@ -196,7 +196,8 @@ void BM_PhoneticsOrdinaryShortNames(benchmark::State& state) {
 
 // ---- expressions ----
 
-void chop_run(benchmark::State& state, const std::vector<std::string>& expressions) {
+void chop_run(benchmark::State& state, const std::vector<std::string>& expressions,
+              const std::string& text = letters_a) {
   zx_session_info_* s = shared().s;
   int c = -1;
   if (hostile::chopper_make(s, expressions, &c) != 0) return state.SkipWithError("the chopper was not made");
@@ -204,7 +205,7 @@ void chop_run(benchmark::State& state, const std::vector<std::string>& expressio
   int rc = 0;
   for (auto _ : state) {
     int count = ZX_CHOP_TEXT_MAX + 1;
-    rc = zx_aaaaxb(s, c, letters_a.c_str(), words, &count);
+    rc = zx_aaaaxb(s, c, text.c_str(), words, &count);
     benchmark::DoNotOptimize(words);
   }
   state.counters["status"] = rc;
@@ -301,6 +302,43 @@ void BM_ChopGroupCallRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::group_calls(300); }));
 }
 
+// N rules of twenty neighbouring groups of two ways each, of the kind the
+// first argument gives (captures, named, told apart, with look-aheads),
+// then a class no a is in: the machine code counts none of their ways.
+void BM_ChopUncountedGroups(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  chop_run(state, expressions(state.range(1), [&](int64_t i) { return hostile::uncounted_groups(20, kind, i); }));
+}
+
+// N rules [[:a](?=a)[^\pN x 300]*+[\x01:] and (?<*a|)(?=a)[^\pN x 300]*+(?:>\x01|\x02).
+void BM_ChopPosixOpenerRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::posix_opener(300); }));
+}
+void BM_ChopLookBehindOpenerRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::lookbehind_opener(300); }));
+}
+
+// N rules (?=a)[^\pS x 330]*+[\x01\x02]|vq<i>: a negated class of symbols.
+void BM_ChopNegatedSymbolScanRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t i) { return hostile::guessed_scan(330, i); }));
+}
+
+// N rules (?i)(a+)\1\1[\x01\x02]|vq<i>: case-blind back references.
+void BM_ChopCaselessReferenceRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::caseless_reference));
+}
+
+// N rules of a group calling itself through alternatives the machine code
+// does not count (so the interpreter runs them).
+void BM_ChopRecursionRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::recursion));
+}
+
+// N rules of a skip to a name no mark has, on aaaaaaaas repeated.
+void BM_ChopNamedSkipRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::named_skip), repeated("aaaaaaaas", 1024));
+}
+
 // A pattern-analysis definition whose regexlib holds elements (a tag
 // before each to tell them apart) and then hello -> HELLO, run on a text
 // of 1019 bytes; the steps charged and the words of the result.
@@ -342,6 +380,18 @@ std::vector<hostile::element> then_hello(std::vector<hostile::element> elements)
 void BM_PatternAnalyzeGroupCalls(benchmark::State& state) {
   std::vector<hostile::element> elements;
   for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({hostile::group_calls(1300), "X"});
+  shape_run(state, then_hello(elements), letters_a);
+}
+
+// One element of eighteen neighbouring groups that capture, of two ways
+// each; N elements of sixteen calls of a group reading a negated class of
+// 1,000 items of numbers, symbols, punctuation and separators.
+void BM_PatternAnalyzeUncountedGroups(benchmark::State& state) {
+  shape_run(state, then_hello({{hostile::uncounted_groups(18, 0), "X"}}), letters_a);
+}
+void BM_PatternAnalyzeNegatedClassCalls(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({hostile::guessed_calls(1000), "X"});
   shape_run(state, then_hello(elements), letters_a);
 }
 
@@ -613,7 +663,23 @@ BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark
 BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopPropertyScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopGroupCallRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopUncountedGroups)
+    ->ArgNames({"kind", "rules"})
+    ->Args({0, 1})
+    ->Args({0, 40})
+    ->Args({1, 40})
+    ->Args({2, 40})
+    ->Args({3, 40})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopPosixOpenerRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLookBehindOpenerRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopNegatedSymbolScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopCaselessReferenceRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopRecursionRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopNamedSkipRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeUncountedGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaseKnownPatternGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -90,11 +90,15 @@ namespace {
 // What a counted step costs beyond the work the expression's text tells,
 // in sixty-fourths of a step: the machine code's own, the interpreter's
 // (a frame of backtracking kept, and copied with the pairs of every
-// capture), and how much dearer the interpreter reads and tests an item.
+// capture); how much dearer the interpreter passes an item and tests a
+// class list's items; and what it spends on each frame of a call open
+// when it calls or returns.
 constexpr uint64_t machine_step_cost = 32;
-constexpr uint64_t interpreter_step_cost = 320;
-constexpr uint64_t interpreter_group_cost = 12;
-constexpr uint64_t interpreter_item_factor = 3;
+constexpr uint64_t interpreter_step_cost = 640;
+constexpr uint64_t interpreter_group_cost = 6;
+constexpr uint64_t interpreter_item_factor = 1;
+constexpr uint64_t interpreter_list_factor = 5;
+constexpr uint64_t interpreter_call_frame_cost = 128;
 
 // The longest runs of a subject's bytes in each reach set of a pattern.
 struct subject_runs {
@@ -102,12 +106,13 @@ struct subject_runs {
 };
 
 // What one counted step of p may cost when its far reads go over the runs
-// given, and over at most rest characters (where no look-behind reads
-// before the start), in steps of plain work.
+// given, and over at most rest characters from its start (and what a
+// look-behind reads before it), in steps of plain work.
 uint64_t step_weight(const pattern& p, const subject_runs& r, size_t rest) {
   uint64_t work = p.step.fixed;
+  const size_t reach = rest > SIZE_MAX - p.traits.behind ? SIZE_MAX : rest + p.traits.behind;
   for (int k = 0; k < p.traits.sets; ++k) {
-    const size_t n = p.traits.reads_behind ? r.run[k] : std::min(r.run[k], rest);
+    const size_t n = std::min(r.run[k], reach);
     uint64_t part = 0;
     if (__builtin_mul_overflow(p.step.per_char[k], uint64_t(n), &part) || __builtin_add_overflow(work, part, &work))
       return UINT64_MAX / 64;
@@ -129,17 +134,32 @@ uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   return abc;
 }
 
+// What a match at one start position under limit may cost, each step
+// weighing weight, rest characters from that position to the end: the
+// limit's steps, each time the match starts over; with the interpreter's
+// walks over the frames of the calls open, one a step at most.
+uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_t rest) {
+  if (!p.jit && p.traits.recurses) {
+    const uint64_t open = std::min<uint64_t>(limit, rest + 1);
+    weight += (interpreter_call_frame_cost * open + 63) / 64;
+  }
+  return product(limit, weight, p.traits.restarts ? limit : 1);
+}
+
 // The step's cost of the matcher that runs p.
 void step_cost_set(pattern& p) {
   const expression_traits& t = p.traits;
-  if (p.jit) {
-    p.step = t.machine;
-    p.step.fixed += machine_step_cost;
-  } else {
-    p.step.fixed = interpreter_step_cost + interpreter_group_cost * p.groups;
-    p.step.fixed += t.interpreted.fixed * interpreter_item_factor;
-    for (int k = 0; k < reach_sets_max; ++k) p.step.per_char[k] = t.interpreted.per_char[k] * interpreter_item_factor;
-  }
+  // The step's own cost, then its fixed part and part per character of
+  // each reach set, class lists weighed as the matcher tests them.
+  auto weigh = [&](const work_bound& w, uint64_t own, uint64_t items, uint64_t lists) {
+    p.step.fixed = own + w.fixed * items + w.listed * lists;
+    for (int k = 0; k < reach_sets_max; ++k) p.step.per_char[k] = w.per_char[k] * items + w.listed_per_char[k] * lists;
+  };
+  if (p.jit)
+    weigh(t.machine, machine_step_cost, 1, 1);
+  else
+    weigh(t.interpreted, interpreter_step_cost + interpreter_group_cost * p.groups, interpreter_item_factor,
+          interpreter_list_factor);
   uint64_t per_char = 0;
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
@@ -147,7 +167,7 @@ void step_cost_set(pattern& p) {
       if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) p.sets_of[b] |= static_cast<uint8_t>(1u << k);
   }
   p.far = per_char > 0;
-  if (p.step.fixed >= 64) p.light_reach = 0;
+  if (p.step.fixed >= 64 || t.restarts || (!p.jit && t.recurses) || (p.far && t.behind)) p.light_reach = 0;
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
 }
@@ -382,6 +402,8 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 
 pattern_bytes bytes_of(const pattern& p) { return p.bytes; }
 
+uint64_t step_weight_for(const pattern& p, size_t n) { return step_weight(p, runs_all(n), n); }
+
 uint32_t capture_count(const pattern& p) { return p.groups; }
 
 const expression_traits& traits_of(const pattern& p) { return p.traits; }
@@ -548,6 +570,18 @@ uint64_t scan_steps(const pattern& p, size_t bytes) {
                                                                                    : scan_steps(bytes);
 }
 
+// What a search costs before any match is tried, over a subject of bytes
+// from its start: setting it up, the pass for its first bytes or literal
+// prefix, one for each byte that must stand in a match (from the end), and
+// the search for the literal every match holds (slower where the text
+// repeats its bytes).
+constexpr uint64_t search_setup_steps = 40;
+uint64_t search_steps(const pattern& p, size_t bytes) {
+  uint64_t steps = search_setup_steps + scan_steps(p, bytes) + p.required_count * (bytes / 64);
+  if (p.traits.required_length) steps += bytes / 8;
+  return steps;
+}
+
 // The compares of a search for a literal prefix at the places of its first
 // byte: a step each (a call to find the next place and a compare there:
 // about 6 ns where the places stand close).
@@ -570,6 +604,10 @@ constexpr size_t short_subject = 64;
 // Past it the search goes one position at a time, each charged what it
 // ran.
 constexpr uint64_t whole_search_most = 1u << 20;
+// The weight of a step up to which a search runs whole first (most
+// ordinary expressions: a word's letters read by a class of a few
+// properties).
+constexpr uint64_t whole_first_weight_most = 16;
 
 bool subject_taken(const char* subject, size_t length, size_t start) {
   return utf8_valid(subject, length) && (start >= length || !continuation(static_cast<unsigned char>(subject[start])));
@@ -578,8 +616,8 @@ bool subject_taken(const char* subject, size_t length, size_t start) {
 }  // namespace
 
 // The runs of a subject's bytes in each of p's reach sets: from start on
-// (from the subject's start when a look-behind reads before it), read
-// once for all the matches on a marked subject (then from its start).
+// (from as far before it as a look-behind reads), read once for all the
+// matches on a marked subject (then from its start).
 // The pass is charged; false when the budget cannot pay it (spent).
 bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
                    step_budget& budget, subject_runs& out) {
@@ -592,7 +630,7 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
     for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m.run[k];
     return true;
   }
-  const size_t from = caps.mark_ || p.traits.reads_behind ? 0 : start;
+  const size_t from = caps.mark_ || start < p.traits.behind ? 0 : start - p.traits.behind;
   if (!charge(budget, scan_steps((length - from) * p.traits.sets))) {
     spend(budget);
     return false;
@@ -622,7 +660,7 @@ namespace {
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
                          uint64_t weight, uint32_t& limit, captures& caps, step_budget& budget) {
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!charge(budget, product(limit, weight, 1))) return spend(budget);
+    if (!charge(budget, position_steps(p, limit, weight, length - at))) return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
@@ -678,16 +716,31 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     for (size_t at = first; at != SIZE_MAX && at <= end; at = from.next(at + 1)) ++n;
     return n;
   };
+  // What the positions up to end cost under limit: where a step reads
+  // runs, each by the rest of the subject from it (a read goes no further),
+  // else each as the first.
+  const bool by_rest = weight > 1 && p.far;
+  auto cost_to = [&](uint32_t at_limit, size_t end, uint64_t positions) -> uint64_t {
+    if (!by_rest) return product(positions, position_steps(p, at_limit, weight, length - first), 1);
+    uint64_t sum = 0;
+    for (size_t at = first; at != SIZE_MAX && at <= std::min(end, from.last);
+         at = every_byte ? at + 1 : from.next(at + 1)) {
+      const size_t rest = length - at;
+      sum += position_steps(p, at_limit, step_weight(p, runs, rest), rest);
+      if (sum >= UINT64_MAX / 2) return UINT64_MAX;
+    }
+    return sum;
+  };
   uint64_t positions = length - first + 1;
   bool counted = every_byte;
   if (counted) positions = positions_to(SIZE_MAX);
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!counted && product(positions, limit, weight) > budget.left) {
+    if (!counted && product(positions, position_steps(p, limit, weight, length - first), 1) > budget.left) {
       positions = positions_to(SIZE_MAX);
       counted = true;
     }
-    const uint64_t most = product(positions, limit, weight);
-    const bool again = limit > first_limit(1);
+    const uint64_t most = cost_to(limit, SIZE_MAX, positions);
+    const bool again = limit > first_limit(weight);
     if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
         return search_by_position(p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
@@ -697,14 +750,14 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
       if (!counted) positions = positions_to(SIZE_MAX);
       counted = true;
-      budget.left -= product(positions, limit, weight);  // paid: the bound was
+      budget.left -= cost_to(limit, SIZE_MAX, positions);  // paid: the bound was
       continue;
     }
     const match_result m = attempt::outcome(rc, p, caps);
     // Positions past the match's start were not tried (with \K the match
     // starts after the position tried: more is charged, never less).
     const size_t end = m == match_result::matched ? caps.start0() : SIZE_MAX;
-    budget.left -= product(std::min(positions, positions_to(end)), limit, weight);
+    budget.left -= cost_to(limit, end, std::min(positions, positions_to(end)));
     return m;
   }
 }
@@ -741,8 +794,13 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
     return at_position(p, subject, length, start, checked, weight, from, caps, budget);
   }
   if (from != 0) return search_whole(p, subject, length, start, checked, runs, weight, from, caps, budget);
-  if (!charge(budget, scan_steps(p, rest))) return spend(budget);
-  return search_whole(p, subject, length, start, checked, runs, weight, first_limit(1), caps, budget);
+  if (!charge(budget, search_steps(p, rest))) return spend(budget);
+  // A search that reaches its limit is charged every position it could
+  // have tried: one of dear steps goes one position at a time from the
+  // first, where a wasted try would cost much.
+  if (weight > whole_first_weight_most && p.by_position)
+    return search_by_position(p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
+  return search_whole(p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
 }
 
 }  // namespace
@@ -752,7 +810,7 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   size_t probes = 0;
   if (may_match_probed(p, subject, length, start, flags, probes)) return true;
   const uint64_t cost =
-      (flags & ANCHORED) || p.anchored || start > length ? 1 : scan_steps(p, length - start) + probe_steps(probes);
+      (flags & ANCHORED) || p.anchored || start > length ? 1 : search_steps(p, length - start) + probe_steps(probes);
   if (cost > budget.left) return true;
   budget.left -= cost;
   return false;

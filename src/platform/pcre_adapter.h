@@ -45,6 +45,10 @@ const expression_traits& traits_of(const pattern& p);
 // for, or its machine code would not count the ways it tries).
 bool machine_code(const pattern& p);
 
+// What one counted step of the pattern weighs, in steps, where its far
+// reads go over runs of n characters.
+uint64_t step_weight_for(const pattern& p, size_t n);
+
 // Whether one search from a position tells the match at every later
 // position up to the one it finds (no \G, \K or backtracking verb): a
 // caller may search once where it would match at each position in turn.

@@ -22,7 +22,7 @@ namespace {
 constexpr uint64_t ascii_char_cost = 8;
 constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
-constexpr uint64_t item_cost = 3;
+constexpr uint64_t item_cost = 5;
 constexpr uint64_t group_cost = 8;
 constexpr uint64_t capture_cost = 48;
 constexpr uint64_t assertion_cost = 16;
@@ -55,31 +55,45 @@ uint64_t mul(uint64_t a, uint64_t b) {
 work_bound plus(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = add(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+  r.listed = add(a.listed, b.listed);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+    r.listed_per_char[k] = add(a.listed_per_char[k], b.listed_per_char[k]);
+  }
   return r;
 }
 work_bound times(const work_bound& a, uint64_t n) {
   work_bound r;
   r.fixed = mul(a.fixed, n);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = mul(a.per_char[k], n);
+  r.listed = mul(a.listed, n);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = mul(a.per_char[k], n);
+    r.listed_per_char[k] = mul(a.listed_per_char[k], n);
+  }
   return r;
 }
 // A bound of both.
 work_bound most(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = std::max(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+  r.listed = std::max(a.listed, b.listed);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+    r.listed_per_char[k] = std::max(a.listed_per_char[k], b.listed_per_char[k]);
+  }
   return r;
 }
-work_bound fixed_work(uint64_t cost) {
+work_bound fixed_work(uint64_t cost, uint64_t listed = 0) {
   work_bound r;
   r.fixed = cost;
+  r.listed = listed;
   return r;
 }
 bool within(const work_bound& a, const work_bound& b, uint64_t factor, uint64_t per_char_factor) {
-  if (a.fixed > add(mul(b.fixed, factor), 64)) return false;
+  if (add(a.fixed, a.listed) > add(mul(add(b.fixed, b.listed), factor), 64)) return false;
   for (int k = 0; k < reach_sets_max; ++k)
-    if (a.per_char[k] > mul(b.per_char[k], per_char_factor)) return false;
+    if (add(a.per_char[k], a.listed_per_char[k]) > mul(add(b.per_char[k], b.listed_per_char[k]), per_char_factor))
+      return false;
   return true;
 }
 
@@ -126,6 +140,7 @@ struct node {
   bool open = true;
   work_bound lead, trail, stretch;
   work_bound path;
+  uint64_t chars = 0;  // the most characters a way through takes
 };
 
 node atom_node(const work_bound& w) {
@@ -172,6 +187,7 @@ node sequence_of(const node& a, const node& b) {
   }
   stretches_in_turn(r, a, b);
   r.path = plus(a.path, b.path);
+  r.chars = add(a.chars, b.chars);
   return r;
 }
 
@@ -188,6 +204,7 @@ node either(const node& a, const node& b) {
   r.trail = most(a.trail, b.trail);
   r.stretch = most(a.stretch, b.stretch);
   r.path = plus(a.path, b.path);
+  r.chars = std::max(a.chars, b.chars);
   return r;
 }
 
@@ -202,7 +219,11 @@ node power(const node& x, unsigned long m) {
     auto grow = [&](const work_bound& a, const work_bound& b) {
       work_bound d;
       d.fixed = b.fixed - a.fixed;
-      for (int k = 0; k < reach_sets_max; ++k) d.per_char[k] = b.per_char[k] - a.per_char[k];
+      d.listed = b.listed - a.listed;
+      for (int k = 0; k < reach_sets_max; ++k) {
+        d.per_char[k] = b.per_char[k] - a.per_char[k];
+        d.listed_per_char[k] = b.listed_per_char[k] - a.listed_per_char[k];
+      }
       return plus(b, times(d, m - 4));
     };
     r = four;
@@ -225,6 +246,7 @@ node power(const node& x, unsigned long m) {
     }
   }
   r.path = times(x.path, m);
+  r.chars = mul(x.chars, m);
   return r;
 }
 
@@ -240,6 +262,7 @@ node counted_repeat(const node& x) {
   // One time round runs on into the next.
   r.stretch = most(r.stretch, plus(x.trail, x.lead));
   r.path = plus(x.path, fixed_work(group_cost));
+  r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
   return r;
 }
 
@@ -249,6 +272,13 @@ node atomic_of(const node& x) {
   r.ways = 1;
   if (x.counted) r.tail_ways = 1;
   return r;
+}
+
+// A character read once.
+node one_char(const work_bound& w) {
+  node n = atom_node(w);
+  n.chars = 1;
+  return n;
 }
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
@@ -426,7 +456,9 @@ class traits_reader {
     t.by_position = by_position_;
     t.moves_start = moves_start_;
     t.no_machine_code = no_jit_;
-    t.reads_behind = reads_behind_;
+    t.behind = static_cast<uint32_t>(std::min<uint64_t>(behind_, UINT32_MAX));
+    t.restarts = t_restarts_;
+    t.recurses = recurses_;
     if (!top_alternation_) {
       prefix(t);
       std::memcpy(t.required, required_.data(), required_.size());
@@ -549,12 +581,15 @@ class traits_reader {
       node r;
       const unsigned long most_chars = unbounded ? ~0ul : high;
       if (most_chars <= near_count) {
-        r = atom_node(fixed_work(mul(single_cost_, most_chars) + group_cost));
+        r = atom_node(fixed_work(mul(single_cost_, most_chars) + group_cost, mul(single_list_, most_chars)));
       } else {
-        work_bound w = fixed_work(single_cost_ + group_cost);
-        w.per_char[set_index(single_bytes_)] = single_cost_;
+        work_bound w = fixed_work(single_cost_ + group_cost, single_list_);
+        const int k = set_index(single_bytes_);
+        w.per_char[k] = single_cost_;
+        w.listed_per_char[k] = single_list_;
         r = atom_node(w);
       }
+      r.chars = unbounded ? saturated : high;
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
@@ -563,11 +598,16 @@ class traits_reader {
       // take what they read, so all of them read at most twice as much.
       node r = item;
       if (high > 1 || unbounded) r = atom_node(plus(item.work, item.work));
+      r.chars = saturated;
       return r;
     }
     // A group: its least count of copies in a row, then the counted rest.
     node r = power(item, low);
-    if (unbounded || high > low) r = sequence_of(r, counted_repeat(item));
+    if (unbounded || high > low) {
+      node more = counted_repeat(item);
+      more.chars = unbounded ? saturated : mul(item.chars, high - low);
+      r = sequence_of(r, more);
+    }
     return possessive ? atomic_of(r) : r;
   }
 
@@ -611,9 +651,10 @@ class traits_reader {
   // A single character item: what reading one character costs, over s.
   node single(const byte_set& s, uint64_t list) {
     kind_ = atom_kind::single;
-    single_cost_ = (s.high() ? char_cost : ascii_char_cost) + list;
+    single_cost_ = s.high() ? char_cost : ascii_char_cost;
+    single_list_ = list;
     single_bytes_ = s;
-    return atom_node(fixed_work(single_cost_));
+    return one_char(fixed_work(single_cost_, single_list_));
   }
 
   byte_set all_bytes() const {
@@ -745,7 +786,9 @@ class traits_reader {
         kind_ = atom_kind::cluster;
         work_bound w = fixed_work(cluster_cost);
         w.per_char[set_index(all_bytes())] = cluster_cost;
-        return atom_node(w);
+        node r = atom_node(w);
+        r.chars = saturated;
+        return r;
       }
       case escape_read::quote: {
         // Characters as they stand up to \E: a quantifier after them takes
@@ -786,8 +829,8 @@ class traits_reader {
         // A word boundary tests the characters on each side (as properties
         // under (*UCP)).
         const bool boundary = n == 'b' || n == 'B';
-        return atom_node(fixed_work(boundary ? 2 * ascii_char_cost + (ucp_ ? 2 * (list_cost + item_cost) : 0)
-                                             : zero_width_cost));
+        return atom_node(fixed_work(boundary ? 2 * ascii_char_cost : zero_width_cost,
+                                    boundary && ucp_ ? 2 * (list_cost + item_cost) : 0));
       }
       case escape_read::nothing:
         kind_ = atom_kind::zero_width;
@@ -802,15 +845,21 @@ class traits_reader {
     const uint64_t cost = s.caseless ? caseless_reference_cost : reference_cost;
     work_bound w = fixed_work(cost);
     w.per_char[set_index(all_bytes())] = cost;
-    return atom_node(w);
+    node r = atom_node(w);
+    r.chars = saturated;
+    return r;
   }
 
   // A call of a group: counted by both matchers (the group it runs is read
   // where it stands).
-  node call() {
+  node call(bool whole = false) {
     kind_ = atom_kind::other;
     calls_ = true;
+    // Only a group that captures is called: a call inside one may come
+    // back to it (the whole expression is such a group).
+    if (whole || captures_open_ > 0) recurses_ = true;
     node r = framed(atom_node(fixed_work(group_cost)), group_cost);
+    r.chars = saturated;
     r.counted = true;
     r.tail_ways = 1;
     r.tail = fixed_work(group_cost);
@@ -943,19 +992,20 @@ class traits_reader {
       case '!':
         i_ += 3;
         return group(s, depth, group_kind::assertion);
-      case '*':
+      case '*': {
         i_ += 3;
-        return group(s, depth, group_kind::gone_back_into);  // a look-ahead
+        node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
+        r.chars = 0;
+        return r;
+      }
       case '<':
         if (k2 == '=' || k2 == '!') {
           i_ += 4;
-          reads_behind_ = true;
-          return group(s, depth, group_kind::assertion);
+          return group(s, depth, group_kind::assertion, true);
         }
         if (k2 == '*') {
           i_ += 4;
-          reads_behind_ = true;
-          return group(s, depth, group_kind::gone_back_into);  // a look-behind
+          return group(s, depth, group_kind::gone_back_into, true);  // a look-behind
         }
         i_ = close_of(x_, i_ + 3, '>');
         return group(s, depth, group_kind::capture);
@@ -978,6 +1028,8 @@ class traits_reader {
         unknown_ = true;
         return node{};
       case 'R':
+        i_ = close_of(x_, i_, ')');
+        return call(true);
       case '&':
       case '+':
         i_ = close_of(x_, i_, ')');
@@ -991,7 +1043,7 @@ class traits_reader {
     }
     if ((k >= '0' && k <= '9') || (k == '-' && k2 >= '0' && k2 <= '9')) {
       i_ = close_of(x_, i_, ')');
-      return call();
+      return call(k == '0');
     }
     if (is_flag(k)) {
       size_t j = 2;
@@ -1023,9 +1075,12 @@ class traits_reader {
   enum class group_kind { plain, capture, atomic, assertion, gone_back_into };
 
   // The alternatives of a group up to its ")".
-  node group(settings s, int depth, group_kind kind) {
+  node group(settings s, int depth, group_kind kind, bool behind = false) {
+    if (kind == group_kind::capture) ++captures_open_;
     node inside = alternatives(s, depth + 1, false);
+    if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
+    if (behind) behind_ = std::max(behind_, inside.chars);
     if (i_ >= x_.size() || x_[i_] != ')') {
       unknown_ = true;
       return node{};
@@ -1040,6 +1095,7 @@ class traits_reader {
     // group but one of a single alternative that captures nothing.
     if (kind != group_kind::plain || several) r = framed(r, entry);
     if (kind == group_kind::atomic || kind == group_kind::assertion) r = atomic_of(r);
+    if (kind == group_kind::assertion || behind) r.chars = 0;
     return r;
   }
 
@@ -1063,9 +1119,10 @@ class traits_reader {
         name == "sr" || name == "script_run";
     if (x_[close] == ':' && (is_assertion || is_plain)) {
       i_ = close + 1;
-      if (name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos)
-        reads_behind_ = true;
-      node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into);
+      const bool behind = name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos;
+      const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
+      node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind);
+      if (ahead) r.chars = 0;
       if (std::find(std::begin(script_runs), std::end(script_runs), name) != std::end(script_runs)) {
         // The run's characters are checked for one script when it ends.
         work_bound w;
@@ -1082,6 +1139,9 @@ class traits_reader {
       return node{};
     }
     if (name != "ACCEPT" && name != "FAIL" && name != "F" && name != "MARK" && !name.empty()) by_position_ = false;
+    // A skip to a name that no mark has may start the match over, passing
+    // it by the next time.
+    if (name == "SKIP" && x_[close] == ':') t_restarts_ = true;
     const size_t end = x_.find(')', close);
     i_ = end == std::string_view::npos ? x_.size() : end + 1;
     kind_ = atom_kind::zero_width;
@@ -1151,13 +1211,17 @@ class traits_reader {
     t.machine_counts = false;
     t.sets = 1;
     t.reach[0][0] = t.reach[0][1] = t.reach[0][2] = t.reach[0][3] = ~0ull;
-    const uint64_t per_char = char_cost + list_cost + item_cost + caseless_reference_cost + cluster_cost + script_cost;
-    t.interpreted.fixed = mul(n, capture_cost + list_cost + item_cost + char_cost);
+    const uint64_t per_char = char_cost + caseless_reference_cost + cluster_cost + script_cost;
+    t.interpreted.fixed = mul(n, capture_cost + char_cost);
+    t.interpreted.listed = mul(n, list_cost + item_cost);
     t.interpreted.per_char[0] = mul(n, per_char);
+    t.interpreted.listed_per_char[0] = mul(n, list_cost + item_cost);
+    t.recurses = true;
+    t.restarts = true;
     t.machine = t.interpreted;
     t.by_position = false;
     t.moves_start = true;
-    t.reads_behind = true;
+    t.behind = UINT32_MAX;
   }
 
   // The literal bytes every match starts with, when the expression opens
@@ -1214,13 +1278,17 @@ class traits_reader {
   bool by_position_ = true;
   bool moves_start_ = false;
   bool calls_ = false;
-  bool reads_behind_ = false;
+  uint64_t behind_ = 0;  // the most characters a look-behind reads
+  int captures_open_ = 0;
+  bool recurses_ = false;
+  bool t_restarts_ = false;
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one
   // The last atom read: its kind and, for one character or class, what
   // reading a character costs and over which reach set.
   atom_kind kind_ = atom_kind::other;
-  uint64_t single_cost_ = 0;
+  uint64_t single_cost_ = 0;  // the character's read, and the tests of a class list
+  uint64_t single_list_ = 0;
   byte_set single_bytes_;
   bool literal_ = false;
   size_t literal_from_ = 0, literal_to_ = 0;

@@ -13,11 +13,15 @@ namespace rx {
 
 // A bound on work, in sixty-fourths of a step: a fixed part, and a part
 // for each character of the longest run (of the subject, from where a
-// match starts) of each reach set's bytes.
+// match starts) of each reach set's bytes; each apart for the tests of
+// class lists (properties, wide characters), which the interpreter makes
+// dearer than the rest.
 constexpr int reach_sets_max = 4;
 struct work_bound {
   uint64_t fixed = 0;
   uint64_t per_char[reach_sets_max] = {};
+  uint64_t listed = 0;
+  uint64_t listed_per_char[reach_sets_max] = {};
 };
 
 // The library counts a step where it goes back: the interpreter at every
@@ -46,9 +50,18 @@ struct expression_traits {
   // A match may report a start after the position tried (\K).
   bool moves_start = false;
   bool no_machine_code = false;  // (*NO_JIT)
-  // A look-behind reads before where a match starts (else every read lies
-  // between the start and the end of the subject).
-  bool reads_behind = false;
+  // How many characters a look-behind reads before where a match starts
+  // at most (every other read lies between the start and the end of the
+  // subject).
+  uint32_t behind = 0;
+  // A match may start over from its position, as often as it took steps:
+  // a skip to a name that no mark has is passed by when the match starts
+  // over (*SKIP:name).
+  bool restarts = false;
+  // A group may call itself (directly or through others): the interpreter
+  // walks back over the frames of the calls open (one a step at most) at
+  // each call and return.
+  bool recurses = false;
   // Bytes every match starts with (caseless: ASCII letters either case).
   char prefix[8] = {};
   uint8_t prefix_length = 0;

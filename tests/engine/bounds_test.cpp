@@ -5,6 +5,8 @@
 // (bench/bounds_bench.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -285,8 +287,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return chop(s, rules, a1024);
        },
        // Each step is weighed by the run of letters it can read: the budget
-       // pays for 16 of the searches, and the 17th rule is the one refused.
-       0, 4101, limit_text(scanning(16))},
+       // pays for 6 of the searches, and the 7th rule is the one refused.
+       0, 4101, limit_text(scanning(6))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -349,6 +351,77 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
     // The next call has its whole budget again: an ordinary chop works.
     EXPECT_EQ(chop(s, {"b+"}, "abba"), 0) << r.name;
     EXPECT_EQ(s.last_error_code(), r.warning) << r.name << ": nothing new is reported";
+  }
+}
+
+// Families of expressions whose work the reader of expressions once took
+// for less than it is, generated members of each on 1,024 letters a:
+// neighbouring groups whose ways the machine code does not count (captures,
+// named, told apart, with look-aheads; 14 to 26 of them); a class once read
+// as a POSIX class and a non-atomic look-behind once read as a group's
+// name, either running on to what followed (over classes of numbers,
+// symbols, capitals or Greek letters, repeated possessively, greedily or
+// counted); negated
+// classes of items whose ASCII part was guessed; case-blind back
+// references.  Each call ends within its bound with warning 4101 for one of
+// its expressions, and the next call has its budget whole.
+TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
+  const std::string a1024(1024, 'a');
+  auto made = [](size_t n, const std::function<std::string(size_t)>& make) {
+    std::vector<std::string> x;
+    for (size_t i = 0; i < n; ++i) x.push_back(make(i));
+    return x;
+  };
+  struct Row {
+    std::string name;
+    std::vector<std::string> expressions;
+    bool regexlib;  // applied as a regexlib, else chopper rules
+  };
+  std::vector<Row> rows;
+  const int groups[][2] = {{0, 14}, {1, 20}, {2, 26}, {3, 20}, {0, 24}};
+  for (const auto& g : groups)
+    for (bool regexlib : {false, true})
+      rows.push_back({"uncounted groups of kind " + std::to_string(g[0]) + ", " + std::to_string(g[1]) + " of them",
+                      made(regexlib ? 1 : 3, [&](size_t i) { return hostile::uncounted_groups(g[1], g[0], int64_t(i)); }),
+                      regexlib});
+  const char* kinds[] = {"\\pN", "\\pS", "\\p{Lu}", "\\p{Greek}"};
+  const char* repeats[] = {"*+", "*", "{0,2000}"};
+  for (size_t k = 0; k < 4; ++k) {
+    // As many as a chopper rule's 1,024 bytes hold.
+    const std::string items = [&] {
+      std::string x;
+      while (x.size() + std::strlen(kinds[k]) <= 900) x += kinds[k];
+      return x;
+    }();
+    const std::string repeat = repeats[k % 3];
+    rows.push_back({std::string("a class once read as POSIX, of ") + kinds[k] + repeat,
+                    made(40, [&](size_t) { return "[[:a](?=a)[^" + items + "]" + repeat + "[\\x01:]"; }), false});
+    rows.push_back({std::string("a non-atomic look-behind, of ") + kinds[k] + repeat,
+                    made(40, [&](size_t) { return "(?<*a|)(?=a)[^" + items + "]" + repeat + "(?:>\\x01|\\x02)"; }),
+                    false});
+  }
+  for (const char* kind :
+       {"\\pS", "\\pP", "\\pZ", "\\p{Lu}", "[:punct:]", "[:upper:]", "[:cntrl:]", "\\N{U+1F600}"}) {
+    const bool posix = kind[0] == '[';  // a property under (*UCP), else one byte table
+    rows.push_back({std::string("a negated class of ") + kind,
+                    made(20, [&](size_t i) {
+                      return hostile::guessed_scan(980 / std::strlen(kind), int64_t(i), kind, posix);
+                    }),
+                    false});
+  }
+  rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
+                  made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
+  rows.push_back({"case-blind back references",
+                  made(40, [](size_t i) { return hostile::caseless_reference(int64_t(i)); }), false});
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    EXPECT_EQ(r.regexlib ? regexlib_apply(s, r.expressions, a1024) : chop(s, r.expressions, a1024), 0) << r.name;
+    bool named = false;
+    for (const std::string& x : r.expressions) named = named || zxtest::error_listed(s, 4101, limit_text(x));
+    EXPECT_TRUE(named) << r.name << ": " << s.last_error_text();
+    EXPECT_EQ(chop(s, {"b+"}, "abba"), 0) << r.name;
+    EXPECT_EQ(s.last_error_code(), 4101) << r.name << ": nothing new is reported";
   }
 }
 
@@ -584,6 +657,64 @@ std::vector<std::string> made(size_t n, Make&& make) {
 }
 
 }  // namespace
+
+// Thousands of the expressions users write of surnames (to cut names
+// apart or mark them), as chopper rules (2,000) and as the elements of a
+// pattern analysis's regexlib (5,000), on 1 KB of names or of prose: each
+// call charges at most a tenth of its expression steps, meets no bound,
+// and gives what the expressions of the surnames the text holds give alone.
+TEST(OrdinaryContent, SurnameExpressionsAtScaleStayFarFromTheBound) {
+  const std::string texts[] = {hostile::names_text(TARVEX_SOURCE_KB), hostile::prose_text(TARVEX_SOURCE_KB)};
+  const std::vector<std::string> surnames = hostile::capitalised_surnames(TARVEX_SOURCE_KB, 5000);
+  ASSERT_EQ(surnames.size(), 5000u);
+  auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
+  // The words of a chop by the rules (then b+).
+  auto chopped = [&](const std::vector<std::string>& rules, const std::string& text, uint64_t& steps, bool& met) {
+    Session s(TARVEX_DEMO_KB, true);
+    EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    const std::string words = chop_words(s, rules, text);
+    steps = charged(s);
+    met = bound_met(s);
+    return words;
+  };
+  // The shape of the text by a regexlib of the elements (each to X).
+  auto shaped = [&](const std::vector<std::string>& expressions, const std::string& text, uint64_t& steps, bool& met) {
+    TempDir dir;
+    std::vector<hostile::element> elements;
+    for (const std::string& x : expressions) elements.push_back({x, "X"});
+    hostile::regexlib_file_write(dir.file("shape.rgx.xml"), elements, "L2", "ISO-8859-2 (Latin-2)", 800001);
+    zxtest::LocaleKb kb(800001, {{"locale/l2.loc.xml", "locale/l2.loc"}},
+                        dir.path() + ";" + TARVEX_TEST_KB + "/regexlib", false);
+    EXPECT_GE(kb.load_rc(), 0) << kb.session().last_error_text();
+    char out[ZX_PATTERN_SIZE] = {0};
+    EXPECT_EQ(zx_pattern_analyze(kb.s(), "Shape", text.c_str(), out), 0) << kb.session().last_error_text();
+    steps = charged(kb.s());
+    met = bound_met(kb.s());
+    return std::string(out);
+  };
+  for (int family = 0; family < hostile::surname_families; ++family)
+    for (const std::string& text : texts) {
+      std::vector<std::string> all, held;
+      for (const std::string& name : surnames) {
+        all.push_back(hostile::surname_rule(family, name));
+        if (text.find(name) != std::string::npos) held.push_back(all.back());
+      }
+      ASSERT_GT(held.size(), 10u);
+      const std::string what = all[0] + " on " + text.substr(0, 20);
+      uint64_t steps = 0, small_steps = 0;
+      bool met = true, small_met = true;
+      const std::vector<std::string> rules(all.begin(), all.begin() + 2000);
+      std::vector<std::string> rules_held;
+      for (const std::string& x : held)
+        if (std::find(rules.begin(), rules.end(), x) != rules.end()) rules_held.push_back(x);
+      EXPECT_EQ(chopped(rules, text, steps, met), chopped(rules_held, text, small_steps, small_met)) << what;
+      EXPECT_FALSE(met || small_met) << what;
+      EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+      EXPECT_EQ(shaped(all, text, steps, met), shaped(held, text, small_steps, small_met)) << what;
+      EXPECT_FALSE(met || small_met) << what;
+      EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+    }
+}
 
 // Ordinary content at the largest sizes it comes in gives what the same
 // content gives small, and no call meets a bound: the bounds measure work,

@@ -322,9 +322,9 @@ TEST(RegexLimits, APrefixSearchIsChargedThePlacesItCompares) {
   } cases[] = {
       {"aaaaaaab[0-9]aaaaaaaaaaaa", dense, 1000, 2000},
       {"(?i)aaaaaaab1a", dense, 1000, 2000},
-      {"aaaaaaab1a", dense, 1, 100},
-      {"aaaaaaab[0-9]aaaaaaaaaaaa", rare, 1, 100},
-      {"(?i)aaaaaaab1a", rare, 1, 100},
+      {"aaaaaaab1a", dense, 1, 400},
+      {"aaaaaaab[0-9]aaaaaaaaaaaa", rare, 1, 400},
+      {"(?i)aaaaaaab1a", rare, 1, 400},
   };
   for (const Case& c : cases) {
     zx::rx::compile_error err;

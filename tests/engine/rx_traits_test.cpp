@@ -249,7 +249,7 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
   auto per_char = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
-    for (uint64_t c : t.machine.per_char) n += c;
+    for (int k = 0; k < rx::reach_sets_max; ++k) n += t.machine.per_char[k] + t.machine.listed_per_char[k];
     return n;
   };
   EXPECT_GT(per_char(numbers + "*+x"), 30 * per_char("[^\\d]*+x"));
