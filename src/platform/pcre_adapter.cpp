@@ -28,6 +28,9 @@ constexpr uint32_t heap_limit_kib = 16384;  // backtracking memory
 // a position (the machine code counts none where it does not go back), so
 // its matches are charged about what they do, and run once.
 constexpr uint32_t first_step_limit = 2;
+// Subjects up to this length are searched whole at once: counting their
+// start positions would cost more than charging them all.
+constexpr size_t short_subject = 64;
 constexpr uint32_t step_limit_growth = 16;
 
 // Machine-code matching keeps its frames on this stack instead of the heap.
@@ -78,6 +81,12 @@ struct pattern {
   // The longest subject for which a step of this expression weighs 1:
   // SIZE_MAX when every step does.
   size_t light_reach = 0;
+  // What a match on a short subject is charged at each position it may
+  // try (its steps weighed as their reads went over the whole of it).
+  uint64_t short_position_steps = 0;
+  // The held literal is a part of the literal prefix (a search that finds
+  // the prefix finds it).
+  bool literal_in_prefix = false;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -90,14 +99,11 @@ namespace {
 // What a counted step costs beyond the work the expression's text tells,
 // in sixty-fourths of a step: the machine code's own, the interpreter's
 // (a frame of backtracking kept, and copied with the pairs of every
-// capture); how much dearer the interpreter passes an item and tests a
-// class list's items; and what it spends on each frame of a call open
+// capture), and what the interpreter spends on each frame of a call open
 // when it calls or returns.
 constexpr uint64_t machine_step_cost = 32;
-constexpr uint64_t interpreter_step_cost = 640;
+constexpr uint64_t interpreter_step_cost = 800;
 constexpr uint64_t interpreter_group_cost = 6;
-constexpr uint64_t interpreter_item_factor = 1;
-constexpr uint64_t interpreter_list_factor = 5;
 constexpr uint64_t interpreter_call_frame_cost = 128;
 
 // The longest runs of a subject's bytes in each reach set of a pattern.
@@ -149,17 +155,8 @@ uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_
 // The step's cost of the matcher that runs p.
 void step_cost_set(pattern& p) {
   const expression_traits& t = p.traits;
-  // The step's own cost, then its fixed part and part per character of
-  // each reach set, class lists weighed as the matcher tests them.
-  auto weigh = [&](const work_bound& w, uint64_t own, uint64_t items, uint64_t lists) {
-    p.step.fixed = own + w.fixed * items + w.listed * lists;
-    for (int k = 0; k < reach_sets_max; ++k) p.step.per_char[k] = w.per_char[k] * items + w.listed_per_char[k] * lists;
-  };
-  if (p.jit)
-    weigh(t.machine, machine_step_cost, 1, 1);
-  else
-    weigh(t.interpreted, interpreter_step_cost + interpreter_group_cost * p.groups, interpreter_item_factor,
-          interpreter_list_factor);
+  p.step = p.jit ? t.machine : t.interpreted;
+  p.step.fixed += p.jit ? machine_step_cost : interpreter_step_cost + interpreter_group_cost * p.groups;
   uint64_t per_char = 0;
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
@@ -170,6 +167,11 @@ void step_cost_set(pattern& p) {
   if (p.step.fixed >= 64 || t.restarts || (!p.jit && t.recurses) || (p.far && t.behind)) p.light_reach = 0;
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
+  p.short_position_steps = position_steps(p, first_step_limit, step_weight(p, runs_all(short_subject), short_subject),
+                                          short_subject);
+  p.literal_in_prefix = t.required_length && t.prefix_length && !t.prefix_caseless &&
+                        std::string_view(t.prefix, t.prefix_length)
+                                .find(std::string_view(t.required, t.required_length)) != std::string_view::npos;
 }
 
 bool letter(uint32_t c) { return (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z'; }
@@ -328,11 +330,8 @@ __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* su
 
 // may_match, the places a search for a literal prefix compared added to
 // probes.
-bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-                      size_t& probes) {
-  if (!subject) return true;
-  const bool anchored = (flags & ANCHORED) || p.anchored;
-  if (start <= length && !literal_held(p, subject, length, start)) return false;
+// The first bytes or literal prefix of p stand in subject from start.
+bool starts_held(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, size_t& probes) {
   if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
   if (!p.start_filter) return true;
   // Every match the table describes has a first byte.
@@ -347,6 +346,15 @@ bool may_match_probed(const pattern& p, const char* subject, size_t length, size
   for (; i < length; ++i)
     if (first[t[i]]) return true;
   return false;
+}
+
+bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                      size_t& probes) {
+  if (!subject) return true;
+  const bool anchored = (flags & ANCHORED) || p.anchored;
+  // The held literal last: the first bytes rule out more for less.
+  return starts_held(p, subject, length, start, anchored, probes) &&
+         (start > length || p.literal_in_prefix || literal_held(p, subject, length, start));
 }
 
 }  // namespace
@@ -578,7 +586,7 @@ uint64_t scan_steps(const pattern& p, size_t bytes) {
 constexpr uint64_t search_setup_steps = 40;
 uint64_t search_steps(const pattern& p, size_t bytes) {
   uint64_t steps = search_setup_steps + scan_steps(p, bytes) + p.required_count * (bytes / 64);
-  if (p.traits.required_length) steps += bytes / 8;
+  if (p.traits.required_length) steps += bytes / 4;
   return steps;
 }
 
@@ -594,9 +602,6 @@ match_result probes_paid(const starts& from, match_result m, step_budget& budget
   return charge(budget, probe_steps(from.probes)) ? m : spend(budget);
 }
 
-// Subjects up to this length are searched whole at once: counting their
-// start positions would cost more than charging them all.
-constexpr size_t short_subject = 64;
 
 // A search is run whole again under a larger limit only while what that
 // may cost stays below this: a search that reached a limit is charged every
@@ -829,13 +834,23 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (!subject || start > length) return match_result::no_match;
   const bool anchored = (flags & ANCHORED) || p.anchored;
   const size_t rest = length - start;
+  // A short subject, and a light expression's match at one position, run
+  // at once: each step weighed by the subject's length (no read goes
+  // further), each position the match could try charged the first limit.
+  if (length > short_subject && !(anchored && rest <= p.light_reach))
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
+  const bool light = length <= p.light_reach;
+  const uint64_t weight = light ? 1 : step_weight(p, runs_all(length), rest);
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
-  const uint64_t most = positions * first_step_limit + scan;
-  // A long subject, a dear step and a spent budget (nothing left) take the
-  // way out of line.
-  if (rest > p.light_reach || (!anchored && rest > short_subject) || most > budget.left)
+  const uint64_t per_position = light ? first_step_limit
+                                : length <= short_subject ? p.short_position_steps
+                                                          : position_steps(p, first_step_limit, weight, rest);
+  const uint64_t most = product(positions, per_position, 1);
+  // A spent budget (nothing left), or one that cannot pay, takes the way
+  // out of line.
+  if (most >= budget.left || scan >= budget.left - most)
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   if (!may_match(p, subject, length, start, flags)) {
     budget.left -= scan;
@@ -844,15 +859,15 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
                               first_step_limit, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
-    budget.left -= most;
-    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, 1), caps,
+    budget.left -= most + scan;
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight), caps,
                          budget);
   }
   const match_result m = attempt::outcome(rc, p, caps);
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= scan + std::min(tried, positions) * first_step_limit;
+  budget.left -= scan + std::min(tried, positions) * per_position;
   return m;
 }
 

@@ -22,7 +22,15 @@ namespace {
 constexpr uint64_t ascii_char_cost = 8;
 constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
-constexpr uint64_t item_cost = 5;
+constexpr uint64_t item_cost = 7;
+constexpr uint64_t spacing_item_cost = 34;
+constexpr uint64_t wide_item_cost = 1;
+// The interpreter's tests of class lists (its other work is the machine
+// code's, but for what each of its steps costs, pcre_adapter.cpp).
+constexpr uint64_t interpreter_list_cost = 24;
+constexpr uint64_t interpreter_item_cost = 87;
+constexpr uint64_t interpreter_spacing_item_cost = 128;
+constexpr uint64_t interpreter_wide_item_cost = 2;
 constexpr uint64_t group_cost = 8;
 constexpr uint64_t capture_cost = 48;
 constexpr uint64_t assertion_cost = 16;
@@ -55,47 +63,38 @@ uint64_t mul(uint64_t a, uint64_t b) {
 work_bound plus(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = add(a.fixed, b.fixed);
-  r.listed = add(a.listed, b.listed);
-  for (int k = 0; k < reach_sets_max; ++k) {
-    r.per_char[k] = add(a.per_char[k], b.per_char[k]);
-    r.listed_per_char[k] = add(a.listed_per_char[k], b.listed_per_char[k]);
-  }
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = add(a.per_char[k], b.per_char[k]);
   return r;
 }
 work_bound times(const work_bound& a, uint64_t n) {
   work_bound r;
   r.fixed = mul(a.fixed, n);
-  r.listed = mul(a.listed, n);
-  for (int k = 0; k < reach_sets_max; ++k) {
-    r.per_char[k] = mul(a.per_char[k], n);
-    r.listed_per_char[k] = mul(a.listed_per_char[k], n);
-  }
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = mul(a.per_char[k], n);
   return r;
 }
 // A bound of both.
 work_bound most(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = std::max(a.fixed, b.fixed);
-  r.listed = std::max(a.listed, b.listed);
-  for (int k = 0; k < reach_sets_max; ++k) {
-    r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
-    r.listed_per_char[k] = std::max(a.listed_per_char[k], b.listed_per_char[k]);
-  }
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
   return r;
 }
-work_bound fixed_work(uint64_t cost, uint64_t listed = 0) {
+work_bound fixed_work(uint64_t cost) {
   work_bound r;
   r.fixed = cost;
-  r.listed = listed;
   return r;
 }
 bool within(const work_bound& a, const work_bound& b, uint64_t factor, uint64_t per_char_factor) {
-  if (add(a.fixed, a.listed) > add(mul(add(b.fixed, b.listed), factor), 64)) return false;
+  if (a.fixed > add(mul(b.fixed, factor), 64)) return false;
   for (int k = 0; k < reach_sets_max; ++k)
-    if (add(a.per_char[k], a.listed_per_char[k]) > mul(add(b.per_char[k], b.listed_per_char[k]), per_char_factor))
-      return false;
+    if (a.per_char[k] > mul(b.per_char[k], per_char_factor)) return false;
   return true;
 }
+
+// What testing class lists costs each matcher.
+struct list_costs {
+  uint64_t machine = 0, interpreter = 0;
+};
 
 struct byte_set {
   uint64_t w[4] = {};
@@ -139,17 +138,20 @@ struct node {
   work_bound tail;
   bool open = true;
   work_bound lead, trail, stretch;
-  work_bound path;
+  work_bound path, path_interpreted;  // every item once, as each matcher costs it
   uint64_t chars = 0;  // the most characters a way through takes
 };
 
-node atom_node(const work_bound& w) {
+// An item that costs the machine code m and the interpreter i.
+node atom_node(const work_bound& m, const work_bound& i) {
   node n;
-  n.work = w;
-  n.lead = n.trail = w;
-  n.path = w;
+  n.work = m;
+  n.path = m;
+  n.lead = n.trail = i;
+  n.path_interpreted = i;
   return n;
 }
+node atom_node(const work_bound& w) { return atom_node(w, w); }
 
 // The interpreter's stretches of a then b.
 void stretches_in_turn(node& r, const node& a, const node& b) {
@@ -187,6 +189,7 @@ node sequence_of(const node& a, const node& b) {
   }
   stretches_in_turn(r, a, b);
   r.path = plus(a.path, b.path);
+  r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = add(a.chars, b.chars);
   return r;
 }
@@ -204,6 +207,7 @@ node either(const node& a, const node& b) {
   r.trail = most(a.trail, b.trail);
   r.stretch = most(a.stretch, b.stretch);
   r.path = plus(a.path, b.path);
+  r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = std::max(a.chars, b.chars);
   return r;
 }
@@ -219,11 +223,7 @@ node power(const node& x, unsigned long m) {
     auto grow = [&](const work_bound& a, const work_bound& b) {
       work_bound d;
       d.fixed = b.fixed - a.fixed;
-      d.listed = b.listed - a.listed;
-      for (int k = 0; k < reach_sets_max; ++k) {
-        d.per_char[k] = b.per_char[k] - a.per_char[k];
-        d.listed_per_char[k] = b.listed_per_char[k] - a.listed_per_char[k];
-      }
+      for (int k = 0; k < reach_sets_max; ++k) d.per_char[k] = b.per_char[k] - a.per_char[k];
       return plus(b, times(d, m - 4));
     };
     r = four;
@@ -246,6 +246,7 @@ node power(const node& x, unsigned long m) {
     }
   }
   r.path = times(x.path, m);
+  r.path_interpreted = times(x.path_interpreted, m);
   r.chars = mul(x.chars, m);
   return r;
 }
@@ -262,6 +263,7 @@ node counted_repeat(const node& x) {
   // One time round runs on into the next.
   r.stretch = most(r.stretch, plus(x.trail, x.lead));
   r.path = plus(x.path, fixed_work(group_cost));
+  r.path_interpreted = plus(x.path_interpreted, fixed_work(group_cost));
   r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
   return r;
 }
@@ -274,12 +276,6 @@ node atomic_of(const node& x) {
   return r;
 }
 
-// A character read once.
-node one_char(const work_bound& w) {
-  node n = atom_node(w);
-  n.chars = 1;
-  return n;
-}
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 bool is_flag(char c) { return c && std::strchr("imnsxJU^-", c) != nullptr; }
@@ -445,11 +441,11 @@ class traits_reader {
       // A call is counted, and the group it calls runs on into what follows
       // the call: one way through the group and one through the rest.
       t.machine = most(t.machine, times(root.path, 2));
-      t.interpreted = most(t.interpreted, root.path);
+      t.interpreted = most(t.interpreted, root.path_interpreted);
       if (choices_) t.machine_counts = false;
     }
-    t.machine_counts =
-        t.machine_counts && within(t.machine, t.interpreted, machine_work_most, machine_reads_most);
+    t.machine_counts = t.machine_counts && !uncounted_reads_ &&
+                       within(t.machine, t.interpreted, machine_work_most, machine_reads_most);
     t.sets = static_cast<uint8_t>(sets_);
     for (int k = 0; k < sets_; ++k)
       for (int w = 0; w < 4; ++w) t.reach[k][w] = reach_[k].w[w];
@@ -580,15 +576,19 @@ class traits_reader {
       // its bytes (a look-behind's too: it reads a run before the start).
       node r;
       const unsigned long most_chars = unbounded ? ~0ul : high;
-      if (most_chars <= near_count) {
-        r = atom_node(fixed_work(mul(single_cost_, most_chars) + group_cost, mul(single_list_, most_chars)));
-      } else {
-        work_bound w = fixed_work(single_cost_ + group_cost, single_list_);
-        const int k = set_index(single_bytes_);
-        w.per_char[k] = single_cost_;
-        w.listed_per_char[k] = single_list_;
-        r = atom_node(w);
+      // What each matcher spends reading one character, its class lists
+      // tested as it tests them.
+      const uint64_t read[2] = {single_cost_ + single_lists_.machine, single_cost_ + single_lists_.interpreter};
+      work_bound w[2];
+      for (int m = 0; m < 2; ++m) {
+        if (most_chars <= near_count) {
+          w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
+        } else {
+          w[m] = fixed_work(read[m] + group_cost);
+          w[m].per_char[set_index(single_bytes_)] = read[m];
+        }
       }
+      r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
@@ -605,6 +605,23 @@ class traits_reader {
     node r = power(item, low);
     if (unbounded || high > low) {
       node more = counted_repeat(item);
+      if (possessive || atomic_depth_ > 0) {
+        // Never gone back into, the machine code goes round without
+        // counting: every time round is one stretch, each taking a
+        // character at least (as many as the rest of the subject).
+        const work_bound each = plus(item.work, fixed_work(group_cost));
+        if (!unbounded && high - low <= near_count) {
+          more.work = times(each, high - low);
+        } else {
+          more.work = each;
+          more.work.per_char[set_index(all_bytes())] += each.fixed;
+          for (int k = 0; k < reach_sets_max; ++k)
+            if (each.per_char[k]) uncounted_reads_ = true;  // reads again each time round
+        }
+        more.counted = item.counted;
+        more.tail_ways = item.counted ? 1 : 0;
+        more.tail = item.counted ? more.work : work_bound{};
+      }
       more.chars = unbounded ? saturated : mul(item.chars, high - low);
       r = sequence_of(r, more);
     }
@@ -649,12 +666,14 @@ class traits_reader {
   }
 
   // A single character item: what reading one character costs, over s.
-  node single(const byte_set& s, uint64_t list) {
+  node single(const byte_set& s, list_costs lists = {}) {
     kind_ = atom_kind::single;
     single_cost_ = s.high() ? char_cost : ascii_char_cost;
-    single_list_ = list;
+    single_lists_ = lists;
     single_bytes_ = s;
-    return one_char(fixed_work(single_cost_, single_list_));
+    node n = atom_node(fixed_work(single_cost_ + lists.machine), fixed_work(single_cost_ + lists.interpreter));
+    n.chars = 1;
+    return n;
   }
 
   byte_set all_bytes() const {
@@ -723,7 +742,7 @@ class traits_reader {
         ++i_;
         byte_set b = all_bytes();
         if (!s.dotall) b.w[0] &= ~(1ull << '\n');
-        return single(b, 0);
+        return single(b);
       }
       case '^':
       case '$':
@@ -744,7 +763,7 @@ class traits_reader {
     const uint32_t cp = u < 0x80 ? u : code_point_at(x_, i_);
     if (!s.caseless) literal_bytes(i_, std::min(x_.size(), i_ + n));
     i_ = std::min(x_.size(), i_ + n);
-    return single(character_set(cp, s), 0);
+    return single(character_set(cp, s));
   }
 
   node escape(const settings& s) {
@@ -756,28 +775,35 @@ class traits_reader {
         // Escaped marks stand as they are in the text.
         const auto n = static_cast<unsigned char>(x_[from + 1]);
         if (!s.caseless && e.end == from + 2 && n < 0x80 && !std::isalnum(n)) literal_bytes(from + 1, from + 2);
-        return single(character_set(e.cp, s), 0);
+        return single(character_set(e.cp, s));
       }
       case escape_read::set: {
         if (x_[from + 1] == 'N') {
           byte_set b = all_bytes();  // any character but a newline
           b.w[0] &= ~(1ull << '\n');
-          return single(b, 0);
+          return single(b);
         }
-        const byte_set b = library_set(x_.substr(from, e.end - from), s);
-        // Under (*UCP) an escape is a Unicode property, tested as a list.
-        return single(b, ucp_ ? list_cost + item_cost : 0);
+        const std::string_view item = x_.substr(from, e.end - from);
+        list_costs lists;
+        listed_item(item, lists);
+        if (lists.machine) add_list(lists);
+        return single(library_set(item, s), lists);
       }
-      case escape_read::property:
-        return single(library_set(x_.substr(from, e.end - from), s), list_cost + item_cost);
+      case escape_read::property: {
+        const std::string_view item = x_.substr(from, e.end - from);
+        list_costs lists;
+        listed_item(item, lists);
+        add_list(lists);
+        return single(library_set(item, s), lists);
+      }
       case escape_read::newline: {
         byte_set b;
         b.add_range('\n', '\r');
         b.add_high();
-        return single(b, 0);
+        return single(b);
       }
       case escape_read::byte:
-        return single(all_bytes(), 0);
+        return single(all_bytes());
       case escape_read::reference:
         return reference(s);
       case escape_read::call:
@@ -802,7 +828,7 @@ class traits_reader {
         while (i_ < stop) {
           const auto u = static_cast<unsigned char>(x_[i_]);
           const uint32_t cp = u < 0x80 ? u : code_point_at(x_, i_);
-          if (any) r = sequence_of(r, single(last, 0));
+          if (any) r = sequence_of(r, single(last));
           last = character_set(cp, s);
           any = true;
           i_ += u < 0x80 ? 1 : utf8_length(u);
@@ -817,7 +843,7 @@ class traits_reader {
           quoted_before_ = r;
           have_quoted_ = true;
         }
-        node one = single(last, 0);
+        node one = single(last);
         if (!s.caseless && stop > start) literal_bytes(start, stop);
         return sequence_of(r, one);
       }
@@ -829,8 +855,13 @@ class traits_reader {
         // A word boundary tests the characters on each side (as properties
         // under (*UCP)).
         const bool boundary = n == 'b' || n == 'B';
-        return atom_node(fixed_work(boundary ? 2 * ascii_char_cost : zero_width_cost,
-                                    boundary && ucp_ ? 2 * (list_cost + item_cost) : 0));
+        list_costs word;
+        if (boundary && ucp_) {
+          listed_item("\\w", word);
+          add_list(word);
+        }
+        const uint64_t own = boundary ? 2 * ascii_char_cost : zero_width_cost;
+        return atom_node(fixed_work(own + 2 * word.machine), fixed_work(own + 2 * word.interpreter));
       }
       case escape_read::nothing:
         kind_ = atom_kind::zero_width;
@@ -880,7 +911,8 @@ class traits_reader {
     const bool negated = k < x_.size() && x_[k] == '^';
     if (negated) ++k;
     byte_set b;
-    uint32_t listed = 0, wide = 0;
+    list_costs lists;
+    uint64_t wide = 0;
     bool first = true;
     // One member: a character (cp set, true) or a set added to b (false).
     auto member = [&](uint32_t& cp) -> bool {
@@ -894,12 +926,9 @@ class traits_reader {
             cp = e.cp;
             return true;
           case escape_read::set:
-            b.add(library_set(x_.substr(from, e.end - from), s));
-            listed += ucp_;
-            return false;
           case escape_read::property:
             b.add(library_set(x_.substr(from, e.end - from), s));
-            ++listed;
+            listed_item(x_.substr(from, e.end - from), lists);
             return false;
           case escape_read::quote: {
             const size_t end = x_.find("\\E", k);
@@ -922,7 +951,7 @@ class traits_reader {
         const size_t end = x_[k + 1] == ':' ? posix_end(x_, k) : 0;
         if (end) {
           b.add(library_set(x_.substr(k, end - k), s));
-          listed += ucp_;
+          listed_item(x_.substr(k, end - k), lists);
           k = end;
           return false;
         }
@@ -959,8 +988,47 @@ class traits_reader {
     }
     i_ = std::min(x_.size(), k + 1);
     if (negated) b.negate();
-    const uint64_t items = listed + wide * (s.caseless ? 2 : 1);
-    return single(b, items ? list_cost + item_cost * items : 0);
+    // Case-blind, a wide character stands for both its cases.
+    wide *= s.caseless ? 2 : 1;
+    lists.machine += wide * wide_item_cost;
+    lists.interpreter += wide * interpreter_wide_item_cost;
+    if (lists.machine) add_list(lists);
+    return single(b, lists);
+  }
+
+  // What testing one class item costs where it is tested as an entry of a
+  // list, by its kind: a property by its table, a space or punctuation
+  // property (a dearer test), a set escape or POSIX class that (*UCP)
+  // makes a property (else the one-byte table holds it), a list of fixed
+  // characters (\h, \v).
+  void listed_item(std::string_view item, list_costs& lists) const {
+    auto has = [&](std::string_view w) { return item.find(w) != std::string_view::npos; };
+    bool property = false, spacing = false;
+    if (item.size() >= 2 && item[0] == '\\' && (item[1] == 'p' || item[1] == 'P')) {
+      property = true;
+      spacing = has("Xsp") || has("Xps");
+    } else if (item.size() >= 2 && item[0] == '\\') {
+      const char e = static_cast<char>(item[1] | 0x20);
+      if (e == 'h' || e == 'v') {
+        lists.machine += wide_item_cost;
+        lists.interpreter += interpreter_wide_item_cost;
+        return;
+      }
+      property = ucp_;
+      spacing = e == 's';
+    } else {
+      property = ucp_;
+      spacing = has("punct") || has("space") || has("graph") || has("print") || has("blank");
+    }
+    if (!property) return;
+    lists.machine += spacing ? spacing_item_cost : item_cost;
+    lists.interpreter += spacing ? interpreter_spacing_item_cost : interpreter_item_cost;
+  }
+
+  // A class of listed items is tested against its list once a character.
+  static void add_list(list_costs& lists) {
+    lists.machine += list_cost;
+    lists.interpreter += interpreter_list_cost;
   }
 
   // A group or what opens with a parenthesis.
@@ -1076,8 +1144,13 @@ class traits_reader {
 
   // The alternatives of a group up to its ")".
   node group(settings s, int depth, group_kind kind, bool behind = false) {
+    // Inside an atomic group or assertion a repeat may never be gone back
+    // into: the machine code counts none of its times round.
+    const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
     if (kind == group_kind::capture) ++captures_open_;
+    if (atomic) ++atomic_depth_;
     node inside = alternatives(s, depth + 1, false);
+    if (atomic) --atomic_depth_;
     if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
     if (behind) behind_ = std::max(behind_, inside.chars);
@@ -1211,11 +1284,10 @@ class traits_reader {
     t.machine_counts = false;
     t.sets = 1;
     t.reach[0][0] = t.reach[0][1] = t.reach[0][2] = t.reach[0][3] = ~0ull;
-    const uint64_t per_char = char_cost + caseless_reference_cost + cluster_cost + script_cost;
-    t.interpreted.fixed = mul(n, capture_cost + char_cost);
-    t.interpreted.listed = mul(n, list_cost + item_cost);
+    const uint64_t per_char = char_cost + interpreter_list_cost + interpreter_spacing_item_cost +
+                              caseless_reference_cost + cluster_cost + script_cost;
+    t.interpreted.fixed = mul(n, capture_cost + char_cost + interpreter_list_cost + interpreter_spacing_item_cost);
     t.interpreted.per_char[0] = mul(n, per_char);
-    t.interpreted.listed_per_char[0] = mul(n, list_cost + item_cost);
     t.recurses = true;
     t.restarts = true;
     t.machine = t.interpreted;
@@ -1281,6 +1353,8 @@ class traits_reader {
   uint64_t behind_ = 0;  // the most characters a look-behind reads
   int captures_open_ = 0;
   bool recurses_ = false;
+  int atomic_depth_ = 0;
+  bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one
@@ -1288,7 +1362,7 @@ class traits_reader {
   // reading a character costs and over which reach set.
   atom_kind kind_ = atom_kind::other;
   uint64_t single_cost_ = 0;  // the character's read, and the tests of a class list
-  uint64_t single_list_ = 0;
+  list_costs single_lists_;
   byte_set single_bytes_;
   bool literal_ = false;
   size_t literal_from_ = 0, literal_to_ = 0;

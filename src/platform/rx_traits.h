@@ -13,15 +13,11 @@ namespace rx {
 
 // A bound on work, in sixty-fourths of a step: a fixed part, and a part
 // for each character of the longest run (of the subject, from where a
-// match starts) of each reach set's bytes; each apart for the tests of
-// class lists (properties, wide characters), which the interpreter makes
-// dearer than the rest.
+// match starts) of each reach set's bytes.
 constexpr int reach_sets_max = 4;
 struct work_bound {
   uint64_t fixed = 0;
   uint64_t per_char[reach_sets_max] = {};
-  uint64_t listed = 0;
-  uint64_t listed_per_char[reach_sets_max] = {};
 };
 
 // The library counts a step where it goes back: the interpreter at every
@@ -35,7 +31,9 @@ struct work_bound {
 struct expression_traits {
   // What the machine code may do between two of its counted steps, every
   // way through the choices it does not count; what the interpreter may do
-  // between two of its steps (one way through, every item at most once).
+  // between two of its steps (one way through, every item at most once),
+  // each as that matcher tests class lists (the interpreter a property
+  // item a dozen times as slowly).
   work_bound machine;
   work_bound interpreted;
   // The machine code may run it: its uncounted ways through stay within a

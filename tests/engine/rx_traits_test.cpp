@@ -142,7 +142,8 @@ TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
   const char* groups[] = {"(a|a)", "(?:a|aa)", "(?:a|a|b)", "(?<n%d>a|a)", "(?>a|a)", "(?=a|a)", "(?*a|a)",
                           "(?|a|a)", "(?:a|a)?", "(?:a|a)+", "(a|a){2}", "a?", "(?:a|[ab])*", "(?(1)a|a)",
                           "(?:(a)|a)", "(?:a|a)(?=a)", "[ab]", "(?:a(?=a*))", "(?:ab?){3}", "a*+", "(?>a*)",
-                          "(?:a|\\x{100})", "(?:a){30}", "a{30}", "(?:a(?:a(?:a(?:a)?)))"};
+                          "(?:a|\\x{100})", "(?:a){30}", "a{30}", "(?:a(?:a(?:a(?:a)?)))",
+                          "(?:a|a)++", "(?>(?:a|[ab])+)", "(?=(?:a|a)*)", "(?:aa)*+", "(?!(?:a|b)+$)"};
   // Ends that no byte of the subject ends a match at (none of them a
   // byte the library would look for first).
   const char* ends[] = {"[\\x01\\x02]", "(?:\\x01|\\x02)", "\\b[\\x01\\x02]", "$"};
@@ -249,7 +250,7 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
   auto per_char = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
-    for (int k = 0; k < rx::reach_sets_max; ++k) n += t.machine.per_char[k] + t.machine.listed_per_char[k];
+    for (uint64_t c : t.machine.per_char) n += c;
     return n;
   };
   EXPECT_GT(per_char(numbers + "*+x"), 30 * per_char("[^\\d]*+x"));
