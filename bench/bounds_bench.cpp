@@ -27,14 +27,29 @@
 // calls of a group [^\pN x 300]*+, and a pattern-analysis definition whose
 // regexlib holds N elements of sixteen calls of [^\pN x 1300]*+.
 //
+// Expressions of families whose work was once taken for less than it is,
+// on 1024 letters a: neighbouring groups the machine code does not count
+// (captures, named, told apart, with look-aheads), a class once read as a
+// POSIX class and a non-atomic look-behind once read as a group's name
+// (either over [^\pN x 300]*+), a negated class of 330 symbols, case-blind
+// back references, a group calling itself through uncounted alternatives,
+// a skip to a name no mark has (on aaaaaaaas repeated); one pattern-analysis
+// element of eighteen such capturing groups, and N elements of sixteen
+// calls of a negated class of 1,000 numbers, symbols, punctuation and
+// separators.
+//
 // Ordinary content at its largest beside the same small, with the time per
 // rule: choppers of N literal rules (zq<i>x; b<i>, whose first letter
 // stands all through the text) and then b+ on abba x 256, and a pattern
-// analysis through N elements \bqzx<i>\b and then hello -> HELLO.
+// analysis through N elements \bqzx<i>\b and then hello -> HELLO; and the
+// expressions users write of surnames ([\p{L}\p{M}]+-Smith, \P{L}+Smith,
+// [^\p{L}\p{N}]+Smith\b, (*UCP)\w+-Smith), 2,000 as chopper rules and 5,000
+// as a pattern analysis's elements, on 1 KB of names or of prose: the
+// share of the budget they charge (budget_share).
 //
 // Each call's expression steps are given, and per millisecond of the call
 // (steps_per_ms, which the framework prints with its rate suffix "/s"; the
-// budget stands for about 128,000 a millisecond: 32,000,000 in 250 ms), so
+// budget stands for about 230,000 a millisecond: 28,000,000 in 120 ms), so
 // that rows of every shape can be set side by side.
 //
 // A case definition whose known patterns are N elements of sixteen calls
@@ -449,6 +464,58 @@ void BM_ChopFrequentLetterRulesThenAMatch(benchmark::State& state) {
   chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "b" + std::to_string(i); }));
 }
 
+// The expressions users write of surnames, of family f (the first
+// argument), on 1 KB of names (text 0) or prose (1): 2,000 as chopper rules
+// (then b+), or 5,000 as a pattern analysis's elements.
+std::vector<std::string> surname_expressions(int family, size_t n) {
+  std::vector<std::string> x;
+  for (const std::string& name : hostile::capitalised_surnames(TARVEX_SOURCE_KB, n))
+    x.push_back(hostile::surname_rule(family, name));
+  return x;
+}
+const std::string& surname_text(int64_t text) {
+  static const std::string names = hostile::names_text(TARVEX_SOURCE_KB), prose = hostile::prose_text(TARVEX_SOURCE_KB);
+  return text ? prose : names;
+}
+void budget_share(benchmark::State& state, zx_session_info_* s) {
+  state.counters["budget_share"] =
+      static_cast<double>(zx::CALL_EXPRESSION_STEPS - s->call.expressions.left) / zx::CALL_EXPRESSION_STEPS;
+}
+void BM_ChopSurnameRules(benchmark::State& state) {
+  zx_session_info_* s = shared().s;
+  std::vector<std::string> rules = surname_expressions(static_cast<int>(state.range(0)), 2000);
+  rules.push_back("b+");
+  int c = -1;
+  if (hostile::chopper_make(s, rules, &c) != 0) return state.SkipWithError("the chopper was not made");
+  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int rc = 0, count = 0;
+  for (auto _ : state) {
+    count = ZX_CHOP_TEXT_MAX + 1;
+    rc = zx_aaaaxb(s, c, surname_text(state.range(1)).c_str(), words, &count);
+    benchmark::DoNotOptimize(words);
+  }
+  state.counters["status"] = rc;
+  state.counters["words"] = count;
+  charged(state, s);
+  budget_share(state, s);
+}
+void BM_PatternAnalyzeSurnameElements(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (const std::string& x : surname_expressions(static_cast<int>(state.range(0)), 5000)) elements.push_back({x, "X"});
+  shape_kb kb(elements);
+  if (!kb.engine->ok) return state.SkipWithError("the knowledge base did not load");
+  zx_session_info_* s = kb.engine->s;
+  char out[ZX_PATTERN_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_pattern_analyze(s, "Shape", surname_text(state.range(1)).c_str(), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  charged(state, s);
+  budget_share(state, s);
+}
+
 // N elements \bqzx<i>\b -> X, then hello -> HELLO, through the definition.
 void BM_PatternAnalyzeElementsThenAMatch(benchmark::State& state) {
   std::vector<hostile::element> elements;
@@ -683,6 +750,14 @@ BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::
 BENCHMARK(BM_CaseKnownPatternGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopSurnameRules)
+    ->ArgNames({"family", "text"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeSurnameElements)
+    ->ArgNames({"family", "text"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyPatternCopies)->Arg(0)->Arg(1)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Unit(benchmark::kMillisecond);

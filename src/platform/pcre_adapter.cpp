@@ -676,12 +676,12 @@ match_result at_position(const pattern& p, const char* subject, size_t length, s
 // limit the one before it needed (the first from limit), each step weighed
 // by the runs it can read there: what a dear expression, or a search the
 // budget cannot pay for whole, costs.
-match_result search_by_position(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
-                                const subject_runs& runs, uint32_t limit, captures& caps, step_budget& budget) {
+match_result search_by_position(const starts& from, const pattern& p, const char* subject, size_t length,
+                                size_t start, bool checked, const subject_runs& runs, uint32_t limit, captures& caps,
+                                step_budget& budget) {
   // Each position's match takes the subject as checked: the library's own
   // answer to a subject it refuses is no match.
   if (!checked && !subject_taken(subject, length, start)) return match_result::no_match;
-  const starts from(p, subject, length, start, true);
   size_t tried = 0;
   for (size_t at = from.next(start); at != SIZE_MAX; at = from.next(at + 1)) {
     const uint64_t weight = step_weight(p, runs, length - at);
@@ -748,7 +748,8 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     const bool again = limit > first_limit(weight);
     if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
-        return search_by_position(p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
+        return search_by_position(from, p, subject, length, start, checked, runs, first_limit(weight), caps,
+                                  budget);
       if (most > budget.left) return spend(budget);
     }
     const int rc = attempt::run(p, subject, length, start, false, checked, limit, caps);
@@ -767,10 +768,9 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
   }
 }
 
-match_result search_whole(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
-                          const subject_runs& runs, uint64_t weight, uint32_t limit, captures& caps,
+match_result search_whole(const starts& from, const pattern& p, const char* subject, size_t length, size_t start,
+                          bool checked, const subject_runs& runs, uint64_t weight, uint32_t limit, captures& caps,
                           step_budget& budget) {
-  const starts from(p, subject, length, start, true);
   return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, weight, limit, caps,
                                              budget),
                      budget);
@@ -786,26 +786,31 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
   if (budget.spent) return match_result::limit;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const size_t rest = length - start;
+  // The runs a step's reads go over, read only where a match may start.
   subject_runs runs = runs_all(rest);
-  if (rest > p.light_reach && !attempt::runs(p, subject, length, start, caps, budget, runs))
-    return match_result::limit;
-  const uint64_t weight = step_weight(p, runs, rest);
+  auto runs_read = [&] { return rest <= p.light_reach || attempt::runs(p, subject, length, start, caps, budget, runs); };
   if (anchored) {
     if (from == 0) {
       if (!charge(budget, 1)) return spend(budget);
       if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
-      from = first_limit(weight);
     }
+    if (!runs_read()) return match_result::limit;
+    const uint64_t weight = step_weight(p, runs, rest);
+    if (from == 0) from = first_limit(weight);
     return at_position(p, subject, length, start, checked, weight, from, caps, budget);
   }
-  if (from != 0) return search_whole(p, subject, length, start, checked, runs, weight, from, caps, budget);
-  if (!charge(budget, search_steps(p, rest))) return spend(budget);
+  if (from == 0 && !charge(budget, search_steps(p, rest))) return spend(budget);
+  const starts where(p, subject, length, start, true);
+  if (where.next(start) == SIZE_MAX) return probes_paid(where, match_result::no_match, budget);
+  if (!runs_read()) return match_result::limit;
+  const uint64_t weight = step_weight(p, runs, rest);
+  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, weight, from, caps, budget);
   // A search that reaches its limit is charged every position it could
   // have tried: one of dear steps goes one position at a time from the
   // first, where a wasted try would cost much.
   if (weight > whole_first_weight_most && p.by_position)
-    return search_by_position(p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
-  return search_whole(p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
+    return search_by_position(where, p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
+  return search_whole(where, p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
 }
 
 }  // namespace

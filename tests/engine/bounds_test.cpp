@@ -287,8 +287,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return chop(s, rules, a1024);
        },
        // Each step is weighed by the run of letters it can read: the budget
-       // pays for 6 of the searches, and the 7th rule is the one refused.
-       0, 4101, limit_text(scanning(6))},
+       // pays for 5 of the searches, and the 6th rule is the one refused.
+       0, 4101, limit_text(scanning(5))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -404,7 +404,7 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
        {"\\pS", "\\pP", "\\pZ", "\\p{Lu}", "[:punct:]", "[:upper:]", "[:cntrl:]", "\\N{U+1F600}"}) {
     const bool posix = kind[0] == '[';  // a property under (*UCP), else one byte table
     rows.push_back({std::string("a negated class of ") + kind,
-                    made(20, [&](size_t i) {
+                    made(40, [&](size_t i) {
                       return hostile::guessed_scan(980 / std::strlen(kind), int64_t(i), kind, posix);
                     }),
                     false});
