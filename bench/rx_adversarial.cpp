@@ -4,7 +4,8 @@
 // cost whatever expression a knowledge base holds.
 //
 //   rx_adversarial [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS]
-//                  [--worst K] [--texts near,run,prose] [--ways chop,regexlib]
+//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose]
+//                  [--ways chop,regexlib]
 //   rx_adversarial --only I [--seed S]     one expression, call by call
 //
 // Expressions from..from+count-1 of the seed (default 10,000 from 0, seed
@@ -18,7 +19,11 @@
 // their expressions, and a last line of figures: the worst ms a call, with
 // and without warning 4101; the calls that ended with it; the spread of
 // ns per charged step over calls that charged at least 1% of the budget;
-// and the ms of the calls that spent the whole budget.
+// the ms of the calls that spent the whole budget; and the median and
+// spread of the worst calls measured again (--again of the worst
+// expressions and the worst of each family, --rounds times each, one after
+// another in one worker: the sweep's own times are samples taken beside
+// other work).
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -310,7 +315,7 @@ std::string report(const options& o, const std::vector<record>& records, const s
   const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
   std::vector<double> per_step, spent_ms;
   double worst = 0, worst_cpu = 0, worst_warned = 0, worst_unwarned = 0;
-  size_t warned = 0, spent = 0, capped = 0, crashed = 0;
+  size_t warned = 0, spent = 0, capped = 0, crashed = 0, failed = 0;
   struct family_figures {
     size_t calls = 0, warned = 0, capped = 0;
     double worst = 0, worst_uncharged = 0;  // the last: calls that charged under 1% of the budget
@@ -329,10 +334,11 @@ std::string report(const options& o, const std::vector<record>& records, const s
     worst_cpu = std::max(worst_cpu, r.cpu_ms);
     if (r.capped) ++capped, ++f.capped;
     if (r.crashed) ++crashed;
+    if (!r.capped && !r.crashed && r.status < 0) ++failed;  // a call that gave a failure status
     if (r.warned) {
       ++warned, ++f.warned;
       worst_warned = std::max(worst_warned, r.ms);
-    } else {
+    } else if (!r.capped && !r.crashed) {  // a stopped call's warning is not known
       worst_unwarned = std::max(worst_unwarned, r.ms);
     }
     if (r.spent) {
@@ -369,14 +375,15 @@ std::string report(const options& o, const std::vector<record>& records, const s
     std::printf("\n");
   }
   char figures[640];
-  std::snprintf(figures, sizeof figures,
-                "expressions=%" PRIu64
-                " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-                "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
-                "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu refused=%zu",
-                o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent,
-                quantile(per_step, 0), quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0),
-                quantile(spent_ms, 0.5), quantile(spent_ms, 1), capped, crashed, refusals.size());
+  std::snprintf(
+      figures, sizeof figures,
+      "expressions=%" PRIu64
+      " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
+      "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+      "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu failed=%zu refused=%zu",
+      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
+      quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
+      quantile(spent_ms, 1), capped, crashed, failed, refusals.size());
   return figures;
 }
 
