@@ -24,7 +24,6 @@
 // expressions and the worst of each family, --rounds times each, one after
 // another in one worker: the sweep's own times are samples taken beside
 // other work).
-#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
