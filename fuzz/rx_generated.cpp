@@ -13,7 +13,8 @@
 //   - where it ended without 4101, find a match somewhere in the text
 //     (zx_aaaalh) exactly where the library itself does, asked directly
 //     (its interpreter, under a limit of its own: past that limit nothing
-//     is compared);
+//     is compared; nor where a verb that skips start positions stands,
+//     whose answer the library's own start optimisations change);
 //   - end: a call that runs 10 s of CPU time stops the run (a sanity cap
 //     far above any bound, not a measure).
 //
@@ -126,12 +127,15 @@ int main(int argc, char** argv) {
     const rxgen::trial::taken taken = t.set(g.text);
     refused += (taken.chop != 0) + (taken.regexlib != 0);
     const library_search library(g.text);
+    const bool comparable = g.text.find("(*COMMIT") == std::string::npos &&
+                            g.text.find("(*PRUNE") == std::string::npos && g.text.find("(*SKIP") == std::string::npos &&
+                            g.text.find("(*THEN") == std::string::npos;
     // The text it nearly matches, and one of the others in turn.
     const rxgen::subject_kind kinds[] = {rxgen::subject_kind::near,
                                          i % 2 ? rxgen::subject_kind::run : rxgen::subject_kind::prose};
     for (rxgen::subject_kind kind : kinds) {
       const std::string text = rxgen::subject(g, kind, i);
-      if (taken.regexlib == 0) {
+      if (taken.regexlib == 0 && comparable) {
         std::snprintf(stopped, sizeof stopped,
                       "a search ran 10 s of CPU time: seed %" PRIu64 " index %" PRIu64 " %s text: %.400s\n", seed, i,
                       rxgen::subject_name(kind), g.text.c_str());
