@@ -11,9 +11,10 @@
 // Expressions from..from+count-1 of the seed (default 10,000 from 0, seed
 // 1) are shared among J worker processes (default 1), each pinned to a core
 // of its own from the affinity it was started with (run it under taskset).
-// A call that runs past --cap-ms (default 20,000) is stopped with its
-// worker, counted as capped at that time, and the worker goes on from the
-// next call.
+// A call that runs past --cap-ms of CPU time (default 20,000) is stopped
+// with its worker, counted as capped at that time, and the worker goes on
+// from the next call.  Times are given as wall time and as the thread's CPU
+// time: on a machine shared with other work the CPU time is the measure.
 //
 // The report: the calls by family of expression, the worst calls with
 // their expressions, and a last line of figures: the worst ms a call, with
@@ -98,11 +99,12 @@ void pin_to(int nth) {
     }
 }
 
+// The cap on the CPU time of the call that follows (0: none).
 void arm(double ms) {
   itimerval t{};
   t.it_value.tv_sec = static_cast<time_t>(ms / 1000);
   t.it_value.tv_usec = static_cast<suseconds_t>((ms - static_cast<double>(t.it_value.tv_sec) * 1000) * 1000);
-  setitimer(ITIMER_REAL, &t, nullptr);
+  setitimer(ITIMER_PROF, &t, nullptr);
 }
 
 // A worker: the expressions from index first on (every jobs-th), the calls
@@ -112,7 +114,7 @@ void arm(double ms) {
 [[noreturn]] void work(const options& o, int fd, int worker, uint64_t first, size_t skip) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // no worker outlives the run
   pin_to(worker);
-  signal(SIGALRM, SIG_DFL);
+  signal(SIGPROF, SIG_DFL);
   rxgen::trial t;
   if (!t.ok()) _exit(3);
   char line[256];
@@ -259,7 +261,7 @@ void run_all(const options& o, std::vector<record>& records, std::vector<refused
         continue;
       }
       record r = ws.current;
-      r.capped = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+      r.capped = WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF;
       r.crashed = !r.capped;
       r.ms = r.cpu_ms = o.cap_ms;
       records.push_back(r);
@@ -424,7 +426,7 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       ::close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       pin_to(0);
-      signal(SIGALRM, SIG_DFL);
+      signal(SIGPROF, SIG_DFL);
       rxgen::trial t;
       char line[160];
       for (size_t k = next; k < rows.size(); ++k) {
@@ -469,29 +471,34 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
     next = current + 1;
   }
   std::printf(
-      "\nthe worst calls again, %d rounds in one worker (median ms [min, max], median cpu ms, steps charged, "
-      "4101, way, text, seed:index, family, expression):\n",
+      "\nthe worst calls again, %d rounds in one worker (median cpu ms [min, max], median wall ms [min, "
+      "max], steps charged, 4101, way, text, seed:index, family, expression):\n",
       o.rounds);
-  double worst = 0, worst_cpu = 0, worst_spread = 0;
+  // The worst by the median of its CPU time, with that time's spread; and
+  // the worst median of wall time.
+  double worst_cpu = 0, cpu_lo = 0, cpu_hi = 0, worst_wall = 0;
   for (const again& a : rows) {
     const rxgen::generated g = rxgen::expression_at(o.seed, a.r->index);
-    const double median = a.capped ? o.cap_ms : quantile(a.ms, 0.5), cpu = a.capped ? o.cap_ms : quantile(a.cpu, 0.5);
-    const double lo = a.capped ? o.cap_ms : quantile(a.ms, 0), hi = a.capped ? o.cap_ms : quantile(a.ms, 1);
-    if (median > worst) {
-      worst = median;
-      worst_spread = hi - lo;
+    auto at = [&](const std::vector<double>& v, double q) { return a.capped ? o.cap_ms : quantile(v, q); };
+    const double cpu = at(a.cpu, 0.5);
+    if (cpu >= worst_cpu) {
+      worst_cpu = cpu;
+      cpu_lo = at(a.cpu, 0);
+      cpu_hi = at(a.cpu, 1);
     }
-    worst_cpu = std::max(worst_cpu, cpu);
-    std::printf("%9.1f%s [%.1f, %.1f] %9.1f %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64 " %-10s %s\n", median,
-                a.capped ? "+ capped" : "", lo, hi, cpu, a.steps, a.warned ? "4101" : "-",
-                rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
+    worst_wall = std::max(worst_wall, at(a.ms, 0.5));
+    std::printf("%9.1f%s [%.1f, %.1f] %9.1f [%.1f, %.1f] %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64
+                " %-10s %s\n",
+                at(a.cpu, 0.5), a.capped ? "+ capped" : "", at(a.cpu, 0), at(a.cpu, 1), at(a.ms, 0.5), at(a.ms, 0),
+                at(a.ms, 1), a.steps, a.warned ? "4101" : "-", rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
                 rxgen::subject_name(static_cast<rxgen::subject_kind>(a.r->text)), o.seed, a.r->index, g.family,
                 shown(g.text, 300).c_str());
   }
-  char figures[160];
+  char figures[200];
   std::snprintf(figures, sizeof figures,
-                "again_worst_median_ms=%.1f again_worst_spread_ms=%.1f again_worst_cpu_ms=%.1f", worst, worst_spread,
-                worst_cpu);
+                "again_worst_cpu_ms=%.1f again_worst_cpu_min_ms=%.1f again_worst_cpu_max_ms=%.1f "
+                "again_worst_wall_ms=%.1f",
+                worst_cpu, cpu_lo, cpu_hi, worst_wall);
   return figures;
 }
 
@@ -585,7 +592,7 @@ int main(int argc, char** argv) {
   if (o.only >= 0) return run_one(o);
   std::printf("rx_adversarial: seed %" PRIu64 ", expressions %" PRIu64 "..%" PRIu64
               ", %zu texts x %zu ways a piece, "
-              "%d workers, calls capped at %.0f ms\n",
+              "%d workers, calls capped at %.0f ms of CPU time\n",
               o.seed, o.from, o.from + o.count - 1, o.texts.size(), o.ways.size(), o.jobs, o.cap_ms);
   std::vector<record> records;
   std::vector<refused> refusals;
