@@ -18,7 +18,7 @@
 //   - end: a call that runs 10 s of CPU time stops the run (a sanity cap
 //     far above any bound, not a measure).
 //
-//   rx_generated [--count N] [--seed S] [--from I]
+//   rx_generated [--count N] [--seed S] [--from I]   (default: 300 from 0, seed 1)
 //
 // Exits 0 when every call held, 1 (naming the seed, index and expression)
 // at the first that did not.
