@@ -4,22 +4,27 @@
 // cost whatever expression a knowledge base holds.
 //
 //   rx_adversarial [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS]
-//                  [--worst K] [--texts near,run,prose] [--ways chop,regexlib]
+//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose]
+//                  [--ways chop,regexlib]
 //   rx_adversarial --only I [--seed S]     one expression, call by call
 //
 // Expressions from..from+count-1 of the seed (default 10,000 from 0, seed
 // 1) are shared among J worker processes (default 1), each pinned to a core
 // of its own from the affinity it was started with (run it under taskset).
-// A call that runs past --cap-ms (default 20,000) is stopped with its
-// worker, counted as capped at that time, and the worker goes on from the
-// next call.
+// A call that runs past --cap-ms of CPU time (default 20,000) is stopped
+// with its worker, counted as capped at that time, and the worker goes on
+// from the next call.  Times are given as wall time and as the thread's CPU
+// time: on a machine shared with other work the CPU time is the measure.
 //
 // The report: the calls by family of expression, the worst calls with
 // their expressions, and a last line of figures: the worst ms a call, with
 // and without warning 4101; the calls that ended with it; the spread of
 // ns per charged step over calls that charged at least 1% of the budget;
-// and the ms of the calls that spent the whole budget.
-#include <fcntl.h>
+// the ms of the calls that spent the whole budget; and the median and
+// spread of the worst calls measured again (--again of the worst
+// expressions and the worst of each family, --rounds times each, one after
+// another in one worker: the sweep's own times are samples taken beside
+// other work).
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -94,11 +99,12 @@ void pin_to(int nth) {
     }
 }
 
+// The cap on the CPU time of the call that follows (0: none).
 void arm(double ms) {
   itimerval t{};
   t.it_value.tv_sec = static_cast<time_t>(ms / 1000);
   t.it_value.tv_usec = static_cast<suseconds_t>((ms - static_cast<double>(t.it_value.tv_sec) * 1000) * 1000);
-  setitimer(ITIMER_REAL, &t, nullptr);
+  setitimer(ITIMER_PROF, &t, nullptr);
 }
 
 // A worker: the expressions from index first on (every jobs-th), the calls
@@ -108,7 +114,7 @@ void arm(double ms) {
 [[noreturn]] void work(const options& o, int fd, int worker, uint64_t first, size_t skip) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // no worker outlives the run
   pin_to(worker);
-  signal(SIGALRM, SIG_DFL);
+  signal(SIGPROF, SIG_DFL);
   rxgen::trial t;
   if (!t.ok()) _exit(3);
   char line[256];
@@ -255,7 +261,7 @@ void run_all(const options& o, std::vector<record>& records, std::vector<refused
         continue;
       }
       record r = ws.current;
-      r.capped = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+      r.capped = WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF;
       r.crashed = !r.capped;
       r.ms = r.cpu_ms = o.cap_ms;
       records.push_back(r);
@@ -310,7 +316,7 @@ std::string report(const options& o, const std::vector<record>& records, const s
   const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
   std::vector<double> per_step, spent_ms;
   double worst = 0, worst_cpu = 0, worst_warned = 0, worst_unwarned = 0;
-  size_t warned = 0, spent = 0, capped = 0, crashed = 0;
+  size_t warned = 0, spent = 0, capped = 0, crashed = 0, failed = 0;
   struct family_figures {
     size_t calls = 0, warned = 0, capped = 0;
     double worst = 0, worst_uncharged = 0;  // the last: calls that charged under 1% of the budget
@@ -329,10 +335,11 @@ std::string report(const options& o, const std::vector<record>& records, const s
     worst_cpu = std::max(worst_cpu, r.cpu_ms);
     if (r.capped) ++capped, ++f.capped;
     if (r.crashed) ++crashed;
+    if (!r.capped && !r.crashed && r.status < 0) ++failed;  // a call that gave a failure status
     if (r.warned) {
       ++warned, ++f.warned;
       worst_warned = std::max(worst_warned, r.ms);
-    } else {
+    } else if (!r.capped && !r.crashed) {  // a stopped call's warning is not known
       worst_unwarned = std::max(worst_unwarned, r.ms);
     }
     if (r.spent) {
@@ -369,14 +376,15 @@ std::string report(const options& o, const std::vector<record>& records, const s
     std::printf("\n");
   }
   char figures[640];
-  std::snprintf(figures, sizeof figures,
-                "expressions=%" PRIu64
-                " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-                "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
-                "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu refused=%zu",
-                o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent,
-                quantile(per_step, 0), quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0),
-                quantile(spent_ms, 0.5), quantile(spent_ms, 1), capped, crashed, refusals.size());
+  std::snprintf(
+      figures, sizeof figures,
+      "expressions=%" PRIu64
+      " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
+      "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+      "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu failed=%zu refused=%zu",
+      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
+      quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
+      quantile(spent_ms, 1), capped, crashed, failed, refusals.size());
   return figures;
 }
 
@@ -418,7 +426,7 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       ::close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       pin_to(0);
-      signal(SIGALRM, SIG_DFL);
+      signal(SIGPROF, SIG_DFL);
       rxgen::trial t;
       char line[160];
       for (size_t k = next; k < rows.size(); ++k) {
@@ -463,29 +471,34 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
     next = current + 1;
   }
   std::printf(
-      "\nthe worst calls again, %d rounds in one worker (median ms [min, max], median cpu ms, steps charged, "
-      "4101, way, text, seed:index, family, expression):\n",
+      "\nthe worst calls again, %d rounds in one worker (median cpu ms [min, max], median wall ms [min, "
+      "max], steps charged, 4101, way, text, seed:index, family, expression):\n",
       o.rounds);
-  double worst = 0, worst_cpu = 0, worst_spread = 0;
+  // The worst by the median of its CPU time, with that time's spread; and
+  // the worst median of wall time.
+  double worst_cpu = 0, cpu_lo = 0, cpu_hi = 0, worst_wall = 0;
   for (const again& a : rows) {
     const rxgen::generated g = rxgen::expression_at(o.seed, a.r->index);
-    const double median = a.capped ? o.cap_ms : quantile(a.ms, 0.5), cpu = a.capped ? o.cap_ms : quantile(a.cpu, 0.5);
-    const double lo = a.capped ? o.cap_ms : quantile(a.ms, 0), hi = a.capped ? o.cap_ms : quantile(a.ms, 1);
-    if (median > worst) {
-      worst = median;
-      worst_spread = hi - lo;
+    auto at = [&](const std::vector<double>& v, double q) { return a.capped ? o.cap_ms : quantile(v, q); };
+    const double cpu = at(a.cpu, 0.5);
+    if (cpu >= worst_cpu) {
+      worst_cpu = cpu;
+      cpu_lo = at(a.cpu, 0);
+      cpu_hi = at(a.cpu, 1);
     }
-    worst_cpu = std::max(worst_cpu, cpu);
-    std::printf("%9.1f%s [%.1f, %.1f] %9.1f %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64 " %-10s %s\n", median,
-                a.capped ? "+ capped" : "", lo, hi, cpu, a.steps, a.warned ? "4101" : "-",
-                rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
+    worst_wall = std::max(worst_wall, at(a.ms, 0.5));
+    std::printf("%9.1f%s [%.1f, %.1f] %9.1f [%.1f, %.1f] %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64
+                " %-10s %s\n",
+                at(a.cpu, 0.5), a.capped ? "+ capped" : "", at(a.cpu, 0), at(a.cpu, 1), at(a.ms, 0.5), at(a.ms, 0),
+                at(a.ms, 1), a.steps, a.warned ? "4101" : "-", rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
                 rxgen::subject_name(static_cast<rxgen::subject_kind>(a.r->text)), o.seed, a.r->index, g.family,
                 shown(g.text, 300).c_str());
   }
-  char figures[160];
+  char figures[200];
   std::snprintf(figures, sizeof figures,
-                "again_worst_median_ms=%.1f again_worst_spread_ms=%.1f again_worst_cpu_ms=%.1f", worst, worst_spread,
-                worst_cpu);
+                "again_worst_cpu_ms=%.1f again_worst_cpu_min_ms=%.1f again_worst_cpu_max_ms=%.1f "
+                "again_worst_wall_ms=%.1f",
+                worst_cpu, cpu_lo, cpu_hi, worst_wall);
   return figures;
 }
 
@@ -579,7 +592,7 @@ int main(int argc, char** argv) {
   if (o.only >= 0) return run_one(o);
   std::printf("rx_adversarial: seed %" PRIu64 ", expressions %" PRIu64 "..%" PRIu64
               ", %zu texts x %zu ways a piece, "
-              "%d workers, calls capped at %.0f ms\n",
+              "%d workers, calls capped at %.0f ms of CPU time\n",
               o.seed, o.from, o.from + o.count - 1, o.texts.size(), o.ways.size(), o.jobs, o.cap_ms);
   std::vector<record> records;
   std::vector<refused> refusals;

@@ -285,9 +285,11 @@ ZX_API int zx_lock_free(zx_session_info_ *session, zx_lock *lock);
 
 /* A save of several files as one (a locale and the locales a change of it
  * reaches): after a failure or a crash, every file is old or every one new,
- * and a locale load in another process sees every file of it old or every
- * one new (the save holds its files' folders; a load waits for it up to
- * 10 s, then gives -802 naming the folder and the save's journal). */
+ * and a locale load in another process, or in another session of this
+ * one, sees every file of it old or every one new (the save holds its
+ * files' folders; a load waits for it up to 10 s, then gives -802 naming
+ * the folder and the save's journal).  Only the saving session's own loads
+ * go past it. */
 typedef struct zx_save_journal zx_save_journal;
 /* Records the save of count locale files ("<iso>.loc.zem", ".tvd", ".xml")
  * in folders of the search path, each named by a path as zx_file_exists
@@ -297,28 +299,40 @@ typedef struct zx_save_journal zx_save_journal;
  * target (a bare name, a folder, a path too long, a file that is no locale
  * file or lies outside the search path's folders, a link leading out of
  * them), reported naming it; -6003 (nothing kept, no journal left); -802
- * when the folders stay held by another process's load or save; or a
- * status of zx_save_journal_recover when an interrupted save there cannot
- * be finished first. */
+ * when the folders stay held by another load or save (of another process
+ * or session); or a status of zx_save_journal_recover when an interrupted
+ * save there cannot be finished first. */
 ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *targets, int count,
                                  zx_save_journal **journal);
 /* Ends the save and frees the journal (a null journal gives 0): commit 1
  * when every file was written (the new set stands), 0 to put every file
- * back.  0, or -6003 (a failed commit puts every file back). */
+ * back.  0, or -6003 (a failed commit puts every file back).  A commit
+ * first checks that each file it wrote holds what it wrote there: one changed
+ * meanwhile (restored by hand, say) fails it, and is kept as it is, named
+ * in a warning 6003, while the others are put back.  Putting files back
+ * checks each kept copy against what the save kept: where one differs,
+ * nothing is put back and the journal stays (-6003, naming it). */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
  * before its commit is rolled back, one after completed.  Rolling back
  * keeps a file changed by hand since the save began (a restore, say) as it
- * is, with a warning (6003) naming it.  A session's first locale load
- * along a search path does this, and a later load when it finds a journal.
- * A journal is used only when it is whole, at most 1 MiB, and names only
- * locale files in the search path's folders with their kept copies beside
- * them; any other is reported naming it and left with every file it names.
- * 0; -6003 when one is refused (every locale load along the path then
- * refuses with -6003 too) or cannot be finished here (one made along
- * another search path, say: the locales it names refuse until a process
- * along that path finishes it); -802 when the folders stay held by another
- * process. */
+ * is, with a warning (6003) naming it; it puts nothing back while a kept
+ * copy differs from what the save kept (the journal then stays and its
+ * locales refuse, naming it).  A kept copy that no journal names and that
+ * differs from its file (its journal was removed or renamed) is kept, with
+ * a warning 6003 naming it.  A user who may only read a folder reads the
+ * locales of a save cut there as that save found them, from its kept
+ * copies, until a user who may write it finishes the save.  A session's
+ * first locale load along a search path does this, and a later load when
+ * it finds a journal.  A journal is used only when it is whole, at most
+ * 1 MiB, and names only locale files in the search path's folders with
+ * their kept copies beside them; any other is reported naming it and left
+ * with every file it names.  0; 6003 when it kept a file as above (whether
+ * or not messages are on); -6003 when one is refused (every locale load
+ * along the path then refuses with -6003 too) or cannot be finished here
+ * (one made along another search path, say: the locales it names refuse
+ * until a process along that path finishes it); -802 when the folders stay
+ * held by another process or session. */
 ZX_API int zx_save_journal_recover(zx_session_info_ *session);
 
 /* ------------------------------------------------------------------ */
@@ -390,9 +404,10 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
  * 500 when it loaded but some part reported a problem; after a failure the
  * previous locale is current.  An interrupted save is finished first (see
  * zx_save_journal_recover): -6003 while one along the path cannot be; -802
- * when another process's save there outlasts the 10 s wait; 500 too when
- * it kept a file changed by hand (its warning 6003 stays in the error list,
- * which a load begins anew unless the locale was loaded already). */
+ * when another process's (or session's) save there outlasts the 10 s wait;
+ * 500 too when it kept a file changed by hand, whether or not messages are
+ * on (its warning 6003 stays in the error list, which a load begins anew
+ * unless the locale was loaded already). */
 #define ZX_LOAD_DATATYPES        0x2
 #define ZX_LOAD_PATTERN_ANALYSIS 0x200
 #define ZX_LOAD_CASE             0x80

@@ -647,9 +647,11 @@ mode_t lock_file_bits(const struct stat& folder) {
   return bits;
 }
 
+// A second name (a snapshot of the folder by hard links, say) shares the
+// file, and its locks, with another folder: not as it should be either.
 bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder) {
   return (file.st_mode & 07777) == lock_file_bits(folder) &&
-         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid);
+         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid) && file.st_nlink == 1;
 }
 
 // A lock file this process just made: the folder's owner and group (made by
@@ -674,10 +676,10 @@ int lock_file_open_status(int e) {
   return status_from_errno(e, FIO_OPEN_FAILED);
 }
 
-// A lock file open as fd for f: a plain file of one name, made blocking.
-// FIO_OK, or FIO_OPEN_FAILED (f then closed).
+// A lock file open as fd for f: a plain file, made blocking.  FIO_OK, or
+// FIO_OPEN_FAILED (f then closed).
 int lock_file_check(fio_file* f, struct stat& sb) {
-  if (::fstat(f->fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1) {
+  if (::fstat(f->fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
     close_fd(f);
     return FIO_OPEN_FAILED;
   }
@@ -731,6 +733,39 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
   if (made)
     lock_file_set(fd, folder_sb);
   else if (as_it_should_be)
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
+  *out = file;
+  return FIO_OK;
+}
+
+int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) {
+  *out = nullptr;
+  if (as_it_should_be) *as_it_should_be = true;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  struct stat entry;
+  if (::lstat(path, &entry) != 0) return status_from_errno(errno, FIO_NOT_FOUND);
+  if (S_ISDIR(entry.st_mode)) return FIO_IS_FOLDER;
+  if (!S_ISREG(entry.st_mode)) return FIO_OPEN_FAILED;
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) return FIO_NO_MEMORY;
+  int fd;
+  do {
+    fd = open_listed(file, [&] { return ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int e = errno;
+    delete file;
+    return e == ELOOP ? FIO_OPEN_FAILED : e == EACCES || e == EPERM ? FIO_DENIED : status_from_errno(e, FIO_OPEN_FAILED);
+  }
+  struct stat sb;
+  if (lock_file_check(file, sb) != FIO_OK) {
+    delete file;
+    return FIO_OPEN_FAILED;
+  }
+  std::string folder, name;
+  fio_split(path, folder, name);
+  struct stat folder_sb;
+  if (as_it_should_be && ::stat(folder.empty() ? "." : folder.c_str(), &folder_sb) == 0)
     *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
   *out = file;
   return FIO_OK;
@@ -810,6 +845,8 @@ void fio_folder_lock_file_facts(const fio_folder* f, const char* name, fio_lock_
     out.owner = static_cast<long>(sb.st_uid);
     out.group = static_cast<long>(sb.st_gid);
     out.mode = static_cast<int>(sb.st_mode & 07777);
+    out.kind = S_ISREG(sb.st_mode) ? FIO_ENTRY_FILE : S_ISDIR(sb.st_mode) ? FIO_ENTRY_FOLDER
+               : S_ISLNK(sb.st_mode) ? FIO_ENTRY_LINK : FIO_ENTRY_OTHER;
   }
   out.in_folder_group = ::getegid() == folder_sb.st_gid || ::geteuid() == 0;
   gid_t groups[256];

@@ -184,11 +184,13 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 // and make is false; FIO_DENIED when this process may not open it so (or
 // make it: a folder it may not write, a read-only file system);
 // FIO_OPEN_FAILED when the entry is no plain file (a symbolic link, a
-// folder, a FIFO, a file with a second name), which is left as it is.
+// folder, a FIFO), which is left as it is.
 // A lock file is as it should be when it gives read and write permission
-// to the classes of users that may write the folder and to no one else, and
-// belongs to the folder's group where that group may write the folder: a
-// user who may only read the folder can then neither open it nor lock it.
+// to the classes of users that may write the folder and to no one else,
+// belongs to the folder's group where that group may write the folder (a
+// user who may only read the folder can then neither open it nor lock it),
+// and has no second name (a snapshot of the folder by hard links shares it,
+// and its locks, with another folder).
 // One this process makes gets that (made by the superuser, the folder's
 // owner and group too); where it cannot take the folder's group, its group
 // class gets nothing.  *as_it_should_be (may be null) tells whether the one
@@ -206,12 +208,20 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
 // A lock file of one file (another name than the folder's) this process
 // just made, in folder: given the bits and group above.
 void fio_lock_file_fit(fio_file* f, const char* folder);
+// The lock file of one file at path as it is, opened for reading (to take
+// or test its locks), never through a symbolic link: 0 and *out, and
+// whether it is as it should be (above); FIO_NOT_FOUND, FIO_IS_FOLDER,
+// FIO_OPEN_FAILED when the entry is a symbolic link or no plain file,
+// FIO_DENIED when this process may not read it, or another status.
+int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be);
 // Whether the open file is the folder's entry name now (not removed or
 // replaced since it was opened; a symbolic link is not followed).
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file);
 // What stands between this process and a folder's lock file, for a text.
+enum fio_entry_kind : int { FIO_ENTRY_FILE = 0, FIO_ENTRY_FOLDER, FIO_ENTRY_LINK, FIO_ENTRY_OTHER };
 struct fio_lock_file_facts {
   bool exists = false;     // the entry is there
+  int kind = FIO_ENTRY_FILE;
   long owner = -1;         // its user, group and permission bits
   long group = -1;
   int mode = 0;

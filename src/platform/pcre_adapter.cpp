@@ -61,6 +61,10 @@ struct pattern {
   uint8_t start_bytes[256] = {};  // 1 for each such byte: one read a byte tried
   bool anchored = false;  // the pattern itself matches only at the start offset
   bool jit = false;  // compiled to machine code
+  // Match options the expression sets for itself ((*NOTEMPTY),
+  // (*NOTEMPTY_ATSTART)): the machine code's own entry does not read them
+  // from the pattern, so it is given them.
+  uint32_t own_options = 0;
   // No search-start assertion (\G) and no backtracking verb: a search is
   // the same as a match at each of its start positions in turn, so a search
   // can go one position at a time.
@@ -364,6 +368,26 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   return may_match_probed(p, subject, length, start, flags, probes);
 }
 
+namespace {
+
+// The match options among the start items ((*NAME) or (*NAME=n)) that
+// open an expression; only there can such an item stand.
+uint32_t own_options_of(std::string_view text) {
+  uint32_t options = 0;
+  while (text.size() > 2 && text[0] == '(' && text[1] == '*') {
+    const size_t close = text.find(')');
+    if (close == std::string_view::npos) break;
+    const std::string_view name = text.substr(2, close - 2);
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789=") != std::string_view::npos) break;
+    if (name == "NOTEMPTY") options |= PCRE2_NOTEMPTY;
+    if (name == "NOTEMPTY_ATSTART") options |= PCRE2_NOTEMPTY_ATSTART;
+    text.remove_prefix(close + 1);
+  }
+  return options;
+}
+
+}  // namespace
+
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
   err = compile_error{};
   pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
@@ -393,6 +417,7 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
   const std::string_view text(expr, length);
   p->traits = expression_traits_of(text);
+  p->own_options = own_options_of(text);
   start_filter_set(*p);
   p->by_position = p->traits.by_position;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &p->bytes.code);
@@ -514,7 +539,7 @@ struct attempt {
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
     // A checked subject is what the machine code matches on its own: called
     // directly, it skips the general entry's checks.
-    if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, 0, md, mc);
+    if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, p.own_options, md, mc);
     return pcre2_match(p.code, text, length, start, checked ? PCRE2_NO_UTF_CHECK : 0, md, mc);
   }
 

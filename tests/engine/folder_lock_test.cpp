@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/file.h>
+
 #include "engine/store/file.h"
 #include "engine/store/save_journal.h"
 #include "support/kb_fixture.h"
@@ -130,6 +132,17 @@ struct Base {
     write(s, 0, saved.size());
     return said(s, j.commit());
   }
+  // A save begun and cut (its process ends, as in_child's do) after its
+  // first n files were written: marked, or given bytes when those are given.
+  std::string cut(size_t n, const char* bytes = nullptr) const {
+    Session s(root.c_str());
+    auto* j = new zx::save_journal();  // never ended: the process goes first
+    if (int rc = j->begin(s, saved)) return said(s, rc);
+    for (size_t i = 0; bytes && i < n; ++i)
+      EXPECT_EQ(zx::file_write_all(s, saved[i].c_str(), bytes, std::strlen(bytes)), 0);
+    if (!bytes) write(s, 0, n);
+    return "cut";
+  }
   // A save begun and rolled back: the files stay as they are.
   std::string begun() const {
     Session s(root.c_str());
@@ -222,6 +235,20 @@ std::string save_as(const Base& b, const User& user) {
   return in_child(&user, [&b] { return b.save(); });
 }
 
+// Every file under folder with its bytes, and the number of its names.
+std::map<std::string, std::string> contents(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file() && !e.is_symlink()) all[e.path().string()] = read_file(e.path().string());
+  return all;
+}
+
+// A load's answer that it loaded (a problem a definition reported, 500,
+// included).
+bool loaded(const std::string& answer) {
+  return !answer.empty() && answer[0] != '-' && answer.rfind("the child", 0) != 0;
+}
+
 int mode_of(const std::string& path) {
   struct stat sb;
   return lstat(path.c_str(), &sb) == 0 ? static_cast<int>(sb.st_mode & 07777) : -1;
@@ -272,7 +299,7 @@ TEST(FolderLock, ALockHoldsOnlyOnTheFileAtTheLockFilesName) {
   zx::folder_locks save;
   ASSERT_EQ(save.open({b.locale}), 0);
   ASSERT_EQ(save.lock(s, true), 0);
-  save.hold_for_save();
+  save.hold_for_save(s);
   replace();
   {
     Holder other_load(nullptr, held_by_other(false));
@@ -471,6 +498,168 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
                                   "removed by its owner or an administrator"})
            EXPECT_NE(refused.find(text), std::string::npos) << refused;
          EXPECT_TRUE(b.all(1));
+       }},
+      {"a member after a cut save of an owner with a private umask",
+       [](Base&) {
+         for (mode_t mask : {077, 027, 007, 022}) {
+           SCOPED_TRACE(mask);
+           Base b;
+           b.own(1001, 5000, true);
+           EXPECT_EQ(in_child(&OWNER,
+                              [&b, mask] {
+                                umask(mask);
+                                return b.cut(2);
+                              }),
+                     "cut");
+           EXPECT_TRUE(b.journal_left());
+           const std::string load = in_child(&MEMBER, [&b] { return b.load("ENUSA"); });
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_TRUE(b.all(0));
+           EXPECT_FALSE(b.journal_left());
+           EXPECT_EQ(save_as(b, MEMBER), "0");
+           EXPECT_TRUE(b.all(1));
+         }
+       }},
+      {"a stale lock file of one file, made readable by all and held by a reader",
+       [](Base& b) {
+         b.own(1001, 1001, false);
+         const std::string lck = b.locale + "/af.loc.zem.lck";
+         const auto edit_save = [&b] {
+           Session s(b.root.c_str(), true);
+           zx_lock* lock = nullptr;
+           if (zx_lock_init(s, &lock) != 0) return std::string("no lock");
+           const int code = code_of(s, "AF");
+           const int rc = zx_zem_locale_load_edit(s, code, ZX_LOAD_ALL, lock);
+           if (rc < 0) return said(s, rc);
+           return said(s, zx_aaaaeg(s, code, lock));
+         };
+         for (int hold : {LOCK_SH, LOCK_EX}) {
+           SCOPED_TRACE(hold);
+           // An editor that ended without letting go.
+           EXPECT_EQ(in_child(&OWNER,
+                              [&b] {
+                                auto* s = new Session(b.root.c_str(), true);  // never closed
+                                zx_lock* lock = nullptr;
+                                return said(*s, zx_lock_init(*s, &lock) == 0
+                                                    ? zx_lock_create(*s, "af.loc", ZX_FILE_ZEM, lock, nullptr)
+                                                    : -1);
+                              }),
+                     "0");
+           ASSERT_TRUE(fs::exists(lck));
+           b.share(static_cast<gid_t>(-1), 0444, 0555);
+           Holder reader(&READER, [&lck, hold] {
+             const int fd = open(lck.c_str(), O_RDONLY);
+             return fd >= 0 && flock(fd, hold | LOCK_NB) == 0;
+           });
+           ASSERT_TRUE(reader.taken());
+           EXPECT_EQ(in_child(&OWNER, edit_save), "0");
+           EXPECT_FALSE(fs::exists(lck));
+         }
+       }},
+      {"a hard-link snapshot, a link or a special file at the folder's lock file, before a save and after a crash",
+       [](Base&) {
+         const struct Kind {
+           const char* what;
+           std::function<void(const Base&, const std::string& outside)> put;
+         } kinds[] = {
+             {"a snapshot of the folder by hard links (cp -al)",
+              [](const Base& b, const std::string& outside) {
+                for (const auto& e : fs::directory_iterator(b.locale))
+                  fs::create_hard_link(e.path(), outside + "/" + e.path().filename().string());
+              }},
+             {"a second name of an outside file of the owner's",
+              [](const Base& b, const std::string& outside) {
+                write_file(outside + "/file", "outside bytes");
+                ASSERT_EQ(chown((outside + "/file").c_str(), 1001, 1001), 0);
+                fs::remove(b.lock_file);
+                fs::create_hard_link(outside + "/file", b.lock_file);
+              }},
+             {"a symbolic link to an outside file",
+              [](const Base& b, const std::string& outside) {
+                write_file(outside + "/file", "outside bytes");
+                fs::remove(b.lock_file);
+                fs::create_symlink(outside + "/file", b.lock_file);
+              }},
+             {"a symbolic link that leads nowhere",
+              [](const Base& b, const std::string& outside) {
+                fs::remove(b.lock_file);
+                fs::create_symlink(outside + "/none", b.lock_file);
+              }},
+             {"a symbolic link to an outside folder",
+              [](const Base& b, const std::string& outside) {
+                fs::create_directories(outside + "/in");
+                write_file(outside + "/in/file", "outside bytes");
+                fs::remove(b.lock_file);
+                fs::create_symlink(outside + "/in", b.lock_file);
+              }},
+             {"a FIFO of the owner's",
+              [](const Base& b, const std::string&) {
+                fs::remove(b.lock_file);
+                ASSERT_EQ(mkfifo(b.lock_file.c_str(), 0600), 0);
+                ASSERT_EQ(chown(b.lock_file.c_str(), 1001, 1001), 0);
+              }},
+         };
+         for (const Kind& kind : kinds) {
+           SCOPED_TRACE(kind.what);
+           Base b;
+           b.own(1001, 1001, false);
+           const std::string outside = b.dir.file("outside");
+           fs::create_directories(outside);
+           ASSERT_EQ(save_as(b, OWNER), "0");  // the lock file made
+           kind.put(b, outside);
+           auto before = contents(outside);
+           EXPECT_EQ(save_as(b, OWNER), "0");
+           EXPECT_TRUE(b.all(2));
+           struct stat sb;
+           ASSERT_EQ(lstat(b.lock_file.c_str(), &sb), 0);
+           EXPECT_TRUE(S_ISREG(sb.st_mode));
+           EXPECT_EQ(sb.st_nlink, 1u);
+           EXPECT_EQ(contents(outside), before);
+           // Cut, then put there again: the next load finishes the save.
+           EXPECT_EQ(in_child(&OWNER, [&b] { return b.cut(1); }), "cut");
+           fs::remove_all(outside);
+           fs::create_directories(outside);
+           kind.put(b, outside);
+           before = contents(outside);
+           const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_TRUE(b.all(2));
+           EXPECT_FALSE(b.journal_left());
+           EXPECT_EQ(contents(outside), before);
+         }
+       }},
+      {"a folder at the folder's lock file",
+       [](Base& b) {
+         b.own(1001, 1001, false);
+         ASSERT_TRUE(fs::create_directory(b.lock_file));
+         ASSERT_EQ(chown(b.lock_file.c_str(), 1001, 1001), 0);
+         const std::string refused = save_as(b, OWNER);
+         EXPECT_EQ(refused.substr(0, 6), "-6003 ") << refused;
+         EXPECT_NE(refused.find("remove the folder '"), std::string::npos) << refused;
+         EXPECT_NE(refused.find("/locale/.folder.lock'"), std::string::npos) << refused;
+         EXPECT_TRUE(b.all(0));
+         EXPECT_EQ(in_child(&OWNER, [&b] { return b.load("AF"); }), "0");
+         EXPECT_TRUE(fs::is_directory(b.lock_file));
+       }},
+      {"a reader's first load after a cut save of the base it may only read",
+       [](Base&) {
+         for (size_t written : {1, 2, 3}) {
+           SCOPED_TRACE(written);
+           Base b;
+           b.own(1001, 1001, false);
+           b.share(static_cast<gid_t>(-1), 0444, 0555);
+           // Files no load can read: only the kept copies give the old set.
+           EXPECT_EQ(in_child(&OWNER, [&b, written] { return b.cut(written, "cut"); }), "cut");
+           for (const char* iso : {"ENUSA", "EN", "L1"}) {
+             const std::string load = in_child(&READER, [&b, iso] { return b.load(iso); });
+             EXPECT_TRUE(loaded(load)) << iso << ": " << load;
+           }
+           EXPECT_EQ(read_file(b.saved[0]), "cut");
+           EXPECT_TRUE(b.journal_left());
+           const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_TRUE(b.all(0));
+         }
        }},
   };
   zx::save_journal_wait_set(300);

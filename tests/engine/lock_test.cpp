@@ -40,11 +40,20 @@ struct Kb {
 
 // A lock file held the way a live holder in another process holds it: the
 // file, and the kernel lock on it.
+// Another process's editor holding a lock file, as the engine holds one:
+// the file opens only for its owner (the folder is not group-writable), its
+// kernel lock is held, and so is the mark of a holder that may write it.
 struct LiveHolder {
   int fd;
-  explicit LiveHolder(const std::string& lck) : fd(::open(lck.c_str(), O_CREAT | O_WRONLY, 0666)) {
+  explicit LiveHolder(const std::string& lck) : fd(::open(lck.c_str(), O_CREAT | O_WRONLY, 0600)) {
     EXPECT_GE(fd, 0);
+    EXPECT_EQ(::fchmod(fd, 0600), 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    struct flock mark = {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_len = 1;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &mark), 0);
   }
   ~LiveHolder() { ::close(fd); }
 };
@@ -487,4 +496,54 @@ TEST(Lock, ALockFileOpensOnlyForThoseWhoMayWriteItsFolder) {
   });
   EXPECT_EQ(taken, 0);
   EXPECT_FALSE(exists(lck));
+}
+
+// What stands at a lock file's name: a symbolic link (wherever it leads) is
+// replaced by a lock file, never followed, and what it leads to keeps its
+// bytes; a second name of another file is taken over as any lock file whose
+// holder ended; a folder there is refused, naming the folder to remove.
+TEST(Lock, ALinkAtALockFilesNameIsReplacedAndAFolderThereRefused) {
+  const struct Row {
+    const char* what;
+    std::function<void(const Kb&, const std::string& lck)> put;
+    int status;
+    const char* says;
+  } rows[] = {
+      {"a symbolic link to another file",
+       [](const Kb& kb, const std::string& lck) { std::filesystem::create_symlink(kb.dir.file("other"), lck); }, 0,
+       nullptr},
+      {"a symbolic link that leads nowhere",
+       [](const Kb& kb, const std::string& lck) { std::filesystem::create_symlink(kb.dir.file("none"), lck); }, 0,
+       nullptr},
+      {"a symbolic link to a folder",
+       [](const Kb& kb, const std::string& lck) { std::filesystem::create_symlink(kb.dir.file("sub"), lck); }, 0,
+       nullptr},
+      {"a second name of another file",
+       [](const Kb& kb, const std::string& lck) { std::filesystem::create_hard_link(kb.dir.file("other"), lck); }, 0,
+       nullptr},
+      {"a folder", [](const Kb&, const std::string& lck) { std::filesystem::create_directory(lck); }, -6003,
+       "' is where its lock file belongs. To put it right, remove that folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Kb kb;
+    write_file(kb.dir.file("other"), "other bytes");
+    std::filesystem::create_directory(kb.dir.file("sub"));
+    const std::string lck = kb.lck("enusa.loc.zem");
+    row.put(kb, lck);
+    Lock a(kb.s);
+    EXPECT_EQ(zx_lock_create(kb.s, "enusa.loc", 7, a, nullptr), row.status) << kb.s.last_error_text();
+    if (row.says) {
+      EXPECT_NE(kb.s.last_error_text().find("'" + lck + row.says), std::string::npos) << kb.s.last_error_text();
+      EXPECT_TRUE(std::filesystem::is_directory(lck));
+    } else {
+      struct stat sb;
+      ASSERT_EQ(lstat(lck.c_str(), &sb), 0);
+      EXPECT_TRUE(S_ISREG(sb.st_mode));
+      EXPECT_EQ(sb.st_nlink, 1u);
+    }
+    EXPECT_EQ(zxtest::read_file(kb.dir.file("other")), "other bytes");
+    EXPECT_TRUE(std::filesystem::is_empty(kb.dir.file("sub")));
+    EXPECT_FALSE(exists(kb.dir.file("none")));
+  }
 }

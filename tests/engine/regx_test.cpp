@@ -89,6 +89,9 @@ TEST(RegexSubstitution, Table) {
       {R"(\d)", "#", "1\xD9\xA3", "#\xD9\xA3", 1},      // \d is ASCII only
       {R"(\w)", "_", "\xC3\xA9", "\xC3\xA9", 0},        // so is \w
       {"z", "y", "abc", "abc", 0},
+      {"(*NOTEMPTY)$", "x", "b", "b", 0},                 // options the expression sets hold in machine code
+      {"(*UCP)(*NOTEMPTY)a*", "x", "bab", "bxb", 1},
+      {"(*NOTEMPTY_ATSTART)a*", "x", "ba", "bx", 1},
   };
   Utf8Session s;
   // The caller-buffer form gives the same texts, one work area serving all.

@@ -15,9 +15,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
 #include "engine/store/file.h"
 #include "engine/store/save_journal.h"
 #include "support/kb_fixture.h"
@@ -175,21 +177,6 @@ TEST(SaveJournal, ASaveWhoseProcessEndedIsFinishedByTheNextRecoveryFromAnyFolder
     EXPECT_EQ(zx::save_journal_recover_path(other), 0) << other.last_error_text();
     EXPECT_TRUE(c.newSet ? f.new_set() : f.old_set()) << ::testing::PrintToString(f.files());
   }
-}
-
-TEST(SaveJournal, ASaveUnderWayIsLeftAloneByRecoveryAndLoadsOfItsOwnProcess) {
-  ThreeFiles f;
-  zx::save_journal j;
-  ASSERT_EQ(j.begin(f.s, f.targets), 0);
-  f.write_new();
-  // Another session of this process neither waits for it nor undoes it.
-  Session other;
-  ASSERT_EQ(zx_path_set(other, (f.one + ";" + f.two).c_str()), 0);
-  EXPECT_EQ(zx::save_journal_recover_path(other), 0);
-  EXPECT_NE(zx_zem_locale_load(other, code_of(other, "ENUSA"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
-  EXPECT_EQ(read_file(f.targets[2]), "new");
-  EXPECT_EQ(j.commit(), 0);
-  EXPECT_TRUE(f.new_set());
 }
 
 // The engine's locale load finishes an interrupted save before reading.
@@ -458,7 +445,8 @@ TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
 
 // A kept copy that the commit cannot remove stays named by the completed
 // journal, and the next recovery removes both; a kept copy of an ended
-// process that no journal names goes too.
+// process that no journal names, and that holds what its file holds, goes
+// too.
 TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   ThreeFiles f;
   zx::save_journal j;
@@ -470,7 +458,7 @@ TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   EXPECT_TRUE(fs::exists(f.one + "/.save-journal.done"));
   EXPECT_EQ(f.files().size(), 5u);
   const std::string stray = f.two + "/.c.loc.zem." + std::to_string(dead_pid()) + ".4.kept";
-  write_file(stray, "old c");
+  write_file(stray, "new");
   EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
   EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
 }
@@ -528,7 +516,8 @@ TEST(SaveJournal, RecoveryPutsBackOnlyWhatTheSaveWroteAndKeepsWhatWasRestoredByH
       EXPECT_EQ(zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL), restore == NOTHING ? 0 : ZX_W_LOCALE_LOAD)
           << f.s.last_error_text();
     } else {
-      EXPECT_EQ(zx_save_journal_recover(f.s), 0) << f.s.last_error_text();
+      EXPECT_EQ(zx_save_journal_recover(f.s), restore == NOTHING ? 0 : zx::W_KEPT_AS_CHANGED)
+          << f.s.last_error_text();
     }
     for (const auto& [code, text] : zxtest::listed_errors(f.s))
       if (code == zx::W_KEPT_AS_CHANGED) warned = text;
@@ -825,8 +814,8 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
     int save;             // NOT_TRIED, or what a save gets
     const char* save_text;
   } rows[] = {
-      {"a crashed save's journal", [](LocaleFolder& f) { f.save_cut(); }, true, true, ZX_E_WRITE,
-       "waits for a process that can write the folder", NOT_TRIED, ""},
+      {"a crashed save's journal, read as the save found its files", [](LocaleFolder& f) { f.save_cut(); }, true,
+       true, LOADS, "", NOT_TRIED, ""},
       {"a save under way in another process", [](LocaleFolder& f) { f.save_held(); }, true, true,
        ZX_E_FILE_LOCKED, "a save under way in another process", NOT_TRIED, ""},
       {"a completed save's journal, its kept copies left",
@@ -850,9 +839,9 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
          EXPECT_EQ(f.save(), ZX_E_FILE_LOCKED);
        },
        false, false, LOADS, "", NOT_TRIED, ""},
-      {"the lock file a link out of the knowledge base",
+      {"the lock file a link out of the knowledge base, which a save replaces",
        [](LocaleFolder& f) { fs::create_symlink(f.outside + "/lock", f.locale + "/.folder.lock"); }, false, false,
-       LOADS, "", ZX_E_WRITE, "no plain file"},
+       LOADS, "", 0, ""},
       {"the folder locked exclusively by a user who may only read it",
        [](LocaleFolder& f) {
          ASSERT_EQ(f.save(), 0);  // its lock file made
@@ -937,3 +926,183 @@ TEST(SaveJournal, AJournalOfAWiderSearchPathRefusesOnlyItsLocalesUntilAProcessAl
 }
 
 }  // namespace
+
+namespace {
+
+// The kept copies in a folder.
+std::vector<std::string> kept_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const std::string& name : entries(folder))
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".kept") == 0) out.push_back(folder + "/" + name);
+  return out;
+}
+
+// The texts of the entries of a code in the session's error list.
+std::string listed(zx_session_info_* s, int code) {
+  std::string all;
+  for (const auto& [c, text] : zxtest::listed_errors(s))
+    if (c == code) all += text + "\n";
+  return all;
+}
+
+}  // namespace
+
+// Someone who could write the files anyway tampers with a save: nothing is
+// finished silently into a set that is neither the old one nor the new
+// one, nothing that holds bytes of the save is deleted unseen, and what
+// differs is named.  Each row ends with the set on disk (a, b and the new
+// c; "-" for none), the kept copies left, the status and the warning or
+// refusal that names what differs.
+TEST(SaveJournal, TamperingIsNamedAndNeverFinishedSilentlyIntoAMixedSet) {
+  enum Step { CUT, IN_PROCESS };
+  const struct Row {
+    const char* what;
+    std::function<int(ThreeFiles&)> run;  // the status of the step that meets the tampering
+    std::vector<std::string> on_disk;     // a, b, c
+    size_t kept_left;
+    int status;
+    int code;         // of the entry that names it
+    const char* named;  // in that entry
+  } rows[] = {
+      {"the journal renamed, then the saving process ended",
+       [](ThreeFiles& f) {
+         EXPECT_EQ(save_cut_in_child(f.s, f.targets,
+                                     [&f] {
+                                       EXPECT_EQ(zx::file_write_all(f.s, f.targets[0].c_str(), "new", 3), 0);
+                                       fs::rename(f.one + "/.save-journal.log", f.one + "/journal.bak");
+                                     }),
+                   0);
+         return zx_save_journal_recover(f.s);
+       },
+       {"new", "old b", "-"}, 1, zx::W_KEPT_AS_CHANGED, zx::W_KEPT_AS_CHANGED, "/.a.loc.zem."},
+      {"a kept copy of its own, of the same size, cut later",
+       [](ThreeFiles& f) {
+         EXPECT_EQ(save_cut_in_child(f.s, f.targets,
+                                     [&f] {
+                                       f.write_new();
+                                       write_file(kept_in(f.one).at(0), "old x");
+                                     }),
+                   0);
+         return zx_save_journal_recover(f.s);
+       },
+       {"new", "new", "new"}, 2, ZX_E_WRITE, ZX_E_WRITE, "/.a.loc.zem."},
+      {"a kept copy swapped for another of the same size, the save then undone",
+       [](ThreeFiles& f) {
+         zx::save_journal j;
+         EXPECT_EQ(j.begin(f.s, f.targets), 0);
+         f.write_new();
+         const std::vector<std::string> kept = kept_in(f.one);
+         fs::rename(kept.at(0), f.one + "/swap");
+         fs::rename(kept.at(1), kept.at(0));
+         fs::rename(f.one + "/swap", kept.at(1));
+         return j.rollback();
+       },
+       {"new", "new", "new"}, 2, ZX_E_WRITE, ZX_E_WRITE, "/.a.loc.zem."},
+      {"a file restored by hand to its old bytes while the save went on",
+       [](ThreeFiles& f) {
+         zx::save_journal j;
+         EXPECT_EQ(j.begin(f.s, f.targets), 0);
+         f.write_new();
+         write_file(f.targets[0], "old a");
+         return j.commit();
+       },
+       {"old a", "old b", "-"}, 0, ZX_E_WRITE, ZX_E_WRITE, "/one/a.loc.zem'"},
+      {"a file given other bytes by hand while the save went on",
+       [](ThreeFiles& f) {
+         zx::save_journal j;
+         EXPECT_EQ(j.begin(f.s, f.targets), 0);
+         f.write_new();
+         write_file(f.targets[1], "b by hand");
+         return j.commit();
+       },
+       {"old a", "b by hand", "-"}, 0, ZX_E_WRITE, zx::W_KEPT_AS_CHANGED, "/one/b.loc.zem'"},
+      {"a file made by the save removed by hand while it went on",
+       [](ThreeFiles& f) {
+         zx::save_journal j;
+         EXPECT_EQ(j.begin(f.s, f.targets), 0);
+         f.write_new();
+         fs::remove(f.targets[2]);
+         return j.commit();
+       },
+       {"old a", "old b", "-"}, 0, ZX_E_WRITE, ZX_E_WRITE, "/two/c.loc.zem'"},
+      {"a kept copy of an ended process that no journal names, other than its file",
+       [](ThreeFiles& f) {
+         write_file(f.one + "/.b.loc.zem." + std::to_string(dead_pid()) + ".3.kept", "older b");
+         return zx_save_journal_recover(f.s);
+       },
+       {"old a", "old b", "-"}, 1, zx::W_KEPT_AS_CHANGED, zx::W_KEPT_AS_CHANGED, "/.b.loc.zem."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ThreeFiles f;
+    zx_errors_clear(f.s);
+    EXPECT_EQ(row.run(f), row.status) << f.s.last_error_text();
+    std::vector<std::string> on_disk;
+    for (const std::string& t : f.targets) on_disk.push_back(fs::exists(t) ? read_file(t) : "-");
+    EXPECT_EQ(on_disk, row.on_disk);
+    EXPECT_EQ(kept_in(f.one).size() + kept_in(f.two).size(), row.kept_left);
+    EXPECT_NE(listed(f.s, row.code).find(row.named), std::string::npos) << listed(f.s, row.code);
+  }
+}
+
+// A save that finds, once it holds its folders, the journal of a save that
+// ended meanwhile finishes it there and goes on.  And a recovery that kept
+// a file changed by hand says so in its status, and a load in its own,
+// with messages off too, when nothing is recorded.
+TEST(SaveJournal, ASaveFinishesADeadJournalItFindsAndKeptFilesShowInTheStatusWithMessagesOff) {
+  {
+    ThreeFiles f;
+    ASSERT_EQ(f.save_cut_in_child(), 0);
+    // The cut save's journal comes back only while the next save waits for
+    // a load of another process, after its recovery looked.
+    const std::string journal = f.one + "/.save-journal.log", aside = f.dir.file("journal");
+    fs::rename(journal, aside);
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t loader = fork();
+    if (loader == 0) {
+      zx::folder_locks held;
+      char byte = held.open({f.one, f.two}) == 0 && held.lock(f.s, false) == 0 ? 1 : 0;
+      if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    zx::save_journal j;
+    int begun = 1;
+    std::thread saver([&] { begun = j.begin(f.s, {f.targets[0], f.targets[2]}); });
+    usleep(300000);
+    fs::rename(aside, journal);
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    waitpid(loader, nullptr, 0);
+    saver.join();
+    ASSERT_EQ(begun, 0) << f.s.last_error_text();
+    EXPECT_EQ(read_file(f.targets[0]), "old a");
+    EXPECT_EQ(read_file(f.targets[1]), "old b");
+    EXPECT_FALSE(fs::exists(f.targets[2]));
+    ASSERT_EQ(zx::file_write_all(f.s, f.targets[0].c_str(), "next", 4), 0);
+    EXPECT_EQ(j.commit(), 0) << f.s.last_error_text();
+    EXPECT_EQ(f.files(), ThreeFiles::OLD_FILES);
+    EXPECT_EQ(read_file(f.targets[0]), "next");
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+  }
+  for (bool by_load : {false, true}) {
+    SCOPED_TRACE(by_load ? "a load" : "zx_save_journal_recover");
+    ThreeFiles f;
+    ASSERT_EQ(f.save_cut_in_child(), 0);
+    write_file(f.targets[1], "b by hand");
+    const std::string locales = f.dir.file("locales");
+    for (const char* iso : {"l1", "en"})
+      zxtest::encipher_fixture(f.s, std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml",
+                               locales + "/" + iso + ".loc");
+    ASSERT_EQ(zx_path_set(f.s, (f.one + ";" + f.two + ";" + locales).c_str()), 0);
+    zx_errors_clear(f.s);
+    f.s.get()->messages_allowed = 0;
+    EXPECT_EQ(by_load ? zx_zem_locale_load(f.s, code_of(f.s, "EN"), ZX_LOAD_ALL) : zx_save_journal_recover(f.s),
+              by_load ? ZX_W_LOCALE_LOAD : zx::W_KEPT_AS_CHANGED);
+    EXPECT_EQ(f.s.error_count(), 0);
+    EXPECT_EQ(read_file(f.targets[1]), "b by hand");
+    EXPECT_EQ(read_file(f.targets[0]), "old a");
+  }
+}

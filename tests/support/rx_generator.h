@@ -92,8 +92,7 @@ struct generated {
   std::string text;         // the expression
   const char* family = "";  // the construct it was built around
   std::string near;         // a text the expression nearly matches (its last unit left out)
-  std::string letters;      // the characters its literals are made of, most used first (UTF-8, one each)
-  bool caseless = false;
+  std::string letters;      // the characters its literals are made of, one each, the first chosen first (UTF-8)
 };
 
 enum class subject_kind { near, run, prose };
@@ -209,7 +208,6 @@ class builder {
     }
     g.near = body.s;
     for (uint32_t l : letters_) g.letters += utf8(l);
-    g.caseless = caseless_;
     return g;
   }
 

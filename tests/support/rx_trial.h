@@ -68,6 +68,8 @@ class trial {
 
   bool ok() const { return ok_; }
   zx_session_info_* session() const { return s_; }
+  // The regexlib whose one element the expression is.
+  const zx_regexlib* regexlib() const { return regexlib_; }
 
   // The expression as the chopper's one rule and the regexlib's one
   // element: the status each gave (0 taken; else it is not run that way).

@@ -24,11 +24,22 @@ struct search_path {
   // What a load of a locale one of them names answers (status, text), by
   // journal_locale_key of its file.
   std::map<std::string, std::pair<int, std::string>> locales_refused;
+  // Where a load reads a locale file that an ended save, which this
+  // session may not finish, wrote: the kept copy of what the file held
+  // before that save (its bytes checked), or "" where the save made it; by
+  // the file's real path.  The locale files it names read so are the old
+  // set, as the save's recovery will leave it.
+  std::map<std::string, std::string> read_instead;
+  // How many times recovery kept a file that differs from what it expected
+  // (a file changed by hand since its save, a kept copy no journal names),
+  // counted whether or not messages are on.
+  unsigned long kept_as_changed = 0;
   void recovery_forget() {
     journals_clear.clear();
     journals_left.clear();
     journal_live = false;
     locales_refused.clear();
+    read_instead.clear();
   }
 };
 

@@ -432,7 +432,8 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
     // load begins the error list anew, what finishing an interrupted save
     // reports included.
     if (index_of_code(*s, code) < 0) errors_clear(*s);
-    const uint64_t begun = errors_mark(*s);
+    // Recovery counts each file it kept as it was changed, messages on or off.
+    const unsigned long kept_before = s->path ? s->path->kept_as_changed : 0;
     for (;;) {
       // A save that ended half done is finished first, so that its locales
       // are never read as a mixed set; one that cannot be finished here
@@ -462,12 +463,23 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       int32_t loaded = -1;
       const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
                                       watch ? &same_as_before : nullptr);
+      if (watch) {
+        // A journal recovery left (whose save's kept copies were read in
+        // the place of its files, say) finished or gone meanwhile, or a
+        // file that failed to read because it was replaced meanwhile.
+        whole = whole && save_journals_as_left(held, *s->path);
+        if (rc < 0 && whole) {
+          std::vector<std::string> after;
+          held.unguarded_state(after);
+          whole = after == before;
+        }
+      }
       // A folder whose lock file was removed or replaced meanwhile was not
       // held: a save that took the one there now may have written.
       if (whole && held.in_place()) {
         // A file that recovery kept as it was changed by hand: loaded, with a
         // problem to look at.
-        const bool kept = errors_listed_since(*s, begun, W_KEPT_AS_CHANGED);
+        const bool kept = s->path && s->path->kept_as_changed != kept_before;
         return rc == 0 && kept ? W_LOCALE_LOAD : rc;
       }
       // Given back as it was taken, the lock's new files too.

@@ -238,6 +238,31 @@ int file_lock_file_replace(const char* path, file_handle** out) {
   return 0;
 }
 
+lock_file_state file_lock_file_look(const char* path, file_handle** out, bool* fit) {
+  *out = nullptr;
+  if (fault_hit()) return lock_file_state::failed;
+  file_handle* h = new (std::nothrow) file_handle();
+  if (!h) return lock_file_state::failed;
+  switch (fio_lock_file_look(path, &h->f, fit)) {
+    case FIO_OK:
+      *out = h;
+      return lock_file_state::plain;
+    case FIO_NOT_FOUND: delete h; return lock_file_state::missing;
+    case FIO_IS_FOLDER: delete h; return lock_file_state::folder;
+    case FIO_OPEN_FAILED: delete h; return lock_file_state::link;
+    case FIO_NO_MEMORY: delete h; return lock_file_state::failed;
+    default: delete h; return lock_file_state::denied;
+  }
+}
+
+void file_lock_file_mark(file_handle* h) {
+  if (h) fio_byte_lock_try(h->f, 0, FIO_LOCK_EXCLUSIVE);
+}
+
+bool file_lock_file_marked(file_handle* h) {
+  return h && fio_byte_lock_holder(h->f, 0, FIO_LOCK_SHARED) == FIO_LOCK_EXCLUSIVE;
+}
+
 int file_delete(const char* path) { return fio_unlink(path) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
 
 int file_stat_path(const char* path, char* out, size_t size) {
@@ -366,6 +391,14 @@ int find_impl(zx_session_info_* s, const char* name, int type, std::string& out)
   for (const std::string& folder : *folders) {
     std::string full = path_join(folder, built);
     if (fio_stat(full.c_str()) == FIO_OK || case_insensitive_match(folder, built, full)) {
+      // A file an ended save wrote, which this session may not put back:
+      // what it held before, or, where the save made it, none there.
+      std::string real;
+      if (!s->path->read_instead.empty() && fio_real_path(full, real) == FIO_OK) {
+        const auto at = s->path->read_instead.find(real);
+        if (at != s->path->read_instead.end() && at->second.empty()) continue;
+        if (at != s->path->read_instead.end()) full = at->second;
+      }
       out = full;
       return 0;
     }
@@ -603,7 +636,7 @@ int atomic_writer::commit() {
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");
   // A save under way records what it writes before the target is replaced.
-  const std::string unrecorded = save_journal_before_replace(target_, temp_);
+  const std::string unrecorded = save_journal_before_replace(s_, target_, temp_);
   if (!unrecorded.empty()) return fail(unrecorded.c_str());
   // The old file stays reachable under a temporary name until the folder
   // is flushed, so that a failed flush can put it back.

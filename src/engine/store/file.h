@@ -123,6 +123,19 @@ bool file_is_at(file_handle* h, const char* path);
 // (-801 too when none can be made so).
 void file_lock_file_fit(file_handle* h, const char* path);
 int file_lock_file_replace(const char* path, file_handle** out);
+// What is at the name of a lock file of one file, looked at without
+// following a link: a plain file (opened for reading in *out, to take or
+// test its locks; *fit: as it should be, with no second name), nothing, a
+// symbolic link or another entry that is no plain file, a folder, one this
+// process may not open (or cannot now: too many open files), or no memory.
+enum class lock_file_state { plain, missing, link, folder, denied, failed };
+lock_file_state file_lock_file_look(const char* path, file_handle** out, bool* fit);
+// The mark a holder that may write a lock file puts on it besides its
+// kernel lock: the lock of its first byte, exclusive, which no process
+// that may only read the file can take (nothing where the file system has
+// no such locks).  And whether another open holds that mark.
+void file_lock_file_mark(file_handle* h);
+bool file_lock_file_marked(file_handle* h);
 // 0, or -801.
 int file_delete(const char* path);
 // 0 and path copied to out when a file (not a folder) exists there; -803 when
@@ -152,8 +165,10 @@ int file_name_build(zx_session_info_* s, int type, int flags, const char* name, 
 // The full path of an existing file of that type: a name with a folder part
 // (or any name when s is null) is checked as it is; a bare name is looked up
 // in each search-path folder in order, exactly and then case-insensitively
-// (the first match in byte order).  0, -803 not found, -1 for a bad type, an
-// unusable name or an empty search path.
+// (the first match in byte order), as the path's read_instead has it (a
+// file a cut save wrote is found as its kept copy, or not at all, for a
+// session that may not finish that save).  0, -803 not found, -1 for a bad
+// type, an unusable name or an empty search path.
 int file_find(zx_session_info_* s, const char* name, int type, char* out, size_t size);
 int file_find(zx_session_info_* s, const char* name, int type, std::string& out);
 

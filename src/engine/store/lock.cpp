@@ -107,48 +107,76 @@ int lock_file_make(const std::string& lck, file_handle** out) {
   return lock_file_hold(lck, h, out);
 }
 
-// Takes the kernel lock of h, just opened at lck: 0 and *out, or LOST_RACE
-// (h closed) when another session holds it or put another file there.
+// Takes the kernel lock of h, just opened at lck, and the mark of a holder
+// that may write it: 0 and *out, or LOST_RACE (h closed) when another
+// session holds it or put another file there.
 int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out) {
   if (file_lock_try(h) == E_FILE_LOCKED || !file_is_at(h, lck.c_str())) {
     file_close(h);
     return LOST_RACE;
   }
+  file_lock_file_mark(h);
   *out = h;
   return 0;
 }
 
+// A folder at a lock file's name: no lock file can be made there.
+int folder_in_the_way(zx_session_info_& s, const std::string& path, const std::string& lck) {
+  const std::string text = "File '" + path + "' cannot be locked: a folder '" + lck +
+                           "' is where its lock file belongs. To put it right, remove that folder (the next lock "
+                           "makes the lock file).";
+  ZX_REPORT(&s, E_WRITE, 57, text.c_str());
+  return E_WRITE;
+}
+
 // Creates the lock file of an entry not yet held.  A lock file whose kernel
 // lock nobody holds was left by a process that ended: it is made anew, with
-// a warning.  0, -802 locked elsewhere, -6003 the lock file cannot be made,
-// -1001; each failure but the last is recorded.
+// a warning.  So is one that is not as it should be (a user who may only
+// read it may be holding its kernel lock), unless a holder that may write
+// it marks it, and one that is a symbolic link or no plain file (replaced,
+// never followed).  0, -802 locked elsewhere, -6003 the lock file cannot be
+// made (a folder in its place among the causes), -1001; each failure but
+// the last is recorded.
 int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   const std::string lck = lock_file_path(path.c_str());
   file_handle* h = nullptr;
   bool taken_over = false;
+  // A new one, as it should be, renamed over the one there.
+  const auto replace = [&] {
+    file_handle* fresh = nullptr;
+    if (file_lock_file_replace(lck.c_str(), &fresh) != 0 || lock_file_hold(lck, fresh, &h) != 0) return false;
+    taken_over = true;
+    return true;
+  };
   for (int attempt = 0; attempt < 3 && !h; ++attempt) {
     int rc = lock_file_make(lck, &h);
     if (rc == LOST_RACE) return locked_elsewhere(s, path);
     if (rc == 0) break;
     if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
     file_handle* old = nullptr;
-    rc = file_open_path(lck.c_str(), OF_READ | OF_LOCKS, &old);
-    if (rc == E_FILE_NOT_FOUND && fio_lstat(lck.c_str()) == FIO_NOT_FOUND) continue;  // released in the meantime
-    // One this user may not open, though it may write the folder (made
-    // before the folder was shared, say): a new one that every user who may
-    // write the folder can open goes in its place, as the folder's lock
-    // file does; where none can be made so, the one there holds.
-    if (rc != 0 && rc != E_NO_MEMORY) {
-      file_handle* fresh = nullptr;
-      if (file_lock_file_replace(lck.c_str(), &fresh) != 0 || lock_file_hold(lck, fresh, &h) != 0)
-        return locked_elsewhere(s, path);
-      taken_over = true;
-      break;
+    bool fit = true;
+    switch (file_lock_file_look(lck.c_str(), &old, &fit)) {
+      case lock_file_state::plain: break;
+      case lock_file_state::missing: continue;  // released in the meantime
+      case lock_file_state::folder: return folder_in_the_way(s, path, lck);
+      // One this user may not open, though it may write the folder (made
+      // before the folder was shared, say), or a link: a new one that every
+      // user who may write the folder can open goes in its place, as the
+      // folder's lock file does; where none can be made so, the one there
+      // holds.
+      case lock_file_state::link:
+      case lock_file_state::denied:
+        if (!replace()) return locked_elsewhere(s, path);
+        continue;
+      case lock_file_state::failed: return E_NO_MEMORY;
     }
-    if (rc != 0) return rc;
     if (file_lock_try(old) != 0) {
+      // Held: by an editor that may write it (its mark says so), or, where
+      // it is not as it should be, maybe by a user who may only read it.
+      const bool reader_may_hold = !fit && !file_lock_file_marked(old);
       file_close(old);
-      return locked_elsewhere(s, path);
+      if (!reader_may_hold || !replace()) return locked_elsewhere(s, path);
+      continue;
     }
     if (!file_is_at(old, lck.c_str())) {
       file_close(old);

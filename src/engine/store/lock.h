@@ -13,7 +13,13 @@
 // who may only read the folder cannot lock it to hold editors up; one that
 // this user may not open though it may write the folder (made before the
 // folder was shared, say) is replaced by a new one renamed over it, with
-// warning 802 too, where this user can make one so.  A child the process forks holds none of these locks (its
+// warning 802 too, where this user can make one so.  A holder also marks
+// its lock file with the kernel's lock of its first byte, which only a
+// process that may write the file can take: one that is not as it should
+// be (made readable by all after its editor was killed, say), held but
+// unmarked, is held by a reader at most, and is replaced the same way.  So
+// is a symbolic link at the name (never followed); a folder there is
+// refused (-6003), naming it.  A child the process forks holds none of these locks (its
 // copies of the lock files are closed at the fork): a lock whose holder
 // ended is taken over even while such a child lives, and the child neither
 // writes under the parent's locks nor removes the parent's lock files.

@@ -34,15 +34,6 @@ constexpr const char* HEAD_OLD = "save journal 2";
 constexpr const char* END = "end";
 constexpr const char* WROTE = "wrote";
 constexpr const char* PREFIX = ".save-journal.";
-constexpr const char* JOURNAL = ".save-journal.log";
-constexpr const char* JOURNAL_DONE = ".save-journal.done";
-constexpr const char* LOCK_FILE = ".folder.lock";
-// The bytes of a lock file that carry the locks: the gate, held by a save
-// that waits for loads to end, the folder's own, and the mark of loads that
-// wait.
-constexpr long long GATE_BYTE = 0;
-constexpr long long FOLDER_BYTE = 1;
-constexpr long long WAITING_BYTE = 2;
 // The byte of a journal that its saving process holds.
 constexpr long long JOURNAL_BYTE = 0;
 constexpr const char* OPEN_TAIL = ".log";
@@ -53,19 +44,6 @@ constexpr int MSG_TEXT = 57;
 constexpr size_t SHOWN_MAX = 200;
 
 std::atomic<unsigned> journal_counter{0};
-std::atomic<int> wait_bound_ms{10000};
-
-// The folders that open saves of this process hold, each with how many.
-std::mutex saving_mutex;
-std::map<fio_folder_id, int>& saving_folders() {
-  static std::map<fio_folder_id, int> held;
-  return held;
-}
-
-bool saving_here(const fio_folder_id& id) {
-  std::lock_guard<std::mutex> guard(saving_mutex);
-  return saving_folders().count(id) > 0;
-}
 
 // The targets of the open saves of this process, each with its journal
 // and entry, so that a write there is recorded before it replaces one.
@@ -76,22 +54,13 @@ std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
   return targets;
 }
 
-// A child the process forks has no save under way: those are its parent's,
-// which its loads wait for as any other process's, and its writes are its
-// own, recorded in no journal of the parent.
-void saving_fork_prepare() {
-  saving_mutex.lock();
-  writing_mutex.lock();
-}
-void saving_fork_parent() {
-  writing_mutex.unlock();
-  saving_mutex.unlock();
-}
-void saving_fork_child() {
+// A child the process forks has no save under way: its writes are its own,
+// recorded in no journal of the parent.
+void writing_fork_prepare() { writing_mutex.lock(); }
+void writing_fork_parent() { writing_mutex.unlock(); }
+void writing_fork_child() {
   writing_targets().clear();
-  saving_folders().clear();
   writing_mutex.unlock();
-  saving_mutex.unlock();
 }
 
 using folder_key = std::pair<unsigned long long, unsigned long long>;
@@ -122,20 +91,6 @@ bool all_digits(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// "<iso>.loc.zem" (".tvd", ".xml"), in any case: the file of a locale.
-bool locale_file_name(const std::string& name) {
-  const size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string::npos) return false;
-  for (size_t i = 0; i < dot; ++i) {
-    const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  std::string tail = name.substr(dot);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".loc.zem" || tail == ".loc.tvd" || tail == ".loc.xml";
 }
 
 // ".<target>.<pid>.<n>.kept": the name a save keeps target's bytes under.
@@ -240,7 +195,6 @@ bool content_text(const std::string& text) {
   return text.find_first_not_of("0123456789abcdef", colon + 1) == std::string::npos;
 }
 
-long long content_size(const std::string& text) { return std::stoll(text.substr(0, text.find(':'))); }
 
 // What an open that just failed adds to a text: the system's reason, and
 // the way out when it refused a permission.
@@ -254,24 +208,35 @@ std::string open_failed_why(const std::string& way_out) {
 // a copy of its own, which no write over the target can change, made by
 // this user (as any member of a group that shares the folder can), with
 // the target's mode and, where this user may give it, its group, flushed
-// to disk.  e.found gets what it holds.  "" or why not.
+// to disk under a temporary name and given its name only then: a kept copy
+// is always whole.  e.found gets what it holds.  "" or why not.
 std::string keep_copy(journal_entry& e) {
   const std::string step = "its present bytes could not be kept for the save";
   if (io_fault_hit()) return step;
   fio_file* made = nullptr;
-  int st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
-  // A name left by an earlier process of the same id.
-  if (st == FIO_EXISTS && fio_unlink(e.kept.c_str()) == FIO_OK)
-    st = fio_open(e.kept.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
+  const std::string temp = fio_join(folder_of(e.kept), "." + name_of(e.target) + "." +
+                                                           std::to_string(fio_process_id()) + "." +
+                                                           std::to_string(journal_counter++) + ".tmp");
+  int st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
   if (st != FIO_OK)
     return step + open_failed_why("a save keeps a copy of each file it replaces beside it until it is complete, "
                                   "which needs permission to write the folder: its owner can give it (for a group "
                                   "that shares the folder, chgrp it to that group and chmod g+w)");
+  struct dropped {
+    const std::string& temp;
+    bool named = false;
+    ~dropped() {
+      if (!named) fio_unlink(temp.c_str());
+    }
+  } drop_temp{temp};
   std::unique_ptr<fio_file, int (*)(fio_file*)> copy(made, fio_close);
-  fio_owner was;
+  fio_owner was, in;
   if (fio_owner_of(e.target.c_str(), was) == FIO_OK) {
-    fio_chgrp(copy.get(), was.gid);
-    fio_chmod(copy.get(), was.mode);
+    // In a folder its group may write, one that every member can read
+    // (to check it, and put it back), whoever kept it.
+    const bool shared = fio_owner_of(folder_of(e.target).c_str(), in) == FIO_OK && (in.mode & 020);
+    const bool grouped = fio_chgrp(copy.get(), was.gid) == 0 || (shared && fio_chgrp(copy.get(), in.gid) == 0);
+    fio_chmod(copy.get(), was.mode | (shared && grouped ? 040 : 0));
   }
   st = content_of(e.target, e.found, copy.get());
   if (st == FIO_WRITE_FAILED) return write_step_failed(step.c_str(), copy.get());
@@ -283,7 +248,29 @@ std::string keep_copy(journal_entry& e) {
                            "group and chmod g+r)");
   if (fio_flush(copy.get()) != 0) return write_step_failed(step.c_str(), copy.get());
   if (fio_close(copy.release()) != 0) return step;
+  // Over a name left by an earlier process of the same id.
+  if (fio_rename(temp.c_str(), e.kept.c_str()) != FIO_OK) return step + open_failed_why("");
+  drop_temp.named = true;
   return "";
+}
+
+// A journal this process is making at path, beside the targets of entries:
+// whoever may read a file it names may read it, and in a folder its group
+// may write, the folder's group with read and write for it (members finish
+// a save another member left), whatever this user's umask.
+void journal_fit(fio_file* journal, const std::string& path, const std::vector<journal_entry>& entries) {
+  fio_owner in, made;
+  if (fio_owner_of(folder_of(path).c_str(), in) != FIO_OK) return;
+  if (in.mode & 020) fio_chgrp(journal, in.gid);
+  if (fio_owner_of(path.c_str(), made) != FIO_OK) return;
+  int bits = 0600 | ((in.mode & 020) && made.gid == in.gid ? 060 : 0);
+  for (const journal_entry& e : entries) {
+    fio_owner t;
+    if (fio_owner_of(e.target.c_str(), t) != FIO_OK) continue;
+    bits |= t.mode & 004;
+    if (t.gid == made.gid) bits |= t.mode & 040;
+  }
+  fio_chmod(journal, bits);
 }
 
 // One target of a save that did not complete put back as it was before
@@ -303,14 +290,42 @@ bool undo(const journal_entry& e, std::vector<std::string>& changed) {
     return remove_if_there(e.kept);
   }
   if (e.kept.empty()) return fio_unlink(e.target.c_str()) == FIO_OK;
-  // The kept copy as it was made (it is flushed before the journal names it).
-  if (fio_lstat(e.kept.c_str()) != FIO_OK || fio_size(e.kept.c_str()) != content_size(e.found)) return false;
+  // The kept copy as it was made, byte for byte.
+  std::string kept;
+  if (fio_lstat(e.kept.c_str()) != FIO_OK || content_of(e.kept, kept) != FIO_OK || kept != e.found) return false;
   return fio_rename(e.kept.c_str(), e.target.c_str()) == FIO_OK;
+}
+
+// Whether each kept copy that undo would put back holds what its save
+// found, before any is put back: a copy swapped or changed since is named
+// in differs, and nothing is undone, so that the set is never left part
+// old and part new.  An older engine's journal records nothing to check.
+bool kept_copies_sound(const std::vector<journal_entry>& entries, std::vector<std::string>& differs) {
+  for (const journal_entry& e : entries) {
+    if (!e.checked || e.kept.empty()) continue;
+    std::string now, kept;
+    const int st = content_of(e.target, now);
+    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now == e.found ||
+        std::find(e.wrote.begin(), e.wrote.end(), now) == e.wrote.end())
+      continue;  // nothing to put back there (or undo cannot tell, and stops)
+    if (content_of(e.kept, kept) != FIO_OK || kept != e.found) differs.push_back(e.kept);
+  }
+  return differs.empty();
+}
+
+// The text of a refusal to undo a save whose kept copies differ.
+std::string kept_differ_text(const std::string& journal, const std::vector<std::string>& differs) {
+  std::string names;
+  for (const std::string& k : differs) names += (names.empty() ? "'" : ", '") + shown(k) + "'";
+  return "The save recorded in '" + journal + "' cannot be undone: its kept copies " + names +
+         " no longer hold what the save kept there (changed or swapped since). Every file it names was left as "
+         "it is; put those copies back, or remove the journal to keep the files as they are.";
 }
 
 // The warning naming the targets undo kept as they were changed.
 void report_changed(zx_session_info_* s, const std::string& journal, const std::vector<std::string>& changed) {
   if (!s || changed.empty()) return;
+  if (s->path) ++s->path->kept_as_changed;
   std::string names;
   for (const std::string& t : changed) names += (names.empty() ? "'" : ", '") + shown(t) + "'";
   const std::string text = "The save recorded in '" + journal + "' was undone, but for " + names +
@@ -598,6 +613,16 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
     left = true;
     return leave_waiting(s, path, j, other_path_waits(j));
   }
+  std::vector<std::string> differs;
+  if (!j.done && !kept_copies_sound(j.entries, differs)) {
+    left = true;
+    ZX_REPORT(s, E_WRITE, MSG_TEXT, kept_differ_text(path, differs).c_str());
+    refuse_targets(*s->path, j, E_WRITE,
+                   "the interrupted save recorded in '" + path +
+                       "', which cannot be undone as its kept copies changed since; it is not read until that is "
+                       "put right.");
+    return 0;
+  }
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -619,13 +644,53 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   return 0;
 }
 
+// A ".log" journal of an ended save that this process may not finish: its
+// locales are read as the save's recovery will leave them, each file the
+// save wrote from its kept copy (whose bytes must be what the save kept) or
+// as not there (the save made it), each file changed by hand since as it
+// is (named in a warning), the others as they are.  False, with nothing
+// noted, when that set cannot be had.
+bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j) {
+  std::map<std::string, std::string> instead;
+  std::vector<std::string> changed;
+  for (const journal_entry& e : j.entries) {
+    if (!e.checked) return false;
+    std::string now, kept, real;
+    const int st = content_of(e.target, now);
+    if (st != FIO_OK && st != FIO_NOT_FOUND) return false;
+    if (now == e.found) continue;
+    if (std::find(e.wrote.begin(), e.wrote.end(), now) == e.wrote.end()) {
+      changed.push_back(e.target);
+      continue;
+    }
+    if (fio_real_path(e.target, real) != FIO_OK) return false;
+    if (!e.kept.empty() && (content_of(e.kept, kept) != FIO_OK || kept != e.found)) return false;
+    instead[real] = e.kept;
+  }
+  for (auto& [target, kept] : instead) s->path->read_instead[target] = kept;
+  if (!changed.empty()) {
+    ++s->path->kept_as_changed;
+    std::string names;
+    for (const std::string& t : changed) names += (names.empty() ? "'" : ", '") + shown(t) + "'";
+    const std::string text = "The interrupted save recorded in '" + journal +
+                             "' is read as that save found its files, but for " + names +
+                             ", which hold neither what it found nor what it wrote (restored by hand, say) and are "
+                             "read as they are; see that the files of that save belong together.";
+    ZX_REPORT(s, W_KEPT_AS_CHANGED, MSG_TEXT, text.c_str());
+  }
+  return true;
+}
+
 // A journal in a folder this process cannot lock (why_not says why), and so
-// may not finish: read and checked only.  A sound one stays (left); the
-// locales a ".log" one names are refused: waiting for a process that can
-// write the folder (along the search path of its save), or, while the
-// saving process holds it (live), for that save.
+// may not finish: read and checked only.  A sound one stays (left).  A
+// ".done" one leaves the new set, and the locales a ".log" one names are
+// read as its save found them (around) where its kept copies allow; else
+// they are refused: waiting for a process that can write the folder (along
+// the search path of its save), or, while the saving process holds it
+// (live), for that save.
 int journal_look(zx_session_info_* s, const std::string& folder, const std::string& name,
-                 const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live) {
+                 const std::set<fio_folder_id>& kb, const std::string& why_not, bool& left, bool& live,
+                 bool& around) {
   const std::string path = fio_join(folder, name);
   const journal_found j = journal_read(folder, name, kb);
   if (j.gone) return 0;  // the saving process may finish it meanwhile
@@ -634,62 +699,28 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   live = refuse_while_live(s, j, path);
   if (live) return 0;
   if (!j.foreign.empty()) return leave_waiting(s, path, j, other_path_waits(j));
+  around = j.done || read_as_found(s, path, j);
+  if (around) return 0;
   return leave_waiting(s, path, j,
                        "waits for a process that can write the folder '" + folder + "' to finish it (this one " +
                            why_not + ")");
 }
 
-// Why this process cannot lock a folder, for a text: the cause, and what
-// would put it right.
-std::string lock_file_trouble(const folder_locks::folder& f) {
-  const std::string file = "its lock file '" + fio_join(f.path, LOCK_FILE) + "'";
-  switch (f.lock_status) {
-    case FIO_DENIED: {
-      fio_lock_file_facts k;
-      fio_folder_lock_file_facts(f.handle, LOCK_FILE, k);
-      if (k.read_only) return "cannot make " + file + ": the file system is read-only";
-      if (!k.may_write_folder || !k.exists)
-        return "may not write it: " + file + " cannot be made or opened for writing";
-      const auto octal = [](int bits) {
-        std::string out;
-        for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((bits >> shift) & 7));
-        return out;
-      };
-      std::string text = "may write it, but not use " + file + " (user " + std::to_string(k.owner) + ", group " +
-                         std::to_string(k.group) + ", mode " + octal(k.mode) + "): this user (" +
-                         std::to_string(k.user) +
-                         ") may not open it for reading and writing, nor put in its place one that every user "
-                         "who may write the folder can open";
-      const std::string removed = "or have the lock file removed by its owner or an administrator (the next save "
-                                  "makes a new one)";
-      if ((k.folder_mode & 020) && !k.in_folder_group)
-        return text + ", not being in the folder's group " + std::to_string(k.folder_group) +
-               ". To put it right, add this user to that group, or give the folder a group this user is in, " + removed;
-      if (k.folder_mode & 01000)
-        return text + ", as the folder is sticky (only a file's owner may replace it there). To put it right, " +
-               removed;
-      return text + ". To put it right, " + removed;
-    }
-    case FIO_OPEN_FAILED:
-      return "finds " + file + " no plain file (a symbolic link, a folder or a file of two names), left as it is";
-    default:
-      return "cannot open " + file;
+
+// A journal of an ended save found by a save that holds the folders held
+// (exclusively): finished there and then when every file it names lies in
+// them.  0 (finished, or left for a recovery), or a refusal.
+int finish_held(zx_session_info_* s, const std::string& folder, const std::string& name,
+                const std::set<fio_folder_id>& kb, const std::set<fio_folder_id>& held) {
+  if (!s || !s->path) return 0;
+  const journal_found j = journal_read(folder, name, kb);
+  if (j.gone || j.held || !j.refused.empty() || !j.foreign.empty()) return 0;
+  for (const journal_entry& e : j.entries) {
+    fio_folder_id id;
+    if (fio_folder_identity_of(folder_of(e.target).c_str(), id) != FIO_OK || !held.count(id)) return 0;
   }
-}
-
-// An entry of an open folder as text: the same while the entry is neither
-// replaced nor written (a second name given to it, as a save keeps a copy,
-// changes nothing).
-std::string entry_state(const fio_folder* folder, const std::string& name) {
-  fio_entry_id e;
-  fio_folder_entry_id(folder, name.c_str(), e);
-  return name + "#" + std::to_string(e.inode) + ":" + std::to_string(e.size) + ":" + std::to_string(e.modified_ns);
-}
-
-// The key a journal is known by while it stays as it is.
-std::string journal_key(const folder_locks::folder& f, const std::string& name) {
-  const fio_folder_id id = fio_folder_identity(f.handle);
-  return std::to_string(id.device) + ":" + std::to_string(id.inode) + "/" + entry_state(f.handle, name);
+  bool left = false, live = false;
+  return journal_finish(s, folder, name, kb, left, live);
 }
 
 // The identity of each folder kb holds open.
@@ -705,269 +736,6 @@ bool is_journal_name(const std::string& name) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// folder_locks
-
-folder_locks::~folder_locks() { close(); }
-
-int folder_locks::open(const std::vector<std::string>& paths) {
-  close();
-  try {
-    folders_.reserve(paths.size());
-    std::set<fio_folder_id> seen;
-    for (const std::string& path : paths) {
-      fio_folder* opened = nullptr;
-      const int st = fio_folder_open(path.c_str(), &opened);
-      if (st == FIO_NO_MEMORY) return E_NO_MEMORY;
-      if (st != FIO_OK) continue;
-      std::unique_ptr<fio_folder, void (*)(fio_folder*)> handle(opened, fio_folder_close);
-      if (!seen.insert(fio_folder_identity(opened)).second) continue;
-      folders_.emplace_back();  // room reserved
-      folder& f = folders_.back();
-      f.handle = handle.release();
-      f.path = path;
-      // A load makes no file: where none was made, it reads unguarded.
-      f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, false, &f.lock_file, &f.as_it_should_be);
-      if (f.lock_status == FIO_NO_MEMORY) return E_NO_MEMORY;
-    }
-  } catch (const std::bad_alloc&) {
-    return E_NO_MEMORY;
-  }
-  // One order for every process, so that none waits on another in a ring.
-  std::sort(folders_.begin(), folders_.end(), [](const folder& a, const folder& b) {
-    return fio_folder_identity(a.handle) < fio_folder_identity(b.handle);
-  });
-  return 0;
-}
-
-// Why a folder's lock was not had.
-struct folder_locks::wait_cause {
-  enum { HELD, AT_GATE, LOADS_WAIT } why = HELD;
-  int holder = FIO_LOCK_NONE;
-};
-
-void folder_locks::reopen(folder& f, bool make) {
-  // Closing gives back what this open held there.
-  fio_close(f.lock_file);
-  f.lock_file = nullptr;
-  f.locked = f.gate = f.waiting = f.fix_tried = false;
-  f.lock_status = fio_folder_lock_file(f.handle, LOCK_FILE, make, &f.lock_file, &f.as_it_should_be);
-}
-
-// For an exclusive lock: the lock file made when it is missing, and a new
-// one put in the place of one that is not as it should be (a user who may
-// only read the folder may have that open, holding a lock) or that this
-// process may not open, unless a save holds it.  Tried once per file.
-void folder_locks::lock_file_fix(folder& f) {
-  if (!f.lock_file && f.lock_status == FIO_NOT_FOUND) reopen(f, true);
-  if (f.fix_tried) return;
-  const bool fix = f.lock_file ? !f.as_it_should_be && fio_byte_lock_holder(f.lock_file, FOLDER_BYTE,
-                                                                            FIO_LOCK_SHARED) != FIO_LOCK_EXCLUSIVE
-                               : f.lock_status == FIO_DENIED;
-  if (!fix) return;
-  f.fix_tried = true;
-  fio_file* fresh = nullptr;
-  // Where none can be made as it should be, the one there serves if it opens.
-  if (fio_folder_lock_file_replace(f.handle, LOCK_FILE, &fresh) != FIO_OK) return;
-  fio_close(f.lock_file);
-  f.lock_file = fresh;
-  f.lock_status = FIO_OK;
-  f.as_it_should_be = true;
-  f.gate = f.waiting = false;
-}
-
-// One folder's lock without waiting: 1 taken, 0 none to take (no lock file
-// this process can use, or no such locks on its file system: unguarded),
-// -1 not now (cause says why).  defer: a save that holds nothing yet, which
-// lets loads that wait in first.
-int folder_locks::take(folder& f, bool exclusive, bool defer, wait_cause& cause) {
-  const int kind = exclusive ? FIO_LOCK_EXCLUSIVE : FIO_LOCK_SHARED;
-  // A few rounds: another process may be replacing the file meanwhile.
-  for (int round = 0; round < 3; ++round) {
-    if (exclusive) lock_file_fix(f);
-    if (!f.lock_file) return 0;
-    if (!exclusive && (cause.holder = fio_byte_lock_holder(f.lock_file, GATE_BYTE, kind)) != FIO_LOCK_NONE) {
-      cause.why = wait_cause::AT_GATE;
-      return -1;
-    }
-    if (defer && (cause.holder = fio_byte_lock_holder(f.lock_file, WAITING_BYTE, kind)) != FIO_LOCK_NONE) {
-      cause.why = wait_cause::LOADS_WAIT;
-      return -1;
-    }
-    const int rc = fio_byte_lock_try(f.lock_file, FOLDER_BYTE, kind);
-    if (rc == FIO_EXISTS) {
-      cause.why = wait_cause::HELD;
-      cause.holder = fio_byte_lock_holder(f.lock_file, FOLDER_BYTE, kind);
-      return -1;
-    }
-    // Without such locks on its file system a folder goes unguarded; the
-    // journal still puts a crashed save right.
-    if (rc != FIO_OK) return 0;
-    // Held on the file at the lock file's name, or on nothing: one removed
-    // or replaced since it was opened is given up for the one there now.
-    if (fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) {
-      f.locked = true;
-      return 1;
-    }
-    reopen(f, exclusive);
-  }
-  cause = wait_cause{};
-  return -1;
-}
-
-int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadline) {
-  using clock = std::chrono::steady_clock;
-  int pause = 1;
-  for (;;) {
-    // A save that holds nothing yet lets the loads that wait in first; one
-    // that holds a gate, or folders, does not: those loads may wait for it.
-    bool holding = held_for_save_;
-    for (const folder& f : folders_) holding = holding || f.gate;
-    const folder* busy = nullptr;
-    wait_cause cause;
-    for (folder& f : folders_) {
-      if (f.locked) continue;
-      f.own_save = !held_for_save_ && saving_here(fio_folder_identity(f.handle));
-      if (f.own_save) continue;
-      if (take(f, exclusive, exclusive && !holding, cause) < 0) {
-        busy = &f;
-        break;
-      }
-    }
-    if (!busy) {
-      marks_drop();
-      return 0;
-    }
-    // All or none: a waiter holds nothing but its marks (a save keeps the
-    // folders it holds already).
-    if (!held_for_save_) unlock();
-    // A save that waits for loads to end holds the gates; a load that waits
-    // marks it, and so does a save only when no load waits.
-    for (folder& f : folders_) {
-      if (f.own_save || !f.lock_file) continue;
-      if (exclusive && cause.why != wait_cause::LOADS_WAIT && !f.gate)
-        f.gate = fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_EXCLUSIVE) == FIO_OK;
-      if (!exclusive && !f.waiting)
-        f.waiting = fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_SHARED) == FIO_OK;
-    }
-    if (clock::now() >= deadline) {
-      marks_drop();
-      std::string text = "Folder '" + busy->path + "' is locked by another process: its lock file '" +
-                         fio_join(busy->path, LOCK_FILE) + "' is held ";
-      text += cause.why == wait_cause::AT_GATE      ? "by a save waiting there for the loads under way to end"
-              : cause.why == wait_cause::LOADS_WAIT ? "by loads waiting there, which a save lets in first"
-              : cause.holder == FIO_LOCK_EXCLUSIVE  ? "exclusively (by a save, or the recovery of one)"
-              : cause.holder == FIO_LOCK_SHARED     ? "shared (by a load, or a recovery looking through the folder)"
-                                                    : "(it was let go, or replaced, just now)";
-      for (const char* journal : {JOURNAL, JOURNAL_DONE})
-        if (fio_folder_has(busy->handle, journal))
-          text += "; a save journal lies there: '" + fio_join(busy->path, journal) + "'";
-      text += "; waited " + std::to_string(wait_bound_ms.load()) + " ms for it.";
-      if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
-      return E_FILE_LOCKED;
-    }
-    fio_sleep_ms(pause);
-    pause = std::min(pause * 2, 4);
-  }
-}
-
-void folder_locks::marks_drop() {
-  for (folder& f : folders_) {
-    if (f.gate) fio_byte_lock_try(f.lock_file, GATE_BYTE, FIO_LOCK_NONE);
-    if (f.waiting) fio_byte_lock_try(f.lock_file, WAITING_BYTE, FIO_LOCK_NONE);
-    f.gate = f.waiting = false;
-  }
-}
-
-void folder_locks::unlock() {
-  for (folder& f : folders_) {
-    if (f.locked) fio_byte_lock_try(f.lock_file, FOLDER_BYTE, FIO_LOCK_NONE);
-    f.locked = false;
-  }
-}
-
-bool folder_locks::in_place() const {
-  for (const folder& f : folders_)
-    if (f.locked && !fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) return false;
-  return true;
-}
-
-int folder_locks::hold_in_place(zx_session_info_* s, wait_deadline deadline) {
-  bool held = true;
-  for (folder& f : folders_) {
-    if (f.locked && fio_folder_entry_is(f.handle, LOCK_FILE, f.lock_file)) continue;
-    if (f.locked) reopen(f, true);
-    held = false;
-  }
-  return held ? 0 : lock(s, true, deadline);
-}
-
-void folder_locks::hold_for_save() {
-  static const bool hooked = fio_on_fork(saving_fork_prepare, saving_fork_parent, saving_fork_child) == 0;
-  (void)hooked;
-  std::lock_guard<std::mutex> guard(saving_mutex);
-  for (const folder& f : folders_) ++saving_folders()[fio_folder_identity(f.handle)];
-  held_for_save_ = true;
-}
-
-void folder_locks::close() {
-  if (held_for_save_) {
-    std::lock_guard<std::mutex> guard(saving_mutex);
-    for (const folder& f : folders_) {
-      auto at = saving_folders().find(fio_folder_identity(f.handle));
-      if (at != saving_folders().end() && --at->second <= 0) saving_folders().erase(at);
-    }
-    held_for_save_ = false;
-  }
-  // Closing a lock file gives its locks back.
-  for (folder& f : folders_) {
-    fio_close(f.lock_file);
-    fio_folder_close(f.handle);
-  }
-  folders_.clear();
-}
-
-bool folder_locks::unguarded() const {
-  for (const folder& f : folders_)
-    if (f.unguarded()) return true;
-  return false;
-}
-
-void folder_locks::unguarded_state(std::vector<std::string>& out) const {
-  out.clear();
-  for (size_t i = 0; i < folders_.size(); ++i) {
-    const folder& f = folders_[i];
-    if (!f.unguarded()) continue;
-    std::vector<std::string> names;
-    if (fio_list_folder(f.path.c_str(), names) != FIO_OK) continue;
-    for (const std::string& name : names)
-      if (locale_file_name(name)) out.push_back(std::to_string(i) + "/" + entry_state(f.handle, name));
-  }
-  std::sort(out.begin(), out.end());
-}
-
-std::string folder_locks::unguarded_entry(const std::string& path) const {
-  std::string in, name;
-  fio_split(path, in, name);
-  fio_folder_id id;
-  if (name.empty() || fio_folder_identity_of(in.empty() ? "." : in.c_str(), id) != FIO_OK) return "";
-  for (size_t i = 0; i < folders_.size(); ++i) {
-    const folder& f = folders_[i];
-    if (f.unguarded() && fio_folder_identity(f.handle) == id)
-      return std::to_string(i) + "/" + entry_state(f.handle, name);
-  }
-  return "";
-}
-
-bool folder_locks::unguarded_journals_known(const search_path& path) const {
-  for (const folder& f : folders_) {
-    if (!f.unguarded() || !fio_folder_has(f.handle, JOURNAL)) continue;
-    if (!std::binary_search(path.journals_left.begin(), path.journals_left.end(), journal_key(f, JOURNAL)))
-      return false;
-  }
-  return true;
-}
 
 // ---------------------------------------------------------------------------
 // save_journal
@@ -987,9 +755,9 @@ int folders_held(zx_session_info_* s, const folder_locks& held) {
   for (const folder_locks::folder& f : held.folders()) {
     if (f.locked || (f.lock_file && !f.own_save)) continue;
     const bool own = f.own_save;
-    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this process, still open."
+    const std::string why = own ? "Folder '" + f.path + "' is held by another save of this session, still open."
                                 : "Folder '" + f.path + "' cannot be locked for the save: this process " +
-                                      lock_file_trouble(f) + "; nothing was written.";
+                                      folder_lock_trouble(f) + "; nothing was written.";
     if (s) ZX_REPORT(s, own ? E_FILE_LOCKED : E_WRITE, MSG_TEXT, why.c_str());
     return own ? E_FILE_LOCKED : E_WRITE;
   }
@@ -998,12 +766,15 @@ int folders_held(zx_session_info_* s, const folder_locks& held) {
 
 }  // namespace
 
-std::string save_journal_before_replace(const std::string& target, const std::string& temp) {
+std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
+                                        const std::string& temp) {
   std::lock_guard<std::mutex> guard(writing_mutex);
   target_key key;
-  if (writing_targets().empty() || !key_of_target(target, key)) return "";
+  if (!s || writing_targets().empty() || !key_of_target(target, key)) return "";
   const auto at = writing_targets().find(key);
-  return at == writing_targets().end() ? "" : at->second.first->record_written(at->second.second, temp);
+  // Another session's write is its own, as another process's would be.
+  if (at == writing_targets().end() || at->second.first->s_ != s) return "";
+  return at->second.first->record_written(at->second.second, temp);
 }
 
 // Appended and flushed before the target is replaced: a crash after it
@@ -1055,10 +826,11 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (targets.empty()) return 0;
 
   // Every target a locale file in a folder of the search path, once.
+  std::set<fio_folder_id> kb_ids;
   {
     folder_locks kb;
     if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
-    const std::set<fio_folder_id> kb_ids = identities(kb);
+    kb_ids = identities(kb);
     std::set<std::string> seen;
     for (const std::string& given : targets) {
       journal_entry e;
@@ -1078,12 +850,11 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
         return rc;
       }
       if (!seen.insert(e.target).second) continue;
-      if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
       entries_.push_back(std::move(e));
     }
   }
   folder_ = folder_of(entries_.front().target);
-  path_ = fio_join(folder_, JOURNAL);
+  path_ = fio_join(folder_, JOURNAL_OPEN);
   std::set<std::string> folders;
   for (const journal_entry& e : entries_) folders.insert(folder_of(e.target));
   // The kept copies made so far go too.
@@ -1103,17 +874,25 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
-  folders_.hold_for_save();
-  // One that ended half done since the check above, or was left there; or
-  // one whose saving process still holds it (that save took a lock file
-  // removed or replaced since).
+  folders_.hold_for_save(s);
+  // One that ended half done since the check above is finished now, as
+  // this save holds its folders (one left there, or naming a folder it does
+  // not hold, waits for a recovery); one whose saving process still holds
+  // it (that save took a lock file removed or replaced since) is a save
+  // under way.
+  std::set<fio_folder_id> held;
+  for (const folder_locks::folder& f : folders_.folders()) held.insert(fio_folder_identity(f.handle));
   for (const folder_locks::folder& f : folders_.folders())
-    for (const char* journal : {JOURNAL, JOURNAL_DONE}) {
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE}) {
       if (!fio_folder_has(f.handle, journal)) continue;
       const std::string path = fio_join(f.path, journal);
-      if (!journal_held(path))
-        return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
-                                  "locale load or zx_save_journal_recover)"));
+      if (!journal_held(path)) {
+        if (int rc = finish_held(s, f.path, journal, kb_ids, held)) return give_up(rc);
+        if (!fio_folder_has(f.handle, journal)) continue;
+        if (!journal_held(path))
+          return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
+                                    "locale load or zx_save_journal_recover)"));
+      }
       const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
                                "' is held by that save under way; nothing was written. The save may be tried "
                                "again once that one has ended.";
@@ -1121,6 +900,10 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       return give_up(E_FILE_LOCKED);
     }
 
+  // Which targets exist, known once the folders are held (a save of
+  // another process may have made one, a finished journal removed one).
+  for (journal_entry& e : entries_)
+    if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
   // Each existing target's bytes kept, on disk before a journal names them:
   // a crash before the journal leaves copies that no journal names, which
   // the next recovery removes.
@@ -1144,6 +927,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     lock_ = nullptr;
     return give_up(fail(path_, "the save journal could not be created"));
   }
+  journal_fit(lock_, temp, entries_);
   // Named only where no journal is: another save that also believes it
   // holds the folder (its lock file was replaced meanwhile) has begun.
   int named = FIO_OK;
@@ -1161,6 +945,8 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
   {
+    static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
+    (void)hooked;
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (size_t i = 0; i < entries_.size(); ++i) {
       target_key key;
@@ -1188,6 +974,26 @@ int save_journal::refuse_inherited() {
 int save_journal::commit() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  // Each file the save wrote as it wrote it last: one changed meanwhile
+  // (restored by hand, say) would stand beside the new files, a set of
+  // neither save.  (One it did not write it may have removed itself: an
+  // older form's file that a new one takes the place of.)
+  std::string changed;
+  for (const journal_entry& e : entries_) {
+    if (e.wrote.empty()) continue;
+    std::string now;
+    const int st = content_of(e.target, now);
+    if ((st != FIO_OK && st != FIO_NOT_FOUND) || now != e.wrote.back())
+      changed += (changed.empty() ? "'" : ", '") + shown(e.target) + "'";
+  }
+  if (!changed.empty()) {
+    const int rc = fail(path_, "the files " + changed +
+                                   " hold other bytes than the save wrote there (changed while it went on, by hand "
+                                   "say), so the new set cannot stand: the save was undone, those files kept as "
+                                   "they are");
+    rollback();
+    return rc;
+  }
   // The one step that makes the new set stand.
   const std::string done = fio_join(folder_, JOURNAL_DONE);
   if (fio_rename(path_.c_str(), done.c_str()) != FIO_OK) {
@@ -1200,7 +1006,7 @@ int save_journal::commit() {
     // Not known to be on disk: a crash could still find the save open, so
     // the new set must not be taken as standing.
     const int rc = fail(path_, "the folder of the save journal could not be flushed to disk");
-    const std::string open_again = fio_join(folder_, JOURNAL);
+    const std::string open_again = fio_join(folder_, JOURNAL_OPEN);
     if (fio_rename(path_.c_str(), open_again.c_str()) == FIO_OK) path_ = open_again;
     rollback();
     return rc;
@@ -1218,6 +1024,14 @@ int save_journal::commit() {
 int save_journal::rollback() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  // Left for the next recovery once the lock goes, which refuses it too.
+  std::vector<std::string> differs;
+  if (!kept_copies_sound(entries_, differs)) {
+    if (s_) ZX_REPORT(s_, E_WRITE, MSG_TEXT, kept_differ_text(path_, differs).c_str());
+    close();
+    entries_.clear();
+    return E_WRITE;
+  }
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -1240,6 +1054,49 @@ int save_journal::rollback() {
 
 namespace {
 
+// The kept copies of ended processes in folder (names: its listing) that
+// no journal names: one that holds what its file holds now says nothing
+// (its save ended before it wrote that file, or undid it) and goes; any
+// other is what a file held before a save whose journal is gone (removed
+// or renamed) wrote it, and stays, named in kept.
+void orphans_sweep(const std::string& folder, const std::vector<std::string>& names, std::vector<std::string>& kept) {
+  const long self = fio_process_id();
+  for (const std::string& name : names) {
+    if (name.size() < 2 || name[0] != '.' || !ends_with(name, KEPT_TAIL)) continue;
+    // ".<target>.<pid>.<n>.kept"
+    const std::string inner = name.substr(1, name.size() - 1 - std::string(KEPT_TAIL).size());
+    const size_t n_dot = inner.rfind('.');
+    const size_t pid_dot = n_dot == std::string::npos || n_dot == 0 ? std::string::npos : inner.rfind('.', n_dot - 1);
+    if (pid_dot == std::string::npos || pid_dot == 0) continue;
+    const std::string target = inner.substr(0, pid_dot), pid = inner.substr(pid_dot + 1, n_dot - pid_dot - 1);
+    if (!is_kept_name(name, target) || !locale_file_name(target)) continue;
+    const long owner = std::stol(pid);
+    if (owner == self || !fio_process_gone(owner)) continue;
+    const std::string path = fio_join(folder, name);
+    std::string copy, now;
+    const int read = content_of(path, copy);
+    if (read == FIO_NOT_FOUND) continue;
+    if (read == FIO_OK && content_of(fio_join(folder, target), now) == FIO_OK && now == copy) {
+      fio_unlink(path.c_str());
+      continue;
+    }
+    kept.push_back(path);
+  }
+}
+
+// The warning naming the kept copies orphans_sweep left.
+void report_orphans(zx_session_info_* s, const std::vector<std::string>& kept) {
+  if (kept.empty()) return;
+  ++s->path->kept_as_changed;
+  std::string names;
+  for (const std::string& k : kept) names += (names.empty() ? "'" : ", '") + shown(k) + "'";
+  const std::string text = "The kept copies " + names +
+                           " are named by no save journal and hold other bytes than their files now: what those "
+                           "files held before a save whose journal was removed or renamed, say. They were kept; see "
+                           "that the files of that save belong together, then remove them.";
+  ZX_REPORT(s, W_KEPT_AS_CHANGED, MSG_TEXT, text.c_str());
+}
+
 // Recovery along the session's search path.  unfinished: a sound journal
 // stays (it could not be finished, or not here); live: one of them belongs
 // to a save under way.
@@ -1249,6 +1106,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
   path.journals_left.clear();
   path.journal_live = false;
   path.locales_refused.clear();
+  path.read_instead.clear();
   folder_locks kb;
   if (int rc = kb.open(path.folders)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);
@@ -1273,18 +1131,18 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
           if (!is_journal_name(name)) continue;
           journals = true;
           if (!finish) continue;
-          bool stays = false, held = false;
+          bool stays = false, held = false, around = false;
           // Finished where this process holds the folder, or where its file
           // system offers no locks (as before there were lock files).
           const int one = f.locked || f.lock_file
                               ? journal_finish(s, f.path, name, kb_ids, stays, held)
-                              : journal_look(s, f.path, name, kb_ids, lock_file_trouble(f), stays, held);
+                              : journal_look(s, f.path, name, kb_ids, folder_lock_trouble(f), stays, held, around);
           if (rc == 0) rc = one;
           left = left || stays;
           if (one == 0 && stays) {
-            unfinished = true;
+            unfinished = unfinished || !around;
             live = live || held;
-            if (name == JOURNAL || name == JOURNAL_DONE) path.journals_left.push_back(journal_key(f, name));
+            if (name == JOURNAL_OPEN || name == JOURNAL_DONE) path.journals_left.push_back(folder_entry_key(f, name));
           }
         }
       }
@@ -1303,9 +1161,11 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
     path.journal_live = live;
     // Kept copies of ended processes that no journal names any more; while
     // a journal is left, what it names stays with it.
-    if (!kept_stay)
-      for (size_t i = 0; i < kb.folders().size(); ++i)
-        file_dead_temps_remove(kb.folders()[i].path, KEPT_TAIL, &listings[i]);
+    if (!kept_stay) {
+      std::vector<std::string> kept;
+      for (size_t i = 0; i < kb.folders().size(); ++i) orphans_sweep(kb.folders()[i].path, listings[i], kept);
+      report_orphans(s, kept);
+    }
     return rc;
   }
   return 0;
@@ -1316,10 +1176,22 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
 int save_journal_recover_path(zx_session_info_* s) {
   if (!s || !s->path) return 0;
   bool unfinished = false, live = false;
+  const unsigned long kept = s->path->kept_as_changed;
   if (int rc = recover(s, unfinished, live, save_journal_deadline())) return rc;
-  if (!unfinished) return 0;
   // Each journal left was reported as it was met.
-  return live ? E_FILE_LOCKED : E_WRITE;
+  if (unfinished) return live ? E_FILE_LOCKED : E_WRITE;
+  return s->path->kept_as_changed != kept ? W_KEPT_AS_CHANGED : 0;
+}
+
+bool save_journals_as_left(const folder_locks& hold, const search_path& path) {
+  std::vector<std::string> present;
+  for (const folder_locks::folder& f : hold.folders()) {
+    if (f.own_save) continue;
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
+      if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
+  }
+  std::sort(present.begin(), present.end());
+  return present == path.journals_left;
 }
 
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline) {
@@ -1332,17 +1204,12 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
     if (int rc = hold.open(path.folders)) return rc;
     if (int rc = hold.lock(s, false, deadline)) return rc;
     bool needed = false;
-    std::vector<std::string> present;
-    for (const folder_locks::folder& f : hold.folders()) {
-      if (f.own_save) continue;
-      needed = needed || (round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
-      for (const char* journal : {JOURNAL, JOURNAL_DONE})
-        if (fio_folder_has(f.handle, journal)) present.push_back(journal_key(f, journal));
-    }
-    std::sort(present.begin(), present.end());
+    for (const folder_locks::folder& f : hold.folders())
+      needed = needed ||
+               (!f.own_save && round == 0 && !path.journals_clear.count(key_of(fio_folder_identity(f.handle))));
     // The journals recovery left, still as it left them, need no new look,
     // but for a save under way.
-    needed = needed || present != path.journals_left || path.journal_live;
+    needed = needed || !save_journals_as_left(hold, path) || path.journal_live;
     if (!needed || round == 3) return 0;
     hold.close();
     bool unfinished = false, live = false;
@@ -1355,12 +1222,6 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
     // Left as they are: looked at once more only when they change.
     round = unfinished ? 3 : round + 1;
   }
-}
-
-void save_journal_wait_set(int ms) { wait_bound_ms = ms < 0 ? 0 : ms; }
-int save_journal_wait_ms() { return wait_bound_ms.load(); }
-wait_deadline save_journal_deadline() {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_bound_ms.load());
 }
 
 }  // namespace zx

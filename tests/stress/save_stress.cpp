@@ -1,0 +1,263 @@
+// A stress run of saves and loads sharing one knowledge base, as a team
+// does: processes of three users of one group (one of them with umask 077)
+// save L1, EN and ENUSA again and again, pausing between files, while
+// threads of the same processes, each in a session of its own, load ENUSA
+// (and so EN and L1); the run kills one of them at random now and then and
+// starts it again.  Every load must find one version in all three files (0
+// mixed), read a version some save wrote (0 lost), and end within its bound.
+// Not a test: it runs for minutes, as root (for the users).  It prints the
+// counts and the load and save latency percentiles.
+//
+//   save_stress [seconds=600] [processes=9] [kill every ms=1800]
+#include <grp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/store/file.h"
+#include "engine/store/save_journal.h"
+#include "support/kb_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int VERSIONS = 16, LOADERS_PER_PROCESS = 2, BOUND_MS = 10000;
+constexpr size_t BUCKETS = 20001;  // 1 ms each up to 20 s, then one for all above
+const char* const ISOS[] = {"l1", "en", "enusa"};
+const int CODES[] = {800000, 29000, 29840};
+
+struct User {
+  uid_t uid;
+  gid_t gid;
+  mode_t mask;
+};
+const User USERS[] = {{1001, 1001, 077}, {1002, 1002, 022}, {1003, 1003, 002}};
+constexpr gid_t GROUP = 5000;
+
+// Counters every process adds to, in memory shared across the fork (so a
+// killed process keeps what it counted).
+struct Shared {
+  std::atomic<long> loads, mixed, lost, gave_up, over_bound, saves, saves_failed, kills, forks;
+  std::atomic<long> load_ms[BUCKETS];
+  std::atomic<long> save_ms[BUCKETS];
+  char first_problem[512];
+  std::atomic<int> problem_taken;
+};
+Shared* shared = nullptr;
+
+void note_problem(const std::string& text) {
+  if (shared->problem_taken.exchange(1) == 0)
+    std::snprintf(shared->first_problem, sizeof shared->first_problem, "%s", text.c_str());
+}
+
+void count_ms(std::atomic<long>* buckets, clock_type::time_point start) {
+  const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+  ++buckets[std::min<size_t>(static_cast<size_t>(ms), BUCKETS - 1)];
+}
+
+using Digests = std::array<uint64_t, 3>;
+
+struct Base {
+  std::string dir, root, locale;
+  std::vector<std::string> targets;
+  std::vector<std::vector<std::string>> bytes;  // by version, then file
+  std::vector<Digests> read;                    // what a load reads of each version
+
+  // ENUSA loaded in a new session: its version, -1 mixed, -2 unknown (lost),
+  // -3 gave up (the bound ran out), -4 failed otherwise.
+  int load(std::string& why) const {
+    zxtest::Session s(root.c_str());
+    const int rc = zx_zem_locale_load(s, CODES[2], ZX_LOAD_DATATYPES);
+    if (rc == ZX_E_FILE_LOCKED) return why = s.last_error_text(), -3;
+    if (rc < 0) return why = std::to_string(rc) + " " + s.last_error_text(), -4;
+    Digests d{};
+    for (size_t i = 0; i < 3; ++i) zx_locale_content_digest(s, CODES[i], &d[i]);
+    int found[3] = {-1, -1, -1};
+    for (size_t i = 0; i < 3; ++i)
+      for (int v = 0; v < VERSIONS; ++v)
+        if (read[static_cast<size_t>(v)][i] == d[i]) found[i] = v;
+    if (found[0] < 0 || found[1] < 0 || found[2] < 0) return why = "a file of no version", -2;
+    if (found[0] != found[1] || found[1] != found[2])
+      return why = "versions " + std::to_string(found[0]) + " " + std::to_string(found[1]) + " " +
+                   std::to_string(found[2]),
+             -1;
+    return found[0];
+  }
+};
+
+void prepare(Base& b) {
+  b.root = b.dir + "/kb";
+  b.locale = b.root + "/locale";
+  fs::create_directories(b.locale);
+  zxtest::Session writer;
+  const std::pair<const char*, const char*> marked[] = {
+      {"key=\"Word\"", "key=\"Word"}, {"key=\"Family Name\"", "key=\"Family Name"}, {"key=\"Number\"", "key=\"Number"}};
+  for (size_t i = 0; i < 3; ++i) b.targets.push_back(b.locale + "/" + ISOS[i] + ".loc.zem");
+  for (int v = 0; v < VERSIONS; ++v) {
+    const std::string at = b.dir + "/v" + std::to_string(v);
+    fs::create_directories(at);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < 3; ++i) {
+      std::string xml = zxtest::read_file(std::string(TARVEX_TEST_KB) + "/locale/" + ISOS[i] + ".loc.xml");
+      xml.replace(xml.find(marked[i].first), std::string(marked[i].first).size(),
+                  std::string(marked[i].second) + " v" + std::to_string(v) + "\"");
+      zxtest::write_file(at + "/" + ISOS[i] + ".loc.xml", xml);
+      zxtest::encipher_fixture(writer, at + "/" + ISOS[i] + ".loc.xml", at + "/" + ISOS[i] + ".loc");
+      files.push_back(zxtest::read_file(at + "/" + ISOS[i] + ".loc.zem"));
+    }
+    b.bytes.push_back(files);
+  }
+  b.read.resize(VERSIONS);
+  for (int v = VERSIONS - 1; v >= 0; --v) {
+    for (size_t i = 0; i < 3; ++i) zxtest::write_file(b.targets[i], b.bytes[static_cast<size_t>(v)][i]);
+    zxtest::Session s(b.root.c_str());
+    zx_zem_locale_load(s, CODES[2], ZX_LOAD_DATATYPES);
+    for (size_t i = 0; i < 3; ++i) zx_locale_content_digest(s, CODES[i], &b.read[static_cast<size_t>(v)][i]);
+  }
+  // The team's base: the group's, setgid, every member may write it.
+  for (const std::string& p : {b.dir, b.root, b.locale}) {
+    if (chown(p.c_str(), 1001, GROUP) != 0 || chmod(p.c_str(), p == b.dir ? 0755 : 02775) != 0) std::perror(p.c_str());
+  }
+  for (const std::string& t : b.targets)
+    if (chown(t.c_str(), 1001, GROUP) != 0 || chmod(t.c_str(), 0664) != 0) std::perror(t.c_str());
+}
+
+// One process of a user: a saving thread (its own session) and loading
+// threads (a session for each load), until it is killed.
+[[noreturn]] void member(const Base& b, const User& user, unsigned seed) {
+  const gid_t groups[] = {user.gid, GROUP};
+  if (setgroups(2, groups) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(1);
+  umask(user.mask);
+  std::vector<std::thread> loaders;
+  for (int t = 0; t < LOADERS_PER_PROCESS; ++t)
+    loaders.emplace_back([&b] {
+      for (;;) {
+        std::string why;
+        const auto start = clock_type::now();
+        const int v = b.load(why);
+        count_ms(shared->load_ms, start);
+        ++shared->loads;
+        if (std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count() > BOUND_MS + 500)
+          ++shared->over_bound;
+        if (v == -1) ++shared->mixed;
+        if (v == -2 || v == -4) ++shared->lost;
+        if (v == -3) ++shared->gave_up;
+        if (v < 0 && v != -3) note_problem(why);
+      }
+    });
+  std::mt19937 random(seed);
+  zxtest::Session s(b.root.c_str());
+  for (;;) {
+    const size_t v = random() % VERSIONS;
+    const auto start = clock_type::now();
+    zx::save_journal j;
+    int rc = j.begin(s, b.targets);
+    for (size_t i = 0; rc == 0 && i < 3; ++i) {
+      rc = zx::file_write_all(s, b.targets[i].c_str(), b.bytes[v][i].data(), b.bytes[v][i].size());
+      usleep(static_cast<useconds_t>(1000 + random() % 4000));
+    }
+    if (rc == 0) rc = j.commit();
+    count_ms(shared->save_ms, start);
+    if (rc == 0) {
+      ++shared->saves;
+    } else {
+      ++shared->saves_failed;
+      if (rc != ZX_E_FILE_LOCKED) note_problem("save " + std::to_string(rc) + " " + s.last_error_text());
+    }
+    usleep(static_cast<useconds_t>(random() % 20000));
+  }
+}
+
+pid_t start(const Base& b, int n, unsigned seed) {
+  const pid_t child = fork();
+  if (child == 0) member(b, USERS[n % 3], seed);
+  ++shared->forks;
+  return child;
+}
+
+long percentile(const std::atomic<long>* buckets, double p) {
+  long total = 0;
+  for (size_t i = 0; i < BUCKETS; ++i) total += buckets[i];
+  long seen = 0;
+  for (size_t i = 0; i < BUCKETS; ++i) {
+    seen += buckets[i];
+    if (total > 0 && seen >= static_cast<long>(p * static_cast<double>(total))) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+long most(const std::atomic<long>* buckets) {
+  for (size_t i = BUCKETS; i-- > 0;)
+    if (buckets[i]) return static_cast<long>(i);
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+  const int processes = argc > 2 ? std::atoi(argv[2]) : 9;
+  const int kill_ms = argc > 3 ? std::atoi(argv[3]) : 1800;
+  if (geteuid() != 0) {
+    std::fprintf(stderr, "runs as root (it runs processes as other users)\n");
+    return 2;
+  }
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return 2;
+  shared = new (mem) Shared();
+  zxtest::TempDir dir;
+  Base b;
+  b.dir = dir.file("base");
+  fs::create_directories(b.dir);
+  chmod(dir.path().c_str(), 0755);
+  prepare(b);
+  std::mt19937 random(12345);
+  std::vector<pid_t> members;
+  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random()));
+  const auto end = clock_type::now() + std::chrono::seconds(seconds);
+  while (clock_type::now() < end) {
+    usleep(static_cast<useconds_t>(kill_ms / 2 + random() % static_cast<unsigned>(kill_ms)) * 1000);
+    const size_t n = random() % members.size();
+    kill(members[n], SIGKILL);
+    waitpid(members[n], nullptr, 0);
+    ++shared->kills;
+    members[n] = start(b, static_cast<int>(n), random());
+  }
+  for (pid_t p : members) {
+    kill(p, SIGKILL);
+    waitpid(p, nullptr, 0);
+  }
+  // What is left loads whole, once the last cut save is finished.
+  std::string why;
+  const int last = b.load(why);
+  std::printf("seconds %d, processes %d (users 1001 umask 077, 1002, 1003), kills %ld, forks %ld\n", seconds,
+              processes, shared->kills.load(), shared->forks.load());
+  std::printf("loads %ld: mixed %ld, lost %ld, gave up %ld, over the bound %ld\n", shared->loads.load(),
+              shared->mixed.load(), shared->lost.load(), shared->gave_up.load(), shared->over_bound.load());
+  std::printf("saves %ld committed, %ld refused or failed\n", shared->saves.load(), shared->saves_failed.load());
+  std::printf("load ms: p50 %ld, p90 %ld, p99 %ld, p99.9 %ld, max %ld\n", percentile(shared->load_ms, 0.5),
+              percentile(shared->load_ms, 0.9), percentile(shared->load_ms, 0.99), percentile(shared->load_ms, 0.999),
+              most(shared->load_ms));
+  std::printf("save ms (3 files, 1-5 ms pause after each): p50 %ld, p90 %ld, p99 %ld, p99.9 %ld, max %ld\n",
+              percentile(shared->save_ms, 0.5), percentile(shared->save_ms, 0.9), percentile(shared->save_ms, 0.99),
+              percentile(shared->save_ms, 0.999), most(shared->save_ms));
+  std::printf("the base after the run: %s\n", last >= 0 ? ("version " + std::to_string(last)).c_str() : why.c_str());
+  if (shared->problem_taken) std::printf("first problem: %s\n", shared->first_problem);
+  return shared->mixed || shared->lost || shared->over_bound || last < 0 ? 1 : 0;
+}
