@@ -457,8 +457,10 @@ class traits_reader {
     t.recurses = recurses_;
     if (!top_alternation_) {
       prefix(t);
-      std::memcpy(t.required, required_.data(), required_.size());
-      t.required_length = static_cast<uint8_t>(required_.size());
+      if (!accepts_) {
+        std::memcpy(t.required, required_.data(), required_.size());
+        t.required_length = static_cast<uint8_t>(required_.size());
+      }
     }
     return t;
   }
@@ -1215,6 +1217,8 @@ class traits_reader {
     // A skip to a name that no mark has may start the match over, passing
     // it by the next time.
     if (name == "SKIP" && x_[close] == ':') t_restarts_ = true;
+    // A match may end here, before the literals after it.
+    if (name == "ACCEPT") accepts_ = true;
     const size_t end = x_.find(')', close);
     i_ = end == std::string_view::npos ? x_.size() : end + 1;
     kind_ = atom_kind::zero_width;
@@ -1356,6 +1360,7 @@ class traits_reader {
   int atomic_depth_ = 0;
   bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
+  bool accepts_ = false;  // (*ACCEPT) stands somewhere
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one
   // The last atom read: its kind and, for one character or class, what

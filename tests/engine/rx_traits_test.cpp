@@ -268,7 +268,8 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
 TEST(Prefilters, NeverChangeWhatTheLibraryFinds) {
   const char* expressions[] = {"[\\p{L}\\p{M}]+-Smith", "\\P{L}+Smith", "[^\\p{L}\\p{N}]+Smith\\b",
                                "(*UCP)\\w+-Smith", "Smith\\K-x", "ab(?=c)cd", "a\\Qb.c\\E", "(?i:s)mith",
-                               "x(?:y|z)Smith", "\\bSm(?:ith|yth)\\b", "[^a]+b\\.c", "(?<=a)bc", "\\x{e9}t\\x{e9}"};
+                               "x(?:y|z)Smith", "\\bSm(?:ith|yth)\\b", "[^a]+b\\.c", "(?<=a)bc", "\\x{e9}t\\x{e9}",
+                               "(*ACCEPT)Smith!", "Sm(?:(*ACCEPT)|x)ith", "(?(DEFINE)(a(*ACCEPT)))(?1)bc"};
   const char* subjects[] = {"Anne-Smith", "Anne Smith", "Anne-Smyth", " Smith", "-Smith", "Smith-x", "abcd abccd",
                             "ab.c", "smith Smith", "xySmith xzSmith", "b.c ab.c", "abc bc", "\xC3\xA9t\xC3\xA9",
                             "\xC3\xA9-Smith", ""};
