@@ -356,9 +356,11 @@ bool may_match_probed(const pattern& p, const char* subject, size_t length, size
                       size_t& probes) {
   if (!subject) return true;
   const bool anchored = (flags & ANCHORED) || p.anchored;
-  // The held literal last: the first bytes rule out more for less.
+  // The held literal last, on a long subject only: the first bytes rule
+  // out more for less, and the library searches a short one at once.
   return starts_held(p, subject, length, start, anchored, probes) &&
-         (start > length || p.literal_in_prefix || literal_held(p, subject, length, start));
+         (start > length || length - start <= short_subject || p.literal_in_prefix ||
+          literal_held(p, subject, length, start));
 }
 
 }  // namespace

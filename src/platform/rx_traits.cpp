@@ -47,7 +47,7 @@ constexpr unsigned long near_count = 16;
 // of its own (and its far reads at most the second), so that its steps are
 // charged near what they do.
 constexpr uint64_t machine_work_most = 16;
-constexpr uint64_t machine_reads_most = 4;
+constexpr uint64_t machine_reads_most = 8;
 // Nesting the library refuses past (its default), and what the reader follows.
 constexpr int depth_most = 250;
 
