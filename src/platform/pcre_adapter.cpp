@@ -31,6 +31,8 @@ constexpr uint32_t first_step_limit = 2;
 // Subjects up to this length are searched whole at once: counting their
 // start positions would cost more than charging them all.
 constexpr size_t short_subject = 64;
+// More than a budget holds.
+constexpr uint64_t short_position_most = uint64_t{1} << 48;
 constexpr uint32_t step_limit_growth = 16;
 
 // Machine-code matching keeps its frames on this stack instead of the heap.
@@ -109,6 +111,9 @@ constexpr uint64_t machine_step_cost = 32;
 constexpr uint64_t interpreter_step_cost = 800;
 constexpr uint64_t interpreter_group_cost = 6;
 constexpr uint64_t interpreter_call_frame_cost = 128;
+// What the interpreter spends a step on each group open around it (as
+// many as groups stand inside one another as compiled).
+constexpr uint64_t interpreter_nest_cost = 112;
 
 // The longest runs of a subject's bytes in each reach set of a pattern.
 struct subject_runs {
@@ -160,7 +165,8 @@ uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_
 void step_cost_set(pattern& p) {
   const expression_traits& t = p.traits;
   p.step = p.jit ? t.machine : t.interpreted;
-  p.step.fixed += p.jit ? machine_step_cost : interpreter_step_cost + interpreter_group_cost * p.groups;
+  p.step.fixed += p.jit ? machine_step_cost
+                        : interpreter_step_cost + interpreter_group_cost * p.groups + interpreter_nest_cost * t.nesting;
   uint64_t per_char = 0;
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
@@ -335,7 +341,7 @@ __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* su
 // may_match, the places a search for a literal prefix compared added to
 // probes.
 // The first bytes or literal prefix of p stand in subject from start.
-bool starts_held(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, size_t& probes) {
+__attribute__((always_inline)) inline bool starts_held(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, size_t& probes) {
   if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
   if (!p.start_filter) return true;
   // Every match the table describes has a first byte.
@@ -876,10 +882,13 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
-  const uint64_t per_position = light ? first_step_limit
-                                : length <= short_subject ? p.short_position_steps
-                                                          : position_steps(p, first_step_limit, weight, rest);
-  const uint64_t most = product(positions, per_position, 1);
+  // At most 65 positions, each charged at most short_position_most: no
+  // product wraps.
+  const uint64_t per_position =
+      light ? first_step_limit
+            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
+                                                                    : position_steps(p, first_step_limit, weight, rest));
+  const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
   if (most >= budget.left || scan >= budget.left - most)

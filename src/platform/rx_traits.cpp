@@ -22,13 +22,13 @@ namespace {
 constexpr uint64_t ascii_char_cost = 8;
 constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
-constexpr uint64_t item_cost = 7;
-constexpr uint64_t spacing_item_cost = 34;
+constexpr uint64_t item_cost = 12;
+constexpr uint64_t spacing_item_cost = 44;
 constexpr uint64_t wide_item_cost = 1;
 // The interpreter's tests of class lists (its other work is the machine
 // code's, but for what each of its steps costs, pcre_adapter.cpp).
 constexpr uint64_t interpreter_list_cost = 24;
-constexpr uint64_t interpreter_item_cost = 87;
+constexpr uint64_t interpreter_item_cost = 96;
 constexpr uint64_t interpreter_spacing_item_cost = 128;
 constexpr uint64_t interpreter_wide_item_cost = 2;
 constexpr uint64_t group_cost = 8;
@@ -140,6 +140,7 @@ struct node {
   work_bound lead, trail, stretch;
   work_bound path, path_interpreted;  // every item once, as each matcher costs it
   uint64_t chars = 0;  // the most characters a way through takes
+  uint64_t nest = 0;   // groups open inside one another, as compiled
 };
 
 // An item that costs the machine code m and the interpreter i.
@@ -191,6 +192,7 @@ node sequence_of(const node& a, const node& b) {
   r.path = plus(a.path, b.path);
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = add(a.chars, b.chars);
+  r.nest = std::max(a.nest, b.nest);
   return r;
 }
 
@@ -209,6 +211,7 @@ node either(const node& a, const node& b) {
   r.path = plus(a.path, b.path);
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = std::max(a.chars, b.chars);
+  r.nest = std::max(a.nest, b.nest);
   return r;
 }
 
@@ -265,6 +268,7 @@ node counted_repeat(const node& x) {
   r.path = plus(x.path, fixed_work(group_cost));
   r.path_interpreted = plus(x.path_interpreted, fixed_work(group_cost));
   r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
+  r.nest = add(x.nest, 1);
   return r;
 }
 
@@ -455,6 +459,7 @@ class traits_reader {
     t.behind = static_cast<uint32_t>(std::min<uint64_t>(behind_, UINT32_MAX));
     t.restarts = t_restarts_;
     t.recurses = recurses_;
+    t.nesting = static_cast<uint32_t>(std::min<uint64_t>(root.nest, UINT32_MAX));
     if (!top_alternation_) {
       prefix(t);
       if (!accepts_) {
@@ -625,6 +630,8 @@ class traits_reader {
         more.tail = item.counted ? more.work : work_bound{};
       }
       more.chars = unbounded ? saturated : mul(item.chars, high - low);
+      // Bounded, each further time round is a group inside the one before.
+      if (!unbounded) more.nest = mul(high - low, add(item.nest, 1));
       r = sequence_of(r, more);
     }
     return possessive ? atomic_of(r) : r;
@@ -1008,7 +1015,7 @@ class traits_reader {
     bool property = false, spacing = false;
     if (item.size() >= 2 && item[0] == '\\' && (item[1] == 'p' || item[1] == 'P')) {
       property = true;
-      spacing = has("Xsp") || has("Xps");
+      spacing = has("{X") || has("{^X");  // Xan, Xps, Xsp, Xuc, Xwd: tested by hand
     } else if (item.size() >= 2 && item[0] == '\\') {
       const char e = static_cast<char>(item[1] | 0x20);
       if (e == 'h' || e == 'v') {
@@ -1166,6 +1173,7 @@ class traits_reader {
                            : kind == group_kind::assertion ? assertion_cost
                                                            : group_cost;
     node r = sequence_of(atom_node(fixed_work(entry)), inside);
+    r.nest = add(inside.nest, 1);
     // The interpreter keeps a frame for each alternative and for every
     // group but one of a single alternative that captures nothing.
     if (kind != group_kind::plain || several) r = framed(r, entry);
@@ -1294,6 +1302,7 @@ class traits_reader {
     t.interpreted.per_char[0] = mul(n, per_char);
     t.recurses = true;
     t.restarts = true;
+    t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
     t.machine = t.interpreted;
     t.by_position = false;
     t.moves_start = true;

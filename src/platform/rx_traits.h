@@ -60,6 +60,10 @@ struct expression_traits {
   // walks back over the frames of the calls open (one a step at most) at
   // each call and return.
   bool recurses = false;
+  // How deep groups stand inside one another as compiled (a counted
+  // repeat of a group is copied out, each copy inside the one before):
+  // the interpreter walks its frames of open groups at each step.
+  uint32_t nesting = 0;
   // Bytes every match starts with (caseless: ASCII letters either case).
   char prefix[8] = {};
   uint8_t prefix_length = 0;

@@ -291,8 +291,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return chop(s, rules, a1024);
        },
        // Each step is weighed by the run of letters it can read: the budget
-       // pays for 5 of the searches, and the 6th rule is the one refused.
-       0, 4101, limit_text(scanning(5))},
+       // pays for 4 of the searches, and the 5th rule is the one refused.
+       0, 4101, limit_text(scanning(4))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
