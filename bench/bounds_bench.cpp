@@ -496,6 +496,38 @@ void BM_ExtractAnyWordsPatterns(benchmark::State& state) {
   });
 }
 
+// One pattern of a chain grammar of n categories (hostile::chain_grammar,
+// shape by number), seeking NONE: the chart parser (length 0) or the LR
+// parser (length 1, "Long").  first 1: the grammar is edited before each
+// call (outside the timing), so every call builds what the grammar needs
+// anew, as the first call does.
+void BM_ExtractChainPattern(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto shape = static_cast<hostile::chain_shape>(state.range(1));
+  const int length = static_cast<int>(state.range(2));
+  const bool first = state.range(3) != 0;
+  demo_session kb;
+  int d = -1, g = -1;
+  if (!kb.ok || hostile::chain_grammar(kb.s, "chain.gmr", n, shape, &g) ||
+      zx_extraction_defn_index_get_by_name(kb.s, "Contact", &d) ||
+      hostile::extract_patterns_add(kb.s, d, {{"chain.gmr", "C0", "NONE", 5, length}}))
+    return state.SkipWithError("the definition was not made");
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int rc = 0, count = 0, edit = 0;
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      zx_aaaacm(kb.s, g, ("EDIT" + std::to_string(edit++)).c_str(), "edit");
+      state.ResumeTiming();
+    }
+    rc = zx_extract_by_index(kb.s, d, contact_text.c_str(), tokens, &count);
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.counters["status"] = rc;
+  state.counters["warned"] = kb.s->call.parse_reported;
+  parse_charged(state, kb.s);
+}
+
 // ---- loads ----
 
 // Loading a regexlib file of elements made by make(i): its status, and the
@@ -619,11 +651,20 @@ BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyPatternCopies)->Arg(0)->Arg(1)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Arg(1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifySoughtVariants)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractPatternCopies)->Arg(0)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractAnyWordsPatterns)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractChainPattern)
+    ->ArgNames({"categories", "shape", "length", "first"})
+    ->ArgsProduct({{1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})
+    ->Args({1000, 0, 1, 1})
+    ->Args({1000, 0, 0, 1})
+    ->Args({100, 0, 1, 0})
+    ->Args({3000, 0, 1, 0})
+    ->Args({3000, 0, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadOrdinaryElements)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -101,6 +101,8 @@ void build(benchmark::State& state, grammar& g, const grammar_category& root) {
   lr_automaton a;
   lr_parse_table* table = nullptr;
   for (auto _ : state) {
+    // The build's own speed: no bound on the steps it may take.
+    s.call.parse_steps = UINT64_MAX;
     if (lr_automaton_build(s, g, 0, root, a) != 0 || lr_parse_table_build(a, &table) != 0) std::abort();
     benchmark::DoNotOptimize(table);
   }
@@ -110,6 +112,7 @@ void build(benchmark::State& state, grammar& g, const grammar_category& root) {
 
   const long long before = heap_in_use();
   lr_automaton kept;
+  s.call.parse_steps = UINT64_MAX;
   if (lr_automaton_build(s, g, 0, root, kept) != 0 || lr_parse_table_build(kept, &table) != 0) std::abort();
   const long long bytes = heap_in_use() - before;
   size_t items = 0, transitions = 0, sparse = 0, groups = 0;

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/defn/defn_kinds.h"
+#include "engine/defn/defn_locale.h"
 #include "engine/library/library.h"
+#include "engine/run/extract/extr_run.h"
+#include "engine/run/ident/enty_run.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
@@ -310,14 +314,26 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
        },
        0, 4101, limit_text(hostile::group_calls(1000))},
       // Grammar patterns that share no parser, each parsing every range of
-      // the names and streets: the call's parse steps run out.
-      {"identification: 400 patterns of the demonstration's grammars that share no parser",
+      // the names and streets its grammar's shape lets through: the call's
+      // parse steps run out.
+      {"identification: 1,080 patterns of the demonstration's grammars that share no parser",
        [&](zx_session_info_* s) {
          int rc = 0;
-         identify_with(s, hostile::distinct_patterns(400), contact_text, false, &rc);
+         identify_with(s, hostile::distinct_patterns(1080), contact_text, false, &rc);
          return rc;
        },
        0, 4102, parse_limit_text("address.gmr")},
+      // One LR pattern whose grammar chains 1,000 categories, each deriving
+      // a word and the next one on either side: every span parses, each in
+      // many ways, over an automaton of some 1.5 million items.
+      {"extraction: one LR pattern of a chain of 1,000 categories (first call)",
+       [&](zx_session_info_* s) {
+         EXPECT_EQ(hostile::chain_grammar(s, "chain.gmr", 1000, hostile::chain_shape::both), 0);
+         int rc = 0;
+         extract_with(s, {{"chain.gmr", "C0", "NONE", 5, 1}}, contact_text, false, &rc);
+         return rc;
+       },
+       0, 4102, parse_limit_text("chain.gmr")},
       {"extraction: 251 patterns (256 in all) of a grammar whose roots each derive any run of the words",
        [&](zx_session_info_* s) {
          EXPECT_EQ(hostile::any_words_grammar(s, "anywords.gmr", 251), 0);
@@ -519,6 +535,42 @@ TEST(GrammarPatterns, CopiesOfOnePatternCostWhatOneCosts) {
     }
 }
 
+// Grammars of categories chained in every shape (each deriving a word and
+// the next category after it, before it, on both sides, twice, alone or
+// beside an empty one), of several lengths, under either parser: the first
+// call, which makes what the grammar needs, and the next one each end at
+// the call's parse steps with the warning, and a call after an edit of the
+// grammar does so again.
+TEST(GrammarPatterns, ChainedCategoriesOfEveryShapeEndAtTheBound) {
+  using hostile::chain_shape;
+  const chain_shape shapes[] = {chain_shape::both,  chain_shape::right, chain_shape::left,
+                                chain_shape::pairs, chain_shape::units, chain_shape::empties};
+  for (int categories : {400, 1000, 2500})
+    for (chain_shape shape : shapes)
+      for (int length : {0, 1}) {
+        const std::string what = std::to_string(categories) + " categories, shape " +
+                                 std::to_string(static_cast<int>(shape)) + ", length " + std::to_string(length);
+        Session s(TARVEX_DEMO_KB, true);
+        ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+        int g = -1;
+        ASSERT_EQ(hostile::chain_grammar(s, "chain.gmr", categories, shape, &g), 0) << what;
+        int d = -1;
+        ASSERT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
+        ASSERT_EQ(hostile::extract_patterns_add(s, d, {{"chain.gmr", "C0", "NONE", 5, length}}), 0) << what;
+        static zx_token_ tokens[ZX_TOKENS_MAX];
+        for (int call = 0; call < 3; ++call) {
+          if (call == 2) {
+            ASSERT_EQ(zx_aaaacm(s, g, "EDITED", "edited"), 0);
+          }
+          zx_errors_clear(s);
+          int n = 0;
+          EXPECT_EQ(zx_extract_by_index(s, d, contact_text.c_str(), tokens, &n), 0) << what;
+          EXPECT_EQ(s.get()->call.parse_steps, 0u) << what << ", call " << call;
+          EXPECT_TRUE(zxtest::error_listed(s, 4102, parse_limit_text("chain.gmr"))) << what << ", call " << call;
+        }
+      }
+}
+
 // Each identification is a call of its own, with or without a record: many
 // in one session, together far past one call's parse steps, each give what
 // the first gives.
@@ -584,6 +636,58 @@ std::vector<std::string> made(size_t n, Make&& make) {
 }
 
 }  // namespace
+
+// The demonstration's grammars with tens of patterns added as a user adds
+// them, on 1 KB of names and streets: a call spends at most a tenth of its
+// parse steps and gives what the same run gives with no bound on them.
+TEST(OrdinaryContent, TensOfGrammarPatternsSpendATenthOfTheParseSteps) {
+  struct Row {
+    const char* name;
+    bool identify;
+    std::vector<hostile::grammar_pattern> patterns;
+  };
+  const Row rows[] = {
+      {"identification, 30 patterns of its grammars' roots", true, hostile::ordinary_patterns(30)},
+      {"identification, 40 patterns of the person-name parser", true, hostile::sought_variants(40)},
+      {"extraction, 30 patterns of its grammars' roots", false, hostile::ordinary_patterns(30)},
+      {"extraction, 40 patterns of the person-name parser", false, hostile::sought_variants(40)},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    int rc = -1;
+    const std::string got = (r.identify ? identify_with : extract_with)(s, r.patterns, contact_text, false, &rc);
+    EXPECT_EQ(rc, 0) << r.name;
+    EXPECT_FALSE(bound_met(s)) << r.name << ": " << s.last_error_text();
+    EXPECT_LE(run_steps, zx::CALL_PARSE_STEPS / 10) << r.name;
+    // The same definition run again inside a call whose parse steps have no
+    // bound.
+    zx_session_info_& w = *s.get();
+    int d = -1;
+    zx::defn_record* record = nullptr;
+    if (r.identify) {
+      ASSERT_EQ(zx_identification_defn_index_get_by_name(s, "Contact Field", &d), 0);
+      ASSERT_EQ(zx::defn_record_get(&w, zx::DK_IDENT, d, &record), 0);
+    } else {
+      ASSERT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
+      ASSERT_EQ(zx::defn_record_get(&w, zx::DK_EXTRACT, d, &record), 0);
+    }
+    zx::call_begin(w);
+    w.call.parse_steps = UINT64_MAX;
+    std::string unbounded;
+    if (r.identify) {
+      char value[ZX_IDENT_TEXT_SIZE] = {0};
+      ASSERT_EQ(zx::ident_run(w, *record, contact_text.c_str(), value, nullptr), 0) << r.name;
+      unbounded = value;
+    } else {
+      zx_token_ tokens[ZX_TOKENS_MAX];
+      int32_t n = 0;
+      ASSERT_EQ(zx::extract_run(w, *record, contact_text.c_str(), tokens, &n, nullptr), 0) << r.name;
+      for (int32_t t = 0; t < n; ++t) unbounded += std::string(tokens[t].value) + "|";
+    }
+    EXPECT_EQ(got, unbounded) << r.name;
+  }
+}
 
 // Ordinary content at the largest sizes it comes in gives what the same
 // content gives small, and no call meets a bound: the bounds measure work,

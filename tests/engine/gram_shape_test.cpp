@@ -17,6 +17,7 @@
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_soln.h"
 #include "support/built_grammar.h"
+#include "support/shape_oracle.h"
 #include "support/test_support.h"
 
 namespace {
@@ -75,6 +76,35 @@ TEST(GrammarShape, HandWorkedGrammars) {
     const auto has = [](const list& l) { return static_cast<int>(std::count(l.begin(), l.end(), "A")); };
     EXPECT_EQ(int{grammar_shape_bits(shape, a)}, has(r.any) * SHAPE_ANY + has(r.first) * SHAPE_FIRST + has(r.last) * SHAPE_LAST)
         << r.what;
+  }
+}
+
+// On random grammars (empty rules, cycles, unreachable categories), the
+// shape is the plain fixed point's, and it is made within as many steps as
+// it counts and given up with fewer.
+TEST(GrammarShape, AsThePlainFixedPointWithinTheStepsItCounts) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 500; ++round) {
+    zxtest::random_case random(rng);
+    built_grammar gr(s, "random", random.all, random.rules(round % 2 == 0));
+    for (bool anywhere : {false, true}) {
+      grammar_shape want, got, again;
+      zxtest::shape_reference(*gr.cat("N0"), anywhere, want);
+      uint64_t steps = 0;
+      ASSERT_TRUE(grammar_shape_make(*gr.cat("N0"), anywhere, got, UINT64_MAX, &steps));
+      EXPECT_EQ(got.any, want.any) << round;
+      EXPECT_EQ(got.first, want.first) << round;
+      EXPECT_EQ(got.last, want.last) << round;
+      EXPECT_EQ(got.min_words, want.min_words) << round;
+      EXPECT_EQ(got.max_words, want.max_words) << round;
+      EXPECT_EQ(got.bits_by_id, want.bits_by_id) << round;
+      uint64_t counted = 0;
+      EXPECT_TRUE(grammar_shape_make(*gr.cat("N0"), anywhere, again, steps, &counted)) << round;
+      EXPECT_EQ(counted, steps) << round;
+      EXPECT_FALSE(grammar_shape_make(*gr.cat("N0"), anywhere, again, steps - 1, &counted)) << round;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <pthread.h>
 #include <random>
 #include <set>
 #include <string>
@@ -97,6 +98,7 @@ std::string compare(zx_session_info_& s, const built_grammar& gr, const char* ro
                     int32_t last, int32_t levels, int* compared) {
   parser chart(s, PARSER_CHART, gr.index, gr.at(root), levels, 2000);
   parser lr(s, PARSER_LR, gr.index, gr.at(root), levels, 2000);
+  call_begin(s);  // each comparison is a call of its own
   solutions a, b;
   const int ra = chart.run(w, first, last, a);
   const int rb = lr.run(w, first, last, b);
@@ -154,6 +156,67 @@ TEST(LrParse, GivesTheChartsDerivationsOnHighlyAmbiguousInputs) {
 
 // ---------------------------------------------------------------------------
 // The run's edge cases
+
+// A chain of 30,000 unit rules (declared last first, so that their lengths
+// are known in one pass) gives a solution as deep: it is scored, copied and
+// searched without a frame per level, here on a thread of 512 KB of stack.
+TEST(LrParse, ASolutionAsDeepAsItsGrammarIsWalkedOnASmallStack) {
+  zxtest::Session session;
+  zx_session_info_& s = *session.get();
+  constexpr int K = 30000;
+  std::vector<std::string> cats{"A"};
+  std::vector<rule_spec> rules;
+  for (int i = K; i >= 0; --i) cats.push_back("C" + std::to_string(i));
+  for (int i = 0; i < K; ++i) rules.push_back({"C" + std::to_string(i), 50, {"C" + std::to_string(i + 1)}});
+  rules.push_back({"C" + std::to_string(K), 50, {"A"}});
+  built_grammar gr(s, "deep", cats, rules);
+  analysed w(s, *gr.g, {{{"A", 50}}});
+  parser lr(s, PARSER_LR, gr.index, gr.at("C0"));
+  {
+    // The first call makes the automaton (its steps may not stretch to the
+    // parse as well).
+    call_begin(s);
+    solutions out;
+    ASSERT_GE(lr.run(w, out), 0);
+  }
+  struct work {
+    zx_session_info_& s;
+    parser& lr;
+    analysed& w;
+    int rc = -1, copied = -1, searched = -1, found = 0, score = 0;
+  } job{s, lr, w};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 1 << 19), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(
+                &t, &attr,
+                [](void* arg) -> void* {
+                  auto& j = *static_cast<work*>(arg);
+                  call_begin(j.s);
+                  solutions out;
+                  j.rc = j.lr.run(j.w, out);
+                  if (const parse_solution* best = solution_list_best(out.v)) {
+                    j.score = best->score;
+                    parse_solution* copy = nullptr;
+                    j.copied = solution_detach_copy(j.s, *best, &copy);
+                    solution_copy_free(copy);
+                    solution_span span;
+                    j.searched = solution_category_span_get(j.s, *best, "A", span);
+                    j.found = span.found;
+                  }
+                  return nullptr;
+                },
+                &job),
+            0);
+  ASSERT_EQ(pthread_join(t, nullptr), 0);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.rc, 0);
+  EXPECT_GT(job.score, 0);
+  EXPECT_EQ(job.copied, 0);
+  EXPECT_EQ(job.searched, 0);
+  EXPECT_EQ(job.found, 1);
+}
 
 TEST(LrParse, EdgeCases) {
   zxtest::Session session;

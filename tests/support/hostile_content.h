@@ -367,6 +367,72 @@ inline int any_words_grammar(zx_session_info_* s, const char* name, int roots) {
   return 0;
 }
 
+// How each category C_i of a chain grammar derives from the next one.
+enum class chain_shape {
+  both,        // C_i -> W C_i+1 | C_i+1 W | W (every split of a run, both ways)
+  right,       // C_i -> W C_i+1 | W
+  left,        // C_i -> C_i+1 W | W
+  pairs,       // C_i -> C_i+1 C_i+1 | W (ambiguous, every bracketing)
+  units,       // C_i -> C_i+1 | W C_i+1 | W (a unit chain beside the words)
+  empties,     // C_i -> E C_i+1 | W C_i+1 | W, E -> nothing (a chain of empty steps)
+};
+
+// A grammar made in memory (in an edit session) under the name, of the
+// categories C0 .. C<count - 1> chained by the shape (the last one C -> W),
+// W -> GIVEN | FAMILY | STREETTYPE, E (empty) and NONE, which no word has:
+// its root C0 derives any run of the words of up to count words.  *index:
+// the grammar's.
+inline int chain_grammar(zx_session_info_* s, const char* name, int count, chain_shape shape, int* index = nullptr) {
+  int g = -1;
+  if (int rc = zx_aaaacl(s, name, &g)) return rc;
+  if (index) *index = g;
+  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
+  int categories = 0;
+  auto category = [&](const std::string& c, int* at) {
+    *at = categories++;
+    return zx_aaaacm(s, g, c.c_str(), c.c_str());
+  };
+  // Rules are appended to their category, rule k its k-th.
+  auto rule = [&](int c, int k, const std::vector<std::string>& elements) {
+    if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
+    for (const std::string& e : elements)
+      if (int rc = zx_aaaaco(s, g, c, k, e.c_str())) return rc;
+    return 0;
+  };
+  int at = 0, w = 0, e = 0;
+  for (const char* c : {"NUM", "GIVEN", "FAMILY", "STREETTYPE", "NONE"})
+    if (int rc = category(c, &at)) return rc;
+  if (int rc = category("W", &w)) return rc;
+  const char* const words[] = {"GIVEN", "FAMILY", "STREETTYPE"};
+  for (int k = 0; k < 3; ++k)
+    if (int rc = rule(w, k, {words[k]})) return rc;
+  if (int rc = category("E", &e)) return rc;
+  if (int rc = rule(e, 0, {})) return rc;
+  // Categories first: a rule names only categories the grammar holds.
+  const int first = categories;
+  for (int i = 0; i < count; ++i)
+    if (int rc = category("C" + std::to_string(i), &at)) return rc;
+  for (int i = 0; i < count; ++i) {
+    const int c = first + i;
+    std::vector<std::vector<std::string>> rules;
+    if (i + 1 < count) {
+      const std::string next = "C" + std::to_string(i + 1);
+      switch (shape) {
+        case chain_shape::both: rules = {{"W", next}, {next, "W"}}; break;
+        case chain_shape::right: rules = {{"W", next}}; break;
+        case chain_shape::left: rules = {{next, "W"}}; break;
+        case chain_shape::pairs: rules = {{next, next}}; break;
+        case chain_shape::units: rules = {{next}, {"W", next}}; break;
+        case chain_shape::empties: rules = {{"E", next}, {"W", next}}; break;
+      }
+    }
+    rules.push_back({"W"});
+    for (size_t k = 0; k < rules.size(); ++k)
+      if (int rc = rule(c, static_cast<int>(k), rules[k])) return rc;
+  }
+  return 0;
+}
+
 // Patterns of that grammar's roots R0 .. R<n - 1>, each seeking NONE.
 inline std::vector<grammar_pattern> any_words_patterns(const char* grammar, size_t n) {
   std::vector<grammar_pattern> out;
@@ -382,6 +448,32 @@ inline std::vector<grammar_pattern> sought_variants(size_t n) {
                                        "PARTICLE", "COMMA", "NUM", "GIVEN_PART", "FAMILY_PART", "NAME"};
   std::vector<grammar_pattern> out;
   for (size_t i = 0; i < n; ++i) out.push_back({"names.gmr", "NAME", sought[i % 13]});
+  return out;
+}
+
+// n patterns as a user adds them (at most 30): the demonstration's roots
+// with rules in turn, each seeking a category of its grammar, with the
+// definition's settings.
+inline std::vector<grammar_pattern> ordinary_patterns(size_t n) {
+  static const char* const patterns[][3] = {
+      {"names.gmr", "NAME", "FAMILY"},          {"address.gmr", "ADDRESS", "STREET"},
+      {"names.gmr", "GIVEN_PART", "GIVEN"},     {"address.gmr", "STREET", "STREET_NAME"},
+      {"names.gmr", "FAMILY_PART", "FAMILY"},   {"address.gmr", "STREET_NAME", "STREET_WORD"},
+      {"names.gmr", "FIRST", "GIVEN"},          {"address.gmr", "STREET_WORD", "STREETTYPE"},
+      {"names.gmr", "MIDDLE", "INITIAL"},       {"address.gmr", "UNIT", "NUM"},
+      {"names.gmr", "NAME", "GIVEN"},           {"address.gmr", "ADDRESS", "UNIT"},
+      {"names.gmr", "GIVEN_PART", "FIRST"},     {"address.gmr", "STREET", "STREETTYPE"},
+      {"names.gmr", "FAMILY_PART", "PARTICLE"}, {"names.gmr", "NAME", "SUFFIX"},
+      {"names.gmr", "NAME", "PREFIX"},          {"names.gmr", "NAME", "MIDDLE"},
+      {"address.gmr", "ADDRESS", "NUM"},        {"names.gmr", "GIVEN_PART", "MIDDLE"},
+      {"names.gmr", "FIRST", "INITIAL"},        {"address.gmr", "STREET_NAME", "STREETTYPE"},
+      {"names.gmr", "MIDDLE", "GIVEN"},         {"address.gmr", "UNIT", "UNIT"},
+      {"names.gmr", "NAME", "GIVEN_PART"},      {"names.gmr", "NAME", "FAMILY_PART"},
+      {"address.gmr", "ADDRESS", "STREET_NAME"}, {"names.gmr", "FAMILY_PART", "FAMILY_PART"},
+      {"address.gmr", "STREET", "STREET"},      {"names.gmr", "GIVEN_PART", "GIVEN_PART"}};
+  std::vector<grammar_pattern> out;
+  for (size_t i = 0; i < n && i < sizeof patterns / sizeof *patterns; ++i)
+    out.push_back({patterns[i][0], patterns[i][1], patterns[i][2]});
   return out;
 }
 

@@ -30,11 +30,15 @@ constexpr uint64_t CALL_PHONETICS_STEPS = 1000000;
 // matching (warning 4101).
 constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
 // Parse steps of grammar patterns: each chart item made or passed over,
-// each rule tried, each piece an LR parse makes and each derivation it
-// reads, each word of a range parsed, and a few for each parse answered
-// from another pattern's.  Past it every further parse gives no solution
-// (warning 4102).
-constexpr uint64_t CALL_PARSE_STEPS = 16000000;
+// each rule tried and word entry read; each node, move, completed item and
+// derivation an LR parse reads, and the memory it takes; each node of a
+// solution's tree scored; what a grammar makes for the call that needs it
+// (the LR automaton, the shape of a root's derivations); each word of a
+// range parsed, and a few for each parse answered from another pattern's.
+// Steps are weighed to stand for about the same time each, so that the
+// budget is spent in about 60 ms whatever spends it.  Past it every further
+// parse gives no solution (warning 4102).
+constexpr uint64_t CALL_PARSE_STEPS = 12000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.
 constexpr int32_t CALL_KEYED_RUNS = 16384;

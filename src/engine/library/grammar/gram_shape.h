@@ -35,6 +35,12 @@ struct grammar_shape {
 // one word of it), as parsers that shift a word on any of its categories
 // let it.  Takes from the heap; throws std::bad_alloc.
 void grammar_shape_make(const grammar_category& c, bool words_anywhere, grammar_shape& out);
+// The same, its work counted in *steps (each category, rule and element
+// read, each round over the rules): false, out unusable, once they pass
+// limit.  A grammar's rounds grow with its size, and a knowledge base may
+// hold one of any size.
+bool grammar_shape_make(const grammar_category& c, bool words_anywhere, grammar_shape& out, uint64_t limit,
+                        uint64_t* steps);
 
 // What a word of category id can be in the derivations: a terminal of them,
 // the first word of one, the last word of one (bits; 0 for none).

@@ -258,47 +258,6 @@ struct run {
     return 0;
   }
 
-  // The shape of the pattern's grammar below its root for the parser the
-  // composite picks for this cluster (null: none to go by).  The chart
-  // parser matches words to categories without rules only; the others may
-  // take a word for any of its categories.
-  const grammar_shape* shape_of(parser_object& composite) {
-    parser_object* chosen = &composite;
-    if (!composite.loaded) return nullptr;  // the parse reports it
-    if (composite.type == PARSER_COMPOSITE)
-      if (parser_composite_choose(s, composite, word_categories_word_count(*cats), &chosen) || !chosen)
-        return nullptr;
-    const bool anywhere = chosen->type != PARSER_CHART;
-    const grammar* g = parser_grammar(*chosen);
-    const grammar_category* root = chosen->root_category;
-    if (!g || !root) return nullptr;
-    extract_workspace::shape_entry* e = nullptr;
-    for (extract_workspace::shape_entry& x : ws.shapes)
-      if (x.serial == g->serial && x.root == root && x.words_anywhere == anywhere) e = &x;
-    if (e && e->edits == g->edits) return &e->shape;
-    if (!e) {
-      ws.shapes.emplace_back();
-      e = &ws.shapes.back();
-      e->root = root;
-      e->words_anywhere = anywhere;
-    }
-    e->serial = 0;  // unusable until made
-    e->edits = g->edits;
-    grammar_shape_make(*root, anywhere, e->shape);
-    e->serial = g->serial;
-    return &e->shape;
-  }
-
-  // Per analysed word, what it can be in the shape's derivations.
-  void shape_bits(const grammar_shape& shape, int32_t m, uint8_t* bits) const {
-    for (int32_t w = 0; w < m; ++w) {
-      bits[w] = 0;
-      const word_cat_list* l = cats->lists[w];
-      for (int32_t j = 0; l && j < l->count; ++j)
-        if (const category_record* c = l->entries[j].category) bits[w] |= grammar_shape_bits(shape, c->id);
-    }
-  }
-
   // Tries pattern k on the cluster's m analysed words.
   int trial(int32_t k, int32_t m, bool* matched, int32_t* first, int32_t* last) {
     *matched = false;
@@ -310,9 +269,11 @@ struct run {
     const bool phrase = P.mode == EXTRACTION_PHRASE;
     if (grammar_category_has_rules(*P.parser->root_category)) {
       if (!parse_steps_left(s)) return 0;  // the call's parse steps are spent: not found
-      const grammar_shape* shape = ws.skip_spans ? shape_of(*P.parser) : nullptr;
+      const grammar_shape* shape =
+          ws.skip_spans ? ws.shapes.get(s, *P.parser, word_categories_word_count(*cats)) : nullptr;
+      if (!parse_steps_left(s)) return 0;
       uint8_t bits[EXTRACT_CLUSTER_MAX];
-      if (shape) shape_bits(*shape, m, bits);
+      if (shape) shape_bits(*shape, *cats, m, bits);
       for (int32_t i = 0; i < m; ++i) {
         int32_t top = m - 1;  // the last end to try
         if (shape) {

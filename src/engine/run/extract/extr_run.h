@@ -112,17 +112,9 @@ struct extract_workspace {
   // Search scratch (sized once to the largest cluster's matches).
   std::vector<int64_t> dp;
   std::vector<int32_t> next;
-  // The shapes of the patterns' grammars, by grammar serial, edit count and
-  // root, made on first use: a span the shape rules out has no parse, so it
-  // is not parsed.
-  struct shape_entry {
-    uint64_t serial = 0;
-    uint32_t edits = 0;
-    const grammar_category* root = nullptr;
-    bool words_anywhere = false;  // for parsers other than the chart parser
-    grammar_shape shape;
-  };
-  std::vector<shape_entry> shapes;
+  // The shapes of the patterns' grammars: a span the shape rules out is
+  // not parsed.
+  shape_cache shapes;
   // The lists of a cluster analysed again (their entries in the word
   // analysis's arena; emptied when the run lets them go).
   word_categories reused;

@@ -328,9 +328,22 @@ struct run {
     identification_pattern& P = p.patterns[pi];
     *found = false;
     const int32_t words = std::min(n, IDENT_ELEMENT_WORDS);
+    // A span its grammar's shape rules out has no parse: it is passed over
+    // as one whose parse finds nothing.
+    const grammar_shape* shape = ws.shapes.get(s, *P.parser, word_categories_word_count(*cats));
+    if (!parse_steps_left(s)) return 0;  // the rest counts as not found
+    uint8_t bits[IDENT_ELEMENT_WORDS];
+    if (shape) shape_bits(*shape, *cats, words, bits);
     for (int32_t start = 0; start < words;) {
       int32_t next = start + 1;
+      int32_t top = words - 1;  // the last end that may parse
+      if (shape) {
+        const int64_t most = int64_t{start} + shape->max_words - 1;
+        top = (bits[start] & SHAPE_FIRST) ? start : start - 1;
+        while (top >= start && top + 1 < words && top + 1 <= most && (bits[top + 1] & SHAPE_ANY)) ++top;
+      }
       for (int32_t end = words - 1; end >= start; --end) {
+        if (end > top || (shape && (!(bits[end] & SHAPE_LAST) || end - start + 1 < shape->min_words))) continue;
         if (int rc = parse(P, start, end, hold)) return rc;
         if (spent()) return 0;  // the rest counts as not found
         if (!parsed.had) continue;

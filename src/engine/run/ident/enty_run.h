@@ -78,6 +78,9 @@ struct ident_workspace {
   // Patterns that search alike (same parser, sought category and mode), and
   // whether a search of theirs found nothing.
   pattern_twins twins;
+  // The shapes of the patterns' grammars: a span the shape rules out is
+  // not parsed.
+  shape_cache shapes;
   std::vector<int32_t> scores;  // per entity value: the running total of the last run
   std::vector<ident_pattern_state> states;  // per pattern
 };

@@ -24,6 +24,7 @@
 // After an edit of the grammar (grammar::edits) it must be built again.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -146,7 +147,8 @@ struct lr_move_range {
 };
 
 // Ids below this many find their group through a state's rank row;
-// larger ones (rare: category ids are small and dense) search the groups.
+// larger ones (rare: category ids are small and dense) search the groups
+// by halving (lr_search_probes).
 constexpr int32_t LR_RANK_IDS = 255;
 
 struct lr_parse_state {
@@ -190,13 +192,25 @@ struct lr_automaton {
   lr_parse_states parse;           // the same states laid out for the parse
 };
 
+// Parse steps an item of a build costs (made, read, indexed).
+constexpr uint64_t LR_BUILD_STEPS = 8;
+
+// The work of a build, counted as it goes: past its limit the build stops.
+struct lr_build_meter {
+  uint64_t steps = 0;
+  uint64_t limit = UINT64_MAX;
+  bool over() const { return steps > limit; }
+};
+
 // Empty: no states, grammar -1, no start category.
 void lr_automaton_init(lr_automaton& a);
 void lr_automaton_free(lr_automaton& a);
 
 // Builds the automaton of grammar g (slot index grammar_index) for the root
 // category, which must belong to g: minimum lengths, then item sets.  The
-// session supplies the category registry's count.  0 or -1001; on failure
+// session supplies the category registry's count, and the work is charged
+// to its call's parse steps (pars.h).  0, -1001, or W_PARSE_STEPS_SPENT
+// when the build would take more steps than the call has left; on failure
 // the automaton is left empty.
 int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, const grammar_category& root,
                        lr_automaton& a);
@@ -204,10 +218,17 @@ int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, c
 // Resets every category's and rule's minimum length and attempt count, then
 // computes them (see the top of this file).
 void lr_min_lengths_compute(grammar& g);
+// The same counted by the meter: false, the lengths unfinished, once it is
+// over its limit.
+bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter);
 
 // The item sets for the root (minimum lengths computed already).  0 or
 // -1001.
 int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a);
+// The same counted by the meter: W_PARSE_STEPS_SPENT, the sets unfinished,
+// once it is over its limit.
+int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a,
+                       lr_build_meter& meter);
 
 // The transitions of state st on category id; empty for an id that is not
 // indexed.
@@ -224,12 +245,16 @@ inline lr_move_range lr_moves_on_marked(const lr_parse_state& st, int32_t id) {
     if (!k) return lr_move_range{};
     g = st.groups + (k - 1);
   } else {
+    // Halving: a state may move on thousands of ids.
     const lr_move_group* end = st.groups + st.group_count;
-    for (g = st.groups; g != end && g->id < id; ++g) {
-    }
+    g = std::lower_bound(st.groups, end, id, [](const lr_move_group& x, int32_t v) { return x.id < v; });
     if (g == end || g->id != id) return lr_move_range{};
   }
   return lr_move_range{g->first, g->first + g->count, g->category};
+}
+// Groups lr_moves_on_marked reads to find id's in st, at most.
+inline uint32_t lr_search_probes(const lr_parse_state& st, int32_t id) {
+  return id < st.rank_width ? 1u : 1u + static_cast<uint32_t>(64 - __builtin_clzll(uint64_t{1} | static_cast<uint64_t>(st.group_count)));
 }
 // The moves of a state on category id; empty for an id that is not
 // indexed.

@@ -159,7 +159,12 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   lr_parse_table_free(lp->table);
   lp->table = nullptr;
   if (int rc = lr_automaton_build(s, *g, lp->grammar, *root, lp->automaton)) return rc;
-  if (int rc = lr_parse_table_build(lp->automaton, &lp->table)) {
+  // The initial frontier: an entry and a derivation per item of the start
+  // state.
+  const size_t start_items = lp->automaton.states.empty() ? 0 : lp->automaton.states[0]->items.size();
+  int rc = parse_charge(s, LR_BUILD_STEPS * (1 + 2 * start_items)) ? 0 : W_PARSE_STEPS_SPENT;
+  if (!rc) rc = lr_parse_table_build(lp->automaton, &lp->table);
+  if (rc) {
     lr_automaton_free(lp->automaton);
     return rc;
   }

@@ -9,13 +9,18 @@
 // own small arena); a run only reads it and builds its frontiers, nodes and
 // derivations in the session's arena.
 //
-// Work: pieces taken from the arena and the derivations each move or
-// reduction reads are charged to the call's parse steps as each step ends
-// (pars.h); when they run out the parse ends with W_PARSE_STEPS_SPENT.
+// Work: every node a move or a reduction looks at, every group searched,
+// move and completed item read, every derivation read and the memory taken
+// from the arena (by size) are charged to the call's parse steps (pars.h);
+// when they run out the parse ends where it is, with W_PARSE_STEPS_SPENT.
+// So are the nodes of the solutions' trees as scoring walks them.
 //
 // Rebuilds: lr_parser_prepare builds when the parser was given a grammar
 // since its last build (lr_parser_grammar_set) or when the grammar's edit
-// count moved on, since a grammar edited in place keeps its parsers.
+// count moved on, since a grammar edited in place keeps its parsers.  The
+// build is work of the call that asks for it, charged as its parse steps:
+// a build the call cannot pay for is given up (W_PARSE_STEPS_SPENT) and
+// tried again by the next call.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/hash.h"
 #include "engine/core/pool.h"
@@ -189,6 +196,10 @@ struct lr_node_slot {
   lr_node* node;
 };
 
+// Nodes still to walk in a depth-first walk of a solution, with their
+// levels.
+using walk_stack = std::vector<std::pair<const lr_derivation*, int32_t>>;
+
 // The state of the session's kind-1 parse arena.
 struct lr_arena_state {
   lr_list<lr_frontier> frontiers;  // of the current run; the initial one first
@@ -198,6 +209,7 @@ struct lr_arena_state {
   lr_node_slot* node_slots = nullptr;
   size_t node_slot_count = 0;
   uint64_t node_stamp = 0;  // frontiers begun so far
+  walk_stack walk;          // kept between runs
 };
 
 // Parses words first..last (inclusive; last is cut to the last word) with
@@ -212,6 +224,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
 // each derivation at level L < levels (root 0) into level L's pair, then the
 // level term.
 void lr_solution_score(parse_solution& sol, int32_t levels);
+// The same within cap nodes walked (*nodes those walked): 0,
+// W_PARSE_STEPS_SPENT past cap (the score is then not made), or -1001.
+int solution_score_within(parse_solution& sol, int32_t levels, uint64_t cap, uint64_t* nodes, walk_stack& stack);
 // The first node, breadth first, whose category is named abbr.
 int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, const char* abbr, solution_span& out);
 // The derivation tree into the copy's arena, each node once.
@@ -223,9 +238,9 @@ int lr_parser_init(parser_object& p);
 void lr_parser_grammar_set(parser_object& p, int32_t grammar_index);
 void lr_parser_clear(parser_object& p);
 // Rebuilds the automaton and the initial frontier when flagged or when the
-// grammar was edited since: 0, -1200 for a parser without its grammar, or
-// -1001 (the parser is then left without an automaton, flagged to build
-// again).
+// grammar was edited since, charged to the call: 0, -1200 for a parser
+// without its grammar, or -1001 or W_PARSE_STEPS_SPENT (the parser is then
+// left without an automaton, flagged to build again).
 int lr_parser_prepare(zx_session_info_& s, parser_object& p);
 // The LR part of a loaded parser object, or null.
 lr_parser* lr_parser_of(const parser_object& p);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
@@ -55,6 +56,25 @@ struct word_leaf {
 
 // Pieces of a run are cut from chunks of this size taken from the arena.
 constexpr size_t LR_CHUNK = 16384;
+// Steps are weighed so that each stands for about the same time: a piece
+// taken costs LR_PIECE_STEPS per LR_PIECE_BYTES bytes (most pieces are one
+// such), and memory the arena takes from the heap LR_FRESH_STEPS per as many
+// bytes more (its pages' first touch); a node a move looks at
+// LR_NODE_STEPS per group it searches, a derivation a move reads
+// LR_READ_STEPS, an entry of a node merged into another LR_MERGE_STEPS, a
+// node of a solution's tree LR_TREE_STEPS, anything else read (a move, a
+// completed item, a derivation passed over) one.
+constexpr size_t LR_PIECE_BYTES = 64;
+constexpr uint64_t LR_PIECE_STEPS = 4;
+constexpr uint64_t LR_FRESH_STEPS = 12;
+constexpr uint64_t LR_NODE_STEPS = 6;
+constexpr uint64_t LR_READ_STEPS = 4;
+constexpr uint64_t LR_MERGE_STEPS = 3;
+constexpr uint64_t LR_TREE_STEPS = 2;
+// Derivations a twin search passes over for a step.
+constexpr int32_t LR_HELD_PER_STEP = 4;
+// Nodes whose quick bits a move reads for a step (a load and a test each).
+constexpr uint64_t LR_BITS_PER_STEP = 8;
 // Nodes a frontier has room for before its list grows.
 constexpr size_t LR_FRONTIER_ROOM = 32;
 
@@ -64,9 +84,11 @@ struct lr_run_state {
   lr_arena_state& st;
   int32_t n = 0;      // words of the range
   int32_t limit = 0;  // derivations an entry may hold
-  // Work not yet charged to the call: pieces taken, derivations read by a
-  // move or a reduction.
+  // Work not yet charged to the call (every node, move, completed item and
+  // derivation looked at, and the memory taken), and the call's steps left
+  // when it began: a step that reaches them ends the parse where it is.
   uint64_t steps = 0;
+  uint64_t left = 0;
   char* chunk = nullptr;  // the rest of the current chunk, up to chunk_end
   char* chunk_end = nullptr;
   uint64_t stamp = 0;  // the frontier being built, in the node index
@@ -75,22 +97,28 @@ struct lr_run_state {
   const lr_parse_state* parse_states = nullptr;  // the automaton's, by number
   lr_node_slot* slots = nullptr;                 // st's node index
 
+  bool spent() const { return steps >= left; }
+
   // A piece of the arena: most are small and many, so they are cut from a
-  // chunk here instead of one arena call each.
+  // chunk here instead of one arena call each.  Charged by its size, so
+  // that memory too is bounded by the steps.
   void* take(size_t size, int* status) {
-    ++steps;
     size = (size + 7) & ~size_t{7};
+    steps += LR_PIECE_STEPS * ((size + LR_PIECE_BYTES - 1) / LR_PIECE_BYTES);
     char* p = chunk;
     if (size > static_cast<size_t>(chunk_end - p)) return take_chunk(size, status);
     chunk = p + size;
     return p;
   }
   // A piece past the current chunk: a large one on its own, else from a
-  // new chunk.
+  // new chunk.  Memory the arena takes from the heap for it is charged
+  // again: its first use costs the pages' first touch.
   [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
-    if (size > LR_CHUNK / 4) return arena_alloc(&mem, size, status);
-    void* c = arena_alloc(&mem, LR_CHUNK, status);
-    if (!c) return nullptr;
+    const size_t blocks = mem.blocks.size() + mem.oversized.size();
+    void* c = arena_alloc(&mem, size > LR_CHUNK / 4 ? size : LR_CHUNK, status);
+    if (mem.blocks.size() + mem.oversized.size() != blocks)
+      steps += LR_FRESH_STEPS * (std::max(size, mem.block_size) / LR_PIECE_BYTES);
+    if (!c || size > LR_CHUNK / 4) return c;
     chunk = static_cast<char*>(c) + size;
     chunk_end = static_cast<char*>(c) + LR_CHUNK;
     return c;
@@ -268,6 +296,7 @@ struct lr_run_state {
   // table by start.
   int twin_find(lr_entry& e, int32_t k, lr_derivation& d, lr_derivation** twin) {
     *twin = nullptr;
+    steps += static_cast<uint64_t>(std::min(k, LR_SCAN_MAX) + LR_HELD_PER_STEP - 1) / LR_HELD_PER_STEP;
     if (!e.twins && k <= LR_SCAN_MAX) {
       lr_derivation* const* held = e.derivations.items;
       for (int32_t j = 0; j < k; ++j) {
@@ -283,6 +312,7 @@ struct lr_run_state {
       void* raw = take(sizeof(void*) * static_cast<size_t>(n + 1), &status);
       if (!raw) return status;
       e.twins = static_cast<lr_derivation**>(raw);
+      steps += static_cast<uint64_t>(k + LR_HELD_PER_STEP - 1) / LR_HELD_PER_STEP;
       std::fill_n(e.twins, n + 1, nullptr);
       for (int32_t j = 0; j < k; ++j) {
         lr_derivation* o = e.derivations.items[j];
@@ -299,6 +329,7 @@ struct lr_run_state {
   // attached.
   int derivations_merge(lr_entry& a, const lr_entry& b, bool* change) {
     a.changed = 0;
+    steps += static_cast<uint64_t>(b.derivations.count);
     for (int32_t k = 0; k < b.derivations.count; ++k) {
       bool attached = false;
       if (int rc = attach(a, b.derivations.items[k], &attached)) return rc;
@@ -312,6 +343,7 @@ struct lr_run_state {
 
   // (Seeded predictions of the same frontier and state are equal.)
   int node_merge(lr_node& a, lr_node& b, bool* change) {
+    steps += LR_MERGE_STEPS * static_cast<uint64_t>(b.entry_count);
     for (int32_t k = 0; k < b.entry_count; ++k) {
       if (seeded(b, k)) continue;
       lr_entry& be = b.entries[k];
@@ -430,11 +462,16 @@ struct lr_run_state {
     const uint64_t* const bits = p.bits;
     lr_node* const* const nodes = p.nodes.items;
     const int32_t count = p.nodes.count;
+    // The quick bits of every node are read; each node marked, its groups
+    // searched and every move of its group, whether it moves or not.
+    steps += 1 + static_cast<uint64_t>(count) / LR_BITS_PER_STEP;
     for (int32_t i = 0;; ++i) {
       while (!(bits[i] & bit)) ++i;  // the mark after the last node stops it
       if (i >= count) break;
+      if (spent()) return W_PARSE_STEPS_SPENT;
       const lr_node& from = *nodes[i];
       const lr_move_range moves = lr_moves_on_marked(*from.state, id);
+      steps += LR_NODE_STEPS * lr_search_probes(*from.state, id) + static_cast<uint64_t>(moves.last - moves.first);
       // (The quick bit may stand for another id: then nothing moves.)
       if (moves.first == moves.last) continue;
       if (!Reduced && !child) {
@@ -455,7 +492,7 @@ struct lr_run_state {
           if (!held.live) continue;
           src = held.derivations;
         }
-        steps += static_cast<uint64_t>(src.count);
+        steps += LR_READ_STEPS * static_cast<uint64_t>(src.count);
         if (lr_node* into = &p != &q ? node_of(q, t->target) : nullptr) {
           lr_entry& kernel = into->entries[t->to_index];
           for (int32_t k = 0; k < src.count; ++k) {
@@ -475,6 +512,7 @@ struct lr_run_state {
             into->changed = 1;
             *change = true;
           }
+          if (spent()) return W_PARSE_STEPS_SPENT;
           continue;
         }
         // A node whose kernel cannot move on is not made.
@@ -490,6 +528,7 @@ struct lr_run_state {
           if (int rc = extend<Reduced>(kernel, x, child, &y)) return rc;
           if (int rc = push_extended(kernel, y, x.child_count, key)) return rc;
         }
+        if (spent()) return W_PARSE_STEPS_SPENT;
         if (!kernel.derivations.count) continue;
         if (&p != &q) {
           if (int rc = node_enter(q, m, change)) return rc;
@@ -509,6 +548,7 @@ struct lr_run_state {
     if (int rc = seeds_get(q, &m->seeds)) return rc;
     m->fits = n - q.position;
     const lr_parse_state& ps = *m->state;
+    steps += static_cast<uint64_t>(ps.done_count);
     for (const lr_done* item = ps.done; item != ps.done + ps.done_count; ++item) {
       if (item->index == 0) continue;
       lr_entry& pe = m->entries[item->index];
@@ -530,6 +570,8 @@ struct lr_run_state {
     const lr_derivation* const last = twin.parents;
     if (!last) return 0;
     for (const lr_derivation* pp = last->next_parent;; pp = pp->next_parent) {
+      ++steps;
+      if (spent()) return W_PARSE_STEPS_SPENT;
       if (int rc = share_one(*pp, twin, x, change)) return rc;
       if (pp == last) return 0;
     }
@@ -563,14 +605,18 @@ struct lr_run_state {
   // Reduces every completed derivation of f not reduced yet.
   int reduce(lr_frontier& f, bool* change) {
     *change = false;
+    // Every node's marks are read; a marked node's completed items all.
+    steps += static_cast<uint64_t>(f.nodes.count);
     for (int32_t i = 0; i < f.nodes.count; ++i) {
       lr_node& node = *f.nodes.items[i];
       // fresh and changed side by side: one test, one store.
       uint16_t marks;
       std::memcpy(&marks, &node.fresh, sizeof marks);
       if (!marks) continue;
+      if (spent()) return W_PARSE_STEPS_SPENT;
       std::memset(&node.fresh, 0, sizeof marks);
       const lr_parse_state& ps = *node.state;
+      steps += static_cast<uint64_t>(ps.done_count);
       lr_entry* const entries = node.entries;
       const lr_done* const done_end = ps.done + ps.done_count;
       for (const lr_done* item = ps.done; item != done_end; ++item) {
@@ -602,21 +648,32 @@ void leaf_score(parse_solution& sol, const lr_derivation& d) {
   sol.score = saturate(int64_t{sol.score} + int64_t{10} * d.leaf->likelihood);
 }
 
-// Depth first, children in order (d is no leaf), each sum saturated at
-// every step.
-void score_walk(parse_solution& sol, const lr_derivation& d, int32_t level, int32_t levels) {
-  if (level < levels) {
-    level_pair& l = sol.levels[level];
-    l.priority_sum = saturate(int64_t{l.priority_sum} + d.owner->item->priority);
-    l.rule_count = saturate(int64_t{l.rule_count} + 1);
+// Depth first, children in order (root is no leaf), each sum saturated at
+// every step; false once it has walked more than cap nodes.  A tree shares
+// its subtrees (one derivation under several parents), so it may hold far
+// more nodes than the parse made, and may be deep: the walk keeps its own
+// stack, of the nodes still to walk.
+bool score_walk(parse_solution& sol, const lr_derivation& root, int32_t levels, uint64_t cap, uint64_t* nodes,
+                walk_stack& stack) {
+  stack.clear();
+  stack.emplace_back(&root, 0);
+  while (!stack.empty()) {
+    const auto [d, level] = stack.back();
+    stack.pop_back();
+    if (++*nodes > cap) return false;
+    if (d->leaf) {
+      leaf_score(sol, *d);
+      continue;
+    }
+    if (level < levels) {
+      level_pair& l = sol.levels[level];
+      l.priority_sum = saturate(int64_t{l.priority_sum} + d->owner->item->priority);
+      l.rule_count = saturate(int64_t{l.rule_count} + 1);
+    }
+    for (int32_t k = static_cast<int32_t>(d->child_count) - 1; k >= 0; --k)
+      stack.emplace_back(d->children()[k], level + 1);
   }
-  for (int32_t k = 0; k < d.child_count; ++k) {
-    const lr_derivation& c = *d.children()[k];
-    if (c.leaf)
-      leaf_score(sol, c);
-    else
-      score_walk(sol, c, level + 1, levels);
-  }
+  return true;
 }
 
 // The top levels of a tree summed in line: a name's tree is seldom
@@ -630,10 +687,13 @@ struct plain_sums {
   int64_t priority[LEVELS_IN_LINE] = {};
   uint32_t rules[LEVELS_IN_LINE] = {};
   int64_t score = 0;
-  uint64_t nodes = 0;
+  uint64_t nodes = 0;   // rules
+  uint64_t walked = 0;  // rules and leaves
+  uint64_t cap = 0;     // walked past it: over
   int32_t bits = 0;
   int32_t priority_bits = 0;
   bool deep = false;
+  bool over = false;
 };
 
 template <int32_t L>
@@ -645,7 +705,13 @@ template <int32_t L>
   ++t.rules[L];
   const int32_t count = d.child_count;
   lr_derivation* const* children = d.children();
-  for (int32_t k = 0; k < count; ++k) {
+  // (Shared subtrees make the top levels many times the derivations.)
+  t.walked += static_cast<uint64_t>(count);
+  if (t.walked > t.cap) {
+    t.over = true;
+    return;
+  }
+  for (int32_t k = 0; k < count && !t.over; ++k) {
     const lr_derivation& c = *children[k];
     if (c.leaf) {
       const int32_t likelihood = c.leaf->likelihood;
@@ -712,10 +778,15 @@ constexpr level_tables LEVEL_TABLES;
 // below 0 every sum only grows, so plain sums saturated at the end are
 // what saturating each step gives, in any order.  False (nothing written)
 // for a deeper tree, a negative value or a level's sum that could leave
-// the int32 range.
-bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) {
+// the int32 range, and for one of more than cap nodes (*over then).
+bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels, uint64_t cap, uint64_t* nodes,
+                bool* over) {
   plain_sums t;
+  t.cap = cap;
   sums_at<0>(t, root);
+  *nodes = t.walked + 1;
+  *over = t.over;
+  if (t.over) return false;
   // A level's sum is at most nodes x the greatest priority <= nodes x
   // priority_bits.
   const uint64_t bound = t.nodes * static_cast<uint64_t>(t.priority_bits);
@@ -747,6 +818,35 @@ bool score_sums(parse_solution& sol, const lr_derivation& root, int32_t levels) 
   return true;
 }
 
+}  // namespace
+
+int solution_score_within(parse_solution& sol, int32_t levels, uint64_t cap, uint64_t* nodes, walk_stack& stack) {
+  *nodes = 0;
+  levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
+  const auto* root = static_cast<const lr_derivation*>(sol.tree);
+  if (root && !root->leaf) {
+    bool over = false;
+    if (score_sums(sol, *root, levels, cap, nodes, &over)) return 0;
+    if (over) return W_PARSE_STEPS_SPENT;
+  }
+  sol.score = 0;
+  for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
+  uint64_t walked = 0;
+  try {
+    if (root && !score_walk(sol, *root, levels, cap, &walked, stack)) {
+      *nodes += walked;
+      return W_PARSE_STEPS_SPENT;
+    }
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
+  *nodes += walked;
+  solution_score_add(sol, levels);
+  return 0;
+}
+
+namespace {
+
 int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_arena_state& st, int32_t n,
                     int32_t first, int32_t last, ptr_vector& solutions, int32_t levels) {
   if (st.frontiers.count != n + 1) return W_NO_PARSE;
@@ -758,6 +858,7 @@ int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_ar
     const lr_node& node = *f.nodes.items[i];
     // The completed entries, in item order.
     const lr_parse_state& ps = *node.state;
+    if (!parse_charge(s, 1 + static_cast<uint64_t>(ps.done_count))) rc = W_PARSE_STEPS_SPENT;
     for (const lr_done* item = ps.done; item != ps.done + ps.done_count && !rc; ++item) {
       if (item->id != root) continue;
       const lr_entry& e = node.entries[item->index];
@@ -768,10 +869,12 @@ int solutions_build(zx_session_info_& s, parser_object& p, parse_arena& a, lr_ar
         parse_solution* sol = nullptr;
         if ((rc = solution_create(s, p, a, first, last, &sol))) break;
         sol->tree = d;
-        lr_solution_score(*sol, levels);
-        rc = ptr_vector_push(&solutions, sol);
-        // Scoring walks the solution's tree: some two nodes a word.
-        if (!rc && !parse_charge(s, 2 * static_cast<uint64_t>(n) + 1)) rc = W_PARSE_STEPS_SPENT;
+        // Scoring walks the solution's tree, each node charged, and stops
+        // where the steps run out.
+        uint64_t nodes = 0;
+        rc = solution_score_within(*sol, levels, s.call.parse_steps / LR_TREE_STEPS, &nodes, st.walk);
+        if (!parse_charge(s, LR_TREE_STEPS * (nodes + 1)) && rc >= 0) rc = W_PARSE_STEPS_SPENT;
+        if (!rc) rc = ptr_vector_push(&solutions, sol);
       }
     }
   }
@@ -844,7 +947,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   run.parse_states = lp->automaton.parse.states.data();
   const int32_t node_room =
       static_cast<int32_t>(std::clamp<size_t>(lp->automaton.parse.states.size(), 1, LR_FRONTIER_ROOM));
+  const size_t slots_had = st->node_slot_count;
   if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
+  if (st->node_slot_count != slots_had) run.steps += LR_FRESH_STEPS * (st->node_slot_count * sizeof(lr_node_slot) / LR_PIECE_BYTES);
   run.slots = st->node_slots;
   // The run's frontiers and their list, in one piece.
   const size_t n = static_cast<size_t>(run.n);
@@ -859,8 +964,10 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   auto paid = [&](int rc) {
     const bool spent = !parse_charge(s, run.steps);
     run.steps = 0;
+    run.left = s.call.parse_steps;
     return rc >= 0 && spent ? W_PARSE_STEPS_SPENT : rc;
   };
+  if (int rc = paid(0)) return rc;
   for (int32_t w = first; w <= last; ++w) {
     lr_frontier* f = new (&made[w - first]) lr_frontier();
     f->position = w - first + 1;
@@ -879,7 +986,7 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     do {
       if (int rc = paid(run.reduce(*f, &change))) return rc;
     } while (change);
-    if (!f->nodes.count) return W_NO_PARSE;
+    if (!f->nodes.count) return paid(W_NO_PARSE);
     st->frontiers.items[st->frontiers.count++] = f;
     previous = f;
   }
@@ -887,16 +994,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
 }
 
 void lr_solution_score(parse_solution& sol, int32_t levels) {
-  levels = std::clamp(levels, 0, SOLUTION_LEVELS_MAX);
-  const auto* root = static_cast<const lr_derivation*>(sol.tree);
-  if (root && !root->leaf && score_sums(sol, *root, levels)) return;
-  sol.score = 0;
-  for (int32_t l = 0; l < levels; ++l) sol.levels[l] = level_pair{};
-  if (root && root->leaf)
-    leaf_score(sol, *root);
-  else if (root)
-    score_walk(sol, *root, 0, levels);
-  solution_score_add(sol, levels);
+  uint64_t nodes = 0;
+  walk_stack stack;
+  solution_score_within(sol, levels, std::numeric_limits<uint64_t>::max(), &nodes, stack);
 }
 
 int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, const char* abbr,
@@ -957,8 +1057,10 @@ struct forest_copier {
     return 0;
   }
 
-  // Its children are copied into the block after it, as a run stores them.
-  int derivation(const lr_derivation* src, lr_derivation** out) {
+  // One derivation without its children (room for them after it, as a run
+  // stores them), or the copy made already; *made whether it is new.
+  int one(const lr_derivation* src, lr_derivation** out, bool* made) {
+    *made = false;
     if (void* found = map.find(src)) {
       *out = static_cast<lr_derivation*>(found);
       return 0;
@@ -967,25 +1069,47 @@ struct forest_copier {
     int status = 0;
     void* p = solution_memory(copy, sizeof(lr_derivation) + sizeof(void*) * static_cast<size_t>(count), &status);
     if (!p) return status;
-    lr_derivation* made = new (p) lr_derivation(*src);
-    if (int rc = map.add(src, made)) return rc;
-    *out = made;
-    lr_derivation& d = *made;
-    d.parents = d.next_parent = nullptr;
-    d.child_count = 0;
-    d.owner = nullptr;
+    lr_derivation* d = new (p) lr_derivation(*src);
+    if (int rc = map.add(src, d)) return rc;
+    *out = d;
+    *made = true;
+    d->parents = d->next_parent = nullptr;
+    d->child_count = 0;
+    d->owner = nullptr;
     if (src->leaf) {
       cat_like* leaf = nullptr;
       bool leaf_made = false;
       if (int rc = once(src->leaf, &leaf, &leaf_made)) return rc;
-      d.leaf = leaf;
+      d->leaf = leaf;
     }
     if (src->owner)
-      if (int rc = entry(src->owner, &d.owner)) return rc;
-    for (int32_t k = 0; k < count; ++k) {
-      lr_derivation* child = nullptr;
-      if (int rc = derivation(src->children()[k], &child)) return rc;
-      d.children()[d.child_count++] = child;
+      if (int rc = entry(src->owner, &d->owner)) return rc;
+    return 0;
+  }
+
+  // The tree below src, depth first with children in order, each
+  // derivation once.  The walk keeps its own stack: a tree may be as deep
+  // as the parse made it.
+  int derivation(const lr_derivation* src, lr_derivation** out) {
+    struct frame {
+      const lr_derivation* src;
+      lr_derivation* made;
+    };
+    bool made = false;
+    if (int rc = one(src, out, &made)) return rc;
+    if (!made) return 0;
+    std::vector<frame> stack{{src, *out}};
+    while (!stack.empty()) {
+      const frame f = stack.back();
+      if (static_cast<int32_t>(f.made->child_count) == static_cast<int32_t>(f.src->child_count)) {
+        stack.pop_back();
+        continue;
+      }
+      const lr_derivation* child = f.src->children()[f.made->child_count];
+      lr_derivation* c = nullptr;
+      if (int rc = one(child, &c, &made)) return rc;
+      f.made->children()[f.made->child_count++] = c;
+      if (made) stack.push_back({child, c});
     }
     return 0;
   }
@@ -997,7 +1121,11 @@ int lr_solution_copy(zx_session_info_&, const parse_solution& src, parse_solutio
   if (!src.tree) return E_PARSER;
   forest_copier c(copy);
   lr_derivation* root = nullptr;
-  if (int rc = c.derivation(static_cast<const lr_derivation*>(src.tree), &root)) return rc;
+  try {
+    if (int rc = c.derivation(static_cast<const lr_derivation*>(src.tree), &root)) return rc;
+  } catch (const std::bad_alloc&) {
+    return E_NO_MEMORY;
+  }
   copy.tree = root;
   return 0;
 }

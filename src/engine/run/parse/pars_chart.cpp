@@ -122,6 +122,15 @@ constexpr int W_ABANDONED = 202;
 // Parse steps gathered before they are charged: most parses are charged
 // once, as they end.
 constexpr uint64_t CHART_CHARGE_STEPS = 4096;
+// Steps weighed so that each stands for about the same time: an item made
+// costs CHART_ITEM_STEPS, one dropped CHART_DROP_STEPS, a node of a
+// solution's tree CHART_NODE_STEPS, a rule predicted or a word entry read
+// one.
+constexpr uint64_t CHART_ITEM_STEPS = 10;
+constexpr uint64_t CHART_DROP_STEPS = 2;
+constexpr uint64_t CHART_NODE_STEPS = 3;
+// Bytes of the run's tables made or copied for a step.
+constexpr size_t CHART_TABLE_BYTES_PER_STEP = 64;
 
 struct chart_run {
   zx_session_info_& s;
@@ -132,6 +141,7 @@ struct chart_run {
   int32_t n;      // words analysed
   int32_t limit;  // items a column may hold
   uint64_t steps = 0;  // work not yet charged to the call
+  uint64_t left = 0;   // the call's steps when it was last charged
 
   // An item with room for children children, from the arena.
   int item_new(chart_item** out, int32_t children) {
@@ -159,12 +169,20 @@ struct chart_run {
   // An item whose next element is a word category that the word at column e
   // lacks can never advance: it is counted but not kept.  202 once the column
   // holds more than the limit, as if it were kept.
-  bool dead(const grammar_category& next, int32_t e) const {
-    return !grammar_category_has_rules(next) && (e >= n || !word_category_entry_find(&s, words, e, next.record.id));
+  [[gnu::always_inline]] bool dead(const grammar_category& next, int32_t e) {
+    if (grammar_category_has_rules(next) || e >= n) return !grammar_category_has_rules(next);
+    steps += word_entries(e);
+    return !word_category_entry_find(&s, words, e, next.record.id);
+  }
+  // A word's entries, each read by a search for one of its categories.
+  uint64_t word_entries(int32_t e) const {
+    const word_cat_list* l = words.lists[e];
+    return l ? static_cast<uint64_t>(l->count) : 0;
   }
   int drop(int32_t e) {
     chart_column& col = run_column(chart, e);
     ++col.dropped;
+    steps += CHART_DROP_STEPS;
     chart.clean = 0;
     if (int64_t{ptr_vector_count(&col.items)} + col.dropped > limit) return W_ABANDONED;
     return 0;
@@ -172,7 +190,7 @@ struct chart_run {
 
   static_assert(MORPH_WORDS_MAX < 256, "a column number fits the low byte of a prediction mark");
 
-  int predict(const grammar_category& x, int32_t e) {
+  [[gnu::always_inline]] int predict(const grammar_category& x, int32_t e) {
     const grammar_rule_list& rules = *x.rules;
     // Once a category is predicted at a column, every rule of it that fits
     // is there: a later prediction adds nothing.
@@ -203,11 +221,14 @@ struct chart_run {
 
   int scan(const grammar_category& x, int32_t e) {
     if (e >= n) return 0;
+    steps += word_entries(e);
     const cat_like* entry = word_category_entry_find(&s, words, e, x.record.id);
     if (!entry) return 0;
     chart_column& next = run_column(chart, e + 1);
-    for (const chart_item* it = next.scanned; it; it = it->next)
+    for (const chart_item* it = next.scanned; it; it = it->next) {
+      ++steps;
       if (it->category == &x) return 0;
+    }
     chart_item* item = nullptr;
     if (int rc = item_new(&item, 0)) return rc;
     item->category = &x;
@@ -250,9 +271,13 @@ struct chart_run {
     return 0;
   }
 
+  // Each item is charged as it is read (it was made, and is completed or
+  // passed over now), and the parse ends where the steps run out.
   int process(int32_t c) {
     chart_column& col = run_column(chart, c);
     for (int32_t k = 0; k < ptr_vector_count(&col.items); ++k) {
+      steps += CHART_ITEM_STEPS;
+      if (steps >= left) return W_PARSE_STEPS_SPENT;
       auto* item = static_cast<chart_item*>(col.items.items[k]);
       if (item->complete) {
         if (int rc = complete(*item)) return rc;
@@ -291,12 +316,14 @@ T* solution_new(parse_solution& sol, size_t count, int* status) {
 // The nodes below the top node, breadth first, each scored at its level.
 // The bfs_next chain is the breadth-first queue itself: children join its
 // end as their parent is reached.  A node's children and their pointers
-// come in one piece.
-int tree_build(parse_solution& sol, int32_t levels, uint64_t& nodes) {
+// come in one piece.  Each node is counted into nodes: W_PARSE_STEPS_SPENT
+// once they reach cap.
+int tree_build(parse_solution& sol, int32_t levels, uint64_t& nodes, uint64_t cap) {
   auto* top = static_cast<chart_node*>(sol.tree);
   chart_node* last = top;
   for (chart_node* node = top; node; node = node->bfs_next) {
-    ++nodes;
+    nodes += CHART_NODE_STEPS;
+    if (nodes >= cap) return W_PARSE_STEPS_SPENT;
     const chart_item& item = *node->item;
     const int32_t count = item.rule ? item.dot : 0;
     if (!count) continue;
@@ -327,7 +354,7 @@ int collect(chart_run& run, ptr_vector& solutions, int32_t first, int32_t last_c
     parse_solution* sol = nullptr;
     if (int rc = solution_create(run.s, run.parser, *run.chart.arena, first, last_column - 1, &sol)) return rc;
     static_cast<chart_node*>(sol->tree)->item = item;
-    if (int rc = tree_build(*sol, levels, run.steps)) return rc;
+    if (int rc = tree_build(*sol, levels, run.steps, run.left)) return rc;
     solution_score_add(*sol, levels);
     if (int rc = ptr_vector_push(&solutions, sol)) return rc;
   }
@@ -366,7 +393,7 @@ void chart_state_reset(parse_arena& a) {
   if (!c->clean) {
     const int32_t made = ptr_vector_count(&c->columns);
     const int32_t used = c->columns_in_use < 0 ? made : std::min(made, c->columns_in_use + 1);
-    for (int32_t i = 0; i < used; ++i) {
+    for (int32_t i = c->columns_in_use < 0 ? 0 : c->columns_from; i < used; ++i) {
       chart_column& col = *column_at(*c, i);
       ptr_vector_clear(&col.items);
       col.scanned = nullptr;
@@ -375,6 +402,7 @@ void chart_state_reset(parse_arena& a) {
   }
   c->clean = 1;
   c->columns_in_use = -1;
+  c->columns_from = 0;
 }
 
 void chart_state_free(parse_arena& a) {
@@ -402,6 +430,7 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   if (!g || !parser.root_category || !chart.arena) return E_PARSER_NOT_SET;
   const int32_t n = word_categories_word_count(words);
   chart.columns_in_use = n;
+  const size_t flags_had = chart.rule_flag_size, waits_had = chart.wait_capacity;
   if (int rc = rule_flags_ensure(chart, static_cast<size_t>(std::max(g->next_rule_id, 0)))) return rc;
   if (int rc = columns_ensure(chart, n + 1)) return rc;
   const int32_t last_column = static_cast<int32_t>(std::min<int64_t>(int64_t{last} + 1, n));
@@ -409,25 +438,35 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
     ZX_REPORT(&s, E_ARG, MSG_WORD_RANGE, first, last, n);
     return E_ARG;
   }
+  // Items end at the range's columns and at the one after it: only these
+  // are emptied for the next run.
+  chart.columns_from = first;
+  chart.columns_in_use = std::min(last_column + 1, n);
   // Every category an item can wait for is one of the grammar's own.
   if (int rc = waits_ensure(chart, static_cast<size_t>(n) + 1, g->categories.size())) return rc;
+  // Tables grown for a large grammar are made (and the rule marks copied)
+  // by this run.
+  const size_t grown = (chart.rule_flag_size != flags_had ? chart.rule_flag_size * sizeof(uint64_t) : 0) +
+                       (chart.wait_capacity != waits_had ? chart.wait_capacity * sizeof(chart_wait) : 0);
+  if (!parse_charge(s, grown / CHART_TABLE_BYTES_PER_STEP)) return W_PARSE_STEPS_SPENT;
   ++chart.run;  // a new run: marks and the waiting index of the last one lapse
   chart_run run{s, parser, chart, words, parser.root_category, n, limit};
+  run.left = s.call.parse_steps;
   // The start item (the root's one-element rule) is never stored: it only
   // predicts the root.
   if (grammar_category_has_rules(*run.root))
     if (int rc = run.predict(*run.root, first)) return rc;
   for (int32_t c = first; c <= last_column; ++c) {
     // A column's work: the items it holds and those it dropped (each made,
-    // read once, and completed or passed over), and the rules it predicted.
-    // It is charged once enough has gathered, and when the column ends the
-    // parse; the rest with the trees below.
+    // read once, and completed or passed over), the rules it predicted and
+    // the word entries its scans read.  It is charged once enough has
+    // gathered, and when the column ends the parse; the rest with the trees
+    // below.
     const int rc = run.process(c);
-    const chart_column& col = run_column(chart, c);
-    run.steps += static_cast<uint64_t>(ptr_vector_count(&col.items)) + static_cast<uint64_t>(col.dropped);
     if (rc || run.steps >= CHART_CHARGE_STEPS) {
       const bool paid = parse_charge(s, run.steps);
       run.steps = 0;
+      run.left = s.call.parse_steps;
       if (rc < 0) return rc;
       if (!paid) return W_PARSE_STEPS_SPENT;
       if (rc) return rc;

@@ -123,7 +123,10 @@ struct chart_state {
   block_pool* pool = nullptr;    // the session's, for the item vectors
   ptr_vector columns{};        // chart_column*, made on demand and kept
   int32_t clean = 1;           // no column holds items of a past run
-  int32_t columns_in_use = -1;  // words of the last run: columns 0..it hold items
+  // Columns columns_from..columns_in_use of the last run hold items (-1:
+  // any column may).
+  int32_t columns_in_use = -1;
+  int32_t columns_from = 0;
   // Per rule id: the mark (run << 8 | column) of the last prediction of the
   // rule's category, kept on its first rule.
   uint64_t* rule_flags = nullptr;

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/core/sess.h"
+#include "engine/library/grammar/gram.h"
+#include "engine/run/morph/morph_cats.h"
 
 namespace zx {
 
@@ -16,6 +18,47 @@ size_t parse_share::key_hash::operator()(const key& k) const {
   h = (h ^ static_cast<uint32_t>(k.first)) * 0x9E3779B97F4A7C15ull;
   h = (h ^ static_cast<uint32_t>(k.last)) * 0xFF51AFD7ED558CCDull;
   return static_cast<size_t>(h ^ (h >> 29));
+}
+
+const grammar_shape* shape_cache::get(zx_session_info_& s, parser_object& composite, int32_t word_count) {
+  parser_object* chosen = &composite;
+  if (!composite.loaded) return nullptr;  // the parse reports it
+  if (composite.type == PARSER_COMPOSITE)
+    if (parser_composite_choose(s, composite, word_count, &chosen) || !chosen) return nullptr;
+  const bool anywhere = chosen->type != PARSER_CHART;
+  const grammar* g = parser_grammar(*chosen);
+  const grammar_category* root = chosen->root_category;
+  if (!g || !root) return nullptr;
+  entry* e = nullptr;
+  // (One left unmade by a call whose steps ran out is made again.)
+  for (entry& x : entries_)
+    if ((x.serial == g->serial || x.serial == 0) && x.root == root && x.words_anywhere == anywhere) e = &x;
+  if (e && e->serial == g->serial && e->edits == g->edits) return &e->shape;
+  if (!e) {
+    entries_.emplace_back();
+    e = &entries_.back();
+    e->root = root;
+    e->words_anywhere = anywhere;
+  }
+  e->serial = 0;  // unusable until made
+  e->edits = g->edits;
+  uint64_t steps = 0;
+  const bool made = grammar_shape_make(*root, anywhere, e->shape, s.call.parse_steps / SHAPE_STEP_WEIGHT, &steps);
+  if (!parse_charge(s, SHAPE_STEP_WEIGHT * steps) || !made) {
+    parse_steps_spent(s, *chosen);
+    return nullptr;
+  }
+  e->serial = g->serial;
+  return &e->shape;
+}
+
+void shape_bits(const grammar_shape& shape, const word_categories& words, int32_t count, uint8_t* bits) {
+  for (int32_t w = 0; w < count; ++w) {
+    bits[w] = 0;
+    const word_cat_list* l = words.lists[w];
+    for (int32_t j = 0; l && j < l->count; ++j)
+      if (const category_record* c = l->entries[j].category) bits[w] |= grammar_shape_bits(shape, c->id);
+  }
 }
 
 parse_share::~parse_share() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/pool.h"
+#include "engine/library/grammar/gram_shape.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_soln.h"
 
@@ -106,6 +107,34 @@ class parse_share {
   arena room_{};
   bool room_ready_ = false;
 };
+
+// The shapes of the grammars a session's patterns parse with (gram_shape.h),
+// by grammar serial, edit count, root and whether words stand for any
+// category, made on first use: a span the shape rules out has no parse, so
+// a search need not parse it.  Making one is work of the call that needs
+// it, charged as parse steps (SHAPE_STEP_WEIGHT each).
+constexpr uint64_t SHAPE_STEP_WEIGHT = 2;
+class shape_cache {
+ public:
+  // The shape for the parser that composite picks for an analysis of
+  // word_count words; null when there is none to go by, or when the call's
+  // parse steps ran out making it (reported: W_PARSE_STEPS_SPENT).
+  const grammar_shape* get(zx_session_info_& s, parser_object& composite, int32_t word_count);
+
+ private:
+  struct entry {
+    uint64_t serial = 0;  // 0: not made
+    uint32_t edits = 0;
+    const grammar_category* root = nullptr;
+    bool words_anywhere = false;  // for parsers other than the chart parser
+    grammar_shape shape;
+  };
+  std::vector<entry> entries_;
+};
+
+// What each of words 0..count-1 can be in the shape's derivations
+// (SHAPE_ANY, SHAPE_FIRST, SHAPE_LAST).
+void shape_bits(const grammar_shape& shape, const word_categories& words, int32_t count, uint8_t* bits);
 
 // Patterns that stand for one another in a run: of those that search alike
 // (neither before the other), the first in the run's order stands for all,
