@@ -19,12 +19,12 @@
 // The report: the calls by family of expression, the worst calls with
 // their expressions, and a last line of figures: the worst ms a call, with
 // and without warning 4101; the calls that ended with it; the spread of
-// ns per charged step over calls that charged at least 1% of the budget;
-// the ms of the calls that spent the whole budget; and the median and
-// spread of the worst calls measured again (--again of the worst
-// expressions and the worst of each family, --rounds times each, one after
-// another in one worker: the sweep's own times are samples taken beside
-// other work).
+// ns of CPU time per charged step over calls that charged at least 1% of
+// the budget; the CPU ms of the calls that spent the whole budget; and the
+// median and spread of the worst calls measured again (--again of the
+// worst expressions and the worst of each family, --rounds times each, one
+// after another in one worker: the sweep's own times are samples taken
+// beside other work).
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -344,10 +344,10 @@ std::string report(const options& o, const std::vector<record>& records, const s
     }
     if (r.spent) {
       ++spent;
-      spent_ms.push_back(r.ms);
+      spent_ms.push_back(r.cpu_ms);
     }
     if (!r.capped && !r.crashed && static_cast<double>(r.steps) >= budget / 100)
-      per_step.push_back(r.ms * 1e6 / static_cast<double>(r.steps));
+      per_step.push_back(r.cpu_ms * 1e6 / static_cast<double>(r.steps));
     if (static_cast<double>(r.steps) < budget / 100 || r.capped) f.worst_uncharged = std::max(f.worst_uncharged, r.ms);
   }
   std::printf("%-11s %8s %8s %7s %10s %10s %10s %14s\n", "family", "calls", "4101", "capped", "median_ms", "p99_ms",
