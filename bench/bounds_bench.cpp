@@ -354,6 +354,25 @@ void BM_ChopNamedSkipRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), hostile::named_skip), repeated("aaaaaaaas", 1024));
 }
 
+// N rules (*UCP)[^\p{Xuc} x 130]*+\d|vq<i> (range(1): 1 with no (*UCP),
+// 2 on the interpreter): a negated class of the dearest property the
+// matchers test by hand.
+void BM_ChopUniversalNameClassRules(benchmark::State& state) {
+  static const char* const openers[] = {"(*UCP)[^", "[^", "(*NO_JIT)(*UCP)[^"};
+  const char* opener = openers[state.range(1)];
+  chop_run(state, expressions(state.range(0), [&](int64_t i) {
+             std::string x = opener;
+             for (int k = 0; k < 130; ++k) x += "\\p{Xuc}";
+             return x + "]*+\\d|vq" + std::to_string(i);
+           }));
+}
+
+// One rule (*NO_JIT)\G(?:a|a){0,N}(*FAIL): the interpreter in a bounded
+// repeat of a group, compiled as N copies each inside the one before.
+void BM_ChopInterpretedBoundedRepeatRule(benchmark::State& state) {
+  chop_run(state, {"(*NO_JIT)\\G(?:a|a){0," + std::to_string(state.range(0)) + "}(*FAIL)"});
+}
+
 // A pattern-analysis definition whose regexlib holds elements (a tag
 // before each to tell them apart) and then hello -> HELLO, run on a text
 // of 1019 bytes; the steps charged and the words of the result.
@@ -776,6 +795,14 @@ BENCHMARK(BM_ChopNegatedSymbolScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMill
 BENCHMARK(BM_ChopCaselessReferenceRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopRecursionRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopNamedSkipRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopUniversalNameClassRules)
+    ->ArgNames({"rules", "kind"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopInterpretedBoundedRepeatRule)->Arg(15)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeUncountedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

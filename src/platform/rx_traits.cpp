@@ -24,6 +24,9 @@ constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
 constexpr uint64_t item_cost = 12;
 constexpr uint64_t spacing_item_cost = 44;
+// The machine code tests a universal-name property (Xuc) by a chain of
+// ranges, some ten times a table property (measured).
+constexpr uint64_t universal_item_cost = 96;
 constexpr uint64_t wide_item_cost = 1;
 // The interpreter's tests of class lists (its other work is the machine
 // code's, but for what each of its steps costs, pcre_adapter.cpp).
@@ -1030,7 +1033,8 @@ class traits_reader {
       spacing = has("punct") || has("space") || has("graph") || has("print") || has("blank");
     }
     if (!property) return;
-    lists.machine += spacing ? spacing_item_cost : item_cost;
+    const bool universal = has("Xuc");
+    lists.machine += universal ? universal_item_cost : spacing ? spacing_item_cost : item_cost;
     lists.interpreter += spacing ? interpreter_spacing_item_cost : interpreter_item_cost;
   }
 

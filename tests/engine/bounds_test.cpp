@@ -378,7 +378,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
 // name, either running on to what followed (over classes of numbers,
 // symbols, capitals or Greek letters, repeated possessively, greedily or
 // counted); negated
-// classes of items whose ASCII part was guessed; case-blind back
+// classes of items whose ASCII part was guessed, or of the universal-name
+// property weighed as a table property; case-blind back
 // references.  Each call ends within its bound with warning 4101 for one of
 // its expressions, and the next call has its budget whole.
 TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
@@ -425,6 +426,14 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
                     }),
                     false});
   }
+  // The universal-name property, which the machine code tests by a chain
+  // of ranges: one rule reads to the bound.
+  for (bool ucp : {false, true})
+    for (size_t n : {1, 10})
+      rows.push_back({"a negated class of \\p{Xuc}" + std::string(ucp ? " under (*UCP), " : ", ") + std::to_string(n) +
+                          " rules",
+                      made(n, [&](size_t i) { return hostile::guessed_scan(130, int64_t(i), "\\p{Xuc}", ucp); }),
+                      false});
   rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
                   made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
   rows.push_back({"case-blind back references",
