@@ -720,10 +720,11 @@ std::vector<std::string> made(size_t n, Make&& make) {
 }  // namespace
 
 // Thousands of the expressions users write of surnames (to cut names
-// apart or mark them), as chopper rules (2,000) and as the elements of a
-// pattern analysis's regexlib (5,000), on 1 KB of names or of prose: each
-// call charges at most a tenth of its expression steps, meets no bound,
-// and gives what the expressions of the surnames the text holds give alone.
+// apart or mark them), as chopper rules (300, 2,000) and as the elements of
+// a pattern analysis's regexlib (1,000, 5,000), on 1 KB of names or of
+// prose: each call charges at most a tenth of its expression steps, meets
+// no bound, and gives what the expressions of the surnames the text holds
+// give alone.
 TEST(OrdinaryContent, SurnameExpressionsAtScaleStayFarFromTheBound) {
   const std::string texts[] = {hostile::names_text(TARVEX_SOURCE_KB), hostile::prose_text(TARVEX_SOURCE_KB)};
   const std::vector<std::string> surnames = hostile::capitalised_surnames(TARVEX_SOURCE_KB, 5000);
@@ -755,25 +756,36 @@ TEST(OrdinaryContent, SurnameExpressionsAtScaleStayFarFromTheBound) {
   };
   for (int family = 0; family < hostile::surname_families; ++family)
     for (const std::string& text : texts) {
-      std::vector<std::string> all, held;
+      std::vector<std::string> all;
+      std::vector<size_t> held;  // where the surnames the text holds stand
       for (const std::string& name : surnames) {
+        if (text.find(name) != std::string::npos) held.push_back(all.size());
         all.push_back(hostile::surname_rule(family, name));
-        if (text.find(name) != std::string::npos) held.push_back(all.back());
       }
       ASSERT_GT(held.size(), 10u);
-      const std::string what = all[0] + " on " + text.substr(0, 20);
-      uint64_t steps = 0, small_steps = 0;
-      bool met = true, small_met = true;
-      const std::vector<std::string> rules(all.begin(), all.begin() + 2000);
-      std::vector<std::string> rules_held;
-      for (const std::string& x : held)
-        if (std::find(rules.begin(), rules.end(), x) != rules.end()) rules_held.push_back(x);
-      EXPECT_EQ(chopped(rules, text, steps, met), chopped(rules_held, text, small_steps, small_met)) << what;
-      EXPECT_FALSE(met || small_met) << what;
-      EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
-      EXPECT_EQ(shaped(all, text, steps, met), shaped(held, text, small_steps, small_met)) << what;
-      EXPECT_FALSE(met || small_met) << what;
-      EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+      // The first n of them, or those of the first n the text holds.
+      auto first = [&](size_t n, bool only_held) {
+        std::vector<std::string> out;
+        if (!only_held) return std::vector<std::string>(all.begin(), all.begin() + long(n));
+        for (size_t k : held)
+          if (k < n) out.push_back(all[k]);
+        return out;
+      };
+      for (const auto& size : {std::pair<size_t, size_t>{300, 1000}, std::pair<size_t, size_t>{2000, 5000}}) {
+        const std::string what = all[0] + " on " + text.substr(0, 20) + ", " + std::to_string(size.first) + " rules";
+        uint64_t steps = 0, small_steps = 0;
+        bool met = true, small_met = true;
+        EXPECT_EQ(chopped(first(size.first, false), text, steps, met),
+                  chopped(first(size.first, true), text, small_steps, small_met))
+            << what;
+        EXPECT_FALSE(met || small_met) << what;
+        EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+        EXPECT_EQ(shaped(first(size.second, false), text, steps, met),
+                  shaped(first(size.second, true), text, small_steps, small_met))
+            << what;
+        EXPECT_FALSE(met || small_met) << what;
+        EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+      }
     }
 }
 
