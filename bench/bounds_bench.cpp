@@ -373,6 +373,15 @@ void BM_ChopInterpretedBoundedRepeatRule(benchmark::State& state) {
   chop_run(state, {"(*NO_JIT)\\G(?:a|a){0," + std::to_string(state.range(0)) + "}(*FAIL)"});
 }
 
+// One rule of N neighbouring look-aheads that each read the run to its
+// end, (?=a*$)...\d (range(1) 1: (?!a*\d)...b): every one rereads it.
+void BM_ChopLookAheadRunRule(benchmark::State& state) {
+  const bool negative = state.range(1) == 1;
+  std::string x;
+  for (int64_t i = 0; i < state.range(0); ++i) x += negative ? "(?!a*\\d)" : "(?=a*$)";
+  chop_run(state, {x + (negative ? "b" : "\\d")});
+}
+
 // A pattern-analysis definition whose regexlib holds elements (a tag
 // before each to tell them apart) and then hello -> HELLO, run on a text
 // of 1019 bytes; the steps charged and the words of the result.
@@ -803,6 +812,13 @@ BENCHMARK(BM_ChopUniversalNameClassRules)
     ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopInterpretedBoundedRepeatRule)->Arg(15)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLookAheadRunRule)
+    ->ArgNames({"count", "negative"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({140, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeUncountedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
