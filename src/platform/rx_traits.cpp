@@ -31,6 +31,10 @@ constexpr uint64_t wide_item_cost = 1;
 // The interpreter's tests of class lists (its other work is the machine
 // code's, but for what each of its steps costs, pcre_adapter.cpp).
 constexpr uint64_t interpreter_list_cost = 24;
+// The interpreter reads a character some four times as slowly as the
+// machine code (it decodes each one; measured on runs of 1 KB).
+constexpr uint64_t interpreter_ascii_char_cost = 48;
+constexpr uint64_t interpreter_char_cost = 72;
 constexpr uint64_t interpreter_item_cost = 96;
 constexpr uint64_t interpreter_spacing_item_cost = 128;
 constexpr uint64_t interpreter_wide_item_cost = 2;
@@ -588,7 +592,8 @@ class traits_reader {
       const unsigned long most_chars = unbounded ? ~0ul : high;
       // What each matcher spends reading one character, its class lists
       // tested as it tests them.
-      const uint64_t read[2] = {single_cost_ + single_lists_.machine, single_cost_ + single_lists_.interpreter};
+      const uint64_t read[2] = {single_cost_ + single_lists_.machine,
+                                single_interpreter_cost_ + single_lists_.interpreter};
       work_bound w[2];
       for (int m = 0; m < 2; ++m) {
         if (most_chars <= near_count) {
@@ -681,9 +686,11 @@ class traits_reader {
   node single(const byte_set& s, list_costs lists = {}) {
     kind_ = atom_kind::single;
     single_cost_ = s.high() ? char_cost : ascii_char_cost;
+    single_interpreter_cost_ = s.high() ? interpreter_char_cost : interpreter_ascii_char_cost;
     single_lists_ = lists;
     single_bytes_ = s;
-    node n = atom_node(fixed_work(single_cost_ + lists.machine), fixed_work(single_cost_ + lists.interpreter));
+    node n = atom_node(fixed_work(single_cost_ + lists.machine),
+                       fixed_work(single_interpreter_cost_ + lists.interpreter));
     n.chars = 1;
     return n;
   }
@@ -1380,6 +1387,7 @@ class traits_reader {
   // reading a character costs and over which reach set.
   atom_kind kind_ = atom_kind::other;
   uint64_t single_cost_ = 0;  // the character's read, and the tests of a class list
+  uint64_t single_interpreter_cost_ = 0;  // the interpreter's read of it
   list_costs single_lists_;
   byte_set single_bytes_;
   bool literal_ = false;

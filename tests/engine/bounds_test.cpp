@@ -290,9 +290,9 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each step is weighed by the run of letters it can read: the budget
-       // pays for 4 of the searches, and the 5th rule is the one refused.
-       0, 4101, limit_text(scanning(4))},
+       // Each step is weighed by the run of letters it can read, as the
+       // interpreter reads them: the first rule is refused.
+       0, 4101, limit_text(scanning(0))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -379,7 +379,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
 // symbols, capitals or Greek letters, repeated possessively, greedily or
 // counted); negated
 // classes of items whose ASCII part was guessed, or of the universal-name
-// property weighed as a table property; case-blind back
+// property weighed as a table property; neighbouring look-aheads each
+// rereading the run; case-blind back
 // references.  Each call ends within its bound with warning 4101 for one of
 // its expressions, and the next call has its budget whole.
 TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
@@ -434,6 +435,14 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
                           " rules",
                       made(n, [&](size_t i) { return hostile::guessed_scan(130, int64_t(i), "\\p{Xuc}", ucp); }),
                       false});
+  // Neighbouring look-aheads that each reread the run to its end, as the
+  // interpreter reads it (a character at a time, decoding each).
+  for (const char* unit : {"(?=a*$)", "(?=[a-z]*$)", "(?=.*$)", "(?=\\w*\\z)"})
+    for (bool regexlib : {false, true}) {
+      std::string x;
+      while (x.size() + std::strlen(unit) + 2 <= (regexlib ? 3000 : 1000)) x += unit;
+      rows.push_back({std::string("neighbouring look-aheads ") + unit, {x + "\\d"}, regexlib});
+    }
   rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
                   made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
   rows.push_back({"case-blind back references",
