@@ -16,8 +16,10 @@
 // from the next call.  Times are given as wall time and as the thread's CPU
 // time: on a machine shared with other work the CPU time is the measure.
 //
-// The report: the calls by family of expression, the worst calls with
-// their expressions, and a last line of figures: the worst ms a call, with
+// The report: the calls by family of expression (with the spread of ns
+// of CPU time per charged step in each), the worst calls with their
+// expressions, the calls dearest per charged step (what the budget would
+// cost spent whole at their rate), and a last line of figures: the worst ms a call, with
 // and without warning 4101; the calls that ended with it; the spread of
 // ns of CPU time per charged step over calls that charged at least 1% of
 // the budget; the CPU ms of the calls that spent the whole budget; and the
@@ -320,9 +322,10 @@ std::string report(const options& o, const std::vector<record>& records, const s
   struct family_figures {
     size_t calls = 0, warned = 0, capped = 0;
     double worst = 0, worst_uncharged = 0;  // the last: calls that charged under 1% of the budget
-    std::vector<double> ms;
+    std::vector<double> ms, per_step;  // the last: ns of CPU time a charged step
     const record* worst_call = nullptr;
   };
+  std::vector<const record*> charged;  // calls that charged at least 1% of the budget
   std::map<std::string, family_figures> families;
   for (const record& r : records) {
     const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
@@ -346,15 +349,22 @@ std::string report(const options& o, const std::vector<record>& records, const s
       ++spent;
       spent_ms.push_back(r.cpu_ms);
     }
-    if (!r.capped && !r.crashed && static_cast<double>(r.steps) >= budget / 100)
+    if (!r.capped && !r.crashed && static_cast<double>(r.steps) >= budget / 100) {
       per_step.push_back(r.cpu_ms * 1e6 / static_cast<double>(r.steps));
+      f.per_step.push_back(per_step.back());
+      charged.push_back(&r);
+    }
     if (static_cast<double>(r.steps) < budget / 100 || r.capped) f.worst_uncharged = std::max(f.worst_uncharged, r.ms);
   }
-  std::printf("%-11s %8s %8s %7s %10s %10s %10s %14s\n", "family", "calls", "4101", "capped", "median_ms", "p99_ms",
-              "worst_ms", "worst_<1%_ms");
+  // ns a charged step (calls that charged at least 1% of the budget):
+  // the budget spent whole at the dearest rate is the worst a call can cost.
+  std::printf("%-11s %8s %8s %7s %10s %10s %10s %14s %30s\n", "family", "calls", "4101", "capped", "median_ms", "p99_ms",
+              "worst_ms", "worst_<1%_ms", "ns/step min median p99 max");
   for (auto& [name, f] : families)
-    std::printf("%-11s %8zu %8zu %7zu %10.3f %10.3f %10.1f %14.1f\n", name.c_str(), f.calls, f.warned, f.capped,
-                quantile(f.ms, 0.5), quantile(f.ms, 0.99), f.worst, f.worst_uncharged);
+    std::printf("%-11s %8zu %8zu %7zu %10.3f %10.3f %10.1f %14.1f %7.3f %7.3f %7.3f %7.3f\n", name.c_str(), f.calls,
+                f.warned, f.capped, quantile(f.ms, 0.5), quantile(f.ms, 0.99), f.worst, f.worst_uncharged,
+                quantile(f.per_step, 0), quantile(f.per_step, 0.5), quantile(f.per_step, 0.99),
+                quantile(f.per_step, 1));
   auto line = [&o](const record& r) {
     const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
     const char* mark = r.capped ? "+ capped" : r.crashed ? " CRASHED" : "";
@@ -369,6 +379,20 @@ std::string report(const options& o, const std::vector<record>& records, const s
   const std::vector<const record*> order = worst_by_expression(records);
   std::printf("\nthe worst expressions, by their worst call %s:\n", columns);
   for (size_t k = 0; k < order.size() && k < static_cast<size_t>(o.worst); ++k) line(*order[k]);
+  // The dearest a charged step, one call an expression: the constructions
+  // the charges weigh too lightly, whatever their time in this sweep.
+  auto rate = [](const record* r) { return r->cpu_ms / static_cast<double>(r->steps); };
+  std::stable_sort(charged.begin(), charged.end(), [&rate](const record* a, const record* b) { return rate(a) > rate(b); });
+  std::printf(
+      "\nthe dearest calls a charged step, one an expression (ns a step, ms to spend the budget whole at that rate, "
+      "ms, cpu ms, way, text, steps charged, 4101, seed:index, family, expression):\n");
+  std::vector<uint64_t> listed;
+  for (size_t k = 0; k < charged.size() && listed.size() < static_cast<size_t>(o.worst); ++k) {
+    if (std::find(listed.begin(), listed.end(), charged[k]->index) != listed.end()) continue;
+    listed.push_back(charged[k]->index);
+    std::printf("%7.3f %8.1f ", rate(charged[k]) * 1e6, rate(charged[k]) * budget);
+    line(*charged[k]);
+  }
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
     for (size_t k = 0; k < refusals.size() && k < 20; ++k)

@@ -20,6 +20,7 @@
 // and prose with its letters strewn in.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -887,9 +888,20 @@ class builder {
   frag lookaround() {
     const frag x = unit(), y = unit();
     int times = 1;
-    switch (r_.below(7)) {
+    switch (r_.below(8)) {
       case 0:
         return {"(?:" + x.x + "(?=" + y.x + "*" + tail().x + "))*" + greed(), x.s + x.s, true};
+      case 6: {  // neighbouring look-aheads, each reading the run again to its end at every start
+        static const char* const opens[] = {"(?=", "(?!", "(*pla:"};
+        static const char* const ends[] = {"$", "\\z", "+$", ""};
+        const std::string open = r_.pick(opens);
+        const std::string ahead =
+            open + x.x + "*" + r_.pick(ends) + (open == "(?!" ? tail().x : std::string()) + ")";
+        const size_t most = std::max<size_t>(2, 900 / ahead.size());
+        std::string all;
+        for (size_t k = r_.between(2, static_cast<int>(std::min<size_t>(most, 140))); k > 0; --k) all += ahead;
+        return {all, x.s + x.s, true};
+      }
       case 1:
         return {"(?=(?:" + x.x + "|" + x.x + ")*" + tail().x + ")" + x.x + "*", x.s + x.s, true};
       case 2:
