@@ -27,14 +27,29 @@
 // calls of a group [^\pN x 300]*+, and a pattern-analysis definition whose
 // regexlib holds N elements of sixteen calls of [^\pN x 1300]*+.
 //
+// Expressions of families whose work was once taken for less than it is,
+// on 1024 letters a: neighbouring groups the machine code does not count
+// (captures, named, told apart, with look-aheads), a class once read as a
+// POSIX class and a non-atomic look-behind once read as a group's name
+// (either over [^\pN x 300]*+), a negated class of 330 symbols, case-blind
+// back references, a group calling itself through uncounted alternatives,
+// a skip to a name no mark has (on aaaaaaaas repeated); one pattern-analysis
+// element of eighteen such capturing groups, and N elements of sixteen
+// calls of a negated class of 1,000 numbers, symbols, punctuation and
+// separators.
+//
 // Ordinary content at its largest beside the same small, with the time per
 // rule: choppers of N literal rules (zq<i>x; b<i>, whose first letter
 // stands all through the text) and then b+ on abba x 256, and a pattern
-// analysis through N elements \bqzx<i>\b and then hello -> HELLO.
+// analysis through N elements \bqzx<i>\b and then hello -> HELLO; and the
+// expressions users write of surnames ([\p{L}\p{M}]+-Smith, \P{L}+Smith,
+// [^\p{L}\p{N}]+Smith\b, (*UCP)\w+-Smith), 2,000 as chopper rules and 5,000
+// as a pattern analysis's elements, on 1 KB of names or of prose: the
+// share of the budget they charge (budget_share).
 //
 // Each call's expression steps are given, and per millisecond of the call
 // (steps_per_ms, which the framework prints with its rate suffix "/s"; the
-// budget stands for about 128,000 a millisecond: 32,000,000 in 250 ms), so
+// budget stands for about 230,000 a millisecond: 28,000,000 in 120 ms), so
 // that rows of every shape can be set side by side.
 //
 // A case definition whose known patterns are N elements of sixteen calls
@@ -209,7 +224,8 @@ void BM_PhoneticsOrdinaryShortNames(benchmark::State& state) {
 
 // ---- expressions ----
 
-void chop_run(benchmark::State& state, const std::vector<std::string>& expressions) {
+void chop_run(benchmark::State& state, const std::vector<std::string>& expressions,
+              const std::string& text = letters_a) {
   zx_session_info_* s = shared().s;
   int c = -1;
   if (hostile::chopper_make(s, expressions, &c) != 0) return state.SkipWithError("the chopper was not made");
@@ -217,7 +233,7 @@ void chop_run(benchmark::State& state, const std::vector<std::string>& expressio
   int rc = 0;
   for (auto _ : state) {
     int count = ZX_CHOP_TEXT_MAX + 1;
-    rc = zx_aaaaxb(s, c, letters_a.c_str(), words, &count);
+    rc = zx_aaaaxb(s, c, text.c_str(), words, &count);
     benchmark::DoNotOptimize(words);
   }
   state.counters["status"] = rc;
@@ -314,6 +330,71 @@ void BM_ChopGroupCallRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::group_calls(300); }));
 }
 
+// N rules of twenty neighbouring groups of two ways each, of the kind the
+// first argument gives (captures, named, told apart, with look-aheads),
+// then a class no a is in: the machine code counts none of their ways.
+void BM_ChopUncountedGroups(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  chop_run(state, expressions(state.range(1), [&](int64_t i) { return hostile::uncounted_groups(20, kind, i); }));
+}
+
+// N rules [[:a](?=a)[^\pN x 300]*+[\x01:] and (?<*a|)(?=a)[^\pN x 300]*+(?:>\x01|\x02).
+void BM_ChopPosixOpenerRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::posix_opener(300); }));
+}
+void BM_ChopLookBehindOpenerRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t) { return hostile::lookbehind_opener(300); }));
+}
+
+// N rules (?=a)[^\pS x 330]*+[\x01\x02]|vq<i>: a negated class of symbols.
+void BM_ChopNegatedSymbolScanRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), [](int64_t i) { return hostile::guessed_scan(330, i); }));
+}
+
+// N rules (?i)(a+)\1\1[\x01\x02]|vq<i>: case-blind back references.
+void BM_ChopCaselessReferenceRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::caseless_reference));
+}
+
+// N rules of a group calling itself through alternatives the machine code
+// does not count (so the interpreter runs them).
+void BM_ChopRecursionRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::recursion));
+}
+
+// N rules of a skip to a name no mark has, on aaaaaaaas repeated.
+void BM_ChopNamedSkipRules(benchmark::State& state) {
+  chop_run(state, expressions(state.range(0), hostile::named_skip), repeated("aaaaaaaas", 1024));
+}
+
+// N rules (*UCP)[^\p{Xuc} x 130]*+\d|vq<i> (range(1): 1 with no (*UCP),
+// 2 on the interpreter): a negated class of the dearest property the
+// matchers test by hand.
+void BM_ChopUniversalNameClassRules(benchmark::State& state) {
+  static const char* const openers[] = {"(*UCP)[^", "[^", "(*NO_JIT)(*UCP)[^"};
+  const char* opener = openers[state.range(1)];
+  chop_run(state, expressions(state.range(0), [&](int64_t i) {
+             std::string x = opener;
+             for (int k = 0; k < 130; ++k) x += "\\p{Xuc}";
+             return x + "]*+\\d|vq" + std::to_string(i);
+           }));
+}
+
+// One rule (*NO_JIT)\G(?:a|a){0,N}(*FAIL): the interpreter in a bounded
+// repeat of a group, compiled as N copies each inside the one before.
+void BM_ChopInterpretedBoundedRepeatRule(benchmark::State& state) {
+  chop_run(state, {"(*NO_JIT)\\G(?:a|a){0," + std::to_string(state.range(0)) + "}(*FAIL)"});
+}
+
+// One rule of N neighbouring look-aheads that each read the run to its
+// end, (?=a*$)...\d (range(1) 1: (?!a*\d)...b): every one rereads it.
+void BM_ChopLookAheadRunRule(benchmark::State& state) {
+  const bool negative = state.range(1) == 1;
+  std::string x;
+  for (int64_t i = 0; i < state.range(0); ++i) x += negative ? "(?!a*\\d)" : "(?=a*$)";
+  chop_run(state, {x + (negative ? "b" : "\\d")});
+}
+
 // A pattern-analysis definition whose regexlib holds elements (a tag
 // before each to tell them apart) and then hello -> HELLO, run on a text
 // of 1019 bytes; the steps charged and the words of the result.
@@ -355,6 +436,18 @@ std::vector<hostile::element> then_hello(std::vector<hostile::element> elements)
 void BM_PatternAnalyzeGroupCalls(benchmark::State& state) {
   std::vector<hostile::element> elements;
   for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({hostile::group_calls(1300), "X"});
+  shape_run(state, then_hello(elements), letters_a);
+}
+
+// One element of eighteen neighbouring groups that capture, of two ways
+// each; N elements of sixteen calls of a group reading a negated class of
+// 1,000 items of numbers, symbols, punctuation and separators.
+void BM_PatternAnalyzeUncountedGroups(benchmark::State& state) {
+  shape_run(state, then_hello({{hostile::uncounted_groups(18, 0), "X"}}), letters_a);
+}
+void BM_PatternAnalyzeNegatedClassCalls(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (int64_t i = 0; i < state.range(0); ++i) elements.push_back({hostile::guessed_calls(1000), "X"});
   shape_run(state, then_hello(elements), letters_a);
 }
 
@@ -410,6 +503,58 @@ void BM_ChopLiteralRulesThenAMatch(benchmark::State& state) {
 // N literal rules b<i> whose first letter stands all through the text.
 void BM_ChopFrequentLetterRulesThenAMatch(benchmark::State& state) {
   chop_then_b(state, expressions(state.range(0), [](int64_t i) { return "b" + std::to_string(i); }));
+}
+
+// The expressions users write of surnames, of family f (the first
+// argument), on 1 KB of names (text 0) or prose (1): 2,000 as chopper rules
+// (then b+), or 5,000 as a pattern analysis's elements.
+std::vector<std::string> surname_expressions(int family, size_t n) {
+  std::vector<std::string> x;
+  for (const std::string& name : hostile::capitalised_surnames(TARVEX_SOURCE_KB, n))
+    x.push_back(hostile::surname_rule(family, name));
+  return x;
+}
+const std::string& surname_text(int64_t text) {
+  static const std::string names = hostile::names_text(TARVEX_SOURCE_KB), prose = hostile::prose_text(TARVEX_SOURCE_KB);
+  return text ? prose : names;
+}
+void budget_share(benchmark::State& state, zx_session_info_* s) {
+  state.counters["budget_share"] =
+      static_cast<double>(zx::CALL_EXPRESSION_STEPS - s->call.expressions.left) / zx::CALL_EXPRESSION_STEPS;
+}
+void BM_ChopSurnameRules(benchmark::State& state) {
+  zx_session_info_* s = shared().s;
+  std::vector<std::string> rules = surname_expressions(static_cast<int>(state.range(0)), 2000);
+  rules.push_back("b+");
+  int c = -1;
+  if (hostile::chopper_make(s, rules, &c) != 0) return state.SkipWithError("the chopper was not made");
+  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int rc = 0, count = 0;
+  for (auto _ : state) {
+    count = ZX_CHOP_TEXT_MAX + 1;
+    rc = zx_aaaaxb(s, c, surname_text(state.range(1)).c_str(), words, &count);
+    benchmark::DoNotOptimize(words);
+  }
+  state.counters["status"] = rc;
+  state.counters["words"] = count;
+  charged(state, s);
+  budget_share(state, s);
+}
+void BM_PatternAnalyzeSurnameElements(benchmark::State& state) {
+  std::vector<hostile::element> elements;
+  for (const std::string& x : surname_expressions(static_cast<int>(state.range(0)), 5000)) elements.push_back({x, "X"});
+  shape_kb kb(elements);
+  if (!kb.engine->ok) return state.SkipWithError("the knowledge base did not load");
+  zx_session_info_* s = kb.engine->s;
+  char out[ZX_PATTERN_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_pattern_analyze(s, "Shape", surname_text(state.range(1)).c_str(), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  charged(state, s);
+  budget_share(state, s);
 }
 
 // N elements \bqzx<i>\b -> X, then hello -> HELLO, through the definition.
@@ -800,10 +945,49 @@ BENCHMARK(BM_RegexlibHostileApply)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark
 BENCHMARK(BM_LanguageGuessHostileKnownPatterns)->Arg(4)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopPropertyScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopGroupCallRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopUncountedGroups)
+    ->ArgNames({"kind", "rules"})
+    ->Args({0, 1})
+    ->Args({0, 40})
+    ->Args({1, 40})
+    ->Args({2, 40})
+    ->Args({3, 40})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopPosixOpenerRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLookBehindOpenerRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopNegatedSymbolScanRules)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopCaselessReferenceRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopRecursionRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopNamedSkipRules)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopUniversalNameClassRules)
+    ->ArgNames({"rules", "kind"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopInterpretedBoundedRepeatRule)->Arg(15)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLookAheadRunRule)
+    ->ArgNames({"count", "negative"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({140, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeUncountedGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaseKnownPatternGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopLiteralRulesThenAMatch)->Arg(0)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopFrequentLetterRulesThenAMatch)->Arg(0)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopSurnameRules)
+    ->ArgNames({"family", "text"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternAnalyzeSurnameElements)
+    ->ArgNames({"family", "text"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeElementsThenAMatch)->Arg(0)->Arg(10)->Arg(5000)->Arg(99999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyPatternCopies)->Arg(0)->Arg(1)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdentifyDistinctPatterns)->Arg(10)->Arg(400)->Arg(1080)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zx {
 namespace rx {
@@ -21,9 +24,15 @@ constexpr uint32_t depth_limit = 10000;     // nested backtracking frames
 constexpr uint32_t heap_limit_kib = 16384;  // backtracking memory
 
 // The per-position step limit a match runs under first, and its growth for
-// a match that reaches it.  An ordinary expression takes a few steps at a
-// position, so its matches are charged little and run once.
-constexpr uint32_t first_step_limit = 32;
+// a match that reaches it.  An ordinary expression takes a step or two at
+// a position (the machine code counts none where it does not go back), so
+// its matches are charged about what they do, and run once.
+constexpr uint32_t first_step_limit = 2;
+// Subjects up to this length are searched whole at once: counting their
+// start positions would cost more than charging them all.
+constexpr size_t short_subject = 64;
+// More than a budget holds.
+constexpr uint64_t short_position_most = uint64_t{1} << 48;
 constexpr uint32_t step_limit_growth = 16;
 
 // Machine-code matching keeps its frames on this stack instead of the heap.
@@ -54,6 +63,10 @@ struct pattern {
   uint8_t start_bytes[256] = {};  // 1 for each such byte: one read a byte tried
   bool anchored = false;  // the pattern itself matches only at the start offset
   bool jit = false;  // compiled to machine code
+  // Match options the expression sets for itself ((*NOTEMPTY),
+  // (*NOTEMPTY_ATSTART)): the machine code's own entry does not read them
+  // from the pattern, so it is given them.
+  uint32_t own_options = 0;
   // No search-start assertion (\G) and no backtracking verb: a search is
   // the same as a match at each of its start positions in turn, so a search
   // can go one position at a time.
@@ -65,9 +78,21 @@ struct pattern {
   uint8_t required_count = 0;
   int first_byte = -1;  // the one byte a match can start with, when there is one
   expression_traits traits;
-  // The longest read for which a step of this expression weighs 1 (see
-  // step_weight): SIZE_MAX when every step does.
+  // What one counted step of the matcher that runs it may cost, its own
+  // cost included (see step_weight); the reach sets each byte is in (a bit
+  // each).
+  work_bound step;
+  uint8_t sets_of[256] = {};
+  bool far = false;  // some step reads a run
+  // The longest subject for which a step of this expression weighs 1:
+  // SIZE_MAX when every step does.
   size_t light_reach = 0;
+  // What a match on a short subject is charged at each position it may
+  // try (its steps weighed as their reads went over the whole of it).
+  uint64_t short_position_steps = 0;
+  // The held literal is a part of the literal prefix (a search that finds
+  // the prefix finds it).
+  bool literal_in_prefix = false;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -77,16 +102,44 @@ void pattern_free::operator()(pattern* p) const noexcept { delete p; }
 
 namespace {
 
-// What one step of plain work stands for: a step that reads and tests no
-// more than this many steps' worth still weighs 1 (a short word read by a
-// repeat, a few class items).
-constexpr uint64_t step_allowance = 8;
+// What a counted step costs beyond the work the expression's text tells,
+// in sixty-fourths of a step: the machine code's own, the interpreter's
+// (a frame of backtracking kept, and copied with the pairs of every
+// capture), and what the interpreter spends on each frame of a call open
+// when it calls or returns.
+constexpr uint64_t machine_step_cost = 32;
+constexpr uint64_t interpreter_step_cost = 800;
+constexpr uint64_t interpreter_group_cost = 6;
+constexpr uint64_t interpreter_call_frame_cost = 128;
+// What the interpreter spends a step on each group open around it (as
+// many as groups stand inside one another as compiled).
+constexpr uint64_t interpreter_nest_cost = 112;
 
-// What one counted step of p may cost when its reads go over at most reach
-// characters, in steps of plain work.
-uint64_t step_weight(const pattern& p, size_t reach) {
-  const uint64_t work = (p.traits.fixed + uint64_t(std::min<size_t>(reach, UINT32_MAX)) * p.traits.per_char) / 64;
-  return work > step_allowance ? 1 + work - step_allowance : 1;
+// The longest runs of a subject's bytes in each reach set of a pattern.
+struct subject_runs {
+  size_t run[reach_sets_max] = {};
+};
+
+// What one counted step of p may cost when its far reads go over the runs
+// given, and over at most rest characters from its start (and what a
+// look-behind reads before it), in steps of plain work.
+uint64_t step_weight(const pattern& p, const subject_runs& r, size_t rest) {
+  uint64_t work = p.step.fixed;
+  const size_t reach = rest > SIZE_MAX - p.traits.behind ? SIZE_MAX : rest + p.traits.behind;
+  for (int k = 0; k < p.traits.sets; ++k) {
+    const size_t n = std::min(r.run[k], reach);
+    uint64_t part = 0;
+    if (__builtin_mul_overflow(p.step.per_char[k], uint64_t(n), &part) || __builtin_add_overflow(work, part, &work))
+      return UINT64_MAX / 64;
+  }
+  return std::max<uint64_t>(1, (work + 63) / 64);
+}
+
+// Runs no longer than the subject (a weight for a short one).
+subject_runs runs_all(size_t n) {
+  subject_runs r;
+  for (size_t& x : r.run) x = n;
+  return r;
 }
 
 // a * b * c, or the most a budget can hold when that is more.
@@ -96,11 +149,39 @@ uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   return abc;
 }
 
-size_t light_reach_of(const expression_traits& t) {
-  const uint64_t room = 64 * (step_allowance + 1);
-  if (t.fixed >= room) return 0;
-  if (t.per_char == 0) return SIZE_MAX;
-  return static_cast<size_t>((room - 1 - t.fixed) / t.per_char);
+// What a match at one start position under limit may cost, each step
+// weighing weight, rest characters from that position to the end: the
+// limit's steps, each time the match starts over; with the interpreter's
+// walks over the frames of the calls open, one a step at most.
+uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_t rest) {
+  if (!p.jit && p.traits.recurses) {
+    const uint64_t open = std::min<uint64_t>(limit, rest + 1);
+    weight += (interpreter_call_frame_cost * open + 63) / 64;
+  }
+  return product(limit, weight, p.traits.restarts ? limit : 1);
+}
+
+// The step's cost of the matcher that runs p.
+void step_cost_set(pattern& p) {
+  const expression_traits& t = p.traits;
+  p.step = p.jit ? t.machine : t.interpreted;
+  p.step.fixed += p.jit ? machine_step_cost
+                        : interpreter_step_cost + interpreter_group_cost * p.groups + interpreter_nest_cost * t.nesting;
+  uint64_t per_char = 0;
+  for (int k = 0; k < t.sets; ++k) {
+    per_char += p.step.per_char[k];
+    for (unsigned b = 0; b < 256; ++b)
+      if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) p.sets_of[b] |= static_cast<uint8_t>(1u << k);
+  }
+  p.far = per_char > 0;
+  if (p.step.fixed >= 64 || t.restarts || (!p.jit && t.recurses) || (p.far && t.behind)) p.light_reach = 0;
+  else if (per_char == 0) p.light_reach = SIZE_MAX;
+  else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
+  p.short_position_steps = position_steps(p, first_step_limit, step_weight(p, runs_all(short_subject), short_subject),
+                                          short_subject);
+  p.literal_in_prefix = t.required_length && t.prefix_length && !t.prefix_caseless &&
+                        std::string_view(t.prefix, t.prefix_length)
+                                .find(std::string_view(t.required, t.required_length)) != std::string_view::npos;
 }
 
 bool letter(uint32_t c) { return (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z'; }
@@ -165,6 +246,12 @@ inline bool prefix_at(const pattern& p, const unsigned char* t, size_t n, size_t
   return true;
 }
 
+// Whether the bytes every match of p holds stand in subject from start on.
+inline bool literal_held(const pattern& p, const char* subject, size_t length, size_t start) {
+  const expression_traits& x = p.traits;
+  return !x.required_length || memmem(subject + start, length - start, x.required, x.required_length) != nullptr;
+}
+
 // Where a match of p can start in a subject from a start on: the positions
 // the first bytes and the literal prefix leave, up to last (the least
 // length and the required bytes rule out the rest).  Character starts
@@ -180,7 +267,7 @@ struct starts {
 
   starts(const pattern& pat, const char* subject, size_t length, size_t start, bool required)
       : p(pat), t(reinterpret_cast<const unsigned char*>(subject)), n(length), last(SIZE_MAX) {
-    if (length - start < p.min_length) return;
+    if (length - start < p.min_length || !literal_held(p, subject, length, start)) return;
     last = length - p.min_length;
     if (!required || !p.required_count) return;
     size_t found = 0;
@@ -253,10 +340,8 @@ __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* su
 
 // may_match, the places a search for a literal prefix compared added to
 // probes.
-bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-                      size_t& probes) {
-  if (!subject) return true;
-  const bool anchored = (flags & ANCHORED) || p.anchored;
+// The first bytes or literal prefix of p stand in subject from start.
+__attribute__((always_inline)) inline bool starts_held(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, size_t& probes) {
   if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
   if (!p.start_filter) return true;
   // Every match the table describes has a first byte.
@@ -273,12 +358,43 @@ bool may_match_probed(const pattern& p, const char* subject, size_t length, size
   return false;
 }
 
+bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                      size_t& probes) {
+  if (!subject) return true;
+  const bool anchored = (flags & ANCHORED) || p.anchored;
+  // The held literal last, on a long subject only: the first bytes rule
+  // out more for less, and the library searches a short one at once.
+  return starts_held(p, subject, length, start, anchored, probes) &&
+         (start > length || length - start <= short_subject || p.literal_in_prefix ||
+          literal_held(p, subject, length, start));
+}
+
 }  // namespace
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags) {
   size_t probes = 0;
   return may_match_probed(p, subject, length, start, flags, probes);
 }
+
+namespace {
+
+// The match options among the start items ((*NAME) or (*NAME=n)) that
+// open an expression; only there can such an item stand.
+uint32_t own_options_of(std::string_view text) {
+  uint32_t options = 0;
+  while (text.size() > 2 && text[0] == '(' && text[1] == '*') {
+    const size_t close = text.find(')');
+    if (close == std::string_view::npos) break;
+    const std::string_view name = text.substr(2, close - 2);
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789=") != std::string_view::npos) break;
+    if (name == "NOTEMPTY") options |= PCRE2_NOTEMPTY;
+    if (name == "NOTEMPTY_ATSTART") options |= PCRE2_NOTEMPTY_ATSTART;
+    text.remove_prefix(close + 1);
+  }
+  return options;
+}
+
+}  // namespace
 
 pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& err) {
   err = compile_error{};
@@ -309,22 +425,79 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &p->groups);
   const std::string_view text(expr, length);
   p->traits = expression_traits_of(text);
-  p->light_reach = light_reach_of(p->traits);
+  p->own_options = own_options_of(text);
   start_filter_set(*p);
-  p->by_position = text.find("\\G") == std::string_view::npos && text.find("(*") == std::string_view::npos;
+  p->by_position = p->traits.by_position;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &p->bytes.code);
-  // Machine code is an optimisation only: without it the interpreter runs.
-  if (jit && pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0) {
+  // Machine code is an optimisation only: without it the interpreter runs,
+  // as it does where the machine code would not count every way it tries.
+  if (jit && p->traits.machine_counts && !p->traits.no_machine_code &&
+      pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0) {
     size_t size = 0;
     p->jit = pcre2_pattern_info(compiled, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
     p->bytes.machine = p->jit ? size : 0;
   }
+  step_cost_set(*p);
   return p;
 }
 
 pattern_bytes bytes_of(const pattern& p) { return p.bytes; }
 
+uint64_t step_weight_for(const pattern& p, size_t n) { return step_weight(p, runs_all(n), n); }
+
 uint32_t capture_count(const pattern& p) { return p.groups; }
+
+const expression_traits& traits_of(const pattern& p) { return p.traits; }
+
+bool machine_code(const pattern& p) { return p.jit; }
+
+bool class_item_ascii(std::string_view item, bool caseless, bool ucp, uint64_t out[2]) {
+  struct answer {
+    bool taken;
+    uint64_t ascii[2];
+  };
+  // Items recur across expressions (a class of one property, many times
+  // over): each is asked once a process, the cache bounded.
+  static std::mutex guard;
+  static std::unordered_map<std::string, answer> asked;
+  constexpr size_t asked_most = 1u << 16;
+  std::string key;
+  key.reserve(item.size() + 2);
+  key += caseless ? 'i' : '-';
+  key += ucp ? 'u' : '-';
+  key.append(item.data(), item.size());
+  std::lock_guard<std::mutex> hold(guard);
+  if (auto it = asked.find(key); it != asked.end()) {
+    out[0] = it->second.ascii[0];
+    out[1] = it->second.ascii[1];
+    return it->second.taken;
+  }
+  std::string text = ucp ? "(*UCP)" : "";
+  if (caseless) text += "(?i)";
+  text += '[';
+  text.append(item.data(), item.size());
+  text += ']';
+  answer a{false, {0, 0}};
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  if (pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), PCRE2_UTF, &code,
+                                    &offset, nullptr)) {
+    if (pcre2_match_data* md = pcre2_match_data_create(1, nullptr)) {
+      a.taken = true;
+      for (unsigned b = 0; b < 128; ++b) {
+        const unsigned char one = static_cast<unsigned char>(b);
+        if (pcre2_match(c, &one, 1, 0, PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, md, nullptr) > 0)
+          a.ascii[b >> 6] |= 1ull << (b & 63);
+      }
+      pcre2_match_data_free(md);
+    }
+    pcre2_code_free(c);
+  }
+  if (asked.size() < asked_most) asked.emplace(std::move(key), a);
+  out[0] = a.ascii[0];
+  out[1] = a.ascii[1];
+  return a.taken;
+}
 
 captures::~captures() {
   pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
@@ -374,9 +547,12 @@ struct attempt {
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject);
     // A checked subject is what the machine code matches on its own: called
     // directly, it skips the general entry's checks.
-    if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, 0, md, mc);
+    if (p.jit && checked) return pcre2_jit_match(p.code, text, length, start, p.own_options, md, mc);
     return pcre2_match(p.code, text, length, start, checked ? PCRE2_NO_UTF_CHECK : 0, md, mc);
   }
+
+  static bool runs(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
+                   step_budget& budget, subject_runs& out);
 
   static match_result outcome(int rc, const pattern& p, captures& caps) {
     if (rc > 0) {
@@ -435,6 +611,18 @@ uint64_t scan_steps(const pattern& p, size_t bytes) {
                                                                                    : scan_steps(bytes);
 }
 
+// What a search costs before any match is tried, over a subject of bytes
+// from its start: setting it up, the pass for its first bytes or literal
+// prefix, one for each byte that must stand in a match (from the end), and
+// the search for the literal every match holds (slower where the text
+// repeats its bytes).
+constexpr uint64_t search_setup_steps = 40;
+uint64_t search_steps(const pattern& p, size_t bytes) {
+  uint64_t steps = search_setup_steps + scan_steps(p, bytes) + p.required_count * (bytes / 64);
+  if (p.traits.required_length) steps += bytes / 4;
+  return steps;
+}
+
 // The compares of a search for a literal prefix at the places of its first
 // byte: a step each (a call to find the next place and a compare there:
 // about 6 ns where the places stand close).
@@ -447,9 +635,6 @@ match_result probes_paid(const starts& from, match_result m, step_budget& budget
   return charge(budget, probe_steps(from.probes)) ? m : spend(budget);
 }
 
-// Subjects up to this length are searched whole at once: counting their
-// start positions would cost more than charging them all.
-constexpr size_t short_subject = 64;
 
 // A search is run whole again under a larger limit only while what that
 // may cost stays below this: a search that reached a limit is charged every
@@ -457,31 +642,63 @@ constexpr size_t short_subject = 64;
 // Past it the search goes one position at a time, each charged what it
 // ran.
 constexpr uint64_t whole_search_most = 1u << 20;
-
-// The longest run in subject[from, length) of bytes that p's far reads can
-// go over: how far one step can read.
-size_t longest_run(const pattern& p, const char* subject, size_t from, size_t length) {
-  const expression_traits& x = p.traits;
-  if (x.reach_all || x.per_char == 0) return length - from;
-  size_t best = 0, run = 0;
-  for (size_t k = from; k < length; ++k) {
-    const unsigned c = static_cast<unsigned char>(subject[k]);
-    run = (x.reach[c >> 6] >> (c & 63)) & 1u ? run + 1 : 0;
-    best = std::max(best, run);
-  }
-  return best;
-}
+// The weight of a step up to which a search runs whole first (most
+// ordinary expressions: a word's letters read by a class of a few
+// properties).
+constexpr uint64_t whole_first_weight_most = 16;
 
 bool subject_taken(const char* subject, size_t length, size_t start) {
   return utf8_valid(subject, length) && (start >= length || !continuation(static_cast<unsigned char>(subject[start])));
 }
+
+}  // namespace
+
+// The runs of a subject's bytes in each of p's reach sets: from start on
+// (from as far before it as a look-behind reads), read once for all the
+// matches on a marked subject (then from its start).
+// The pass is charged; false when the budget cannot pay it (spent).
+bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
+                   step_budget& budget, subject_runs& out) {
+  if (!p.far) {
+    out = subject_runs{};
+    return true;
+  }
+  captures::run_memo& m = caps.memo_;
+  if (caps.mark_ && m.mark == caps.mark_ && m.p == &p && m.subject == subject && m.length == length) {
+    for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m.run[k];
+    return true;
+  }
+  const size_t from = caps.mark_ || start < p.traits.behind ? 0 : start - p.traits.behind;
+  if (!charge(budget, scan_steps((length - from) * p.traits.sets))) {
+    spend(budget);
+    return false;
+  }
+  size_t now[reach_sets_max] = {}, best[reach_sets_max] = {};
+  const auto* t = reinterpret_cast<const unsigned char*>(subject);
+  const int sets = p.traits.sets;
+  for (size_t i = from; i < length; ++i) {
+    const unsigned in = p.sets_of[t[i]];
+    for (int k = 0; k < sets; ++k) {
+      now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
+      best[k] = std::max(best[k], now[k]);
+    }
+  }
+  for (int k = 0; k < reach_sets_max; ++k) out.run[k] = best[k];
+  if (caps.mark_) {
+    m = captures::run_memo{caps.mark_, &p, subject, length, {}};
+    for (int k = 0; k < reach_sets_max; ++k) m.run[k] = best[k];
+  }
+  return true;
+}
+
+namespace {
 
 // One start position, anchored, under each limit from limit on (left at
 // the last one tried), each step weighing weight.
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
                          uint64_t weight, uint32_t& limit, captures& caps, step_budget& budget) {
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!charge(budget, product(limit, weight, 1))) return spend(budget);
+    if (!charge(budget, position_steps(p, limit, weight, length - at))) return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
@@ -490,17 +707,17 @@ match_result at_position(const pattern& p, const char* subject, size_t length, s
 
 // The search as a match at each start position in turn, each from the
 // limit the one before it needed (the first from limit), each step weighed
-// by the run it can read there (at most reach): what a dear expression,
-// or a search the budget cannot pay for whole, costs.
-match_result search_by_position(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
-                                size_t reach, uint32_t limit, captures& caps, step_budget& budget) {
+// by the runs it can read there: what a dear expression, or a search the
+// budget cannot pay for whole, costs.
+match_result search_by_position(const starts& from, const pattern& p, const char* subject, size_t length,
+                                size_t start, bool checked, const subject_runs& runs, uint32_t limit, captures& caps,
+                                step_budget& budget) {
   // Each position's match takes the subject as checked: the library's own
   // answer to a subject it refuses is no match.
   if (!checked && !subject_taken(subject, length, start)) return match_result::no_match;
-  const starts from(p, subject, length, start, true);
   size_t tried = 0;
   for (size_t at = from.next(start); at != SIZE_MAX; at = from.next(at + 1)) {
-    const uint64_t weight = step_weight(p, std::min(length - at, reach));
+    const uint64_t weight = step_weight(p, runs, length - at);
     // Positions alike take alike: a light expression's each from a step
     // below what the one before needed, a dear one's (its limit grows
     // finely) from that limit, every eighth from half of it, so that the
@@ -519,12 +736,13 @@ match_result search_by_position(const pattern& p, const char* subject, size_t le
 
 // The search whole under each limit from limit on, each start position it
 // can try charged the limit times weight; one position at a time when the
-// budget cannot pay for it whole.  The start positions are counted only
-// when their bound matters: first when the budget could not pay for every
+// budget cannot pay for it whole, or when it ran whole at its first limit
+// and a dear step must go on.  The start positions are counted only when
+// their bound matters: first when the budget could not pay for every
 // byte, else after the search.
 match_result search_whole_from(const starts& from, const pattern& p, const char* subject, size_t length,
-                               size_t start, bool checked, size_t reach, uint64_t weight, uint32_t limit,
-                               captures& caps, step_budget& budget) {
+                               size_t start, bool checked, const subject_runs& runs, uint64_t weight,
+                               uint32_t limit, captures& caps, step_budget& budget) {
   const size_t first = from.next(start);
   if (first == SIZE_MAX) return match_result::no_match;
   const bool every_byte = !p.start_filter && !p.traits.prefix_length;
@@ -536,40 +754,57 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     for (size_t at = first; at != SIZE_MAX && at <= end; at = from.next(at + 1)) ++n;
     return n;
   };
+  // What the positions up to end cost under limit: where a step reads
+  // runs, each by the rest of the subject from it (a read goes no further),
+  // else each as the first.
+  const bool by_rest = weight > 1 && p.far;
+  auto cost_to = [&](uint32_t at_limit, size_t end, uint64_t positions) -> uint64_t {
+    if (!by_rest) return product(positions, position_steps(p, at_limit, weight, length - first), 1);
+    uint64_t sum = 0;
+    for (size_t at = first; at != SIZE_MAX && at <= std::min(end, from.last);
+         at = every_byte ? at + 1 : from.next(at + 1)) {
+      const size_t rest = length - at;
+      sum += position_steps(p, at_limit, step_weight(p, runs, rest), rest);
+      if (sum >= UINT64_MAX / 2) return UINT64_MAX;
+    }
+    return sum;
+  };
   uint64_t positions = length - first + 1;
   bool counted = every_byte;
   if (counted) positions = positions_to(SIZE_MAX);
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!counted && product(positions, limit, weight) > budget.left) {
+    if (!counted && product(positions, position_steps(p, limit, weight, length - first), 1) > budget.left) {
       positions = positions_to(SIZE_MAX);
       counted = true;
     }
-    const uint64_t most = product(positions, limit, weight);
-    if (most > budget.left || (most > whole_search_most && limit > first_limit(weight))) {
+    const uint64_t most = cost_to(limit, SIZE_MAX, positions);
+    const bool again = limit > first_limit(weight);
+    if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
-        return search_by_position(p, subject, length, start, checked, reach, first_limit(weight), caps, budget);
+        return search_by_position(from, p, subject, length, start, checked, runs, first_limit(weight), caps,
+                                  budget);
       if (most > budget.left) return spend(budget);
     }
     const int rc = attempt::run(p, subject, length, start, false, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
       if (!counted) positions = positions_to(SIZE_MAX);
       counted = true;
-      budget.left -= product(positions, limit, weight);  // paid: the bound was
+      budget.left -= cost_to(limit, SIZE_MAX, positions);  // paid: the bound was
       continue;
     }
     const match_result m = attempt::outcome(rc, p, caps);
     // Positions past the match's start were not tried (with \K the match
     // starts after the position tried: more is charged, never less).
     const size_t end = m == match_result::matched ? caps.start0() : SIZE_MAX;
-    budget.left -= product(std::min(positions, positions_to(end)), limit, weight);
+    budget.left -= cost_to(limit, end, std::min(positions, positions_to(end)));
     return m;
   }
 }
 
-match_result search_whole(const pattern& p, const char* subject, size_t length, size_t start, bool checked,
-                          size_t reach, uint64_t weight, uint32_t limit, captures& caps, step_budget& budget) {
-  const starts from(p, subject, length, start, true);
-  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, reach, weight, limit, caps,
+match_result search_whole(const starts& from, const pattern& p, const char* subject, size_t length, size_t start,
+                          bool checked, const subject_runs& runs, uint64_t weight, uint32_t limit, captures& caps,
+                          step_budget& budget) {
+  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, weight, limit, caps,
                                              budget),
                      budget);
 }
@@ -584,28 +819,31 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
   if (budget.spent) return match_result::limit;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const size_t rest = length - start;
+  // The runs a step's reads go over, read only where a match may start.
+  subject_runs runs = runs_all(rest);
+  auto runs_read = [&] { return rest <= p.light_reach || attempt::runs(p, subject, length, start, caps, budget, runs); };
   if (anchored) {
-    const uint64_t weight = step_weight(p, rest);
     if (from == 0) {
       if (!charge(budget, 1)) return spend(budget);
       if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
-      from = first_limit(weight);
     }
+    if (!runs_read()) return match_result::limit;
+    const uint64_t weight = step_weight(p, runs, rest);
+    if (from == 0) from = first_limit(weight);
     return at_position(p, subject, length, start, checked, weight, from, caps, budget);
   }
-  if (from != 0) return search_whole(p, subject, length, start, checked, rest, 1, from, caps, budget);
-  if (!charge(budget, scan_steps(p, rest))) return spend(budget);
-  size_t reach = rest;
-  if (step_weight(p, rest) > 1) {
-    // A dear step: the runs of this subject its reads can go over decide
-    // what it costs.
-    if (!charge(budget, scan_steps(rest))) return spend(budget);
-    reach = longest_run(p, subject, start, length);
-  }
-  const uint64_t weight = step_weight(p, reach);
-  if (weight > 1 && p.by_position)
-    return search_by_position(p, subject, length, start, checked, reach, first_limit(weight), caps, budget);
-  return search_whole(p, subject, length, start, checked, reach, weight, first_limit(weight), caps, budget);
+  if (from == 0 && !charge(budget, search_steps(p, rest))) return spend(budget);
+  const starts where(p, subject, length, start, true);
+  if (where.next(start) == SIZE_MAX) return probes_paid(where, match_result::no_match, budget);
+  if (!runs_read()) return match_result::limit;
+  const uint64_t weight = step_weight(p, runs, rest);
+  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, weight, from, caps, budget);
+  // A search that reaches its limit is charged every position it could
+  // have tried: one of dear steps goes one position at a time from the
+  // first, where a wasted try would cost much.
+  if (weight > whole_first_weight_most && p.by_position)
+    return search_by_position(where, p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
+  return search_whole(where, p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
 }
 
 }  // namespace
@@ -615,7 +853,7 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   size_t probes = 0;
   if (may_match_probed(p, subject, length, start, flags, probes)) return true;
   const uint64_t cost =
-      (flags & ANCHORED) || p.anchored || start > length ? 1 : scan_steps(p, length - start) + probe_steps(probes);
+      (flags & ANCHORED) || p.anchored || start > length ? 1 : search_steps(p, length - start) + probe_steps(probes);
   if (cost > budget.left) return true;
   budget.left -= cost;
   return false;
@@ -634,13 +872,26 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (!subject || start > length) return match_result::no_match;
   const bool anchored = (flags & ANCHORED) || p.anchored;
   const size_t rest = length - start;
+  // A short subject, and a light expression's match at one position, run
+  // at once: each step weighed by the subject's length (no read goes
+  // further), each position the match could try charged the first limit.
+  if (length > short_subject && !(anchored && rest <= p.light_reach))
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
+  const bool light = length <= p.light_reach;
+  const uint64_t weight = light ? 1 : step_weight(p, runs_all(length), rest);
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
-  const uint64_t most = positions * first_step_limit + scan;
-  // A long subject, a dear step and a spent budget (nothing left) take the
-  // way out of line.
-  if (rest > p.light_reach || (!anchored && rest > short_subject) || most > budget.left)
+  // At most 65 positions, each charged at most short_position_most: no
+  // product wraps.
+  const uint64_t per_position =
+      light ? first_step_limit
+            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
+                                                                    : position_steps(p, first_step_limit, weight, rest));
+  const uint64_t most = positions * per_position;
+  // A spent budget (nothing left), or one that cannot pay, takes the way
+  // out of line.
+  if (most >= budget.left || scan >= budget.left - most)
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   if (!may_match(p, subject, length, start, flags)) {
     budget.left -= scan;
@@ -649,15 +900,15 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
                               first_step_limit, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
-    budget.left -= most;
-    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, 1), caps,
+    budget.left -= most + scan;
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight), caps,
                          budget);
   }
   const match_result m = attempt::outcome(rc, p, caps);
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= scan + std::min(tried, positions) * first_step_limit;
+  budget.left -= scan + std::min(tried, positions) * per_position;
   return m;
 }
 

@@ -38,6 +38,25 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 // Number of capturing groups of the pattern.
 uint32_t capture_count(const pattern& p);
 
+// What the reader took from the pattern's text.
+const expression_traits& traits_of(const pattern& p);
+
+// Whether the machine code runs the pattern (else the interpreter: asked
+// for, or its machine code would not count the ways it tries).
+bool machine_code(const pattern& p);
+
+// What one counted step of the pattern weighs, in steps, where its far
+// reads go over runs of n characters.
+uint64_t step_weight_for(const pattern& p, size_t n);
+
+// Whether one search from a position tells the match at every later
+// position up to the one it finds (no \G, \K or backtracking verb): a
+// caller may search once where it would match at each position in turn.
+inline bool search_serves_positions(const pattern& p) {
+  const expression_traits& t = traits_of(p);
+  return t.by_position && !t.moves_start;
+}
+
 // Bytes a compiled pattern holds: its code, and its machine code (0 when it
 // runs interpreted).  A short expression can compile large (nested counted
 // repeats are copied out); its holder bounds what it keeps.
@@ -65,16 +84,17 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 // every expression, start position and retry.  The library counts steps
 // afresh at each start position and says nothing of what a match took, so
 // a match is charged what it may have taken: the start positions it could
-// try (those its first bytes, literal prefix, least length and required
-// byte leave), times the per-position step limit it ran under, times what
-// one step of the expression may cost there (expression_traits, by the
-// longest run of the subject its reads can go over).  A step that reads and
-// tests little weighs 1: such an expression runs under a limit of 32 a
-// position, grown by 16 for a match that reaches it, up to
-// match_step_limit.  A dearer one goes one start position at a time under
-// a limit that starts at 1 and doubles, so that it pays about what it took.
-// A match the budget cannot pay for is not run: it gives limit, and the
-// budget is spent.
+// try (those its first bytes, literal prefix, held literal, least length
+// and required byte leave), times the per-position step limit it ran
+// under, times what one counted step of the expression may cost there
+// (expression_traits: every way the machine code tries between two of its
+// counted steps, or one way through for the interpreter, its reads by the
+// longest runs of the subject they can go over).  A search runs whole
+// under a limit of 2 a position first; one that reaches it is grown by 16
+// up to match_step_limit when its steps weigh 1, else it goes one start
+// position at a time under a limit that starts at 1 and doubles, so that
+// it pays about what it took.  A match the budget cannot pay for is not
+// run: it gives limit, and the budget is spent.
 struct step_budget {
   uint64_t left = 0;
   bool spent = false;  // a match was refused for want of steps; every later one is
@@ -111,6 +131,12 @@ class captures {
   captures(const captures&) = delete;
   captures& operator=(const captures&) = delete;
 
+  // The caller's mark of the subject its next matches are on (0: none, the
+  // default): the matches of one pattern on one marked subject read its
+  // runs once.  A caller marks a subject only while its bytes stay as
+  // they are, with a mark it never gave another subject.
+  void subject_mark(uint64_t mark) { mark_ = mark; }
+
   // True when group g took part in the last match; start/end are then set.
   bool group(uint32_t g, size_t& start, size_t& end) const {
     if (g >= used_) return false;
@@ -144,6 +170,15 @@ class captures {
   size_t offset_limit_ = ~size_t(0);
   uint32_t pairs_ = 0;
   uint32_t used_ = 0;  // pairs valid after the last match
+  uint64_t mark_ = 0;
+  // The runs of the last marked subject a pattern read.
+  struct run_memo {
+    uint64_t mark = 0;
+    const pattern* p = nullptr;
+    const char* subject = nullptr;
+    size_t length = 0;
+    size_t run[reach_sets_max] = {};
+  } memo_;
 };
 
 enum match_flags : unsigned {

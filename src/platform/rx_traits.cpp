@@ -2,32 +2,106 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace zx {
 namespace rx {
 
 namespace {
 
-// Costs in sixty-fourths of a step (a step of plain work is about 8 ns,
-// what the machine code takes for one counted step), measured on the
-// machine code over 1024 bytes: a character read by a repeat of ASCII
-// characters (a class of them, an escape: up to 1.5 ns), of one that takes
-// characters past ASCII (a negated class, a dot: 2.5 ns); the list a class
-// of properties or wide characters is tested against (a little more), and
-// each item on it (a quarter ns, more on a busy machine); a character a
-// back reference compares (half a ns, 1.5 ns case-blind); a character of a
-// grapheme cluster (5 ns).
-constexpr uint32_t ascii_char_cost = 8;
-constexpr uint32_t char_cost = 20;
-constexpr uint32_t list_cost = 12;
-constexpr uint32_t item_cost = 3;
-constexpr uint32_t reference_cost = 4;
-constexpr uint32_t caseless_reference_cost = 12;
-constexpr uint32_t cluster_cost = 48;
+// Costs in sixty-fourths of a step, measured on the machine code over
+// 1024 bytes (bench/bounds_bench.cpp): a character an ASCII item reads (a
+// class of them, an escape), one that an item taking characters past
+// ASCII reads (a negated class, a dot); the list a class of properties or
+// wide characters is tested against, and each item on it; a group entered
+// or an alternative tried, a capture kept, an assertion or verb passed; a
+// character a back reference compares (case-blind, folding each); a
+// character of a grapheme cluster, one of a script run checked.
+constexpr uint64_t ascii_char_cost = 8;
+constexpr uint64_t char_cost = 20;
+constexpr uint64_t list_cost = 12;
+constexpr uint64_t item_cost = 12;
+constexpr uint64_t spacing_item_cost = 44;
+// The machine code tests a universal-name property (Xuc) by a chain of
+// ranges, some ten times a table property (measured).
+constexpr uint64_t universal_item_cost = 96;
+constexpr uint64_t wide_item_cost = 1;
+// The interpreter's tests of class lists (its other work is the machine
+// code's, but for what each of its steps costs, pcre_adapter.cpp).
+constexpr uint64_t interpreter_list_cost = 24;
+// The interpreter reads a character some four times as slowly as the
+// machine code (it decodes each one; measured on runs of 1 KB).
+constexpr uint64_t interpreter_ascii_char_cost = 48;
+constexpr uint64_t interpreter_char_cost = 72;
+constexpr uint64_t interpreter_item_cost = 96;
+constexpr uint64_t interpreter_spacing_item_cost = 128;
+constexpr uint64_t interpreter_wide_item_cost = 2;
+constexpr uint64_t group_cost = 8;
+constexpr uint64_t capture_cost = 48;
+constexpr uint64_t assertion_cost = 16;
+constexpr uint64_t zero_width_cost = 4;
+constexpr uint64_t reference_cost = 4;
+constexpr uint64_t caseless_reference_cost = 16;
+constexpr uint64_t cluster_cost = 48;
+constexpr uint64_t script_cost = 16;
 // A repeat of one character up to this many times reads near: its cost is
-// the step's own.
+// fixed.
 constexpr unsigned long near_count = 16;
+// The machine code runs an expression whose work between two of its
+// counted steps is at most this many times the interpreter's between two
+// of its own (and its far reads at most the second), so that its steps are
+// charged near what they do.
+constexpr uint64_t machine_work_most = 16;
+constexpr uint64_t machine_reads_most = 8;
+// Nesting the library refuses past (its default), and what the reader follows.
+constexpr int depth_most = 250;
+
+constexpr uint64_t saturated = UINT64_MAX / 4;
+
+uint64_t add(uint64_t a, uint64_t b) { return std::min(saturated, a + b); }
+uint64_t mul(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) return saturated;
+  return std::min(saturated, r);
+}
+
+work_bound plus(const work_bound& a, const work_bound& b) {
+  work_bound r;
+  r.fixed = add(a.fixed, b.fixed);
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+  return r;
+}
+work_bound times(const work_bound& a, uint64_t n) {
+  work_bound r;
+  r.fixed = mul(a.fixed, n);
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = mul(a.per_char[k], n);
+  return r;
+}
+// A bound of both.
+work_bound most(const work_bound& a, const work_bound& b) {
+  work_bound r;
+  r.fixed = std::max(a.fixed, b.fixed);
+  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+  return r;
+}
+work_bound fixed_work(uint64_t cost) {
+  work_bound r;
+  r.fixed = cost;
+  return r;
+}
+bool within(const work_bound& a, const work_bound& b, uint64_t factor, uint64_t per_char_factor) {
+  if (a.fixed > add(mul(b.fixed, factor), 64)) return false;
+  for (int k = 0; k < reach_sets_max; ++k)
+    if (a.per_char[k] > mul(b.per_char[k], per_char_factor)) return false;
+  return true;
+}
+
+// What testing class lists costs each matcher.
+struct list_costs {
+  uint64_t machine = 0, interpreter = 0;
+};
 
 struct byte_set {
   uint64_t w[4] = {};
@@ -41,91 +115,203 @@ struct byte_set {
     for (int k = 0; k < 4; ++k) w[k] |= o.w[k];
   }
   bool has(unsigned c) const { return (w[(c >> 6) & 3] >> (c & 63)) & 1u; }
-  bool full() const { return (w[0] & w[1] & w[2] & w[3]) == ~0ull; }
-  // What a class of these matches when it is negated: the rest, and every
-  // character past ASCII.
+  bool high() const { return (w[2] | w[3]) != 0; }
+  bool operator==(const byte_set& o) const { return std::memcmp(w, o.w, sizeof w) == 0; }
+  // What a class of these matches when it is negated: the rest of ASCII,
+  // and every character past ASCII.  Exact only when the ASCII part is.
   void negate() {
-    for (uint64_t& x : w) x = ~x;
+    w[0] = ~w[0];
+    w[1] = ~w[1];
     add_high();
   }
-  // Both cases of every ASCII letter; the characters past ASCII that fold
-  // to k and s.
-  void close_cases() {
-    for (unsigned c = 'A'; c <= 'Z'; ++c)
-      if (has(c) || has(c + 32)) {
-        add(c);
-        add(c + 32);
-      }
-    if (has('k') || has('s')) add_high();
-  }
 };
 
-// The ASCII sets of the escapes (the library's own tables, no Unicode
-// properties for \d, \w, \s); a capital escape is the rest.
-byte_set escape_set(char e) {
-  byte_set s;
-  switch (e | 0x20) {
-    case 'd':
-      s.add_range('0', '9');
-      break;
-    case 'w':
-      s.add_range('0', '9');
-      s.add_range('A', 'Z');
-      s.add_range('a', 'z');
-      s.add('_');
-      break;
-    case 's':
-      s.add_range('\t', '\r');
-      s.add(' ');
-      break;
-    case 'h':
-      s.add('\t');
-      s.add(' ');
-      s.add_high();
-      break;
-    case 'v':
-      s.add_range('\n', '\r');
-      s.add_high();
-      break;
-    default:
-      s.add_all();
-      return s;
-  }
-  if (e >= 'A' && e <= 'Z') s.negate();
-  return s;
+// The work of a part of the expression.  For the machine code: its
+// uncounted ways through (from its entry to its exit without a counted
+// step), all the work they do (also the ways that end at a counted step or
+// fail), the ways and work from a counted step inside to its exit.  For the
+// interpreter, which counts a step wherever it keeps a frame to go back to
+// (an alternative tried, a capture, an assertion or atomic group entered,
+// a group gone round again, a call; not a group of one alternative that
+// captures nothing, nor a condition's choice), the stretches of items
+// between such points: from the entry to the first, from the last to the
+// exit (the whole when it has none: open), and the dearest one closed
+// inside.  And every item once.
+struct node {
+  uint64_t ways = 1;
+  work_bound work;
+  bool counted = false;
+  uint64_t tail_ways = 0;
+  work_bound tail;
+  bool open = true;
+  work_bound lead, trail, stretch;
+  work_bound path, path_interpreted;  // every item once, as each matcher costs it
+  uint64_t chars = 0;  // the most characters a way through takes
+  uint64_t nest = 0;   // groups open inside one another, as compiled
+};
+
+// An item that costs the machine code m and the interpreter i.
+node atom_node(const work_bound& m, const work_bound& i) {
+  node n;
+  n.work = m;
+  n.path = m;
+  n.lead = n.trail = i;
+  n.path_interpreted = i;
+  return n;
+}
+node atom_node(const work_bound& w) { return atom_node(w, w); }
+
+// The interpreter's stretches of a then b.
+void stretches_in_turn(node& r, const node& a, const node& b) {
+  r.open = a.open && b.open;
+  r.lead = a.open ? plus(a.lead, b.lead) : a.lead;
+  r.trail = b.open ? plus(a.trail, b.trail) : b.trail;
+  r.stretch = most(most(a.stretch, b.stretch), plus(a.trail, b.lead));
 }
 
-// The bytes of a property's characters: letters, digits and words by their
-// ASCII part and every character past ASCII; any other, every byte.
-byte_set property_set(std::string_view name, bool negated) {
-  byte_set s;
-  if (!negated && !name.empty() && name[0] != '^') {
-    if (name[0] == 'L') s.add_range('A', 'Z'), s.add_range('a', 'z');
-    if (name[0] == 'N') s.add_range('0', '9');
-    if (name == "Xan" || name == "Xwd") s = escape_set('w');
-    if (name[0] == 'L' || name[0] == 'N' || name == "Xan" || name == "Xwd") {
-      s.add_high();
-      return s;
+// x entered where the interpreter keeps a frame (entering it at a cost):
+// a stretch ends there, and x's first one is closed; its last one runs on
+// past its exit.
+node framed(const node& x, uint64_t entry) {
+  node r = x;
+  r.open = false;
+  r.lead = fixed_work(entry);
+  r.trail = x.trail;
+  r.stretch = x.open ? x.stretch : most(x.stretch, x.lead);
+  return r;
+}
+
+// a then b.
+node sequence_of(const node& a, const node& b) {
+  node r;
+  r.ways = mul(a.ways, b.ways);
+  r.work = plus(a.work, times(b.work, a.ways));
+  r.counted = a.counted || b.counted;
+  if (a.counted) {
+    r.tail_ways = mul(a.tail_ways, b.ways);
+    r.tail = plus(a.tail, times(b.work, a.tail_ways));
+  }
+  if (b.counted) {
+    r.tail_ways = std::max(r.tail_ways, b.tail_ways);
+    r.tail = most(r.tail, b.tail);
+  }
+  stretches_in_turn(r, a, b);
+  r.path = plus(a.path, b.path);
+  r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
+  r.chars = add(a.chars, b.chars);
+  r.nest = std::max(a.nest, b.nest);
+  return r;
+}
+
+// Either a or b (each alternative entered at a cost).
+node either(const node& a, const node& b) {
+  node r;
+  r.ways = add(a.ways, b.ways);
+  r.work = plus(a.work, b.work);
+  r.counted = a.counted || b.counted;
+  r.tail_ways = std::max(a.tail_ways, b.tail_ways);
+  r.tail = most(a.tail, b.tail);
+  r.open = a.open && b.open;
+  r.lead = most(a.lead, b.lead);
+  r.trail = most(a.trail, b.trail);
+  r.stretch = most(a.stretch, b.stretch);
+  r.path = plus(a.path, b.path);
+  r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
+  r.chars = std::max(a.chars, b.chars);
+  r.nest = std::max(a.nest, b.nest);
+  return r;
+}
+
+// x taken m times in a row.
+node power(const node& x, unsigned long m) {
+  if (m == 0) return node{};
+  if (m == 1) return x;
+  node r = x;
+  if (x.ways <= 1 && m > 4) {
+    // One way through: from the second copy on each adds the same.
+    const node three = sequence_of(sequence_of(x, x), x), four = sequence_of(three, x);
+    auto grow = [&](const work_bound& a, const work_bound& b) {
+      work_bound d;
+      d.fixed = b.fixed - a.fixed;
+      for (int k = 0; k < reach_sets_max; ++k) d.per_char[k] = b.per_char[k] - a.per_char[k];
+      return plus(b, times(d, m - 4));
+    };
+    r = four;
+    r.work = grow(three.work, four.work);
+    r.tail = grow(three.tail, four.tail);
+    r.lead = grow(three.lead, four.lead);
+    r.trail = grow(three.trail, four.trail);
+    r.stretch = grow(three.stretch, four.stretch);
+  } else {
+    for (unsigned long k = 1; k < std::min<unsigned long>(m, 64); ++k) r = sequence_of(r, x);
+    if (m > 64) {
+      // Two ways or more through each of 64 copies: past any bound (and
+      // the interpreter's stretches grow with the copies).
+      r.ways = saturated;
+      r.work = times(r.work, saturated);
+      r.tail = times(r.tail, saturated);
+      r.lead = times(r.lead, m);
+      r.trail = times(r.trail, m);
+      r.stretch = times(r.stretch, m);
     }
   }
-  s.add_all();
-  return s;
+  r.path = times(x.path, m);
+  r.path_interpreted = times(x.path_interpreted, m);
+  r.chars = mul(x.chars, m);
+  return r;
 }
 
+// A repeat of x that may go on (each time round counted): its way on
+// without it, and from each counted time round the rest of it.
+node counted_repeat(const node& x) {
+  node r = framed(x, group_cost);
+  r.ways = 1;
+  r.work = plus(x.work, fixed_work(group_cost));
+  r.counted = true;
+  r.tail_ways = std::max(x.ways, x.tail_ways);
+  r.tail = plus(most(x.work, x.tail), fixed_work(group_cost));
+  // One time round runs on into the next.
+  r.stretch = most(r.stretch, plus(x.trail, x.lead));
+  r.path = plus(x.path, fixed_work(group_cost));
+  r.path_interpreted = plus(x.path_interpreted, fixed_work(group_cost));
+  r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
+  r.nest = add(x.nest, 1);
+  return r;
+}
+
+// x that once through is not gone back into (atomic, an assertion).
+node atomic_of(const node& x) {
+  node r = x;
+  r.ways = 1;
+  if (x.counted) r.tail_ways = 1;
+  return r;
+}
+
+
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-
 bool is_flag(char c) { return c && std::strchr("imnsxJU^-", c) != nullptr; }
-
-// One escape: what it stands for and where it ends.
-struct escape_read {
-  enum kind_t { character, set, property, reference, call, zero_width, quote, cluster, nothing } kind = nothing;
-  uint32_t cp = 0;  // a character
-  byte_set bytes;   // a set or property
-  size_t end = 0;   // the index after it
-};
 
 // The bytes of a UTF-8 character from its lead byte (1 for anything else).
 size_t utf8_length(unsigned char c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1; }
+
+// The code point of the UTF-8 character at x[i] (0x80 for a malformed one).
+uint32_t code_point_at(std::string_view x, size_t i) {
+  const auto c = static_cast<unsigned char>(x[i]);
+  if (c < 0x80) return c;
+  const size_t n = utf8_length(c);
+  if (n == 1 || i + n > x.size()) return 0x80;
+  uint32_t v = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(x[i + k]) & 0x3F);
+  return v;
+}
+
+// One escape: what it stands for and where it ends.
+struct escape_read {
+  enum kind_t { character, set, property, reference, call, zero_width, quote, cluster, newline, byte, nothing };
+  kind_t kind = nothing;
+  uint32_t cp = 0;  // a character
+  size_t end = 0;   // the index after it
+};
 
 size_t close_of(std::string_view x, size_t from, char close) {
   const size_t at = x.find(close, from);
@@ -140,10 +326,10 @@ escape_read escape_at(std::string_view x, size_t i, bool in_class) {
     return r;
   }
   const char n = x[i + 1];
-  auto number = [&](size_t from, int base, size_t most) {
+  auto number = [&](size_t from, int base, size_t most_digits) {
     uint32_t v = 0;
     size_t k = from;
-    for (; k < x.size() && k - from < most; ++k) {
+    for (; k < x.size() && k - from < most_digits; ++k) {
       const char d = x[k];
       const int digit = d >= '0' && d <= '9' ? d - '0' : hex_digit(d) ? (d | 0x20) - 'a' + 10 : 99;
       if (digit >= base) break;
@@ -160,6 +346,7 @@ escape_read escape_at(std::string_view x, size_t i, bool in_class) {
       number(i + 1, 10, 5);
     } else {
       r.cp = number(i + 1, 8, 3);
+      if (r.end == i + 1) r.cp = static_cast<unsigned char>(n), r.end = i + 2;  // \8, \9
     }
   } else if (n == '0') {
     r.cp = number(i + 1, 8, 3);
@@ -173,6 +360,10 @@ escape_read escape_at(std::string_view x, size_t i, bool in_class) {
     } else {
       r.cp = number(i + 2, 16, 2);
     }
+  } else if (n == 'N' && x.substr(i + 2, 3) == "{U+") {
+    // \N{U+hhhh}: a character by its number.
+    r.cp = number(i + 5, 16, 8);
+    r.end = close_of(x, i + 3, '}');
   } else if (n == 'c') {
     r.cp = i + 2 < x.size() ? (static_cast<unsigned char>(x[i + 2]) & 0x7F) ^ 0x40 : 0;
     r.end = std::min(x.size(), i + 3);
@@ -182,21 +373,22 @@ escape_read escape_at(std::string_view x, size_t i, bool in_class) {
     r.cp = 8;
   } else if (std::strchr("bBAZzGK", n) && n) {
     r.kind = escape_read::zero_width;
-  } else if (std::strchr("dDwWsShHvVRNC", n) && n) {
+  } else if (std::strchr("dDwWsShHvV", n) && n) {
     r.kind = escape_read::set;
-    r.bytes = escape_set(n == 'R' ? 'v' : n == 'N' || n == 'C' ? 'N' : n);
+  } else if (n == 'N') {
+    r.kind = escape_read::set;  // any character but a newline
+  } else if (n == 'R') {
+    r.kind = in_class ? escape_read::nothing : escape_read::newline;
+  } else if (n == 'C') {
+    r.kind = escape_read::byte;
   } else if (n == 'X') {
     r.kind = in_class ? escape_read::nothing : escape_read::cluster;
   } else if (n == 'p' || n == 'P') {
     r.kind = escape_read::property;
-    std::string_view name = x.substr(i + 2, 1);
-    if (i + 2 < x.size() && x[i + 2] == '{') {
+    if (i + 2 < x.size() && x[i + 2] == '{')
       r.end = close_of(x, i + 3, '}');
-      name = x.substr(i + 3, r.end > i + 4 ? r.end - i - 4 : 0);
-    } else {
+    else
       r.end = std::min(x.size(), i + 3);
-    }
-    r.bytes = property_set(name, n == 'P');
   } else if (n == 'g' || n == 'k') {
     const char open = i + 2 < x.size() ? x[i + 2] : 0;
     r.kind = n == 'g' && (open == '<' || open == '\'') ? escape_read::call : escape_read::reference;
@@ -211,72 +403,92 @@ escape_read escape_at(std::string_view x, size_t i, bool in_class) {
   } else {
     // A mark or letter taken as itself; past ASCII, the whole character.
     const auto c = static_cast<unsigned char>(n);
-    r.cp = c < 0x80 ? c : 0x80;
+    r.cp = c < 0x80 ? c : code_point_at(x, i + 1);
     r.end = std::min(x.size(), i + 1 + utf8_length(c));
   }
   return r;
 }
 
-// Reads the expression once, as the library would, keeping what bounds the
-// work of a step.
+// The POSIX class that x[k] ("[" then ":") opens inside a class, as the
+// library takes one: the terminator ":]" before any "]" or "[:" (a
+// backslash before "]" or "\" passes them).  The index after it, or 0.
+size_t posix_end(std::string_view x, size_t k) {
+  for (size_t p = k + 2; p + 1 < x.size(); ++p) {
+    if (x[p] == '\\' && (x[p + 1] == ']' || x[p + 1] == '\\')) {
+      ++p;
+    } else if ((x[p] == '[' && x[p + 1] == ':') || x[p] == ']') {
+      return 0;
+    } else if (x[p] == ':' && x[p + 1] == ']') {
+      return p + 2;
+    }
+  }
+  return 0;
+}
+
+// The settings a part of the expression is read under.
+struct settings {
+  bool caseless = false;
+  bool dotall = false;
+};
+
+// Reads the expression once, as the library reads it.
 class traits_reader {
  public:
   explicit traits_reader(std::string_view x) : x_(x) {}
 
   expression_traits read() {
-    flags_scan();
-    start_options();
-    while (i_ < x_.size() && !unknown_) token();
-    settle();
     expression_traits t;
+    start_options(t);
+    settings top;
+    const node root = alternatives(top, 0, true);
+    if (i_ < x_.size()) unknown_ = true;  // a parenthesis closed that was not opened
     if (unknown_) {
       dearest(t);
       return t;
     }
-    t.fixed = static_cast<uint32_t>(std::min<uint64_t>(fixed_, UINT32_MAX));
-    t.per_char = far_ + references_ * (caseless_ ? caseless_reference_cost : reference_cost) +
-                 (cluster_ ? cluster_cost : 0);
-    if (caseless_) reach_.close_cases();
-    t.reach_all = references_ > 0 || cluster_ || reach_.full();
-    for (int k = 0; k < 4; ++k) t.reach[k] = reach_.w[k];
-    if (!top_alternation_) prefix(t);
+    t.machine = most(root.work, root.tail);
+    t.interpreted = most(most(root.lead, root.trail), root.stretch);
+    if (calls_) {
+      // A call is counted, and the group it calls runs on into what follows
+      // the call: one way through the group and one through the rest.
+      t.machine = most(t.machine, times(root.path, 2));
+      t.interpreted = most(t.interpreted, root.path_interpreted);
+      if (choices_) t.machine_counts = false;
+    }
+    t.machine_counts = t.machine_counts && !uncounted_reads_ &&
+                       within(t.machine, t.interpreted, machine_work_most, machine_reads_most);
+    t.sets = static_cast<uint8_t>(sets_);
+    for (int k = 0; k < sets_; ++k)
+      for (int w = 0; w < 4; ++w) t.reach[k][w] = reach_[k].w[w];
+    t.by_position = by_position_;
+    t.moves_start = moves_start_;
+    t.no_machine_code = no_jit_;
+    t.behind = static_cast<uint32_t>(std::min<uint64_t>(behind_, UINT32_MAX));
+    t.restarts = t_restarts_;
+    t.recurses = recurses_;
+    t.nesting = static_cast<uint32_t>(std::min<uint64_t>(root.nest, UINT32_MAX));
+    if (!top_alternation_) {
+      prefix(t);
+      if (!accepts_) {
+        std::memcpy(t.required, required_.data(), required_.size());
+        t.required_length = static_cast<uint8_t>(required_.size());
+      }
+    }
     return t;
   }
 
  private:
-  // A character, class or escape that a quantifier may repeat, or a group
-  // or back reference.
-  struct atom {
-    enum kind_t { none, item, group, reference } kind = none;
-    uint32_t cost = 0;  // what reading one character costs
-    uint32_t list = 0;  // the part of it that is a class's list and items
-    byte_set bytes;
-  };
-
-  // Caseless or extended anywhere: a flag setting that holds i or x (the
-  // latter makes white space and # comments mean nothing, which this
-  // reader does not follow).
-  void flags_scan() {
-    for (size_t at = x_.find("(?"); at != std::string_view::npos; at = x_.find("(?", at + 2)) {
-      size_t k = at + 2;
-      while (k < x_.size() && is_flag(x_[k])) ++k;
-      if (k == at + 2 || k >= x_.size() || (x_[k] != ')' && x_[k] != ':')) continue;
-      const std::string_view run = x_.substr(at + 2, k - at - 2);
-      if (run.find('i') != std::string_view::npos) caseless_ = true;
-      if (run.find('x') != std::string_view::npos) unknown_ = true;
-    }
-  }
-
-  // The settings an expression may open with, (*UTF), (*LIMIT_MATCH=9)
-  // and the like: passed over, but (*UCP), which makes \d, \w, \s and the
-  // POSIX classes Unicode properties, and (*NO_JIT), under which the
-  // interpreter runs (its steps cost more): the latter is not read.
-  void start_options() {
+  // The settings an expression may open with, (*UTF), (*LIMIT_MATCH=9) and
+  // the like: passed over, but (*UCP), which makes \d, \w, \s and the
+  // POSIX classes Unicode properties, (*NO_JIT), under which the
+  // interpreter runs, and (*NOTEMPTY_ATSTART), under which a search is not
+  // a match at each position in turn.
+  void start_options(expression_traits&) {
     static constexpr std::string_view known[] = {
         "UTF",         "UTF8",       "UCP",   "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR", "NO_START_OPT",
         "NOTEMPTY",    "NOTEMPTY_ATSTART",     "LIMIT_DEPTH",     "LIMIT_HEAP",        "LIMIT_MATCH",
         "LIMIT_RECURSION", "CR",  "LF",    "CRLF",            "ANYCRLF",           "ANY",
-        "NUL",         "BSR_ANYCRLF", "BSR_UNICODE"};
+        "NUL",         "BSR_ANYCRLF", "BSR_UNICODE", "NO_JIT"};
     while (x_.substr(i_, 2) == "(*") {
       const size_t close = x_.find(')', i_);
       if (close == std::string_view::npos) return;
@@ -284,121 +496,159 @@ class traits_reader {
       const std::string_view name = item.substr(0, item.find('='));
       if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return;  // read as a verb
       if (name == "UCP") ucp_ = true;
+      if (name == "NO_JIT") no_jit_ = true;
+      if (name == "NOTEMPTY_ATSTART") by_position_ = false;
       i_ = close + 1;
+      options_end_ = i_;
     }
   }
 
-  void take(const atom& a) {
-    settle();
-    pending_ = a;
+  // Alternatives up to the ")" that closes them (or the end): their
+  // settings run on from one to the next.
+  node alternatives(settings& s, int depth, bool top) {
+    if (depth > depth_most) {
+      unknown_ = true;
+      return node{};
+    }
+    node r = branch(s, depth, top);
+    bool several = false;
+    while (!unknown_ && i_ < x_.size() && x_[i_] == '|') {
+      ++i_;
+      several = true;
+      if (top) top_alternation_ = true;
+      r = either(r, branch(s, depth, top));
+    }
+    if (several) {
+      choices_ = true;
+      r.work = plus(r.work, fixed_work(group_cost));
+      if (top) r = framed(r, group_cost);
+    }
+    several_ = several;
+    return r;
   }
 
-  // The atom before stands once: a class's list is tested once a step.
-  void settle() {
-    if (pending_.kind == atom::item) fixed_ += pending_.list;
-    pending_ = atom{};
-  }
-
-  void repeat(unsigned long most, bool unbounded) {
-    if (pending_.kind == atom::item) {
-      if (unbounded || most > near_count) {
-        far_ = std::max(far_, pending_.cost);
-        reach_.add(pending_.bytes);
-        fixed_ += pending_.list;
-      } else {
-        fixed_ += uint64_t(pending_.list) * most;
+  // One alternative: items up to "|" or ")".
+  node branch(settings& s, int depth, bool top) {
+    node r = atom_node(fixed_work(group_cost));
+    std::string run;  // literal bytes as they stand, for the required literal
+    while (!unknown_ && i_ < x_.size() && x_[i_] != '|' && x_[i_] != ')') {
+      literal_ = false;
+      const size_t before = i_;
+      node item = atom(s, depth);
+      if (unknown_) break;
+      const bool literal = literal_ && kind_ == atom_kind::single;
+      const size_t after = i_;
+      item = quantified(item, s, depth);
+      if (top) {
+        // A literal character that stands once keeps the run going; a
+        // zero-width \b or \B leaves it as it is; anything else ends it.
+        if (literal && after == i_) {
+          run.append(x_.data() + literal_from_, literal_to_ - literal_from_);
+        } else if (!(after - before == 2 && x_[before] == '\\' && (x_[before + 1] | 0x20) == 'b')) {
+          keep_required(run);
+          run.clear();
+        }
       }
+      r = sequence_of(r, item);
     }
-    pending_ = atom{};
-    // A lazy or possessive mark.
-    if (i_ < x_.size() && (x_[i_] == '?' || x_[i_] == '+')) ++i_;
+    if (top) keep_required(run);
+    return r;
   }
 
-  // What reading one character of the set costs.
-  static uint32_t read_cost(const byte_set& s, uint32_t list) {
-    return (s.w[2] | s.w[3] ? char_cost : ascii_char_cost) + list;
+  void keep_required(const std::string& run) {
+    // The longest run; a part of it is held too.
+    const std::string part = run.substr(0, sizeof(expression_traits::required));
+    if (part.size() > required_.size()) required_ = part;
   }
 
-  // Under (*UCP) an escape's or POSIX class's characters go past ASCII.
-  byte_set ucp_set(byte_set s) const {
-    if (ucp_) s.add_high();
-    return s;
-  }
-
-  atom character(uint32_t cp) {
-    atom a{atom::item, 0, 0, {}};
-    if (cp < 0x80)
-      a.bytes.add(cp);
-    else
-      a.bytes.add_high();
-    a.cost = read_cost(a.bytes, 0);
-    return a;
-  }
-
-  atom of_set(const byte_set& s, bool listed) {
-    atom a{atom::item, 0, listed ? list_cost + item_cost : 0, s};
-    a.cost = read_cost(s, a.list);
-    return a;
-  }
-
-  void token() {
+  // A quantifier after the item, if any.
+  node quantified(const node& item, const settings& s, int depth) {
+    (void)s;
+    (void)depth;
+    unsigned long low = 0, high = 0;
+    bool unbounded = false;
+    if (i_ >= x_.size()) return item;
     const char c = x_[i_];
-    switch (c) {
-      case '\\':
-        escape();
-        return;
-      case '[':
-        take(klass());
-        return;
-      case '(':
-        open();
-        return;
-      case ')':
-        if (depth_ > 0) --depth_;
-        take(atom{atom::group, 0, 0, {}});
-        ++i_;
-        return;
-      case '|':
-        if (depth_ == 0) top_alternation_ = true;
-        settle();
-        ++i_;
-        return;
-      case '.': {
-        byte_set all;
-        all.add_all();
-        take(of_set(all, false));
-        ++i_;
-        return;
-      }
-      case '^':
-      case '$':
-        settle();
-        ++i_;
-        return;
-      case '*':
-      case '+':
-        ++i_;
-        repeat(0, true);
-        return;
-      case '?':
-        ++i_;
-        repeat(1, false);
-        return;
-      case '{':
-        if (quantifier()) return;
-        break;
-      default:
-        break;
+    if (c == '*' || c == '+' || c == '?') {
+      low = c == '+' ? 1 : 0;
+      high = c == '?' ? 1 : 0;
+      unbounded = c != '?';
+      ++i_;
+    } else if (c == '{') {
+      if (!quantifier(low, high, unbounded)) return item;
+    } else {
+      return item;
     }
-    const auto u = static_cast<unsigned char>(c);
-    take(character(u < 0x80 ? u : 0x80));
-    i_ += u < 0x80 ? 1 : utf8_length(u);
+    bool possessive = false;
+    if (i_ < x_.size() && (x_[i_] == '?' || x_[i_] == '+')) {
+      possessive = x_[i_] == '+';
+      ++i_;
+    }
+    if (kind_ == atom_kind::zero_width) return item;
+    if (kind_ == atom_kind::single) {
+      // One character, class or escape: each step reads near, or a run of
+      // its bytes (a look-behind's too: it reads a run before the start).
+      node r;
+      const unsigned long most_chars = unbounded ? ~0ul : high;
+      // What each matcher spends reading one character, its class lists
+      // tested as it tests them.
+      const uint64_t read[2] = {single_cost_ + single_lists_.machine,
+                                single_interpreter_cost_ + single_lists_.interpreter};
+      work_bound w[2];
+      for (int m = 0; m < 2; ++m) {
+        if (most_chars <= near_count) {
+          w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
+        } else {
+          w[m] = fixed_work(read[m] + group_cost);
+          w[m].per_char[set_index(single_bytes_)] = read[m];
+        }
+      }
+      r = atom_node(w[0], w[1]);
+      r.chars = unbounded ? saturated : high;
+      // What stands before the last character of a quoted run.
+      return have_quoted_ ? sequence_of(quoted_before_, r) : r;
+    }
+    if (kind_ == atom_kind::reference || kind_ == atom_kind::cluster) {
+      // Each compares or reads up to the rest of the text; those that go on
+      // take what they read, so all of them read at most twice as much.
+      node r = item;
+      if (high > 1 || unbounded) r = atom_node(plus(item.work, item.work));
+      r.chars = saturated;
+      return r;
+    }
+    // A group: its least count of copies in a row, then the counted rest.
+    node r = power(item, low);
+    if (unbounded || high > low) {
+      node more = counted_repeat(item);
+      if (possessive || atomic_depth_ > 0) {
+        // Never gone back into, the machine code goes round without
+        // counting: every time round is one stretch, each taking a
+        // character at least (as many as the rest of the subject).
+        const work_bound each = plus(item.work, fixed_work(group_cost));
+        if (!unbounded && high - low <= near_count) {
+          more.work = times(each, high - low);
+        } else {
+          more.work = each;
+          more.work.per_char[set_index(all_bytes())] += each.fixed;
+          for (int k = 0; k < reach_sets_max; ++k)
+            if (each.per_char[k]) uncounted_reads_ = true;  // reads again each time round
+        }
+        more.counted = item.counted;
+        more.tail_ways = item.counted ? 1 : 0;
+        more.tail = item.counted ? more.work : work_bound{};
+      }
+      more.chars = unbounded ? saturated : mul(item.chars, high - low);
+      // Bounded, each further time round is a group inside the one before.
+      if (!unbounded) more.nest = mul(high - low, add(item.nest, 1));
+      r = sequence_of(r, more);
+    }
+    return possessive ? atomic_of(r) : r;
   }
 
   // {n}, {n,} or {n,m}; anything else is a literal brace.
-  bool quantifier() {
+  bool quantifier(unsigned long& low, unsigned long& high, bool& unbounded) {
     size_t k = i_ + 1;
-    unsigned long low = 0, high = 0;
+    low = high = 0;
     bool digits = false, comma = false, upper = false;
     for (; k < x_.size() && ((x_[k] >= '0' && x_[k] <= '9') || x_[k] == ','); ++k) {
       if (x_[k] == ',') {
@@ -412,126 +662,322 @@ class traits_reader {
     }
     if (k >= x_.size() || x_[k] != '}' || !digits) return false;
     i_ = k + 1;
-    repeat(comma ? high : low, comma && !upper);
+    if (!comma) high = low;
+    unbounded = comma && !upper;
     return true;
   }
 
-  void escape() {
+  enum class atom_kind { single, group, reference, cluster, zero_width, other };
+
+  // The index of a reach set holding s (the last one grows to hold the
+  // rest past reach_sets_max).
+  int set_index(const byte_set& s) {
+    for (int k = 0; k < sets_; ++k)
+      if (reach_[k] == s) return k;
+    if (sets_ < reach_sets_max) {
+      reach_[sets_] = s;
+      return sets_++;
+    }
+    reach_[reach_sets_max - 1].add(s);
+    return reach_sets_max - 1;
+  }
+
+  // A single character item: what reading one character costs, over s.
+  node single(const byte_set& s, list_costs lists = {}) {
+    kind_ = atom_kind::single;
+    single_cost_ = s.high() ? char_cost : ascii_char_cost;
+    single_interpreter_cost_ = s.high() ? interpreter_char_cost : interpreter_ascii_char_cost;
+    single_lists_ = lists;
+    single_bytes_ = s;
+    node n = atom_node(fixed_work(single_cost_ + lists.machine),
+                       fixed_work(single_interpreter_cost_ + lists.interpreter));
+    n.chars = 1;
+    return n;
+  }
+
+  byte_set all_bytes() const {
+    byte_set b;
+    b.add_all();
+    return b;
+  }
+
+  // The bytes of a literal character (case-blind: both cases, and what
+  // folds to it past ASCII).
+  byte_set character_set(uint32_t cp, const settings& s) const {
+    byte_set b;
+    if (cp >= 0x80) {
+      b.add_high();
+      if (s.caseless) b.add(ascii_of_range(cp, cp, s));
+      return b;
+    }
+    b.add(cp);
+    if (s.caseless && std::isalpha(static_cast<int>(cp))) {
+      b.add(cp ^ 0x20);
+      if ((cp | 0x20) == 'k' || (cp | 0x20) == 's') b.add_high();
+    }
+    return b;
+  }
+
+  // The ASCII bytes the characters lo..hi match case-blind, asked of the
+  // library (characters past ASCII may fold to ASCII letters).
+  byte_set ascii_of_range(uint32_t lo, uint32_t hi, const settings& s) const {
+    char item[40];
+    std::snprintf(item, sizeof item, "\\x{%X}-\\x{%X}", lo, hi);
+    return library_set(item, s);
+  }
+
+  // The ASCII bytes an item matches, from the library; past ASCII always.
+  byte_set library_set(std::string_view item, const settings& s) const {
+    byte_set b;
+    uint64_t ascii[2] = {};
+    if (!class_item_ascii(item, s.caseless, ucp_, ascii)) {
+      b.add_all();
+      return b;
+    }
+    b.w[0] = ascii[0];
+    b.w[1] = ascii[1];
+    b.add_high();
+    return b;
+  }
+
+  void literal_bytes(size_t from, size_t to) {
+    literal_ = true;
+    literal_from_ = from;
+    literal_to_ = to;
+  }
+
+  node atom(settings& s, int depth) {
+    kind_ = atom_kind::other;
+    have_quoted_ = false;
+    const char c = x_[i_];
+    switch (c) {
+      case '\\':
+        return escape(s);
+      case '[':
+        return klass(s);
+      case '(':
+        return open(s, depth);
+      case '.': {
+        ++i_;
+        byte_set b = all_bytes();
+        if (!s.dotall) b.w[0] &= ~(1ull << '\n');
+        return single(b);
+      }
+      case '^':
+      case '$':
+        ++i_;
+        kind_ = atom_kind::zero_width;
+        return atom_node(fixed_work(zero_width_cost));
+      case '*':
+      case '+':
+      case '?':
+        // A quantifier with nothing before it: the library refuses it.
+        unknown_ = true;
+        return node{};
+      default:
+        break;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    const size_t n = u < 0x80 ? 1 : utf8_length(u);
+    const uint32_t cp = u < 0x80 ? u : code_point_at(x_, i_);
+    if (!s.caseless) literal_bytes(i_, std::min(x_.size(), i_ + n));
+    i_ = std::min(x_.size(), i_ + n);
+    return single(character_set(cp, s));
+  }
+
+  node escape(const settings& s) {
+    const size_t from = i_;
     const escape_read e = escape_at(x_, i_, false);
     i_ = e.end;
     switch (e.kind) {
-      case escape_read::character:
-        take(character(e.cp));
-        break;
-      case escape_read::set:
-        take(of_set(ucp_set(e.bytes), ucp_));
-        break;
-      case escape_read::property:
-        take(of_set(e.bytes, true));
-        break;
+      case escape_read::character: {
+        // Escaped marks stand as they are in the text.
+        const auto n = static_cast<unsigned char>(x_[from + 1]);
+        if (!s.caseless && e.end == from + 2 && n < 0x80 && !std::isalnum(n)) literal_bytes(from + 1, from + 2);
+        return single(character_set(e.cp, s));
+      }
+      case escape_read::set: {
+        if (x_[from + 1] == 'N') {
+          byte_set b = all_bytes();  // any character but a newline
+          b.w[0] &= ~(1ull << '\n');
+          return single(b);
+        }
+        const std::string_view item = x_.substr(from, e.end - from);
+        list_costs lists;
+        listed_item(item, lists);
+        if (lists.machine) add_list(lists);
+        return single(library_set(item, s), lists);
+      }
+      case escape_read::property: {
+        const std::string_view item = x_.substr(from, e.end - from);
+        list_costs lists;
+        listed_item(item, lists);
+        add_list(lists);
+        return single(library_set(item, s), lists);
+      }
+      case escape_read::newline: {
+        byte_set b;
+        b.add_range('\n', '\r');
+        b.add_high();
+        return single(b);
+      }
+      case escape_read::byte:
+        return single(all_bytes());
       case escape_read::reference:
-        ++references_;
-        take(atom{atom::reference, 0, 0, {}});
-        break;
+        return reference(s);
       case escape_read::call:
-        take(atom{atom::group, 0, 0, {}});
-        break;
+        return call();
       case escape_read::cluster: {
-        cluster_ = true;
-        byte_set all;
-        all.add_all();
-        take(of_set(all, false));
-        break;
+        kind_ = atom_kind::cluster;
+        work_bound w = fixed_work(cluster_cost);
+        w.per_char[set_index(all_bytes())] = cluster_cost;
+        node r = atom_node(w);
+        r.chars = saturated;
+        return r;
       }
       case escape_read::quote: {
-        // Characters as they stand up to \E.
+        // Characters as they stand up to \E: a quantifier after them takes
+        // the last one.
         const size_t end = x_.find("\\E", i_);
         const size_t stop = end == std::string_view::npos ? x_.size() : end;
+        node r;
+        byte_set last;
+        bool any = false;
+        const size_t start = i_;
         while (i_ < stop) {
           const auto u = static_cast<unsigned char>(x_[i_]);
-          take(character(u < 0x80 ? u : 0x80));
+          const uint32_t cp = u < 0x80 ? u : code_point_at(x_, i_);
+          if (any) r = sequence_of(r, single(last));
+          last = character_set(cp, s);
+          any = true;
           i_ += u < 0x80 ? 1 : utf8_length(u);
         }
         i_ = std::min(x_.size(), stop + 2);
-        break;
+        if (!any) {
+          kind_ = atom_kind::zero_width;
+          return node{};
+        }
+        // What stands before the last character is an item of its own.
+        if (stop > start) {
+          quoted_before_ = r;
+          have_quoted_ = true;
+        }
+        node one = single(last);
+        if (!s.caseless && stop > start) literal_bytes(start, stop);
+        return sequence_of(r, one);
       }
-      case escape_read::zero_width:
-        settle();
-        break;
+      case escape_read::zero_width: {
+        const char n = x_[from + 1];
+        if (n == 'G') by_position_ = false;
+        if (n == 'K') moves_start_ = true;
+        kind_ = atom_kind::zero_width;
+        // A word boundary tests the characters on each side (as properties
+        // under (*UCP)).
+        const bool boundary = n == 'b' || n == 'B';
+        list_costs word;
+        if (boundary && ucp_) {
+          listed_item("\\w", word);
+          add_list(word);
+        }
+        const uint64_t own = boundary ? 2 * ascii_char_cost : zero_width_cost;
+        return atom_node(fixed_work(own + 2 * word.machine), fixed_work(own + 2 * word.interpreter));
+      }
       case escape_read::nothing:
-        break;
+        kind_ = atom_kind::zero_width;
+        return node{};
     }
+    return node{};
   }
 
-  // A class: its bytes, and its list when it holds properties or
-  // characters past the one-byte table (each tested in turn; case-blind,
-  // a wide character stands for both its cases).
-  atom klass() {
+  // A back reference: it compares up to the rest of the text.
+  node reference(const settings& s) {
+    kind_ = atom_kind::reference;
+    const uint64_t cost = s.caseless ? caseless_reference_cost : reference_cost;
+    work_bound w = fixed_work(cost);
+    w.per_char[set_index(all_bytes())] = cost;
+    node r = atom_node(w);
+    r.chars = saturated;
+    return r;
+  }
+
+  // A call of a group: counted by both matchers (the group it runs is read
+  // where it stands).
+  node call(bool whole = false) {
+    kind_ = atom_kind::other;
+    calls_ = true;
+    // Only a group that captures is called: a call inside one may come
+    // back to it (the whole expression is such a group).
+    if (whole || captures_open_ > 0) recurses_ = true;
+    node r = framed(atom_node(fixed_work(group_cost)), group_cost);
+    r.chars = saturated;
+    r.counted = true;
+    r.tail_ways = 1;
+    r.tail = fixed_work(group_cost);
+    return r;
+  }
+
+  // A class: its bytes (from the library, item by item), and its list
+  // when it holds properties or characters past the one-byte table (each
+  // tested in turn; case-blind, a wide character stands for both cases).
+  node klass(const settings& s) {
     size_t k = i_ + 1;
+    // [[:<:]] and [[:>:]]: word boundaries.
+    if (x_.substr(i_, 7) == "[[:<:]]" || x_.substr(i_, 7) == "[[:>:]]") {
+      i_ += 7;
+      kind_ = atom_kind::zero_width;
+      return atom_node(fixed_work(2 * ascii_char_cost));
+    }
     const bool negated = k < x_.size() && x_[k] == '^';
     if (negated) ++k;
-    byte_set s;
-    uint32_t properties = 0, wide = 0;
+    byte_set b;
+    list_costs lists;
+    uint64_t wide = 0;
     bool first = true;
-    // One member: a character (cp set) or a set added to s.
-    auto member = [&](uint32_t& cp) {
+    // One member: a character (cp set, true) or a set added to b (false).
+    auto member = [&](uint32_t& cp) -> bool {
       const char c = x_[k];
       if (c == '\\') {
+        const size_t from = k;
         const escape_read e = escape_at(x_, k, true);
         k = e.end;
-        if (e.kind == escape_read::character) {
-          cp = e.cp;
-          return true;
-        }
-        if (e.kind == escape_read::set) {
-          s.add(ucp_set(e.bytes));
-          properties += ucp_;
-        }
-        if (e.kind == escape_read::property) {
-          s.add(e.bytes);
-          ++properties;
-        }
-        if (e.kind == escape_read::quote) {
-          const size_t end = x_.find("\\E", k);
-          const size_t stop = end == std::string_view::npos ? x_.size() : end;
-          for (; k < stop; ++k) {
-            const auto u = static_cast<unsigned char>(x_[k]);
-            if (u < 0x80) s.add(u);
-            else s.add_high();
-            if (u >= 0xC0) ++wide;  // past the table or not: counted as listed
+        switch (e.kind) {
+          case escape_read::character:
+            cp = e.cp;
+            return true;
+          case escape_read::set:
+          case escape_read::property:
+            b.add(library_set(x_.substr(from, e.end - from), s));
+            listed_item(x_.substr(from, e.end - from), lists);
+            return false;
+          case escape_read::quote: {
+            const size_t end = x_.find("\\E", k);
+            const size_t stop = end == std::string_view::npos ? x_.size() : end;
+            while (k < stop) {
+              const auto u = static_cast<unsigned char>(x_[k]);
+              const uint32_t q = u < 0x80 ? u : code_point_at(x_, k);
+              b.add(character_set(q, s));
+              if (q >= 0x100) ++wide;
+              k += u < 0x80 ? 1 : utf8_length(u);
+            }
+            k = std::min(x_.size(), stop + 2);
+            return false;
           }
-          k = std::min(x_.size(), stop + 2);
+          default:
+            return false;
         }
-        return false;
       }
-      if (c == '[' && k + 1 < x_.size() && x_[k + 1] == ':') {
-        // A POSIX class: ASCII without Unicode properties.
-        const size_t end = x_.find(":]", k + 2);
-        const std::string_view name = x_.substr(k + 2, end == std::string_view::npos ? 0 : end - k - 2);
-        k = end == std::string_view::npos ? x_.size() : end + 2;
-        const bool negated = !name.empty() && name[0] == '^';
-        const std::string_view base = name.substr(negated ? 1 : 0);
-        byte_set p;
-        if (base == "alpha" || base == "upper" || base == "lower") p.add_range('A', 'Z'), p.add_range('a', 'z');
-        else if (base == "digit") p.add_range('0', '9');
-        else if (base == "alnum" || base == "word") p = escape_set('w');
-        else if (base == "space" || base == "blank") p = escape_set('s');
-        else if (base == "xdigit") p.add_range('0', '9'), p.add_range('A', 'F'), p.add_range('a', 'f');
-        else p.add_range(0, 0x7F);
-        if (negated) p.negate();
-        s.add(ucp_set(p));
-        properties += ucp_;
-        return false;
+      if (c == '[' && k + 1 < x_.size() && (x_[k + 1] == ':' || x_[k + 1] == '.' || x_[k + 1] == '=')) {
+        const size_t end = x_[k + 1] == ':' ? posix_end(x_, k) : 0;
+        if (end) {
+          b.add(library_set(x_.substr(k, end - k), s));
+          listed_item(x_.substr(k, end - k), lists);
+          k = end;
+          return false;
+        }
       }
       const auto u = static_cast<unsigned char>(c);
-      if (u < 0x80) {
-        cp = u;
-        ++k;
-      } else {
-        const size_t n = utf8_length(u);
-        cp = u >= 0xC4 ? 0x100 : 0x80;  // past the one-byte table from U+0100 on
-        k += n;
-      }
+      cp = u < 0x80 ? u : code_point_at(x_, k);
+      k += u < 0x80 ? 1 : utf8_length(u);
       return true;
     };
     while (k < x_.size()) {
@@ -541,97 +987,337 @@ class traits_reader {
       if (!member(lo)) continue;
       uint32_t hi = lo;
       if (k + 1 < x_.size() && x_[k] == '-' && x_[k + 1] != ']') {
+        const size_t dash = k;
         ++k;
         uint32_t to = 0;
-        if (member(to)) hi = std::max(lo, to);
+        if (member(to)) {
+          hi = std::max(lo, to);
+        } else {
+          k = dash;  // a set after the dash: the dash is itself (the library refuses most such)
+        }
       }
-      if (lo < 0x80) s.add_range(lo, std::min<uint32_t>(hi, 0x7F));
-      if (hi >= 0x80) s.add_high();
+      if (lo < 0x80) {
+        for (uint32_t c = lo; c <= std::min<uint32_t>(hi, 0x7F); ++c) b.add(character_set(c, s));
+      }
+      if (hi >= 0x80) {
+        b.add_high();
+        if (s.caseless) b.add(ascii_of_range(std::max<uint32_t>(lo, 0x80), hi, s));
+      }
       if (hi >= 0x100) ++wide;
     }
     i_ = std::min(x_.size(), k + 1);
-    if (negated) s.negate();
-    const uint32_t items = properties + wide * (caseless_ ? 2 : 1);
-    atom a{atom::item, 0, items ? list_cost + item_cost * items : 0, s};
-    a.cost = read_cost(s, a.list);
-    return a;
+    if (negated) b.negate();
+    // Case-blind, a wide character stands for both its cases.
+    wide *= s.caseless ? 2 : 1;
+    lists.machine += wide * wide_item_cost;
+    lists.interpreter += wide * interpreter_wide_item_cost;
+    if (lists.machine) add_list(lists);
+    return single(b, lists);
   }
 
-  void open() {
-    settle();
-    const std::string_view rest = x_.substr(i_);
-    if (rest.substr(0, 2) == "(*") {
-      unknown_ = true;  // a verb, an option or an alpha assertion
-      return;
+  // What testing one class item costs where it is tested as an entry of a
+  // list, by its kind: a property by its table, a space or punctuation
+  // property (a dearer test), a set escape or POSIX class that (*UCP)
+  // makes a property (else the one-byte table holds it), a list of fixed
+  // characters (\h, \v).
+  void listed_item(std::string_view item, list_costs& lists) const {
+    auto has = [&](std::string_view w) { return item.find(w) != std::string_view::npos; };
+    bool property = false, spacing = false;
+    if (item.size() >= 2 && item[0] == '\\' && (item[1] == 'p' || item[1] == 'P')) {
+      property = true;
+      spacing = has("{X") || has("{^X");  // Xan, Xps, Xsp, Xuc, Xwd: tested by hand
+    } else if (item.size() >= 2 && item[0] == '\\') {
+      const char e = static_cast<char>(item[1] | 0x20);
+      if (e == 'h' || e == 'v') {
+        lists.machine += wide_item_cost;
+        lists.interpreter += interpreter_wide_item_cost;
+        return;
+      }
+      property = ucp_;
+      spacing = e == 's';
+    } else {
+      property = ucp_;
+      spacing = has("punct") || has("space") || has("graph") || has("print") || has("blank");
     }
+    if (!property) return;
+    const bool universal = has("Xuc");
+    lists.machine += universal ? universal_item_cost : spacing ? spacing_item_cost : item_cost;
+    lists.interpreter += spacing ? interpreter_spacing_item_cost : interpreter_item_cost;
+  }
+
+  // A class of listed items is tested against its list once a character.
+  static void add_list(list_costs& lists) {
+    lists.machine += list_cost;
+    lists.interpreter += interpreter_list_cost;
+  }
+
+  // A group or what opens with a parenthesis.
+  node open(settings& s, int depth) {
+    const std::string_view rest = x_.substr(i_);
+    kind_ = atom_kind::group;
+    if (rest.substr(0, 2) == "(*") return star_open(s, depth);
     if (rest.substr(0, 2) != "(?") {
-      ++depth_;
       ++i_;
-      return;
+      return group(s, depth, group_kind::capture);
     }
     const char k = rest.size() > 2 ? rest[2] : 0;
-    if (k == '#') {
+    const char k2 = rest.size() > 3 ? rest[3] : 0;
+    switch (k) {
+      case '#':
+        i_ = close_of(x_, i_, ')');
+        kind_ = atom_kind::zero_width;
+        return node{};
+      case ':':
+        i_ += 3;
+        return group(s, depth, group_kind::plain);
+      case '|':
+        i_ += 3;
+        return group(s, depth, group_kind::plain);  // its captures are groups of their own
+      case '>':
+        i_ += 3;
+        return group(s, depth, group_kind::atomic);
+      case '=':
+      case '!':
+        i_ += 3;
+        return group(s, depth, group_kind::assertion);
+      case '*': {
+        i_ += 3;
+        node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
+        r.chars = 0;
+        return r;
+      }
+      case '<':
+        if (k2 == '=' || k2 == '!') {
+          i_ += 4;
+          return group(s, depth, group_kind::assertion, true);
+        }
+        if (k2 == '*') {
+          i_ += 4;
+          return group(s, depth, group_kind::gone_back_into, true);  // a look-behind
+        }
+        i_ = close_of(x_, i_ + 3, '>');
+        return group(s, depth, group_kind::capture);
+      case '\'':
+        i_ = close_of(x_, i_ + 3, '\'');
+        return group(s, depth, group_kind::capture);
+      case 'P':
+        if (k2 == '<') {
+          i_ = close_of(x_, i_ + 4, '>');
+          return group(s, depth, group_kind::capture);
+        }
+        if (k2 == '=') {
+          i_ = close_of(x_, i_, ')');
+          return reference(s);
+        }
+        if (k2 == '>') {
+          i_ = close_of(x_, i_, ')');
+          return call();
+        }
+        unknown_ = true;
+        return node{};
+      case 'R':
+        i_ = close_of(x_, i_, ')');
+        return call(true);
+      case '&':
+      case '+':
+        i_ = close_of(x_, i_, ')');
+        return call();
+      case 'C':
+        return callout();
+      case '(':
+        return condition(s, depth);
+      default:
+        break;
+    }
+    if ((k >= '0' && k <= '9') || (k == '-' && k2 >= '0' && k2 <= '9')) {
       i_ = close_of(x_, i_, ')');
-      return;
-    }
-    if (k == 'C') {
-      unknown_ = true;  // a callout: its text may hold anything
-      return;
-    }
-    if (k == 'P' && rest.size() > 3 && (rest[3] == '=' || rest[3] == '>')) {
-      if (rest[3] == '=') ++references_;
-      i_ = close_of(x_, i_, ')');
-      take(atom{rest[3] == '=' ? atom::reference : atom::group, 0, 0, {}});
-      return;
-    }
-    if (k == 'R' || k == '&' || k == '+' || (k >= '0' && k <= '9') ||
-        (k == '-' && rest.size() > 3 && rest[3] >= '0' && rest[3] <= '9')) {
-      i_ = close_of(x_, i_, ')');  // a call
-      take(atom{atom::group, 0, 0, {}});
-      return;
-    }
-    if (k == '(') {
-      // A condition: an assertion is read as a group of its own; a
-      // reference, recursion or DEFINE is passed over.
-      ++depth_;
-      if (rest.size() > 3 && (rest[3] == '?' || rest[3] == '*'))
-        i_ += 2;
-      else
-        i_ = close_of(x_, i_ + 3, ')');
-      return;
+      return call(k == '0');
     }
     if (is_flag(k)) {
       size_t j = 2;
-      while (j < rest.size() && is_flag(rest[j])) ++j;
+      settings changed = s;
+      bool on = true;
+      for (; j < rest.size() && is_flag(rest[j]); ++j) {
+        const char f = rest[j];
+        if (f == '-') on = false;
+        if (f == '^') changed = settings{};
+        if (f == 'i') changed.caseless = on;
+        if (f == 's') changed.dotall = on;
+        if (f == 'x') unknown_ = true;  // white space and comments mean nothing: not followed
+      }
       if (j < rest.size() && rest[j] == ')') {
-        i_ += j + 1;  // settings for what follows
-        return;
+        i_ += j + 1;  // settings for what follows in this group
+        s = changed;
+        kind_ = atom_kind::zero_width;
+        return node{};
       }
       if (j < rest.size() && rest[j] == ':') {
-        ++depth_;
         i_ += j + 1;
-        return;
+        return group(changed, depth, group_kind::plain);
       }
     }
-    // Any other group: its name passed over.
-    ++depth_;
-    if ((k == '<' && rest.size() > 3 && rest[3] != '=' && rest[3] != '!') || k == '\'' ||
-        (k == 'P' && rest.size() > 3 && rest[3] == '<'))
-      i_ = close_of(x_, i_ + 3, k == '\'' ? '\'' : '>');
-    else
-      i_ += std::min<size_t>(rest.size(), k == '<' ? 4 : 3);
+    unknown_ = true;
+    return node{};
   }
 
-  // What cannot be read is taken at its dearest: every escape and
-  // character past ASCII a listed item (case-blind), a back reference, a
-  // cluster, reading every byte.
+  enum class group_kind { plain, capture, atomic, assertion, gone_back_into };
+
+  // The alternatives of a group up to its ")".
+  node group(settings s, int depth, group_kind kind, bool behind = false) {
+    // Inside an atomic group or assertion a repeat may never be gone back
+    // into: the machine code counts none of its times round.
+    const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
+    if (kind == group_kind::capture) ++captures_open_;
+    if (atomic) ++atomic_depth_;
+    node inside = alternatives(s, depth + 1, false);
+    if (atomic) --atomic_depth_;
+    if (kind == group_kind::capture) --captures_open_;
+    const bool several = several_;
+    if (behind) behind_ = std::max(behind_, inside.chars);
+    if (i_ >= x_.size() || x_[i_] != ')') {
+      unknown_ = true;
+      return node{};
+    }
+    ++i_;
+    kind_ = atom_kind::group;
+    const uint64_t entry = kind == group_kind::capture ? capture_cost
+                           : kind == group_kind::assertion ? assertion_cost
+                                                           : group_cost;
+    node r = sequence_of(atom_node(fixed_work(entry)), inside);
+    r.nest = add(inside.nest, 1);
+    // The interpreter keeps a frame for each alternative and for every
+    // group but one of a single alternative that captures nothing.
+    if (kind != group_kind::plain || several) r = framed(r, entry);
+    if (kind == group_kind::atomic || kind == group_kind::assertion) r = atomic_of(r);
+    if (kind == group_kind::assertion || behind) r.chars = 0;
+    return r;
+  }
+
+  // (*...): a verb, or a group named by words.
+  node star_open(settings& s, int depth) {
+    const size_t close = x_.find_first_of(":)", i_ + 2);
+    if (close == std::string_view::npos) {
+      unknown_ = true;
+      return node{};
+    }
+    const std::string_view name = x_.substr(i_ + 2, close - i_ - 2);
+    static constexpr std::string_view assertions[] = {
+        "pla", "positive_lookahead", "nla", "negative_lookahead", "plb", "positive_lookbehind",
+        "nlb", "negative_lookbehind", "atomic", "asr", "atomic_script_run"};
+    static constexpr std::string_view gone_back_into[] = {
+        "napla", "non_atomic_positive_lookahead", "naplb", "non_atomic_positive_lookbehind"};
+    static constexpr std::string_view script_runs[] = {"sr", "script_run", "asr", "atomic_script_run"};
+    const bool is_assertion = std::find(std::begin(assertions), std::end(assertions), name) != std::end(assertions);
+    const bool is_plain =
+        std::find(std::begin(gone_back_into), std::end(gone_back_into), name) != std::end(gone_back_into) ||
+        name == "sr" || name == "script_run";
+    if (x_[close] == ':' && (is_assertion || is_plain)) {
+      i_ = close + 1;
+      const bool behind = name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos;
+      const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
+      node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind);
+      if (ahead) r.chars = 0;
+      if (std::find(std::begin(script_runs), std::end(script_runs), name) != std::end(script_runs)) {
+        // The run's characters are checked for one script when it ends.
+        work_bound w;
+        w.per_char[set_index(all_bytes())] = script_cost;
+        r = sequence_of(r, atom_node(w));
+      }
+      return r;
+    }
+    // A verb, with a name after a colon; a backtracking one makes a search
+    // differ from a match at each position in turn.
+    static constexpr std::string_view verbs[] = {"ACCEPT", "FAIL", "F", "COMMIT", "PRUNE", "SKIP", "THEN", "MARK", ""};
+    if (std::find(std::begin(verbs), std::end(verbs), name) == std::end(verbs)) {
+      unknown_ = true;
+      return node{};
+    }
+    if (name != "ACCEPT" && name != "FAIL" && name != "F" && name != "MARK" && !name.empty()) by_position_ = false;
+    // A skip to a name that no mark has may start the match over, passing
+    // it by the next time.
+    if (name == "SKIP" && x_[close] == ':') t_restarts_ = true;
+    // A match may end here, before the literals after it.
+    if (name == "ACCEPT") accepts_ = true;
+    const size_t end = x_.find(')', close);
+    i_ = end == std::string_view::npos ? x_.size() : end + 1;
+    kind_ = atom_kind::zero_width;
+    return atom_node(fixed_work(zero_width_cost));
+  }
+
+  // (?C), (?Cn), (?C"text"): a callout, nothing without a callout function.
+  node callout() {
+    size_t k = i_ + 3;
+    const char d = k < x_.size() ? x_[k] : 0;
+    static constexpr std::string_view delimiters = "`'\"^%#${";
+    if (d && delimiters.find(d) != std::string_view::npos) {
+      const char close = d == '{' ? '}' : d;
+      for (++k; k < x_.size(); ++k) {
+        if (x_[k] != close) continue;
+        if (close != '}' && k + 1 < x_.size() && x_[k + 1] == close) {
+          ++k;  // a doubled delimiter stands for itself
+          continue;
+        }
+        break;
+      }
+      ++k;
+    } else {
+      while (k < x_.size() && x_[k] >= '0' && x_[k] <= '9') ++k;
+    }
+    if (k >= x_.size() || x_[k] != ')') {
+      unknown_ = true;
+      return node{};
+    }
+    i_ = k + 1;
+    kind_ = atom_kind::zero_width;
+    return atom_node(fixed_work(zero_width_cost));
+  }
+
+  // (?(condition)yes|no): the condition (an assertion is read as a group),
+  // then either alternative.
+  node condition(settings& s, int depth) {
+    node test;
+    const std::string_view rest = x_.substr(i_ + 2);
+    if (rest.substr(0, 2) == "(?" || rest.substr(0, 2) == "(*") {
+      i_ += 2;  // at the assertion's own "("
+      test = open(s, depth + 1);
+    } else {
+      // A group's number or name, recursion, DEFINE or a version.
+      i_ = close_of(x_, i_ + 3, ')');
+      test = atom_node(fixed_work(zero_width_cost));
+    }
+    if (unknown_) return node{};
+    settings inside = s;
+    node branches = alternatives(inside, depth + 1, false);
+    if (i_ >= x_.size() || x_[i_] != ')') {
+      unknown_ = true;
+      return node{};
+    }
+    ++i_;
+    choices_ = true;
+    kind_ = atom_kind::group;
+    // One alternative only: it or nothing.
+    return sequence_of(test, either(branches, node{}));
+  }
+
+  // What cannot be read is taken at its dearest: the interpreter, each of
+  // its steps going every item of the text over the whole text.
   void dearest(expression_traits& t) const {
-    uint64_t marks = 0;
-    for (char c : x_) marks += c == '\\' || static_cast<unsigned char>(c) >= 0xC0;
-    const uint64_t cost =
-        char_cost + list_cost + cluster_cost + marks * (2 * item_cost + caseless_reference_cost);
-    t.per_char = t.fixed = static_cast<uint32_t>(std::min<uint64_t>(cost, UINT32_MAX / 2));
-    t.reach_all = true;
+    const uint64_t n = x_.size();
+    t = expression_traits{};
+    t.machine_counts = false;
+    t.sets = 1;
+    t.reach[0][0] = t.reach[0][1] = t.reach[0][2] = t.reach[0][3] = ~0ull;
+    const uint64_t per_char = char_cost + interpreter_list_cost + interpreter_spacing_item_cost +
+                              caseless_reference_cost + cluster_cost + script_cost;
+    t.interpreted.fixed = mul(n, capture_cost + char_cost + interpreter_list_cost + interpreter_spacing_item_cost);
+    t.interpreted.per_char[0] = mul(n, per_char);
+    t.recurses = true;
+    t.restarts = true;
+    t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+    t.machine = t.interpreted;
+    t.by_position = false;
+    t.moves_start = true;
+    t.behind = UINT32_MAX;
   }
 
   // The literal bytes every match starts with, when the expression opens
@@ -640,11 +1326,11 @@ class traits_reader {
   // Case-blind, no character past ASCII and no k or s (characters past
   // ASCII fold to them).
   void prefix(expression_traits& t) const {
-    size_t i = 0;
+    size_t i = options_end_;
     bool caseless = false;
-    if (x_.substr(0, 4) == "(?i)") {
+    if (x_.substr(i, 4) == "(?i)") {
       caseless = true;
-      i = 4;
+      i += 4;
     }
     while (x_.substr(i, 2) == "\\b" || x_.substr(i, 1) == "^") i += x_[i] == '^' ? 1 : 2;
     uint8_t n = 0;
@@ -680,17 +1366,37 @@ class traits_reader {
 
   std::string_view x_;
   size_t i_ = 0;
-  bool caseless_ = false;
+  size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
+  bool no_jit_ = false;
   bool unknown_ = false;
-  int depth_ = 0;
   bool top_alternation_ = false;
-  uint32_t far_ = 0;
-  uint32_t references_ = 0;
-  bool cluster_ = false;
-  uint64_t fixed_ = 0;
-  byte_set reach_;
-  atom pending_;
+  bool by_position_ = true;
+  bool moves_start_ = false;
+  bool calls_ = false;
+  uint64_t behind_ = 0;  // the most characters a look-behind reads
+  int captures_open_ = 0;
+  bool recurses_ = false;
+  int atomic_depth_ = 0;
+  bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
+  bool t_restarts_ = false;
+  bool accepts_ = false;  // (*ACCEPT) stands somewhere
+  bool choices_ = false;  // some choice the machine code may not count
+  bool several_ = false;  // the alternatives last read were more than one
+  // The last atom read: its kind and, for one character or class, what
+  // reading a character costs and over which reach set.
+  atom_kind kind_ = atom_kind::other;
+  uint64_t single_cost_ = 0;  // the character's read, and the tests of a class list
+  uint64_t single_interpreter_cost_ = 0;  // the interpreter's read of it
+  list_costs single_lists_;
+  byte_set single_bytes_;
+  bool literal_ = false;
+  size_t literal_from_ = 0, literal_to_ = 0;
+  node quoted_before_;
+  bool have_quoted_ = false;
+  byte_set reach_[reach_sets_max];
+  int sets_ = 0;
+  std::string required_;
 };
 
 }  // namespace

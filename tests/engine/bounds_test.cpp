@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -301,9 +302,9 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each step is weighed by the run of letters it can read: the budget
-       // pays for 16 of the searches, and the 17th rule is the one refused.
-       0, 4101, limit_text(scanning(16))},
+       // Each step is weighed by the run of letters it can read, as the
+       // interpreter reads them: the first rule is refused.
+       0, 4101, limit_text(scanning(0))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -388,6 +389,95 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
     // The next call has its whole budget again: an ordinary chop works.
     EXPECT_EQ(chop(s, {"b+"}, "abba"), 0) << r.name;
     EXPECT_EQ(s.last_error_code(), r.warning) << r.name << ": nothing new is reported";
+  }
+}
+
+// Families of expressions whose work the reader of expressions once took
+// for less than it is, generated members of each on 1,024 letters a:
+// neighbouring groups whose ways the machine code does not count (captures,
+// named, told apart, with look-aheads; 14 to 26 of them); a class once read
+// as a POSIX class and a non-atomic look-behind once read as a group's
+// name, either running on to what followed (over classes of numbers,
+// symbols, capitals or Greek letters, repeated possessively, greedily or
+// counted); negated
+// classes of items whose ASCII part was guessed, or of the universal-name
+// property weighed as a table property; neighbouring look-aheads each
+// rereading the run; case-blind back
+// references.  Each call ends within its bound with warning 4101 for one of
+// its expressions, and the next call has its budget whole.
+TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
+  const std::string a1024(1024, 'a');
+  auto made = [](size_t n, const std::function<std::string(size_t)>& make) {
+    std::vector<std::string> x;
+    for (size_t i = 0; i < n; ++i) x.push_back(make(i));
+    return x;
+  };
+  struct Row {
+    std::string name;
+    std::vector<std::string> expressions;
+    bool regexlib;  // applied as a regexlib, else chopper rules
+  };
+  std::vector<Row> rows;
+  const int groups[][2] = {{0, 14}, {1, 20}, {2, 26}, {3, 20}, {0, 24}};
+  for (const auto& g : groups)
+    for (bool regexlib : {false, true})
+      rows.push_back({"uncounted groups of kind " + std::to_string(g[0]) + ", " + std::to_string(g[1]) + " of them",
+                      made(regexlib ? 1 : 3, [&](size_t i) { return hostile::uncounted_groups(g[1], g[0], int64_t(i)); }),
+                      regexlib});
+  const char* kinds[] = {"\\pN", "\\pS", "\\p{Lu}", "\\p{Greek}"};
+  const char* repeats[] = {"*+", "*", "{0,2000}"};
+  for (size_t k = 0; k < 4; ++k) {
+    // As many as a chopper rule's 1,024 bytes hold.
+    const std::string items = [&] {
+      std::string x;
+      while (x.size() + std::strlen(kinds[k]) <= 900) x += kinds[k];
+      return x;
+    }();
+    const std::string repeat = repeats[k % 3];
+    rows.push_back({std::string("a class once read as POSIX, of ") + kinds[k] + repeat,
+                    made(40, [&](size_t) { return "[[:a](?=a)[^" + items + "]" + repeat + "[\\x01:]"; }), false});
+    rows.push_back({std::string("a non-atomic look-behind, of ") + kinds[k] + repeat,
+                    made(40, [&](size_t) { return "(?<*a|)(?=a)[^" + items + "]" + repeat + "(?:>\\x01|\\x02)"; }),
+                    false});
+  }
+  for (const char* kind :
+       {"\\pS", "\\pP", "\\pZ", "\\p{Lu}", "[:punct:]", "[:upper:]", "[:cntrl:]", "\\N{U+1F600}"}) {
+    const bool posix = kind[0] == '[';  // a property under (*UCP), else one byte table
+    rows.push_back({std::string("a negated class of ") + kind,
+                    made(40, [&](size_t i) {
+                      return hostile::guessed_scan(980 / std::strlen(kind), int64_t(i), kind, posix);
+                    }),
+                    false});
+  }
+  // The universal-name property, which the machine code tests by a chain
+  // of ranges: one rule reads to the bound.
+  for (bool ucp : {false, true})
+    for (size_t n : {1, 10})
+      rows.push_back({"a negated class of \\p{Xuc}" + std::string(ucp ? " under (*UCP), " : ", ") + std::to_string(n) +
+                          " rules",
+                      made(n, [&](size_t i) { return hostile::guessed_scan(130, int64_t(i), "\\p{Xuc}", ucp); }),
+                      false});
+  // Neighbouring look-aheads that each reread the run to its end, as the
+  // interpreter reads it (a character at a time, decoding each).
+  for (const char* unit : {"(?=a*$)", "(?=[a-z]*$)", "(?=.*$)", "(?=\\w*\\z)"})
+    for (bool regexlib : {false, true}) {
+      std::string x;
+      while (x.size() + std::strlen(unit) + 2 <= (regexlib ? 3000 : 1000)) x += unit;
+      rows.push_back({std::string("neighbouring look-aheads ") + unit, {x + "\\d"}, regexlib});
+    }
+  rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
+                  made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
+  rows.push_back({"case-blind back references",
+                  made(40, [](size_t i) { return hostile::caseless_reference(int64_t(i)); }), false});
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    EXPECT_EQ(r.regexlib ? regexlib_apply(s, r.expressions, a1024) : chop(s, r.expressions, a1024), 0) << r.name;
+    bool named = false;
+    for (const std::string& x : r.expressions) named = named || zxtest::error_listed(s, 4101, limit_text(x));
+    EXPECT_TRUE(named) << r.name << ": " << s.last_error_text();
+    EXPECT_EQ(chop(s, {"b+"}, "abba"), 0) << r.name;
+    EXPECT_EQ(s.last_error_code(), 4101) << r.name << ": nothing new is reported";
   }
 }
 
@@ -864,6 +954,76 @@ std::vector<std::string> made(size_t n, Make&& make) {
 }
 
 }  // namespace
+
+// Thousands of the expressions users write of surnames (to cut names
+// apart or mark them), as chopper rules (300, 2,000) and as the elements of
+// a pattern analysis's regexlib (1,000, 5,000), on 1 KB of names or of
+// prose: each call charges at most a tenth of its expression steps, meets
+// no bound, and gives what the expressions of the surnames the text holds
+// give alone.
+TEST(OrdinaryContent, SurnameExpressionsAtScaleStayFarFromTheBound) {
+  const std::string texts[] = {hostile::names_text(TARVEX_SOURCE_KB), hostile::prose_text(TARVEX_SOURCE_KB)};
+  const std::vector<std::string> surnames = hostile::capitalised_surnames(TARVEX_SOURCE_KB, 5000);
+  ASSERT_EQ(surnames.size(), 5000u);
+  auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
+  // The words of a chop by the rules (then b+).
+  auto chopped = [&](const std::vector<std::string>& rules, const std::string& text, uint64_t& steps, bool& met) {
+    Session s(TARVEX_DEMO_KB, true);
+    EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    const std::string words = chop_words(s, rules, text);
+    steps = charged(s);
+    met = bound_met(s);
+    return words;
+  };
+  // The shape of the text by a regexlib of the elements (each to X).
+  auto shaped = [&](const std::vector<std::string>& expressions, const std::string& text, uint64_t& steps, bool& met) {
+    TempDir dir;
+    std::vector<hostile::element> elements;
+    for (const std::string& x : expressions) elements.push_back({x, "X"});
+    hostile::regexlib_file_write(dir.file("shape.rgx.xml"), elements, "L2", "ISO-8859-2 (Latin-2)", 800001);
+    zxtest::LocaleKb kb(800001, {{"locale/l2.loc.xml", "locale/l2.loc"}},
+                        dir.path() + ";" + TARVEX_TEST_KB + "/regexlib", false);
+    EXPECT_GE(kb.load_rc(), 0) << kb.session().last_error_text();
+    char out[ZX_PATTERN_SIZE] = {0};
+    EXPECT_EQ(zx_pattern_analyze(kb.s(), "Shape", text.c_str(), out), 0) << kb.session().last_error_text();
+    steps = charged(kb.s());
+    met = bound_met(kb.s());
+    return std::string(out);
+  };
+  for (int family = 0; family < hostile::surname_families; ++family)
+    for (const std::string& text : texts) {
+      std::vector<std::string> all;
+      std::vector<size_t> held;  // where the surnames the text holds stand
+      for (const std::string& name : surnames) {
+        if (text.find(name) != std::string::npos) held.push_back(all.size());
+        all.push_back(hostile::surname_rule(family, name));
+      }
+      ASSERT_GT(held.size(), 10u);
+      // The first n of them, or those of the first n the text holds.
+      auto first = [&](size_t n, bool only_held) {
+        std::vector<std::string> out;
+        if (!only_held) return std::vector<std::string>(all.begin(), all.begin() + long(n));
+        for (size_t k : held)
+          if (k < n) out.push_back(all[k]);
+        return out;
+      };
+      for (const auto& size : {std::pair<size_t, size_t>{300, 1000}, std::pair<size_t, size_t>{2000, 5000}}) {
+        const std::string what = all[0] + " on " + text.substr(0, 20) + ", " + std::to_string(size.first) + " rules";
+        uint64_t steps = 0, small_steps = 0;
+        bool met = true, small_met = true;
+        EXPECT_EQ(chopped(first(size.first, false), text, steps, met),
+                  chopped(first(size.first, true), text, small_steps, small_met))
+            << what;
+        EXPECT_FALSE(met || small_met) << what;
+        EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+        EXPECT_EQ(shaped(first(size.second, false), text, steps, met),
+                  shaped(first(size.second, true), text, small_steps, small_met))
+            << what;
+        EXPECT_FALSE(met || small_met) << what;
+        EXPECT_LE(steps, zx::CALL_EXPRESSION_STEPS / 10) << what;
+      }
+    }
+}
 
 // The demonstration's grammars with tens of patterns added as a user adds
 // them, on 1 KB of names and streets: a call spends at most a tenth of its

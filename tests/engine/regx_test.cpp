@@ -89,6 +89,9 @@ TEST(RegexSubstitution, Table) {
       {R"(\d)", "#", "1\xD9\xA3", "#\xD9\xA3", 1},      // \d is ASCII only
       {R"(\w)", "_", "\xC3\xA9", "\xC3\xA9", 0},        // so is \w
       {"z", "y", "abc", "abc", 0},
+      {"(*NOTEMPTY)$", "x", "b", "b", 0},                 // options the expression sets hold in machine code
+      {"(*UCP)(*NOTEMPTY)a*", "x", "bab", "bxb", 1},
+      {"(*NOTEMPTY_ATSTART)a*", "x", "ba", "bx", 1},
   };
   Utf8Session s;
   // The caller-buffer form gives the same texts, one work area serving all.
@@ -270,82 +273,6 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
   }
 }
 
-// What one step may cost, read from the expression: whether a step may
-// read a run of the subject (and over which bytes), what its class lists
-// cost, and the literal bytes every match starts with.
-TEST(RegexLimits, WhatOneStepMayCostIsReadFromTheExpression) {
-  constexpr const char* ALL = "*";  // reads may go over any byte
-  const std::string numbers = "[^" + [] {
-    std::string x;
-    for (int i = 0; i < 300; ++i) x += "\\pN";
-    return x;
-  }() + "]";
-  struct Case {
-    std::string expression;
-    const char* reach;   // "": no step reads far; else bytes its reads go over, some outside them after a "|"
-    bool listed;         // a class tests a list of items
-    const char* prefix;  // a literal every match starts with
-  } cases[] = {
-      {"(?:a(?=[a-z]*$)){15}b", "az|A0", false, ""},  // a look-ahead over a run
-      {"x(?![a-z]+)", "q|Q", false, ""},
-      {"(*pla:a.*)b", ALL, true, ""},  // a verb: the dearest
-      {"(?=\\w{3,})", "aZ_9|-", false, ""},  // no upper bound
-      {"(?<=a{100})b", "a|b", false, ""},  // a long fixed run
-      {"\\d{3}[.-]\\d{16}", "", false, ""},  // short runs read near
-      {"(a)\\1", ALL, false, ""},  // a back reference compares anything
-      {"(?<n>a)\\k<n>", ALL, false, ""},
-      {"\\X", ALL, false, ""},  // a grapheme cluster
-      {"(a)(?=(?1))", "", false, ""},  // a call is a counted step
-      {"\\d+(?=[A-Za-z])", "09|a", false, ""},
-      {"(?=[*+{]x)", "", false, ""},  // stars and pluses of a class
-      {"(?=\\*\\+)a*", "a|*+", false, ""},  // escaped ones
-      {"(?:ab)+c*(?i)x{2,}", "cCxX|ab", false, ""},  // case-blind somewhere: both cases
-      {"(?i)k+", "kK\xE2\xC5|a", false, ""},   // and what folds to k
-      {"[^@\\s]+", "a.\xC3|@ ", false, ""},   // a negated class: the rest and all past ASCII
-      {"[[:^alpha:]]+", "1 \xC3|aZ", false, ""},
-      {"\\p{L}{2,}", "aZ\xC3|0 ", true, ""},  // a property is tested as a list
-      {numbers + "*+x", "a \xE2|5", true, ""},
-      {"(?x) a+", ALL, true, ""},  // extended: not read, the dearest
-      {"(*UTF)(*LIMIT_MATCH=99)ab+", "b|a", false, ""},  // opening settings are passed over
-      {"(*UCP)\\w+", "aZ_\xC3|-", true, ""},             // but Unicode escapes are properties
-      {"(*NO_JIT)a+", ALL, true, ""},                      // interpreted: not read
-      {"zq971x", "", false, "zq971x"},
-      {"\\bqzx976\\b", "", false, "qzx976"},
-      {"(?i)\\bVAN\\b", "", false, "VAN"},
-      {"a\\.b-c", "", false, "a.b-c"},
-      {"\xC3\xA9" "a", "", false, "\xC3\xA9" "a"},
-      {"abc?d", "", false, "ab"},         // a character that may repeat is none
-      {"(?i)ask", "", false, ""},         // case-blind k and s have longer folds
-      {"(?i)\xC3\xA9" "a", "", false, ""},
-      {"ab|cd", "", false, ""},           // alternatives at the top
-      {"ab(?:c|d)", "", false, "ab"},
-      {"ab\\Kc", "", false, "ab"},
-      {"a", "", false, ""},               // one byte: the library's first byte says it
-  };
-  for (const Case& c : cases) {
-    const zx::rx::expression_traits t = zx::rx::expression_traits_of(c.expression);
-    const std::string reach = c.reach;
-    EXPECT_EQ(t.per_char > 0, !reach.empty()) << c.expression;
-    EXPECT_EQ(t.reach_all, reach == ALL) << c.expression;
-    if (!reach.empty() && reach != ALL) {
-      const size_t bar = reach.find('|');
-      for (size_t k = 0; k < reach.size(); ++k) {
-        const auto b = static_cast<unsigned char>(reach[k]);
-        if (k == bar) continue;
-        EXPECT_EQ(((t.reach[b >> 6] >> (b & 63)) & 1u) != 0, bar == std::string::npos || k < bar)
-            << c.expression << " byte " << int(b);
-      }
-    }
-    EXPECT_EQ(t.fixed > 0, c.listed) << c.expression;
-    EXPECT_EQ(std::string(t.prefix, t.prefix_length), c.prefix) << c.expression;
-    zx::rx::compile_error err;
-    EXPECT_TRUE(zx::rx::compile(c.expression.data(), c.expression.size(), true, err)) << c.expression << err.text;
-  }
-  // A class of many properties costs as many item tests a character read.
-  EXPECT_GT(zx::rx::expression_traits_of(numbers + "*+x").per_char,
-            30 * zx::rx::expression_traits_of("[^\\d]*+x").per_char);
-}
-
 // A first-byte scan that rules an element out reads the text as a match
 // would: it is charged to the call, so that a library of many elements
 // that cannot match ends at the budget like any other (warning 4101),
@@ -385,7 +312,8 @@ TEST(RegexLimits, ScansThatRuleElementsOutAreCharged) {
 
 // A search for a literal prefix compares it wherever its first byte
 // stands: it is charged a step for each such place, and little where the
-// byte is rare (a scan of the text).
+// byte is rare (a scan of the text), or where the literal every match
+// holds is not in the text at all.
 TEST(RegexLimits, APrefixSearchIsChargedThePlacesItCompares) {
   const std::string dense(1024, 'a');
   std::string rare;
@@ -395,10 +323,11 @@ TEST(RegexLimits, APrefixSearchIsChargedThePlacesItCompares) {
     const std::string& subject;
     uint64_t least, most;  // steps charged
   } cases[] = {
-      {"aaaaaaab1a", dense, 1000, 2000},
+      {"aaaaaaab[0-9]aaaaaaaaaaaa", dense, 1000, 2000},
       {"(?i)aaaaaaab1a", dense, 1000, 2000},
-      {"aaaaaaab1a", rare, 1, 100},
-      {"(?i)aaaaaaab1a", rare, 1, 100},
+      {"aaaaaaab1a", dense, 1, 400},
+      {"aaaaaaab[0-9]aaaaaaaaaaaa", rare, 1, 400},
+      {"(?i)aaaaaaab1a", rare, 1, 400},
   };
   for (const Case& c : cases) {
     zx::rx::compile_error err;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/library/regexlib/regx.h"
+#include "support/demo_sentences.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "tarvex82.h"
@@ -51,6 +53,69 @@ inline std::string group_calls(int items) {
   std::string x = "(?(DEFINE)(" + numbers_class(items) + "*+))(?=a)(?:";
   for (char c = 'b'; c <= 'q'; ++c) x += std::string(c == 'b' ? "" : "|") + "(?1)" + c;
   return x + ")";
+}
+
+// Neighbouring groups of two alternatives that each take an a, groups
+// of them as the kind k gives (0: captures, 1: named, 2: not capturing but
+// each told apart, 3: atomic inside a look-ahead's reach), then a class no
+// a is in: on a run of a every way through them is tried at each position
+// (2 to the groups), and the machine code counts none of them.
+inline std::string uncounted_groups(int groups, int kind, int64_t i = 0) {
+  std::string x;
+  for (int k = 0; k < groups; ++k) {
+    const std::string n = std::to_string(k);
+    x += kind == 0 ? "(a|a)" : kind == 1 ? "(?<g" + n + ">a|a)" : kind == 2 ? "(?:a|a|q" + n + ")" : "(?:(?=a)a|a)";
+  }
+  return x + "[\\x01\\x02]|v" + std::to_string(i);
+}
+
+// A class the old reader of expressions took for a POSIX class running on
+// to a later ":]", so that what lay between went uncharged:
+// [[:a](?=a)[^\pN...]*+[\x01:].
+inline std::string posix_opener(int items) { return "[[:a](?=a)" + numbers_class(items) + "*+[\\x01:]"; }
+
+// The same read through a non-atomic look-behind that such a reader took
+// for a group's name running on to a later ">": (?<*a|)(?=a)[^\pN...]*+(?:>\x01|\x02).
+inline std::string lookbehind_opener(int items) {
+  return "(?<*a|)(?=a)" + numbers_class(items) + "*+(?:>\\x01|\\x02)";
+}
+
+// A negated class of items whose ASCII part was guessed (symbols,
+// punctuation, separators, properties past ASCII): its complement was
+// taken as reading none of an ASCII text, which it reads whole.
+inline std::string guessed_class(int items, const char* kinds = "\\pS") {
+  std::string x = "[^";
+  for (int k = 0; k < items; ++k) x += kinds;
+  return x + "]";
+}
+
+// At every position a possessive repeat of such a class reads the rest of
+// the text in one step: (?=a)[^\pS...]*+[\x01\x02]|vq<i> (under (*UCP),
+// where POSIX classes are properties, when ucp).
+inline std::string guessed_scan(int items, int64_t i, const char* kinds = "\\pS", bool ucp = false) {
+  return std::string(ucp ? "(*UCP)" : "") + "(?=a)" + guessed_class(items, kinds) + "*+[\\x01\\x02]|vq" +
+         std::to_string(i);
+}
+
+// Sixteen calls of a group reading such a class (of \pN\pS\pP\pZ mixed).
+inline std::string guessed_calls(int items) {
+  std::string x = "(?(DEFINE)(" + guessed_class(items / 4, "\\pN\\pS\\pP\\pZ") + "*+))(?=a)(?:";
+  for (char c = 'b'; c <= 'q'; ++c) x += std::string(c == 'b' ? "" : "|") + "(?1)" + c;
+  return x + ")";
+}
+
+// A case-blind back reference compared with each run of a the group takes:
+// (?i)(a+)\1[\x01\x02]|vq<i> (the machine code counts each run given back).
+inline std::string caseless_reference(int64_t i) { return "(?i)(a+)\\1\\1[\\x01\\x02]|vq" + std::to_string(i); }
+
+// A group that calls itself through an alternative the machine code does
+// not count: the interpreter runs it, its frames as many as the calls.
+inline std::string recursion(int64_t i) { return "(?<d>(?:a|a)(?1)?)[\\x01\\x02]|vq" + std::to_string(i); }
+
+// A skip to a name no mark has after groups of two ways: each time it is
+// passed by, the interpreter starts the match over.
+inline std::string named_skip(int64_t i) {
+  return "(a|a)(a|a)(a|a)(a|a)(a|a)(a|a)(a|a)(a|a)(?:\\v*(*SKIP:m))*s(?!)|vq" + std::to_string(i);
 }
 
 // A short expression that compiles large (some 50 KB): counted repeats
@@ -216,6 +281,69 @@ inline int langrun_kb_write(const std::filesystem::path& root, const std::vector
   }
   zx_close(w);
   return rc;
+}
+
+// ---- ordinary expressions at scale ----
+
+// The first n family names of the census list (most frequent first),
+// capitalised as names are written (Smith).
+inline std::vector<std::string> capitalised_surnames(const char* kb, size_t n) {
+  std::ifstream in(std::string(kb) + "/data/family_names.txt");
+  std::vector<std::string> out;
+  for (std::string name; out.size() < n && std::getline(in, name);) {
+    for (size_t k = 1; k < name.size(); ++k) name[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
+    if (!name.empty()) out.push_back(name);
+  }
+  return out;
+}
+
+// Up to bytes bytes of names: the family names in order, every fifth
+// joined to the one before by a hyphen (Brown-Jones).
+inline std::string names_text(const char* kb, size_t bytes = 1020) {
+  std::string text;
+  const std::vector<std::string> names = capitalised_surnames(kb, 400);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string sep = text.empty() ? "" : i % 5 == 4 ? "-" : " ";
+    if (text.size() + sep.size() + names[i].size() > bytes) break;
+    text += sep + names[i];
+  }
+  return text;
+}
+
+// Up to bytes bytes of prose: the demonstration's sentences in every
+// language, a pair of family names after each ("... station? Moore-Taylor
+// said, ...").
+inline std::string prose_text(const char* kb, size_t bytes = 1020) {
+  const std::vector<std::string> names = capitalised_surnames(kb, 400);
+  std::string text;
+  size_t n = 0;
+  for (size_t round = 0;; ++round)
+    for (const zxtest::DemoSentences& d : zxtest::demo_sentences)
+      for (const char* sentence : d.sentences) {
+        const std::string piece = std::string(text.empty() ? "" : " ") + sentence + " " + names[n % 400] + "-" +
+                                  names[(n + 1) % 400] + " said, and " + names[(n + 2) % 400] + " wrote.";
+        n += 3;
+        if (text.size() + piece.size() > bytes) return text;
+        text += piece;
+      }
+}
+
+// Expressions of surnames as users write them to cut or mark names: a run
+// of letters and marks then a hyphen and the name; what is no letter then
+// the name; the same, the name a whole word; a Unicode word, a hyphen and
+// the name.
+constexpr int surname_families = 4;
+inline std::string surname_rule(int family, const std::string& surname) {
+  switch (family) {
+    case 0:
+      return "[\\p{L}\\p{M}]+-" + surname;
+    case 1:
+      return "\\P{L}+" + surname;
+    case 2:
+      return "[^\\p{L}\\p{N}]+" + surname + "\\b";
+    default:
+      return "(*UCP)\\w+-" + surname;
+  }
 }
 
 // ---- similar-word lookups ----

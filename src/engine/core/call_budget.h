@@ -26,9 +26,10 @@ namespace zx {
 // stops (warning 8002) and the rest of the text is left as it stands.
 constexpr uint64_t CALL_PHONETICS_STEPS = 1000000;
 // Matcher steps of every expression match, and the byte scans that stand
-// for matches (rx::step_budget).  Past it every further match counts as not
-// matching (warning 4101).
-constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
+// for matches (rx::step_budget): about 120 ms of work spent whole, a step
+// weighed by what the matcher does for it.  Past it every further match
+// counts as not matching (warning 4101).
+constexpr uint64_t CALL_EXPRESSION_STEPS = 28000000;
 // Parse steps of grammar patterns: each chart item made or passed over,
 // each rule tried and word entry read; each node, move, completed item and
 // derivation an LR parse reads, and the memory it takes; each node of a

@@ -452,8 +452,6 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     return E_NO_MEMORY;
   }
   const std::string& x = e.expression;
-  e.anchored_only = x.find("\\K") != std::string::npos || x.find("\\G") != std::string::npos ||
-                    x.find("(*") != std::string::npos;
   if (!e.code) {
     ZX_REPORT(s, E_COMPILE, 51, e.expression.c_str(), static_cast<long long>(err.offset), err.text.c_str());
     return E_COMPILE;
@@ -466,6 +464,7 @@ int regexlib_element_compile(zx_session_info_* s, regexlib_element& e, bool jit)
     e.code.reset();
     return E_COMPILE;
   }
+  e.anchored_only = !rx::search_serves_positions(*e.code);
   e.plain = plain_form(x);
   return 0;
 }

@@ -386,6 +386,13 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   *marked = false;
   std::memcpy(ws.flags, c.rules.initial, sizeof ws.flags);
   ws.upper_len = -1;
+  // The text stays as it is through the pass: the rules matched at each
+  // position read its runs once.
+  struct subject_marked {
+    rx::captures& caps;
+    ~subject_marked() { caps.subject_mark(0); }
+  } marked_text{ws.caps};
+  ws.caps.subject_mark(++ws.subject_marks);
   const size_t count = c.rules.list.size();
   if (ws.seen.size() < count) ws.seen.resize(count);
   for (size_t k = 0; k < count; ++k) ws.seen[k].from = static_cast<size_t>(-1);

@@ -92,6 +92,7 @@ struct chop_workspace {
   char prefix[zx::CHOP_UPPER_MAX + 1];
   zx::vocab_hit hit;
   zx::rx::captures caps;
+  uint64_t subject_marks = 0;  // the last mark caps was given for a chop's text
   // Per expression rule of the chop under way: where its next match starts
   // at or after from (the text's length + 1: none), with that match's start
   // and end.  A rule tried at a position before its next match fails

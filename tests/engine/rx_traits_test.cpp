@@ -1,0 +1,297 @@
+// The reader of expressions (platform/rx_traits) held against the library
+// itself (support/rx_oracle.h): the bytes its far reads go over hold every
+// byte the library matches there, item by item and whatever the item's
+// kind, case rules or negation; it reads what the library reads; the
+// machine code runs only what it counts; and the adapter's filters never
+// change what the library finds.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/pcre_adapter.h"
+#include "platform/rx_traits.h"
+#include "support/rx_oracle.h"
+
+namespace {
+
+namespace rx = zx::rx;
+
+// The ASCII bytes the reader says the expression's far reads go over.
+std::bitset<128> reach_of(const std::string& x) {
+  const rx::expression_traits t = rx::expression_traits_of(x);
+  std::bitset<128> out;
+  for (int k = 0; k < t.sets; ++k)
+    for (unsigned b = 0; b < 128; ++b)
+      if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) out.set(b);
+  return out;
+}
+
+std::string shown(const std::bitset<128>& b) {
+  std::string out;
+  for (unsigned c = 0; c < 128; ++c)
+    if (b[c]) out += c > 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "\\x" + std::to_string(c);
+  return out;
+}
+
+// Class items of every kind, as they stand in a class; those marked
+// outside stand outside one too.
+struct item {
+  const char* text;
+  bool outside;
+};
+const item items[] = {
+    {"\\p{L}", true},  {"\\p{Lu}", true},   {"\\p{Ll}", true},    {"\\p{M}", true},     {"\\p{N}", true},
+    {"\\p{Nd}", true}, {"\\p{P}", true},    {"\\p{S}", true},     {"\\p{Z}", true},     {"\\p{Zs}", true},
+    {"\\p{C}", true},  {"\\p{Cc}", true},   {"\\p{Greek}", true}, {"\\p{Latin}", true}, {"\\p{Xan}", true},
+    {"\\p{Xsp}", true}, {"\\p{Xwd}", true}, {"\\p{L&}", true},    {"\\p{Any}", true},   {"\\pS", true},
+    {"\\pN", true},    {"\\P{L}", true},    {"\\P{Lu}", true},    {"\\P{P}", true},     {"\\p{^S}", true},
+    {"\\P{Xwd}", true}, {"\\d", true},      {"\\D", true},        {"\\w", true},        {"\\W", true},
+    {"\\s", true},     {"\\S", true},       {"\\h", true},        {"\\H", true},        {"\\v", true},
+    {"\\V", true},     {"\\p{Xuc}", true}, {"\\P{Xuc}", true}, {"\\p{Xps}", true},
+    {"[:alpha:]", false}, {"[:upper:]", false}, {"[:lower:]", false}, {"[:punct:]", false},
+    {"[:graph:]", false}, {"[:print:]", false}, {"[:cntrl:]", false}, {"[:word:]", false}, {"[:^alpha:]", false},
+    {"[:^punct:]", false}, {"[:space:]", false}, {"[:xdigit:]", false}, {"\\N{U+4B}", true}, {"\\N{U+212A}", true},
+    {"\\N{U+17F}", true}, {"\\x{e9}", true}, {"\\x{3a9}", true},  {"\xC3\xA9", true},   {"\xCE\xA9", true},
+    {"\xE2\x84\xAA", true}, {"\xC5\xBF", true}, {"k", true},      {"s", true},          {"Q", true},
+    {"a-f", false},    {"K-S", false},      {"\\x{100}-\\x{2000}", false}, {"\\x{17F}-\\x{212A}", false},
+    {"\\x{20}-\\x{7F}", false}, {"\\Q]^-\\E", false}, {"\\-", true}, {".", true},
+};
+
+// Expressions over the items: a class of a few (negated or not), or one
+// item standing alone, repeated so that every step reads far; case-blind,
+// under (*UCP), or both; in a scoped case setting, or beside an item of
+// another case rule.  Deterministic.
+std::vector<std::string> generated(size_t n) {
+  std::mt19937 random(119);
+  const size_t count = sizeof items / sizeof items[0];
+  const char* repeats[] = {"+", "*+", "{17,}", "++", "+?", "{1,40}"};
+  std::vector<std::string> out;
+  while (out.size() < n) {
+    std::string body;
+    const unsigned form = random() % 4;
+    if (form < 2) {
+      body = form ? "[^" : "[";
+      for (unsigned k = 0, m = 1 + random() % 3; k < m; ++k) body += items[random() % count].text;
+      body += "]";
+      if (body == "[.]" || body == "[^.]") continue;
+    } else {
+      const item& one = items[random() % count];
+      if (!one.outside) continue;
+      body = one.text;
+    }
+    body += repeats[random() % 6];
+    const unsigned setting = random() % 6;
+    std::string x = setting == 1 || setting == 3 ? "(*UCP)" : "";
+    if (setting >= 2 && setting <= 3) x += "(?i)";
+    if (setting == 4) x += "(?i:" + body + ")";  // case-blind inside a group only
+    else if (setting == 5) x += "(?i:\\x{2603})?" + body;  // beside a case-blind item
+    else x += body;
+    if (rxoracle::compiled(x)) out.push_back(x);
+  }
+  return out;
+}
+
+// Every byte the library matches at a start is in the reach the reader
+// gives; for one class or item alone the reach is exactly those bytes
+// (negated classes included: their items' bytes are the library's own).
+TEST(ReaderReach, HoldsEveryByteTheLibraryMatches) {
+  for (const std::string& x : generated(3000)) {
+    const std::bitset<128> library = rxoracle::ascii_taken_at_start(x);
+    const std::bitset<128> reader = reach_of(x);
+    EXPECT_EQ((library & ~reader).none(), true) << x << ": missing " << shown(library & ~reader);
+    {
+      EXPECT_EQ(reader, library) << x << ": reader " << shown(reader) << ", library " << shown(library);
+    }
+  }
+}
+
+// A POSIX class opens only where the library takes one ("[:" with ":]"
+// before any "]"), and the non-atomic look-behind (?<* is a look-behind,
+// not a name: what follows is read, not passed over up to a ":]" or ">".
+TEST(ReaderReach, ReadsWhatTheLibraryReads) {
+  // Far reads that take a byte at least, openers the reader could take
+  // for more than they are, and after them what such a reader would look
+  // for (none of them matches a run of one byte).
+  const char* far_reads[] = {"[^\\pN\\pN]+", "[^\\pS]++", "\\P{L}+", "[^a]{17,}", "[[:^alpha:]b]+"};
+  const char* openers[] = {"[[:a]?", "[[:a]*", "[[:]?", "[[:a[:digit:]]?", "[a[:]?", "[[:al]?",
+                           "(?<*a|)", "(?<*)", "(?<*(?:b|c)|)", "(?<=|q)", "(?<!z)", "(*naplb:a|)"};
+  const char* tails[] = {"(?:\\x01:])?", "(?:\\x01>)?", "[\\x01:][\\x02>]", "(?:\\x01|\\x02>)?"};
+  for (const char* opener : openers)
+    for (const char* far : far_reads)
+      for (const char* tail : tails) {
+        const std::string x = std::string(opener) + far + tail;
+        ASSERT_TRUE(rxoracle::compiled(x)) << x;
+        const std::bitset<128> library = rxoracle::ascii_taken_at_start(x);
+        EXPECT_TRUE((library & ~reach_of(x)).none()) << x << ": missing " << shown(library & ~reach_of(x));
+      }
+}
+
+// The machine code counts a step in repeats, calls and repeated back
+// references only, so it may try every way through alternatives between
+// two counts; the interpreter counts a step wherever it keeps a frame to go
+// back to.  Whichever the reader lets run, the items it passes (a callout
+// before each) stay within its counted steps times the reader's bound on
+// the work between two of them (each item costs that bound a zero-width
+// item's sixty-fourths at least); and the families that try exponentially
+// many ways between two counts run on the interpreter.
+TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
+  std::mt19937 random(4101);
+  const char* groups[] = {"(a|a)", "(?:a|aa)", "(?:a|a|b)", "(?<n%d>a|a)", "(?>a|a)", "(?=a|a)", "(?*a|a)",
+                          "(?|a|a)", "(?:a|a)?", "(?:a|a)+", "(a|a){2}", "a?", "(?:a|[ab])*", "(?(1)a|a)",
+                          "(?:(a)|a)", "(?:a|a)(?=a)", "[ab]", "(?:a(?=a*))", "(?:ab?){3}", "a*+", "(?>a*)",
+                          "(?:a|\\x{100})", "(?:a){30}", "a{30}", "(?:a(?:a(?:a(?:a)?)))",
+                          "(?:a|a)++", "(?>(?:a|[ab])+)", "(?=(?:a|a)*)", "(?:aa)*+", "(?!(?:a|b)+$)"};
+  // Ends that no byte of the subject ends a match at (none of them a
+  // byte the library would look for first).
+  const char* ends[] = {"[\\x01\\x02]", "(?:\\x01|\\x02)", "\\b[\\x01\\x02]", "$"};
+  const std::string subject(90, 'a');
+  size_t interpreted = 0, machine = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string x = "(a)?";  // for the conditions
+    const unsigned n = 1 + random() % 14;
+    for (unsigned k = 0; k < n; ++k) {
+      std::string g = groups[random() % (sizeof groups / sizeof groups[0])];
+      const size_t at = g.find("%d");
+      if (at != std::string::npos) g.replace(at, 2, std::to_string(round * 20 + static_cast<int>(k)));
+      x += g;
+    }
+    x += ends[random() % 4];
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x.data(), x.size(), true, err);
+    ASSERT_TRUE(p) << x << ": " << err.text;
+    const bool by_machine = rx::machine_code(*p);
+    ++(by_machine ? machine : interpreted);
+    const rx::expression_traits& t = rx::traits_of(*p);
+    const uint64_t per_step = (by_machine ? t.machine.fixed : t.interpreted.fixed) / 4;
+    const rxoracle::passes run = rxoracle::items_passed(x, subject, by_machine, 1u << 16);
+    if (run.least_limit == 0) continue;  // past the most
+    EXPECT_LE(run.items, (uint64_t{run.least_limit} + 1) * per_step)
+        << x << (by_machine ? " (machine code)" : " (interpreter)") << ": " << run.least_limit << " steps";
+  }
+  EXPECT_GT(interpreted, 0u);
+  EXPECT_GT(machine, 0u);
+  // The families of many neighbouring groups, none of them counted.
+  for (const char* g : {"(a|a)", "(?:a|a|b)", "(?:a|aa)", "(?=(?:a|a)"}) {
+    std::string x;
+    for (int k = 0; k < 20; ++k) x += g;
+    if (x[2] == '=') x += std::string(20, ')');
+    x += "[\\x01\\x02]";
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x.data(), x.size(), true, err);
+    ASSERT_TRUE(p) << x;
+    EXPECT_FALSE(rx::machine_code(*p)) << x;
+  }
+  // Ordinary expressions keep the machine code.
+  for (const char* x : {"[\\p{L}\\p{M}]+-Smith", "\\P{L}+Smith", "(*UCP)\\w+-Smith", "^\\s+|\\s+$",
+                        "^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)*\\.\\p{L}{2,}$", "(?i)\\b(the|and|of|to|in)\\b",
+                        "(19|20)\\d\\d[- /.](0[1-9]|1[012])[- /.](0[1-9]|[12][0-9]|3[01])", "(\\w+)\\s+\\1\\b"}) {
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x, std::strlen(x), true, err);
+    ASSERT_TRUE(p) << x;
+    EXPECT_TRUE(rx::machine_code(*p)) << x;
+  }
+}
+
+// What else the reader takes from an expression: the literal bytes every
+// match starts with or holds, whether a search is a match at each position
+// in turn, whether a match may start after the position tried, and which
+// expressions it cannot read (taken at their dearest: the interpreter).
+TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
+  struct Case {
+    const char* expression;
+    const char* prefix;
+    const char* required;
+    bool by_position, moves_start, machine;
+  } cases[] = {
+      {"zq971x", "zq971x", "zq971x", true, false, true},
+      {"\\bqzx976\\b", "qzx976", "qzx976", true, false, true},
+      {"(?i)\\bVAN\\b", "VAN", "", true, false, true},
+      {"a\\.b-c", "a.b-c", "a.b-c", true, false, true},
+      {"abc?d", "ab", "ab", true, false, true},
+      {"ab|cd", "", "", true, false, true},
+      {"[\\p{L}\\p{M}]+-Smith", "", "-Smith", true, false, true},
+      {"\\P{L}+Smith\\b", "", "Smith", true, false, true},
+      {"(*UCP)\\w+-Smith", "", "-Smith", true, false, true},
+      {"(?i:x)Smith", "", "Smith", true, false, true},
+      {"x(?i)Smith", "", "x", true, false, true},
+      {"ab\\Kc", "ab", "ab", true, true, true},
+      {"\\Gab|b", "", "", false, false, true},
+      {"a(*SKIP)b|c", "", "", false, false, true},
+      {"a(*MARK:m)b", "", "a", true, false, true},
+      {"(*NOTEMPTY_ATSTART)a*", "", "", false, false, true},
+      {"(*NO_JIT)ab", "ab", "ab", true, false, false},
+      {"(?x) a b", "", "", false, true, false},
+      {"\\Qa.b\\E+c", "", "c", true, false, true},
+  };
+  for (const Case& c : cases) {
+    const rx::expression_traits t = rx::expression_traits_of(c.expression);
+    EXPECT_EQ(std::string(t.prefix, t.prefix_length), c.prefix) << c.expression;
+    EXPECT_EQ(std::string(t.required, t.required_length), c.required) << c.expression;
+    EXPECT_EQ(t.by_position, c.by_position) << c.expression;
+    EXPECT_EQ(t.moves_start, c.moves_start) << c.expression;
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(c.expression, std::strlen(c.expression), true, err);
+    ASSERT_TRUE(p) << c.expression;
+    EXPECT_EQ(rx::machine_code(*p), c.machine) << c.expression;
+  }
+}
+
+// A step's cost follows what it reads: a class of many properties costs as
+// many item tests a character read; a case-blind back reference more than
+// a plain one; a repeat of a group of alternatives costs its ways through
+// one round, not the product of all rounds.
+TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
+  std::string numbers = "[^";
+  for (int i = 0; i < 300; ++i) numbers += "\\pN";
+  numbers += "]";
+  auto per_char = [](const std::string& x) {
+    const rx::expression_traits t = rx::expression_traits_of(x);
+    uint64_t n = 0;
+    for (uint64_t c : t.machine.per_char) n += c;
+    return n;
+  };
+  EXPECT_GT(per_char(numbers + "*+x"), 30 * per_char("[^\\d]*+x"));
+  EXPECT_GT(per_char("(?i)(a+)\\1"), per_char("(a+)\\1"));
+  EXPECT_EQ(per_char("\\d{3}[.-]\\d{16}"), 0u);  // short runs read near
+  EXPECT_GT(per_char("(?<=a{100})b"), 0u);      // a long one reads a run
+  const rx::expression_traits round = rx::expression_traits_of("(?:ab|cd|ef)*x");
+  const rx::expression_traits rounds = rx::expression_traits_of("(?:ab|cd|ef){12}x");
+  EXPECT_LT(round.machine.fixed, 16 * round.interpreted.fixed);
+  EXPECT_GT(rounds.machine.fixed, 1000 * rounds.interpreted.fixed);
+}
+
+// The adapter's filters (first bytes, literal prefix, held literal, least
+// length) rule out only what the library itself does not find.
+TEST(Prefilters, NeverChangeWhatTheLibraryFinds) {
+  const char* expressions[] = {"[\\p{L}\\p{M}]+-Smith", "\\P{L}+Smith", "[^\\p{L}\\p{N}]+Smith\\b",
+                               "(*UCP)\\w+-Smith", "Smith\\K-x", "ab(?=c)cd", "a\\Qb.c\\E", "(?i:s)mith",
+                               "x(?:y|z)Smith", "\\bSm(?:ith|yth)\\b", "[^a]+b\\.c", "(?<=a)bc", "\\x{e9}t\\x{e9}",
+                               "(*ACCEPT)Smith!", "Sm(?:(*ACCEPT)|x)ith", "(?(DEFINE)(a(*ACCEPT)))(?1)bc"};
+  const char* subjects[] = {"Anne-Smith", "Anne Smith", "Anne-Smyth", " Smith", "-Smith", "Smith-x", "abcd abccd",
+                            "ab.c", "smith Smith", "xySmith xzSmith", "b.c ab.c", "abc bc", "\xC3\xA9t\xC3\xA9",
+                            "\xC3\xA9-Smith", ""};
+  for (const char* x : expressions) {
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x, std::strlen(x), true, err);
+    ASSERT_TRUE(p) << x;
+    for (const std::string subject : subjects)
+      for (size_t start = 0; start <= subject.size(); ++start) {
+        if (start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) continue;
+        const rxoracle::found want = rxoracle::search(x, subject, start);
+        rx::captures caps;
+        rx::step_budget budget{UINT64_MAX / 2, false};
+        const rx::match_result got = rx::match(*p, subject.data(), subject.size(), start, 0, caps, budget);
+        ASSERT_EQ(got == rx::match_result::matched, want.matched) << x << " on " << subject << " from " << start;
+        if (want.matched) {
+          EXPECT_EQ(caps.start0(), want.start) << x << " on " << subject;
+          EXPECT_EQ(caps.end0(), want.end) << x << " on " << subject;
+        }
+      }
+  }
+}
+
+}  // namespace
