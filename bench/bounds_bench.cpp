@@ -48,7 +48,7 @@
 // (up to its 256 patterns), n patterns that share no parser, and n patterns
 // of a grammar whose roots each derive any run of the words.  Each gives
 // the parse steps of a call and per millisecond (the budget stands for
-// 16,000,000 in about 150 to 200 ms).
+// 12,000,000 in about 30 to 60 ms).
 //
 // Loads: a regexlib of 20,000 elements that compile to some 50 KB each
 // (refused), a chopper given 2,000 rules of that kind through the exports
@@ -57,18 +57,27 @@
 // Similar-word lookups: the demonstration's "Name" with its family-name
 // vocabulary replaced by 500,000 generated surname-like words (or words that
 // all share their first letter), fuzzy lookup on at a threshold, parsing
-// 1,020 bytes of those words each one letter off; the similar-word steps of
-// a call and per millisecond, and whether the call spent them (warning 4103).
+// 1,020 bytes of those words each one letter off; and replaced by hostile
+// words parsed at threshold 0 with 1 KB of words near none of them: words
+// of 6 to 12 random letters, of 200 letters (of all, or of two), sharing
+// 180 letters, of letters the queries lack, of wide letters sharing their
+// low byte, and words whose index the call must make after a change of the
+// word table (200 letters, case variants it must sort, accented words it
+// must case).  The similar-word steps of a call and per millisecond, and
+// whether the call spent them (warning 4103).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/library/vocabulary/vocb.h"
+#include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/locl.h"
 #include "bench_kb.h"
 #include "support/hostile_content.h"
@@ -498,9 +507,11 @@ void BM_ExtractAnyWordsPatterns(benchmark::State& state) {
 
 // One pattern of a chain grammar of n categories (hostile::chain_grammar,
 // shape by number), seeking NONE: the chart parser (length 0) or the LR
-// parser (length 1, "Long").  first 1: the grammar is edited before each
-// call (outside the timing), so every call builds what the grammar needs
-// anew, as the first call does.
+// parser (length 1, "Long"; its automaton is built before the timing, and
+// from 1,000 categories on both sides, in pairs or beside units it would
+// pass its bound: status -1).  first 1: the grammar is edited before each
+// call (outside the timing), so every call makes anew what the grammar
+// needs in a call.
 void BM_ExtractChainPattern(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto shape = static_cast<hostile::chain_shape>(state.range(1));
@@ -513,7 +524,9 @@ void BM_ExtractChainPattern(benchmark::State& state) {
       hostile::extract_patterns_add(kb.s, d, {{"chain.gmr", "C0", "NONE", 5, length}}))
     return state.SkipWithError("the definition was not made");
   static zx_token_ tokens[ZX_TOKENS_MAX];
-  int rc = 0, count = 0, edit = 0;
+  int count = 0, edit = 0;
+  // The binding, which builds the LR automaton, before the timing.
+  int rc = zx_extract_by_index(kb.s, d, contact_text.c_str(), tokens, &count);
   for (auto _ : state) {
     if (first) {
       state.PauseTiming();
@@ -602,7 +615,7 @@ void BM_ParseSimilarSurnames(benchmark::State& state) {
   const std::string text = hostile::one_letter_off(list, 1020);
   static zx_token_ tokens[ZX_TOKENS_MAX];
   int rc = 0, count = 0;
-  zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // the forms and postings
+  zx_parse_by_index(s, name, text.c_str(), tokens, &count);  // warm
   uint64_t steps = 0;
   bool spent = false;
   for (auto _ : state) {
@@ -617,8 +630,88 @@ void BM_ParseSimilarSurnames(benchmark::State& state) {
   steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
 }
 
+// Hostile similar-word content through the same parse at threshold 0: its
+// words in place of the family names and 1 KB of its queries, none near a
+// word, so that every lookup reads far.  Arg: the construction.
+struct similar_hostile {
+  const char* name;
+  std::vector<std::string> (*words)();
+  std::vector<std::string> (*queries)();
+  bool changed;  // the word table changes before each call, which then makes the index
+};
+
+std::vector<std::string> az() { return hostile::letters_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
+
+const similar_hostile similar_hostiles[] = {
+    {"200,000 words of 6 to 12 letters", [] { return hostile::drawn_words(200000, "S", az(), 6, 12, 1); },
+     [] { return hostile::drawn_words(200, "S", az(), 6, 12, 2); }, false},
+    {"100,000 words of 200 letters", [] { return hostile::drawn_words(100000, "S", az(), 199, 199, 3); },
+     [] { return hostile::drawn_words(10, "S", az(), 199, 199, 4); }, false},
+    {"100,000 words of 200 letters A and B", [] { return hostile::drawn_words(100000, "S", {"A", "B"}, 199, 199, 5); },
+     [] { return hostile::drawn_words(10, "S", {"A", "B"}, 199, 199, 6); }, false},
+    {"100,000 words sharing 180 letters",
+     [] { return hostile::drawn_words(100000, "S" + std::string(180, 'A'), hostile::letters_of("ABCDEFGH"), 19, 19, 7); },
+     [] { return hostile::drawn_words(10, "S" + std::string(180, 'A'), hostile::letters_of("ABCDEFGH"), 19, 19, 8); },
+     false},
+    {"200,000 words of four letters, none in the queries",
+     [] { return hostile::drawn_words(200000, "S", {"A", "B", "C", "D"}, 9, 9, 9); },
+     [] { return hostile::drawn_words(200, "S", {"W", "X", "Y", "Z"}, 9, 9, 10); }, false},
+    {"100,000 words of 30 wide letters of one low byte",
+     [] { return hostile::drawn_words(100000, "S", hostile::letters_of("\u0100\u0200\u0400\u0500"), 30, 30, 11); },
+     [] { return hostile::drawn_words(100, "S", hostile::letters_of("\u0100\u0200\u0400\u0500"), 30, 30, 12); },
+     false},
+    {"100,000 words of 200 letters, index made by the call",
+     [] { return hostile::drawn_words(100000, "S", az(), 199, 199, 3); },
+     [] { return hostile::drawn_words(10, "S", az(), 199, 199, 4); }, true},
+    {"300,000 case variants, sorted by the call",
+     [] { return hostile::drawn_words(300000, "S", {"a", "A", "b", "B"}, 12, 12, 13); },
+     [] { return hostile::drawn_words(100, "S", {"A", "B"}, 12, 12, 14); }, true},
+    {"200,000 accented words, cased by the call",
+     [] { return hostile::drawn_words(200000, "S", hostile::letters_of("\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7\u00e8\u00e9\u00ea\u00eb\u00ec\u00ed\u00ee\u00ef"), 12, 12, 15); },
+     [] { return hostile::drawn_words(100, "S", hostile::letters_of("\u00e0\u00e1"), 12, 12, 16); }, true},
+};
+
+void BM_ParseSimilarHostile(benchmark::State& state) {
+  const similar_hostile& h = similar_hostiles[state.range(0)];
+  state.SetLabel(h.name);
+  static std::vector<std::string> words[std::size(similar_hostiles)];
+  std::vector<std::string>& list = words[state.range(0)];
+  if (list.empty()) list = h.words();
+  zx_session_info_* s = nullptr;
+  zx_init(&s, TARVEX_DEMO_KB);
+  std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
+  int name = -1, family = -1;
+  vocabulary* v = nullptr;
+  if (zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0)
+    return state.SkipWithError("the demonstration knowledge base did not load");
+  if (hostile::family_names_replace(s, list, 0, &name) != 0 || zx_vocabulary_load(s, "family_names.vcb", nullptr, &family) < 0 ||
+      zx::vocab_get_by_index(s, family, &v) != 0)
+    return state.SkipWithError("the vocabulary was not replaced");
+  const std::string text = hostile::joined(h.queries(), 1020);
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int rc = 0, count = 0;
+  uint64_t steps = 0;
+  bool spent = true;
+  for (auto _ : state) {
+    if (h.changed) {
+      state.PauseTiming();
+      v->similar.reset();
+      state.ResumeTiming();
+    }
+    rc = zx_parse_by_index(s, name, text.c_str(), tokens, &count);
+    benchmark::DoNotOptimize(tokens[0].value[0]);
+    steps += zx::CALL_SIMILAR_STEPS - s->call.similar_steps;
+    spent = spent && s->call.similar_reported;
+  }
+  state.counters["status"] = rc;
+  state.counters["spent"] = spent;
+  state.counters["bytes"] = static_cast<double>(text.size());
+  steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseSimilarHostile)->DenseRange(0, std::size(similar_hostiles) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSimilarSurnames)
     ->ArgNames({"threshold", "one_first"})
     ->Args({0, 0})
@@ -627,6 +720,7 @@ BENCHMARK(BM_ParseSimilarSurnames)
     ->Args({50, 0})
     ->Args({50, 1})
     ->Args({80, 0})
+    ->Args({80, 1})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneticsRewindBesideOthers)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -658,12 +752,11 @@ BENCHMARK(BM_ExtractDistinctPatterns)->Arg(10)->Arg(251)->Unit(benchmark::kMilli
 BENCHMARK(BM_ExtractAnyWordsPatterns)->Arg(1)->Arg(251)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractChainPattern)
     ->ArgNames({"categories", "shape", "length", "first"})
-    ->ArgsProduct({{1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})
-    ->Args({1000, 0, 1, 1})
+    ->ArgsProduct({{400, 1000}, {0, 1, 2, 3, 4, 5}, {0, 1}, {0}})
+    ->Args({400, 0, 1, 1})
     ->Args({1000, 0, 0, 1})
     ->Args({100, 0, 1, 0})
-    ->Args({3000, 0, 1, 0})
-    ->Args({3000, 0, 1, 1})
+    ->Args({3000, 0, 0, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexlibLoadLargeElements)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChopperAddLargeRules)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,10 @@
 // The LR automaton: build time (minimum lengths, item sets and the initial
-// frontier, as a parser's first LR run makes them) and the heap the result
+// frontier, as the making of an LR parser builds them) and the heap the result
 // keeps, for the demonstration grammar and for a generated grammar of 500
 // rules over 100 categories.  Counters: states, items, transitions, kept
-// bytes, and the bytes of the sparse transition index beside those an index
-// with one entry per registered category id in every state would take.
+// bytes beside what the build's meter counted against its bound, and the
+// bytes of the sparse transition index beside those an index with one
+// entry per registered category id in every state would take.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -101,8 +102,6 @@ void build(benchmark::State& state, grammar& g, const grammar_category& root) {
   lr_automaton a;
   lr_parse_table* table = nullptr;
   for (auto _ : state) {
-    // The build's own speed: no bound on the steps it may take.
-    s.call.parse_steps = UINT64_MAX;
     if (lr_automaton_build(s, g, 0, root, a) != 0 || lr_parse_table_build(a, &table) != 0) std::abort();
     benchmark::DoNotOptimize(table);
   }
@@ -112,8 +111,10 @@ void build(benchmark::State& state, grammar& g, const grammar_category& root) {
 
   const long long before = heap_in_use();
   lr_automaton kept;
-  s.call.parse_steps = UINT64_MAX;
-  if (lr_automaton_build(s, g, 0, root, kept) != 0 || lr_parse_table_build(kept, &table) != 0) std::abort();
+  uint64_t estimate = 0;
+  if (lr_automaton_build(s, g, 0, root, kept, LR_AUTOMATON_BYTES_MAX, &estimate) != 0 ||
+      lr_parse_table_build(kept, &table) != 0)
+    std::abort();
   const long long bytes = heap_in_use() - before;
   size_t items = 0, transitions = 0, sparse = 0, groups = 0;
   for (const auto& st : kept.states) {
@@ -128,6 +129,8 @@ void build(benchmark::State& state, grammar& g, const grammar_category& root) {
   state.counters["items"] = static_cast<double>(items);
   state.counters["transitions"] = static_cast<double>(transitions);
   state.counters["kept_bytes"] = static_cast<double>(bytes);
+  // What the build's meter counted, at most what it may take.
+  state.counters["metered_bytes"] = static_cast<double>(estimate);
   state.counters["sparse_index_bytes"] = static_cast<double>(sparse);
   // Per state an array over every id, and per id present a pointer vector
   // of its transitions.

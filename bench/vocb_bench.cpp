@@ -96,7 +96,8 @@ void BM_SimilarLookupPlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarLookupPlainScan);
 
-// The exact-lookup index of 100,000 words, as every load builds it.
+// The lookup index of 100,000 words (exact lookups and the similar-word
+// forms), as every load builds it.
 void BM_PrepareLookup(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
@@ -106,17 +107,18 @@ void BM_PrepareLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareLookup)->Unit(benchmark::kMillisecond);
 
-// Keeping the upper-cased forms of 100,000 words and their postings, as the
-// first similar-word search after a load does.
+// A similar-word search after a change of the word table, which makes the
+// index and pays for it in its call.
 void BM_KeepForms(benchmark::State& state) {
   fixture& f = fx();
   for (auto _ : state) {
-    if (zx::vocab_similar_prepare(f.v)) std::abort();
+    f.v.similar.reset();
     zx::call_begin(*f.s);
     int found = 0;
     if (zx::vocab_word_find_similar(f.s, f.v, f.queries[0].c_str(), 80, found, nullptr)) std::abort();
     benchmark::DoNotOptimize(f.v.similar.get());
   }
+  if (zx::vocab_similar_prepare(f.v)) std::abort();
 }
 BENCHMARK(BM_KeepForms)->Unit(benchmark::kMillisecond);
 
@@ -137,6 +139,52 @@ void BM_LoadFromVault(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LoadFromVault)->Unit(benchmark::kMillisecond);
+
+// Loading vocabularies of other shapes from a vault, with or without the
+// first similar-word lookup after it (which makes whatever lookups the load
+// left undone).  Args: the shape (0: 500,000 words of 3 to 12 letters;
+// 1: 100,000 words of 200 letters), and whether a lookup follows.
+void BM_LoadShape(benchmark::State& state) {
+  static std::string bytes[2];
+  const int shape = static_cast<int>(state.range(0));
+  fixture& f = fx();
+  if (bytes[shape].empty()) {
+    std::mt19937 rng(7 + shape);
+    std::uniform_int_distribution<int> letter(0, 25);
+    zx::vocab_file file = f.file;
+    file.words.clear();
+    for (int i = 0; i < (shape ? 100000 : 500000); ++i) {
+      std::string w = shape ? std::string(200, 'A') : word_of(rng);
+      if (shape)
+        for (size_t k = 1; k < w.size(); ++k) w[k] = static_cast<char>('A' + letter(rng));
+      file.words.push_back({w, 50, "NAME"});
+    }
+    zx::vault_format(file, zx::VAULT_CODED, bytes[shape]);
+  }
+  const std::string query = shape ? std::string(200, 'B') : "SMITHSON";
+  for (auto _ : state) {
+    zx::vocab_file content;
+    int enc = 0;
+    zx::vault_parse(f.s, reinterpret_cast<const unsigned char*>(bytes[shape].data()), bytes[shape].size(),
+                    zx::VAULT_CODED, content, enc);
+    vocabulary v;
+    zx::vocab_from_file(f.s, v, content, "bench");
+    if (state.range(1)) {
+      int found = 0;
+      zx::call_begin(*f.s);
+      zx::vocab_word_find_similar(f.s, v, query.c_str(), 80, found, nullptr);
+      benchmark::DoNotOptimize(found);
+    }
+    benchmark::DoNotOptimize(v.words.data());
+  }
+}
+BENCHMARK(BM_LoadShape)
+    ->ArgNames({"shape", "lookup"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The same vocabulary stored in both forms in a temporary folder.
 struct files_fixture {

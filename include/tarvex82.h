@@ -762,9 +762,12 @@ ZX_API int zx_aaaack(zx_session_info_ *session, int index, int category, int rul
                      char *abbrev);
 /* Edit: adds a category (name 128, description 256); -304 when the name exists. */
 ZX_API int zx_aaaacm(zx_session_info_ *session, int index, const char *abbrev, const char *name);
-/* Edit: adds an empty rule of priority 10..90 to a category; -304 when it has one. */
+/* Edit: adds an empty rule of priority 10..90 to a category; -304 when it has one.
+ * The LR automata of loaded parsers of the grammar are built again at once;
+ * -304 (message 247) when one would pass its bound: the edit is taken back. */
 ZX_API int zx_aaaacn(zx_session_info_ *session, int index, int category, int priority);
-/* Edit: appends the named category to a rule; -304 for an unknown name or a duplicate rule. */
+/* Edit: appends the named category to a rule; -304 for an unknown name or a
+ * duplicate rule, and as zx_aaaacn for an LR automaton past its bound. */
 ZX_API int zx_aaaaco(zx_session_info_ *session, int index, int category, int rule, const char *abbrev);
 /* The grammar's locale header: ISO code, description, code; *fourth gets 0. */
 ZX_API int zx_aaaacw(zx_session_info_ *session, int index, char *iso, char *desc, int *code, int *fourth);
@@ -1032,7 +1035,12 @@ ZX_API int zx_transf_scheme_apply_mult_out(zx_session_info_ *session, int index,
  * override is set; removing an override keeps its value.  The input length
  * picks the parser: "Short" the chart parser, "Long" the LR parser,
  * "Automatic" the LR parser from four words on; see the parse runs for how
- * that can decide between solutions of equal score. */
+ * that can decide between solutions of equal score.  The LR parser's
+ * automaton of a grammar and root is built when a definition whose own
+ * input length is "Long" or "Automatic" is bound to it (else at its first LR
+ * run), outside any call's parse steps; one that would take more than its
+ * bound (128 MB) is refused: that binding or run fails with -1 (message
+ * 246). */
 ZX_API int zx_parse_opt_params_scoring_levels_default_get(zx_session_info_ *session, int *levels);
 ZX_API int zx_parse_opt_params_scoring_levels_default_set(zx_session_info_ *session, int levels);
 ZX_API int zx_parse_opt_params_scoring_levels_override_get(zx_session_info_ *session, int *is_set, int *levels);

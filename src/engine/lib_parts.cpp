@@ -1,8 +1,11 @@
 // What libraries need from the layers above them: schemes keyed by match
 // codes find their match definitions through the generic definition tables
 // and compute codes with the match-code run (internal text in and out, at
-// the scheme's sensitivity).
+// the scheme's sensitivity); a grammar edited through the exports has its
+// LR automata made again.
 #include "engine/library/scheme/sch_match.h"
+#include "engine/library/grammar/gram_reg.h"
+#include "engine/run/parse/lr_pars.h"
 
 #include "engine/defn/defn_locale.h"
 #include "engine/core/errs.h"
@@ -69,5 +72,9 @@ scheme_matchcode_override::scheme_matchcode_override(scheme_matchcode_fn compute
 }
 
 scheme_matchcode_override::~scheme_matchcode_override() { matchcode_override = previous_; }
+
+int grammar_made_renew(zx_session_info_* s, int32_t index, uint32_t before, bool stamp_only) {
+  return s ? lr_automata_renew(*s, index, before, stamp_only) : 0;
+}
 
 }  // namespace zx

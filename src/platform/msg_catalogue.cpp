@@ -135,6 +135,8 @@ const msg_template msg_catalogue[] = {
     {243, "The {1} parser is not part of this engine yet."},
     {244, "Index {1} is out of range: the rule has {2} {3}."},
     {245, "Parsing with grammar '{1}' reached the limit of {2} parse steps of one call; this and further parses were taken as finding nothing."},
+    {246, "Grammar '{1}' with root '{2}' would make an LR automaton of more than {3} bytes; no LR parser can be made with it."},
+    {247, "Grammar '{1}' does not take the edit: with it, its LR automaton for root '{2}' would take more than {3} bytes."},
     {754, "')' without a matching '(' in the prerequisite at position {1}."},
     {755, "'(' not closed in the prerequisite at position {1}."},
     {756, "',' is not allowed in a prerequisite (position {1})."},

@@ -14,12 +14,17 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/library/library.h"
+#include "engine/library/vocabulary/vocb_api.h"
+#include "engine/library/vocabulary/vocb_find.h"
 #include "engine/run/extract/extr_run.h"
 #include "engine/run/ident/enty_run.h"
+#include "engine/run/parse/lr_auto.h"
+#include "engine/run/parse/lr_pars.h"
 #include "engine/run/parse/pars_share.h"
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
+#include "support/similar_oracle.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -152,6 +157,12 @@ int known_patterns_case(zx_session_info_* s, const TempDir& dir, const std::vect
 std::string parse_limit_text(const std::string& grammar) {
   return "Parsing with grammar '" + grammar + "' reached the limit of " + std::to_string(zx::CALL_PARSE_STEPS) +
          " parse steps of one call; this and further parses were taken as finding nothing.";
+}
+
+std::string lr_too_large_text(const std::string& grammar, const std::string& root,
+                              uint64_t bound = zx::LR_AUTOMATON_BYTES_MAX) {
+  return "Grammar '" + grammar + "' with root '" + root + "' would make an LR automaton of more than " +
+         std::to_string(bound) + " bytes; no LR parser can be made with it.";
 }
 
 const std::string contact_text = hostile::contact_words(1005);
@@ -322,18 +333,28 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          identify_with(s, hostile::distinct_patterns(1080), contact_text, false, &rc);
          return rc;
        },
-       0, 4102, parse_limit_text("address.gmr")},
-      // One LR pattern whose grammar chains 1,000 categories, each deriving
-      // a word and the next one on either side: every span parses, each in
-      // many ways, over an automaton of some 1.5 million items.
-      {"extraction: one LR pattern of a chain of 1,000 categories (first call)",
+       0, 4102, parse_limit_text("names.gmr")},
+      // One LR pattern whose grammar chains 400 categories, each deriving a
+      // word and the next one on either side: every span parses, each in
+      // many ways, over an automaton of some 240,000 items.
+      {"extraction: one LR pattern of a chain of 400 categories (first call)",
+       [&](zx_session_info_* s) {
+         EXPECT_EQ(hostile::chain_grammar(s, "chain.gmr", 400, hostile::chain_shape::both), 0);
+         int rc = 0;
+         extract_with(s, {{"chain.gmr", "C0", "NONE", 5, 1}}, contact_text, false, &rc);
+         return rc;
+       },
+       0, 4102, parse_limit_text("chain.gmr")},
+      // The same chain of 1,000 categories would make an automaton of some
+      // 1.5 million items: no LR parser is made with it.
+      {"extraction: one LR pattern of a chain of 1,000 categories",
        [&](zx_session_info_* s) {
          EXPECT_EQ(hostile::chain_grammar(s, "chain.gmr", 1000, hostile::chain_shape::both), 0);
          int rc = 0;
          extract_with(s, {{"chain.gmr", "C0", "NONE", 5, 1}}, contact_text, false, &rc);
          return rc;
        },
-       0, 4102, parse_limit_text("chain.gmr")},
+       -1, -1, lr_too_large_text("chain.gmr", "C0")},
       {"extraction: 251 patterns (256 in all) of a grammar whose roots each derive any run of the words",
        [&](zx_session_info_* s) {
          EXPECT_EQ(hostile::any_words_grammar(s, "anywords.gmr", 251), 0);
@@ -454,38 +475,64 @@ TEST(ChopperBound, RoomComesBackWithRulesReplacedOrCleared) {
   EXPECT_EQ(add(next), 0);
 }
 
-// 500,000 surname-like words that share their first letter in place of the
-// demonstration's family names, and 1,020 bytes of them each one letter
-// off parsed at threshold 0: the parse's similar-word searches spend the
-// call's steps, the words after count as not found with one warning, and
-// the next call has its steps again.
+// Hostile similar-word content in place of the demonstration's family
+// names, parsed at threshold 0 with 1 KB of words near none of it: long
+// words of two letters (each compared whole), accented words whose index
+// the call must make after a change of the word table, and case variants
+// the call must sort.  Each call ends at the bound with one warning, the
+// words past it counting as not found; the next call has its steps again
+// (and, where the index can never be paid for, ends at the bound again).
 TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
-  Session s(TARVEX_DEMO_KB);
-  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
-  const std::vector<std::string> words = hostile::surnames(500000, true);
-  int name = -1;
-  ASSERT_EQ(hostile::family_names_replace(s, words, 0, &name), 0) << s.last_error_text();
-  zx_errors_clear(s);
-  zx_token_ tokens[ZX_TOKENS_MAX];
-  int count = 0;
-  const std::string text = hostile::one_letter_off(words, 1020);
-  EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
-  EXPECT_EQ(s.get()->call.similar_steps, 0u);
-  auto warnings = [&] {
-    std::vector<std::string> out;
-    for (const auto& [code, message] : zxtest::listed_errors(s))
-      if (code == zx::W_SIMILAR_SPENT) out.push_back(message);
-    return out;
+  const std::vector<std::string> accented = hostile::letters_of("\u00e0\u00e1\u00e2\u00e3\u00e4\u00e5\u00e6\u00e7");
+  struct Row {
+    const char* name;
+    std::vector<std::string> words, queries;
+    bool changed;  // the word table changes before the call
   };
-  ASSERT_EQ(warnings().size(), 1u);
-  const std::string start =
-      "Similar-word lookups spent " + std::to_string(zx::CALL_SIMILAR_STEPS) + " steps in one call at the word '";
-  EXPECT_EQ(warnings()[0].substr(0, start.size()), start);
-  const std::string off = hostile::one_letter_off(words, 20);
-  EXPECT_GE(zx_parse_by_index(s, name, off.c_str(), tokens, &count), 0) << s.last_error_text();
-  EXPECT_GT(s.get()->call.similar_steps, 0u) << "the next call has its steps again";
-  EXPECT_LT(s.get()->call.similar_steps, zx::CALL_SIMILAR_STEPS) << "and searches";
-  EXPECT_EQ(warnings().size(), 1u);
+  const Row rows[] = {
+      {"20,000 words of 200 letters A and B", hostile::drawn_words(20000, "S", {"A", "B"}, 199, 199, 1),
+       hostile::drawn_words(5, "S", {"A", "B"}, 199, 199, 2), false},
+      {"20,000 accented words of 200 letters", hostile::drawn_words(20000, "S", accented, 200, 200, 3),
+       hostile::drawn_words(20, "S", accented, 40, 40, 4), true},
+      {"150,000 case variants", hostile::drawn_words(150000, "S", {"a", "A", "b", "B", "_"}, 12, 12, 5),
+       hostile::drawn_words(60, "S", {"A", "B"}, 12, 12, 6), true},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    int name = -1, family = -1;
+    ASSERT_EQ(hostile::family_names_replace(s, r.words, 0, &name), 0) << s.last_error_text();
+    ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
+    if (r.changed) {  // a word set to itself again
+      char first[ZX_VOCAB_WORD_SIZE];
+      int count = 0;
+      ASSERT_EQ(zx_aaaaok(s, family, 0, first, &count), 0);
+      ASSERT_EQ(zx_aaaaoq(s, family, 0, first, 1), 0);
+    }
+    zx_errors_clear(s);
+    zx_token_ tokens[ZX_TOKENS_MAX];
+    int count = 0;
+    const std::string text = hostile::joined(r.queries, 1020);
+    EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
+    EXPECT_EQ(s.get()->call.similar_steps, 0u) << r.name;
+    auto warnings = [&] {
+      std::vector<std::string> out;
+      for (const auto& [code, message] : zxtest::listed_errors(s))
+        if (code == zx::W_SIMILAR_SPENT) out.push_back(message);
+      return out;
+    };
+    ASSERT_EQ(warnings().size(), 1u) << r.name;
+    const std::string start =
+        "Similar-word lookups spent " + std::to_string(zx::CALL_SIMILAR_STEPS) + " steps in one call at the word '";
+    EXPECT_EQ(warnings()[0].substr(0, start.size()), start);
+    EXPECT_GE(zx_parse_by_index(s, name, "ZORRO", tokens, &count), 0) << s.last_error_text();
+    if (r.changed) {
+      EXPECT_EQ(warnings().size(), 2u) << r.name << ": the next call cannot pay either, and says so once";
+    } else {
+      EXPECT_GT(s.get()->call.similar_steps, 0u) << r.name << ": the next call has its steps again";
+      EXPECT_EQ(warnings().size(), 1u) << r.name;
+    }
+  }
 }
 
 namespace {
@@ -540,7 +587,10 @@ TEST(GrammarPatterns, CopiesOfOnePatternCostWhatOneCosts) {
 // beside an empty one), of several lengths, under either parser: the first
 // call, which makes what the grammar needs, and the next one each end at
 // the call's parse steps with the warning, and a call after an edit of the
-// grammar does so again.
+// grammar does so again, each giving what the first gave.  Where the LR
+// automaton would take more than its bound (from 1,000 categories on both
+// sides, in pairs or beside units: a million items and more), every call
+// gives the refusal instead.
 TEST(GrammarPatterns, ChainedCategoriesOfEveryShapeEndAtTheBound) {
   using hostile::chain_shape;
   const chain_shape shapes[] = {chain_shape::both,  chain_shape::right, chain_shape::left,
@@ -550,6 +600,8 @@ TEST(GrammarPatterns, ChainedCategoriesOfEveryShapeEndAtTheBound) {
       for (int length : {0, 1}) {
         const std::string what = std::to_string(categories) + " categories, shape " +
                                  std::to_string(static_cast<int>(shape)) + ", length " + std::to_string(length);
+        const bool refused = length == 1 && categories >= 1000 &&
+                             (shape == chain_shape::both || shape == chain_shape::pairs || shape == chain_shape::units);
         Session s(TARVEX_DEMO_KB, true);
         ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
         int g = -1;
@@ -558,17 +610,156 @@ TEST(GrammarPatterns, ChainedCategoriesOfEveryShapeEndAtTheBound) {
         ASSERT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
         ASSERT_EQ(hostile::extract_patterns_add(s, d, {{"chain.gmr", "C0", "NONE", 5, length}}), 0) << what;
         static zx_token_ tokens[ZX_TOKENS_MAX];
+        std::string first;
         for (int call = 0; call < 3; ++call) {
           if (call == 2) {
             ASSERT_EQ(zx_aaaacm(s, g, "EDITED", "edited"), 0);
           }
           zx_errors_clear(s);
           int n = 0;
-          EXPECT_EQ(zx_extract_by_index(s, d, contact_text.c_str(), tokens, &n), 0) << what;
+          const int rc = zx_extract_by_index(s, d, contact_text.c_str(), tokens, &n);
+          std::string got;
+          for (int t = 0; t < n; ++t) got += std::string(tokens[t].value) + "|";
+          if (call == 0) first = got;
+          EXPECT_EQ(got, first) << what << ", call " << call;
+          if (refused) {
+            EXPECT_EQ(rc, -1) << what << ", call " << call;
+            EXPECT_TRUE(zxtest::error_listed(s, -1, lr_too_large_text("chain.gmr", "C0"))) << what << ", call " << call;
+            continue;
+          }
+          EXPECT_EQ(rc, 0) << what;
           EXPECT_EQ(s.get()->call.parse_steps, 0u) << what << ", call " << call;
           EXPECT_TRUE(zxtest::error_listed(s, 4102, parse_limit_text("chain.gmr"))) << what << ", call " << call;
         }
       }
+}
+
+// A grammar as large as a user makes (500 rules over 100 categories, an LR
+// automaton of some 300,000 items) has its automaton built when its
+// pattern's parser is made, outside the call's parse steps: every call
+// parses a short text with it alike, as a call with no bound on them does.
+TEST(GrammarPatterns, ALargeAutomatonIsBuiltOutsideTheCallsThatParseWithIt) {
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  ASSERT_EQ(hostile::dense_grammar(s, "dense.gmr"), 0);
+  const std::string text = "Mary Smith";
+  std::string first;
+  uint64_t steps = 0;
+  for (int call = 0; call < 3; ++call) {
+    int rc = -1;
+    // The pattern is added once; a record shows what it found.
+    const std::string got =
+        extract_with(s, call ? std::vector<hostile::grammar_pattern>{} : std::vector<hostile::grammar_pattern>{{"dense.gmr", "N80", "N80", 5, 1}},
+                     text, true, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(bound_met(s)) << s.last_error_text();
+    if (call == 0) {
+      first = got;
+      steps = run_steps;
+      EXPECT_NE(first.find("[Smith]"), std::string::npos) << first;
+    }
+    EXPECT_EQ(got, first) << "call " << call;
+    EXPECT_EQ(run_steps, steps) << "call " << call;
+  }
+  zx_session_info_& w = *s.get();
+  int d = -1;
+  zx::defn_record* record = nullptr;
+  ASSERT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
+  ASSERT_EQ(zx::defn_record_get(&w, zx::DK_EXTRACT, d, &record), 0);
+  const zx::extraction_defn_part& p = *zx::extraction_defn_part_of(*record);
+  const zx::lr_built& b = *zx::lr_parser_of(*p.patterns.back().parser->parts[zx::PARSER_LR])->shared;
+  EXPECT_GT(b.automaton.parse.items.size(), 250000u);
+}
+
+namespace {
+
+// The LR part's automaton of extraction "Contact"'s last pattern.
+const zx::lr_built* last_pattern_automaton(zx_session_info_* s) {
+  int d = -1;
+  zx::defn_record* record = nullptr;
+  if (zx_extraction_defn_index_get_by_name(s, "Contact", &d) || zx::defn_record_get(s, zx::DK_EXTRACT, d, &record))
+    return nullptr;
+  const zx::extraction_defn_part* p = zx::extraction_defn_part_of(*record);
+  const parser_object* parser = p && !p->patterns.empty() ? p->patterns.back().parser : nullptr;
+  const zx::lr_parser* lr = parser ? zx::lr_parser_of(*parser->parts[zx::PARSER_LR]) : nullptr;
+  return lr ? lr->shared : nullptr;
+}
+
+}  // namespace
+
+// An automaton past the bound of what one may take is refused wherever it
+// would be made, with the status and message of that operation, and so
+// again every time: when a parser for long inputs is made (a definition
+// bound), at the first run that needs it (a parser for short inputs under a
+// session's override), and at an edit of its grammar, which is taken back.
+// Every call gives what the first gave.
+TEST(GrammarPatterns, AnAutomatonPastItsBoundIsRefusedWhereItWouldBeMade) {
+  constexpr uint64_t bound = 1 << 20;
+  const std::string text = "Mary Smith Street John";
+  for (int length : {1, 0}) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    zx::lr_automata_bound_set(*s.get(), bound);
+    // Some 16,000 items.
+    ASSERT_EQ(hostile::chain_grammar(s, "chain.gmr", 100, hostile::chain_shape::both), 0);
+    if (length == 0) {
+      ASSERT_EQ(zx_parse_opt_params_input_length_override_set(s, 1), 0);
+    }
+    std::string first;
+    for (int call = 0; call < 3; ++call) {
+      int rc = 0;
+      const std::string got = extract_with(
+          s, call ? std::vector<hostile::grammar_pattern>{} : std::vector<hostile::grammar_pattern>{{"chain.gmr", "C0", "NONE", 5, length}},
+          text, false, &rc);
+      if (call == 0) first = got;
+      EXPECT_EQ(got, first) << "length " << length << ", call " << call;
+      EXPECT_EQ(rc, -1) << "length " << length << ", call " << call;
+      EXPECT_TRUE(zxtest::error_listed(s, -1, lr_too_large_text("chain.gmr", "C0", bound)))
+          << "length " << length << ", call " << call << ": " << s.last_error_text();
+      zx_errors_clear(s);
+    }
+  }
+  // The bound just what a chain of 100 takes: an edit that adds to it is
+  // refused and taken back; what was built stays, for the grammar as it is
+  // again, and calls parse as before.  A category added changes nothing.
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  int g = -1;
+  ASSERT_EQ(hostile::chain_grammar(s, "chain.gmr", 100, hostile::chain_shape::both, &g), 0);
+  int rc = -1;
+  const std::string before = extract_with(s, {{"chain.gmr", "C0", "NONE", 5, 1}}, text, false, &rc);
+  ASSERT_EQ(rc, 0);
+  const uint64_t steps = run_steps;
+  const zx::lr_built* b = last_pattern_automaton(s);
+  ASSERT_NE(b, nullptr);
+  const size_t items = b->automaton.parse.items.size();
+  const uint64_t taken = b->bytes;
+  zx::lr_automata_bound_set(*s.get(), taken);
+  int rules = 0;
+  char abbr[1100], name[1100];
+  ASSERT_EQ(zx_aaaaci(s, g, 7, abbr, name, &rules), 0);
+  ASSERT_STREQ(abbr, "C0");
+  EXPECT_EQ(zx_aaaacn(s, g, 7, 50), -304);
+  EXPECT_TRUE(zxtest::error_listed(
+      s, -304, "Grammar 'chain.gmr' does not take the edit: with it, its LR automaton for root 'C0' would take more than " +
+                   std::to_string(taken) + " bytes."))
+      << s.last_error_text();
+  int now = 0;
+  ASSERT_EQ(zx_aaaaci(s, g, 7, abbr, name, &now), 0);
+  EXPECT_EQ(now, rules);
+  EXPECT_EQ(zx_aaaaco(s, g, 7, 0, "W"), -304);
+  ASSERT_EQ(zx_aaaacm(s, g, "EDITED", "edited"), 0);
+  grammar* gr = s.get()->zem->grammars.at(g)->lib.get();
+  EXPECT_EQ(b->built.load(), uint64_t{gr->edits} + 1);
+  EXPECT_EQ(b->automaton.parse.items.size(), items);
+  EXPECT_EQ(extract_with(s, {}, text, false, &rc), before);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(run_steps, steps);
+  // With room again, an edit builds at once: the next call does not.
+  zx::lr_automata_bound_set(*s.get(), zx::LR_AUTOMATON_BYTES_MAX);
+  ASSERT_EQ(zx_aaaaco(s, g, 7, 0, "W"), 0);
+  EXPECT_EQ(b->built.load(), uint64_t{gr->edits} + 1);
+  EXPECT_GT(b->automaton.parse.items.size(), items);
 }
 
 // Each identification is a call of its own, with or without a record: many
@@ -651,6 +842,8 @@ TEST(OrdinaryContent, TensOfGrammarPatternsSpendATenthOfTheParseSteps) {
       {"identification, 40 patterns of the person-name parser", true, hostile::sought_variants(40)},
       {"extraction, 30 patterns of its grammars' roots", false, hostile::ordinary_patterns(30)},
       {"extraction, 40 patterns of the person-name parser", false, hostile::sought_variants(40)},
+      {"identification, 10 patterns of its grammars' roots that share no parser", true, hostile::distinct_patterns(10)},
+      {"extraction, 10 patterns of its grammars' roots that share no parser", false, hostile::distinct_patterns(10)},
   };
   for (const Row& r : rows) {
     Session s(TARVEX_DEMO_KB, true);
@@ -805,5 +998,59 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
     EXPECT_FALSE(small_met) << r.name;
     EXPECT_EQ(r.run(true, large_met), small) << r.name;
     EXPECT_FALSE(large_met) << r.name;
+  }
+}
+
+// Ordinary similar-word content at scale: 500,000 surname-like words in
+// place of the family names (all beginning with S, or of twenty onsets),
+// and generated members of the family (other seeds, a first syllable all
+// share, longer names), parsed with 1 KB of those words each one letter off
+// at thresholds from 0 to 80: no call meets a bound, the lookups spend at
+// most a tenth of their steps, and they answer as the plain scan does.
+TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
+  struct Row {
+    const char* name;
+    size_t words;
+    bool one_first;
+    uint32_t seed;
+    const char* prefix;
+    uint32_t extra;  // syllables more than two to four
+    int threshold;
+  };
+  const Row rows[] = {
+      {"500,000 surnames all beginning with S", 500000, true, 500000, "", 0, 80},
+      {"500,000 surnames of twenty onsets", 500000, false, 500000, "", 0, 80},
+      {"100,000 surnames all beginning with MC, at 0", 100000, true, 17, "MC", 0, 0},
+      {"100,000 longer surnames, at 50", 100000, false, 23, "", 2, 50},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    const std::vector<std::string> words = hostile::surnames(r.words, r.one_first, r.seed, r.prefix, r.extra);
+    int name = -1, family = -1;
+    ASSERT_EQ(hostile::family_names_replace(s, words, r.threshold, &name), 0) << s.last_error_text();
+    zx_errors_clear(s);
+    zx_token_ tokens[ZX_TOKENS_MAX];
+    int count = 0;
+    const std::string text = hostile::one_letter_off(words, 1020);
+    EXPECT_GE(zx_parse_by_index(s, name, text.c_str(), tokens, &count), 0) << s.last_error_text();
+    EXPECT_FALSE(bound_met(s)) << r.name << ": " << s.last_error_text();
+    EXPECT_LE(zx::CALL_SIMILAR_STEPS - s.get()->call.similar_steps, zx::CALL_SIMILAR_STEPS / 10) << r.name;
+    // A few of the lookups beside the plain scan.
+    vocabulary* v = nullptr;
+    ASSERT_GE(zx_vocabulary_load(s, "family_names.vcb", nullptr, &family), 0);
+    ASSERT_EQ(zx::vocab_get_by_index(s, family, &v), 0);
+    std::istringstream in(text);
+    std::string word;
+    for (int k = 0; k < 3 && in >> word; ++k) {
+      zx::call_begin(*s.get());
+      int32_t at = -1;
+      ASSERT_EQ(zx::vocab_word_similar_index(s, *v, word.c_str(), r.threshold, at), 0);
+      const zxtest::similar_answer want = zxtest::similar_oracle(s, *v, word.c_str(), r.threshold);
+      ASSERT_EQ(at >= 0, want.found == 1) << r.name << ": " << word;
+      if (at >= 0) {
+        EXPECT_STREQ(zx::vocab_word_text(*v, v->words[static_cast<size_t>(at)]), want.word) << word;
+      }
+    }
   }
 }

@@ -13,6 +13,7 @@
 #include "engine/run/extract/extr_info.h"
 #include "engine/run/extract/extr_run.h"
 #include "support/alloc_count.h"
+#include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -321,11 +322,14 @@ std::string rendered(zx_session_info_* s, const char* name, const std::string& t
   return out;
 }
 
-// Spans the patterns' grammars rule out are not parsed, and without a record
-// clusters analysed again take the analysis before: every token and the
-// whole record come out as when every span is parsed and every cluster
-// analysed, with the chart and with the LR parser, on the demonstration
-// "Contact" and on the fixture's "Full" (whose CITY pattern is a phrase).
+// Spans the patterns' grammars rule out are not parsed, spans a pattern
+// moved on from in a cluster are not parsed again in the clusters after
+// (which overlap), and without a record clusters analysed again take the
+// analysis before: every token and the whole record come out as when every
+// span is parsed and every cluster analysed, with the chart and with the
+// LR parser, and with each as the number of words picks it ("Automatic":
+// a cluster shrinks from one to the other), on the demonstration "Contact"
+// and on the fixture's "Full" (whose CITY pattern is a phrase).
 TEST(ExtractRun, SkippedSpansChangeNothing) {
   const char* const words[] = {"Mary", "John", "Smith", "Jones", "Dr.", "Q.", "J.", "42", "1600", "N", "S",
                                "Main", "Oak", "Elm", "St", "Ave", "Street", "Apt", "7", "Springfield", "Texas",
@@ -350,7 +354,7 @@ TEST(ExtractRun, SkippedSpansChangeNothing) {
   for (const side& d : sides) {
     zx::extract_workspace* ws = zx::extract_workspace_of(*d.s);
     ASSERT_NE(ws, nullptr);
-    for (int length = 0; length <= 1; ++length) {
+    for (int length = 0; length <= 2; ++length) {
       ASSERT_EQ(zx_parse_opt_params_input_length_override_set(d.s, length), 0);
       for (const std::string& l : lines) {
         ws->skip_spans = false;
@@ -365,7 +369,47 @@ TEST(ExtractRun, SkippedSpansChangeNothing) {
     }
     ASSERT_EQ(zx_parse_opt_params_input_length_override_remove(d.s), 0);
   }
-  EXPECT_GT(skipped_differ, 400);  // most lines have clusters to try
+  EXPECT_GT(skipped_differ, 600);  // most lines have clusters to try
+}
+
+// Patterns that differ only in resource limit, levels or input length have
+// parsers of their own, and each passes over only the spans its own parser
+// moved on from: the same tokens and record as when every span is parsed,
+// with a grammar ambiguous enough that the lower limit gives up on long
+// spans (202) where the higher one parses them.
+TEST(ExtractRun, SkippedSpansChangeNothingForPatternsThatDifferInTheirSettings) {
+  Info info;
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  ASSERT_EQ(hostile::chain_grammar(s, "chain.gmr", 5, hostile::chain_shape::pairs), 0);
+  std::vector<hostile::grammar_pattern> patterns;
+  for (int limit : {2000, 50000})
+    for (int length : {0, 1}) {
+      patterns.push_back({"chain.gmr", "C0", "W", 5, length, limit});
+      for (int levels : {5, 10}) patterns.push_back({"names.gmr", "NAME", "SUFFIX", levels, length, limit});
+    }
+  int d = -1;
+  ASSERT_EQ(zx_extraction_defn_index_get_by_name(s, "Contact", &d), 0);
+  ASSERT_EQ(hostile::extract_patterns_add(s, d, patterns), 0) << s.last_error_text();
+  const char* const words[] = {"Mary", "John", "Smith", "Jones", "Dr.", "J.", "42", "Main", "Elm",
+                               "St",   "Ave",  "Apt",   "7",     "IL",  ",",  "Garcia", "Lane"};
+  std::mt19937 rng(119);
+  zx::extract_workspace* ws = zx::extract_workspace_of(*s.get());
+  ASSERT_NE(ws, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    std::string l;
+    for (int k = 6 + static_cast<int>(rng() % 8); k >= 0; --k)
+      l += std::string(k ? " " : "") + words[rng() % std::size(words)];
+    // Neither run comes near the call's parse steps (4102 would cut the
+    // run that parses more short).
+    zx_errors_clear(s);
+    ws->skip_spans = false;
+    const std::string all = rendered(s, "Contact", l, info.p);
+    ASSERT_EQ(s.error_count(), 0) << s.last_error_text();
+    ws->skip_spans = true;
+    ASSERT_EQ(rendered(s, "Contact", l, info.p), all) << l;
+    ASSERT_EQ(s.error_count(), 0) << s.last_error_text();
+  }
 }
 
 // n by reference: read after the call that fills it.

@@ -317,21 +317,19 @@ struct LrParser : ::testing::Test {
   }
 };
 
-TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
+TEST_F(LrParser, TheAutomatonIsBuiltWhenALongInputParserIsMadeAndAgainAfterAnEdit) {
   // Two holders of the same key share one LR parser.
   parser_object* first = composite();
   parser_object* second = composite();
   ASSERT_EQ(first, second);
   lr_parser& lp = *lr_parser_of(*first->parts[PARSER_LR]);
-  EXPECT_EQ(lp.rebuild, 1);
   EXPECT_EQ(lp.grammar, gr.index);
-  EXPECT_TRUE(lp.automaton.states.empty());  // nothing before the first run
-  EXPECT_EQ(lp.table, nullptr);
-
+  ASSERT_NE(lp.shared, nullptr);
+  const lr_built& b = *lp.shared;
+  EXPECT_EQ(b.built.load(), uint64_t{gr.g->edits} + 1);
+  ASSERT_EQ(b.automaton.states.size(), 7u);
+  ASSERT_NE(b.table, nullptr);
   EXPECT_EQ(run(*first), 0);
-  EXPECT_EQ(lp.rebuild, 0);
-  ASSERT_EQ(lp.automaton.states.size(), 7u);
-  ASSERT_NE(lp.table, nullptr);
 
   // A mark in the grammar's work fields shows whether a build ran since.
   gr.cat("S")->min_length = 77;
@@ -357,9 +355,9 @@ TEST_F(LrParser, TheAutomatonIsBuiltOnceAtTheFirstRunAndAgainAfterAnEdit) {
     EXPECT_EQ(e.edit(), e.rc) << e.what;
     EXPECT_EQ(run(*first), e.parse) << e.what;
     EXPECT_EQ(gr.cat("S")->min_length, e.rc ? 77 : 1) << e.what;
-    EXPECT_EQ(lp.automaton.states.size(), e.states) << e.what;
+    EXPECT_EQ(b.automaton.states.size(), e.states) << e.what;
     // Scoring reads each rule's priority from its items.
-    for (const auto& st : lp.automaton.states)
+    for (const auto& st : b.automaton.states)
       for (const lr_item* it : st->items) EXPECT_EQ(it->priority, it->rule->priority) << e.what;
   }
   // Given its grammar again, it builds again.
@@ -375,12 +373,12 @@ TEST_F(LrParser, TheInitialFrontierHoldsStateZeroWithEveryItemLive) {
   parser_object* c = composite();
   parser_object& lr = *c->parts[PARSER_LR];
   ASSERT_EQ(lr_parser_prepare(s, lr), 0);
-  const lr_parser& lp = *lr_parser_of(lr);
-  const lr_frontier& f = *lp.table->frontier;
+  const lr_built& b = *lr_parser_of(lr)->shared;
+  const lr_frontier& f = *b.table->frontier;
   EXPECT_EQ(f.position, 0);
   ASSERT_EQ(f.nodes.count, 1);
   const lr_node& n = *f.nodes.at(0);
-  EXPECT_EQ(n.state, &lp.automaton.parse.states[0]);
+  EXPECT_EQ(n.state, &b.automaton.parse.states[0]);
   ASSERT_EQ(n.entry_count, 4);
   for (int32_t k = 0; k < n.entry_count; ++k) {
     const lr_entry& e = n.entries[k];
@@ -409,15 +407,15 @@ TEST_F(LrParser, AFailedBuildLeavesNothingAndTheNextPrepareBuilds) {
     int rc = lr_parser_prepare(s, lr);
     bool more = fault_steps_seen() >= n;
     fault_disarm();
-    const lr_parser& lp = *lr_parser_of(lr);
+    const lr_built& b = *lr_parser_of(lr)->shared;
     if (rc != 0) {
       EXPECT_EQ(rc, -1001) << n;
-      EXPECT_EQ(lp.rebuild, 1) << n;
-      EXPECT_TRUE(lp.automaton.states.empty()) << n;
-      EXPECT_EQ(lp.table, nullptr) << n;
+      EXPECT_EQ(b.built.load(), 0u) << n;
+      EXPECT_TRUE(b.automaton.states.empty()) << n;
+      EXPECT_EQ(b.table, nullptr) << n;
       EXPECT_EQ(lr_parser_prepare(s, lr), 0) << n;
     }
-    EXPECT_EQ(lp.automaton.states.size(), 7u) << n;
+    EXPECT_EQ(b.automaton.states.size(), 7u) << n;
     if (!more) break;
   }
   parser_release(&s, c);
@@ -449,7 +447,7 @@ TEST(LrTeardown, ParsersStillCachedAtTheLastCloseGoCleanly) {
       EXPECT_EQ(parser_run(*user, *c, *w, 0, 1, out), 0);
       solution_list_release(out);
     }
-    EXPECT_EQ(lr_parser_of(*c->parts[PARSER_LR])->automaton.states.size(), 4u);
+    EXPECT_EQ(lr_parser_of(*c->parts[PARSER_LR])->shared->automaton.states.size(), 4u);
     word_categories_free(user, w);
     zx_close(user);
   }

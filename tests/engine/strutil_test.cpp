@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/core/sess.h"
 #include "engine/core/strutil.h"
@@ -156,6 +158,33 @@ TEST(StrUtil, TextSimilarity) {
   // Only the first 257 code points count.
   std::string a(300, 'x'), b = std::string(257, 'x') + std::string(43, 'y');
   EXPECT_DOUBLE_EQ(text_similarity(s, 1, a.c_str(), b.c_str()), 1.0);
+}
+
+// One pass of the similarity as first written, with a table of the places
+// of b already matched: the pass the engine runs keeps only what that table
+// can still change.
+static size_t pass_with_table(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
+  std::vector<bool> used(nb, false);
+  size_t matches = 0;
+  for (size_t i = 0; i < na; ++i)
+    for (size_t j = i; j < i + 2 && j < nb; ++j)
+      if (!used[j] && b[j] == a[i]) {
+        used[j] = true;
+        ++matches;
+        break;
+      }
+  return matches;
+}
+
+TEST(StrUtil, SimilarityPassMatchesAsWithATableOfUsedPlaces) {
+  std::mt19937 rng(257);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const size_t na = rng() % 12, nb = rng() % 12, letters = 1 + rng() % 3;
+    int32_t a[12], b[12];
+    for (size_t i = 0; i < na; ++i) a[i] = static_cast<int32_t>('A' + rng() % letters);
+    for (size_t i = 0; i < nb; ++i) b[i] = static_cast<int32_t>('A' + rng() % letters);
+    ASSERT_EQ(similarity_pass(a, na, b, nb), pass_with_table(a, na, b, nb)) << "trial " << trial;
+  }
 }
 
 // The compared form of ASCII text (cased letter by letter) is the form the

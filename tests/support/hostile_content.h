@@ -6,6 +6,7 @@
 // gives 0, or the first status of an export that failed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -219,21 +220,22 @@ inline int langrun_kb_write(const std::filesystem::path& root, const std::vector
 
 // ---- similar-word lookups ----
 
-// n distinct surname-like words of two to four syllables, upper case and
-// seeded; with one_first all begin with S.
-inline std::vector<std::string> surnames(size_t n, bool one_first) {
+// n distinct surname-like words of two to four syllables (plus extra),
+// upper case and seeded; with one_first all begin with S, after prefix.
+inline std::vector<std::string> surnames(size_t n, bool one_first, uint32_t seed = 500000,
+                                         const std::string& prefix = "", uint32_t extra = 0) {
   static const char* const onsets[] = {"B", "BR", "C", "CH", "D", "F", "G", "GR", "H", "K", "L",
                                        "M", "N", "P", "R", "S", "ST", "T", "TH", "W"};
   static const char* const s_onsets[] = {"S", "SH", "ST", "SM", "SP", "SW", "SL", "SC"};
   static const char* const vowels[] = {"A", "E", "I", "O", "U", "EA", "OU", "Y"};
   static const char* const codas[] = {"", "N", "R", "S", "L", "LL", "TT", "CK", "NG", "RD", "SON", "MAN", "TON"};
-  std::mt19937 rng(500000);
+  std::mt19937 rng(seed);
   auto pick = [&](const auto& from) { return from[rng() % (sizeof from / sizeof *from)]; };
   std::unordered_set<std::string> seen;
   std::vector<std::string> words;
   while (words.size() < n) {
-    std::string w = one_first ? pick(s_onsets) : pick(onsets);
-    for (uint32_t k = 0, syllables = 2 + rng() % 3; k < syllables; ++k) {
+    std::string w = prefix + (one_first ? pick(s_onsets) : pick(onsets));
+    for (uint32_t k = 0, syllables = 2 + rng() % 3 + extra; k < syllables; ++k) {
       if (k > 0) w += pick(onsets);
       w += pick(vowels);
       w += pick(codas);
@@ -255,6 +257,44 @@ inline std::string one_letter_off(const std::vector<std::string>& words, size_t 
     if (text.size() + w.size() + 1 > bytes) return text;
     text += (text.empty() ? "" : " ") + w;
   }
+}
+
+// n distinct words of first and then len_min to len_max letters drawn from
+// letters (each a character, as UTF-8), seeded: what no ordinary vocabulary
+// holds (long words of few letters, wide characters, case variants).
+inline std::vector<std::string> drawn_words(size_t n, const std::string& first, const std::vector<std::string>& letters,
+                                            size_t len_min, size_t len_max, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> words;
+  while (words.size() < n) {
+    std::string w = first;
+    for (size_t k = 0, len = len_min + rng() % (len_max - len_min + 1); k < len; ++k) w += letters[rng() % letters.size()];
+    if (seen.insert(w).second) words.push_back(w);
+  }
+  return words;
+}
+
+// The letters of text, each a character.
+inline std::vector<std::string> letters_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// As many of the words as fit in bytes, joined by spaces.
+inline std::string joined(const std::vector<std::string>& words, size_t bytes) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (text.size() + w.size() + 1 > bytes) break;
+    text += (text.empty() ? "" : " ") + w;
+  }
+  return text;
 }
 
 // The demonstration's "Name" (its index into *name) with its family-name
@@ -429,6 +469,49 @@ inline int chain_grammar(zx_session_info_* s, const char* name, int count, chain
     rules.push_back({"W"});
     for (size_t k = 0; k < rules.size(); ++k)
       if (int rc = rule(c, static_cast<int>(k), rules[k])) return rc;
+  }
+  return 0;
+}
+
+// An ordinary grammar as large as a user makes one, made in memory (in an
+// edit session) under the name: 20 terminals (NUM, GIVEN, FAMILY,
+// STREETTYPE and T4 .. T19, which no word has) and 80 categories N20 ..
+// N99, each with some of the rules, 500 in all, of one to four elements
+// drawn from all 100 (so left, right and mutual recursion all occur).  Its
+// LR automaton for N20 holds some 300,000 items.
+inline int dense_grammar(zx_session_info_* s, const char* name, uint32_t seed = 42) {
+  constexpr int categories = 100, terminals = 20, rules = 500;
+  int g = -1;
+  if (int rc = zx_aaaacl(s, name, &g)) return rc;
+  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
+  static const char* const words[] = {"NUM", "GIVEN", "FAMILY", "STREETTYPE"};
+  std::vector<std::string> names;
+  for (int k = 0; k < categories; ++k) {
+    names.push_back(k < 4 ? words[k] : (k < terminals ? "T" : "N") + std::to_string(k));
+    if (int rc = zx_aaaacm(s, g, names.back().c_str(), names.back().c_str())) return rc;
+  }
+  // Drawn first, a category's rules all different.
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> length(1, 4), element(0, categories - 1);
+  std::vector<std::vector<std::vector<int>>> drawn(categories);
+  for (int added = 0; added < rules;) {
+    std::vector<int> r;
+    for (int k = length(rng); k > 0; --k) r.push_back(element(rng));
+    auto& own = drawn[static_cast<size_t>(terminals + added % (categories - terminals))];
+    if (std::find(own.begin(), own.end(), r) != own.end()) continue;
+    own.push_back(r);
+    ++added;
+  }
+  // A rule grows element by element and may never equal another of its
+  // category on the way: the longer ones go first.
+  for (int c = terminals; c < categories; ++c) {
+    auto& own = drawn[static_cast<size_t>(c)];
+    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (size_t k = 0; k < own.size(); ++k) {
+      if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
+      for (int e : own[k])
+        if (int rc = zx_aaaaco(s, g, c, static_cast<int>(k), names[static_cast<size_t>(e)].c_str())) return rc;
+    }
   }
   return 0;
 }

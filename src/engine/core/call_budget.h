@@ -32,9 +32,10 @@ constexpr uint64_t CALL_EXPRESSION_STEPS = 32000000;
 // Parse steps of grammar patterns: each chart item made or passed over,
 // each rule tried and word entry read; each node, move, completed item and
 // derivation an LR parse reads, and the memory it takes; each node of a
-// solution's tree scored; what a grammar makes for the call that needs it
-// (the LR automaton, the shape of a root's derivations); each word of a
-// range parsed, and a few for each parse answered from another pattern's.
+// solution's tree scored; the shape of a root's derivations for each call
+// that uses it; each word of a range parsed, and a few for each parse
+// answered from another pattern's.  (LR automata are built outside calls,
+// under a bound of what each may take.)
 // Steps are weighed to stand for about the same time each, so that the
 // budget is spent in about 60 ms whatever spends it.  Past it every further
 // parse gives no solution (warning 4102).
@@ -42,10 +43,13 @@ constexpr uint64_t CALL_PARSE_STEPS = 12000000;
 // Match runs started from inside a run (schemes keyed by match codes).
 // Past it a keyed lookup counts as not found, with one warning.
 constexpr int32_t CALL_KEYED_RUNS = 16384;
-// Work of similar-word searches: each posting and word of a vocabulary's
-// index read, and each code point compared.  Past it a similar-word lookup
+// Work of similar-word searches, weighed so that a step costs about the
+// same whatever spends it: each node of a vocabulary's form tree taken or
+// kept, each block of words bounded and place counted there, each word and
+// code point compared, and each unit of the index a search makes for a
+// changed vocabulary (vocb_similar.cpp).  Past it a similar-word lookup
 // counts as not found, with one warning (W_SIMILAR_SPENT).
-constexpr uint64_t CALL_SIMILAR_STEPS = 20000000;
+constexpr uint64_t CALL_SIMILAR_STEPS = 16000000;
 
 struct call_budget {
   uint64_t phonetics_steps = CALL_PHONETICS_STEPS;

@@ -18,18 +18,17 @@ constexpr size_t SIMILARITY_TEXT_MAX = 1024;
 }  // namespace
 
 size_t similarity_pass(const int32_t* a, size_t na, const int32_t* b, size_t nb) {
-  bool used[SIMILARITY_CODEPOINTS];
-  std::fill(used, used + nb, false);
+  // a[i] may take b[i] or b[i + 1], whichever is still unused, so only
+  // a[i - 1] can have used b[i] before a[i] looks: one flag says whether it
+  // did, where a table of every place used to.
   size_t matches = 0;
-  for (size_t i = 0; i < na; ++i) {
-    size_t end = i + 2 < nb ? i + 2 : nb;
-    for (size_t j = i; j < end; ++j) {
-      if (!used[j] && b[j] == a[i]) {
-        used[j] = true;
-        ++matches;
-        break;
-      }
-    }
+  bool taken = false;  // b[i] went to a[i - 1]
+  const size_t n = na < nb ? na : nb;
+  for (size_t i = 0; i < n; ++i) {  // without branches on the letters, which no predictor guesses
+    const int32_t after = i + 1 < nb ? b[i + 1] : -1;  // no code point is -1
+    const bool here = !taken & (b[i] == a[i]);
+    taken = !here & (after == a[i]);
+    matches += here | taken;
   }
   return matches;
 }

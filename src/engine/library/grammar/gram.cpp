@@ -187,4 +187,19 @@ int grammar_rule_element_add(grammar& g, uint32_t cat_index, uint32_t rule_index
   });
 }
 
+void grammar_rule_take_back(grammar& g, grammar_category& c, bool had_list) {
+  if (!c.rules || c.rules->empty()) return;
+  // Rule ids are handed out in order: the last one made goes back.
+  if (c.rules->back()->id == g.next_rule_id - 1) --g.next_rule_id;
+  c.rules->pop_back();
+  if (!had_list && c.rules->empty()) c.rules.reset();
+  ++g.edits;
+}
+
+void grammar_rule_element_take_back(grammar& g, grammar_rule& r) {
+  if (r.elements.empty()) return;
+  r.elements.pop_back();
+  ++g.edits;
+}
+
 }  // namespace zx

@@ -104,6 +104,13 @@ int grammar_rule_add(grammar& g, const grammar_category* category, const grammar
 // another rule of the same category.  Nothing changes on failure.
 int grammar_rule_element_add(grammar& g, uint32_t cat_index, uint32_t rule_index, const char* element);
 
+// Take back the last edit of each kind, for an edit that what is made from
+// the grammar refused (gram_reg.h): the rule the category got last (its
+// rule list dropped again when the rule made it, had_list false), and the
+// element the rule got last.  Each counts as an edit.
+void grammar_rule_take_back(grammar& g, grammar_category& c, bool had_list);
+void grammar_rule_element_take_back(grammar& g, grammar_rule& r);
+
 // The ".gmr" container file (enciphered form).  The reader fills g as far
 // as it got; the caller frees a grammar whose reading failed.
 int grammar_file_read(zx_session_info_* s, grammar& g, const char* file_name);

@@ -283,7 +283,11 @@ ZX_EXPORT int zx_aaaacm(zx_session_info_* session, int index, const char* abbrev
     if (int rc = conv.take(api_text_in(session, name, desc, 256, 1))) return rc;
     grammar_category c;
     if (int rc = grammar_category_init(session, c, abbr, desc, nullptr)) return rc;
+    const uint32_t before = g->edits;
     if (int rc = grammar_category_add(session, *g, c)) return rc;
+    // A category without rules, which no rule names: nothing made from the
+    // grammar changes.
+    grammar_made_renew(session, index, before, true);
     return conv.warning;
   });
 }
@@ -302,7 +306,15 @@ ZX_EXPORT int zx_aaaacn(zx_session_info_* session, int index, int category, int 
   if (int rc = category_at(*g, category, &c)) return rc;
   grammar_rule empty;
   grammar_rule_init(empty, priority);
-  return grammar_rule_add(*g, c, empty);
+  const bool had_list = c->rules != nullptr;
+  const uint32_t before = g->edits;
+  if (int rc = grammar_rule_add(*g, c, empty)) return rc;
+  if (int rc = grammar_made_renew(session, index, before, false)) {
+    grammar_rule_take_back(*g, *c, had_list);
+    grammar_made_renew(session, index, before, true);
+    return rc;
+  }
+  return 0;
 }
 
 ZX_EXPORT int zx_aaaaco(zx_session_info_* session, int index, int category, int rule, const char* abbrev) {
@@ -313,8 +325,15 @@ ZX_EXPORT int zx_aaaaco(zx_session_info_* session, int index, int category, int 
     char abbr[1024 + 1];
     conversions conv;
     if (int rc = conv.take(api_text_in_1024(session, abbrev, abbr, 1))) return rc;
+    const uint32_t before = g->edits;
     int rc = grammar_rule_element_add(*g, static_cast<uint32_t>(category), static_cast<uint32_t>(rule), abbr);
-    return rc ? rc : conv.warning;
+    if (rc) return rc;
+    if ((rc = grammar_made_renew(session, index, before, false))) {
+      grammar_rule_element_take_back(*g, *(*g->categories[static_cast<size_t>(category)]->rules)[static_cast<size_t>(rule)]);
+      grammar_made_renew(session, index, before, true);
+      return rc;
+    }
+    return conv.warning;
   });
 }
 

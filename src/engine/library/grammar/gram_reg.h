@@ -31,4 +31,13 @@ int grammar_slot_create(zx_session_info_* s, const char* name, int32_t* index);
 // reading's failure with no slot kept and index -1.
 int grammar_load_by_name(zx_session_info_* s, const char* name, int32_t* index);
 
+// The parsers' hook (lib_parts.cpp), called after an edit of grammar slot
+// index through the exports (before: the grammar's edit count before it):
+// what was made from the grammar as it was then is made again, all or
+// none.  0, or the status that refuses the edit (recorded): the caller
+// then takes the edit back and calls again with stamp_only, which marks
+// what was made as made for the grammar as it is now (also after an edit
+// that changes nothing made from it).
+int grammar_made_renew(zx_session_info_* s, int32_t index, uint32_t before, bool stamp_only);
+
 }  // namespace zx

@@ -164,6 +164,10 @@ void vocab_sort(vocabulary& v) {
   std::stable_sort(v.words.begin(), v.words.end(), [&v](const vocab_word& a, const vocab_word& b) {
     return text_cmp(vocab_word_text(v, a), vocab_word_text(v, b)) < 0;
   });
+  // A sort ends a vocabulary's editing: its lookups are made as after a
+  // load, so that no search pays for them (memory running short leaves
+  // them to the first search).
+  vocab_similar_prepare(v);
 }
 
 int vocab_category_index_get(const vocabulary& v, const char* name) {

@@ -112,10 +112,12 @@ struct vocabulary {
   zx::chunk_store entries;
   std::vector<zx::vocab_word> words;
   std::vector<category_record> categories;  // sorted by name
-  // The exact-lookup part built when the words are read from a file, the
-  // forms of each set of casing rules on the first similar-word search;
-  // dropped by every change of the word table.  A cache of the lookups, so
-  // it changes under a const record.
+  // The exact lookups and the forms of the similar-word search, made when
+  // the words are read from a file or sorted; dropped by every other change
+  // of the word table, after which the first similar-word search makes them
+  // and its call pays for them (so does the first search under a set of
+  // casing rules whose forms differ).  A cache of the lookups, so it changes
+  // under a const record.
   mutable zx::vocab_similar_index_ptr similar;
 };
 
@@ -149,17 +151,19 @@ void vocab_word_set(vocabulary& v, vocab_word& w, const char* text, size_t len, 
 // Sets entry k of the word (k below its count).  Throws std::bad_alloc.
 void vocab_word_entry_set(vocabulary& v, vocab_word& w, int32_t k, vocab_entry e);
 
-// Builds the lookup index (vocb_find.cpp), the forms and postings of the
-// similar-word search left to its first use; -1001 when memory runs out
-// (exact lookups then search the sorted table, and the first similar-word
-// search builds the index).
+// Builds the lookup index (vocb_find.cpp): the exact lookups and the forms
+// of the similar-word search by the general casing rules and those of the
+// vocabulary's locale.  -1001 when memory runs out (exact lookups then
+// search the sorted table, and the first similar-word search makes what is
+// missing, charged to its call).
 int vocab_similar_prepare(vocabulary& v);
 
 // Fresh stores, zeroed tables of the given sizes.
 int vocab_record_init(vocabulary& v, size_t word_count, size_t category_count);
 void vocab_clear(vocabulary& v);
 // Sorts the category table by name, remapping every entry's category index,
-// then the word table by word text (byte order).
+// then the word table by word text (byte order), and makes its lookups as a
+// load does (vocab_similar_prepare).
 void vocab_sort(vocabulary& v);
 // Index of the category with exactly that name (table sorted), -1 when none.
 int vocab_category_index_get(const vocabulary& v, const char* name);

@@ -258,6 +258,43 @@ struct run {
     return 0;
   }
 
+  // The spans pattern k's group moved on from, with the parser its
+  // composite picks for this analysis (another parser starts afresh).
+  extract_workspace::span_memo& memo_of(int32_t k) {
+    extract_workspace::span_memo& memo = ws.memos[ws.twins.first_of(static_cast<size_t>(k))];
+    parser_object* picked = nullptr;
+    parser_object& composite = *p.patterns[static_cast<size_t>(k)].parser;
+    if (!composite.loaded || composite.type != PARSER_COMPOSITE ||
+        parser_composite_choose(s, composite, word_categories_word_count(*cats), &picked))
+      picked = &composite;
+    if (memo.epoch != ws.memo_epoch || memo.parser != picked) {
+      memo.epoch = ws.memo_epoch;
+      memo.parser = picked;
+      std::fill(std::begin(memo.tried), std::end(memo.tried), 0u);
+    }
+    return memo;
+  }
+
+  static uint64_t entry_key(const cat_like& e) {
+    const int32_t id = e.category ? e.category->id : -1;
+    return uint64_t{static_cast<uint32_t>(id)} << 32 | static_cast<uint32_t>(e.likelihood);
+  }
+
+  // Chopped word w as this analysis gives it (its lists, or normalized away
+  // for none): one it had otherwise before in the run ends the spans kept.
+  void seen(int32_t w, const word_cat_list* l) {
+    std::vector<uint64_t>& kept = ws.seen_lists[w];
+    uint8_t& state = ws.seen_state[w];
+    const uint8_t now = l ? 1 : 2;
+    bool same = state == now && (!l || kept.size() == static_cast<size_t>(l->count));
+    for (int32_t j = 0; same && l && j < l->count; ++j) same = kept[static_cast<size_t>(j)] == entry_key(l->entries[j]);
+    if (same) return;
+    if (state) ++ws.memo_epoch;
+    state = now;
+    kept.clear();
+    for (int32_t j = 0; l && j < l->count; ++j) kept.push_back(entry_key(l->entries[j]));
+  }
+
   // Tries pattern k on the cluster's m analysed words.
   int trial(int32_t k, int32_t m, bool* matched, int32_t* first, int32_t* last) {
     *matched = false;
@@ -272,6 +309,9 @@ struct run {
       const grammar_shape* shape =
           ws.skip_spans ? ws.shapes.get(s, *P.parser, word_categories_word_count(*cats)) : nullptr;
       if (!parse_steps_left(s)) return 0;
+      // (Off with the spans skipped: tests compare the two.)
+      extract_workspace::span_memo* memo = ws.skip_spans ? &memo_of(k) : nullptr;
+      uint32_t scratch = 0;
       uint8_t bits[EXTRACT_CLUSTER_MAX];
       if (shape) shape_bits(*shape, *cats, m, bits);
       for (int32_t i = 0; i < m; ++i) {
@@ -282,13 +322,20 @@ struct run {
           top = i;
           while (top + 1 < m && top + 1 <= most && (bits[top + 1] & SHAPE_ANY)) ++top;
         }
+        scratch = 0;
+        uint32_t& tried = memo ? memo->tried[ws.origin[i]] : scratch;
         for (int32_t j = top; j >= i; --j) {
           if (shape && (!(bits[j] & SHAPE_LAST) || j - i + 1 < shape->min_words)) continue;
+          const uint32_t span = uint32_t{1} << (ws.origin[j] - ws.origin[i]);
+          if (tried & span) continue;
           solution_list_release(ws.solutions);
           parse_answer parsed;
           if (int rc = ws.shared.run(s, *P.parser, *cats, i, j, ws.solutions, parsed)) return rc;
           if (parsed.status == W_PARSE_STEPS_SPENT) return 0;
-          if (!parsed.had) continue;
+          if (!parsed.had) {
+            tried |= span;
+            continue;
+          }
           const parse_solution* best = parsed.best;
           for (size_t q = 0; q < P.sought.size() && best; ++q) {
             solution_span span;
@@ -315,6 +362,7 @@ struct run {
           }
           solution_list_release(ws.solutions);
           if (*matched || phrase) return 0;
+          tried |= span;
         }
       }
       return 0;
@@ -445,6 +493,8 @@ struct run {
     for (; i < *m; ++i) ws.origin[i] = p0 + i;
     std::fill(ws.analysed_at, ws.analysed_at + EXTRACT_WORDS_MAX, -1);
     for (i = 0; i < *m; ++i) ws.analysed_at[ws.origin[i]] = i;
+    for (int32_t w = p0; w <= q && w < EXTRACT_WORDS_MAX; ++w)
+      seen(w, ws.analysed_at[w] >= 0 ? cats->lists[ws.analysed_at[w]] : nullptr);
     return 0;
   }
 
@@ -552,6 +602,10 @@ int run_all(zx_session_info_& s, defn_record& d, extraction_defn_part& p, extrac
     for (const extraction_pattern& P : p.patterns)
       if (P.parser) ws.shared.note(P.parser);
     r.twins_find();
+    if (ws.memos.size() < p.patterns.size()) ws.memos.resize(p.patterns.size());
+    // Nothing is kept of an earlier run.
+    ++ws.memo_epoch;
+    std::fill(ws.seen_state, ws.seen_state + EXTRACT_WORDS_MAX, uint8_t{0});
     if (int rc = r.clusters()) return rc;
   }
   return 0;

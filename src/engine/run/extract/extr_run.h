@@ -27,7 +27,10 @@
 // A word's analysis depends on the word alone, so a cluster analysed again
 // without its covered words takes the other words' category lists from the
 // analysis before (when every word of it was there, and no record is
-// kept: a record holds each analysis as made).
+// kept: a record holds each analysis as made).  A span's parse depends only
+// on its words' lists and the parser, so the spans a pattern moved on from
+// are passed over in the clusters after, which overlap, while the same
+// parser parses them and their words' lists are those they had.
 //
 // Spans that a pattern's grammar cannot derive (a word no terminal of it
 // matches, a first or last word that cannot begin or end a derivation, more
@@ -89,6 +92,26 @@ struct extract_workspace {
   // Patterns that try alike (same parser, mode and sought categories), and
   // whether a trial of theirs on the cluster found nothing.
   pattern_twins twins;
+  // Per group of such patterns (by its first), the spans of chopped words
+  // a trial of theirs moved on from without a match (or, in phrase mode,
+  // without a parse), with the parser that parsed them: the clusters that
+  // follow overlap, and a span whose words have the same lists is parsed
+  // alike, so a trial moves on from it again without parsing it.
+  // tried[first] bit k: the span of first .. first + k.  Kept for the
+  // epoch: a new run, and a word whose lists differ from those it had
+  // before in the run, start a new one.
+  struct span_memo {
+    uint64_t epoch = 0;
+    const parser_object* parser = nullptr;
+    uint32_t tried[EXTRACT_WORDS_MAX] = {0};
+  };
+  std::vector<span_memo> memos;  // grown to the patterns, kept
+  uint64_t memo_epoch = 0;
+  // Per chopped word, what its analysis gave in this run: state 0 none yet,
+  // 1 the lists (category id << 32 | likelihood, in order), 2 normalized
+  // away.
+  uint8_t seen_state[EXTRACT_WORDS_MAX] = {0};
+  std::vector<uint64_t> seen_lists[EXTRACT_WORDS_MAX];
   zx_token_ tokens[EXTRACTION_TOKENS_MAX] = {};
   int32_t token_count = 0;
   uint32_t assigned[EXTRACT_WORDS_MAX] = {0};

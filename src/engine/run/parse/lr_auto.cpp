@@ -2,8 +2,6 @@
 #include "engine/run/parse/lr_auto.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <climits>
 #include <cstring>
 
@@ -43,14 +41,6 @@ bool rule_length(const grammar_category& owner, const grammar_rule& r, int32_t* 
   *out = sum;
   return true;
 }
-
-// Parse steps a rule or element read for the minimum lengths costs.
-constexpr uint64_t LR_LENGTH_STEPS = 1;
-// A state's own records (its item, completed and transition lists) cost
-// as much as this many items.
-constexpr uint64_t LR_STATE_STEPS = 4;
-// The registry's ids a build's scratch index holds for a step.
-constexpr uint64_t LR_BUILD_SLOTS_PER_STEP = 16;
 
 // Chunks of items grow from 64 to 4096: small grammars stay small.
 constexpr size_t ITEM_CHUNK_FIRST = 64;
@@ -93,7 +83,7 @@ struct item_sets_builder {
   }
 
   lr_item* item_add(lr_state& st, const grammar_category* category, const grammar_rule* rule, int32_t dot) {
-    meter.steps += LR_BUILD_STEPS;
+    meter.bytes += LR_ITEM_BYTES;
     lr_item& it = *item_new();
     it.category = category;
     it.rule = rule;
@@ -115,7 +105,7 @@ struct item_sets_builder {
   // A new state whose kernel item is {category, rule, dot}.
   int state_add(const grammar_category* category, const grammar_rule* rule, int32_t dot, lr_state** out) {
     if (fault_hit()) return E_NO_MEMORY;
-    meter.steps += LR_BUILD_STEPS * LR_STATE_STEPS;
+    meter.bytes += LR_STATE_BYTES;
     auto st = std::make_unique<lr_state>();
     st->number = static_cast<int32_t>(a.states.size());
     a.states.push_back(std::move(st));
@@ -130,7 +120,6 @@ struct item_sets_builder {
   // False once the meter is over its limit.
   bool predict(lr_state& st) {
     const int32_t mark = st.number + 1;
-    meter.steps += LR_BUILD_STEPS * st.items.size();
     for (size_t i = 0; i < st.items.size(); ++i) {  // grows while walked
       if (meter.over()) return false;
       const grammar_category* x = st.items[i]->next();
@@ -145,13 +134,11 @@ struct item_sets_builder {
         // A rule is registered once per state: the kernel's rule already is.
         if (st.items[0]->rule != r.get()) rule_register(st, r.get());
       }
-      meter.steps += LR_BUILD_STEPS * x->rules->size();
     }
-    return true;
+    return !meter.over();
   }
 
   int transitions_add(lr_state& st) {
-    meter.steps += LR_BUILD_STEPS * 2 * st.items.size();
     size_t moving = 0;
     for (const lr_item* it : st.items) moving += it->completed() ? 0 : 1;
     st.transitions.reserve(moving);
@@ -234,14 +221,8 @@ void lr_automaton_free(lr_automaton& a) {
 }
 
 void lr_min_lengths_compute(grammar& g) {
-  lr_build_meter unbounded;
-  lr_min_lengths_compute(g, unbounded);
-}
-
-bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter) {
   // The work fields start afresh: an edit since the last build may have
   // changed any of them.
-  meter.steps += LR_LENGTH_STEPS * g.categories.size();
   for (auto& c : g.categories) {
     c->min_length = grammar_category_has_rules(*c) ? -1 : 0;
     if (c->rules)
@@ -254,9 +235,7 @@ bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter) {
     unresolved = false;
     for (auto& cp : g.categories) {
       grammar_category& c = *cp;
-      meter.steps += LR_LENGTH_STEPS;
       if (!grammar_category_has_rules(c)) continue;
-      if (meter.over()) return false;
       bool all = true;
       int32_t least = INT32_MAX;
       for (auto& rp : *c.rules) {
@@ -265,7 +244,6 @@ bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter) {
           ++r.min_attempts;
           if (r.min_attempts < LR_MIN_LENGTH_ATTEMPTS && !r.elements.empty()) {
             int32_t length = 0;
-            meter.steps += LR_LENGTH_STEPS * (1 + r.elements.size());
             if (!rule_length(c, r, &length)) {
               all = false;
               unresolved = true;
@@ -281,11 +259,11 @@ bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter) {
       if (all && c.min_length == -1) c.min_length = least;
     }
   }
-  return true;
 }
 
 int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a) {
   lr_build_meter unbounded;
+  unbounded.limit = UINT64_MAX;
   return lr_item_sets_build(s, g, root, a, unbounded);
 }
 
@@ -313,21 +291,17 @@ int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& 
   if (grammar_category_has_rules(root)) {
     for (size_t k = 0; k < a.states.size(); ++k) {  // grows while walked
       lr_state& st = *a.states[k];
-      if (!b.predict(st)) return W_PARSE_STEPS_SPENT;
+      if (!b.predict(st)) return LR_TOO_LARGE;
       if (int rc = b.transitions_add(st)) return rc;
+      if (meter.over()) return LR_TOO_LARGE;
     }
   }
+  // The index scratch: one slot per registered category.
   const int32_t index_size = s.zem ? category_registry_count(s.zem->categories) : 0;
-  meter.steps += LR_BUILD_STEPS * static_cast<uint64_t>(index_size) / LR_BUILD_SLOTS_PER_STEP;
-  if (meter.over()) return W_PARSE_STEPS_SPENT;
+  meter.bytes += sizeof(int32_t) * static_cast<uint64_t>(index_size);
+  if (meter.over()) return LR_TOO_LARGE;
   std::vector<int32_t> slots(static_cast<size_t>(index_size), 0);
   for (auto& st : a.states) {
-    // Each item read, each transition grouped and sorted, and each element
-    // before an item's dot.
-    const uint64_t t = st->transitions.size();
-    meter.steps += LR_BUILD_STEPS * (st->items.size() + 2 * t + t * static_cast<uint64_t>(64 - __builtin_clzll(t | 1)));
-    for (const lr_item* it : st->items) meter.steps += LR_BUILD_STEPS * static_cast<uint64_t>(it->dot);
-    if (meter.over()) return W_PARSE_STEPS_SPENT;
     state_finish(*st, index_size, slots);
     remaining_lengths_set(*st);
   }
@@ -355,7 +329,7 @@ lr_move lr_move_of(const lr_transition& t) {
 }
 
 // The parse's copy of the states (see lr_parse_state).
-void parse_states_build(lr_automaton& a, lr_build_meter& meter) {
+void parse_states_build(lr_automaton& a) {
   lr_parse_states& ps = a.parse;
   ps = lr_parse_states();
   size_t groups = 0, moves = 0, done = 0, items = 0;
@@ -394,7 +368,6 @@ void parse_states_build(lr_automaton& a, lr_build_meter& meter) {
   int32_t width = 0;
   for (const lr_move_group& g : ps.groups) width = std::max(width, g.id + 1);
   width = std::min(width, LR_RANK_IDS);
-  meter.steps += LR_BUILD_STEPS * (groups + moves + done + items + a.states.size() * (1 + static_cast<size_t>(width) / 64));
   ps.ranks.assign(a.states.size() * static_cast<size_t>(width), 0);
   size_t move_at = 0;
   for (size_t i = 0; i < a.states.size(); ++i) {
@@ -424,26 +397,19 @@ void parse_states_build(lr_automaton& a, lr_build_meter& meter) {
 }  // namespace
 
 int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, const grammar_category& root,
-                       lr_automaton& a) {
+                       lr_automaton& a, uint64_t bytes_max, uint64_t* bytes) {
   lr_automaton_free(a);
-  // The build is work of the call that needs it, charged as parse steps;
-  // one too large for what the call has left is given up.
   lr_build_meter meter;
-  meter.limit = s.call.parse_steps;
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = boundary([&] {
-    if (!lr_min_lengths_compute(g, meter)) return W_PARSE_STEPS_SPENT;
+  meter.limit = bytes_max;
+  const int rc = boundary([&] {
+    lr_min_lengths_compute(g);
     if (int built = lr_item_sets_build(s, g, root, a, meter)) return built;
-    parse_states_build(a, meter);
+    parse_states_build(a);
     return 0;
   });
-  if (!parse_charge(s, meter.steps) && rc >= 0) rc = W_PARSE_STEPS_SPENT;
-  if (getenv("LRDBG")) { auto t1 = std::chrono::steady_clock::now(); size_t items=0; for (auto& st : a.states) items += st->items.size();
-    fprintf(stderr, "build rc=%d steps=%llu states=%zu items=%zu ms=%.2f\n", rc, (unsigned long long)meter.steps, a.states.size(), items, std::chrono::duration<double, std::milli>(t1-t0).count()); }
+  if (bytes) *bytes = meter.bytes;
   if (rc) {
-    auto t1 = std::chrono::steady_clock::now();
     lr_automaton_free(a);
-    if (getenv("LRDBG")) fprintf(stderr, "free ms=%.2f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t1).count());
     return rc;
   }
   a.grammar = grammar_index;

@@ -192,14 +192,27 @@ struct lr_automaton {
   lr_parse_states parse;           // the same states laid out for the parse
 };
 
-// Parse steps an item of a build costs (made, read, indexed).
-constexpr uint64_t LR_BUILD_STEPS = 8;
+// What a build takes from the heap, counted as it goes from the records
+// it makes, at most: per item its record, transition, move, group, index
+// key and completed entry and the pointers to it (vectors at twice their
+// size), per state its records and a full rank row.  A build past its
+// limit stops and gives back what it made: an automaton that large is
+// refused, not built.
+constexpr uint64_t LR_ITEM_BYTES = sizeof(lr_item) + sizeof(lr_transition) + sizeof(lr_move) +
+                                   sizeof(lr_move_group) + sizeof(lr_state::index_key) + sizeof(lr_done) +
+                                   8 * sizeof(void*);
+constexpr uint64_t LR_STATE_BYTES =
+    sizeof(lr_state) + sizeof(lr_parse_state) + static_cast<uint64_t>(LR_RANK_IDS) + 8 * sizeof(void*);
+// The most one automaton may take: a grammar and root whose automaton
+// would take more get no LR parser (pars.h: lr_parser_prepare).
+constexpr uint64_t LR_AUTOMATON_BYTES_MAX = uint64_t{128} << 20;
+// What lr_automaton_build answers for an automaton past its limit.
+constexpr int LR_TOO_LARGE = 1;
 
-// The work of a build, counted as it goes: past its limit the build stops.
 struct lr_build_meter {
-  uint64_t steps = 0;
-  uint64_t limit = UINT64_MAX;
-  bool over() const { return steps > limit; }
+  uint64_t bytes = 0;
+  uint64_t limit = LR_AUTOMATON_BYTES_MAX;
+  bool over() const { return bytes > limit; }
 };
 
 // Empty: no states, grammar -1, no start category.
@@ -207,26 +220,22 @@ void lr_automaton_init(lr_automaton& a);
 void lr_automaton_free(lr_automaton& a);
 
 // Builds the automaton of grammar g (slot index grammar_index) for the root
-// category, which must belong to g: minimum lengths, then item sets.  The
-// session supplies the category registry's count, and the work is charged
-// to its call's parse steps (pars.h).  0, -1001, or W_PARSE_STEPS_SPENT
-// when the build would take more steps than the call has left; on failure
-// the automaton is left empty.
+// category, which must belong to g: minimum lengths, then item sets, within
+// bytes_max (*bytes, when given, what it took or had taken when it
+// stopped).  The session supplies the category registry's count.  0, -1001,
+// or LR_TOO_LARGE past bytes_max; on failure the automaton is left empty.
 int lr_automaton_build(zx_session_info_& s, grammar& g, int32_t grammar_index, const grammar_category& root,
-                       lr_automaton& a);
+                       lr_automaton& a, uint64_t bytes_max = LR_AUTOMATON_BYTES_MAX, uint64_t* bytes = nullptr);
 
 // Resets every category's and rule's minimum length and attempt count, then
 // computes them (see the top of this file).
 void lr_min_lengths_compute(grammar& g);
-// The same counted by the meter: false, the lengths unfinished, once it is
-// over its limit.
-bool lr_min_lengths_compute(grammar& g, lr_build_meter& meter);
 
 // The item sets for the root (minimum lengths computed already).  0 or
 // -1001.
 int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a);
-// The same counted by the meter: W_PARSE_STEPS_SPENT, the sets unfinished,
-// once it is over its limit.
+// The same counted by the meter: LR_TOO_LARGE, the sets unfinished, once
+// it is over its limit.
 int lr_item_sets_build(zx_session_info_& s, grammar& g, const grammar_category& root, lr_automaton& a,
                        lr_build_meter& meter);
 

@@ -10,11 +10,21 @@
 
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
+#include "engine/library/grammar/gram_reg.h"
+#include "engine/locale/zem.h"
 #include "engine/run/parse/pars.h"
 #include "engine/run/parse/pars_kind.h"
 #include "engine/run/parse/pars_soln.h"
 
 namespace zx {
+
+// The automata of a parser cache, one record per grammar and root made so
+// far (by grammar serial, which no later grammar takes again).
+struct lr_automata {
+  std::mutex lock;  // over the records and their users
+  std::vector<std::unique_ptr<lr_built>> records;
+  uint64_t bytes_max = LR_AUTOMATON_BYTES_MAX;
+};
 
 namespace {
 
@@ -28,11 +38,108 @@ struct table_deleter {
   void operator()(lr_parse_table* t) const { lr_parse_table_free(t); }
 };
 
-int lr_parser_load(zx_session_info_&, parser_object& p) {
+lr_automata* automata_of(zx_session_info_& s, bool make) {
+  void** slot = s.zem && s.zem->parsers ? parser_cache_kind_state(*s.zem->parsers, PARSER_LR) : nullptr;
+  if (!slot) return nullptr;
+  if (!*slot && make && !fault_hit()) *slot = new (std::nothrow) lr_automata();
+  return static_cast<lr_automata*>(*slot);
+}
+
+// The initial frontier's block: the node, and per item of the start state
+// its entry, its derivation and the derivation list's first piece.
+size_t start_table_bytes(size_t items) {
+  return 1024 + items * (sizeof(lr_entry) + sizeof(lr_derivation) + 4 * sizeof(void*) + 24);
+}
+
+const char* grammar_name(const zx_session_info_& s, int32_t index) {
+  const grammar_slot* slot = s.zem ? s.zem->grammars.at(index) : nullptr;
+  return slot ? slot->name.c_str() : "";
+}
+
+// The built automaton and initial frontier of grammar g and root for b, in
+// fresh and *table: 0, -1001, or LR_TOO_LARGE; b.bytes what it took, or had
+// taken when it stopped.
+int built_make(zx_session_info_& s, lr_built& b, grammar& g, const grammar_category& root, uint64_t bytes_max,
+               lr_automaton& fresh, lr_parse_table** table) {
+  *table = nullptr;
+  uint64_t bytes = 0;
+  int rc = lr_automaton_build(s, g, b.grammar, root, fresh, bytes_max, &bytes);
+  if (!rc) {
+    bytes += start_table_bytes(fresh.states.empty() ? 0 : fresh.states[0]->items.size());
+    rc = bytes > bytes_max ? LR_TOO_LARGE : lr_parse_table_build(fresh, table);
+  }
+  if (rc) lr_automaton_free(fresh);
+  b.bytes = bytes;
+  return rc;
+}
+
+// The new automaton in place of b's, built for the grammar's edit count.
+void built_take(lr_built& b, lr_automaton& fresh, lr_parse_table* table, uint32_t edits) {
+  lr_parse_table_free(b.table);
+  b.table = table;
+  std::swap(b.automaton, fresh);
+  lr_automaton_free(fresh);
+  b.built.store(uint64_t{edits} + 1, std::memory_order_release);
+}
+
+void built_drop(lr_built& b) {
+  b.built.store(0, std::memory_order_relaxed);
+  lr_parse_table_free(b.table);
+  b.table = nullptr;
+  lr_automaton_free(b.automaton);
+}
+
+// One use given back, under the owner's lock: the last one's automaton is
+// freed (a refusal is kept).
+void user_drop(lr_built& b) {
+  if (--b.users == 0) built_drop(b);
+}
+
+// p's use of the shared automaton of its grammar and root (made, not built,
+// when there is none).  0 or -1001.
+int lr_parser_attach(zx_session_info_& s, parser_object& p) {
+  lr_parser* lp = lr_parser_of(p);
+  const grammar* g = lp ? parser_grammar(p) : nullptr;
+  if (!g) return E_PARSER_NOT_SET;
+  lr_automata* t = automata_of(s, true);
+  if (!t) return E_NO_MEMORY;
+  std::lock_guard<std::mutex> hold(t->lock);
+  lr_built* found = nullptr;
+  for (const auto& b : t->records)
+    if (b->serial == g->serial && b->root == p.root_index) found = b.get();
+  if (!found) {
+    if (int rc = boundary([&] {
+          if (fault_hit()) return E_NO_MEMORY;
+          t->records.reserve(t->records.size() + 1);
+          auto made = std::make_unique<lr_built>();
+          made->owner = t;
+          made->serial = g->serial;
+          made->grammar = p.grammar;
+          made->root = p.root_index;
+          t->records.push_back(std::move(made));
+          return 0;
+        }))
+      return rc;
+    found = t->records.back().get();
+  }
+  if (lp->shared != found) {
+    if (lp->shared) user_drop(*lp->shared);
+    ++found->users;
+    lp->shared = found;
+  }
+  return 0;
+}
+
+int lr_parser_load(zx_session_info_& s, parser_object& p) {
   if (!p.kind_state)
     if (int rc = lr_parser_init(p)) return rc;
-  lr_parser_grammar_set(p, p.grammar);
-  return 0;
+  lr_parser_of(p)->grammar = p.grammar;
+  if (int rc = lr_parser_attach(s, p)) return rc;
+  // A parser whose own settings take long inputs is run by the LR parser:
+  // its automaton is made now, in the operation that makes the parser.
+  // One for short inputs runs it only under a session's override, and
+  // builds at that first run.
+  return p.params.input_length != INPUT_SHORT ? lr_parser_prepare(s, p) : 0;
 }
 
 int lr_run(zx_session_info_& s, const parse_request& r) {
@@ -99,6 +206,7 @@ const parser_kind lr_parser_kind = {
     lr_rule_info,
     lr_rule_child,
     lr_rule_words,
+    lr_automata_free,
 };
 
 int lr_list_grow(arena& a, void*** items, int32_t* capacity, int32_t count) {
@@ -122,7 +230,6 @@ int lr_parser_init(parser_object& p) {
   if (fault_hit()) return E_NO_MEMORY;
   auto* lp = new (std::nothrow) lr_parser();
   if (!lp) return E_NO_MEMORY;
-  lr_automaton_init(lp->automaton);
   p.kind_state = lp;
   return 0;
 }
@@ -131,15 +238,16 @@ void lr_parser_grammar_set(parser_object& p, int32_t grammar_index) {
   lr_parser* lp = lr_parser_of(p);
   if (!lp) return;
   lp->grammar = grammar_index;
-  lp->rebuild = 1;
-  lp->built.store(0, std::memory_order_relaxed);
+  if (lp->shared) lp->shared->built.store(0, std::memory_order_relaxed);
 }
 
 void lr_parser_clear(parser_object& p) {
   lr_parser* lp = lr_parser_of(p);
   if (!lp) return;
-  lr_parse_table_free(lp->table);
-  lr_automaton_free(lp->automaton);
+  if (lr_built* b = lp->shared) {
+    std::lock_guard<std::mutex> hold(b->owner->lock);
+    user_drop(*b);
+  }
   delete lp;
   p.kind_state = nullptr;
 }
@@ -148,29 +256,97 @@ int lr_parser_prepare(zx_session_info_& s, parser_object& p) {
   lr_parser* lp = lr_parser_of(p);
   grammar* g = lp ? parser_grammar(p) : nullptr;
   const grammar_category* root = g ? grammar_category_get(*g, p.root_index) : nullptr;
-  if (!root) return E_PARSER_NOT_SET;
+  if (!root || !lp->shared) return E_PARSER_NOT_SET;
+  lr_built& b = *lp->shared;
   // The edit count a finished build was made for is published with it, so
   // a run never reads an automaton another thread is still rebuilding.
-  if (lp->built.load(std::memory_order_acquire) == uint64_t{g->edits} + 1) return 0;
-  std::lock_guard<std::mutex> hold(lp->prepare);
-  if (!lp->rebuild && lp->table && lp->automaton.edits == g->edits) return 0;
-  lp->built.store(0, std::memory_order_relaxed);
-  lp->rebuild = 1;
-  lr_parse_table_free(lp->table);
-  lp->table = nullptr;
-  if (int rc = lr_automaton_build(s, *g, lp->grammar, *root, lp->automaton)) return rc;
-  // The initial frontier: an entry and a derivation per item of the start
-  // state.
-  const size_t start_items = lp->automaton.states.empty() ? 0 : lp->automaton.states[0]->items.size();
-  int rc = parse_charge(s, LR_BUILD_STEPS * (1 + 2 * start_items)) ? 0 : W_PARSE_STEPS_SPENT;
-  if (!rc) rc = lr_parse_table_build(lp->automaton, &lp->table);
-  if (rc) {
-    lr_automaton_free(lp->automaton);
-    return rc;
+  if (b.built.load(std::memory_order_acquire) == uint64_t{g->edits} + 1) return 0;
+  std::lock_guard<std::mutex> hold(b.prepare);
+  if (b.built.load(std::memory_order_relaxed) == uint64_t{g->edits} + 1) return 0;
+  const uint64_t bytes_max = b.owner->bytes_max;
+  if (!b.refused) {
+    lr_automaton fresh;
+    lr_parse_table* table = nullptr;
+    const int rc = built_make(s, b, *g, *root, bytes_max, fresh, &table);
+    if (rc == 0) {
+      built_take(b, fresh, table, g->edits);
+      return 0;
+    }
+    // What was built before is for a grammar that no longer is.
+    built_drop(b);
+    if (rc != LR_TOO_LARGE) return rc;
+    b.refused = true;
   }
-  lp->rebuild = 0;
-  lp->built.store(uint64_t{lp->automaton.edits} + 1, std::memory_order_release);
+  ZX_REPORT(&s, E_PARSER, MSG_LR_TOO_LARGE, grammar_name(s, b.grammar), root->record.name,
+            static_cast<long long>(bytes_max));
+  return E_PARSER;
+}
+
+namespace {
+
+// An automaton built for a grammar edit, not yet in place.
+struct renewal {
+  lr_automaton automaton;
+  lr_parse_table* table = nullptr;
+  renewal() = default;
+  renewal(const renewal&) = delete;
+  renewal& operator=(const renewal&) = delete;
+  ~renewal() { lr_parse_table_free(table); }
+};
+
+// lr_automata_renew under the table's lock.
+int renew(zx_session_info_& s, lr_automata& t, const grammar_slot& slot, grammar& g, uint32_t before,
+          bool stamp_only) {
+  // Those built for the grammar as it was (a refused one stays refused; one
+  // never built, or stale already, is built by its first run).
+  std::vector<lr_built*> renewed;
+  for (const auto& b : t.records)
+    if (b->serial == g.serial && b->users > 0 && b->built.load(std::memory_order_relaxed) == uint64_t{before} + 1)
+      renewed.push_back(b.get());
+  if (stamp_only) {
+    for (lr_built* b : renewed) b->built.store(uint64_t{g.edits} + 1, std::memory_order_release);
+    return 0;
+  }
+  std::vector<renewal> fresh(renewed.size());
+  for (size_t k = 0; k < renewed.size(); ++k) {
+    lr_built& b = *renewed[k];
+    const grammar_category* root = grammar_category_get(g, b.root);
+    if (!root) return E_PARSER_NOT_SET;
+    const int rc = built_make(s, b, g, *root, t.bytes_max, fresh[k].automaton, &fresh[k].table);
+    if (rc == LR_TOO_LARGE) {
+      ZX_REPORT(&s, E_GRAMMAR, MSG_LR_EDIT_TOO_LARGE, slot.name.c_str(), root->record.name,
+                static_cast<long long>(t.bytes_max));
+      return E_GRAMMAR;
+    }
+    if (rc) return rc;
+  }
+  for (size_t k = 0; k < renewed.size(); ++k) {
+    built_take(*renewed[k], fresh[k].automaton, fresh[k].table, g.edits);
+    fresh[k].table = nullptr;
+  }
   return 0;
+}
+
+}  // namespace
+
+int lr_automata_renew(zx_session_info_& s, int32_t grammar_index, uint32_t before, bool stamp_only) {
+  lr_automata* t = automata_of(s, false);
+  const grammar_slot* slot = s.zem ? s.zem->grammars.at(grammar_index) : nullptr;
+  grammar* g = slot && slot->in_use() ? slot->lib.get() : nullptr;
+  if (!t || !g) return 0;
+  std::lock_guard<std::mutex> hold(t->lock);
+  return boundary([&] { return renew(s, *t, *slot, *g, before, stamp_only); });
+}
+
+void lr_automata_bound_set(zx_session_info_& s, uint64_t bytes_max) {
+  if (lr_automata* t = automata_of(s, true)) t->bytes_max = bytes_max;
+}
+
+void lr_automata_free(void* automata) {
+  auto* t = static_cast<lr_automata*>(automata);
+  if (!t) return;
+  for (auto& b : t->records) built_drop(*b);
+  delete t;
 }
 
 int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table) {

@@ -1,13 +1,14 @@
-// The LR parser (parser kind 1): its part of a parser object (the automaton
-// and the initial frontier, built at the first run and rebuilt after the
-// grammar changes), its state in the session's kind-1 parse arena, and the
-// parse forest's records.
+// The LR parser (parser kind 1): its part of a parser object, the automaton
+// and initial frontier it parses with, its state in the session's kind-1
+// parse arena, and the parse forest's records.
 //
 // Sharing: an LR parser object lives in the parser cache and serves every
 // session and clone that shares the knowledge base, any of which may close
-// first.  So everything it owns is on the heap (the initial frontier has its
-// own small arena); a run only reads it and builds its frontiers, nodes and
-// derivations in the session's arena.
+// first.  Its automaton and initial frontier (an lr_built) are shared again
+// by every LR parser of the same grammar and root, whatever their settings:
+// the parser cache keeps one per pair.  So everything they own is on the
+// heap (the initial frontier has its own small arena); a run only reads it
+// and builds its frontiers, nodes and derivations in the session's arena.
 //
 // Work: every node a move or a reduction looks at, every group searched,
 // move and completed item read, every derivation read and the memory taken
@@ -15,12 +16,17 @@
 // when they run out the parse ends where it is, with W_PARSE_STEPS_SPENT.
 // So are the nodes of the solutions' trees as scoring walks them.
 //
-// Rebuilds: lr_parser_prepare builds when the parser was given a grammar
-// since its last build (lr_parser_grammar_set) or when the grammar's edit
-// count moved on, since a grammar edited in place keeps its parsers.  The
-// build is work of the call that asks for it, charged as its parse steps:
-// a build the call cannot pay for is given up (W_PARSE_STEPS_SPENT) and
-// tried again by the next call.
+// Builds are no call's parse steps: a call gives the same results whichever
+// call came first.  An automaton is built when a parser whose own settings
+// take long inputs ("Long", "Automatic") is made, that is when the
+// definitions using it are loaded or bound again after a change; when a
+// grammar edit made through the exports changes a grammar whose automata
+// are built (lr_automata_renew); and otherwise at the first run that needs
+// it (a parser for short inputs run under a session's override, a grammar
+// edited in place by the engine itself).  Each build is bounded by what it
+// may take (LR_AUTOMATON_BYTES_MAX, lr_auto.h), not by steps: a grammar and
+// root whose automaton would take more are refused, and stay refused, since
+// an edit only adds to an automaton.
 #pragma once
 
 #include <cstddef>
@@ -173,20 +179,36 @@ struct lr_parse_table {
   lr_frontier* frontier = nullptr;
 };
 
-// The type part of an LR parser object (parser_object::kind_state).
-struct lr_parser {
+struct lr_automata;
+
+// An automaton and its initial frontier for one grammar and root, shared by
+// the LR parsers of that pair.
+struct lr_built {
+  lr_automata* owner = nullptr;
+  uint64_t serial = 0;   // the grammar's (grammar::serial)
+  int32_t grammar = -1;  // its slot index
+  int32_t root = -1;     // the root's index in it
+  int32_t users = 0;     // LR parsers holding it (under the owner's lock)
   lr_automaton automaton;
   lr_parse_table* table = nullptr;  // owned
-  int32_t rebuild = 1;
-  int32_t grammar = -1;
-  // Held while preparing: clones sharing the parser may make their first
-  // run at once, and only one of them builds.
+  // Past the bound: never built again.  bytes: what the last build took
+  // (by the meter of lr_auto.h, with the initial frontier), or had taken
+  // when it stopped.
+  bool refused = false;
+  uint64_t bytes = 0;
+  // Held while building: clones sharing a parser may make their first run
+  // at once, and only one of them builds.
   std::mutex prepare;
-  // The grammar's edit count + 1 once built, until flagged again (0): a run
-  // whose grammar has not been edited since then goes on without the lock
-  // (edits and grammar changes never run beside the parses of that
-  // grammar).
+  // The grammar's edit count + 1 once built for it, else 0: a run whose
+  // grammar has not been edited since goes on without the lock (edits and
+  // grammar changes never run beside the parses of that grammar).
   std::atomic<uint64_t> built{0};
+};
+
+// The type part of an LR parser object (parser_object::kind_state).
+struct lr_parser {
+  lr_built* shared = nullptr;  // one use held once loaded
+  int32_t grammar = -1;
 };
 
 // Per state, its node in the frontier being built: valid while the stamp
@@ -210,6 +232,11 @@ struct lr_arena_state {
   size_t node_slot_count = 0;
   uint64_t node_stamp = 0;  // frontiers begun so far
   walk_stack walk;          // kept between runs
+  // The call (its serial) whose runs reached, at most, the arena's block
+  // call_blocks and call_slots entries of the node index.
+  uint64_t call = 0;
+  size_t call_blocks = 0;
+  size_t call_slots = 0;
 };
 
 // Parses words first..last (inclusive; last is cut to the last word) with
@@ -232,18 +259,32 @@ int lr_solution_category_find(zx_session_info_& s, const parse_solution& sol, co
 // The derivation tree into the copy's arena, each node once.
 int lr_solution_copy(zx_session_info_& s, const parse_solution& src, parse_solution& copy);
 
-// The parser object's part: made empty (rebuild flagged), given the
-// grammar, given back.
+// The parser object's part: made empty, given the grammar (its automaton
+// then counts as not built), given back.
 int lr_parser_init(parser_object& p);
 void lr_parser_grammar_set(parser_object& p, int32_t grammar_index);
 void lr_parser_clear(parser_object& p);
-// Rebuilds the automaton and the initial frontier when flagged or when the
-// grammar was edited since, charged to the call: 0, -1200 for a parser
-// without its grammar, or -1001 or W_PARSE_STEPS_SPENT (the parser is then
-// left without an automaton, flagged to build again).
+// The automaton and the initial frontier for the parser's grammar and root,
+// built when not yet built for the grammar's edit count: 0, -1200 for a
+// parser without its grammar, -1001, or -1 (recorded, message 246) for a
+// grammar and root whose automaton would take more than the bound.
 int lr_parser_prepare(zx_session_info_& s, parser_object& p);
 // The LR part of a loaded parser object, or null.
 lr_parser* lr_parser_of(const parser_object& p);
+
+// After an edit of grammar slot grammar_index through the exports (before:
+// its edit count before the edit): every automaton built for the grammar
+// as it was then is built again for it as it is now, all or none.  0; -304
+// (recorded, message 247) when one would take more than the bound, or
+// -1001: the automata are then as before, and the caller takes the edit
+// back and calls again with stamp_only, which marks them built for the
+// grammar's edit count without building.
+int lr_automata_renew(zx_session_info_& s, int32_t grammar_index, uint32_t before, bool stamp_only);
+// The bound of the knowledge base's automata (LR_AUTOMATON_BYTES_MAX); for
+// tests, which lower it.
+void lr_automata_bound_set(zx_session_info_& s, uint64_t bytes_max);
+// The parser cache's LR state, freed with the cache.
+void lr_automata_free(void* automata);
 
 // The initial frontier of an automaton, replacing *table.  0 or -1001.
 int lr_parse_table_build(const lr_automaton& a, lr_parse_table** table);

@@ -111,13 +111,19 @@ struct lr_run_state {
     return p;
   }
   // A piece past the current chunk: a large one on its own, else from a
-  // new chunk.  Memory the arena takes from the heap for it is charged
-  // again: its first use costs the pages' first touch.
+  // new chunk.  Memory of the arena this call has not used before is
+  // charged again, as its first use costs the pages' first touch: a piece
+  // of its own (new each time), and a block past the first beyond those
+  // the call's runs reached so far (whether or not an earlier call made
+  // it, so that a call is charged the same whichever came first).
   [[gnu::noinline]] void* take_chunk(size_t size, int* status) {
-    const size_t blocks = mem.blocks.size() + mem.oversized.size();
+    const size_t oversized = mem.oversized.size();
     void* c = arena_alloc(&mem, size > LR_CHUNK / 4 ? size : LR_CHUNK, status);
-    if (mem.blocks.size() + mem.oversized.size() != blocks)
-      steps += LR_FRESH_STEPS * (std::max(size, mem.block_size) / LR_PIECE_BYTES);
+    if (mem.oversized.size() != oversized) steps += LR_FRESH_STEPS * (size / LR_PIECE_BYTES);
+    if (mem.index > st.call_blocks) {
+      steps += LR_FRESH_STEPS * (mem.index - st.call_blocks) * (mem.block_size / LR_PIECE_BYTES);
+      st.call_blocks = mem.index;
+    }
     if (!c || size > LR_CHUNK / 4) return c;
     chunk = static_cast<char*>(c) + size;
     chunk_end = static_cast<char*>(c) + LR_CHUNK;
@@ -935,8 +941,9 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
                  const word_categories& words, int32_t first, int32_t last, int32_t limit, int32_t levels) {
   if (int rc = lr_parser_prepare(s, p)) return rc;
   lr_parser* lp = lr_parser_of(p);
+  const lr_built* b = lp ? lp->shared : nullptr;
   auto* st = static_cast<lr_arena_state*>(a.state);
-  if (!lp || !lp->table || !st || !p.root_category) return E_PARSER_NOT_SET;
+  if (!b || !b->table || !st || !p.root_category) return E_PARSER_NOT_SET;
   const int32_t count = word_categories_word_count(words);
   if (last > count - 1) last = count - 1;
   if (first < 0 || first > last + 1) {
@@ -944,12 +951,21 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
     return E_ARG;
   }
   lr_run_state run{s, a.block, *st, last - first + 1, limit};
-  run.parse_states = lp->automaton.parse.states.data();
+  run.parse_states = b->automaton.parse.states.data();
   const int32_t node_room =
-      static_cast<int32_t>(std::clamp<size_t>(lp->automaton.parse.states.size(), 1, LR_FRONTIER_ROOM));
-  const size_t slots_had = st->node_slot_count;
-  if (int rc = node_slots_ensure(*st, lp->automaton.states.size())) return rc;
-  if (st->node_slot_count != slots_had) run.steps += LR_FRESH_STEPS * (st->node_slot_count * sizeof(lr_node_slot) / LR_PIECE_BYTES);
+      static_cast<int32_t>(std::clamp<size_t>(b->automaton.parse.states.size(), 1, LR_FRONTIER_ROOM));
+  if (int rc = node_slots_ensure(*st, b->automaton.states.size())) return rc;
+  // What this call has had of the arena and the node index: more is
+  // charged as fresh memory.
+  if (st->call != s.call.serial) {
+    st->call = s.call.serial;
+    st->call_blocks = 0;
+    st->call_slots = 0;
+  }
+  if (b->automaton.states.size() > st->call_slots) {
+    run.steps += LR_FRESH_STEPS * ((b->automaton.states.size() - st->call_slots) * sizeof(lr_node_slot) / LR_PIECE_BYTES);
+    st->call_slots = b->automaton.states.size();
+  }
   run.slots = st->node_slots;
   // The run's frontiers and their list, in one piece.
   const size_t n = static_cast<size_t>(run.n);
@@ -958,8 +974,8 @@ int lr_parse_run(zx_session_info_& s, parser_object& p, parse_arena& a, ptr_vect
   if (!room) return status;
   lr_frontier* made = static_cast<lr_frontier*>(room);
   st->frontiers = lr_list<lr_frontier>{reinterpret_cast<lr_frontier**>(made + n), 0, run.n + 1};
-  st->frontiers.items[st->frontiers.count++] = lp->table->frontier;
-  const lr_frontier* previous = lp->table->frontier;
+  st->frontiers.items[st->frontiers.count++] = b->table->frontier;
+  const lr_frontier* previous = b->table->frontier;
   // The work of each step is charged as it ends, also when it ends the parse.
   auto paid = [&](int rc) {
     const bool spent = !parse_charge(s, run.steps);

@@ -22,6 +22,7 @@
 // The loaded knowledge base's cache: key text -> parser_object.
 struct parser_cache {
   hash_table table;
+  void* kind_state[zx::PARSER_KINDS] = {};
 };
 
 namespace zx {
@@ -203,11 +204,18 @@ int parser_cache_free(zx_session_info_* s, parser_cache* cache) {
     object_free(s, p);
   }
   hash_table_free(&cache->table);
+  for (uint32_t kind = 0; kind < PARSER_KINDS; ++kind)
+    if (const parser_kind* k = parser_kind_get(kind))
+      if (k->cache_state_free && cache->kind_state[kind]) k->cache_state_free(cache->kind_state[kind]);
   delete cache;
   return 0;
 }
 
 int32_t parser_cache_count(const parser_cache* cache) { return cache ? cache->table.count : 0; }
+
+void** parser_cache_kind_state(parser_cache& cache, uint32_t kind) {
+  return kind < PARSER_KINDS ? &cache.kind_state[kind] : nullptr;
+}
 
 grammar* parser_grammar(const parser_object& p) {
   if (!p.zem) return nullptr;

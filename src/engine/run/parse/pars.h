@@ -69,6 +69,8 @@ enum parser_msg : int {
   MSG_PARSER_NOT_LOADED = 242,
   MSG_PARSER_KIND_MISSING = 243,
   MSG_PARSE_STEPS_SPENT = 245,
+  MSG_LR_TOO_LARGE = 246,
+  MSG_LR_EDIT_TOO_LARGE = 247,
 };
 
 // The call's parse steps ran out (call_budget.h): the parse gives no
@@ -130,6 +132,10 @@ void parser_copy_release(parser_object* p);
 int parser_cache_create(zx_session_info_* s, parser_cache** out);
 int parser_cache_free(zx_session_info_* s, parser_cache* cache);
 int32_t parser_cache_count(const parser_cache* cache);
+// The slot where kind 0, 1 or 2 keeps what it shares among its parsers of
+// the cache (null until the kind puts something there); null for another
+// kind.
+void** parser_cache_kind_state(parser_cache& cache, uint32_t kind);
 
 // The grammar of a loaded parser (null when its slot holds none).
 grammar* parser_grammar(const parser_object& p);

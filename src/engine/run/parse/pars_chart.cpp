@@ -430,7 +430,6 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   if (!g || !parser.root_category || !chart.arena) return E_PARSER_NOT_SET;
   const int32_t n = word_categories_word_count(words);
   chart.columns_in_use = n;
-  const size_t flags_had = chart.rule_flag_size, waits_had = chart.wait_capacity;
   if (int rc = rule_flags_ensure(chart, static_cast<size_t>(std::max(g->next_rule_id, 0)))) return rc;
   if (int rc = columns_ensure(chart, n + 1)) return rc;
   const int32_t last_column = static_cast<int32_t>(std::min<int64_t>(int64_t{last} + 1, n));
@@ -444,11 +443,20 @@ int chart_parse(zx_session_info_& s, parser_object& parser, chart_state& chart, 
   chart.columns_in_use = std::min(last_column + 1, n);
   // Every category an item can wait for is one of the grammar's own.
   if (int rc = waits_ensure(chart, static_cast<size_t>(n) + 1, g->categories.size())) return rc;
-  // Tables grown for a large grammar are made (and the rule marks copied)
-  // by this run.
-  const size_t grown = (chart.rule_flag_size != flags_had ? chart.rule_flag_size * sizeof(uint64_t) : 0) +
-                       (chart.wait_capacity != waits_had ? chart.wait_capacity * sizeof(chart_wait) : 0);
-  if (!parse_charge(s, grown / CHART_TABLE_BYTES_PER_STEP)) return W_PARSE_STEPS_SPENT;
+  // Tables as large as a large grammar needs are made (and the rule marks
+  // copied) when they grow: the first call to need them pays for them, and
+  // so, that calls be charged alike whichever came first, does each call.
+  const size_t tables = static_cast<size_t>(std::max(g->next_rule_id, 0)) * sizeof(uint64_t) +
+                        (static_cast<size_t>(n) + 1) * g->categories.size() * sizeof(chart_wait);
+  if (chart.call != s.call.serial) {
+    chart.call = s.call.serial;
+    chart.call_table_bytes = 0;
+  }
+  if (tables > chart.call_table_bytes) {
+    const size_t grown = tables - chart.call_table_bytes;
+    chart.call_table_bytes = tables;
+    if (!parse_charge(s, grown / CHART_TABLE_BYTES_PER_STEP)) return W_PARSE_STEPS_SPENT;
+  }
   ++chart.run;  // a new run: marks and the waiting index of the last one lapse
   chart_run run{s, parser, chart, words, parser.root_category, n, limit};
   run.left = s.call.parse_steps;

@@ -138,6 +138,10 @@ struct chart_state {
   size_t wait_capacity = 0;  // slots made
   size_t wait_stride = 0;    // categories of this run's grammar
   chart_memo* memo = nullptr;  // made at the first kept run
+  // The call (its serial) whose runs needed at most call_table_bytes of the
+  // rule marks and the waiting index together.
+  uint64_t call = 0;
+  size_t call_table_bytes = 0;
 };
 
 // Parse-arena hooks: made with the arena (0 or -1001), reset before every

@@ -91,6 +91,9 @@ struct parser_kind {
   int (*rule_child)(const zx_solution_rule& h, uint32_t k, const void** node) = nullptr;
   // The words the rule covers: [first, end) of the whole word list.
   int (*rule_words)(const zx_solution_rule& h, int32_t* first, int32_t* end) = nullptr;
+  // What the kind keeps in the parser cache for all its parsers
+  // (parser_cache_kind_state), freed with the cache after every parser.
+  void (*cache_state_free)(void* state) = nullptr;
 };
 
 // Each kind's row lives in its unit.

@@ -33,7 +33,13 @@ const grammar_shape* shape_cache::get(zx_session_info_& s, parser_object& compos
   // (One left unmade by a call whose steps ran out is made again.)
   for (entry& x : entries_)
     if ((x.serial == g->serial || x.serial == 0) && x.root == root && x.words_anywhere == anywhere) e = &x;
-  if (e && e->serial == g->serial && e->edits == g->edits) return &e->shape;
+  if (e && e->serial == g->serial && e->edits == g->edits) {
+    if (e->charged == s.call.serial) return &e->shape;
+    e->charged = s.call.serial;
+    if (parse_charge(s, SHAPE_STEP_WEIGHT * e->steps)) return &e->shape;
+    parse_steps_spent(s, *chosen);
+    return nullptr;
+  }
   if (!e) {
     entries_.emplace_back();
     e = &entries_.back();
@@ -49,6 +55,8 @@ const grammar_shape* shape_cache::get(zx_session_info_& s, parser_object& compos
     return nullptr;
   }
   e->serial = g->serial;
+  e->steps = steps;
+  e->charged = s.call.serial;
   return &e->shape;
 }
 

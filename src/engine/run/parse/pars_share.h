@@ -111,8 +111,9 @@ class parse_share {
 // The shapes of the grammars a session's patterns parse with (gram_shape.h),
 // by grammar serial, edit count, root and whether words stand for any
 // category, made on first use: a span the shape rules out has no parse, so
-// a search need not parse it.  Making one is work of the call that needs
-// it, charged as parse steps (SHAPE_STEP_WEIGHT each).
+// a search need not parse it.  Making one is charged as parse steps
+// (SHAPE_STEP_WEIGHT each) to each call that uses it, the first or a later
+// one, so that a call is charged the same whichever came first.
 constexpr uint64_t SHAPE_STEP_WEIGHT = 2;
 class shape_cache {
  public:
@@ -128,6 +129,8 @@ class shape_cache {
     const grammar_category* root = nullptr;
     bool words_anywhere = false;  // for parsers other than the chart parser
     grammar_shape shape;
+    uint64_t steps = 0;    // what making it took
+    uint64_t charged = 0;  // the serial of the last call charged for it
   };
   std::vector<entry> entries_;
 };
@@ -160,6 +163,8 @@ class pattern_twins {
   void renew() { std::fill(fruitless_.begin(), fruitless_.end(), 0); }
   // Whether pattern k's group searched and found nothing (set it so).
   uint8_t& fruitless(size_t k) { return fruitless_[twin_[k]]; }
+  // The first pattern of k's group.
+  uint32_t first_of(size_t k) const { return twin_[k]; }
 
  private:
   std::vector<uint32_t> twin_;      // per pattern, the first of its group
