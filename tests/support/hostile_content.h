@@ -503,40 +503,53 @@ inline std::vector<grammar_pattern> distinct_patterns(size_t n) {
   return out;
 }
 
+// A grammar being made in memory (in an edit session): categories by index
+// in the order added, rules appended to their category (rule k its k-th).
+struct word_grammar {
+  zx_session_info_* s;
+  int g = -1;
+  int categories = 0;
+  explicit word_grammar(zx_session_info_* session) : s(session) {}
+  int category(const std::string& c, int* at) {
+    *at = categories++;
+    return zx_aaaacm(s, g, c.c_str(), c.c_str());
+  }
+  int rule(int c, int k, const std::vector<std::string>& elements) {
+    if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
+    for (const std::string& e : elements)
+      if (int rc = zx_aaaaco(s, g, c, k, e.c_str())) return rc;
+    return 0;
+  }
+  // The grammar under the name with NUM, GIVEN, FAMILY, STREETTYPE, NONE
+  // and W -> GIVEN | FAMILY | STREETTYPE.
+  int begin(const char* name) {
+    if (int rc = zx_aaaacl(s, name, &g)) return rc;
+    if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
+    int at = 0, w = 0;
+    for (const char* c : {"NUM", "GIVEN", "FAMILY", "STREETTYPE", "NONE"})
+      if (int rc = category(c, &at)) return rc;
+    if (int rc = category("W", &w)) return rc;
+    const char* const words[] = {"GIVEN", "FAMILY", "STREETTYPE"};
+    for (int k = 0; k < 3; ++k)
+      if (int rc = rule(w, k, {words[k]})) return rc;
+    return 0;
+  }
+};
+
 // A grammar made in memory (in an edit session) under the name: roots
 // R0 .. R<roots - 1>, each deriving any run of given names, family names and
 // street words (R -> W R | W, W -> GIVEN | FAMILY | STREETTYPE), and NONE,
 // which no word has.  A name that is both a given and a family name makes
 // every run ambiguous.
 inline int any_words_grammar(zx_session_info_* s, const char* name, int roots) {
-  int g = -1;
-  if (int rc = zx_aaaacl(s, name, &g)) return rc;
-  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
-  // Categories by index in the order added; rules appended to their
-  // category, rule k its k-th.
-  int categories = 0;
-  auto category = [&](const std::string& c, int* at) {
-    *at = categories++;
-    return zx_aaaacm(s, g, c.c_str(), c.c_str());
-  };
-  auto rule = [&](int c, int k, const std::vector<std::string>& elements) {
-    if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
-    for (const std::string& e : elements)
-      if (int rc = zx_aaaaco(s, g, c, k, e.c_str())) return rc;
-    return 0;
-  };
-  int at = 0, w = 0;
-  for (const char* c : {"NUM", "GIVEN", "FAMILY", "STREETTYPE", "NONE"})
-    if (int rc = category(c, &at)) return rc;
-  if (int rc = category("W", &w)) return rc;
-  const char* const words[] = {"GIVEN", "FAMILY", "STREETTYPE"};
-  for (int k = 0; k < 3; ++k)
-    if (int rc = rule(w, k, {words[k]})) return rc;
+  word_grammar g(s);
+  if (int rc = g.begin(name)) return rc;
   for (int i = 0; i < roots; ++i) {
     const std::string root = "R" + std::to_string(i);
-    if (int rc = category(root, &at)) return rc;
-    if (int rc = rule(at, 0, {"W", root})) return rc;
-    if (int rc = rule(at, 1, {"W"})) return rc;
+    int at = 0;
+    if (int rc = g.category(root, &at)) return rc;
+    if (int rc = g.rule(at, 0, {"W", root})) return rc;
+    if (int rc = g.rule(at, 1, {"W"})) return rc;
   }
   return 0;
 }
@@ -557,35 +570,16 @@ enum class chain_shape {
 // its root C0 derives any run of the words of up to count words.  *index:
 // the grammar's.
 inline int chain_grammar(zx_session_info_* s, const char* name, int count, chain_shape shape, int* index = nullptr) {
-  int g = -1;
-  if (int rc = zx_aaaacl(s, name, &g)) return rc;
-  if (index) *index = g;
-  if (int rc = zx_aaaacx(s, g, "EN", "English", 29000, 0)) return rc;
-  int categories = 0;
-  auto category = [&](const std::string& c, int* at) {
-    *at = categories++;
-    return zx_aaaacm(s, g, c.c_str(), c.c_str());
-  };
-  // Rules are appended to their category, rule k its k-th.
-  auto rule = [&](int c, int k, const std::vector<std::string>& elements) {
-    if (int rc = zx_aaaacn(s, g, c, 50)) return rc;
-    for (const std::string& e : elements)
-      if (int rc = zx_aaaaco(s, g, c, k, e.c_str())) return rc;
-    return 0;
-  };
-  int at = 0, w = 0, e = 0;
-  for (const char* c : {"NUM", "GIVEN", "FAMILY", "STREETTYPE", "NONE"})
-    if (int rc = category(c, &at)) return rc;
-  if (int rc = category("W", &w)) return rc;
-  const char* const words[] = {"GIVEN", "FAMILY", "STREETTYPE"};
-  for (int k = 0; k < 3; ++k)
-    if (int rc = rule(w, k, {words[k]})) return rc;
-  if (int rc = category("E", &e)) return rc;
-  if (int rc = rule(e, 0, {})) return rc;
+  word_grammar g(s);
+  if (int rc = g.begin(name)) return rc;
+  if (index) *index = g.g;
+  int at = 0, e = 0;
+  if (int rc = g.category("E", &e)) return rc;
+  if (int rc = g.rule(e, 0, {})) return rc;
   // Categories first: a rule names only categories the grammar holds.
-  const int first = categories;
+  const int first = g.categories;
   for (int i = 0; i < count; ++i)
-    if (int rc = category("C" + std::to_string(i), &at)) return rc;
+    if (int rc = g.category("C" + std::to_string(i), &at)) return rc;
   for (int i = 0; i < count; ++i) {
     const int c = first + i;
     std::vector<std::vector<std::string>> rules;
@@ -602,7 +596,7 @@ inline int chain_grammar(zx_session_info_* s, const char* name, int count, chain
     }
     rules.push_back({"W"});
     for (size_t k = 0; k < rules.size(); ++k)
-      if (int rc = rule(c, static_cast<int>(k), rules[k])) return rc;
+      if (int rc = g.rule(c, static_cast<int>(k), rules[k])) return rc;
   }
   return 0;
 }
