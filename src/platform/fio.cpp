@@ -40,6 +40,11 @@ struct fio_file {
   // has BUF.
   char* buf = nullptr;
   size_t cap = 0;
+  // Locks taken through it (byte locks, flock), given back before it is
+  // closed: a child that shares the open, started without the fork
+  // handlers, would hold them on.
+  bool byte_locked = false;
+  bool flocked = false;
   // Carries locks: listed, so that a forked child closes its copy.
   bool listed = false;
   fio_file* prev_listed = nullptr;
@@ -236,6 +241,10 @@ int close_fd(fio_file* f) {
   return rc;
 }
 
+// Gives back every lock taken through f, so that none outlives its close
+// in a process that shares the open (a child started by a bare clone).
+void unlock_all(fio_file* f);
+
 }  // namespace
 
 int fio_ptype(const char* path) {
@@ -295,6 +304,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
 int fio_close(fio_file* f) {
   if (!f) return 0;
   bool ok = settle(f) && !f->failed;
+  unlock_all(f);
   if (close_fd(f) != 0 && errno != EINTR) {
     note_failure(f, errno);
     ok = false;
@@ -887,7 +897,10 @@ int fio_byte_lock_try(fio_file* f, long long at, int kind) {
   do {
     rc = ::fcntl(f->fd, SET_LOCK, &fl);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return FIO_OK;
+  if (rc == 0) {
+    f->byte_locked = f->byte_locked || kind != FIO_LOCK_NONE;
+    return FIO_OK;
+  }
   return errno == EAGAIN || errno == EACCES ? FIO_EXISTS : FIO_OPEN_FAILED;
 }
 
@@ -898,7 +911,32 @@ int fio_byte_lock_holder(fio_file* f, long long at, int kind) {
   return fl.l_type == F_WRLCK ? FIO_LOCK_EXCLUSIVE : fl.l_type == F_RDLCK ? FIO_LOCK_SHARED : FIO_LOCK_NONE;
 }
 
-int fio_lock_try(fio_file* f) { return f ? flock_try(f->fd, LOCK_EX) : FIO_BAD_ARGUMENT; }
+int fio_lock_try(fio_file* f) {
+  if (!f) return FIO_BAD_ARGUMENT;
+  const int rc = flock_try(f->fd, LOCK_EX);
+  f->flocked = f->flocked || rc == FIO_OK;
+  return rc;
+}
+
+namespace {
+
+void unlock_all(fio_file* f) {
+  if (f->fd < 0) return;  // closed at a fork: the locks are the parent's
+  if (f->byte_locked) {
+    struct flock whole;
+    std::memset(&whole, 0, sizeof whole);
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;  // from 0 to the end, however far
+    while (::fcntl(f->fd, SET_LOCK, &whole) != 0 && errno == EINTR) {
+    }
+  }
+  if (f->flocked)
+    while (::flock(f->fd, LOCK_UN) != 0 && errno == EINTR) {
+    }
+  f->byte_locked = f->flocked = false;
+}
+
+}  // namespace
 
 bool fio_is_at(fio_file* f, const char* path) {
   struct stat open_sb, path_sb;
