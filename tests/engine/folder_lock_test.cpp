@@ -136,8 +136,9 @@ struct Base {
   // A save begun and cut (its process ends, as in_child's do) after its
   // first n files were written: marked, or given bytes when those are given.
   std::string cut(size_t n, const char* bytes = nullptr) const {
-    Session s(root.c_str());
-    auto* j = new zx::save_journal();  // never ended: the process goes first
+    // Neither closed nor ended: the process goes first.
+    Session& s = *new Session(root.c_str());
+    auto* j = new zx::save_journal();
     if (int rc = j->begin(s, saved)) return said(s, rc);
     for (size_t i = 0; bytes && i < n; ++i)
       EXPECT_EQ(zx::file_write_all(s, saved[i].c_str(), bytes, std::strlen(bytes)), 0);
@@ -771,6 +772,8 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
        save_begun, nullptr,
        [&](const Base&) { return zx_save_journal_end(closing, ended, 0) == 0 && zx_close(closing) == 0 ? 0 : 1; },
        save_gone, true},
+      {"a session closed mid-save while a child started without the fork handlers lives", save_begun, nullptr,
+       [&](const Base&) { return zx_close(closing) == ZX_W_SAVE_ROLLED_BACK ? 0 : 1; }, save_gone, true},
   };
   zx::save_journal_wait_set(300);
   for (const Row& row : rows) {

@@ -720,6 +720,38 @@ struct LocaleFolder {
   }
   // A save whose process ended after writing its files, before its end.
   void save_cut() { EXPECT_EQ(save_cut_in_child(s, saved, [this] { write_saved(); }), 0); }
+  // A session that began a save of three files and wrote the first is
+  // closed without ending it: the close puts that file back.  A new session
+  // at the closed one's address (as an allocator gives it) then loads the
+  // old set, which is on disk with nothing of the save left.  Both live in
+  // one room, as zx_init and zx_close would make and free them.
+  void closed_mid_save() {
+    const std::vector<std::string> three{locale + "/l1.loc.zem", saved[1], saved[0]};
+    std::vector<std::string> old;
+    for (const std::string& t : three) old.push_back(read_file(t));
+    const std::vector<std::string> listed = entries(locale);
+    alignas(zx_session_info_) static unsigned char room[sizeof(zx_session_info_)];
+    zx_session_info_* saving = new (room) zx_session_info_();
+    ASSERT_EQ(zx::session_init(*saving, root.c_str()), 0);
+    const char* paths[] = {three[0].c_str(), three[1].c_str(), three[2].c_str()};
+    zx_save_journal* journal = nullptr;
+    ASSERT_EQ(zx_save_journal_begin(saving, paths, 3, &journal), 0);
+    const std::string bytes = old[0] + "+";
+    ASSERT_EQ(zx::file_write_all(saving, three[0].c_str(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(zx::session_teardown(saving), ZX_W_SAVE_ROLLED_BACK);
+    saving->~zx_session_info_();
+    zx_session_info_* next = new (room) zx_session_info_();
+    ASSERT_EQ(zx::session_init(*next, root.c_str()), 0);
+    EXPECT_GE(zx_zem_locale_load(next, code_of(next, "ENUSA"), ZX_LOAD_ALL), 0);
+    EXPECT_EQ(zx::session_teardown(next), 0);
+    next->~zx_session_info_();
+    for (size_t i = 0; i < three.size(); ++i) EXPECT_EQ(read_file(three[i]), old[i]) << three[i];
+    EXPECT_EQ(entries(locale), listed);
+    // The journal the closed session began is ended: freed through any
+    // session, a commit refused.
+    EXPECT_EQ(zx_save_journal_end(s, journal, 1), ZX_E_WRITE);
+    EXPECT_NE(s.last_error_text().find("closed"), std::string::npos) << s.last_error_text();
+  }
   // A save under way in another process: begun, its files written, and
   // held until the fixture goes.
   void save_held() {
@@ -854,6 +886,9 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
          f.lock_as_reader(false);
        },
        false, true, LOADS, "", 0, ""},
+      {"a session closed mid-save, then a new session of this process (at its address, where the allocator "
+       "gives it that) loads",
+       [](LocaleFolder& f) { f.closed_mid_save(); }, false, false, LOADS, "", 0, ""},
   };
   zx::save_journal_wait_set(200);
   for (const Row& row : rows) {

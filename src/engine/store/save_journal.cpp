@@ -54,13 +54,26 @@ std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
   return targets;
 }
 
+// The open saves of this process by the id of the session saving, so that
+// its close ends them and its writes are checked against their folders.
+std::multimap<uint64_t, save_journal*>& open_saves() {
+  static std::multimap<uint64_t, save_journal*> saves;
+  return saves;
+}
+
 // A child the process forks has no save under way: its writes are its own,
 // recorded in no journal of the parent.
 void writing_fork_prepare() { writing_mutex.lock(); }
 void writing_fork_parent() { writing_mutex.unlock(); }
 void writing_fork_child() {
   writing_targets().clear();
+  open_saves().clear();
   writing_mutex.unlock();
+}
+
+void writing_hook_fork() {
+  static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
+  (void)hooked;
 }
 
 using folder_key = std::pair<unsigned long long, unsigned long long>;
@@ -770,11 +783,34 @@ std::string save_journal_before_replace(const zx_session_info_* s, const std::st
                                         const std::string& temp) {
   std::lock_guard<std::mutex> guard(writing_mutex);
   target_key key;
-  if (!s || writing_targets().empty() || !key_of_target(target, key)) return "";
-  const auto at = writing_targets().find(key);
   // Another session's write is its own, as another process's would be.
-  if (at == writing_targets().end() || at->second.first->s_ != s) return "";
+  if (!s || !open_saves().count(s->id) || !key_of_target(target, key)) return "";
+  const auto at = writing_targets().find(key);
+  if (at == writing_targets().end() || at->second.first->session_ != s->id) return "";
   return at->second.first->record_written(at->second.second, temp);
+}
+
+bool save_journals_end(zx_session_info_& s) {
+  std::vector<save_journal*> mine;
+  {
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    const auto saves = open_saves().equal_range(s.id);
+    for (auto j = saves.first; j != saves.second; ++j) mine.push_back(j->second);
+  }
+  bool ended = false;
+  for (save_journal* j : mine) ended = j->end_with_session() || ended;
+  return ended;
+}
+
+bool save_journal::end_with_session() {
+  const bool was_open = open();
+  if (was_open) rollback();
+  close();
+  entries_.clear();
+  s_ = nullptr;
+  session_ = 0;
+  ended_with_session_ = true;
+  return was_open;
 }
 
 // Appended and flushed before the target is replaced: a crash after it
@@ -802,6 +838,8 @@ void save_journal::close() {
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (auto at = writing_targets().begin(); at != writing_targets().end();)
       at = at->second.first == this ? writing_targets().erase(at) : std::next(at);
+    for (auto at = open_saves().begin(); at != open_saves().end();)
+      at = at->second == this ? open_saves().erase(at) : std::next(at);
   }
   if (lock_) fio_close(lock_);
   lock_ = nullptr;
@@ -819,6 +857,8 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (open()) rollback();
   close();
   s_ = s;
+  session_ = s ? s->id : 0;
+  ended_with_session_ = false;
   owner_ = fio_process_id();
   entries_.clear();
   folder_.clear();
@@ -875,6 +915,11 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save(s);
+  if (s) {
+    writing_hook_fork();
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    open_saves().emplace(s->id, this);
+  }
   // One that ended half done since the check above is finished now, as
   // this save holds its folders (one left there, or naming a folder it does
   // not hold, waits for a recovery); one whose saving process still holds
@@ -945,8 +990,6 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
   {
-    static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
-    (void)hooked;
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (size_t i = 0; i < entries_.size(); ++i) {
       target_key key;
@@ -972,6 +1015,7 @@ int save_journal::refuse_inherited() {
 }
 
 int save_journal::commit() {
+  if (ended_with_session_) return E_WRITE;
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
   // Each file the save wrote as it wrote it last: one changed meanwhile
@@ -1254,7 +1298,15 @@ ZX_EXPORT int zx_save_journal_end(zx_session_info_* session, zx_save_journal* jo
   ZX_ENTRY(session, edit_rule::any);
   std::unique_ptr<zx_save_journal> owned(journal);
   if (!journal) return 0;
-  return boundary([&] { return commit ? journal->journal.commit() : journal->journal.rollback(); });
+  return boundary([&] {
+    if (journal->journal.ended_with_session()) {
+      if (!commit) return 0;
+      ZX_REPORT(session, E_WRITE, MSG_TEXT,
+                "The save was rolled back when the session that began it was closed; nothing of it stands.");
+      return E_WRITE;
+    }
+    return commit ? journal->journal.commit() : journal->journal.rollback();
+  });
 }
 
 ZX_EXPORT int zx_save_journal_recover(zx_session_info_* session) {

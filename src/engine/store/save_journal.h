@@ -19,9 +19,11 @@
 //                           records what each write puts there before the
 //                           target is replaced);
 //   j.commit()  or  j.rollback()
-//   A journal destroyed while open is rolled back.  Only the writes of the
+//   A journal destroyed while open is rolled back, and so is one whose
+//   session is closed (save_journals_end).  Only the writes of the
 //   saving session are recorded; another session's are its own, as another
-//   process's are.  A commit first checks that each target the save wrote
+//   process's are.  Sessions are told apart by their ids, never their
+//   addresses.  A commit first checks that each target the save wrote
 //   holds what it wrote last there: one changed meanwhile fails the
 //   commit, which rolls back.  A rollback first
 //   checks that each kept copy it would put back holds what the save kept:
@@ -114,9 +116,11 @@
 // in a folder of the search path (recorded, naming it); -6005 for a target
 // that the session locked under that path, which leads to another file now
 // (the current folder changed since): nothing is made anywhere then.
+// commit gives -6003, unreported, once the session was closed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,11 @@ class save_journal {
   // A journal a forked child inherited stays its parent's: it is not open
   // there, begin only forgets it, and commit and rollback refuse (-6003).
   bool open() const { return lock_ != nullptr && !inherited(); }
+  // What the close of the session that began it does: an open save is
+  // rolled back (true then) and the journal ended; a commit of it is
+  // refused (-6003) from then on, a rollback gives 0.
+  bool end_with_session();
+  bool ended_with_session() const { return ended_with_session_; }
 
  private:
   friend std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
@@ -172,6 +181,8 @@ class save_journal {
   int refuse_inherited();
 
   zx_session_info_* s_ = nullptr;
+  uint64_t session_ = 0;  // s_'s id
+  bool ended_with_session_ = false;
   std::string folder_;  // the journal's
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
@@ -179,6 +190,11 @@ class save_journal {
   long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };
+
+// What the close of session s does first (session_saves_end): each save it
+// left open is rolled back and its locks and journal let go.  Whether
+// there was one.
+bool save_journals_end(zx_session_info_& s);
 
 // Finishes the recorded saves of ended processes in every folder of the
 // session's search path.  0; W_KEPT_AS_CHANGED when it kept a file that
