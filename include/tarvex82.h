@@ -318,7 +318,12 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * meanwhile (restored by hand, say) fails it, and is kept as it is, named
  * in a warning 6003, while the others are put back.  Putting files back
  * checks each kept copy against what the save kept: where one differs,
- * nothing is put back and the journal stays (-6003, naming it).  A journal whose
+ * nothing is put back and the journal stays (-6003, naming it).  A save
+ * writes only into the folders it locked: once one of them is replaced at
+ * its path (moved away, another put there), each write of the saving
+ * session there is refused and the end answers -6003 (naming the folder):
+ * nothing is written into the folder now there, and the journal stays in
+ * the folder moved away, whose next recovery puts its files back.  A journal whose
  * session was closed while it was open was rolled back then: this frees
  * it (through any session), answering -6003 to a commit. */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);

@@ -960,6 +960,57 @@ TEST(SaveJournal, AJournalOfAWiderSearchPathRefusesOnlyItsLocalesUntilAProcessAl
   EXPECT_GE(zx_zem_locale_load(narrow, code_of(narrow, "ENUSA"), ZX_LOAD_ALL), 0) << narrow.last_error_text();
 }
 
+// The knowledge base is replaced at its path while a save of three of its
+// files is under way (mv kb old && cp -a fresh kb) after none, one or all
+// of them were written: the save writes nothing into the folder now there,
+// which keeps its own set, and is refused, naming the folder; the base
+// moved away is read whole too.
+TEST(SaveJournal, ABaseReplacedDuringASaveGetsNothingOfItAndTheSaveIsRefused) {
+  for (size_t before_swap : {0, 1, 3}) {
+    SCOPED_TRACE(before_swap);
+    LocaleFolder f;
+    const std::vector<std::string> three{f.locale + "/l1.loc.zem", f.saved[1], f.saved[0]};
+    const std::string fresh = f.dir.file("fresh"), moved = f.dir.file("old");
+    fs::copy(f.root, fresh, fs::copy_options::recursive);
+    // The copy holds what the base held before the save.
+    std::map<std::string, std::string> before;
+    for (const std::string& t : three) before[t.substr(f.locale.size())] = read_file(t);
+    const auto whole = [&before](const std::string& root) {
+      for (const auto& [name, bytes] : before)
+        if (read_file(root + "/locale" + name) != bytes) return false;
+      return true;
+    };
+    const std::string folder = fs::canonical(f.locale).string();
+    zx::save_journal j;
+    ASSERT_EQ(j.begin(f.s, three), 0);
+    for (size_t i = 0; i < three.size(); ++i) {
+      if (i == before_swap) {
+        fs::rename(f.root, moved);
+        fs::copy(fresh, f.root, fs::copy_options::recursive);
+      }
+      const std::string bytes = read_file(three[i]) + "+";
+      EXPECT_EQ(zx::file_write_all(f.s, three[i].c_str(), bytes.data(), bytes.size()),
+                i < before_swap ? 0 : ZX_E_WRITE);
+    }
+    if (before_swap == three.size()) {
+      fs::rename(f.root, moved);
+      fs::copy(fresh, f.root, fs::copy_options::recursive);
+    }
+    EXPECT_EQ(j.commit(), ZX_E_WRITE);
+    EXPECT_NE(f.s.last_error_text().find("'" + folder + "'"), std::string::npos) << f.s.last_error_text();
+    EXPECT_NE(f.s.last_error_text().find("replaced"), std::string::npos) << f.s.last_error_text();
+    EXPECT_TRUE(whole(f.root));
+    EXPECT_EQ(entries(f.locale), entries(fresh + "/locale"));
+    for (const std::string& root : {f.root, moved}) {
+      SCOPED_TRACE(root);
+      Session s(root.c_str());
+      EXPECT_GE(zx_zem_locale_load(s, code_of(s, "ENUSA"), ZX_LOAD_ALL), 0) << s.last_error_text();
+      EXPECT_TRUE(whole(root));
+      EXPECT_EQ(entries(root + "/locale"), entries(fresh + "/locale"));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

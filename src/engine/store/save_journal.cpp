@@ -786,8 +786,13 @@ std::string save_journal_before_replace(const zx_session_info_* s, const std::st
   // Another session's write is its own, as another process's would be.
   if (!s || !open_saves().count(s->id) || !key_of_target(target, key)) return "";
   const auto at = writing_targets().find(key);
-  if (at == writing_targets().end() || at->second.first->session_ != s->id) return "";
-  return at->second.first->record_written(at->second.second, temp);
+  if (at != writing_targets().end() && at->second.first->session_ == s->id)
+    return at->second.first->record_written(at->second.second, temp);
+  // Named as a folder a save of the session holds, but another folder now.
+  const auto saves = open_saves().equal_range(s->id);
+  for (auto j = saves.first; j != saves.second; ++j)
+    if (std::string why = j->second->replaced_for(target, key.first); !why.empty()) return why;
+  return "";
 }
 
 bool save_journals_end(zx_session_info_& s) {
@@ -811,6 +816,48 @@ bool save_journal::end_with_session() {
   session_ = 0;
   ended_with_session_ = true;
   return was_open;
+}
+
+// The first folder of the save that its path leads to another folder than
+// the one locked (moved away, another put there), or "".
+std::string save_journal::replaced_folder() const {
+  for (const folder_locks::folder& f : folders_.folders()) {
+    fio_folder_id now;
+    if (fio_folder_identity_of(f.path.c_str(), now) != FIO_OK || !(now == fio_folder_identity(f.handle)))
+      return f.path;
+  }
+  return "";
+}
+
+// Why the saving session may not write target, whose folder is now: its
+// folder is named as one the save locked, which that name leads away from
+// now; or "".
+std::string save_journal::replaced_for(const std::string& target, const fio_folder_id& now) const {
+  const std::string folder = folder_of(target);
+  std::string real;
+  if (fio_real_path(folder.empty() ? "." : folder, real) != FIO_OK) real.clear();
+  for (const auto& [name, locked] : named_)
+    if ((name == folder || name == real) && !(locked == now))
+      return "its folder '" + shown(name) + "' was replaced since the save of this session began (moved away, and "
+             "another folder put at its path); a save writes only into the folders it locked";
+  return "";
+}
+
+// A folder of the save replaced at its path: nothing more is done by path
+// (that would reach into the folder there now).  The journal, with what
+// the save wrote, stays in the folder it locked, for the next recovery
+// there.
+int save_journal::refuse_replaced(const std::string& folder) {
+  const std::string text =
+      "Folder '" + shown(folder) + "' was replaced while the save went on (moved away, and another folder put at "
+      "its path): a save writes only into the folders it locked, and nothing of it was written into the folder "
+      "there now. The save was not made; what it wrote so far stays recorded in its journal ('" +
+      std::string(JOURNAL_OPEN) + "') in the folder moved away, whose next locale load (or zx_save_journal_recover) "
+      "puts the old files back.";
+  if (s_) ZX_REPORT(s_, E_WRITE, MSG_TEXT, text.c_str());
+  close();
+  entries_.clear();
+  return E_WRITE;
 }
 
 // Appended and flushed before the target is replaced: a crash after it
@@ -861,12 +908,14 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   ended_with_session_ = false;
   owner_ = fio_process_id();
   entries_.clear();
+  named_.clear();
   folder_.clear();
   path_.clear();
   if (targets.empty()) return 0;
 
   // Every target a locale file in a folder of the search path, once.
   std::set<fio_folder_id> kb_ids;
+  std::vector<std::pair<std::string, std::string>> given_folders;  // as named, and found
   {
     folder_locks kb;
     if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
@@ -875,6 +924,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     for (const std::string& given : targets) {
       journal_entry e;
       int rc = target_check(s, given, kb_ids, e.target);
+      if (rc == 0) given_folders.emplace_back(folder_of(given), folder_of(e.target));
       // A file this session locked under that path, which leads to another
       // file now: the save would reach into another knowledge base.
       if (rc == 0 && s && lock_held_elsewhere(*s, given)) {
@@ -915,6 +965,15 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save(s);
+  // A target given through a link names its own folder, not the locked one.
+  for (const auto& [as_named, found] : given_folders)
+    for (const folder_locks::folder& f : folders_.folders()) {
+      if (f.path != found) continue;
+      const fio_folder_id locked = fio_folder_identity(f.handle);
+      fio_folder_id id;
+      named_.emplace_back(found, locked);
+      if (fio_folder_identity_of(as_named.c_str(), id) == FIO_OK && id == locked) named_.emplace_back(as_named, id);
+    }
   if (s) {
     writing_hook_fork();
     std::lock_guard<std::mutex> guard(writing_mutex);
@@ -1000,6 +1059,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // put in the place of the one locked is waited for.
   int rc = folders_.hold_in_place(s, deadline);
   if (rc == 0) rc = folders_held(s, folders_);
+  if (rc == 0 && !replaced_folder().empty()) rc = E_WRITE;  // reported by the rollback
   if (rc) {
     rollback();
     return give_up(rc);
@@ -1018,6 +1078,7 @@ int save_journal::commit() {
   if (ended_with_session_) return E_WRITE;
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  if (const std::string folder = replaced_folder(); !folder.empty()) return refuse_replaced(folder);
   // Each file the save wrote as it wrote it last: one changed meanwhile
   // (restored by hand, say) would stand beside the new files, a set of
   // neither save.  (One it did not write it may have removed itself: an
@@ -1068,6 +1129,7 @@ int save_journal::commit() {
 int save_journal::rollback() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  if (const std::string folder = replaced_folder(); !folder.empty()) return refuse_replaced(folder);
   // Left for the next recovery once the lock goes, which refuses it too.
   std::vector<std::string> differs;
   if (!kept_copies_sound(entries_, differs)) {

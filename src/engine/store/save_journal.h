@@ -81,6 +81,14 @@
 // ended since its recovery looked finishes it there and then, when every
 // file it names lies in those folders.
 //
+// A save writes only into the folders it locked.  Each is checked where
+// the save goes on by path: a write of the saving session to a folder
+// named as one of them (the path given to begin, or the one it leads to)
+// that is another folder now is refused, and so are a commit and a
+// rollback once one of them is no longer at its path (moved away, another
+// put there).  Nothing more is done there by path: the journal, with what
+// the save wrote, stays in the folder moved away for the next recovery.
+//
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal it has not seen, and by
 // zx_save_journal_recover): the temporary files of ended processes are
@@ -116,22 +124,23 @@
 // in a folder of the search path (recorded, naming it); -6005 for a target
 // that the session locked under that path, which leads to another file now
 // (the current folder changed since): nothing is made anywhere then.
-// commit gives -6003, unreported, once the session was closed.
+// commit and rollback give -6003 for a folder replaced (reported, naming
+// it), and commit gives it unreported once the session was closed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/store/folder_lock.h"
+#include "platform/fio.h"
 
 struct zx_session_info_;
 struct search_path;
 
 namespace zx {
-
-struct fio_file;
 
 // The largest journal: a save names a handful of files.
 constexpr size_t JOURNAL_MAX = 1 << 20;
@@ -179,6 +188,9 @@ class save_journal {
   std::string record_written(size_t entry, const std::string& temp);
   bool inherited() const;
   int refuse_inherited();
+  std::string replaced_folder() const;
+  std::string replaced_for(const std::string& target, const fio_folder_id& now) const;
+  int refuse_replaced(const std::string& folder);
 
   zx_session_info_* s_ = nullptr;
   uint64_t session_ = 0;  // s_'s id
@@ -186,6 +198,9 @@ class save_journal {
   std::string folder_;  // the journal's
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
+  // Each folder of the save by the paths it was named and found by, with
+  // the identity of the folder it locked.
+  std::vector<std::pair<std::string, fio_folder_id>> named_;
   fio_file* lock_ = nullptr;
   long owner_ = 0;  // the process that began the save
   folder_locks folders_;
