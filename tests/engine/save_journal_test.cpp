@@ -687,6 +687,7 @@ struct LocaleFolder {
   std::vector<std::string> saved{locale + "/enusa.loc.zem", locale + "/en.loc.zem"};
   pid_t locker = -1;  // a child holding a save or locks
   int go[2] = {-1, -1};
+  zx_save_journal* ended = nullptr;  // begun by a session closed before its end
   LocaleFolder() {
     fs::create_directories(outside);
     for (const char* iso : {"l1", "en", "enusa", "af"})
@@ -704,6 +705,12 @@ struct LocaleFolder {
     }
     for (int fd : go)
       if (fd >= 0) close(fd);
+    // Its session's close ended it: freed through any session, a commit
+    // refused.
+    if (ended) {
+      EXPECT_EQ(zx_save_journal_end(s, ended, 1), ZX_E_WRITE);
+      EXPECT_NE(s.last_error_text().find("closed"), std::string::npos) << s.last_error_text();
+    }
   }
   // The save's files written again as they are, each to a new file.
   void write_saved() {
@@ -734,8 +741,7 @@ struct LocaleFolder {
     zx_session_info_* saving = new (room) zx_session_info_();
     ASSERT_EQ(zx::session_init(*saving, root.c_str()), 0);
     const char* paths[] = {three[0].c_str(), three[1].c_str(), three[2].c_str()};
-    zx_save_journal* journal = nullptr;
-    ASSERT_EQ(zx_save_journal_begin(saving, paths, 3, &journal), 0);
+    ASSERT_EQ(zx_save_journal_begin(saving, paths, 3, &ended), 0);
     const std::string bytes = old[0] + "+";
     ASSERT_EQ(zx::file_write_all(saving, three[0].c_str(), bytes.data(), bytes.size()), 0);
     EXPECT_EQ(zx::session_teardown(saving), ZX_W_SAVE_ROLLED_BACK);
@@ -747,10 +753,6 @@ struct LocaleFolder {
     next->~zx_session_info_();
     for (size_t i = 0; i < three.size(); ++i) EXPECT_EQ(read_file(three[i]), old[i]) << three[i];
     EXPECT_EQ(entries(locale), listed);
-    // The journal the closed session began is ended: freed through any
-    // session, a commit refused.
-    EXPECT_EQ(zx_save_journal_end(s, journal, 1), ZX_E_WRITE);
-    EXPECT_NE(s.last_error_text().find("closed"), std::string::npos) << s.last_error_text();
   }
   // A save under way in another process: begun, its files written, and
   // held until the fixture goes.
