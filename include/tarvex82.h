@@ -199,8 +199,8 @@ ZX_API int zx_version_get(char *version);
   X(802, W_LOCK_TAKEN_OVER, 0, 805)      /* a dead holder's lock file taken over */   \
   X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
   X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
-  X(6001, W_SAVE_ROLLED_BACK, 0, 801)    /* zx_close put back a save left open */     \
   X(4103, W_SIMILAR_SPENT, 0, 1486)      /* similar-word lookups of the call spent */ \
+  X(6001, W_SAVE_ROLLED_BACK, 0, 801)    /* zx_close put back a save left open */     \
   X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
 
 #define ZX_STATUS_ENUM_ROW_(code, name, critical, msgno) ZX_##name = (code),
@@ -323,9 +323,10 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * its path (moved away, another put there), each write of the saving
  * session there is refused and the end answers -6003 (naming the folder):
  * nothing is written into the folder now there, and the journal stays in
- * the folder moved away, whose next recovery puts its files back.  A journal whose
- * session was closed while it was open was rolled back then: this frees
- * it (through any session), answering -6003 to a commit. */
+ * the folder moved away, whose next recovery puts its files back.  A
+ * journal whose session was closed while it was open was rolled back
+ * then: this frees it (through any session), answering -6003 to a
+ * commit. */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
  * before its commit is rolled back, one after completed.  Rolling back
