@@ -985,18 +985,15 @@ TEST(SaveJournal, ABaseReplacedDuringASaveGetsNothingOfItAndTheSaveIsRefused) {
     const std::string folder = fs::canonical(f.locale).string();
     zx::save_journal j;
     ASSERT_EQ(j.begin(f.s, three), 0);
-    for (size_t i = 0; i < three.size(); ++i) {
+    for (size_t i = 0; i <= three.size(); ++i) {
       if (i == before_swap) {
         fs::rename(f.root, moved);
         fs::copy(fresh, f.root, fs::copy_options::recursive);
       }
+      if (i == three.size()) break;
       const std::string bytes = read_file(three[i]) + "+";
       EXPECT_EQ(zx::file_write_all(f.s, three[i].c_str(), bytes.data(), bytes.size()),
                 i < before_swap ? 0 : ZX_E_WRITE);
-    }
-    if (before_swap == three.size()) {
-      fs::rename(f.root, moved);
-      fs::copy(fresh, f.root, fs::copy_options::recursive);
     }
     EXPECT_EQ(j.commit(), ZX_E_WRITE);
     EXPECT_NE(f.s.last_error_text().find("'" + folder + "'"), std::string::npos) << f.s.last_error_text();
