@@ -176,6 +176,7 @@ class save_journal {
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
   fio_file* lock_ = nullptr;
+  std::vector<fio_file*> kept_held_;  // the kept copies' locks
   long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };
