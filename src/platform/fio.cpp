@@ -807,10 +807,7 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno != EEXIST) break;
       // Held while it has that name (a sweep that took it first: another).
-      struct stat entry, made;
-      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || ::fstat(fd, &made) != 0 ||
-                      ::fstatat(f->fd, temp.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-                      entry.st_dev != made.st_dev || entry.st_ino != made.st_ino)) {
+      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(f, temp.c_str(), file))) {
         close_fd(file);
         fd = -1;
         errno = EEXIST;
