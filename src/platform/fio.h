@@ -188,13 +188,15 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 // A lock file is as it should be when it gives read and write permission
 // to the classes of users that may write the folder and to no one else,
 // belongs to the folder's group where that group may write the folder (a
-// user who may only read the folder can then neither open it nor lock it),
-// and has no second name (a snapshot of the folder by hard links shares it,
-// and its locks, with another folder).
+// user who may only read the folder can then neither open it nor lock it;
+// in a folder with a default ACL, the group entries that ACL gave it say
+// who may instead), and has no second name (a snapshot of the folder by
+// hard links shares it, and its locks, with another folder).
 // One this process makes gets that (made by the superuser, the folder's
 // owner and group too); where it cannot take the folder's group, its group
-// class gets nothing.  *as_it_should_be (may be null) tells whether the one
-// opened is so.
+// class gets nothing, unless the folder has a default ACL (whose group
+// entries that would mask).  *as_it_should_be (may be null) tells whether
+// the one opened is so.
 int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** out,
                          bool* as_it_should_be = nullptr);
 // Puts a new lock file, as it should be, in the place of the folder's one
