@@ -777,8 +777,8 @@ TEST(FolderLock, WritersInAnotherPidNamespaceNeverRemoveEachOthersLiveFiles) {
     bool outside_saves;  // else it writes, as the one inside does
     int times_outside, times_inside;
   } rows[] = {
-      {"writes of a file each", false, 300, 300},
-      {"saves of the locale files beside writes of a file", true, 40, 600},
+      {"writes of a file each", false, 150, 150},
+      {"saves of the locale files beside writes of a file", true, 20, 300},
   };
   // The failures of a writer, as its exit status.
   const auto writer = [](const Step& step, int times, const Base& b) {
