@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -638,6 +639,13 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 
 namespace {
 
+constexpr const char* DEFAULT_ACL = "system.posix_acl_default";
+
+// Whether a folder (open as fd, else at path) has a default ACL.
+bool has_default_acl(int fd, const char* path) {
+  return (fd >= 0 ? ::fgetxattr(fd, DEFAULT_ACL, nullptr, 0) : ::getxattr(path, DEFAULT_ACL, nullptr, 0)) > 0;
+}
+
 // The permission bits of a folder's lock file: read and write for the
 // classes of users that may write the folder, none for anyone else.
 mode_t lock_file_bits(const struct stat& folder) {
@@ -648,17 +656,22 @@ mode_t lock_file_bits(const struct stat& folder) {
 }
 
 // A second name (a snapshot of the folder by hard links, say) shares the
-// file, and its locks, with another folder: not as it should be either.
-bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder) {
-  return (file.st_mode & 07777) == lock_file_bits(folder) &&
-         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid) && file.st_nlink == 1;
+// file, and its locks, with another folder: not as it should be either.  In
+// a folder with a default ACL (folder_fd, else folder_path), the group
+// entries the ACL gave the file say who may open it, not its group.
+bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder, int folder_fd,
+                               const char* folder_path) {
+  return (file.st_mode & 07777) == lock_file_bits(folder) && file.st_nlink == 1 &&
+         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid || has_default_acl(folder_fd, folder_path));
 }
 
 // A lock file this process just made: the folder's owner and group (made by
 // the superuser) or group, and its bits; where it could not take the
 // folder's group, its group class gets nothing (that group is not the one
-// that may write the folder).
-void lock_file_set(int fd, const struct stat& folder) {
+// that may write the folder), unless the folder has a default ACL: the
+// group bits are then the mask of the group entries that ACL gave the
+// file, which a chmod without them would take away from every member.
+void lock_file_set(int fd, const struct stat& folder, bool acl) {
   struct stat sb;
   if (::fstat(fd, &sb) != 0) return;
   if (::geteuid() == 0)
@@ -666,7 +679,7 @@ void lock_file_set(int fd, const struct stat& folder) {
   else if (sb.st_gid != folder.st_gid)
     (void)!::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
   mode_t bits = lock_file_bits(folder);
-  if (::fstat(fd, &sb) != 0 || sb.st_gid != folder.st_gid) bits &= ~static_cast<mode_t>(0070);
+  if (!acl && (::fstat(fd, &sb) != 0 || sb.st_gid != folder.st_gid)) bits &= ~static_cast<mode_t>(0070);
   (void)!::fchmod(fd, bits);
 }
 
@@ -731,9 +744,9 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
     return FIO_OPEN_FAILED;
   }
   if (made)
-    lock_file_set(fd, folder_sb);
+    lock_file_set(fd, folder_sb, has_default_acl(f->fd, nullptr));
   else if (as_it_should_be)
-    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb, f->fd, nullptr);
   *out = file;
   return FIO_OK;
 }
@@ -765,8 +778,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   std::string folder, name;
   fio_split(path, folder, name);
   struct stat folder_sb;
-  if (as_it_should_be && ::stat(folder.empty() ? "." : folder.c_str(), &folder_sb) == 0)
-    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
+  const char* in = folder.empty() ? "." : folder.c_str();
+  if (as_it_should_be && ::stat(in, &folder_sb) == 0)
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb, -1, in);
   *out = file;
   return FIO_OK;
 }
@@ -792,6 +806,12 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
         });
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno != EEXIST) break;
+      // Held while it has that name (a sweep that took it first: another).
+      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(f, temp.c_str(), file))) {
+        close_fd(file);
+        fd = -1;
+        errno = EEXIST;
+      }
     }
   } catch (const std::bad_alloc&) {
     if (fd >= 0) {
@@ -806,9 +826,9 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
     delete file;
     return lock_file_open_status(e);
   }
-  lock_file_set(fd, folder_sb);
+  lock_file_set(fd, folder_sb, has_default_acl(f->fd, nullptr));
   struct stat sb;
-  int st = ::fstat(fd, &sb) == 0 && lock_file_as_it_should_be(sb, folder_sb) ? FIO_OK : FIO_DENIED;
+  int st = ::fstat(fd, &sb) == 0 && lock_file_as_it_should_be(sb, folder_sb, f->fd, nullptr) ? FIO_OK : FIO_DENIED;
   if (st == FIO_OK && ::renameat(f->fd, temp.c_str(), f->fd, name) != 0) st = lock_file_open_status(errno);
   if (st != FIO_OK) {
     ::unlinkat(f->fd, temp.c_str(), 0);
@@ -816,13 +836,16 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
     delete file;
     return st;
   }
+  // Its holders take its locks from here.
+  ::flock(fd, LOCK_UN);
   *out = file;
   return FIO_OK;
 }
 
 void fio_lock_file_fit(fio_file* f, const char* folder) {
   struct stat folder_sb;
-  if (f && folder && ::stat(folder[0] ? folder : ".", &folder_sb) == 0) lock_file_set(f->fd, folder_sb);
+  const char* in = folder && folder[0] ? folder : ".";
+  if (f && folder && ::stat(in, &folder_sb) == 0) lock_file_set(f->fd, folder_sb, has_default_acl(-1, in));
 }
 
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file) {
@@ -910,6 +933,94 @@ bool fio_process_gone(long pid) {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
+
+namespace {
+
+// Whether the entry at path (a link not followed) is the open file fd.
+bool entry_is(int fd, const char* path) {
+  struct stat entry, opened;
+  return ::lstat(path, &entry) == 0 && ::fstat(fd, &opened) == 0 && entry.st_dev == opened.st_dev &&
+         entry.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+int fio_temp_claim(fio_file* f, const char* path) {
+  if (!f || !path || !path[0]) return FIO_BAD_ARGUMENT;
+  if (flock_try(f->fd, LOCK_EX) == FIO_EXISTS) return FIO_EXISTS;
+  return entry_is(f->fd, path) ? FIO_OK : FIO_EXISTS;
+}
+
+void fio_temp_release(fio_file* f) {
+  if (f && f->fd >= 0) ::flock(f->fd, LOCK_UN);
+}
+
+int fio_temp_take(const char* path, fio_file** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  fio_file* f = new (std::nothrow) fio_file();
+  if (!f) return FIO_NO_MEMORY;
+  do {
+    f->fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (f->fd < 0 && errno == EINTR);
+  if (f->fd < 0) {
+    const int e = errno;
+    delete f;
+    return e == ELOOP ? FIO_OPEN_FAILED : status_from_errno(e, FIO_OPEN_FAILED);
+  }
+  struct stat sb;
+  int st = ::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) ? FIO_OK : FIO_OPEN_FAILED;
+  // Without such locks on its file system, what the caller knew decides.
+  if (st == FIO_OK && flock_try(f->fd, LOCK_EX) == FIO_EXISTS) st = FIO_EXISTS;
+  if (st == FIO_OK && !entry_is(f->fd, path)) st = FIO_NOT_FOUND;
+  if (st != FIO_OK) {
+    ::close(f->fd);
+    delete f;
+    return st;
+  }
+  *out = f;
+  return FIO_OK;
+}
+
+int fio_temp_remove(fio_file* f, const char* path) {
+  if (!f || !path || !path[0]) return FIO_BAD_ARGUMENT;
+  if (!entry_is(f->fd, path)) return FIO_NOT_FOUND;
+  return ::unlink(path) == 0 ? FIO_OK : status_from_errno(errno, FIO_OPEN_FAILED);
+}
+
+int fio_dup(fio_file* f, fio_file** out) {
+  *out = nullptr;
+  if (!f || f->fd < 0) return FIO_BAD_ARGUMENT;
+  fio_file* d = new (std::nothrow) fio_file();
+  if (!d) return FIO_NO_MEMORY;
+  // Above the standard streams, as every descriptor of a file.
+  const auto dup_it = [&] { return ::fcntl(f->fd, F_DUPFD_CLOEXEC, 3); };
+  const int fd = f->listed ? open_listed(d, dup_it) : dup_it();
+  if (fd < 0) {
+    const int st = status_from_errno(errno, FIO_OPEN_FAILED);
+    delete d;
+    return st;
+  }
+  d->fd = fd;
+  *out = d;
+  return FIO_OK;
+}
+
+bool fio_sticky_keeps(const char* path, unsigned long* owner) {
+  if (owner) *owner = 0;
+  if (!path || !path[0]) return false;
+  std::string folder, name;
+  fio_split(path, folder, name);
+  struct stat in, entry;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &in) != 0 || !(in.st_mode & S_ISVTX) ||
+      ::lstat(path, &entry) != 0)
+    return false;
+  if (owner) *owner = static_cast<unsigned long>(entry.st_uid);
+  const uid_t me = ::geteuid();
+  return me != 0 && entry.st_uid != me && in.st_uid != me;
+}
+
+bool fio_default_acl(const char* folder) { return has_default_acl(-1, folder && folder[0] ? folder : "."); }
 
 long fio_process_id() { return static_cast<long>(::getpid()); }
 

@@ -446,7 +446,8 @@ TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
 // A kept copy that the commit cannot remove stays named by the completed
 // journal, and the next recovery removes both; a kept copy of an ended
 // process that no journal names, and that holds what its file holds, goes
-// too.
+// too, unless its save holds its lock (a save of another process-id
+// namespace, whose id may be free here).
 TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   ThreeFiles f;
   zx::save_journal j;
@@ -459,6 +460,11 @@ TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   EXPECT_EQ(f.files().size(), 5u);
   const std::string stray = f.two + "/.c.loc.zem." + std::to_string(dead_pid()) + ".4.kept";
   write_file(stray, "new");
+  const int saver = open(stray.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(saver, LOCK_EX), 0);
+  EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
+  EXPECT_TRUE(fs::exists(stray));
+  close(saver);
   EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
   EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
 }
