@@ -1106,3 +1106,51 @@ TEST(SaveJournal, ASaveFinishesADeadJournalItFindsAndKeptFilesShowInTheStatusWit
     EXPECT_EQ(read_file(f.targets[0]), "old a");
   }
 }
+
+// A daemon runs with its standard streams closed and logs to descriptor 2
+// all the same.  Killed in the middle of a save: the engine kept none of the
+// base's files on 0, 1 or 2, so its log lines went into none of them; the
+// next load reads the whole old set and the next save goes through.
+TEST(SaveJournal, ADaemonWithoutStandardStreamsKeepsItsLogOutOfTheBase) {
+  LocaleFolder f;
+  std::map<std::string, std::string> old;
+  for (const std::string& t : f.saved) old[t] = read_file(t);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t daemon = fork();
+  if (daemon == 0) {
+    close(report[0]);
+    for (int fd : {0, 1, 2}) close(fd);
+    std::string said;
+    {
+      Session s(f.root.c_str());
+      auto* j = new zx::save_journal();  // never ended: the process goes first
+      if (int rc = j->begin(s, f.saved)) said = "begin " + std::to_string(rc);
+      const std::string bytes = read_file(f.saved[0]) + "new";
+      zx::file_write_all(s, f.saved[0].c_str(), bytes.data(), bytes.size());
+      for (int fd : {0, 1, 2}) {
+        char to[4096] = {0};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        if (readlink(link.c_str(), to, sizeof to - 1) > 0) said += " fd " + std::to_string(fd) + " is " + to;
+      }
+      for (int line = 0; line < 3; ++line)
+        if (write(2, "daemon: a line of its log\n", 26) < 0) continue;
+      if (write(report[1], said.data(), said.size()) < 0) _exit(3);
+      kill(getpid(), SIGKILL);
+    }
+    _exit(2);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(daemon, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(said, "");
+  Session reader(f.root.c_str());
+  EXPECT_GE(zx_zem_locale_load(reader, code_of(reader, "ENUSA"), ZX_LOAD_ALL), 0) << reader.last_error_text();
+  for (const std::string& t : f.saved) EXPECT_EQ(read_file(t), old[t]) << t;
+  EXPECT_EQ(f.save(), 0) << f.s.last_error_text();
+}
