@@ -76,6 +76,19 @@ struct Base {
   }
 };
 
+// The entries made, changed or removed since before, each by the end of its
+// path.
+std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> out;
+  auto shown = [](const std::string& path) { return path.size() > 60 ? "..." + path.substr(path.size() - 60) : path; };
+  for (const auto& [path, bytes] : after)
+    if (!before.count(path) || before.at(path) != bytes) out.push_back(shown(path));
+  for (const auto& [path, bytes] : before)
+    if (!after.count(path)) out.push_back("removed " + shown(path));
+  return out;
+}
+
 // What a row's text is: a path into "out", or a name.
 enum class kind { path, name };
 
@@ -285,7 +298,7 @@ TEST(LongNames, APathOrNameOverItsLimitIsRefusedAndNothingChanges) {
           EXPECT_EQ(b.s.error_count(), errors + 1) << options;
           EXPECT_NE(b.s.last_error_text().find(limit_text), std::string::npos) << b.s.last_error_text();
         }
-        EXPECT_EQ(b.all(), before) << options;
+        EXPECT_EQ(changed(before, b.all()), std::vector<std::string>{}) << options;
       }
       zx_options_set(b.s, 1u | ZX_OPT_TRUNCATE_ERROR);
       const int at = row.run(b, host_text(b, row.k, row.limit, wide_end).c_str());

@@ -1151,7 +1151,7 @@ TEST(SaveJournal, ADaemonWithoutStandardStreamsKeepsItsLogOutOfTheBase) {
   EXPECT_EQ(said, "");
   Session reader(f.root.c_str());
   EXPECT_GE(zx_zem_locale_load(reader, code_of(reader, "ENUSA"), ZX_LOAD_ALL), 0) << reader.last_error_text();
-  for (const std::string& t : f.saved) EXPECT_EQ(read_file(t), old[t]) << t;
+  for (const std::string& t : f.saved) EXPECT_TRUE(read_file(t) == old[t]) << t << " is not as the save found it";
   EXPECT_EQ(f.save(), 0) << f.s.last_error_text();
 }
 
