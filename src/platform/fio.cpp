@@ -764,8 +764,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   if (!file) return FIO_NO_MEMORY;
   int fd;
   do {
-    fd = open_listed(file,
-                     [&] { return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    fd = open_listed(file, [&] {
+      return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    });
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int e = errno;
