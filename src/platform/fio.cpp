@@ -177,6 +177,16 @@ bool fill(fio_file* f, bool& error) {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
+// Every descriptor of the library is opened here (dir: AT_FDCWD or an open
+// folder): retried when a signal cuts it short, and never left at 0, 1 or 2.
+int open_at(int dir, const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir, path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fio_fd_above_std(fd);
+}
+
 // The open files that carry locks.  A fork waits while the list changes, so
 // that a file is opened and listed, or unlisted and closed, wholly before
 // or wholly after it: a child never has a descriptor of one that it does
@@ -250,6 +260,10 @@ int fio_ptype(const char* path) {
   return FIO_PATH_BARE;
 }
 
+int fio_open_read_fd(const char* path) {
+  return open_at(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 int fio_open(const char* path, int mode, fio_file** out) {
   if (out) *out = nullptr;
   last_error = 0;
@@ -269,7 +283,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
   }
   fio_file* f = new (std::nothrow) fio_file();
   if (!f) return FIO_NO_MEMORY;
-  const auto open_it = [&] { return ::open(path, flags, 0666); };
+  const auto open_it = [&] { return open_at(AT_FDCWD, path, flags, 0666); };
   int fd;
   do {
     fd = mode & FIO_MODE_LOCKS ? open_listed(f, open_it) : open_it();
@@ -546,7 +560,7 @@ std::string fio_last_error_text(bool* denied) {
 }
 
 int fio_sync_folder(const char* folder) {
-  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   int rc = ::fsync(fd);
   ::close(fd);
@@ -586,7 +600,7 @@ int fio_folder_open(const char* path, fio_folder** out) {
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
   struct stat sb;
@@ -720,12 +734,12 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
   int fd;
   for (;;) {
     do {
-      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS); });
+      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != ENOENT || !make) break;
     // An exclusive create never follows a link either.
     do {
-      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
+      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       made = true;
@@ -763,7 +777,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   if (!file) return FIO_NO_MEMORY;
   int fd;
   do {
-    fd = open_listed(file, [&] { return ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    fd = open_listed(file, [&] {
+      return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    });
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int e = errno;
@@ -802,7 +818,7 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
              std::to_string(lock_file_counter++) + ".tmp";
       do {
         fd = open_listed(file, [&] {
-          return ::openat(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+          return open_at(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
         });
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno != EEXIST) break;
@@ -1059,7 +1075,7 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   // The entries are read through a buffer on the stack: every look-up that
   // misses a folder lists it, and opendir would take 32 KB from the heap
   // each time.
-  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
   alignas(8) char buf[4096];
   try {
@@ -1094,8 +1110,13 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   ::close(fd);
   return FIO_OK;
 #else
-  DIR* d = ::opendir(folder && folder[0] ? folder : ".");
-  if (!d) return status_from_errno(errno, FIO_NOT_FOUND);
+  const int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) {
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    return status_from_errno(e, FIO_NOT_FOUND);
+  }
   try {
     while (struct dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;

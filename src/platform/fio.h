@@ -6,12 +6,31 @@
 // ending translation).  Texts are internal UTF-8 paths; "/" separates folders.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zx {
+
+// fd itself; or, for a descriptor of 0, 1 or 2, a copy at 3 or above (closed
+// on exec) with fd closed.  A host that runs with its standard streams closed
+// (a daemon) would otherwise write its log lines into the file that took one
+// of them.  -1 with errno (fd closed) when no copy can be had.  Every
+// descriptor this library opens passes here; inline, so that the object
+// model's own file copies can use it too.
+inline int fio_fd_above_std(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return moved;
+}
 
 struct fio_file;
 
@@ -61,6 +80,12 @@ enum fio_path_kind : int {
 // Both separators and a drive prefix count, so that a name written on another
 // system is never mistaken for a bare one.  "." and ".." are folder parts.
 int fio_ptype(const char* path);
+
+// Opens path for reading as a bare descriptor, for readers with buffers of
+// their own: non-blocking (a FIFO must not hang the open; the caller checks
+// for a regular file), closed on exec, never 0, 1 or 2 (fio_fd_above_std).
+// The descriptor, or -1 with errno.
+int fio_open_read_fd(const char* path);
 
 // Opens path with the mode bits; 0 and *out, or a status (and *out null).
 // Only regular files are opened (a folder gives FIO_IS_FOLDER, a FIFO or a

@@ -365,7 +365,6 @@ int target_check(zx_session_info_* s, const std::string& given, const std::set<f
     return E_BAD_NAME;
   };
   if (given.empty() || given.size() >= FILE_NAME_MAX) return refuse("the path is empty or too long");
-  if (given.find_first_of("\t\r\n") != std::string::npos) return refuse("the path holds a tab or a line end");
   if (fio_ptype(given.c_str()) == FIO_PATH_BARE) return refuse("it is a bare name, not a path to a file");
   std::string reached;
   if (fio_resolve_link(given, reached) != FIO_OK)
@@ -921,7 +920,19 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       entries_.push_back(std::move(e));
     }
   }
-  folder_ = folder_of(entries_.front().target);
+  // The journal records each target (and its kept copy beside it) by its
+  // path from the journal's folder, in tab-separated lines: only that part
+  // may hold no tab or line end; the folders above may hold any.
+  const std::string journal_folder = folder_of(entries_.front().target);
+  for (const journal_entry& e : entries_)
+    if (relative_path(journal_folder, e.target).find_first_of("\t\r\n") != std::string::npos) {
+      if (s)
+        ZX_REPORT(s, E_BAD_NAME, MSG_WRITE_FAILED, shown(e.target).c_str(),
+                  "its path from the save journal's folder holds a tab or a line end, which a journal cannot record");
+      entries_.clear();
+      return E_BAD_NAME;
+    }
+  folder_ = journal_folder;
   path_ = fio_join(folder_, JOURNAL_OPEN);
   std::set<std::string> folders;
   for (const journal_entry& e : entries_) folders.insert(folder_of(e.target));
