@@ -976,9 +976,7 @@ int fio_temp_take(const char* path, fio_file** out) {
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;
   fio_file* f = new (std::nothrow) fio_file();
   if (!f) return FIO_NO_MEMORY;
-  do {
-    f->fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (f->fd < 0 && errno == EINTR);
+  f->fd = open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (f->fd < 0) {
     const int e = errno;
     delete f;
