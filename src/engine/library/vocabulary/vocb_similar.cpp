@@ -48,10 +48,10 @@ struct similar_forms {
   std::vector<similar_hub> hubs;
   std::vector<similar_branch> branches;
   // The first COLUMNS code points' low bytes of the forms (0 past a form's
-  // end), and their lengths (at most 255), by blocks of BLOCK sorted places:
-  // block q's bytes of place p at columns[(q * STRIDE + p) * BLOCK + lane],
-  // its lengths at p = COLUMNS; and each block's longest form.  A search
-  // bounds a block's words with them together.
+  // end), and their lengths (255 for 255 or more), by blocks of BLOCK sorted
+  // places: block q's bytes of place p at columns[(q * STRIDE + p) * BLOCK +
+  // lane], its lengths at p = COLUMNS; and each block's longest form.  A
+  // search bounds a block's words with them together.
   std::vector<uint8_t> columns;
   std::vector<uint16_t> longest;
   similar_forms_sameness same;
@@ -440,10 +440,20 @@ namespace {
 // that few words share are bounded sixteen at a time by their misses at the
 // column places, and compared when they may still win.  The answer is the
 // plain scan's.
+//
+// Similarities that are equal as fractions may differ by an ulp as doubles
+// (5/6 as 5/6 + 5/6 or as 4/6 + 4/4), and the scan prefers the higher, so
+// bounds are computed and compared as the scan computes similarities:
+// similarity_of_matches never decreases with its counts, nor with nb up to
+// na, nor with 1 / nb past it, in doubles as in exact arithmetic, so a
+// node's bound is at least the double of every word below it and is
+// compared with the best with no margin.  Only the columns reason in exact
+// arithmetic, with a slack that can only keep more words (FLOOR_SLACK).
 
-// Bounds are compared with this margin, far below the least difference of
-// two similarities, so that rounding never prunes a word that ties.
-constexpr double MARGIN = 1e-9;
+// The columns keep a word whose exact similarity reaches the floor less
+// this: a double of two quotients and their sum is within a few ulps of its
+// exact value, so a word whose double reaches the floor stays.
+constexpr double FLOOR_SLACK = 1e-9;
 
 // Steps of each unit of work of the search.
 constexpr uint64_t STEPS_TAKE = 4;     // a node taken from the heap
@@ -522,20 +532,12 @@ class searcher {
   double bound(uint32_t miss1, uint32_t miss2, uint32_t depth) const {
     return similarity_of_matches(na_ - miss1, na_, na_ - miss2, std::max(depth, na_));
   }
-  // Whether a word of similarity at most bound may beat the best found, or
-  // at most tie it.
+  // Whether a word whose similarity is at most bound may beat the best
+  // found, or at most tie it: compared as the scan compares.
   int reach(double bound) const {
-    if (static_cast<int>((bound + MARGIN) * 100.0) < threshold_) return NONE;
-    if (bound > best_ + MARGIN) return BEAT;
-    if (bound >= best_ - MARGIN && best_at_ != at_) return TIE;  // at ranks first: none ties it to win
-    return NONE;
-  }
-  // The same for the bound num / den, without dividing.
-  int reach(uint64_t num, uint64_t den) const {
-    if (num * 100 < static_cast<uint64_t>(threshold_) * den) return NONE;
-    const double x = static_cast<double>(num), y = static_cast<double>(den);
-    if (x > (best_ + MARGIN) * y) return BEAT;
-    if (x >= (best_ - MARGIN) * y && best_at_ != at_) return TIE;
+    if (static_cast<int>(bound * 100.0) < threshold_) return NONE;
+    if (bound > best_) return BEAT;
+    if (bound == best_ && best_at_ != at_) return TIE;  // at ranks first: none ties it to win
     return NONE;
   }
   // Whether node n holds a word that ranks before the best found (false
@@ -568,11 +570,13 @@ class searcher {
 
   // The bound of a node of depth d and misses, whose last code point is c:
   // one miss more is certain when c missed a[d - 1] and b[d] cannot be
-  // a[d - 1] without missing itself.
+  // a[d - 1] without missing itself.  Which pass misses is not known, and
+  // the two bounds, equal as fractions, may differ as doubles: the higher.
   double bound_after(uint32_t d, uint32_t miss1, uint32_t miss2, int32_t c) const {
     const bool certain = d >= 1 && d < na_ && a_[d - 1] != c && a_[d - 1] != a_[d] &&
                          !(d + 1 < na_ && a_[d - 1] == a_[d + 1]);
-    return bound(miss1 + (certain ? 1 : 0), miss2, d);
+    if (!certain) return bound(miss1, miss2, d);
+    return std::max(bound(miss1 + 1, miss2, d), bound(miss1, miss2 + 1, d));
   }
 
   // Node n (its bound set) onto the heap when it may hold the answer.
@@ -607,14 +611,14 @@ class searcher {
   // What a scan at floor allows: a word of similarity at least floor has,
   // with the places each pass cannot match at all (a[i] past the word's
   // end, b[j] past the query's) counted as misses too, 1 - m1 / na + 1 -
-  // m2 / nb >= 2 floor, so m1 + m2 <= (2 - 2 floor) max(na, nb): scale is
-  // 2 - 2 floor in 256ths, rounded up.
+  // m2 / nb <= 2 - 2 floor, so its misses are at most (2 - 2 floor)
+  // max(na, nb): scale is 2 - 2 floor in 256ths, rounded up (at most 513).
   struct allowance {
     double floor;
     uint32_t scale;
   };
   allowance allowance_now() const {
-    const double floor = std::max(threshold_ / 100.0, best_) - MARGIN;
+    const double floor = std::max(threshold_ / 100.0, best_) - FLOOR_SLACK;
     return {floor, static_cast<uint32_t>(std::ceil((2.0 - 2.0 * floor) * 256.0))};
   }
 
@@ -630,12 +634,21 @@ class searcher {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     auto lane_of = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + p * BLOCK)); };
     auto query_at = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_.at[p])); };
-    // Each lane's limit, (scale * max(na, nb)) >> 8 (at most 255), plus one.
-    const __m128i most = _mm_max_epu8(lane_of(COLUMNS), _mm_set1_epi8(static_cast<char>(std::min(na_, 255u))));
+    // Each lane's limit, (scale * max(na, nb)) >> 8 held to 255, plus one,
+    // from eight lanes at a time: a length kept as 255 may be up to 257,
+    // and the product takes 18 bits.
+    const __m128i query_length = _mm_set1_epi16(static_cast<short>(na_));
     const __m128i scale = _mm_set1_epi16(static_cast<short>(al.scale));
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(most, zero), scale), 8);
-    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(most, zero), scale), 8);
-    const __m128i over = _mm_adds_epu8(_mm_packus_epi16(low, high), one);
+    const __m128i kept_most = _mm_set1_epi16(255), past_kept = _mm_set1_epi16(2);
+    auto limits = [&](__m128i lengths) {
+      lengths = _mm_add_epi16(lengths, _mm_and_si128(_mm_cmpeq_epi16(lengths, kept_most), past_kept));
+      const __m128i most = _mm_max_epi16(lengths, query_length);
+      return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(most, scale), 8),
+                          _mm_srli_epi16(_mm_mullo_epi16(most, scale), 8));
+    };
+    const __m128i lengths = lane_of(COLUMNS);
+    const __m128i over = _mm_adds_epu8(
+        _mm_packus_epi16(limits(_mm_unpacklo_epi8(lengths, zero)), limits(_mm_unpackhi_epi8(lengths, zero))), one);
     __m128i misses = _mm_set1_epi8(static_cast<char>(known));
     auto out = [&] { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(misses, over), misses))); };
     live &= ~out();
@@ -659,7 +672,8 @@ class searcher {
 #else
     for (uint32_t lane = 0; lane < BLOCK; ++lane) {
       if (!(live >> lane & 1)) continue;
-      const uint32_t limit = std::min<uint32_t>(al.scale * std::max<uint32_t>(std::min(na_, 255u), col[COLUMNS * BLOCK + lane]) >> 8, 255);
+      const uint32_t kept = col[COLUMNS * BLOCK + lane], length = kept == 255 ? 257 : kept;  // 255: up to 257
+      const uint32_t limit = std::min<uint32_t>(al.scale * std::max(na_, length) >> 8, 255);
       uint32_t misses = known;
       for (uint32_t p = from; p < to && misses <= limit; ++p) {
         places = std::max(places, p - from + 1);
