@@ -560,7 +560,8 @@ TEST(SimilarIndex, NearTiesAnswerAsThePlainScan) {
       for (uint32_t seed = 1; seed <= 3; ++seed) {
         std::mt19937 rng(static_cast<uint32_t>(n * 1000 + seed));
         const near_tie t = near_tie_make(rng, n, al.near, al.far);
-        const std::string label = std::string(al.name) + " length " + std::to_string(n) + " seed " + std::to_string(seed);
+        const std::string label =
+            std::string(al.name) + " length " + std::to_string(n) + " seed " + std::to_string(seed);
         if (t.query.empty()) {
           missing.push_back(label);
           continue;

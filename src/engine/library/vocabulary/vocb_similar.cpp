@@ -613,13 +613,16 @@ class searcher {
   // end, b[j] past the query's) counted as misses too, 1 - m1 / na + 1 -
   // m2 / nb <= 2 - 2 floor, so its misses are at most (2 - 2 floor)
   // max(na, nb): scale is 2 - 2 floor in 256ths, rounded up (at most 513).
+  // Lengths are kept up to 255: scale_long, at least 257 / 255 of it, covers
+  // a length kept as 255 that is 257.
   struct allowance {
     double floor;
-    uint32_t scale;
+    uint32_t scale, scale_long;
   };
   allowance allowance_now() const {
     const double floor = std::max(threshold_ / 100.0, best_) - FLOOR_SLACK;
-    return {floor, static_cast<uint32_t>(std::ceil((2.0 - 2.0 * floor) * 256.0))};
+    const uint32_t scale = static_cast<uint32_t>(std::ceil((2.0 - 2.0 * floor) * 256.0));
+    return {floor, scale, (scale * 257 + 254) / 255};
   }
 
   // The lanes of block q whose words, of prefix depth d with known misses,
@@ -628,27 +631,22 @@ class searcher {
   uint32_t block_lanes(uint32_t q, uint32_t live, uint32_t d, uint32_t known, const allowance& al,
                        uint32_t& places) const {
     const uint32_t from = d ? d - 1 : 0;
-    const uint32_t to = std::min<uint32_t>(std::max<uint32_t>(na_, longest_[q]), COLUMNS - 1);
+    const uint32_t widest = std::max<uint32_t>(na_, longest_[q]), to = std::min<uint32_t>(widest, COLUMNS - 1);
+    const uint32_t scale_now = widest >= 255 ? al.scale_long : al.scale;
     const uint8_t* col = columns_ + static_cast<size_t>(q) * STRIDE * BLOCK;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     auto lane_of = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + p * BLOCK)); };
     auto query_at = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_.at[p])); };
-    // Each lane's limit, (scale * max(na, nb)) >> 8 held to 255, plus one,
-    // from eight lanes at a time: a length kept as 255 may be up to 257,
-    // and the product takes 18 bits.
-    const __m128i query_length = _mm_set1_epi16(static_cast<short>(na_));
-    const __m128i scale = _mm_set1_epi16(static_cast<short>(al.scale));
-    const __m128i kept_most = _mm_set1_epi16(255), past_kept = _mm_set1_epi16(2);
-    auto limits = [&](__m128i lengths) {
-      lengths = _mm_add_epi16(lengths, _mm_and_si128(_mm_cmpeq_epi16(lengths, kept_most), past_kept));
-      const __m128i most = _mm_max_epi16(lengths, query_length);
-      return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(most, scale), 8),
-                          _mm_srli_epi16(_mm_mullo_epi16(most, scale), 8));
-    };
-    const __m128i lengths = lane_of(COLUMNS);
-    const __m128i over = _mm_adds_epu8(
-        _mm_packus_epi16(limits(_mm_unpacklo_epi8(lengths, zero)), limits(_mm_unpackhi_epi8(lengths, zero))), one);
+    // Each lane's limit, (scale * max(na, nb)) >> 8 held to 255, plus one:
+    // the high 16 bits of max(na, nb) << 8 times the scale, which no scale
+    // overflows.  A length kept as 255 may be up to 257: where one may be,
+    // the scale is raised to cover it.
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_now));
+    const __m128i most = _mm_max_epu8(lane_of(COLUMNS), _mm_set1_epi8(static_cast<char>(std::min(na_, 255u))));
+    const __m128i over = _mm_adds_epu8(_mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, most), scale),
+                                                        _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, most), scale)),
+                                       one);
     __m128i misses = _mm_set1_epi8(static_cast<char>(known));
     auto out = [&] { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(misses, over), misses))); };
     live &= ~out();
@@ -672,8 +670,8 @@ class searcher {
 #else
     for (uint32_t lane = 0; lane < BLOCK; ++lane) {
       if (!(live >> lane & 1)) continue;
-      const uint32_t kept = col[COLUMNS * BLOCK + lane], length = kept == 255 ? 257 : kept;  // 255: up to 257
-      const uint32_t limit = std::min<uint32_t>(al.scale * std::max(na_, length) >> 8, 255);
+      const uint32_t most = std::max<uint32_t>(std::min(na_, 255u), col[COLUMNS * BLOCK + lane]);
+      const uint32_t limit = std::min<uint32_t>(scale_now * most >> 8, 255);
       uint32_t misses = known;
       for (uint32_t p = from; p < to && misses <= limit; ++p) {
         places = std::max(places, p - from + 1);
