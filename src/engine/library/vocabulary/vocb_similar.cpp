@@ -568,15 +568,29 @@ class searcher {
     return true;
   }
 
-  // The bound of a node of depth d and misses, whose last code point is c:
-  // one miss more is certain when c missed a[d - 1] and b[d] cannot be
-  // a[d - 1] without missing itself.  Which pass misses is not known, and
-  // the two bounds, equal as fractions, may differ as doubles: the higher.
-  double bound_after(uint32_t d, uint32_t miss1, uint32_t miss2, int32_t c) const {
-    const bool certain = d >= 1 && d < na_ && a_[d - 1] != c && a_[d - 1] != a_[d] &&
-                         !(d + 1 < na_ && a_[d - 1] == a_[d + 1]);
-    if (!certain) return bound(miss1, miss2, d);
-    return std::max(bound(miss1 + 1, miss2, d), bound(miss1, miss2 + 1, d));
+  // Whether a[d - 1], when b[d - 1] is c, certainly misses in one pass: it
+  // must wait for b[d], and b[d] = a[d - 1] would miss in the second.
+  bool certain_miss(uint32_t d, int32_t c) const {
+    return d >= 1 && d < na_ && a_[d - 1] != c && a_[d - 1] != a_[d] && !(d + 1 < na_ && a_[d - 1] == a_[d + 1]);
+  }
+  // The bound of hub node h of depth d and misses, whose last code point is
+  // c, with its certain miss.  The miss is the second pass's only below a
+  // branch b[d] = a[d - 1], and the two bounds, equal as fractions, may
+  // differ as doubles: below such a branch, unless a[d] then misses too
+  // (which puts its words a whole miss lower), the higher is taken.
+  // probes counts the branches read.
+  double bound_after(uint32_t d, uint32_t miss1, uint32_t miss2, int32_t c, uint32_t h, uint64_t& probes) const {
+    if (!certain_miss(d, c)) return bound(miss1, miss2, d);
+    const double first = bound(miss1 + 1, miss2, d);
+    if (certain_miss(d + 1, a_[d - 1])) return first;
+    const similar_branch* from = branches_ + hubs_[h].first;
+    const similar_branch* to = from + hubs_[h].count;
+    for (uint32_t n = hubs_[h].count; n; n >>= 1) ++probes;
+    const uint32_t waited = static_cast<uint32_t>(a_[d - 1]);
+    const similar_branch* at =
+        std::lower_bound(from, to, waited, [](const similar_branch& br, uint32_t unit) { return br.unit < unit; });
+    if (at == to || at->unit != waited) return first;
+    return std::max(first, bound(miss1, miss2 + 1, d));
   }
 
   // Node n (its bound set) onto the heap when it may hold the answer.
@@ -754,8 +768,11 @@ class searcher {
       const uint32_t miss1 = n.miss1 + (open1 && x != a_[d - 1] ? 1 : 0);
       const uint32_t miss2 = n.miss2 + (open2 && x != a_[d] && !(d + 1 < na_ && x == a_[d + 1]) ? 1 : 0);
       const uint32_t chi = i + 1 < h.count ? branches_[h.first + i + 1].lo : h.hi;
-      if (!push({bound_after(d + 1, miss1, miss2, x), br.lo, chi, br.hub, static_cast<uint16_t>(d + 1),
-                 static_cast<uint16_t>(miss1), static_cast<uint16_t>(miss2)}))
+      uint64_t read = 0;
+      const double b = bound_after(d + 1, miss1, miss2, x, br.hub, read);
+      if (!steps_.take(read * STEPS_PROBE) ||
+          !push({b, br.lo, chi, br.hub, static_cast<uint16_t>(d + 1), static_cast<uint16_t>(miss1),
+                 static_cast<uint16_t>(miss2)}))
         return false;
     }
     return true;
