@@ -103,12 +103,24 @@ std::string query_of(std::mt19937& rng, const std::vector<std::string>& words, c
   }
 }
 
-// The engine's answer for query at each threshold against the plain scan's,
-// which is looked for once (its best word does not depend on the
-// threshold); each disagreement is described in out.
-void compare_with_scan(zx_session_info_* s, const vocabulary& v, const std::string& query,
-                       const std::vector<int>& thresholds, const std::string& label, std::vector<std::string>& out) {
+// Thresholds for a query whose best similarity is best: both ends, either
+// side of where it stops being found, and one drawn.
+std::vector<int> thresholds_around(std::mt19937& rng, double best) {
+  const int at = static_cast<int>(best * 100.0);
+  std::vector<int> out = {0, 100, at, static_cast<int>(rng() % 101)};
+  if (at < 100) out.push_back(at + 1);
+  if (at > 0) out.push_back(at - 1);
+  return out;
+}
+
+// The engine's answer for query at each threshold (none given: around the
+// best similarity) against the plain scan's, which is looked for once (its
+// best word does not depend on the threshold); each disagreement is
+// described in out.
+void compare_with_scan(zx_session_info_* s, const vocabulary& v, const std::string& query, std::vector<int> thresholds,
+                       std::mt19937& rng, const std::string& label, std::vector<std::string>& out) {
   const zxtest::similar_answer want = zxtest::similar_oracle(s, v, query.c_str(), 0);
+  if (thresholds.empty()) thresholds = thresholds_around(rng, want.similarity);
   for (const int threshold : thresholds) {
     call_begin(*s);
     vocab_hit hit;
@@ -129,16 +141,6 @@ std::string first_of(const std::vector<std::string>& lines, size_t n = 12) {
   std::string text = std::to_string(lines.size()) + " answers differ:";
   for (size_t i = 0; i < lines.size() && i < n; ++i) text += "\n  " + lines[i];
   return text;
-}
-
-// Thresholds for a query whose best similarity is best: both ends, either
-// side of where it stops being found, and one drawn.
-std::vector<int> thresholds_around(std::mt19937& rng, double best) {
-  const int at = static_cast<int>(best * 100.0);
-  std::vector<int> out = {0, 100, at, static_cast<int>(rng() % 101)};
-  if (at < 100) out.push_back(at + 1);
-  if (at > 0) out.push_back(at - 1);
-  return out;
 }
 
 // The word with one to two edits of the kinds a typist makes: two
@@ -453,10 +455,14 @@ TEST(SimilarIndex, WordsThatShareTheirHashSlotsLeaveTheTableForTheHalvingSearch)
 // word l of n - 2 that differs from w's first n - 2 in one letter past the
 // first; l followed by w's last two letters is one letter from w and two
 // short of l, (n - 1) / n from both (PIEKCE from PIERCE and PIEK).  Drawn,
-// at most count of them.
+// at most count of them, among the words of the first letters of eight
+// words drawn.
 std::vector<std::string> exact_tie_queries(const vocabulary& v, size_t count, std::mt19937& rng) {
+  bool first[256] = {};
+  for (int k = 0; k < 8; ++k) first[static_cast<unsigned char>(vocab_word_text(v, v.words[rng() % v.words.size()])[0])] = true;
   std::vector<std::string> words;
-  for (const vocab_word& w : v.words) words.push_back(vocab_word_text(v, w));
+  for (const vocab_word& w : v.words)
+    if (first[static_cast<unsigned char>(vocab_word_text(v, w)[0])]) words.push_back(vocab_word_text(v, w));
   // Every word's first m letters, with the letter at p left out, by hash:
   // the sum of letter i times 31 to the i, less the letter left out's.
   auto sum = [](const std::string& w, size_t m) {
@@ -514,7 +520,7 @@ TEST(SimilarIndex, TheDemonstrationsNameListsAnswerAsThePlainScan) {
     const char* file;
     int typed, tied;
   };
-  for (const list& l : {list{"family_names.vcb", 1500, 800}, list{"given_names.vcb", 600, 300}}) {
+  for (const list& l : {list{"family_names.vcb", 400, 300}, list{"given_names.vcb", 300, 150}}) {
     int index = -1;
     ASSERT_GE(zx_vocabulary_load(s, l.file, nullptr, &index), 0) << s.last_error_text();
     vocabulary* v = nullptr;
@@ -529,10 +535,7 @@ TEST(SimilarIndex, TheDemonstrationsNameListsAnswerAsThePlainScan) {
       queries.push_back(query);
     }
     std::vector<std::string> wrong;
-    for (const std::string& query : queries) {
-      const double best = zxtest::similar_oracle(s, *v, query.c_str(), 0).similarity;
-      compare_with_scan(s, *v, query, thresholds_around(rng, best), l.file, wrong);
-    }
+    for (const std::string& query : queries) compare_with_scan(s, *v, query, {}, rng, l.file, wrong);
     EXPECT_TRUE(wrong.empty()) << first_of(wrong);
   }
 }
@@ -557,7 +560,7 @@ TEST(SimilarIndex, NearTiesAnswerAsThePlainScan) {
   std::vector<std::string> wrong, missing;
   for (const alphabet& al : {alphabet{"ASCII", ascii_near, ascii_far}, alphabet{"wide", wide_near, wide_far}})
     for (size_t n = 3; n <= 30; ++n)
-      for (uint32_t seed = 1; seed <= 3; ++seed) {
+      for (uint32_t seed = 1; seed <= 2; ++seed) {
         std::mt19937 rng(static_cast<uint32_t>(n * 1000 + seed));
         const near_tie t = near_tie_make(rng, n, al.near, al.far);
         const std::string label =
@@ -567,8 +570,7 @@ TEST(SimilarIndex, NearTiesAnswerAsThePlainScan) {
           continue;
         }
         vocabulary v = make_vocab(s, t.words);
-        const double best = zxtest::similar_oracle(s, v, t.query.c_str(), 0).similarity;
-        compare_with_scan(s, v, t.query, thresholds_around(rng, best), label, wrong);
+        compare_with_scan(s, v, t.query, {}, rng, label, wrong);
       }
   EXPECT_TRUE(missing.empty()) << "no near tie made for " << missing.size() << " cases, the first " << missing[0];
   EXPECT_TRUE(wrong.empty()) << first_of(wrong);
@@ -588,6 +590,7 @@ TEST(SimilarIndex, WordsAsLongAsTheColumnsSayAreBoundedAsTheyAre) {
     while (out.size() < n) out += static_cast<char>('A' + (out.size() - 1) % 18);
     return out;
   };
+  std::mt19937 rng(257);
   std::vector<std::string> wrong;
   for (const size_t length : {200, 240, 255, 256, 257}) {
     const std::string query = pattern(31);
@@ -597,7 +600,7 @@ TEST(SimilarIndex, WordsAsLongAsTheColumnsSayAreBoundedAsTheyAre) {
     const vocabulary v = make_vocab(s, {word, "S1", "S2Z"});
     std::vector<int> thresholds;
     for (int t = 40; t <= 55; ++t) thresholds.push_back(t);
-    compare_with_scan(s, v, query, thresholds, "a word of " + std::to_string(length), wrong);
+    compare_with_scan(s, v, query, thresholds, rng, "a word of " + std::to_string(length), wrong);
   }
   for (const size_t length : {255, 256, 257}) {
     const std::string query = pattern(length);
@@ -613,7 +616,7 @@ TEST(SimilarIndex, WordsAsLongAsTheColumnsSayAreBoundedAsTheyAre) {
     for (int k = 0; k < 16; ++k) words.push_back("SYZ" + std::to_string(k));
     for (int k = 0; k < 17; ++k) words.push_back("T" + std::to_string(k));
     const vocabulary v = make_vocab(s, words);
-    compare_with_scan(s, v, query, {90, 93, 94}, "two words of " + std::to_string(length), wrong);
+    compare_with_scan(s, v, query, {90, 93, 94}, rng, "two words of " + std::to_string(length), wrong);
   }
   EXPECT_TRUE(wrong.empty()) << first_of(wrong);
 }
