@@ -444,9 +444,9 @@ namespace {
 // Similarities that are equal as fractions may differ by an ulp as doubles
 // (5/6 as 5/6 + 5/6 or as 4/6 + 4/4), and the scan prefers the higher, so
 // bounds are computed and compared as the scan computes similarities:
-// similarity_of_matches never decreases with its counts, nor with nb up to
-// na, nor with 1 / nb past it, in doubles as in exact arithmetic, so a
-// node's bound is at least the double of every word below it and is
+// similarity_of_matches never decreases as its counts grow, as nb grows up
+// to na, or as nb shrinks down to na, in doubles as in exact arithmetic, so
+// a node's bound is at least the double of every word below it and is
 // compared with the best with no margin.  Only the columns reason in exact
 // arithmetic, with a slack that can only keep more words (FLOOR_SLACK).
 
