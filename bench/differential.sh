@@ -17,7 +17,7 @@
 #   WORK              folder for the inputs and outputs (default: a new one
 #                     under /tmp)
 #   NAMES             how many generated names (default 100000)
-#   e.g. bench/differential.sh /work/base/8a3be99/build-rel build-rel
+#   e.g. bench/differential.sh /tmp/old/build-rel build-rel
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 BUILD_A BUILD_B [WORK [NAMES]]" >&2
