@@ -74,7 +74,12 @@
 
 typedef struct zx_session_info_ zx_session_info_;
 
-/* Options word bits. */
+/* Options word bits.  The truncation bits say what a text cut at an
+ * interface limit gives (0, 9002 or -9002).  A text that names a file, a
+ * folder, a library or a definition is never cut: one longer than its
+ * export takes (or not convertible whole from the session's encoding) is
+ * refused with -9002 under every option, reported with its limit, and
+ * nothing is read or written. */
 #define ZX_OPT_LOCKING_OFF      0x10000u
 #define ZX_OPT_OPEN_FLAG_16     0x20000u
 #define ZX_OPT_TRUNCATE_ERROR   0x40000u

@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-dev lld
   libexttextcat-dev libexttextcat-data libcld2-dev zlib1g-dev
   manpages manpages-de manpages-es manpages-fr manpages-it manpages-nl manpages-pt-br
+  acl
 )
 missing=()
 for p in "${packages[@]}"; do

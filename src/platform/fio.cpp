@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -181,6 +182,16 @@ bool fill(fio_file* f, bool& error) {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
+// Every descriptor of the library is opened here (dir: AT_FDCWD or an open
+// folder): retried when a signal cuts it short, and never left at 0, 1 or 2.
+int open_at(int dir, const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir, path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fio_fd_above_std(fd);
+}
+
 // The open files that carry locks.  A fork waits while the list changes, so
 // that a file is opened and listed, or unlisted and closed, wholly before
 // or wholly after it: a child never has a descriptor of one that it does
@@ -258,6 +269,10 @@ int fio_ptype(const char* path) {
   return FIO_PATH_BARE;
 }
 
+int fio_open_read_fd(const char* path) {
+  return open_at(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 int fio_open(const char* path, int mode, fio_file** out) {
   if (out) *out = nullptr;
   last_error = 0;
@@ -277,7 +292,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
   }
   fio_file* f = new (std::nothrow) fio_file();
   if (!f) return FIO_NO_MEMORY;
-  const auto open_it = [&] { return ::open(path, flags, 0666); };
+  const auto open_it = [&] { return open_at(AT_FDCWD, path, flags, 0666); };
   int fd;
   do {
     fd = mode & FIO_MODE_LOCKS ? open_listed(f, open_it) : open_it();
@@ -555,7 +570,7 @@ std::string fio_last_error_text(bool* denied) {
 }
 
 int fio_sync_folder(const char* folder) {
-  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   int rc = ::fsync(fd);
   ::close(fd);
@@ -595,7 +610,7 @@ int fio_folder_open(const char* path, fio_folder** out) {
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
   struct stat sb;
@@ -648,6 +663,13 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 
 namespace {
 
+constexpr const char* DEFAULT_ACL = "system.posix_acl_default";
+
+// Whether a folder (open as fd, else at path) has a default ACL.
+bool has_default_acl(int fd, const char* path) {
+  return (fd >= 0 ? ::fgetxattr(fd, DEFAULT_ACL, nullptr, 0) : ::getxattr(path, DEFAULT_ACL, nullptr, 0)) > 0;
+}
+
 // The permission bits of a folder's lock file: read and write for the
 // classes of users that may write the folder, none for anyone else.
 mode_t lock_file_bits(const struct stat& folder) {
@@ -658,17 +680,22 @@ mode_t lock_file_bits(const struct stat& folder) {
 }
 
 // A second name (a snapshot of the folder by hard links, say) shares the
-// file, and its locks, with another folder: not as it should be either.
-bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder) {
-  return (file.st_mode & 07777) == lock_file_bits(folder) &&
-         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid) && file.st_nlink == 1;
+// file, and its locks, with another folder: not as it should be either.  In
+// a folder with a default ACL (folder_fd, else folder_path), the group
+// entries the ACL gave the file say who may open it, not its group.
+bool lock_file_as_it_should_be(const struct stat& file, const struct stat& folder, int folder_fd,
+                               const char* folder_path) {
+  return (file.st_mode & 07777) == lock_file_bits(folder) && file.st_nlink == 1 &&
+         (!(folder.st_mode & S_IWGRP) || file.st_gid == folder.st_gid || has_default_acl(folder_fd, folder_path));
 }
 
 // A lock file this process just made: the folder's owner and group (made by
 // the superuser) or group, and its bits; where it could not take the
 // folder's group, its group class gets nothing (that group is not the one
-// that may write the folder).
-void lock_file_set(int fd, const struct stat& folder) {
+// that may write the folder), unless the folder has a default ACL: the
+// group bits are then the mask of the group entries that ACL gave the
+// file, which a chmod without them would take away from every member.
+void lock_file_set(int fd, const struct stat& folder, bool acl) {
   struct stat sb;
   if (::fstat(fd, &sb) != 0) return;
   if (::geteuid() == 0)
@@ -676,7 +703,7 @@ void lock_file_set(int fd, const struct stat& folder) {
   else if (sb.st_gid != folder.st_gid)
     (void)!::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
   mode_t bits = lock_file_bits(folder);
-  if (::fstat(fd, &sb) != 0 || sb.st_gid != folder.st_gid) bits &= ~static_cast<mode_t>(0070);
+  if (!acl && (::fstat(fd, &sb) != 0 || sb.st_gid != folder.st_gid)) bits &= ~static_cast<mode_t>(0070);
   (void)!::fchmod(fd, bits);
 }
 
@@ -717,12 +744,12 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
   int fd;
   for (;;) {
     do {
-      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS); });
+      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != ENOENT || !make) break;
     // An exclusive create never follows a link either.
     do {
-      fd = open_listed(file, [&] { return ::openat(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
+      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       made = true;
@@ -741,9 +768,9 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
     return FIO_OPEN_FAILED;
   }
   if (made)
-    lock_file_set(fd, folder_sb);
+    lock_file_set(fd, folder_sb, has_default_acl(f->fd, nullptr));
   else if (as_it_should_be)
-    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb, f->fd, nullptr);
   *out = file;
   return FIO_OK;
 }
@@ -760,7 +787,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   if (!file) return FIO_NO_MEMORY;
   int fd;
   do {
-    fd = open_listed(file, [&] { return ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    fd = open_listed(file, [&] {
+      return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    });
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int e = errno;
@@ -775,8 +804,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   std::string folder, name;
   fio_split(path, folder, name);
   struct stat folder_sb;
-  if (as_it_should_be && ::stat(folder.empty() ? "." : folder.c_str(), &folder_sb) == 0)
-    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb);
+  const char* in = folder.empty() ? "." : folder.c_str();
+  if (as_it_should_be && ::stat(in, &folder_sb) == 0)
+    *as_it_should_be = lock_file_as_it_should_be(sb, folder_sb, -1, in);
   *out = file;
   return FIO_OK;
 }
@@ -798,10 +828,16 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
              std::to_string(lock_file_counter++) + ".tmp";
       do {
         fd = open_listed(file, [&] {
-          return ::openat(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+          return open_at(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
         });
       } while (fd < 0 && errno == EINTR);
       if (fd < 0 && errno != EEXIST) break;
+      // Held while it has that name (a sweep that took it first: another).
+      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(f, temp.c_str(), file))) {
+        close_fd(file);
+        fd = -1;
+        errno = EEXIST;
+      }
     }
   } catch (const std::bad_alloc&) {
     if (fd >= 0) {
@@ -816,9 +852,9 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
     delete file;
     return lock_file_open_status(e);
   }
-  lock_file_set(fd, folder_sb);
+  lock_file_set(fd, folder_sb, has_default_acl(f->fd, nullptr));
   struct stat sb;
-  int st = ::fstat(fd, &sb) == 0 && lock_file_as_it_should_be(sb, folder_sb) ? FIO_OK : FIO_DENIED;
+  int st = ::fstat(fd, &sb) == 0 && lock_file_as_it_should_be(sb, folder_sb, f->fd, nullptr) ? FIO_OK : FIO_DENIED;
   if (st == FIO_OK && ::renameat(f->fd, temp.c_str(), f->fd, name) != 0) st = lock_file_open_status(errno);
   if (st != FIO_OK) {
     ::unlinkat(f->fd, temp.c_str(), 0);
@@ -826,13 +862,16 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
     delete file;
     return st;
   }
+  // Its holders take its locks from here.
+  ::flock(fd, LOCK_UN);
   *out = file;
   return FIO_OK;
 }
 
 void fio_lock_file_fit(fio_file* f, const char* folder) {
   struct stat folder_sb;
-  if (f && folder && ::stat(folder[0] ? folder : ".", &folder_sb) == 0) lock_file_set(f->fd, folder_sb);
+  const char* in = folder && folder[0] ? folder : ".";
+  if (f && folder && ::stat(in, &folder_sb) == 0) lock_file_set(f->fd, folder_sb, has_default_acl(-1, in));
 }
 
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file) {
@@ -949,6 +988,105 @@ bool fio_process_gone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+
+// Whether the entry at path (a link not followed) is the open file fd.
+bool entry_is(int fd, const char* path) {
+  struct stat entry, opened;
+  return ::lstat(path, &entry) == 0 && ::fstat(fd, &opened) == 0 && entry.st_dev == opened.st_dev &&
+         entry.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+int fio_temp_claim(fio_file* f, const char* path) {
+  if (!f || !path || !path[0]) return FIO_BAD_ARGUMENT;
+  const int held = flock_try(f->fd, LOCK_EX);
+  if (held == FIO_EXISTS) return FIO_EXISTS;
+  f->flocked = f->flocked || held == FIO_OK;
+  return entry_is(f->fd, path) ? FIO_OK : FIO_EXISTS;
+}
+
+void fio_temp_release(fio_file* f) {
+  if (f && f->fd >= 0) ::flock(f->fd, LOCK_UN);
+  if (f) f->flocked = false;
+}
+
+int fio_temp_take(const char* path, fio_file** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  fio_file* f = new (std::nothrow) fio_file();
+  if (!f) return FIO_NO_MEMORY;
+  f->fd = open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f->fd < 0) {
+    const int e = errno;
+    delete f;
+    return e == ELOOP ? FIO_OPEN_FAILED : status_from_errno(e, FIO_OPEN_FAILED);
+  }
+  struct stat sb;
+  int st = ::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) ? FIO_OK : FIO_OPEN_FAILED;
+  // Without such locks on its file system, what the caller knew decides.
+  if (st == FIO_OK) {
+    const int held = flock_try(f->fd, LOCK_EX);
+    f->flocked = held == FIO_OK;
+    if (held == FIO_EXISTS) st = FIO_EXISTS;
+  }
+  if (st == FIO_OK && !entry_is(f->fd, path)) st = FIO_NOT_FOUND;
+  if (st != FIO_OK) {
+    if (f->flocked) ::flock(f->fd, LOCK_UN);
+    ::close(f->fd);
+    delete f;
+    return st;
+  }
+  *out = f;
+  return FIO_OK;
+}
+
+int fio_temp_remove(fio_file* f, const char* path) {
+  if (!f || !path || !path[0]) return FIO_BAD_ARGUMENT;
+  if (!entry_is(f->fd, path)) return FIO_NOT_FOUND;
+  return ::unlink(path) == 0 ? FIO_OK : status_from_errno(errno, FIO_OPEN_FAILED);
+}
+
+int fio_dup(fio_file* f, fio_file** out) {
+  *out = nullptr;
+  if (!f || f->fd < 0) return FIO_BAD_ARGUMENT;
+  fio_file* d = new (std::nothrow) fio_file();
+  if (!d) return FIO_NO_MEMORY;
+  // Above the standard streams, as every descriptor of a file.
+  const auto dup_it = [&] { return ::fcntl(f->fd, F_DUPFD_CLOEXEC, 3); };
+  const int fd = f->listed ? open_listed(d, dup_it) : dup_it();
+  if (fd < 0) {
+    const int st = status_from_errno(errno, FIO_OPEN_FAILED);
+    delete d;
+    return st;
+  }
+  d->fd = fd;
+  // The locks are the second descriptor's to give back from now on: f is
+  // closed first and must leave them to it.
+  d->byte_locked = f->byte_locked;
+  d->flocked = f->flocked;
+  f->byte_locked = f->flocked = false;
+  *out = d;
+  return FIO_OK;
+}
+
+bool fio_sticky_keeps(const char* path, unsigned long* owner) {
+  if (owner) *owner = 0;
+  if (!path || !path[0]) return false;
+  std::string folder, name;
+  fio_split(path, folder, name);
+  struct stat in, entry;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &in) != 0 || !(in.st_mode & S_ISVTX) ||
+      ::lstat(path, &entry) != 0)
+    return false;
+  if (owner) *owner = static_cast<unsigned long>(entry.st_uid);
+  const uid_t me = ::geteuid();
+  return me != 0 && entry.st_uid != me && in.st_uid != me;
+}
+
+bool fio_default_acl(const char* folder) { return has_default_acl(-1, folder && folder[0] ? folder : "."); }
+
 long fio_process_id() { return static_cast<long>(::getpid()); }
 
 int fio_on_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
@@ -986,7 +1124,7 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   // The entries are read through a buffer on the stack: every look-up that
   // misses a folder lists it, and opendir would take 32 KB from the heap
   // each time.
-  int fd = ::open(folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
   alignas(8) char buf[4096];
   try {
@@ -1021,8 +1159,13 @@ int fio_list_folder(const char* folder, std::vector<std::string>& names) {
   ::close(fd);
   return FIO_OK;
 #else
-  DIR* d = ::opendir(folder && folder[0] ? folder : ".");
-  if (!d) return status_from_errno(errno, FIO_NOT_FOUND);
+  const int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) {
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    return status_from_errno(e, FIO_NOT_FOUND);
+  }
   try {
     while (struct dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;

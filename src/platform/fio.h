@@ -6,12 +6,31 @@
 // ending translation).  Texts are internal UTF-8 paths; "/" separates folders.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zx {
+
+// fd itself; or, for a descriptor of 0, 1 or 2, a copy at 3 or above (closed
+// on exec) with fd closed.  A host that runs with its standard streams closed
+// (a daemon) would otherwise write its log lines into the file that took one
+// of them.  -1 with errno (fd closed) when no copy can be had.  Every
+// descriptor this library opens passes here; inline, so that the object
+// model's own file copies can use it too.
+inline int fio_fd_above_std(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return moved;
+}
 
 struct fio_file;
 
@@ -63,6 +82,12 @@ enum fio_path_kind : int {
 // Both separators and a drive prefix count, so that a name written on another
 // system is never mistaken for a bare one.  "." and ".." are folder parts.
 int fio_ptype(const char* path);
+
+// Opens path for reading as a bare descriptor, for readers with buffers of
+// their own: non-blocking (a FIFO must not hang the open; the caller checks
+// for a regular file), closed on exec, never 0, 1 or 2 (fio_fd_above_std).
+// The descriptor, or -1 with errno.
+int fio_open_read_fd(const char* path);
 
 // Opens path with the mode bits; 0 and *out, or a status (and *out null).
 // Only regular files are opened (a folder gives FIO_IS_FOLDER, a FIFO or a
@@ -191,13 +216,15 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 // A lock file is as it should be when it gives read and write permission
 // to the classes of users that may write the folder and to no one else,
 // belongs to the folder's group where that group may write the folder (a
-// user who may only read the folder can then neither open it nor lock it),
-// and has no second name (a snapshot of the folder by hard links shares it,
-// and its locks, with another folder).
+// user who may only read the folder can then neither open it nor lock it;
+// in a folder with a default ACL, the group entries that ACL gave it say
+// who may instead), and has no second name (a snapshot of the folder by
+// hard links shares it, and its locks, with another folder).
 // One this process makes gets that (made by the superuser, the folder's
 // owner and group too); where it cannot take the folder's group, its group
-// class gets nothing.  *as_it_should_be (may be null) tells whether the one
-// opened is so.
+// class gets nothing, unless the folder has a default ACL (whose group
+// entries that would mask).  *as_it_should_be (may be null) tells whether
+// the one opened is so.
 int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** out,
                          bool* as_it_should_be = nullptr);
 // Puts a new lock file, as it should be, in the place of the folder's one
@@ -258,8 +285,45 @@ int fio_lock_try(fio_file* f);
 // Whether the open file is the file at path now (not one removed or
 // replaced since it was opened).
 bool fio_is_at(fio_file* f, const char* path);
-// Whether no process of that id exists any more on this machine.
+// Whether no process of that id exists any more on this machine, as this
+// process sees it: one of another process-id namespace (a container sharing
+// the folder) may live under an id that is free here, or is another's.
 bool fio_process_gone(long pid);
+
+// A writer's temporary file (made exclusively under a name with its process
+// id, which the sweep of ended writers' files looks at) carries its writer's
+// lock (flock) from the moment it is made until its name goes: a file whose
+// lock no one holds has no writer, whatever namespace the writer ran in.
+// Takes that lock on f, just made at path: FIO_OK when f holds it and path
+// is still f's file; FIO_EXISTS when a sweep took the file meanwhile (make
+// another under another name).  A file system without such locks: FIO_OK.
+int fio_temp_claim(fio_file* f, const char* path);
+// Gives the lock back (a file renamed to a name that no sweep looks at).
+void fio_temp_release(fio_file* f);
+// The temporary file at path (never through a symbolic link) opened for
+// reading, with its writer's lock taken: FIO_OK and *out (the lock held
+// until it is closed) when no writer holds it and path is still that file,
+// or the file system offers no such locks; FIO_EXISTS when a writer holds
+// it; another status when it cannot be opened or is no plain file.
+int fio_temp_take(const char* path, fio_file** out);
+// Removes path when it is still the file f (from fio_temp_take): 0, or a
+// status (nothing removed).
+int fio_temp_remove(fio_file* f, const char* path);
+// A second descriptor of f's open file, which keeps its locks once f is
+// closed (listed as f is: a forked child closes it).  The locks taken
+// through f are given back when the second one is closed, not f.  0, or a
+// status.
+int fio_dup(fio_file* f, fio_file** out);
+
+// Whether the folder of path is sticky and keeps this process from
+// renaming or removing the entry at path (a link is not followed): one
+// that belongs to another user, in a folder this user does not own, for a
+// user who is not the superuser.  *owner: the entry's user.
+bool fio_sticky_keeps(const char* path, unsigned long* owner);
+// Whether the folder at path has a default ACL, which gives the files made
+// in it their group entries (and their mask, which a chmod of the group
+// bits sets).
+bool fio_default_acl(const char* folder);
 // This process's id.
 long fio_process_id();
 // Has the three called at each fork of the process: prepare before it in

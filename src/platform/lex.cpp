@@ -1,5 +1,7 @@
 #include "platform/lex.h"
 
+#include "platform/fio.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,7 @@ int line_lexer::open(const char* path) {
     return -1;
   }
   // Only regular files: opening a FIFO or a device would block or never end.
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = fio_open_read_fd(path);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     message_ = std::string(path) + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");

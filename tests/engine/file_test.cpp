@@ -1,5 +1,7 @@
 // File access: extensions, the search path, bare names, the file layer and
 // the atomic writer.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -459,6 +461,8 @@ TEST(AtomicWrite, DiscardedOrImpossibleWritesChangeNothing) {
 
 // Temporary files of writers that ended (killed mid-write) go with the next
 // write into their folder; those of live processes, and anything else, stay.
+// A live writer holds its file's lock, which keeps it whatever its name
+// says (one of another process-id namespace may go by an id free here).
 TEST(AtomicWrite, TheNextWriteRemovesDeadWritersTemporaryFiles) {
   Session s;
   TempDir dir;
@@ -467,12 +471,16 @@ TEST(AtomicWrite, TheNextWriteRemovesDeadWritersTemporaryFiles) {
   if (gone == 0) _exit(0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
   const std::string dead = ".v.xml." + std::to_string(gone) + ".3.tmp";
+  const std::string held = ".v.xml." + std::to_string(gone) + ".4.tmp";
   const std::string alive = ".v.xml." + std::to_string(getppid()) + ".0.tmp";
   const std::string mine = ".w.xml." + std::to_string(getpid()) + ".9.tmp";
-  for (const std::string& n : {dead, alive, mine, std::string(".v.xml.x.1.tmp"), std::string("v.1.2.tmp")})
+  for (const std::string& n : {dead, held, alive, mine, std::string(".v.xml.x.1.tmp"), std::string("v.1.2.tmp")})
     write_file(dir.file(n), "half");
+  const int writer = open(dir.file(held).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
   ASSERT_EQ(zx::file_write_all(s.get(), dir.file("other.xml").c_str(), "new", 3), 0);
-  std::vector<std::string> want = {".v.xml.x.1.tmp", alive, mine, "other.xml", "v.1.2.tmp"};
+  close(writer);
+  std::vector<std::string> want = {".v.xml.x.1.tmp", held, alive, mine, "other.xml", "v.1.2.tmp"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(entries(dir.path()), want);
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -643,6 +645,89 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
          EXPECT_EQ(in_child(&OWNER, [&b] { return b.load("AF"); }), "0");
          EXPECT_TRUE(fs::is_directory(b.lock_file));
        }},
+      {"a sticky team folder (3775, 1777) after a cut save of a member's",
+       [](Base&) {
+         const struct Shape {
+           mode_t mode;
+           gid_t folder_group, file_group;
+         } shapes[] = {{03775, 5000, 5000}, {01777, 0, 1001}};
+         for (const Shape& shape : shapes) {
+           SCOPED_TRACE(shape.mode);
+           Base b;
+           b.own(1001, shape.file_group, true);
+           ASSERT_EQ(chown(b.locale.c_str(), 0, shape.folder_group), 0);
+           ASSERT_EQ(chmod(b.locale.c_str(), shape.mode), 0);
+           // Files no load can read: only the kept copies give the old set.
+           EXPECT_EQ(in_child(&OWNER, [&b] { return b.cut(3, "cut"); }), "cut");
+           for (const char* iso : {"ENUSA", "EN", "L1"}) {
+             const std::string load = in_child(&MEMBER, [&b, iso] { return b.load(iso); });
+             EXPECT_TRUE(loaded(load)) << iso << ": " << load;
+           }
+           // What the member may not finish, or replace, is refused, naming
+           // the sticky bit and the user who can.
+           const auto refused = [](const std::string& said) {
+             EXPECT_EQ(said.substr(0, 6), "-6003 ") << said;
+             for (const char* text : {"sticky bit", "user 1001"}) EXPECT_NE(said.find(text), std::string::npos) << said;
+           };
+           refused(in_child(&MEMBER, [&b] {
+             Session s(b.root.c_str());
+             return said(s, zx_save_journal_recover(s));
+           }));
+           refused(save_as(b, MEMBER));
+           EXPECT_EQ(read_file(b.saved[0]), "cut");
+           const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_TRUE(b.all(0));
+           refused(save_as(b, MEMBER));
+           refused(in_child(&MEMBER, [&b] {
+             Session s(b.root.c_str());
+             return said(s, zx::file_write_all(s, b.saved[0].c_str(), "x", 1));
+           }));
+           // Nothing left behind: no temporary file, no second name of a file.
+           for (const auto& e : fs::directory_iterator(b.locale)) {
+             const std::string name = e.path().filename().string();
+             EXPECT_FALSE(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) << name;
+             EXPECT_EQ(e.hard_link_count(), 1u) << name;
+           }
+           EXPECT_TRUE(b.all(0));
+           EXPECT_EQ(save_as(b, OWNER), "0");
+           EXPECT_TRUE(b.all(1));
+           EXPECT_FALSE(b.journal_left());
+         }
+       }},
+      {"a folder whose default ACL gives a group its files (root's, 775), members with umask 077",
+       [](Base& b) {
+         ASSERT_EQ(chmod(b.locale.c_str(), 0775), 0);
+         ASSERT_EQ(std::system(("setfacl -m g:5000:rwx,d:g:5000:rwx '" + b.locale + "'").c_str()), 0)
+             << "setfacl (Debian's package acl) is needed";
+         const auto with_umask = [](const std::function<std::string()>& step) {
+           return [step] {
+             umask(077);
+             return step();
+           };
+         };
+         int saves = 0;
+         for (const User* user : {&OWNER, &MEMBER, &OWNER}) {
+           SCOPED_TRACE(user->uid);
+           EXPECT_EQ(in_child(user, with_umask([&b] { return b.save(); })), "0");
+           EXPECT_TRUE(b.all(++saves));
+           // Its group entries kept: the mask, in the group bits, not taken away.
+           EXPECT_EQ(mode_of(b.lock_file) & 0060, 0060);
+         }
+         // Each member finishes the other's cut save.
+         for (const User* user : {&OWNER, &MEMBER}) {
+           SCOPED_TRACE(user->uid);
+           EXPECT_EQ(in_child(user, with_umask([&b] { return b.cut(2); })), "cut");
+           EXPECT_EQ(mode_of(b.locale + "/.save-journal.log") & 0060, 0060);
+           const User* other = user == &OWNER ? &MEMBER : &OWNER;
+           const std::string load = in_child(other, with_umask([&b] { return b.load("ENUSA"); }));
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_TRUE(b.all(saves));
+           EXPECT_FALSE(b.journal_left());
+           EXPECT_EQ(in_child(other, with_umask([&b] { return b.save(); })), "0");
+           EXPECT_TRUE(b.all(++saves));
+         }
+       }},
       {"a reader's first load after a cut save of the base it may only read",
        [](Base&) {
          for (size_t written : {1, 2, 3}) {
@@ -672,6 +757,58 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
     EXPECT_FALSE(b.journal_left());
   }
   zx::save_journal_wait_set(10000);
+}
+
+// Writers in containers that share a volume: one in a process-id namespace
+// of its own (where the other's process id names no process, or another
+// one) writes the same folder as one outside it, again and again, each
+// sweeping the temporary files of writers that ended; no write or save of
+// either fails.
+TEST(FolderLock, WritersInAnotherPidNamespaceNeverRemoveEachOthersLiveFiles) {
+  if (!root()) GTEST_SKIP() << "needs root to make a process-id namespace";
+  // One step of a writer: whether it went through.
+  using Step = std::function<bool(const Base&)>;
+  const Step write = [](const Base& b) {
+    Session s(b.root.c_str());
+    const std::string path = b.locale + "/w" + std::to_string(getpid()) + ".dat";
+    return zx::file_write_all(s, path.c_str(), "bytes", 5) == 0;
+  };
+  const Step save = [](const Base& b) { return b.save() == "0"; };
+  const struct Row {
+    const char* what;
+    bool outside_saves;  // else it writes, as the one inside does
+    int times_outside, times_inside;
+  } rows[] = {
+      {"writes of a file each", false, 150, 150},
+      {"saves of the locale files beside writes of a file", true, 20, 300},
+  };
+  // The failures of a writer, as its exit status.
+  const auto writer = [](const Step& step, int times, const Base& b) {
+    int failed = 0;
+    for (int i = 0; i < times; ++i) failed += step(b) ? 0 : 1;
+    _exit(std::min(failed, 100));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Base b;
+    const pid_t outside = fork();
+    if (outside == 0) writer(row.outside_saves ? save : write, row.times_outside, b);
+    const pid_t inside = fork();
+    if (inside == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(101);
+      const pid_t first = fork();  // the first process of the new namespace
+      if (first == 0) writer(write, row.times_inside, b);
+      int status = -1;
+      _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 102);
+    }
+    for (const pid_t child : {outside, inside}) {
+      int status = -1;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << (child == outside ? "outside" : "inside") << " the namespace";
+    }
+    EXPECT_TRUE(b.all(row.outside_saves ? row.times_outside : 0));
+  }
 }
 
 // A child that a process forks while the engine holds locks (a worker pool,

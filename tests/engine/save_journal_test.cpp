@@ -270,7 +270,7 @@ TEST(SaveJournal, BeginRefusesATargetThatIsNoLocaleFileInTheSearchPath) {
       {dir.file("elsewhere/en.loc.zem"), "no folder of the search path"},
       {dir.file("locale/sub.loc.zem"), "is a folder"},
       {dir.file("locale/") + std::string(20000, 'x') + ".loc.zem", "too long"},
-      {dir.file("locale/a\tb.loc.zem"), "tab"},
+      {dir.file("locale/a\tb.loc.zem"), "no locale file"},
       {dir.file("locale/notes.txt"), "no locale file"},
   };
   for (const auto& row : rows) {
@@ -446,7 +446,8 @@ TEST(SaveJournal, ADamagedJournalIsKeptAndReportedUntilItIsWholeAgain) {
 // A kept copy that the commit cannot remove stays named by the completed
 // journal, and the next recovery removes both; a kept copy of an ended
 // process that no journal names, and that holds what its file holds, goes
-// too.
+// too, unless its save holds its lock (a save of another process-id
+// namespace, whose id may be free here).
 TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   ThreeFiles f;
   zx::save_journal j;
@@ -459,6 +460,11 @@ TEST(SaveJournal, AKeptCopyACommitCouldNotRemoveGoesWithTheNextRecovery) {
   EXPECT_EQ(f.files().size(), 5u);
   const std::string stray = f.two + "/.c.loc.zem." + std::to_string(dead_pid()) + ".4.kept";
   write_file(stray, "new");
+  const int saver = open(stray.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(saver, LOCK_EX), 0);
+  EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
+  EXPECT_TRUE(fs::exists(stray));
+  close(saver);
   EXPECT_EQ(zx::save_journal_recover_path(f.s), 0) << f.s.last_error_text();
   EXPECT_TRUE(f.new_set()) << ::testing::PrintToString(f.files());
 }
@@ -1189,5 +1195,111 @@ TEST(SaveJournal, ASaveFinishesADeadJournalItFindsAndKeptFilesShowInTheStatusWit
     EXPECT_EQ(f.s.error_count(), 0);
     EXPECT_EQ(read_file(f.targets[1]), "b by hand");
     EXPECT_EQ(read_file(f.targets[0]), "old a");
+  }
+}
+
+// A daemon runs with its standard streams closed and logs to descriptor 2
+// all the same.  Killed in the middle of a save: the engine kept none of the
+// base's files on 0, 1 or 2, so its log lines went into none of them; the
+// next load reads the whole old set and the next save goes through.
+TEST(SaveJournal, ADaemonWithoutStandardStreamsKeepsItsLogOutOfTheBase) {
+  LocaleFolder f;
+  std::map<std::string, std::string> old;
+  for (const std::string& t : f.saved) old[t] = read_file(t);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t daemon = fork();
+  if (daemon == 0) {
+    close(report[0]);
+    for (int fd : {0, 1, 2}) close(fd);
+    std::string said;
+    {
+      Session s(f.root.c_str());
+      auto* j = new zx::save_journal();  // never ended: the process goes first
+      if (int rc = j->begin(s, f.saved)) said = "begin " + std::to_string(rc);
+      const std::string bytes = read_file(f.saved[0]) + "new";
+      zx::file_write_all(s, f.saved[0].c_str(), bytes.data(), bytes.size());
+      for (int fd : {0, 1, 2}) {
+        char to[4096] = {0};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        if (readlink(link.c_str(), to, sizeof to - 1) > 0) said += " fd " + std::to_string(fd) + " is " + to;
+      }
+      for (int line = 0; line < 3; ++line)
+        if (write(2, "daemon: a line of its log\n", 26) < 0) continue;
+      if (write(report[1], said.data(), said.size()) < 0) _exit(3);
+      kill(getpid(), SIGKILL);
+    }
+    _exit(2);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(daemon, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(said, "");
+  Session reader(f.root.c_str());
+  EXPECT_GE(zx_zem_locale_load(reader, code_of(reader, "ENUSA"), ZX_LOAD_ALL), 0) << reader.last_error_text();
+  for (const std::string& t : f.saved) EXPECT_TRUE(read_file(t) == old[t]) << t << " is not as the save found it";
+  EXPECT_EQ(f.save(), 0) << f.s.last_error_text();
+}
+
+// The journal records its paths from its own folder, one line of fields
+// separated by tabs each: a tab or a line end in a folder above the base is
+// none of its business, and such a base saves and loads back.  Only a path
+// the journal would record with one is refused.
+TEST(SaveJournal, ATabOrALineEndAboveTheBaseIsNoneOfTheJournalsBusiness) {
+  for (const char* odd : {"tab\there", "line\nend"}) {
+    SCOPED_TRACE(odd);
+    TempDir dir;
+    const std::string root = dir.file(odd) + "/kb", locale = root + "/locale";
+    Session saver(root.c_str());
+    for (const char* iso : {"l1", "en", "enusa"})
+      zxtest::encipher_fixture(saver, std::string(TARVEX_TEST_KB) + "/locale/" + iso + ".loc.xml",
+                               locale + "/" + iso + ".loc");
+    const std::string enusa = locale + "/enusa.loc.zem", en = locale + "/en.loc.zem";
+    const char* targets[] = {enusa.c_str(), en.c_str()};
+    zx_save_journal* j = nullptr;
+    ASSERT_EQ(zx_save_journal_begin(saver, targets, 2, &j), 0) << saver.last_error_text();
+    for (const char* target : targets) {
+      zx_xml_file* c = nullptr;
+      ASSERT_EQ(zx_xml_read(saver, target, ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, &c), 0) << target;
+      EXPECT_EQ(zx_aaaaxf(saver, c, "Saved", "yes"), 0);
+      EXPECT_EQ(zx_aaaaxd(saver, 0, target, ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, c), 0) << saver.last_error_text();
+      zx_aaaaxj(saver, c);
+    }
+    EXPECT_EQ(zx_save_journal_end(saver, j, 1), 0) << saver.last_error_text();
+    EXPECT_EQ(entries(locale), (std::vector<std::string>{"en.loc.zem", "enusa.loc.zem", "l1.loc.zem"}));
+    Session reader(root.c_str());
+    EXPECT_GE(zx_zem_locale_load(reader, code_of(reader, "ENUSA"), ZX_LOAD_ALL), 0) << reader.last_error_text();
+    zx_xml_file* back = nullptr;
+    ASSERT_EQ(zx_xml_read(reader, enusa.c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, &back), 0);
+    char saved[1029] = {0};
+    EXPECT_EQ(zx_aaaaxh(reader, back, "Saved", saved), 0);
+    EXPECT_STREQ(saved, "yes");
+    zx_aaaaxj(reader, back);
+
+    // A save over two folders of the search path names the second one's
+    // file from the first: through the odd name only when it lies below
+    // the folders both share.
+    for (const std::string& other : {dir.file(odd) + "/other", dir.file("plain") + "/" + odd}) {
+      const bool named_through_it = other.find(dir.file(odd)) != 0;
+      fs::create_directories(other);
+      write_file(other + "/de.loc.zem", "de");
+      Session wide;
+      ASSERT_EQ(zx_path_set(wide, (locale + ";" + other).c_str()), 0);
+      zx::save_journal j2;
+      const int begun = j2.begin(wide, {enusa, other + "/de.loc.zem"});
+      if (!named_through_it) {
+        EXPECT_EQ(begun, 0) << wide.last_error_text();
+        EXPECT_EQ(j2.rollback(), 0);
+        continue;
+      }
+      EXPECT_EQ(begun, -1);
+      EXPECT_NE(wide.last_error_text().find("tab or a line end"), std::string::npos) << wide.last_error_text();
+      EXPECT_EQ(entries(other), std::vector<std::string>{"de.loc.zem"});
+    }
   }
 }

@@ -246,6 +246,66 @@ TEST(Encodings, UnconvertedCopyStaysInsideTheBuffers) {
   EXPECT_STREQ(in, "ab");
 }
 
+// A text that names a file, folder, library or definition comes in whole or
+// not at all, whatever the options word: the same text cut would name
+// something else.  Each row is a text of internal length at the limit or one
+// byte over it, its last character straddling the limit where it is wide.
+TEST(Encodings, NamesComeInWholeOrAreRefused) {
+  constexpr size_t LIMIT = 24;
+  const std::string ascii_at(LIMIT, 'n');
+  const std::string ucs2_at = [] {  // 24 internal bytes: 22 'n' and one é
+    std::string t;
+    for (int i = 0; i < 22; ++i) t += std::string("\0n", 2);
+    return t + std::string("\0\xE9", 2) + ucs2_zero;
+  }();
+  const struct Row {
+    const char* what;
+    int encoding;
+    int convert;
+    std::string host;
+    size_t internal;  // bytes it takes inside; 0: not convertible
+  } rows[] = {
+      {"ASCII at the limit", 0, 1, ascii_at, LIMIT},
+      {"ASCII one over", 0, 1, ascii_at + "n", LIMIT + 1},
+      {"Latin-1 é ending at the limit", 0, 1, std::string(LIMIT - 2, 'n') + "\xE9", LIMIT},
+      {"Latin-1 é straddling the limit", 0, 1, std::string(LIMIT - 1, 'n') + "\xE9", LIMIT + 1},
+      {"UTF-8 euro straddling the limit", 13, 1, std::string(LIMIT - 2, 'n') + "\xE2\x82\xAC", LIMIT + 1},
+      {"UTF-8 cut off in a character", 13, 1, "ab\xE2\x82", 0},
+      {"UCS-2 at the limit", 14, 1, ucs2_at, LIMIT},
+      {"UCS-2 one over", 14, 1, std::string("\0n", 2) + ucs2_at, LIMIT + 1},
+      {"unconverted at the limit", 0, 0, ascii_at, LIMIT},
+      {"unconverted one over", 0, 0, ascii_at + "n", LIMIT + 1},
+      {"unconverted in a UCS-2 session, one over", 14, 0, ascii_at + "n", LIMIT + 1},
+  };
+  for (const Row& row : rows)
+    for (uint32_t options : {1u, 1u | ZX_OPT_TRUNCATE_WARNING, 1u | ZX_OPT_TRUNCATE_ERROR}) {
+      SCOPED_TRACE(std::string(row.what) + ", options " + std::to_string(options));
+      Session s;
+      ASSERT_EQ(zx_session_encoding_set(s, row.encoding), 0);
+      zx_options_set(s, options);
+      std::vector<char> out(LIMIT + 1, 'Z');  // exact size: AddressSanitizer sees an overrun
+      const int rc = api_name_in(s, row.host.c_str(), out.data(), LIMIT, row.convert, "library name");
+      if (row.internal != 0 && row.internal <= LIMIT) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(std::strlen(out.data()), row.internal);
+        EXPECT_EQ(s.error_count(), 0);
+        continue;
+      }
+      EXPECT_EQ(rc, -9002);
+      EXPECT_STREQ(out.data(), "");
+      EXPECT_EQ(s.last_error_code(), -9002);
+      zx_session_encoding_set(s, 13);  // the message read back as it is
+      const std::string text = s.last_error_text();
+      EXPECT_NE(text.find("library name"), std::string::npos) << text;
+      EXPECT_NE(text.find(row.internal ? "limit of 24 bytes" : "not a whole text"), std::string::npos) << text;
+    }
+  Session s;
+  std::string out = "x";
+  EXPECT_EQ(api_name_in(s, nullptr, 8, 1, "file name", out), -7000);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(api_name_in(nullptr, "a", 8, 1, "file name", out), -101);
+}
+
 TEST(Encodings, ConvertersRefuseNullArguments) {
   Session s;
   char buf[8] = "x";

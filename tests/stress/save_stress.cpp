@@ -8,8 +8,12 @@
 // Not a test: it runs for minutes, as root (for the users).  It prints the
 // counts and the load and save latency percentiles.
 //
-//   save_stress [seconds=600] [processes=9] [kill every ms=1800]
+//   save_stress [seconds=600] [processes=9] [kill every ms=1800] [in namespaces=0]
+//
+// The first "in namespaces" processes each run in a process-id namespace of
+// their own, as containers sharing the volume do.
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -184,11 +188,34 @@ void prepare(Base& b) {
   }
 }
 
-pid_t start(const Base& b, int n, unsigned seed) {
-  const pid_t child = fork();
-  if (child == 0) member(b, USERS[n % 3], seed);
+// A member as the run kills it and waits for it: in a namespace of its own,
+// the first process of that namespace and the process that made it.
+struct Running {
+  pid_t killed = -1, waited = -1;
+};
+
+Running start(const Base& b, int n, unsigned seed, int namespaced) {
+  Running r;
+  int told[2] = {-1, -1};
+  if (n < namespaced && pipe(told) != 0) std::perror("pipe");
+  r.waited = fork();
+  if (r.waited == 0 && told[1] < 0) member(b, USERS[n % 3], seed);
+  if (r.waited == 0) {
+    if (unshare(CLONE_NEWPID) != 0) _exit(1);
+    const pid_t first = fork();
+    if (first == 0) member(b, USERS[n % 3], seed);
+    if (write(told[1], &first, sizeof first) != static_cast<ssize_t>(sizeof first)) _exit(1);
+    waitpid(first, nullptr, 0);
+    _exit(0);
+  }
+  r.killed = r.waited;
+  if (told[0] >= 0) {
+    if (read(told[0], &r.killed, sizeof r.killed) != static_cast<ssize_t>(sizeof r.killed)) r.killed = r.waited;
+    close(told[0]);
+    close(told[1]);
+  }
   ++shared->forks;
-  return child;
+  return r;
 }
 
 long percentile(const std::atomic<long>* buckets, double p) {
@@ -214,6 +241,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
   const int processes = argc > 2 ? std::atoi(argv[2]) : 9;
   const int kill_ms = argc > 3 ? std::atoi(argv[3]) : 1800;
+  const int namespaced = argc > 4 ? std::atoi(argv[4]) : 0;
   if (geteuid() != 0) {
     std::fprintf(stderr, "runs as root (it runs processes as other users)\n");
     return 2;
@@ -228,26 +256,27 @@ int main(int argc, char** argv) {
   chmod(dir.path().c_str(), 0755);
   prepare(b);
   std::mt19937 random(12345);
-  std::vector<pid_t> members;
-  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random()));
+  std::vector<Running> members;
+  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random(), namespaced));
   const auto end = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < end) {
     usleep(static_cast<useconds_t>(kill_ms / 2 + random() % static_cast<unsigned>(kill_ms)) * 1000);
     const size_t n = random() % members.size();
-    kill(members[n], SIGKILL);
-    waitpid(members[n], nullptr, 0);
+    kill(members[n].killed, SIGKILL);
+    waitpid(members[n].waited, nullptr, 0);
     ++shared->kills;
-    members[n] = start(b, static_cast<int>(n), random());
+    members[n] = start(b, static_cast<int>(n), random(), namespaced);
   }
-  for (pid_t p : members) {
-    kill(p, SIGKILL);
-    waitpid(p, nullptr, 0);
+  for (const Running& r : members) {
+    kill(r.killed, SIGKILL);
+    waitpid(r.waited, nullptr, 0);
   }
   // What is left loads whole, once the last cut save is finished.
   std::string why;
   const int last = b.load(why);
-  std::printf("seconds %d, processes %d (users 1001 umask 077, 1002, 1003), kills %ld, forks %ld\n", seconds,
-              processes, shared->kills.load(), shared->forks.load());
+  std::printf("seconds %d, processes %d (users 1001 umask 077, 1002, 1003; %d in a PID namespace of its own), kills "
+              "%ld, forks %ld\n",
+              seconds, processes, namespaced, shared->kills.load(), shared->forks.load());
   std::printf("loads %ld: mixed %ld, lost %ld, gave up %ld, over the bound %ld\n", shared->loads.load(),
               shared->mixed.load(), shared->lost.load(), shared->gave_up.load(), shared->over_bound.load());
   std::printf("saves %ld committed, %ld refused or failed\n", shared->saves.load(), shared->saves_failed.load());

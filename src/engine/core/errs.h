@@ -129,6 +129,18 @@ struct host_text_in {
   const char* c_str() const { return buf; }
 };
 
+// Host text that names a file, folder, library or definition: taken in
+// whole or refused (api_name_in), whatever the truncation options; what
+// says in the refusal what it names.
+template <size_t Limit>
+struct host_name_in {
+  char buf[Limit + 1] = {0};
+  int take(zx_session_info_* s, const char* src, const char* what, size_t limit = Limit) {
+    return api_name_in(s, src, buf, limit < Limit ? limit : Limit, 1, what);
+  }
+  const char* c_str() const { return buf; }
+};
+
 }  // namespace zx
 
 // The reporting unit's base name, fixed when the unit is compiled: exports

@@ -132,7 +132,7 @@ int session_init(zx_session_info_& s, const char* root) {
   if (int rc = session_pools_create(s)) return fail(rc);
   char root_internal[PATH_TEXT_MAX + 1] = {0};
   if (root) {
-    int rc = api_text_in_16384(&s, root, root_internal, 1);
+    int rc = api_name_in(&s, root, root_internal, PATH_TEXT_MAX, 1, "knowledge-base root");
     if (rc < 0) return fail(rc);
     kept = rc;
   }
@@ -242,7 +242,7 @@ ZX_EXPORT int zx_zem_path_set(zx_session_info_* session, const char* root) {
   if (!root) return E_ARG;
   return boundary([&] {
     std::string internal(PATH_TEXT_MAX + 1, '\0');
-    int conv = api_text_in_16384(session, root, &internal[0], 1);
+    int conv = api_name_in(session, root, &internal[0], PATH_TEXT_MAX, 1, "knowledge-base root");
     if (conv < 0) return conv;
     if (!internal[0]) return conv;
     if (int rc = root_check(*session, internal.c_str())) return rc;
@@ -257,7 +257,7 @@ ZX_EXPORT int zx_path_set(zx_session_info_* session, const char* path_list) {
   if (!path_list) return E_ARG;
   return boundary([&] {
     std::string internal(PATH_TEXT_MAX + 1, '\0');
-    int conv = api_text_in_16384(session, path_list, &internal[0], 1);
+    int conv = api_name_in(session, path_list, &internal[0], PATH_TEXT_MAX, 1, "search path");
     if (conv < 0) return conv;
     if (int rc = search_path_set(*session, internal.c_str()); rc < 0) return rc;
     return conv;

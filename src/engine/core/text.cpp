@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "engine/core/errs.h"
 #include "engine/core/sess.h"
@@ -161,16 +162,27 @@ int encoding_text_to_internal(const zx_session_info_& s, int32_t id, const char*
   return encoding_bytes_to_internal(s, id, text, SIZE_MAX, out, limit);
 }
 
-int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char* text, size_t len, char* out,
-                               size_t limit) {
+namespace {
+
+// encoding_bytes_to_internal with the character layer's own result: OK, CUT,
+// INVALID, or UNKNOWN for an id outside the table too.
+int bytes_to_internal(const zx_session_info_& s, int32_t id, const char* text, size_t len, char* out,
+                      size_t limit) {
   const encoding_row* row = row_of(id);
   if (!row) {
     out[0] = 0;
-    return E_ENCODING;
+    return UCHAR_UNKNOWN;
   }
   const bool utf8 = row->charset == CS_UTF8;
-  if ((utf8 || uchar_ascii_same(row->charset)) && plain_copy(text, len, out, limit, utf8)) return 0;
-  int rc = uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
+  if ((utf8 || uchar_ascii_same(row->charset)) && plain_copy(text, len, out, limit, utf8)) return UCHAR_OK;
+  return uchar_encode_n(interface_mode(s, *row), text, len, out, limit + 1);
+}
+
+}  // namespace
+
+int encoding_bytes_to_internal(const zx_session_info_& s, int32_t id, const char* text, size_t len, char* out,
+                               size_t limit) {
+  const int rc = bytes_to_internal(s, id, text, len, out, limit);
   if (rc == UCHAR_UNKNOWN) return E_ENCODING;
   return rc == UCHAR_OK ? 0 : E_TRUNCATED;
 }
@@ -260,6 +272,50 @@ int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, 
     // encoding_internal_to_text has applied the options word already.
     return encoding_internal_to_text(ss, ss.encoding, src, dst, limit);
   });
+}
+
+int api_name_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert, const char* what) {
+  if (!s) return E_NO_SESSION;
+  if (!dst) return E_ARG;
+  dst[0] = 0;
+  if (!src) return E_ARG;
+  int rc = UCHAR_OK;
+  if (convert & 1) {
+    rc = bytes_to_internal(*s, s->encoding, src, SIZE_MAX, dst, limit);
+    if (rc == UCHAR_UNKNOWN) {
+      dst[0] = 0;
+      return E_ENCODING;
+    }
+  } else {
+    int size = 0;
+    if (int e = encoding_char_size_min(*s, s->encoding, &size); e < 0) return e;
+    if (strnlen(src, limit + 1) > limit) {
+      rc = UCHAR_CUT;
+      std::memcpy(dst, src, uchar_cut_length(src, limit, limit));
+      dst[uchar_cut_length(src, limit, limit)] = 0;
+    } else {
+      uchar_bufcopy(src, dst, limit + 1);
+    }
+  }
+  if (rc == UCHAR_OK) return 0;
+  // What came in before the refusal, enough to tell which text it was.
+  constexpr size_t SHOWN = 64;
+  const std::string head(dst, uchar_cut_length(dst, std::strlen(dst), SHOWN));
+  const std::string text =
+      std::string("The ") + (what ? what : "name") + " '" + head + "...' " +
+      (rc == UCHAR_CUT ? "is longer than the limit of " + std::to_string(limit) + " bytes"
+                       : std::string("is not a whole text of the session's encoding")) +
+      "; a name or path is never cut, so it was refused and nothing was done.";
+  dst[0] = 0;
+  ZX_REPORT(s, E_TRUNCATED, 57, text.c_str());
+  return E_TRUNCATED;
+}
+
+int api_name_in(zx_session_info_* s, const char* src, size_t limit, int convert, const char* what, std::string& out) {
+  std::string buf(limit + 1, '\0');
+  const int rc = api_name_in(s, src, &buf[0], limit, convert, what);
+  out = buf.c_str();
+  return rc;
 }
 
 int api_text_in_kept(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning) {

@@ -65,6 +65,15 @@ int api_text_in_n(zx_session_info_* s, const char* src, size_t len, char* dst, s
 // without conversion at most limit bytes are copied.
 int api_text_out(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert);
 
+// Host text that names a file, folder, library or definition, taken in
+// whole or not at all: a cut name names something else, so whatever the
+// truncation options a text longer than limit (or one the session's encoding
+// cannot convert whole) gives -9002, reported with what the text names
+// ("file name", "library name"...) and the limit, and dst is left empty.
+// Otherwise as api_text_in, without warnings: 0, -101, -7000, -9001.
+int api_name_in(zx_session_info_* s, const char* src, char* dst, size_t limit, int convert, const char* what);
+int api_name_in(zx_session_info_* s, const char* src, size_t limit, int convert, const char* what, std::string& out);
+
 // The same with conversion, into and out of std::string, keeping the first
 // warning of a sequence of calls in warning: the failure, else 0.
 int api_text_in_kept(zx_session_info_* s, const char* host, size_t limit, std::string& out, int& warning);

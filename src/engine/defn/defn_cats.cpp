@@ -270,12 +270,11 @@ int cat_regexlib_info_set(zx_session_info_* s, cat_regexlib& e, const char* cate
   char cat[CATEGORY_NAME_MAX + 1];
   int c1 = api_text_in(s, category, cat, CATEGORY_NAME_MAX, flags & NAME_CONVERT);
   if (c1 < 0) return c1;
-  std::string lib(16385, '\0');
-  int c2 = api_text_in(s, regexlib, &lib[0], 16384, flags & NAME_CONVERT);
-  if (c2 < 0) return c2;
+  std::string lib;
+  if (int rc = api_name_in(s, regexlib, 16384, flags & NAME_CONVERT, "library name", lib)) return rc;
   cat_regexlib_free(s, e, false);
   if (int rc = cat_regexlib_set(s, e, cat, grammar, likelihood, lib.c_str())) return rc;
-  return c1 > 0 ? c1 : c2;
+  return c1 > 0 ? c1 : 0;
 }
 
 int cat_regexlib_info_get(zx_session_info_* s, const cat_regexlib& e, char* category, char* regexlib,

@@ -117,6 +117,10 @@ int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t
   return rc;
 }
 
+int defn_library_name_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags) {
+  return api_name_in(s, name, limit, flags & NAME_CONVERT, "library name", out);
+}
+
 int defn_library_replace(zx_session_info_& s, lib_kind kind, int32_t& slot, const char* internal, size_t limit) {
   int32_t index = -1;
   int rc = library_load(s, kind, internal, 0, limit, &index);
@@ -241,7 +245,7 @@ int defn_regexlib_add(zx_session_info_* s, uint32_t kind, int32_t index, regexli
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (which == regexlib_list::norm && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -274,7 +278,7 @@ int defn_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t index, re
   std::vector<int32_t>& list = list_of(*r, which);
   if (position < 0 || static_cast<size_t>(position) >= list.size()) return E_INDEX;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_regexlibs(*s, *r, which);
@@ -297,7 +301,7 @@ int defn_preproc_regexlib_single_set(zx_session_info_* s, uint32_t kind, int32_t
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   std::vector<int32_t>& list = r->preproc_regexlibs;
   int rc = 0;
@@ -327,7 +331,7 @@ int single_set(zx_session_info_* s, uint32_t kind, int32_t index, lib_kind lk, i
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, limit, flags);
+  int conv = defn_library_name_in(s, name, internal, limit, flags);
   if (conv < 0) return conv;
   int32_t& slot = r->*field;
   if (slot >= 0 && library_name(*s, lk, slot) == internal) return conv;
@@ -369,7 +373,7 @@ int defn_vocab_add(zx_session_info_* s, uint32_t kind, int32_t index, const char
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (int rc = append_vocab(*s, *r, internal.c_str(), static_cast<uint32_t>(stop))) return rc;
   return changed(*s, *r, conv);
@@ -401,7 +405,7 @@ int defn_vocab_info_set(zx_session_info_* s, uint32_t kind, int32_t index, int32
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   if (position < 0 || static_cast<size_t>(position) >= r->vocabs.size()) return E_INDEX;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   if (position == 0 && internal.empty()) {
     clear_vocabs(*s, *r);
@@ -429,7 +433,7 @@ int defn_vocab_single_set(zx_session_info_* s, uint32_t kind, int32_t index, con
   defn_record* r = nullptr;
   if (int rc = given_record(s, kind, index, name, &r)) return rc;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int rc = 0;
   if (internal.empty()) {

@@ -48,6 +48,8 @@ int defn_load_status_note(zx_session_info_* s, defn_record* r, int status, int* 
 // A name from the interface (at most limit bytes, converted with flags bit 0)
 // into out; returns the conversion's status, out holding what was converted.
 int defn_text_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags);
+// The same for the name of a library: taken whole or refused (api_name_in).
+int defn_library_name_in(zx_session_info_* s, const char* name, std::string& out, size_t limit, int flags);
 
 // Loads the library named internal (a name of at most limit bytes) into
 // slot, giving back the use of the one it held; that one stays when the load

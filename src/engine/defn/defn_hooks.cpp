@@ -43,11 +43,9 @@ int library_load(zx_session_info_& s, lib_kind kind, const char* name, int conve
   *index = -1;
   if (!name) return E_ARG;
   // A name taken unconverted is copied at most whole: no larger buffer.
-  if (!convert) limit = std::min(limit, std::strlen(name));
-  std::string buf(limit + 1, '\0');
-  int conv = api_text_in(&s, name, &buf[0], limit, convert ? 1 : 0);
-  if (conv < 0) return conv;
-  std::string internal(buf.c_str());
+  if (!convert) limit = std::min(limit, std::strlen(name) + 1);
+  std::string internal;
+  if (int rc = api_name_in(&s, name, limit, convert ? 1 : 0, "library name", internal)) return rc;
   if (int rc = kb_name_check(&s, internal.c_str())) return rc;
   load_request request;
   request.name = internal.c_str();
@@ -58,7 +56,7 @@ int library_load(zx_session_info_& s, lib_kind kind, const char* name, int conve
   if (rc < 0) return rc;
   *index = at;
   if (observer) observer->added(kind, *index);
-  return conv > 0 ? conv : 0;
+  return 0;
 }
 
 std::string library_name(zx_session_info_& s, lib_kind kind, int32_t index) {

@@ -27,9 +27,9 @@ int library_use_release(zx_session_info_& s, lib_kind kind, int32_t index);
 
 // Loads a library named by a host or by file content, with the settings of a
 // plain load (schemes that need others load through scheme_load).  The name
-// comes in through a buffer of limit bytes, converted when convert is set,
-// and must be a bare name (-7000, message 800).  A library already loaded
-// gains a use.  Returns 0 or the conversion's positive warning; *index is -1
+// comes in whole through a buffer of limit bytes, converted when convert is
+// set (longer: -9002, api_name_in), and must be a bare name (-7000, message
+// 800).  A library already loaded gains a use.  Returns 0; *index is -1
 // after a failure.
 int library_load(zx_session_info_& s, lib_kind kind, const char* name, int convert, size_t limit, int32_t* index);
 // The name a library was loaded by; "" for -1 or a free slot.

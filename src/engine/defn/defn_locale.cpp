@@ -88,9 +88,10 @@ int edit_index_encode(zx_session_info_* s, size_t own_count, int32_t hops, size_
   return 0;
 }
 
+// A definition's name, taken whole or refused (api_name_in).
 int convert_name(zx_session_info_* s, const char* text, int flags, std::string& out) {
   char buf[DEFN_NAME_MAX + 1];
-  int rc = api_text_in(s, text ? text : "", buf, DEFN_NAME_MAX, flags & NAME_CONVERT);
+  int rc = api_name_in(s, text ? text : "", buf, DEFN_NAME_MAX, flags & NAME_CONVERT, "definition name");
   if (rc < 0) return rc;
   out = buf;
   return rc;

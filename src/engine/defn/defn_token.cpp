@@ -402,7 +402,7 @@ int defn_token_regexlib_name_set(zx_session_info_* s, uint32_t kind, int32_t ind
   if (int rc = token_get(s, kind, index, position, &t, true)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) == internal) return conv;
@@ -417,7 +417,7 @@ int defn_token_regexlib_set(zx_session_info_* s, uint32_t kind, int32_t index, i
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (lib < 0 || static_cast<size_t>(lib) >= t->regexlibs.size()) return E_INDEX;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->regexlibs[static_cast<size_t>(lib)];
   if (library_name(*s, lib_kind::regexlib, slot) != internal)
@@ -478,7 +478,7 @@ int defn_token_scheme_info_set(zx_session_info_* s, uint32_t kind, int32_t index
   if (int rc = token_get(s, kind, index, position, &t, false)) return rc;
   if (sch < 0 || static_cast<size_t>(sch) >= t->schemes.size()) return E_INDEX;
   std::string internal;
-  int conv = defn_text_in(s, name, internal, LIB_NAME_MAX, flags);
+  int conv = defn_library_name_in(s, name, internal, LIB_NAME_MAX, flags);
   if (conv < 0) return conv;
   int32_t& slot = t->schemes[static_cast<size_t>(sch)];
   scheme* rec = nullptr;

@@ -644,8 +644,7 @@ ZX_EXPORT int zx_parent_locale_nonloaded_get_from_file(zx_session_info_* session
   if (int rc = check_not_null(session, ZX_UNIT, __LINE__, "iso", iso)) return rc;
   return boundary([&] {
     char code[LOCALE_ISO_MAX + 1];
-    int conv = api_text_in(session, iso, code, LOCALE_ISO_MAX, 1);
-    if (conv < 0) return conv;
+    if (int rc = api_name_in(session, iso, code, LOCALE_ISO_MAX, 1, "locale ISO code")) return rc;
     char file[64];
     locale_file_name_from_iso(session, code, file, sizeof file);
     xml_ptr c;
@@ -654,7 +653,6 @@ ZX_EXPORT int zx_parent_locale_nonloaded_get_from_file(zx_session_info_* session
     if (!named || !*named) return -1;
     char parent[LOCALE_ISO_MAX + 1];
     locale_iso_from_file_name(named, parent, sizeof parent);
-    int rc = api_text_out(session, parent, parent_iso, LOCALE_ISO_MAX, 1);
-    return status_join(conv, rc);
+    return api_text_out(session, parent, parent_iso, LOCALE_ISO_MAX, 1);
   });
 }

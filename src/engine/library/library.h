@@ -173,25 +173,24 @@ int library_load(zx_session_info_& s, const load_request& request, int32_t& inde
   return 0;
 }
 
-// The load export: the host's name taken in, the library loaded (under the
-// lock when one is given).  0 or the conversion's warning; the kind's reuse
-// status when its row passes it up; *index is -1 first, so a failure leaves
-// no stale index.
+// The load export: the host's name taken in whole (api_name_in), the library
+// loaded (under the lock when one is given).  0; the kind's reuse status
+// when its row passes it up; *index is -1 first, so a failure leaves no
+// stale index.
 template <class Kind>
 int library_load_export(zx_session_info_& s, const char* name, zx_lock* lock, load_request request, int* index) {
   const library_row& row = Kind::row();
   *index = -1;
   return boundary([&] {
-    int conv = 0;
     std::string text;
-    if (int rc = library_text_in(s, name, row.name_in, text, conv)) return rc;
+    if (int rc = api_name_in(&s, name, row.name_in, 1, "library name", text)) return rc;
     request.name = text.c_str();
     request.lock = lock;
     int32_t at = -1;
     int rc = library_load<Kind>(s, request, at);
     if (rc < 0) return rc;
     *index = at;
-    return rc == row.reused && (row.flags & LIB_REUSE_REPORTED) ? rc : conv;
+    return rc == row.reused && (row.flags & LIB_REUSE_REPORTED) ? rc : 0;
   });
 }
 
@@ -203,9 +202,8 @@ int library_index_get(zx_session_info_& s, const char* name, int* index) {
   const library_row& row = Kind::row();
   *index = -1;
   return boundary([&] {
-    int conv = 0;
     std::string text;
-    if (int rc = library_text_in(s, name, 4096, text, conv)) return rc;
+    if (int rc = api_name_in(&s, name, 4096, 1, "library name", text)) return rc;
     int32_t at = library_find<Kind>(s, text.c_str());
     if (at < 0 && (row.flags & LIB_LOOKUP_LOADS)) {
       load_request request;
@@ -217,7 +215,7 @@ int library_index_get(zx_session_info_& s, const char* name, int* index) {
       return row.not_loaded;
     }
     *index = at;
-    return conv;
+    return 0;
   });
 }
 
@@ -232,26 +230,25 @@ int library_unload(zx_session_info_& s, int32_t index) {
 
 // ---- files ----
 
-// The new-file export: folder (null: see below) and name taken in; the name
-// must be bare, since the folder is given apart; the kind creates the empty
-// file, locked for the lock when one is given.  Without a folder the file
-// goes to the kind's own folder of the search path when its row says so,
-// else where the kind puts it.  0 or the first conversion warning.
+// The new-file export: folder (null: see below) and name taken in whole
+// (api_name_in); the name must be bare, since the folder is given apart; the
+// kind creates the empty file, locked for the lock when one is given.
+// Without a folder the file goes to the kind's own folder of the search path
+// when its row says so, else where the kind puts it.  0, or a failure.
 template <class Kind>
 int library_file_create(zx_session_info_& s, const char* folder, const char* name, zx_lock* lock) {
   const library_row& row = Kind::row();
   return boundary([&] {
-    int conv = 0;
     std::string dir, file;
     if (folder)
-      if (int rc = library_text_in(s, folder, row.new_folder_in, dir, conv)) return rc;
-    if (int rc = library_text_in(s, name, row.new_name_in, file, conv)) return rc;
+      if (int rc = api_name_in(&s, folder, row.new_folder_in, 1, "folder", dir)) return rc;
+    if (int rc = api_name_in(&s, name, row.new_name_in, 1, "file name", file)) return rc;
     if (int rc = kb_name_check(&s, file.c_str())) return rc;
     if (!folder && (row.flags & LIB_NEW_IN_OWN_FOLDER))
       if (int rc = library_folder_find(s, row.folder, dir)) return rc;
     const bool in_folder = folder || (row.flags & LIB_NEW_IN_OWN_FOLDER);
     int rc = Kind::create_file(s, in_folder ? dir.c_str() : nullptr, file.c_str(), lock);
-    return rc < 0 ? rc : conv;
+    return rc < 0 ? rc : 0;
   });
 }
 

@@ -346,25 +346,22 @@ ZX_EXPORT int zx_locale_get_iso_name_from_filename(zx_session_info_* session, co
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(file_name), ZX_ARG(iso));
   return boundary([&] {
     std::vector<char> name(4097);
-    int conv = api_text_in(session, file_name, name.data(), 4096, 1);
-    if (conv < 0) return conv;
+    if (int rc = api_name_in(session, file_name, name.data(), 4096, 1, "file name")) return rc;
     std::vector<char> code(4097);
     locale_iso_from_file_name(name.data(), code.data(), code.size());
-    int rc = api_text_out(session, code.data(), iso, LOCALE_ISO_MAX, 1);
-    return status_join(conv, rc);
+    return api_text_out(session, code.data(), iso, LOCALE_ISO_MAX, 1);
   });
 }
 
 ZX_EXPORT int zx_locale_get_file_name(zx_session_info_* session, const char* iso, char* file_name) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(iso), ZX_ARG(file_name));
   return boundary([&] {
+    // The code names the file a host then writes: taken whole or refused.
     char code[LOCALE_ISO_MAX + 1];
-    int conv = api_text_in(session, iso, code, LOCALE_ISO_MAX, 1);
-    if (conv < 0) return conv;
+    if (int rc = api_name_in(session, iso, code, LOCALE_ISO_MAX, 1, "locale ISO code")) return rc;
     std::vector<char> name(4097);
     locale_file_name_from_iso(session, code, name.data(), name.size());
-    int rc = api_text_out(session, name.data(), file_name, 4096, 1);
-    return status_join(conv, rc);
+    return api_text_out(session, name.data(), file_name, 4096, 1);
   });
 }
 

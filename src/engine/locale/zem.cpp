@@ -232,8 +232,7 @@ ZX_EXPORT int zx_zem_file_is_loaded(zx_session_info_* session, const char* file_
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(file_name));
   return boundary([&] {
     std::vector<char> name(4097);
-    int conv = api_text_in(session, file_name, name.data(), 4096, 1);
-    if (conv < 0) return conv;
+    if (int rc = api_name_in(session, file_name, name.data(), 4096, 1, "file name")) return rc;
     return zem_file_is_loaded(session, name.data());
   });
 }

@@ -132,11 +132,28 @@ void file_dead_temps_remove(const std::string& folder, const char* tail, const s
   }
   const long self = fio_process_id();
   for (const std::string& n : *names) {
+    // The lock its writer holds decides; the process id only adds caution
+    // (an older writer holds none, and a live one of another namespace may
+    // go by an id that is free here).
     long pid = temp_file_pid(n, tail);
     if (pid <= 0 || pid == self || !fio_process_gone(pid)) continue;
     std::string full = path_join(folder, n);
-    if (fio_stat(full.c_str()) == FIO_OK) fio_unlink(full.c_str());
+    fio_file* taken = nullptr;
+    if (fio_temp_take(full.c_str(), &taken) != FIO_OK) continue;
+    fio_temp_remove(taken, full.c_str());
+    fio_close(taken);
   }
+}
+
+std::string file_sticky_why(const std::string& path, unsigned long owner) {
+  std::string folder, name;
+  fio_split(path, folder, name);
+  const std::string user = "user " + std::to_string(owner);
+  return "the folder '" + (folder.empty() ? std::string(".") : folder) +
+         "' has the sticky bit, so only a file's owner (" + user + " for '" + name +
+         "'), the folder's owner or an administrator may replace or remove it there: " + user +
+         " can save it, or an administrator; or remove the sticky bit (chmod -t) to let the folder's other "
+         "writers replace it";
 }
 
 const char* file_type_ext(int type) { return (type >= 0 && type <= FILE_TYPE_MAX) ? type_ext[type] : nullptr; }
@@ -569,19 +586,27 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
       failed_ = true;
       return E_BAD_NAME;
     }
+    unsigned long owner = 0;
+    if (fio_sticky_keeps(target_.c_str(), &owner)) return fail(file_sticky_why(target_, owner).c_str());
     file_dead_temps_remove(folder);
     // Hidden, unique per process and attempt; exclusive create never reuses
-    // a name that is already there.
+    // a name that is already there.  Its lock held until its name goes
+    // tells the sweep of other writers that its writer lives.
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = path_join(folder, "." + name + "." + std::to_string(::getpid()) + "." +
                                                std::to_string(temp_counter++) + ".tmp");
-      int rc = file_open_path(temp.c_str(), OF_WRITE | OF_CREATE | OF_EXCLUSIVE, &h_);
+      int rc = file_open_path(temp.c_str(), OF_WRITE | OF_CREATE | OF_EXCLUSIVE | OF_LOCKS, &h_);
       if (rc == E_FILE_LOCKED) continue;
       if (rc == E_NO_MEMORY) {
         failed_ = true;
         return rc;
       }
       if (rc != 0) return fail(not_created_why(folder).c_str());
+      if (fio_temp_claim(h_->f, temp.c_str()) != FIO_OK) {
+        file_close(h_);
+        h_ = nullptr;
+        continue;
+      }
       temp_ = temp;
       break;
     }
@@ -632,25 +657,46 @@ int atomic_writer::commit() {
   if (failed_ || !h_) return E_WRITE;
   if (io_fault_hit() || fio_flush(h_->f) != 0)
     return fail(write_step_failed("the bytes could not be flushed to disk", h_->f).c_str());
+  // Its lock stays held, on a second descriptor, until it is renamed.
+  if (fio_dup(h_->f, &held_) != FIO_OK) return fail("the temporary file could not be kept open");
   int closed = file_close(h_);
   h_ = nullptr;
   if (closed != 0) return fail("the temporary file could not be closed");
   // A save under way records what it writes before the target is replaced.
   const std::string unrecorded = save_journal_before_replace(s_, target_, temp_);
   if (!unrecorded.empty()) return fail(unrecorded.c_str());
-  // The old file stays reachable under a temporary name until the folder
-  // is flushed, so that a failed flush can put it back.
+  // Owned by another user since begin, in a sticky folder: neither the
+  // rename nor the removal of a second name of it would be allowed.
+  unsigned long owner = 0;
+  if (fio_sticky_keeps(target_.c_str(), &owner)) return fail(file_sticky_why(target_, owner).c_str());
+  // The old file stays reachable under a temporary name (held, as any)
+  // until the folder is flushed, so that a failed flush can put it back.
   std::string folder, name;
   fio_split(target_, folder, name);
   const bool existed = fio_stat(target_.c_str()) == FIO_OK;
   std::string old = path_join(folder, "." + name + "." + std::to_string(::getpid()) + "." +
                                           std::to_string(temp_counter++) + ".tmp");
-  if (!existed || fio_link(target_.c_str(), old.c_str()) != FIO_OK) old.clear();
+  fio_file* old_held = nullptr;
+  if (!existed || fio_link(target_.c_str(), old.c_str()) != FIO_OK) {
+    old.clear();
+  } else if (fio_open(old.c_str(), FIO_MODE_READ | FIO_MODE_LOCKS, &old_held) != FIO_OK) {
+    // One that cannot be held is not kept.
+    fio_unlink(old.c_str());
+    old.clear();
+  } else if (fio_temp_claim(old_held, old.c_str()) != FIO_OK) {
+    fio_temp_remove(old_held, old.c_str());
+    fio_close(old_held);
+    old_held = nullptr;
+    old.clear();
+  }
+  std::unique_ptr<fio_file, int (*)(fio_file*)> old_hold(old_held, fio_close);
   if (io_fault_hit() || fio_rename(temp_.c_str(), target_.c_str()) != FIO_OK) {
     if (!old.empty()) fio_unlink(old.c_str());
     return fail("the temporary file could not replace the target");
   }
   temp_.clear();
+  fio_close(held_);
+  held_ = nullptr;
   if (io_fault_hit() || fio_sync_folder(folder.c_str()) != 0) {
     if (!old.empty()) {
       fio_rename(old.c_str(), target_.c_str());
@@ -672,6 +718,9 @@ void atomic_writer::discard() {
     fio_unlink(temp_.c_str());
     temp_.clear();
   }
+  // Only once its name is gone.
+  fio_close(held_);
+  held_ = nullptr;
 }
 
 int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code) {

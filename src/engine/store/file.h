@@ -220,10 +220,15 @@ int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, fil
 // a new file read and write for that group besides what the umask gives.
 // A target that is a symbolic link is written through: the file the
 // link leads to is replaced and the link stays (a link that leads nowhere
-// is refused).  Destroying an uncommitted writer discards it.  begin also
-// removes the temporary files that writers of processes which have ended
-// (killed mid-write) left in the folder; a process on another machine
-// sharing the folder cannot be told apart from one that ended.
+// is refused).  A target the folder's sticky bit keeps this user from
+// replacing (another user's) is refused at begin, naming the bit and its
+// owner.  Destroying an uncommitted writer discards it.  begin also
+// removes the temporary files that writers which have ended (killed
+// mid-write) left in the folder: the writer holds its temporary file's
+// lock until its name goes (fio_temp_claim), so that a writer in another
+// process-id namespace (a container sharing the folder) is told apart
+// from one that ended; a process on another machine sharing the folder
+// may not be.
 class atomic_writer {
  public:
   atomic_writer() = default;
@@ -253,6 +258,7 @@ class atomic_writer {
   file_handle* h_ = nullptr;
   std::string target_;
   std::string temp_;
+  fio_file* held_ = nullptr;  // the temporary file's lock, from the commit on
   int fail_code_ = -6003;
   bool failed_ = false;
 };
@@ -268,12 +274,16 @@ std::string write_step_failed(const char* step, const fio_file* f);
 // One-call atomic write of bytes in memory.  0, -6003 (or fail_code), -1,
 // -1001.
 int file_write_all(zx_session_info_* s, const char* path, const void* data, size_t n, int fail_code = -6003);
-// Removes the files that processes which have ended left in folder under a
-// name ".NAME.<pid>.<n>" + tail: the temporary files of writers (".tmp",
-// what atomic_writer::begin does first), or the kept copies of a save
-// (".kept", save_journal).  names, when given, is the folder's listing.
+// Removes the files that writers which have ended left in folder under a
+// name ".NAME.<pid>.<n>" + tail (".tmp": what atomic_writer::begin does
+// first): each only when no writer holds its lock, and its process id is
+// not that of a live process here (an older writer held no lock).  names,
+// when given, is the folder's listing.
 void file_dead_temps_remove(const std::string& folder, const char* tail = ".tmp",
                             const std::vector<std::string>* names = nullptr);
+// Why the sticky bit of its folder keeps this user from replacing or
+// removing the file at path, which belongs to owner, and who can: a text.
+std::string file_sticky_why(const std::string& path, unsigned long owner);
 // Copies the file from over to (atomically, as atomic_writer).  0, -801
 // (source missing), -6004, -6003, -1001.
 int file_copy(zx_session_info_* s, const char* from, const char* to);

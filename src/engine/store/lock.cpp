@@ -448,11 +448,8 @@ ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int f
   return boundary([&] {
     std::string name_in;
     const char* name = nullptr;
-    int conv = 0;
     if (fname) {
-      name_in.assign(FILE_NAME_MAX + 1, '\0');
-      conv = api_text_in_16384(session, fname, &name_in[0], 1);
-      if (conv < 0) return conv;
+      if (int rc = api_name_in(session, fname, FILE_NAME_MAX, 1, "file name", name_in)) return rc;
       name = name_in.c_str();
     }
     std::string path;
@@ -462,7 +459,7 @@ ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int f
       int out = api_text_out_16384(session, path.c_str(), full_path, 1);
       if (out != 0) return out;
     }
-    return conv;
+    return 0;
   });
 }
 

@@ -222,19 +222,31 @@ std::string open_failed_why(const std::string& way_out) {
 // this user (as any member of a group that shares the folder can), with
 // the target's mode and, where this user may give it, its group, flushed
 // to disk under a temporary name and given its name only then: a kept copy
-// is always whole.  e.found gets what it holds.  "" or why not.
-std::string keep_copy(journal_entry& e) {
+// is always whole.  e.found gets what it holds.  Its lock (fio_temp_claim),
+// held from its making on through *held, tells sweeps of other processes
+// that its save is under way.  "" or why not.
+std::string keep_copy(journal_entry& e, fio_file*& held) {
   const std::string step = "its present bytes could not be kept for the save";
   if (io_fault_hit()) return step;
   fio_file* made = nullptr;
-  const std::string temp = fio_join(folder_of(e.kept), "." + name_of(e.target) + "." +
-                                                           std::to_string(fio_process_id()) + "." +
-                                                           std::to_string(journal_counter++) + ".tmp");
-  int st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE, &made);
+  std::string temp;
+  int st = FIO_EXISTS;
+  for (int attempt = 0; attempt < 3 && st == FIO_EXISTS; ++attempt) {
+    temp = fio_join(folder_of(e.kept), "." + name_of(e.target) + "." + std::to_string(fio_process_id()) + "." +
+                                           std::to_string(journal_counter++) + ".tmp");
+    st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &made);
+    if (st == FIO_OK && fio_temp_claim(made, temp.c_str()) != FIO_OK) {
+      fio_close(made);
+      made = nullptr;
+      st = FIO_EXISTS;
+    }
+  }
   if (st != FIO_OK)
     return step + open_failed_why("a save keeps a copy of each file it replaces beside it until it is complete, "
                                   "which needs permission to write the folder: its owner can give it (for a group "
                                   "that shares the folder, chgrp it to that group and chmod g+w)");
+  // Closed once the temporary name is gone.
+  std::unique_ptr<fio_file, int (*)(fio_file*)> keeper(nullptr, fio_close);
   struct dropped {
     const std::string& temp;
     bool named = false;
@@ -260,10 +272,17 @@ std::string keep_copy(journal_entry& e) {
                            "its owner can give it (for a group that shares the folder, chgrp the file to that "
                            "group and chmod g+r)");
   if (fio_flush(copy.get()) != 0) return write_step_failed(step.c_str(), copy.get());
+  fio_file* dup = nullptr;
+  if (fio_dup(copy.get(), &dup) != FIO_OK) return step;
+  keeper.reset(dup);
   if (fio_close(copy.release()) != 0) return step;
-  // Over a name left by an earlier process of the same id.
-  if (fio_rename(temp.c_str(), e.kept.c_str()) != FIO_OK) return step + open_failed_why("");
+  // Never over a name another process of the same id (in another
+  // namespace, say) gave its kept copy.
+  for (int attempt = 0; (st = fio_rename_new(temp.c_str(), e.kept.c_str())) == FIO_EXISTS && attempt < 3; ++attempt)
+    e.kept = fio_join(folder_of(e.kept), kept_name(name_of(e.target)));
+  if (st != FIO_OK) return step + open_failed_why("");
   drop_temp.named = true;
+  held = keeper.release();
   return "";
 }
 
@@ -276,7 +295,10 @@ void journal_fit(fio_file* journal, const std::string& path, const std::vector<j
   if (fio_owner_of(folder_of(path).c_str(), in) != FIO_OK) return;
   if (in.mode & 020) fio_chgrp(journal, in.gid);
   if (fio_owner_of(path.c_str(), made) != FIO_OK) return;
-  int bits = 0600 | ((in.mode & 020) && made.gid == in.gid ? 060 : 0);
+  // A default ACL gives the members their group entries, which the group
+  // bits (its mask) must not take away.
+  const bool grouped = made.gid == in.gid || fio_default_acl(folder_of(path).c_str());
+  int bits = 0600 | ((in.mode & 020) && grouped ? 060 : 0);
   for (const journal_entry& e : entries) {
     fio_owner t;
     if (fio_owner_of(e.target.c_str(), t) != FIO_OK) continue;
@@ -356,7 +378,6 @@ int target_check(zx_session_info_* s, const std::string& given, const std::set<f
     return E_BAD_NAME;
   };
   if (given.empty() || given.size() >= FILE_NAME_MAX) return refuse("the path is empty or too long");
-  if (given.find_first_of("\t\r\n") != std::string::npos) return refuse("the path holds a tab or a line end");
   if (fio_ptype(given.c_str()) == FIO_PATH_BARE) return refuse("it is a bare name, not a path to a file");
   std::string reached;
   if (fio_resolve_link(given, reached) != FIO_OK)
@@ -603,60 +624,6 @@ std::string other_path_waits(const journal_found& j) {
          "a locale load or zx_save_journal_recover)";
 }
 
-// Finishes the journal name of folder: rolled back (".log") or completed
-// (".done") and removed.  A journal that cannot be used is refused (-6003);
-// one that cannot be finished stays (left), the locales it names refused.
-int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
-                   const std::set<fio_folder_id>& kb, bool& left, bool& live) {
-  const std::string path = fio_join(folder, name);
-  const journal_found j = journal_read(folder, name, kb);
-  if (j.gone) return 0;  // finished meanwhile
-  if (!j.refused.empty()) {
-    left = true;
-    return journal_refuse(s, path, j.refused);
-  }
-  // A held journal is a save still under way, even in a folder this process
-  // holds: its lock file may have been removed or replaced since the save
-  // took it.
-  if (refuse_while_live(s, j, path)) {
-    left = live = true;
-    return 0;
-  }
-  if (!j.foreign.empty()) {
-    left = true;
-    return leave_waiting(s, path, j, other_path_waits(j));
-  }
-  std::vector<std::string> differs;
-  if (!j.done && !kept_copies_sound(j.entries, differs)) {
-    left = true;
-    ZX_REPORT(s, E_WRITE, MSG_TEXT, kept_differ_text(path, differs).c_str());
-    refuse_targets(*s->path, j, E_WRITE,
-                   "the interrupted save recorded in '" + path +
-                       "', which cannot be undone as its kept copies changed since; it is not read until that is "
-                       "put right.");
-    return 0;
-  }
-  bool ok = true;
-  std::set<std::string> folders;
-  std::vector<std::string> changed;
-  for (const journal_entry& e : j.entries) {
-    folders.insert(folder_of(e.target));
-    ok = (j.done ? drop_kept(e.kept) : undo(e, changed)) && ok;
-  }
-  report_changed(s, path, changed);
-  ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
-  if (ok) return 0;
-  left = true;
-  const std::string how = j.done ? "completed" : "rolled back";
-  const std::string text =
-      "The interrupted save recorded in '" + path + "' could not be " + how + "; the files it names are not read until it is.";
-  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
-  refuse_targets(*s->path, j, E_WRITE,
-                 "the interrupted save recorded in '" + path + "', which could not be " + how +
-                     "; it is not read until that save is finished.");
-  return 0;
-}
-
 // A ".log" journal of an ended save that this process may not finish: its
 // locales are read as the save's recovery will leave them, each file the
 // save wrote from its kept copy (whose bytes must be what the save kept) or
@@ -694,6 +661,104 @@ bool read_as_found(zx_session_info_* s, const std::string& journal, const journa
   return true;
 }
 
+// Who may finish the journal at path in a sticky folder, where only a
+// file's owner (or the folder's, or an administrator) may rename or remove
+// it: "" when this process may, else a text naming the users whose files
+// (the journal, kept copies, files its rollback would put back) are in
+// the way.
+std::string sticky_waits(const std::string& path, const journal_found& j) {
+  std::set<unsigned long> owners;
+  const auto look = [&owners](const std::string& file) {
+    unsigned long owner = 0;
+    if (!file.empty() && fio_sticky_keeps(file.c_str(), &owner)) owners.insert(owner);
+  };
+  look(path);
+  for (const journal_entry& e : j.entries) {
+    look(e.kept);
+    if (j.done) continue;  // its files stay as the save left them
+    // A file the rollback puts back (or removes): one as the save wrote it.
+    std::string now;
+    if (!e.checked || content_of(e.target, now) != FIO_OK ||
+        std::find(e.wrote.begin(), e.wrote.end(), now) != e.wrote.end())
+      look(e.target);
+  }
+  if (owners.empty()) return "";
+  std::string users;
+  for (unsigned long u : owners) users += (users.empty() ? "user " : " or user ") + std::to_string(u);
+  return "waits for " + users + " (or an administrator) to finish it, by a locale load or "
+         "zx_save_journal_recover: the folder '" + folder_of(path) + "' has the sticky bit, so only a file's owner, "
+         "the folder's owner or an administrator may rename or remove a file there, and files of that save are "
+         "theirs";
+}
+
+// Finishes the journal name of folder: rolled back (".log") or completed
+// (".done") and removed.  A journal that cannot be used is refused (-6003);
+// one that cannot be finished stays (left), the locales it names refused,
+// but where only the sticky bit of its folder keeps this process from it:
+// its locales are read as its save found them then, where its kept copies
+// allow.  why_left, when given, gets why a sound one stays.
+int journal_finish(zx_session_info_* s, const std::string& folder, const std::string& name,
+                   const std::set<fio_folder_id>& kb, bool& left, bool& live, std::string* why_left = nullptr) {
+  const std::string path = fio_join(folder, name);
+  const journal_found j = journal_read(folder, name, kb);
+  if (j.gone) return 0;  // finished meanwhile
+  if (!j.refused.empty()) {
+    left = true;
+    return journal_refuse(s, path, j.refused);
+  }
+  // A held journal is a save still under way, even in a folder this process
+  // holds: its lock file may have been removed or replaced since the save
+  // took it.
+  if (refuse_while_live(s, j, path)) {
+    left = live = true;
+    return 0;
+  }
+  if (!j.foreign.empty()) {
+    left = true;
+    return leave_waiting(s, path, j, other_path_waits(j));
+  }
+  const std::string sticky = sticky_waits(path, j);
+  if (!sticky.empty()) {
+    left = true;
+    if (why_left) *why_left = sticky;
+    if (!j.done && !read_as_found(s, path, j)) return leave_waiting(s, path, j, sticky);
+    const std::string text = "The interrupted save recorded in '" + path + "' " + sticky +
+                             (j.done ? "; the files it names are read as that save left them."
+                                     : "; until then the files it names are read as that save found them.");
+    ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+    return 0;
+  }
+  std::vector<std::string> differs;
+  if (!j.done && !kept_copies_sound(j.entries, differs)) {
+    left = true;
+    ZX_REPORT(s, E_WRITE, MSG_TEXT, kept_differ_text(path, differs).c_str());
+    refuse_targets(*s->path, j, E_WRITE,
+                   "the interrupted save recorded in '" + path +
+                       "', which cannot be undone as its kept copies changed since; it is not read until that is "
+                       "put right.");
+    return 0;
+  }
+  bool ok = true;
+  std::set<std::string> folders;
+  std::vector<std::string> changed;
+  for (const journal_entry& e : j.entries) {
+    folders.insert(folder_of(e.target));
+    ok = (j.done ? drop_kept(e.kept) : undo(e, changed)) && ok;
+  }
+  report_changed(s, path, changed);
+  ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
+  if (ok) return 0;
+  left = true;
+  const std::string how = j.done ? "completed" : "rolled back";
+  const std::string text =
+      "The interrupted save recorded in '" + path + "' could not be " + how + "; the files it names are not read until it is.";
+  ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
+  refuse_targets(*s->path, j, E_WRITE,
+                 "the interrupted save recorded in '" + path + "', which could not be " + how +
+                     "; it is not read until that save is finished.");
+  return 0;
+}
+
 // A journal in a folder this process cannot lock (why_not says why), and so
 // may not finish: read and checked only.  A sound one stays (left).  A
 // ".done" one leaves the new set, and the locales a ".log" one names are
@@ -724,7 +789,7 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
 // (exclusively): finished there and then when every file it names lies in
 // them.  0 (finished, or left for a recovery), or a refusal.
 int finish_held(zx_session_info_* s, const std::string& folder, const std::string& name,
-                const std::set<fio_folder_id>& kb, const std::set<fio_folder_id>& held) {
+                const std::set<fio_folder_id>& kb, const std::set<fio_folder_id>& held, std::string& why_left) {
   if (!s || !s->path) return 0;
   const journal_found j = journal_read(folder, name, kb);
   if (j.gone || j.held || !j.refused.empty() || !j.foreign.empty()) return 0;
@@ -733,7 +798,7 @@ int finish_held(zx_session_info_* s, const std::string& folder, const std::strin
     if (fio_folder_identity_of(folder_of(e.target).c_str(), id) != FIO_OK || !held.count(id)) return 0;
   }
   bool left = false, live = false;
-  return journal_finish(s, folder, name, kb, left, live);
+  return journal_finish(s, folder, name, kb, left, live, &why_left);
 }
 
 // The identity of each folder kb holds open.
@@ -890,6 +955,8 @@ void save_journal::close() {
   }
   if (lock_) fio_close(lock_);
   lock_ = nullptr;
+  for (fio_file* held : kept_held_) fio_close(held);
+  kept_held_.clear();
   folders_.close();
 }
 
@@ -943,7 +1010,19 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       entries_.push_back(std::move(e));
     }
   }
-  folder_ = folder_of(entries_.front().target);
+  // The journal records each target (and its kept copy beside it) by its
+  // path from the journal's folder, in tab-separated lines: only that part
+  // may hold no tab or line end; the folders above may hold any.
+  const std::string journal_folder = folder_of(entries_.front().target);
+  for (const journal_entry& e : entries_)
+    if (relative_path(journal_folder, e.target).find_first_of("\t\r\n") != std::string::npos) {
+      if (s)
+        ZX_REPORT(s, E_BAD_NAME, MSG_WRITE_FAILED, shown(e.target).c_str(),
+                  "its path from the save journal's folder holds a tab or a line end, which a journal cannot record");
+      entries_.clear();
+      return E_BAD_NAME;
+    }
+  folder_ = journal_folder;
   path_ = fio_join(folder_, JOURNAL_OPEN);
   std::set<std::string> folders;
   for (const journal_entry& e : entries_) folders.insert(folder_of(e.target));
@@ -991,11 +1070,14 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       if (!fio_folder_has(f.handle, journal)) continue;
       const std::string path = fio_join(f.path, journal);
       if (!journal_held(path)) {
-        if (int rc = finish_held(s, f.path, journal, kb_ids, held)) return give_up(rc);
+        std::string why;
+        if (int rc = finish_held(s, f.path, journal, kb_ids, held, why)) return give_up(rc);
         if (!fio_folder_has(f.handle, journal)) continue;
         if (!journal_held(path))
-          return give_up(fail(path, "a save that ended half done in this folder is to be finished first (by a "
-                                    "locale load or zx_save_journal_recover)"));
+          return give_up(fail(path, why.empty() ? "a save that ended half done in this folder is to be finished "
+                                                  "first (by a locale load or zx_save_journal_recover)"
+                                                : "a save that ended half done in this folder is to be finished "
+                                                  "first; it " + why));
       }
       const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
                                "' is held by that save under way; nothing was written. The save may be tried "
@@ -1006,14 +1088,24 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
 
   // Which targets exist, known once the folders are held (a save of
   // another process may have made one, a finished journal removed one).
-  for (journal_entry& e : entries_)
-    if (fio_lstat(e.target.c_str()) == FIO_OK) e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
+  // One that the sticky bit of its folder keeps this user from replacing
+  // (another user's) stops the save before anything is made.
+  for (journal_entry& e : entries_) {
+    if (fio_lstat(e.target.c_str()) != FIO_OK) continue;
+    unsigned long owner = 0;
+    if (fio_sticky_keeps(e.target.c_str(), &owner))
+      return give_up(fail(e.target, file_sticky_why(e.target, owner) + "; nothing was written"));
+    e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
+  }
   // Each existing target's bytes kept, on disk before a journal names them:
   // a crash before the journal leaves copies that no journal names, which
   // the next recovery removes.
+  kept_held_.reserve(entries_.size());
   for (journal_entry& e : entries_) {
     if (e.kept.empty()) continue;
-    const std::string why = keep_copy(e);
+    fio_file* held = nullptr;
+    const std::string why = keep_copy(e, held);
+    if (held) kept_held_.push_back(held);
     if (!why.empty()) return give_up(fail(e.target, why));
   }
   if (!sync_folders(folders)) return give_up(fail(path_, "a folder could not be flushed to disk"));
@@ -1025,12 +1117,18 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (text.size() > JOURNAL_MAX) return give_up(fail(path_, "the save names more files than one journal holds"));
   // Written under a temporary name (which the sweep of ended writers
   // removes), locked, flushed, and only then given its journal name.
-  const std::string temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." +
-                                                 std::to_string(journal_counter++) + ".tmp");
-  if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &lock_) != FIO_OK) {
-    lock_ = nullptr;
-    return give_up(fail(path_, "the save journal could not be created"));
+  // Held (fio_temp_claim) while it has that name.
+  std::string temp;
+  for (int attempt = 0; attempt < 3 && !lock_; ++attempt) {
+    temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." + std::to_string(journal_counter++) +
+                                 ".tmp");
+    if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &lock_) != FIO_OK) lock_ = nullptr;
+    if (lock_ && fio_temp_claim(lock_, temp.c_str()) != FIO_OK) {
+      fio_close(lock_);
+      lock_ = nullptr;
+    }
   }
+  if (!lock_) return give_up(fail(path_, "the save journal could not be created"));
   journal_fit(lock_, temp, entries_);
   // Named only where no journal is: another save that also believes it
   // holds the folder (its lock file was replaced meanwhile) has begun.
@@ -1044,6 +1142,9 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     fio_unlink(temp.c_str());
     return give_up(fail(path_, why));
   }
+  // Its journal name is no temporary file's: its byte lock alone says that
+  // its save is under way.
+  fio_temp_release(lock_);
   if (fio_sync_folder(folder_.c_str()) != 0) {
     rollback();
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
@@ -1176,14 +1277,20 @@ void orphans_sweep(const std::string& folder, const std::vector<std::string>& na
     if (pid_dot == std::string::npos || pid_dot == 0) continue;
     const std::string target = inner.substr(0, pid_dot), pid = inner.substr(pid_dot + 1, n_dot - pid_dot - 1);
     if (!is_kept_name(name, target) || !locale_file_name(target)) continue;
+    // Its save's lock decides (the process id only adds caution: one of
+    // another namespace may go by an id that is free here).
     const long owner = std::stol(pid);
     if (owner == self || !fio_process_gone(owner)) continue;
     const std::string path = fio_join(folder, name);
+    fio_file* taken = nullptr;
+    const int take = fio_temp_take(path.c_str(), &taken);
+    if (take == FIO_EXISTS || take == FIO_NOT_FOUND) continue;  // its save is under way, or it is gone
+    std::unique_ptr<fio_file, int (*)(fio_file*)> hold(taken, fio_close);
     std::string copy, now;
     const int read = content_of(path, copy);
     if (read == FIO_NOT_FOUND) continue;
     if (read == FIO_OK && content_of(fio_join(folder, target), now) == FIO_OK && now == copy) {
-      fio_unlink(path.c_str());
+      if (taken) fio_temp_remove(taken, path.c_str());
       continue;
     }
     kept.push_back(path);

@@ -81,6 +81,14 @@
 // ended since its recovery looked finishes it there and then, when every
 // file it names lies in those folders.
 //
+// In a sticky folder only a file's owner, the folder's owner or the
+// superuser may rename or remove it: a save over a file of another user's
+// is refused at begin, naming the sticky bit and that user, before
+// anything is made; a journal whose files (its own, its kept copies, the
+// files its rollback would put back) are another user's is left to them,
+// its locales read as its save found them (as a user who may only read
+// the folder reads them), and a save there is refused, naming them.
+//
 // A save writes only into the folders it locked.  Each is checked where
 // the save goes on by path: a write of the saving session to a folder
 // named as one of them (the path given to begin, or the one it leads to)
@@ -91,10 +99,12 @@
 //
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal it has not seen, and by
-// zx_save_journal_recover): the temporary files of ended processes are
-// removed (their kept copies too, once no journal is left to name them,
-// where they hold what their files hold; any other is what a file held
-// before a save whose journal went, and stays, named in warning 6003), a
+// zx_save_journal_recover): the temporary files of ended writers are
+// removed, each once no writer holds its lock (fio_temp_claim), whatever
+// process-id namespace it ran in (their kept copies too, whose locks their
+// save holds until it ends, once no journal is left to name them, where
+// they hold what their files hold; any other is what a file held before a
+// save whose journal went, and stays, named in warning 6003), a
 // ".log" journal of an ended save is rolled back, a ".done" one completed
 // (the kept copies removed), and the journal goes.  Rolling back puts back
 // only what is still as the save wrote it (its kept copy renamed over it,
@@ -202,6 +212,7 @@ class save_journal {
   // the identity of the folder it locked.
   std::vector<std::pair<std::string, fio_folder_id>> named_;
   fio_file* lock_ = nullptr;
+  std::vector<fio_file*> kept_held_;  // the kept copies' locks
   long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };

@@ -139,7 +139,9 @@ bool contains(const zx_xml_file* f, const zx_xml_file* needle, int depth) {
 }
 
 // Host text taken in through the converter; conv keeps the first warning.
+// A file name is taken whole or refused.
 using host_text = host_text_in<IN_MAX>;
+using host_name = host_name_in<IN_MAX>;
 
 // Two host texts taken in, then op on them: op's failure, else the first
 // conversion warning.
@@ -161,11 +163,10 @@ ZX_EXPORT int zx_xml_read(zx_session_info_* session, const char* file_name, int 
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(file_name), ZX_ARG(container));
   *container = nullptr;
   return boundary([&] {
-    int conv = 0;
-    host_text name;
-    if (int rc = name.take(session, file_name, conv)) return rc;
+    host_name name;
+    if (int rc = name.take(session, file_name, "file name")) return rc;
     int rc = xml_file_read(session, name.buf, flags, container);
-    return rc < 0 ? rc : conv;
+    return rc < 0 ? rc : 0;
   });
 }
 
@@ -173,11 +174,10 @@ ZX_EXPORT int zx_aaaaxd(zx_session_info_* session, int32_t word, const char* fil
                         zx_xml_file* container) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(file_name), ZX_ARG(container));
   return boundary([&] {
-    int conv = 0;
-    host_text name;
-    if (int rc = name.take(session, file_name, conv)) return rc;
+    host_name name;
+    if (int rc = name.take(session, file_name, "file name")) return rc;
     int rc = xml_file_write(session, word, name.buf, flags, *container);
-    return rc < 0 ? rc : conv;
+    return rc < 0 ? rc : 0;
   });
 }
 
@@ -198,11 +198,12 @@ ZX_EXPORT int zx_aaaaxg(zx_session_info_* session, zx_xml_file* container, const
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(container), ZX_ARG(name), ZX_ARG(arg));
   return boundary([&] {
     int conv = 0;
-    host_text n, ref;
+    host_text n;
+    host_name ref;  // a reference names a file
     if (int rc = n.take(session, name, conv)) return rc;
     void* what = arg;
     if (kind == ZX_XML_INCLUDE_REFERENCE) {
-      if (int rc = ref.take(session, static_cast<const char*>(arg), conv)) return rc;
+      if (int rc = ref.take(session, static_cast<const char*>(arg), "file reference")) return rc;
       what = ref.buf;
     } else if (kind == ZX_XML_INCLUDE_EMBEDDED && contains(static_cast<zx_xml_file*>(arg), container, 0)) {
       return -1;  // a container cannot include itself, directly or below
@@ -288,9 +289,8 @@ ZX_EXPORT int zx_file_exists(zx_session_info_* session, const char* file_name, i
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(file_name));
   if (full_path) full_path[0] = 0;
   return boundary([&] {
-    std::string name(4097, '\0');
-    int conv = api_text_in_4096(session, file_name, &name[0], 1);
-    if (conv < 0) return conv;
+    std::string name;
+    if (int rc = api_name_in(session, file_name, 4096, 1, "file name", name)) return rc;
     std::string full;
     int rc = xml_io_find(session, name.c_str(), vault ? TYPE_ZMV : TYPE_ZEM, false, full);
     if (rc) rc = xml_io_find(session, name.c_str(), vault ? TYPE_TVV : TYPE_TVD, false, full);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/fio.h"
 #include "platform/uchar.h"
 
 namespace TVPP {
@@ -102,7 +103,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // Copies the bytes of source into the open file fd; an injected fault
 // stops it after the first block, leaving a partial file.
 bool CopyBytes(const std::string& source, int fd, bool fault) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = zx::fio_fd_above_std(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in < 0) return false;
   std::vector<char> buffer(1 << 16);
   bool ok = true;
@@ -129,8 +130,14 @@ int FileCopy(const std::string& source, const std::string& target) {
   FileSplit(target, folder, name);
   if (name.empty() || FileStat(target) == 0) return -1;
   std::string temporary = FileJoin(folder.empty() ? "." : folder, "." + name + ".copy-XXXXXX");
-  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return -1;
+  const int made = mkostemp(&temporary[0], O_CLOEXEC);
+  if (made < 0) return -1;
+  // Never on a standard stream a host closed: its log lines would end up in the copy.
+  const int fd = zx::fio_fd_above_std(made);
+  if (fd < 0) {
+    unlink(temporary.c_str());
+    return -1;
+  }
   bool ok = CopyBytes(source, fd, CopyFaultNow());
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;

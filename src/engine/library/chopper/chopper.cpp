@@ -249,9 +249,8 @@ ZX_EXPORT int zx_chopper_create(zx_session_info_* session, const char* name, int
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
   *index = -1;
   return boundary([&] {
-    int conv = 0;
     std::string n;
-    if (int rc = library_text_in(*session, name, 1024, n, conv)) return rc;
+    if (int rc = api_name_in(session, name, 1024, 1, "library name", n)) return rc;
     if (library_find<chopper_kind>(*session, n.c_str()) >= 0) {
       ZX_REPORT(session, E_CHOPPER_EXISTS, 57, ("A chopper named '" + n + "' is loaded.").c_str());
       return static_cast<int>(E_CHOPPER_EXISTS);
@@ -266,7 +265,7 @@ ZX_EXPORT int zx_chopper_create(zx_session_info_* session, const char* name, int
     int32_t i = -1;
     if (int rc = library_insert<chopper_kind>(*session, n.c_str(), p.c, i)) return rc;
     *index = i;
-    return conv;
+    return 0;
   });
 }
 
@@ -292,12 +291,11 @@ ZX_EXPORT int zx_chopper_index_get_by_name(zx_session_info_* session, const char
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
   *index = -1;
   return boundary([&] {
-    int conv = 0;
     std::string n;
-    if (int rc = library_text_in(*session, name, 1024, n, conv)) return rc;
+    if (int rc = api_name_in(session, name, 1024, 1, "library name", n)) return rc;
     *index = session->zem->choppers.find_if(
         [&](const slot_table<chopper_kind>::slot& sl) { return uchar_icomp(sl.name.c_str(), n.c_str()) == 0; });
-    return conv;
+    return 0;
   });
 }
 

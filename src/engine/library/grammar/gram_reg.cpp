@@ -147,12 +147,11 @@ ZX_EXPORT int zx_aaaacl(zx_session_info_* session, const char* name, int* index)
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name), ZX_ARG(index));
   return boundary([&]() -> int {
     char text[GRAMMAR_NAME_MAX + 1];
-    conversions conv;
-    if (int rc = conv.take(api_text_in_4096(session, name, text, 1))) return rc;
+    if (int rc = api_name_in(session, name, text, GRAMMAR_NAME_MAX, 1, "library name")) return rc;
     int32_t at = -1;
     int rc = grammar_slot_create(session, text, &at);
     *index = at;
-    return rc ? rc : conv.warning;
+    return rc;
   });
 }
 

@@ -38,9 +38,8 @@ ZX_EXPORT int zx_aaaaim(zx_session_info_* session, const char* name, int32_t* in
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name), ZX_ARG(index));
   *index = -1;
   return boundary([&] {
-    int conv = 0;
-    host_text_in<4096> n;
-    if (int rc = n.take(session, name, conv)) return rc;
+    host_name_in<4096> n;
+    if (int rc = n.take(session, name, "library name")) return rc;
     phonetics_kind::pointer lib(rulesub_create().release());
     if (!lib) {
       ZX_REPORT(session, E_PHONETICS_ENGINE, 110, n.c_str());
@@ -49,7 +48,7 @@ ZX_EXPORT int zx_aaaaim(zx_session_info_* session, const char* name, int32_t* in
     int32_t i = -1;
     if (int rc = library_insert<phonetics_kind>(*session, n.c_str(), lib, i)) return rc;
     *index = i;
-    return conv;
+    return 0;
   });
 }
 
@@ -160,11 +159,10 @@ ZX_EXPORT int zx_aaaaid(zx_session_info_* session, const char* name, zx_lock* lo
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
   session->phx = phonetics_edit_copy{};
   return boundary([&] {
-    int conv = 0;
-    host_text_in<4096> n;
-    if (int rc = n.take(session, name, conv)) return rc;
+    host_name_in<4096> n;
+    if (int rc = n.take(session, name, "library name")) return rc;
     if (int rc = phonetics_edit_copy_read(*session, n.c_str(), lock); rc < 0) return rc;
-    return conv;
+    return 0;
   });
 }
 

@@ -230,10 +230,10 @@ int regexlib_list_apply(zx_session_info_* s, const std::vector<int32_t>& list, c
   }
   return 0;
 }
-// Loads the library of name (in the caller's encoding when convert has bit 1)
-// through the library protocol, compiling every element when compile is set:
-// 0 or the conversion's warning, also for a library loaded already (it gains
-// a use), or the failure with *index -1.
+// Loads the library of name (in the caller's encoding when convert has bit 1,
+// taken whole: api_name_in) through the library protocol, compiling every
+// element when compile is set: 0, also for a library loaded already (it
+// gains a use), or the failure with *index -1.
 int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, int32_t* index, int convert,
                           bool compile = true);
 // A new empty library in a slot of its own (one use), found by no name.

@@ -206,8 +206,7 @@ int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, 
   if (!name || !index) return E_ARG;
   return boundary([&] {
     std::vector<char> in(16385);
-    int conv = api_text_in_16384(s, name, in.data(), convert);
-    if (conv < 0) return conv;
+    if (int rc = api_name_in(s, name, in.data(), 16384, convert, "library name")) return rc;
     load_request request;
     request.name = in.data();
     request.lock = lock;
@@ -215,7 +214,7 @@ int regexlib_load_by_name(zx_session_info_* s, const char* name, zx_lock* lock, 
     int32_t at = -1;
     int rc = library_load<regexlib_kind>(*s, request, at);
     *index = at;
-    return rc < 0 ? rc : conv;
+    return rc < 0 ? rc : 0;
   });
 }
 

@@ -632,8 +632,7 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
   *index = -1;
   if (!s || !s->zem) return E_NO_SESSION;
   char buf[SCHEME_NAME_MAX + 1];
-  int conv = api_text_in_4096(s, name_in, buf, convert ? 1 : 0);
-  if (conv < 0) return conv;
+  if (int rc = api_name_in(s, name_in, buf, SCHEME_NAME_MAX, convert ? 1 : 0, "library name")) return rc;
   load_request request;
   request.name = buf;
   request.lock = lock;
@@ -643,8 +642,7 @@ int scheme_load(zx_session_info_* s, const char* name_in, uint32_t flags, int32_
   int32_t at = -1;
   int rc = library_load<scheme_kind>(*s, request, at);
   *index = at;
-  if (rc < 0 || rc == W_SCHEME_REUSED) return rc;
-  return conv > 0 ? conv : rc;
+  return rc;
 }
 
 int scheme_release(zx_session_info_* s, int32_t index) {

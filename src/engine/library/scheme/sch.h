@@ -214,7 +214,7 @@ int scheme_get_by_index(zx_session_info_* s, int32_t index, scheme** out, const 
 int scheme_get_editable(zx_session_info_* s, int32_t index, scheme** out);
 
 // Loads the scheme file "name.sch" (name a bare name, internal text unless
-// convert) or reuses a loaded record of the same name (library_names_agree)
+// convert, taken whole: api_name_in) or reuses a loaded record of the same name (library_names_agree)
 // and the same settings: usable records only, never with SCH_FROM_FILE or
 // SCH_EDITABLE in flags.  A reuse adds one use and gives 100.  With a lock the
 // file is read under it.  *index is -1 after a failure, and nothing is kept.

@@ -23,7 +23,7 @@ template <size_t Limit>
 using host_text = host_text_in<Limit>;
 
 using text_1024 = host_text<SCHEME_TEXT_MAX>;
-using text_4096 = host_text<SCHEME_NAME_MAX>;
+using name_4096 = host_name_in<SCHEME_NAME_MAX>;
 
 int result(int rc, int conv) { return status_join(conv, rc); }
 
@@ -105,11 +105,10 @@ ZX_EXPORT int zx_scheme_create_in_memory(zx_session_info_* session, const char* 
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(scheme_name), ZX_ARG(index));
   *index = -1;
   return boundary([&] {
-    int conv = 0;
-    text_4096 name;
-    if (int rc = name.take(session, scheme_name, conv)) return rc;
+    name_4096 name;
+    if (int rc = name.take(session, scheme_name, "library name")) return rc;
     if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "scheme_name", name.c_str())) return rc;
-    return result(scheme_create_in_memory(session, name.c_str(), flags, index), conv);
+    return scheme_create_in_memory(session, name.c_str(), flags, index);
   });
 }
 
@@ -118,13 +117,12 @@ ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, cons
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(scheme_name), ZX_ARG(index));
   *index = -1;
   return boundary([&] {
-    int conv = 0;
-    host_text<16384> folder;
+    host_name_in<16384> folder;
     if (path) {
-      if (int rc = folder.take(session, path, conv)) return rc;
+      if (int rc = folder.take(session, path, "folder")) return rc;
     }
-    text_4096 name;
-    if (int rc = name.take(session, scheme_name, conv)) return rc;
+    name_4096 name;
+    if (int rc = name.take(session, scheme_name, "file name")) return rc;
     if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "scheme_name", name.c_str())) return rc;
     // The name becomes a file name in the folder: no folder parts of its own.
     if (int rc = kb_name_check(session, name.c_str())) return rc;
@@ -137,7 +135,7 @@ ZX_EXPORT int zx_scheme_create(zx_session_info_* session, const char* path, cons
       return rc;
     }
     *index = made;
-    return conv;
+    return 0;
   });
 }
 

@@ -139,16 +139,12 @@ ZX_EXPORT int zx_aaaaof(zx_session_info_* session, int form, const char* source,
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(source), ZX_ARG(target));
   if (form != VOCAB_FORM_CONTAINER && form != VOCAB_FORM_VAULT) return -1;
   return boundary([&] {
-    int w1 = 0, w2 = 0;
-    std::string src = text_in(session, source, 4096, w1);
-    if (w1 < 0) return w1;
-    std::string tgt = text_in(session, target, 4096, w2);
-    if (w2 < 0) return w2;
+    std::string src, tgt;
+    if (int rc = api_name_in(session, source, 4096, 1, "file name", src)) return rc;
+    if (int rc = api_name_in(session, target, 4096, 1, "file name", tgt)) return rc;
     vocabulary v;
     if (int rc = vocab_file_read(session, v, src.c_str(), form); rc < 0) return rc;
-    int rc = write_locked(session, v, tgt.c_str(), 1 - form);
-    if (rc) return rc;
-    return w1 ? w1 : w2;
+    return write_locked(session, v, tgt.c_str(), 1 - form);
   });
 }
 
@@ -158,9 +154,8 @@ namespace {
 
 int handle_open(zx_session_info_* s, const char* file_name, int kind, bool edit, zem_vlt_file** out) {
   *out = nullptr;
-  int warn = 0;
-  std::string name = text_in(s, file_name, 4096, warn);
-  if (warn < 0) return warn;
+  std::string name;
+  if (int rc = api_name_in(s, file_name, 4096, 1, "file name", name)) return rc;
   auto h = std::unique_ptr<zem_vlt_file>(new (std::nothrow) zem_vlt_file());
   if (!h) return E_NO_MEMORY;
   h->session = s;
@@ -189,7 +184,7 @@ int handle_open(zx_session_info_* s, const char* file_name, int kind, bool edit,
     if (int rc = xml_file_read(s, h->path.c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, &h->container)) return rc;
   }
   *out = h.release();
-  return warn;
+  return 0;
 }
 
 int text_get(zem_vlt_file* h, const char* text, char* out) {

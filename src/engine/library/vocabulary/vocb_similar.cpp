@@ -48,10 +48,10 @@ struct similar_forms {
   std::vector<similar_hub> hubs;
   std::vector<similar_branch> branches;
   // The first COLUMNS code points' low bytes of the forms (0 past a form's
-  // end), and their lengths (at most 255), by blocks of BLOCK sorted places:
-  // block q's bytes of place p at columns[(q * STRIDE + p) * BLOCK + lane],
-  // its lengths at p = COLUMNS; and each block's longest form.  A search
-  // bounds a block's words with them together.
+  // end), and their lengths (255 for 255 or more), by blocks of BLOCK sorted
+  // places: block q's bytes of place p at columns[(q * STRIDE + p) * BLOCK +
+  // lane], its lengths at p = COLUMNS; and each block's longest form.  A
+  // search bounds a block's words with them together.
   std::vector<uint8_t> columns;
   std::vector<uint16_t> longest;
   similar_forms_sameness same;
@@ -440,10 +440,20 @@ namespace {
 // that few words share are bounded sixteen at a time by their misses at the
 // column places, and compared when they may still win.  The answer is the
 // plain scan's.
+//
+// Similarities that are equal as fractions may differ by an ulp as doubles
+// (5/6 as 5/6 + 5/6 or as 4/6 + 4/4), and the scan prefers the higher, so
+// bounds are computed and compared as the scan computes similarities:
+// similarity_of_matches never decreases as its counts grow, as nb grows up
+// to na, or as nb shrinks down to na, in doubles as in exact arithmetic, so
+// a node's bound is at least the double of every word below it and is
+// compared with the best with no margin.  Only the columns reason in exact
+// arithmetic, with a slack that can only keep more words (FLOOR_SLACK).
 
-// Bounds are compared with this margin, far below the least difference of
-// two similarities, so that rounding never prunes a word that ties.
-constexpr double MARGIN = 1e-9;
+// The columns keep a word whose exact similarity reaches the floor less
+// this: a double of two quotients and their sum is within a few ulps of its
+// exact value, so a word whose double reaches the floor stays.
+constexpr double FLOOR_SLACK = 1e-9;
 
 // Steps of each unit of work of the search.
 constexpr uint64_t STEPS_TAKE = 4;     // a node taken from the heap
@@ -522,20 +532,12 @@ class searcher {
   double bound(uint32_t miss1, uint32_t miss2, uint32_t depth) const {
     return similarity_of_matches(na_ - miss1, na_, na_ - miss2, std::max(depth, na_));
   }
-  // Whether a word of similarity at most bound may beat the best found, or
-  // at most tie it.
+  // Whether a word whose similarity is at most bound may beat the best
+  // found, or at most tie it: compared as the scan compares.
   int reach(double bound) const {
-    if (static_cast<int>((bound + MARGIN) * 100.0) < threshold_) return NONE;
-    if (bound > best_ + MARGIN) return BEAT;
-    if (bound >= best_ - MARGIN && best_at_ != at_) return TIE;  // at ranks first: none ties it to win
-    return NONE;
-  }
-  // The same for the bound num / den, without dividing.
-  int reach(uint64_t num, uint64_t den) const {
-    if (num * 100 < static_cast<uint64_t>(threshold_) * den) return NONE;
-    const double x = static_cast<double>(num), y = static_cast<double>(den);
-    if (x > (best_ + MARGIN) * y) return BEAT;
-    if (x >= (best_ - MARGIN) * y && best_at_ != at_) return TIE;
+    if (static_cast<int>(bound * 100.0) < threshold_) return NONE;
+    if (bound > best_) return BEAT;
+    if (bound == best_ && best_at_ != at_) return TIE;  // at ranks first: none ties it to win
     return NONE;
   }
   // Whether node n holds a word that ranks before the best found (false
@@ -566,13 +568,29 @@ class searcher {
     return true;
   }
 
-  // The bound of a node of depth d and misses, whose last code point is c:
-  // one miss more is certain when c missed a[d - 1] and b[d] cannot be
-  // a[d - 1] without missing itself.
-  double bound_after(uint32_t d, uint32_t miss1, uint32_t miss2, int32_t c) const {
-    const bool certain = d >= 1 && d < na_ && a_[d - 1] != c && a_[d - 1] != a_[d] &&
-                         !(d + 1 < na_ && a_[d - 1] == a_[d + 1]);
-    return bound(miss1 + (certain ? 1 : 0), miss2, d);
+  // Whether a[d - 1], when b[d - 1] is c, certainly misses in one pass: it
+  // must wait for b[d], and b[d] = a[d - 1] would miss in the second.
+  bool certain_miss(uint32_t d, int32_t c) const {
+    return d >= 1 && d < na_ && a_[d - 1] != c && a_[d - 1] != a_[d] && !(d + 1 < na_ && a_[d - 1] == a_[d + 1]);
+  }
+  // The bound of hub node h of depth d and misses, whose last code point is
+  // c, with its certain miss.  The miss is the second pass's only below a
+  // branch b[d] = a[d - 1], and the two bounds, equal as fractions, may
+  // differ as doubles: below such a branch, unless a[d] then misses too
+  // (which puts its words a whole miss lower), the higher is taken.
+  // probes counts the branches read.
+  double bound_after(uint32_t d, uint32_t miss1, uint32_t miss2, int32_t c, uint32_t h, uint64_t& probes) const {
+    if (!certain_miss(d, c)) return bound(miss1, miss2, d);
+    const double first = bound(miss1 + 1, miss2, d);
+    if (certain_miss(d + 1, a_[d - 1])) return first;
+    const similar_branch* from = branches_ + hubs_[h].first;
+    const similar_branch* to = from + hubs_[h].count;
+    for (uint32_t n = hubs_[h].count; n; n >>= 1) ++probes;
+    const uint32_t waited = static_cast<uint32_t>(a_[d - 1]);
+    const similar_branch* at =
+        std::lower_bound(from, to, waited, [](const similar_branch& br, uint32_t unit) { return br.unit < unit; });
+    if (at == to || at->unit != waited) return first;
+    return std::max(first, bound(miss1, miss2 + 1, d));
   }
 
   // Node n (its bound set) onto the heap when it may hold the answer.
@@ -607,15 +625,18 @@ class searcher {
   // What a scan at floor allows: a word of similarity at least floor has,
   // with the places each pass cannot match at all (a[i] past the word's
   // end, b[j] past the query's) counted as misses too, 1 - m1 / na + 1 -
-  // m2 / nb >= 2 floor, so m1 + m2 <= (2 - 2 floor) max(na, nb): scale is
-  // 2 - 2 floor in 256ths, rounded up.
+  // m2 / nb <= 2 - 2 floor, so its misses are at most (2 - 2 floor)
+  // max(na, nb): scale is 2 - 2 floor in 256ths, rounded up (at most 513).
+  // Lengths are kept up to 255: scale_long, at least 257 / 255 of it, covers
+  // a length kept as 255 that is 257.
   struct allowance {
     double floor;
-    uint32_t scale;
+    uint32_t scale, scale_long;
   };
   allowance allowance_now() const {
-    const double floor = std::max(threshold_ / 100.0, best_) - MARGIN;
-    return {floor, static_cast<uint32_t>(std::ceil((2.0 - 2.0 * floor) * 256.0))};
+    const double floor = std::max(threshold_ / 100.0, best_) - FLOOR_SLACK;
+    const uint32_t scale = static_cast<uint32_t>(std::ceil((2.0 - 2.0 * floor) * 256.0));
+    return {floor, scale, (scale * 257 + 254) / 255};
   }
 
   // The lanes of block q whose words, of prefix depth d with known misses,
@@ -624,18 +645,22 @@ class searcher {
   uint32_t block_lanes(uint32_t q, uint32_t live, uint32_t d, uint32_t known, const allowance& al,
                        uint32_t& places) const {
     const uint32_t from = d ? d - 1 : 0;
-    const uint32_t to = std::min<uint32_t>(std::max<uint32_t>(na_, longest_[q]), COLUMNS - 1);
+    const uint32_t widest = std::max<uint32_t>(na_, longest_[q]), to = std::min<uint32_t>(widest, COLUMNS - 1);
+    const uint32_t scale_now = widest >= 255 ? al.scale_long : al.scale;
     const uint8_t* col = columns_ + static_cast<size_t>(q) * STRIDE * BLOCK;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     auto lane_of = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + p * BLOCK)); };
     auto query_at = [&](uint32_t p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes_.at[p])); };
-    // Each lane's limit, (scale * max(na, nb)) >> 8 (at most 255), plus one.
+    // Each lane's limit, (scale * max(na, nb)) >> 8 held to 255, plus one:
+    // the high 16 bits of max(na, nb) << 8 times the scale, which no scale
+    // overflows.  A length kept as 255 may be up to 257: where one may be,
+    // the scale is raised to cover it.
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_now));
     const __m128i most = _mm_max_epu8(lane_of(COLUMNS), _mm_set1_epi8(static_cast<char>(std::min(na_, 255u))));
-    const __m128i scale = _mm_set1_epi16(static_cast<short>(al.scale));
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(most, zero), scale), 8);
-    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(most, zero), scale), 8);
-    const __m128i over = _mm_adds_epu8(_mm_packus_epi16(low, high), one);
+    const __m128i over = _mm_adds_epu8(_mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, most), scale),
+                                                        _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, most), scale)),
+                                       one);
     __m128i misses = _mm_set1_epi8(static_cast<char>(known));
     auto out = [&] { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(misses, over), misses))); };
     live &= ~out();
@@ -659,7 +684,8 @@ class searcher {
 #else
     for (uint32_t lane = 0; lane < BLOCK; ++lane) {
       if (!(live >> lane & 1)) continue;
-      const uint32_t limit = std::min<uint32_t>(al.scale * std::max<uint32_t>(std::min(na_, 255u), col[COLUMNS * BLOCK + lane]) >> 8, 255);
+      const uint32_t most = std::max<uint32_t>(std::min(na_, 255u), col[COLUMNS * BLOCK + lane]);
+      const uint32_t limit = std::min<uint32_t>(scale_now * most >> 8, 255);
       uint32_t misses = known;
       for (uint32_t p = from; p < to && misses <= limit; ++p) {
         places = std::max(places, p - from + 1);
@@ -742,8 +768,11 @@ class searcher {
       const uint32_t miss1 = n.miss1 + (open1 && x != a_[d - 1] ? 1 : 0);
       const uint32_t miss2 = n.miss2 + (open2 && x != a_[d] && !(d + 1 < na_ && x == a_[d + 1]) ? 1 : 0);
       const uint32_t chi = i + 1 < h.count ? branches_[h.first + i + 1].lo : h.hi;
-      if (!push({bound_after(d + 1, miss1, miss2, x), br.lo, chi, br.hub, static_cast<uint16_t>(d + 1),
-                 static_cast<uint16_t>(miss1), static_cast<uint16_t>(miss2)}))
+      uint64_t read = 0;
+      const double b = bound_after(d + 1, miss1, miss2, x, br.hub, read);
+      if (!steps_.take(read * STEPS_PROBE) ||
+          !push({b, br.lo, chi, br.hub, static_cast<uint16_t>(d + 1), static_cast<uint16_t>(miss1),
+                 static_cast<uint16_t>(miss2)}))
         return false;
     }
     return true;

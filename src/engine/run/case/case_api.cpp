@@ -130,10 +130,9 @@ ZX_EXPORT int zx_case_defn_known_patrn_rgx_name_get(zx_session_info_* session, i
 ZX_EXPORT int zx_case_defn_known_patrn_rgx_name_set(zx_session_info_* session, int index, const char* name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   return with_part(session, index, [&](defn_record&, case_defn_part& part) {
-    int warning = 0;
-    host_text_in<CASE_LIBRARY_NAME_MAX> in;
-    if (int rc = in.take(session, name, warning)) return rc;
-    return status_join(warning, case_regexlib_set(*session, part, in.c_str()));
+    host_name_in<CASE_LIBRARY_NAME_MAX> in;
+    if (int rc = in.take(session, name, "library name")) return rc;
+    return case_regexlib_set(*session, part, in.c_str());
   });
 }
 
@@ -152,10 +151,9 @@ ZX_EXPORT int zx_aaaasq(zx_session_info_* session, int index, char* name, int* o
 ZX_EXPORT int zx_aaaasr(zx_session_info_* session, int index, const char* name, int options) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   return with_part(session, index, [&](defn_record&, case_defn_part& part) {
-    int warning = 0;
-    host_text_in<CASE_LIBRARY_NAME_MAX> in;
-    if (int rc = in.take(session, name, warning)) return rc;
-    return status_join(warning, case_scheme_set(*session, part, in.c_str(), static_cast<uint32_t>(options)));
+    host_name_in<CASE_LIBRARY_NAME_MAX> in;
+    if (int rc = in.take(session, name, "library name")) return rc;
+    return case_scheme_set(*session, part, in.c_str(), static_cast<uint32_t>(options));
   });
 }
 

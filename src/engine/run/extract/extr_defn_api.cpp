@@ -312,10 +312,10 @@ ZX_EXPORT int zx_extraction_defn_scheme_info_get(zx_session_info_* session, int 
 
 namespace {
 
-// A scheme name taken in: not empty.
-int scheme_name_in(zx_session_info_* s, const char* name, host_text_in<LIBRARY_NAME_IN>& in, int& warning) {
+// A scheme name taken in whole: not empty.
+int scheme_name_in(zx_session_info_* s, const char* name, host_name_in<LIBRARY_NAME_IN>& in) {
   if (int rc = check_not_empty(s, ZX_UNIT, __LINE__, "sch_name", name)) return rc;
-  return in.take(s, name, warning);
+  return in.take(s, name, "library name");
 }
 
 int token_index_check(zx_session_info_& s, const defn_record& r, int token) {
@@ -327,9 +327,8 @@ int token_index_check(zx_session_info_& s, const defn_record& r, int token) {
 ZX_EXPORT int zx_extraction_defn_scheme_add(zx_session_info_* session, int index, int tok_index, const char* sch_name,
                                            int case_sens) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
-  int warning = 0;
-  host_text_in<LIBRARY_NAME_IN> in;
-  if (int rc = scheme_name_in(session, sch_name, in, warning)) return rc;
+  host_name_in<LIBRARY_NAME_IN> in;
+  if (int rc = scheme_name_in(session, sch_name, in)) return rc;
   return with_part(session, index, [&](defn_record& r, extraction_defn_part& p) {
     if (int rc = token_index_check(*session, r, tok_index)) return rc;
     extraction_scheme_entry e;
@@ -342,16 +341,15 @@ ZX_EXPORT int zx_extraction_defn_scheme_add(zx_session_info_* session, int index
       library_use_release(*session, lib_kind::scheme, e.scheme);
       return E_NO_MEMORY;
     }
-    return warning;
+    return 0;
   });
 }
 
 ZX_EXPORT int zx_extraction_defn_scheme_info_set(zx_session_info_* session, int index, int k, int tok_index,
                                                 const char* sch_name, int case_sens) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
-  int warning = 0;
-  host_text_in<LIBRARY_NAME_IN> in;
-  if (int rc = scheme_name_in(session, sch_name, in, warning)) return rc;
+  host_name_in<LIBRARY_NAME_IN> in;
+  if (int rc = scheme_name_in(session, sch_name, in)) return rc;
   return with_part(session, index, [&](defn_record& r, extraction_defn_part& p) {
     if (!in_range(k, p.schemes.size())) return E_INDEX;
     if (int rc = token_index_check(*session, r, tok_index)) return rc;
@@ -369,7 +367,7 @@ ZX_EXPORT int zx_extraction_defn_scheme_info_set(zx_session_info_* session, int 
       e.scheme = made;
     }
     e.token = tok_index;
-    return warning;
+    return 0;
   });
 }
 
@@ -491,9 +489,9 @@ ZX_EXPORT int zx_extraction_defn_pattern_add(zx_session_info_* session, int inde
     if (p.patterns.size() >= EXTRACTION_PATTERNS_MAX) return E_EXTRACTION_FULL;
     int warning = 0;
     host_text_in<CATEGORY_NAME_MAX> root;
-    host_text_in<LIBRARY_NAME_IN> name;
+    host_name_in<LIBRARY_NAME_IN> name;
     if (int rc = root.take(session, root_cat, warning)) return rc;
-    if (int rc = name.take(session, grammar, warning)) return rc;
+    if (int rc = name.take(session, grammar, "library name")) return rc;
     extraction_pattern pat;
     extraction_pattern_init(*session, pat);
     if (int rc = library_load(*session, lib_kind::grammar, name.c_str(), 0, LIBRARY_NAME_IN, &pat.grammar); rc < 0)
@@ -542,9 +540,9 @@ ZX_EXPORT int zx_extraction_defn_pattern_info_set(zx_session_info_* session, int
   return with_pattern(session, index, pattern, [&](defn_record& r, extraction_defn_part&, extraction_pattern& pat) {
     int warning = 0;
     host_text_in<CATEGORY_NAME_MAX> root;
-    host_text_in<LIBRARY_NAME_IN> name;
+    host_name_in<LIBRARY_NAME_IN> name;
     if (int rc = root.take(session, root_cat, warning)) return rc;
-    if (int rc = name.take(session, grammar, warning)) return rc;
+    if (int rc = name.take(session, grammar, "library name")) return rc;
     // The named grammar is loaded (or reused) and checked before the
     // pattern changes, so a refused call leaves it as it was.
     int32_t slot = pat.grammar;
@@ -585,16 +583,15 @@ ZX_EXPORT int zx_extraction_defn_grammar_name_set(zx_session_info_* session, int
                                                  const char* name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   return with_pattern(session, index, pattern, [&](defn_record& r, extraction_defn_part&, extraction_pattern& pat) {
-    int warning = 0;
-    host_text_in<LIBRARY_NAME_IN> in;
-    if (int rc = in.take(session, name, warning)) return rc;
+    host_name_in<LIBRARY_NAME_IN> in;
+    if (int rc = in.take(session, name, "library name")) return rc;
     // The root and every sought category are looked up again by name: the
     // old indices name another grammar's categories.
     std::vector<pattern_category_ref> refs{{&pat.root, &pat.root_id}};
     for (extraction_sought_cat& c : pat.sought) refs.push_back({&c.abbreviation, &c.category});
     if (int rc = pattern_grammar_swap(*session, r, pat.grammar, in.c_str(), refs)) return rc;
     extraction_defn_stale(r);
-    return warning;
+    return 0;
   });
 }
 

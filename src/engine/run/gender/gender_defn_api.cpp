@@ -261,14 +261,14 @@ ZX_EXPORT int zx_aaaarj(zx_session_info_* session, int index, int t, const char*
   if (!*name) return empty_arg(session, "name");
   if (!*value) return empty_arg(session, "value");
   return with_token(session, index, t, [&](defn_token&, gender_token_part& tp) {
-    int name_warning = 0, value_warning = 0;
+    int value_warning = 0;
     gender_match_regexlib e;
-    if (int rc = api_text_in_kept(session, name, GENDER_REGEXLIB_NAME_MAX, e.name, name_warning)) return rc;
+    if (int rc = api_name_in(session, name, GENDER_REGEXLIB_NAME_MAX, 1, "library name", e.name)) return rc;
     if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, e.value, value_warning)) return rc;
     tp.regexlibs.reserve(tp.regexlibs.size() + 1);  // before the load: nothing to give back when it throws
     if (int rc = gender_regexlib_load(*session, e.name, &e.index); rc < 0) return rc;
     tp.regexlibs.push_back(std::move(e));
-    return name_warning ? name_warning : value_warning;
+    return value_warning;
   });
 }
 
@@ -282,7 +282,7 @@ ZX_EXPORT int zx_gender_defn_token_regexlib_info_set(zx_session_info_* session, 
   return with_token(session, index, t, [&](defn_token&, gender_token_part& tp) {
     int warning = 0;
     std::string internal, gender;
-    if (int rc = api_text_in_kept(session, name, GENDER_REGEXLIB_NAME_MAX, internal, warning)) return rc;
+    if (int rc = api_name_in(session, name, GENDER_REGEXLIB_NAME_MAX, 1, "library name", internal)) return rc;
     if (int rc = api_text_in_kept(session, value, GENDER_VALUE_MAX, gender, warning)) return rc;
     if (!in_range(k, tp.regexlibs.size())) return E_INDEX;
     gender_match_regexlib& e = tp.regexlibs[static_cast<size_t>(k)];

@@ -97,7 +97,7 @@ int pattern_texts_in(zx_session_info_* s, const char* grammar, const char* root,
                      size_t grammar_max, pattern_texts& t, int& warning) {
   if (int rc = api_text_in_kept(s, root, GUESS_CATEGORY_MAX, t.root, warning)) return rc;
   if (int rc = api_text_in_kept(s, sought, GUESS_CATEGORY_MAX, t.sought, warning)) return rc;
-  return api_text_in_kept(s, grammar ? grammar : "", grammar_max, t.grammar, warning);
+  return api_name_in(s, grammar ? grammar : "", grammar_max, 1, "library name", t.grammar);
 }
 
 template <class Op>
@@ -363,9 +363,8 @@ ZX_EXPORT int zx_guess_defn_known_word_vocab_name_set(zx_session_info_* session,
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
   return with_part(session, index, CLEAR, [&](defn_record&, guess_defn_part& p) {
     if (!in_range(i, p.known_vocabs)) return E_INDEX;
-    int warning = 0;
     std::string internal;
-    if (int rc = api_text_in_kept(session, name, NAME_IN_MAX, internal, warning)) return rc;
+    if (int rc = api_name_in(session, name, NAME_IN_MAX, 1, "library name", internal)) return rc;
     int32_t& slot = p.known_vocabs[static_cast<size_t>(i)];
     if (library_name(*session, lib_kind::vocabulary, slot) != internal) {
       // The new vocabulary first: a failed load keeps the old one.
@@ -375,7 +374,7 @@ ZX_EXPORT int zx_guess_defn_known_word_vocab_name_set(zx_session_info_* session,
       library_use_release(*session, lib_kind::vocabulary, slot);
       slot = loaded;
     }
-    return warning;
+    return 0;
   });
 }
 
@@ -611,10 +610,9 @@ ZX_EXPORT int zx_guess_defn_grammar_name_set(zx_session_info_* session, int inde
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   return with_part(session, index, BOTH, [&](defn_record& r, guess_defn_part& p) {
     if (!in_range(i, p.patterns)) return E_INDEX;
-    int warning = 0;
     std::string internal;
-    if (int rc = api_text_in_kept(session, name, NAME_IN_MAX, internal, warning)) return rc;
-    return status_join(warning, guess_pattern_grammar_swap(*session, r, static_cast<size_t>(i), internal.c_str()));
+    if (int rc = api_name_in(session, name, NAME_IN_MAX, 1, "library name", internal)) return rc;
+    return guess_pattern_grammar_swap(*session, r, static_cast<size_t>(i), internal.c_str());
   });
 }
 

@@ -91,7 +91,7 @@ struct pattern_texts {
 int pattern_texts_in(zx_session_info_* s, const char* grammar, const char* root, const char* sought,
                      const char* value, pattern_texts& t, int& warning) {
   if (!grammar || !*grammar) return E_GRAMMAR_NOT_LOADED;
-  if (int rc = api_text_in_kept(s, grammar, LIBRARY_NAME_MAX, t.grammar, warning)) return rc;
+  if (int rc = api_name_in(s, grammar, LIBRARY_NAME_MAX, 1, "library name", t.grammar)) return rc;
   if (int rc = api_text_in_kept(s, root, IDENT_VALUE_MAX, t.root, warning)) return rc;
   if (int rc = api_text_in_kept(s, sought, IDENT_VALUE_MAX, t.sought, warning)) return rc;
   return api_text_in_kept(s, value, IDENT_VALUE_MAX, t.value, warning);
@@ -361,7 +361,7 @@ namespace {
 // Scheme name and value text of a known-identity setter, both non-empty.
 int known_texts_in(zx_session_info_* s, const char* scheme, const char* value, std::string& scheme_in,
                    std::string& value_in, int& warning) {
-  if (int rc = api_text_in_kept(s, scheme, LIBRARY_NAME_MAX, scheme_in, warning)) return rc;
+  if (int rc = api_name_in(s, scheme, LIBRARY_NAME_MAX, 1, "library name", scheme_in)) return rc;
   if (int rc = check_not_empty(s, ZX_UNIT, __LINE__, "scheme", scheme_in.c_str())) return rc;
   if (int rc = api_text_in_kept(s, value, IDENT_VALUE_MAX, value_in, warning)) return rc;
   return check_not_empty(s, ZX_UNIT, __LINE__, "value", value_in.c_str());
@@ -483,10 +483,9 @@ ZX_EXPORT int zx_aaaazs(zx_session_info_* session, int index, int i, const char*
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(grammar));
   return with_part(session, index, effect::touch, [&](defn_record& r, identification_defn_part& p) {
     if (!in_range(i, p.patterns)) return E_INDEX;
-    int warning = 0;
     std::string name;
-    if (int rc = api_text_in_kept(session, grammar, LIBRARY_NAME_MAX, name, warning)) return rc;
-    return status_join(warning, ident_pattern_grammar_swap(*session, r, static_cast<size_t>(i), name.c_str()));
+    if (int rc = api_name_in(session, grammar, LIBRARY_NAME_MAX, 1, "library name", name)) return rc;
+    return ident_pattern_grammar_swap(*session, r, static_cast<size_t>(i), name.c_str());
   });
 }
 

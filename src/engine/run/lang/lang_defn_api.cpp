@@ -45,10 +45,10 @@ int with_part(zx_session_info_* s, int index, Op&& op) {
   });
 }
 
-// A library name taken in (limit bytes), which must not be empty.
+// A library name taken in whole (limit bytes), which must not be empty.
 template <size_t Limit>
-int name_in(zx_session_info_* s, const char* host, const char* arg, host_text_in<Limit>& out, int& warning) {
-  if (int rc = out.take(s, host, warning)) return rc;
+int name_in(zx_session_info_* s, const char* host, const char* arg, host_name_in<Limit>& out) {
+  if (int rc = out.take(s, host, "library name")) return rc;
   return check_not_empty(s, ZX_UNIT, __LINE__, arg, out.c_str());
 }
 
@@ -104,12 +104,11 @@ ZX_EXPORT int zx_lang_defn_training_scheme_info_set(zx_session_info_* session, i
                                                     const char* sch_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
   return boundary([&] {
-    int conv = 0;
-    auto name = std::make_unique<host_text_in<LANG_SCHEME_NAME_MAX>>();
-    if (int rc = name_in(session, sch_name, "sch_name", *name, conv)) return rc;
+    auto name = std::make_unique<host_name_in<LANG_SCHEME_NAME_MAX>>();
+    if (int rc = name_in(session, sch_name, "sch_name", *name)) return rc;
     return with_part(session, index, [&](lang_defn_part& p) {
       if (!in_range(i, p.training_schemes.size())) return E_INDEX;
-      return status_join(conv, lang_training_scheme_reload(*session, p, static_cast<size_t>(i), name->c_str()));
+      return lang_training_scheme_reload(*session, p, static_cast<size_t>(i), name->c_str());
     });
   });
 }
@@ -117,11 +116,10 @@ ZX_EXPORT int zx_lang_defn_training_scheme_info_set(zx_session_info_* session, i
 ZX_EXPORT int zx_lang_defn_training_scheme_add(zx_session_info_* session, int index, const char* sch_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(sch_name));
   return boundary([&] {
-    int conv = 0;
-    auto name = std::make_unique<host_text_in<LANG_SCHEME_NAME_MAX>>();
-    if (int rc = name_in(session, sch_name, "sch_name", *name, conv)) return rc;
+    auto name = std::make_unique<host_name_in<LANG_SCHEME_NAME_MAX>>();
+    if (int rc = name_in(session, sch_name, "sch_name", *name)) return rc;
     return with_part(session, index, [&](lang_defn_part& p) {
-      return status_join(conv, lang_training_scheme_append(*session, p, name->c_str()));
+      return lang_training_scheme_append(*session, p, name->c_str());
     });
   });
 }
@@ -191,12 +189,11 @@ ZX_EXPORT int zx_lang_defn_known_ptrn_rgx_info_set(zx_session_info_* session, in
                                                    const char* rlib_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(rlib_name));
   return with_part(session, index, [&](lang_defn_part& p) {
-    int conv = 0;
-    auto name = std::make_unique<host_text_in<LANG_REGEXLIB_NAME_IN_MAX>>();
-    if (int rc = name->take(session, rlib_name, conv)) return rc;
+    auto name = std::make_unique<host_name_in<LANG_REGEXLIB_NAME_IN_MAX>>();
+    if (int rc = name->take(session, rlib_name, "library name")) return rc;
     if (!in_range(i, p.known.size())) return E_INDEX;
-    return status_join(conv, lang_known_regexlib_replace(*session, p, static_cast<size_t>(i),
-                                                         static_cast<uint32_t>(likelihood), name->c_str()));
+    return lang_known_regexlib_replace(*session, p, static_cast<size_t>(i), static_cast<uint32_t>(likelihood),
+                                       name->c_str());
   });
 }
 
@@ -204,11 +201,9 @@ ZX_EXPORT int zx_lang_defn_known_ptrn_rgx_add(zx_session_info_* session, int ind
                                               const char* rlib_name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(rlib_name));
   return with_part(session, index, [&](lang_defn_part& p) {
-    int conv = 0;
-    auto name = std::make_unique<host_text_in<LANG_REGEXLIB_NAME_IN_MAX>>();
-    if (int rc = name->take(session, rlib_name, conv)) return rc;
-    return status_join(conv,
-                       lang_known_regexlib_append(*session, p, static_cast<uint32_t>(likelihood), name->c_str()));
+    auto name = std::make_unique<host_name_in<LANG_REGEXLIB_NAME_IN_MAX>>();
+    if (int rc = name->take(session, rlib_name, "library name")) return rc;
+    return lang_known_regexlib_append(*session, p, static_cast<uint32_t>(likelihood), name->c_str());
   });
 }
 

@@ -163,7 +163,7 @@ int list_add(zx_session_info_* s, int index, int t, const char* lib, unsigned hi
   if (int rc = check_session_and_pointers(s, {lib})) return rc;
   return with_token(s, index, t, [&](defn_record& r, defn_token& token, match_token_part& tp) {
     std::string internal;
-    const int conv = defn_text_in(s, lib, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
+    const int conv = defn_library_name_in(s, lib, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
     if (conv < 0) return conv;
     std::vector<match_lib_entry>& entries = tp.*list.entries;
     entries.reserve(entries.size() + 1);  // before the load: nothing to give back when it throws
@@ -186,7 +186,7 @@ int list_set(zx_session_info_* s, int index, int t, int k, const char* lib, unsi
     std::vector<match_lib_entry>& entries = tp.*list.entries;
     if (!in_range(k, entries.size())) return E_INDEX;
     std::string internal;
-    const int conv = defn_text_in(s, lib, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
+    const int conv = defn_library_name_in(s, lib, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
     if (conv < 0) return conv;
     match_lib_entry& e = entries[static_cast<size_t>(k)];
     if (e.index < 0 || e.name != internal) {
@@ -256,7 +256,7 @@ ZX_EXPORT int zx_match_defn_scheme_info_set(zx_session_info_* session, int index
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
     if (!in_range(k, p.preproc.size())) return E_INDEX;
     std::string internal;
-    const int conv = defn_text_in(session, name, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
+    const int conv = defn_library_name_in(session, name, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
     if (conv < 0) return conv;
     match_scheme_entry& e = p.preproc[static_cast<size_t>(k)];
     // The same name changes nothing, not even the flags.
@@ -277,7 +277,7 @@ ZX_EXPORT int zx_aaaadt(zx_session_info_* session, int index, const char* name, 
   if (int rc = check_session_and_pointers(session, {name})) return rc;
   return with_part(session, index, [&](defn_record&, match_defn_part& p) {
     std::string internal;
-    const int conv = defn_text_in(session, name, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
+    const int conv = defn_library_name_in(session, name, internal, MATCH_LIB_NAME_MAX, NAME_CONVERT);
     if (conv < 0) return conv;
     p.preproc.reserve(p.preproc.size() + 1);
     match_scheme_entry e;

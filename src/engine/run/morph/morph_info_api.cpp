@@ -301,9 +301,8 @@ ZX_EXPORT int zx_morph_analyzer_info_cat_regex_info_get(zx_session_info_* sessio
   return ZX_MORPH_RECORD(
       __LINE__, {ZX_ARG(info), ZX_ARG(regex_name), ZX_ARG(cat), ZX_ARG(like)}, {{cat}, {like}}, true, i,
       [&](const zx_morph_analyzer_info&, const word_record& w) {
-        int warning = 0;
-        host_text_in<1024> name;
-        if (int rc = name.take(session, regex_name, warning)) return rc;
+        host_name_in<1024> name;
+        if (int rc = name.take(session, regex_name, "library name")) return rc;
         const auto* found = cat_result_last(w, [&](const word_record::cat_result& c) {
           return std::strcmp(c.regexlib.c_str(), name.c_str()) == 0;
         });

@@ -313,12 +313,11 @@ ZX_EXPORT int zx_aaaaji(zx_session_info_* session, int index, char* name) {
 ZX_EXPORT int zx_aaaajj(zx_session_info_* session, int index, const char* name) {
   ZX_ENTRY(session, edit_rule::any, ZX_ARG(name));
   return with_part(session, index, [&](defn_record& r, parse_defn_part&) {
-    int warning = 0;
-    host_text_in<4096> in;
-    if (int rc = in.take(session, name, warning)) return rc;
+    host_name_in<4096> in;
+    if (int rc = in.take(session, name, "library name")) return rc;
     if (int rc = check_not_empty(session, ZX_UNIT, __LINE__, "name", in.c_str())) return rc;
     // Marks the binding stale itself; a failed load keeps grammar and binding.
-    return status_join(warning, parse_defn_grammar_set(*session, r, in.c_str()));
+    return parse_defn_grammar_set(*session, r, in.c_str());
   });
 }
 

@@ -84,10 +84,9 @@ ZX_EXPORT int zx_aaaavx(zx_session_info_* session, int index, char* name) {
 ZX_EXPORT int zx_aaaavy(zx_session_info_* session, int index, const char* name) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(name));
   return boundary([&] {
-    int warning = 0;
-    host_text_in<PATRN_REGEXLIB_NAME_MAX> in;
-    if (int rc = in.take(session, name, warning)) return rc;
-    return status_join(warning, patrn_regexlib_set(*session, index, in.c_str()));
+    host_name_in<PATRN_REGEXLIB_NAME_MAX> in;
+    if (int rc = in.take(session, name, "library name")) return rc;
+    return patrn_regexlib_set(*session, index, in.c_str());
   });
 }
 
