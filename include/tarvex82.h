@@ -44,10 +44,11 @@
  * zx_locale_file_xml_create with zx_aaaaxj, unless an include or a setter
  * took it over) and load/unload (each load of a locale or library adds one
  * use, its unload or release gives that use back, and the last use frees
- * it; a session and its clones share what is loaded).  zx_close drops the
- * session's share of the loaded knowledge base and deletes its lock files;
- * it frees no lock object, chop info, container, iterator or file handle the
- * host still holds: close those first.
+ * it; a session and its clones share what is loaded).  zx_close rolls
+ * back a save the session left open, drops the session's share of the
+ * loaded knowledge base and deletes its lock files; it frees no lock
+ * object, chop info, container, iterator or file handle the host still
+ * holds: close those first.
  */
 #ifndef TARVEX82_H
 #define TARVEX82_H
@@ -93,6 +94,11 @@ ZX_API int zx_init(zx_session_info_ **session, const char *root);
 /* Creates an edit session: zx_init, then edit mode on. */
 ZX_API int zx_aaaavg(zx_session_info_ **session, const char *root);
 ZX_API int zx_clone(zx_session_info_ *source, zx_session_info_ **result);
+/* Closes the session and frees it: 0; 6001 (ZX_W_SAVE_ROLLED_BACK) when a
+ * save it began was still open, which is rolled back first, its locks
+ * released (its journal stays the host's to free through
+ * zx_save_journal_end, which answers -6003 to a commit); -101 for a null
+ * session. */
 ZX_API int zx_close(zx_session_info_ *session);
 ZX_API int zx_zem_path_set(zx_session_info_ *session, const char *root);
 ZX_API int zx_path_set(zx_session_info_ *session, const char *path_list);
@@ -199,6 +205,7 @@ ZX_API int zx_version_get(char *version);
   X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
   X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
   X(4103, W_SIMILAR_SPENT, 0, 1486)      /* similar-word lookups of the call spent */ \
+  X(6001, W_SAVE_ROLLED_BACK, 0, 801)    /* zx_close put back a save left open */     \
   X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
 
 #define ZX_STATUS_ENUM_ROW_(code, name, critical, msgno) ZX_##name = (code),
@@ -316,7 +323,15 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * meanwhile (restored by hand, say) fails it, and is kept as it is, named
  * in a warning 6003, while the others are put back.  Putting files back
  * checks each kept copy against what the save kept: where one differs,
- * nothing is put back and the journal stays (-6003, naming it). */
+ * nothing is put back and the journal stays (-6003, naming it).  A save
+ * writes only into the folders it locked: once one of them is replaced at
+ * its path (moved away, another put there), each write of the saving
+ * session there is refused and the end answers -6003 (naming the folder):
+ * nothing is written into the folder now there, and the journal stays in
+ * the folder moved away, whose next recovery puts its files back.  A
+ * journal whose session was closed while it was open was rolled back
+ * then: this frees it (through any session), answering -6003 to a
+ * commit. */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
  * before its commit is rolled back, one after completed.  Rolling back

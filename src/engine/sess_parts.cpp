@@ -10,6 +10,7 @@
 #include "engine/library/phonetics/phx.h"
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
+#include "engine/store/save_journal.h"
 #include "engine/run/chop/chop_run.h"
 #include "engine/run/morph/morph.h"
 #include "engine/run/parse/pars.h"
@@ -48,6 +49,7 @@ const session_part& session_part_get(session_part_id id) {
 
 int session_locks_create(zx_session_info_& s) { return lock_registry_create(s); }
 void session_locks_free(zx_session_info_& s) { lock_registry_free(s); }
+bool session_saves_end(zx_session_info_& s) { return save_journals_end(s); }
 
 int session_zem_create(zx_session_info_& s) { return zem_resources_create(&s.zem); }
 

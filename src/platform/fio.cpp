@@ -41,6 +41,11 @@ struct fio_file {
   // has BUF.
   char* buf = nullptr;
   size_t cap = 0;
+  // Locks taken through it (byte locks, flock), given back before it is
+  // closed: a child that shares the open, started without the fork
+  // handlers, would hold them on.
+  bool byte_locked = false;
+  bool flocked = false;
   // Carries locks: listed, so that a forked child closes its copy.
   bool listed = false;
   fio_file* prev_listed = nullptr;
@@ -247,6 +252,10 @@ int close_fd(fio_file* f) {
   return rc;
 }
 
+// Gives back every lock taken through f, so that none outlives its close
+// in a process that shares the open (a child started by a bare clone).
+void unlock_all(fio_file* f);
+
 }  // namespace
 
 int fio_ptype(const char* path) {
@@ -310,6 +319,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
 int fio_close(fio_file* f) {
   if (!f) return 0;
   bool ok = settle(f) && !f->failed;
+  unlock_all(f);
   if (close_fd(f) != 0 && errno != EINTR) {
     note_failure(f, errno);
     ok = false;
@@ -926,7 +936,10 @@ int fio_byte_lock_try(fio_file* f, long long at, int kind) {
   do {
     rc = ::fcntl(f->fd, SET_LOCK, &fl);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return FIO_OK;
+  if (rc == 0) {
+    f->byte_locked = f->byte_locked || kind != FIO_LOCK_NONE;
+    return FIO_OK;
+  }
   return errno == EAGAIN || errno == EACCES ? FIO_EXISTS : FIO_OPEN_FAILED;
 }
 
@@ -937,7 +950,32 @@ int fio_byte_lock_holder(fio_file* f, long long at, int kind) {
   return fl.l_type == F_WRLCK ? FIO_LOCK_EXCLUSIVE : fl.l_type == F_RDLCK ? FIO_LOCK_SHARED : FIO_LOCK_NONE;
 }
 
-int fio_lock_try(fio_file* f) { return f ? flock_try(f->fd, LOCK_EX) : FIO_BAD_ARGUMENT; }
+int fio_lock_try(fio_file* f) {
+  if (!f) return FIO_BAD_ARGUMENT;
+  const int rc = flock_try(f->fd, LOCK_EX);
+  f->flocked = f->flocked || rc == FIO_OK;
+  return rc;
+}
+
+namespace {
+
+void unlock_all(fio_file* f) {
+  if (f->fd < 0) return;  // closed at a fork: the locks are the parent's
+  if (f->byte_locked) {
+    struct flock whole;
+    std::memset(&whole, 0, sizeof whole);
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;  // from 0 to the end, however far
+    while (::fcntl(f->fd, SET_LOCK, &whole) != 0 && errno == EINTR) {
+    }
+  }
+  if (f->flocked)
+    while (::flock(f->fd, LOCK_UN) != 0 && errno == EINTR) {
+    }
+  f->byte_locked = f->flocked = false;
+}
+
+}  // namespace
 
 bool fio_is_at(fio_file* f, const char* path) {
   struct stat open_sb, path_sb;
@@ -963,12 +1001,15 @@ bool entry_is(int fd, const char* path) {
 
 int fio_temp_claim(fio_file* f, const char* path) {
   if (!f || !path || !path[0]) return FIO_BAD_ARGUMENT;
-  if (flock_try(f->fd, LOCK_EX) == FIO_EXISTS) return FIO_EXISTS;
+  const int held = flock_try(f->fd, LOCK_EX);
+  if (held == FIO_EXISTS) return FIO_EXISTS;
+  f->flocked = f->flocked || held == FIO_OK;
   return entry_is(f->fd, path) ? FIO_OK : FIO_EXISTS;
 }
 
 void fio_temp_release(fio_file* f) {
   if (f && f->fd >= 0) ::flock(f->fd, LOCK_UN);
+  if (f) f->flocked = false;
 }
 
 int fio_temp_take(const char* path, fio_file** out) {
@@ -985,9 +1026,14 @@ int fio_temp_take(const char* path, fio_file** out) {
   struct stat sb;
   int st = ::fstat(f->fd, &sb) == 0 && S_ISREG(sb.st_mode) ? FIO_OK : FIO_OPEN_FAILED;
   // Without such locks on its file system, what the caller knew decides.
-  if (st == FIO_OK && flock_try(f->fd, LOCK_EX) == FIO_EXISTS) st = FIO_EXISTS;
+  if (st == FIO_OK) {
+    const int held = flock_try(f->fd, LOCK_EX);
+    f->flocked = held == FIO_OK;
+    if (held == FIO_EXISTS) st = FIO_EXISTS;
+  }
   if (st == FIO_OK && !entry_is(f->fd, path)) st = FIO_NOT_FOUND;
   if (st != FIO_OK) {
+    if (f->flocked) ::flock(f->fd, LOCK_UN);
     ::close(f->fd);
     delete f;
     return st;
@@ -1016,6 +1062,11 @@ int fio_dup(fio_file* f, fio_file** out) {
     return st;
   }
   d->fd = fd;
+  // The locks are the second descriptor's to give back from now on: f is
+  // closed first and must leave them to it.
+  d->byte_locked = f->byte_locked;
+  d->flocked = f->flocked;
+  f->byte_locked = f->flocked = false;
   *out = d;
   return FIO_OK;
 }

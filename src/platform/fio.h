@@ -59,7 +59,9 @@ enum fio_status : int {
 // file open at the fork, and would hold them for as long as it lives; such a
 // file (and every folder's lock file) is closed in the child instead, never
 // unlocked, so that the locks stay the parent's alone.  The child's handle
-// then fails every use, and closing it is harmless.
+// then fails every use, and closing it is harmless.  A child started
+// without the fork handlers (a bare clone) keeps its copies; fio_close
+// therefore gives back every lock taken through a file before it closes it.
 enum fio_mode : int {
   FIO_MODE_READ = 1,
   FIO_MODE_WRITE = 2,
@@ -91,8 +93,9 @@ int fio_open_read_fd(const char* path);
 // Only regular files are opened (a folder gives FIO_IS_FOLDER, a FIFO or a
 // device FIO_OPEN_FAILED).
 int fio_open(const char* path, int mode, fio_file** out);
-// Closes and frees the handle (null is ignored).  0, or FIO_WRITE_FAILED when
-// buffered bytes could not be written.
+// Gives back the locks taken through the handle, then closes and frees it
+// (null is ignored).  0, or FIO_WRITE_FAILED when buffered bytes could not
+// be written.
 int fio_close(fio_file* f);
 // Reads one line into buf (at most size - 1 bytes, terminated), keeping its
 // line end.  Bytes read (> 0), 0 at end of file, -1 on a read error or a
@@ -307,7 +310,9 @@ int fio_temp_take(const char* path, fio_file** out);
 // status (nothing removed).
 int fio_temp_remove(fio_file* f, const char* path);
 // A second descriptor of f's open file, which keeps its locks once f is
-// closed (listed as f is: a forked child closes it).  0, or a status.
+// closed (listed as f is: a forked child closes it).  The locks taken
+// through f are given back when the second one is closed, not f.  0, or a
+// status.
 int fio_dup(fio_file* f, fio_file** out);
 
 // Whether the folder of path is sticky and keeps this process from

@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,8 +138,9 @@ struct Base {
   // A save begun and cut (its process ends, as in_child's do) after its
   // first n files were written: marked, or given bytes when those are given.
   std::string cut(size_t n, const char* bytes = nullptr) const {
-    Session s(root.c_str());
-    auto* j = new zx::save_journal();  // never ended: the process goes first
+    // Neither closed nor ended: the process goes first.
+    Session& s = *new Session(root.c_str());
+    auto* j = new zx::save_journal();
     if (int rc = j->begin(s, saved)) return said(s, rc);
     for (size_t i = 0; bytes && i < n; ++i)
       EXPECT_EQ(zx::file_write_all(s, saved[i].c_str(), bytes, std::strlen(bytes)), 0);
@@ -814,16 +816,37 @@ TEST(FolderLock, WritersInAnotherPidNamespaceNeverRemoveEachOthersLiveFiles) {
 // process ended, other processes take them as if there were no child.  Nor
 // has it a part in a save under way there: a write of one of its files is
 // the child's own, recorded in no journal of the parent's, and the
-// parent's journal object, begun anew in the child, undoes nothing.
+// parent's journal object, begun anew in the child, undoes nothing.  A
+// child started without the fork handlers (a bare clone) keeps the
+// parent's descriptors open, but none of their locks once the parent's
+// save ended.
 TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
   Session* saving = nullptr;
   zx::save_journal* journal = nullptr;  // the forking process's, never freed: it ends first
+  // A save of a session of its own, begun and its first file written.
+  zx_session_info_* closing = nullptr;
+  zx_save_journal* ended = nullptr;  // the forking process's, never freed: it ends first
+  const auto save_begun = [&](const Base& b) {
+    const char* paths[] = {b.saved[0].c_str(), b.saved[1].c_str(), b.saved[2].c_str()};
+    if (zx_init(&closing, b.root.c_str()) != 0 || zx_save_journal_begin(closing, paths, 3, &ended) != 0)
+      return false;
+    b.write(closing, 0, 1);
+    return true;
+  };
+  // While the child lives on: the next save goes in at once, and nothing of
+  // the one before is left.
+  const auto save_gone = [](const Base& b) {
+    EXPECT_EQ(b.save(), "0");
+    EXPECT_TRUE(b.all(2));
+    EXPECT_FALSE(b.journal_left());
+  };
   const struct Row {
     const char* what;
     std::function<bool(const Base&)> take;      // in the process that forks
     std::function<bool(const Base&)> in_child;  // in the child, may be null: whether it went as it should
     std::function<int(const Base&)> then;       // in the forking process once the child ran; may be null
     std::function<void(const Base&)> check;
+    bool raw = false;  // the child started by a bare clone, which runs no fork handlers
   } rows[] = {
       {"a save under way, its files written and its journal begun anew in the child",
        [&](const Base& b) {
@@ -882,6 +905,12 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
          EXPECT_EQ(zx_lock_create(s, "enusa.loc", ZX_FILE_ZEM, lock, nullptr), 0) << s.last_error_text();
          zx_lock_free(s, lock);
        }},
+      {"a save rolled back and its session closed while a child started without the fork handlers lives",
+       save_begun, nullptr,
+       [&](const Base&) { return zx_save_journal_end(closing, ended, 0) == 0 && zx_close(closing) == 0 ? 0 : 1; },
+       save_gone, true},
+      {"a session closed mid-save while a child started without the fork handlers lives", save_begun, nullptr,
+       [&](const Base&) { return zx_close(closing) == ZX_W_SAVE_ROLLED_BACK ? 0 : 1; }, save_gone, true},
   };
   zx::save_journal_wait_set(300);
   for (const Row& row : rows) {
@@ -898,7 +927,9 @@ TEST(FolderLock, AChildForkedWhileLocksAreHeldHoldsNoneOfThem) {
             int started[2];
             if (!row.take(b) || pipe(started) != 0) return false;
             char byte = 0;
-            if (fork() == 0) {
+            const pid_t child =
+                row.raw ? static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr)) : fork();
+            if (child == 0) {
               close(lives[1]);
               byte = !row.in_child || row.in_child(b) ? 1 : 0;
               if (write(started[1], &byte, 1) != 1) _exit(1);

@@ -693,6 +693,7 @@ struct LocaleFolder {
   std::vector<std::string> saved{locale + "/enusa.loc.zem", locale + "/en.loc.zem"};
   pid_t locker = -1;  // a child holding a save or locks
   int go[2] = {-1, -1};
+  zx_save_journal* ended = nullptr;  // begun by a session closed before its end
   LocaleFolder() {
     fs::create_directories(outside);
     for (const char* iso : {"l1", "en", "enusa", "af"})
@@ -710,6 +711,12 @@ struct LocaleFolder {
     }
     for (int fd : go)
       if (fd >= 0) close(fd);
+    // Its session's close ended it: freed through any session, a commit
+    // refused.
+    if (ended) {
+      EXPECT_EQ(zx_save_journal_end(s, ended, 1), ZX_E_WRITE);
+      EXPECT_NE(s.last_error_text().find("closed"), std::string::npos) << s.last_error_text();
+    }
   }
   // The save's files written again as they are, each to a new file.
   void write_saved() {
@@ -726,6 +733,33 @@ struct LocaleFolder {
   }
   // A save whose process ended after writing its files, before its end.
   void save_cut() { EXPECT_EQ(save_cut_in_child(s, saved, [this] { write_saved(); }), 0); }
+  // A session that began a save of three files and wrote the first is
+  // closed without ending it: the close puts that file back.  A new session
+  // at the closed one's address (as an allocator gives it) then loads the
+  // old set, which is on disk with nothing of the save left.  Both live in
+  // one room, as zx_init and zx_close would make and free them.
+  void closed_mid_save() {
+    const std::vector<std::string> three{locale + "/l1.loc.zem", saved[1], saved[0]};
+    std::vector<std::string> old;
+    for (const std::string& t : three) old.push_back(read_file(t));
+    const std::vector<std::string> listed = entries(locale);
+    alignas(zx_session_info_) static unsigned char room[sizeof(zx_session_info_)];
+    zx_session_info_* saving = new (room) zx_session_info_();
+    ASSERT_EQ(zx::session_init(*saving, root.c_str()), 0);
+    const char* paths[] = {three[0].c_str(), three[1].c_str(), three[2].c_str()};
+    ASSERT_EQ(zx_save_journal_begin(saving, paths, 3, &ended), 0);
+    const std::string bytes = old[0] + "+";
+    ASSERT_EQ(zx::file_write_all(saving, three[0].c_str(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(zx::session_teardown(saving), ZX_W_SAVE_ROLLED_BACK);
+    saving->~zx_session_info_();
+    zx_session_info_* next = new (room) zx_session_info_();
+    ASSERT_EQ(zx::session_init(*next, root.c_str()), 0);
+    EXPECT_GE(zx_zem_locale_load(next, code_of(next, "ENUSA"), ZX_LOAD_ALL), 0);
+    EXPECT_EQ(zx::session_teardown(next), 0);
+    next->~zx_session_info_();
+    for (size_t i = 0; i < three.size(); ++i) EXPECT_EQ(read_file(three[i]), old[i]) << three[i];
+    EXPECT_EQ(entries(locale), listed);
+  }
   // A save under way in another process: begun, its files written, and
   // held until the fixture goes.
   void save_held() {
@@ -860,6 +894,9 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
          f.lock_as_reader(false);
        },
        false, true, LOADS, "", 0, ""},
+      {"a session closed mid-save, then a new session of this process (at its address, where the allocator "
+       "gives it that) loads",
+       [](LocaleFolder& f) { f.closed_mid_save(); }, false, false, LOADS, "", 0, ""},
   };
   zx::save_journal_wait_set(200);
   for (const Row& row : rows) {
@@ -929,6 +966,54 @@ TEST(SaveJournal, AJournalOfAWiderSearchPathRefusesOnlyItsLocalesUntilAProcessAl
   EXPECT_EQ(read_file(enusa), old_enusa);
   EXPECT_FALSE(fs::exists(extra + "/de.loc.zem"));
   EXPECT_GE(zx_zem_locale_load(narrow, code_of(narrow, "ENUSA"), ZX_LOAD_ALL), 0) << narrow.last_error_text();
+}
+
+// The knowledge base is replaced at its path while a save of three of its
+// files is under way (mv kb old && cp -a fresh kb) after none, one or all
+// of them were written: the save writes nothing into the folder now there,
+// which keeps its own set, and is refused, naming the folder; the base
+// moved away is read whole too.
+TEST(SaveJournal, ABaseReplacedDuringASaveGetsNothingOfItAndTheSaveIsRefused) {
+  for (size_t before_swap : {0, 1, 3}) {
+    SCOPED_TRACE(before_swap);
+    LocaleFolder f;
+    const std::vector<std::string> three{f.locale + "/l1.loc.zem", f.saved[1], f.saved[0]};
+    const std::string fresh = f.dir.file("fresh"), moved = f.dir.file("old");
+    fs::copy(f.root, fresh, fs::copy_options::recursive);
+    // The copy holds what the base held before the save.
+    std::map<std::string, std::string> before;
+    for (const std::string& t : three) before[t.substr(f.locale.size())] = read_file(t);
+    const auto whole = [&before](const std::string& root) {
+      for (const auto& [name, bytes] : before)
+        if (read_file(root + "/locale" + name) != bytes) return false;
+      return true;
+    };
+    const std::string folder = fs::canonical(f.locale).string();
+    zx::save_journal j;
+    ASSERT_EQ(j.begin(f.s, three), 0);
+    for (size_t i = 0; i <= three.size(); ++i) {
+      if (i == before_swap) {
+        fs::rename(f.root, moved);
+        fs::copy(fresh, f.root, fs::copy_options::recursive);
+      }
+      if (i == three.size()) break;
+      const std::string bytes = read_file(three[i]) + "+";
+      EXPECT_EQ(zx::file_write_all(f.s, three[i].c_str(), bytes.data(), bytes.size()),
+                i < before_swap ? 0 : ZX_E_WRITE);
+    }
+    EXPECT_EQ(j.commit(), ZX_E_WRITE);
+    EXPECT_NE(f.s.last_error_text().find("'" + folder + "'"), std::string::npos) << f.s.last_error_text();
+    EXPECT_NE(f.s.last_error_text().find("replaced"), std::string::npos) << f.s.last_error_text();
+    EXPECT_TRUE(whole(f.root));
+    EXPECT_EQ(entries(f.locale), entries(fresh + "/locale"));
+    for (const std::string& root : {f.root, moved}) {
+      SCOPED_TRACE(root);
+      Session s(root.c_str());
+      EXPECT_GE(zx_zem_locale_load(s, code_of(s, "ENUSA"), ZX_LOAD_ALL), 0) << s.last_error_text();
+      EXPECT_TRUE(whole(root));
+      EXPECT_EQ(entries(root + "/locale"), entries(fresh + "/locale"));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // knowledge-base root and search path, options and version.
 #include "engine/core/sess.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,6 +19,9 @@ namespace zx {
 namespace {
 
 constexpr int PATH_TEXT_MAX = 16384;
+
+// The last session id given in this process.
+std::atomic<uint64_t> last_session_id{0};
 
 // Teardown order of the per-session parts (work areas, arenas, scheme and
 // chop work areas, built-in choppers).
@@ -117,6 +121,7 @@ int session_init(zx_session_info_& s, const char* root) {
     session_teardown(&s);
     return rc;
   };
+  s.id = ++last_session_id;
   s.messages_allowed = 1;
   if (msg_set_locale("EN") < 0) return fail(E_MSG_LOCALE);
   std::strncpy(s.message_locale, "EN", 20);
@@ -145,6 +150,8 @@ int session_init(zx_session_info_& s, const char* root) {
 
 int session_teardown(zx_session_info_* s) {
   if (!s) return E_NO_SESSION;
+  // First, while everything the save reports to is there.
+  const bool saves_ended = session_saves_end(*s);
   session_zem_release(*s);
   s->current_locale = -1;
   errors_clear(*s);
@@ -161,7 +168,7 @@ int session_teardown(zx_session_info_* s) {
   s->cipher_key_len = 0;
   s->options = 0;
   s->messages_allowed = 0;
-  return 0;
+  return saves_ended ? W_SAVE_ROLLED_BACK : 0;
 }
 
 }  // namespace zx
@@ -225,9 +232,9 @@ ZX_EXPORT int zx_clone(zx_session_info_* source, zx_session_info_** result) {
 
 ZX_EXPORT int zx_close(zx_session_info_* session) {
   if (!session) return E_NO_SESSION;
-  session_teardown(session);
+  const int rc = session_teardown(session);
   delete session;
-  return 0;
+  return rc;
 }
 
 ZX_EXPORT int zx_zem_path_set(zx_session_info_* session, const char* root) {

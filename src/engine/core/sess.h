@@ -73,6 +73,9 @@ struct phonetics_edit_copy {
 }  // namespace zx
 
 struct zx_session_info_ {
+  // Who the session is to the process's tables of saves under way: given
+  // once in a process (an allocator gives a closed session's address again).
+  uint64_t id = 0;
   // 1. knowledge-base location
   std::string* root = nullptr;          // null when none
   search_path* path = nullptr;
@@ -140,10 +143,15 @@ void* session_part_use(zx_session_info_& s, session_part_id id);
 int session_locks_create(zx_session_info_& s);
 void session_locks_free(zx_session_info_& s);
 int session_zem_create(zx_session_info_& s);
+// What a close does first: each save the session left open is rolled back
+// and its locks released.  Whether there was one.
+bool session_saves_end(zx_session_info_& s);
 void session_zem_release(zx_session_info_& s);
 void session_zem_share(zx_session_info_& clone, zx_session_info_& source);
 
 int session_init(zx_session_info_& s, const char* root);
+// 0, W_SAVE_ROLLED_BACK when a save the session left open was rolled back,
+// -101 for a null session.
 int session_teardown(zx_session_info_* s);
 
 }  // namespace zx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,11 @@ constexpr int MSG_TEXT = 57;
 std::atomic<int> wait_bound_ms{10000};
 
 // The folders that open saves of this process hold, each with the session
-// saving there and how many of its saves do.  Only that session's own
-// loads go past such a save: every other session waits for it as for a
-// save of another process.
-using saving_key = std::pair<fio_folder_id, const zx_session_info_*>;
+// saving there (by its id: a closed session's address may be a new one's)
+// and how many of its saves do.  Only that session's own loads go past
+// such a save: every other session waits for it as for a save of another
+// process.
+using saving_key = std::pair<fio_folder_id, uint64_t>;
 std::mutex saving_mutex;
 std::map<saving_key, int>& saving_folders() {
   static std::map<saving_key, int> held;
@@ -45,7 +47,7 @@ std::map<saving_key, int>& saving_folders() {
 
 bool saving_here(const fio_folder_id& id, const zx_session_info_* s) {
   std::lock_guard<std::mutex> guard(saving_mutex);
-  return s && saving_folders().count({id, s}) > 0;
+  return s && saving_folders().count({id, s->id}) > 0;
 }
 
 // A child the process forks has no save under way: those are its parent's,
@@ -351,9 +353,9 @@ void folder_locks::hold_for_save(const zx_session_info_* s) {
   static const bool hooked = fio_on_fork(saving_fork_prepare, saving_fork_parent, saving_fork_child) == 0;
   (void)hooked;
   std::lock_guard<std::mutex> guard(saving_mutex);
-  for (const folder& f : folders_) ++saving_folders()[{fio_folder_identity(f.handle), s}];
+  saver_ = s ? s->id : 0;
+  for (const folder& f : folders_) ++saving_folders()[{fio_folder_identity(f.handle), saver_}];
   held_for_save_ = true;
-  saver_ = s;
 }
 
 void folder_locks::close() {
@@ -364,7 +366,7 @@ void folder_locks::close() {
       if (at != saving_folders().end() && --at->second <= 0) saving_folders().erase(at);
     }
     held_for_save_ = false;
-    saver_ = nullptr;
+    saver_ = 0;
   }
   // Closing a lock file gives its locks back.
   for (folder& f : folders_) {

@@ -60,6 +60,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,7 @@ class folder_locks {
   void marks_drop();
   std::vector<folder> folders_;
   bool held_for_save_ = false;
-  const zx_session_info_* saver_ = nullptr;  // the session whose save holds them
+  uint64_t saver_ = 0;  // the id of the session whose save holds them
 };
 
 // Why this process cannot lock a folder (it has no lock file there), for a

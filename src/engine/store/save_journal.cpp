@@ -54,13 +54,26 @@ std::map<target_key, std::pair<save_journal*, size_t>>& writing_targets() {
   return targets;
 }
 
+// The open saves of this process by the id of the session saving, so that
+// its close ends them and its writes are checked against their folders.
+std::multimap<uint64_t, save_journal*>& open_saves() {
+  static std::multimap<uint64_t, save_journal*> saves;
+  return saves;
+}
+
 // A child the process forks has no save under way: its writes are its own,
 // recorded in no journal of the parent.
 void writing_fork_prepare() { writing_mutex.lock(); }
 void writing_fork_parent() { writing_mutex.unlock(); }
 void writing_fork_child() {
   writing_targets().clear();
+  open_saves().clear();
   writing_mutex.unlock();
+}
+
+void writing_hook_fork() {
+  static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
+  (void)hooked;
 }
 
 using folder_key = std::pair<unsigned long long, unsigned long long>;
@@ -835,11 +848,81 @@ std::string save_journal_before_replace(const zx_session_info_* s, const std::st
                                         const std::string& temp) {
   std::lock_guard<std::mutex> guard(writing_mutex);
   target_key key;
-  if (!s || writing_targets().empty() || !key_of_target(target, key)) return "";
-  const auto at = writing_targets().find(key);
   // Another session's write is its own, as another process's would be.
-  if (at == writing_targets().end() || at->second.first->s_ != s) return "";
-  return at->second.first->record_written(at->second.second, temp);
+  if (!s || !open_saves().count(s->id) || !key_of_target(target, key)) return "";
+  const auto at = writing_targets().find(key);
+  if (at != writing_targets().end() && at->second.first->session_ == s->id)
+    return at->second.first->record_written(at->second.second, temp);
+  // Named as a folder a save of the session holds, but another folder now.
+  const auto saves = open_saves().equal_range(s->id);
+  for (auto j = saves.first; j != saves.second; ++j)
+    if (std::string why = j->second->replaced_for(target, key.first); !why.empty()) return why;
+  return "";
+}
+
+bool save_journals_end(zx_session_info_& s) {
+  std::vector<save_journal*> mine;
+  {
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    const auto saves = open_saves().equal_range(s.id);
+    for (auto j = saves.first; j != saves.second; ++j) mine.push_back(j->second);
+  }
+  bool ended = false;
+  for (save_journal* j : mine) ended = j->end_with_session() || ended;
+  return ended;
+}
+
+bool save_journal::end_with_session() {
+  const bool was_open = open();
+  if (was_open) rollback();
+  close();
+  entries_.clear();
+  s_ = nullptr;
+  session_ = 0;
+  ended_with_session_ = true;
+  return was_open;
+}
+
+// The first folder of the save that its path leads to another folder than
+// the one locked (moved away, another put there), or "".
+std::string save_journal::replaced_folder() const {
+  for (const folder_locks::folder& f : folders_.folders()) {
+    fio_folder_id now;
+    if (fio_folder_identity_of(f.path.c_str(), now) != FIO_OK || !(now == fio_folder_identity(f.handle)))
+      return f.path;
+  }
+  return "";
+}
+
+// Why the saving session may not write target, whose folder is now: its
+// folder is named as one the save locked, which that name leads away from
+// now; or "".
+std::string save_journal::replaced_for(const std::string& target, const fio_folder_id& now) const {
+  const std::string folder = folder_of(target);
+  std::string real;
+  if (fio_real_path(folder.empty() ? "." : folder, real) != FIO_OK) real.clear();
+  for (const auto& [name, locked] : named_)
+    if ((name == folder || name == real) && !(locked == now))
+      return "its folder '" + shown(name) + "' was replaced since the save of this session began (moved away, and "
+             "another folder put at its path); a save writes only into the folders it locked";
+  return "";
+}
+
+// A folder of the save replaced at its path: nothing more is done by path
+// (that would reach into the folder there now).  The journal, with what
+// the save wrote, stays in the folder it locked, for the next recovery
+// there.
+int save_journal::refuse_replaced(const std::string& folder) {
+  const std::string text =
+      "Folder '" + shown(folder) + "' was replaced while the save went on (moved away, and another folder put at "
+      "its path): a save writes only into the folders it locked, and nothing of it was written into the folder "
+      "there now. The save was not made; what it wrote so far stays recorded in its journal ('" +
+      std::string(JOURNAL_OPEN) + "') in the folder moved away, whose next locale load (or zx_save_journal_recover) "
+      "puts the old files back.";
+  if (s_) ZX_REPORT(s_, E_WRITE, MSG_TEXT, text.c_str());
+  close();
+  entries_.clear();
+  return E_WRITE;
 }
 
 // Appended and flushed before the target is replaced: a crash after it
@@ -867,6 +950,8 @@ void save_journal::close() {
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (auto at = writing_targets().begin(); at != writing_targets().end();)
       at = at->second.first == this ? writing_targets().erase(at) : std::next(at);
+    for (auto at = open_saves().begin(); at != open_saves().end();)
+      at = at->second == this ? open_saves().erase(at) : std::next(at);
   }
   if (lock_) fio_close(lock_);
   lock_ = nullptr;
@@ -886,14 +971,18 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (open()) rollback();
   close();
   s_ = s;
+  session_ = s ? s->id : 0;
+  ended_with_session_ = false;
   owner_ = fio_process_id();
   entries_.clear();
+  named_.clear();
   folder_.clear();
   path_.clear();
   if (targets.empty()) return 0;
 
   // Every target a locale file in a folder of the search path, once.
   std::set<fio_folder_id> kb_ids;
+  std::vector<std::pair<std::string, std::string>> given_folders;  // as named, and found
   {
     folder_locks kb;
     if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
@@ -902,6 +991,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     for (const std::string& given : targets) {
       journal_entry e;
       int rc = target_check(s, given, kb_ids, e.target);
+      if (rc == 0) given_folders.emplace_back(folder_of(given), folder_of(e.target));
       // A file this session locked under that path, which leads to another
       // file now: the save would reach into another knowledge base.
       if (rc == 0 && s && lock_held_elsewhere(*s, given)) {
@@ -954,6 +1044,20 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save(s);
+  // A target given through a link names its own folder, not the locked one.
+  for (const auto& [as_named, found] : given_folders)
+    for (const folder_locks::folder& f : folders_.folders()) {
+      if (f.path != found) continue;
+      const fio_folder_id locked = fio_folder_identity(f.handle);
+      fio_folder_id id;
+      named_.emplace_back(found, locked);
+      if (fio_folder_identity_of(as_named.c_str(), id) == FIO_OK && id == locked) named_.emplace_back(as_named, id);
+    }
+  if (s) {
+    writing_hook_fork();
+    std::lock_guard<std::mutex> guard(writing_mutex);
+    open_saves().emplace(s->id, this);
+  }
   // One that ended half done since the check above is finished now, as
   // this save holds its folders (one left there, or naming a folder it does
   // not hold, waits for a recovery); one whose saving process still holds
@@ -1046,8 +1150,6 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
   }
   {
-    static const bool hooked = fio_on_fork(writing_fork_prepare, writing_fork_parent, writing_fork_child) == 0;
-    (void)hooked;
     std::lock_guard<std::mutex> guard(writing_mutex);
     for (size_t i = 0; i < entries_.size(); ++i) {
       target_key key;
@@ -1058,6 +1160,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // put in the place of the one locked is waited for.
   int rc = folders_.hold_in_place(s, deadline);
   if (rc == 0) rc = folders_held(s, folders_);
+  if (rc == 0 && !replaced_folder().empty()) rc = E_WRITE;  // reported by the rollback
   if (rc) {
     rollback();
     return give_up(rc);
@@ -1073,8 +1176,10 @@ int save_journal::refuse_inherited() {
 }
 
 int save_journal::commit() {
+  if (ended_with_session_) return E_WRITE;
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  if (const std::string folder = replaced_folder(); !folder.empty()) return refuse_replaced(folder);
   // Each file the save wrote as it wrote it last: one changed meanwhile
   // (restored by hand, say) would stand beside the new files, a set of
   // neither save.  (One it did not write it may have removed itself: an
@@ -1125,6 +1230,7 @@ int save_journal::commit() {
 int save_journal::rollback() {
   if (inherited()) return refuse_inherited();
   if (!open()) return 0;
+  if (const std::string folder = replaced_folder(); !folder.empty()) return refuse_replaced(folder);
   // Left for the next recovery once the lock goes, which refuses it too.
   std::vector<std::string> differs;
   if (!kept_copies_sound(entries_, differs)) {
@@ -1361,7 +1467,15 @@ ZX_EXPORT int zx_save_journal_end(zx_session_info_* session, zx_save_journal* jo
   ZX_ENTRY(session, edit_rule::any);
   std::unique_ptr<zx_save_journal> owned(journal);
   if (!journal) return 0;
-  return boundary([&] { return commit ? journal->journal.commit() : journal->journal.rollback(); });
+  return boundary([&] {
+    if (journal->journal.ended_with_session()) {
+      if (!commit) return 0;
+      ZX_REPORT(session, E_WRITE, MSG_TEXT,
+                "The save was rolled back when the session that began it was closed; nothing of it stands.");
+      return E_WRITE;
+    }
+    return commit ? journal->journal.commit() : journal->journal.rollback();
+  });
 }
 
 ZX_EXPORT int zx_save_journal_recover(zx_session_info_* session) {

@@ -19,9 +19,11 @@
 //                           records what each write puts there before the
 //                           target is replaced);
 //   j.commit()  or  j.rollback()
-//   A journal destroyed while open is rolled back.  Only the writes of the
+//   A journal destroyed while open is rolled back, and so is one whose
+//   session is closed (save_journals_end).  Only the writes of the
 //   saving session are recorded; another session's are its own, as another
-//   process's are.  A commit first checks that each target the save wrote
+//   process's are.  Sessions are told apart by their ids, never their
+//   addresses.  A commit first checks that each target the save wrote
 //   holds what it wrote last there: one changed meanwhile fails the
 //   commit, which rolls back.  A rollback first
 //   checks that each kept copy it would put back holds what the save kept:
@@ -87,6 +89,14 @@
 // its locales read as its save found them (as a user who may only read
 // the folder reads them), and a save there is refused, naming them.
 //
+// A save writes only into the folders it locked.  Each is checked where
+// the save goes on by path: a write of the saving session to a folder
+// named as one of them (the path given to begin, or the one it leads to)
+// that is another folder now is refused, and so are a commit and a
+// rollback once one of them is no longer at its path (moved away, another
+// put there).  Nothing more is done there by path: the journal, with what
+// the save wrote, stays in the folder moved away for the next recovery.
+//
 // Recovery (run by the first locale load of a session along a search path,
 // again when a load finds a journal it has not seen, and by
 // zx_save_journal_recover): the temporary files of ended writers are
@@ -124,20 +134,23 @@
 // in a folder of the search path (recorded, naming it); -6005 for a target
 // that the session locked under that path, which leads to another file now
 // (the current folder changed since): nothing is made anywhere then.
+// commit and rollback give -6003 for a folder replaced (reported, naming
+// it), and commit gives it unreported once the session was closed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/store/folder_lock.h"
+#include "platform/fio.h"
 
 struct zx_session_info_;
 struct search_path;
 
 namespace zx {
-
-struct fio_file;
 
 // The largest journal: a save names a handful of files.
 constexpr size_t JOURNAL_MAX = 1 << 20;
@@ -170,6 +183,11 @@ class save_journal {
   // A journal a forked child inherited stays its parent's: it is not open
   // there, begin only forgets it, and commit and rollback refuse (-6003).
   bool open() const { return lock_ != nullptr && !inherited(); }
+  // What the close of the session that began it does: an open save is
+  // rolled back (true then) and the journal ended; a commit of it is
+  // refused (-6003) from then on, a rollback gives 0.
+  bool end_with_session();
+  bool ended_with_session() const { return ended_with_session_; }
 
  private:
   friend std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
@@ -180,16 +198,29 @@ class save_journal {
   std::string record_written(size_t entry, const std::string& temp);
   bool inherited() const;
   int refuse_inherited();
+  std::string replaced_folder() const;
+  std::string replaced_for(const std::string& target, const fio_folder_id& now) const;
+  int refuse_replaced(const std::string& folder);
 
   zx_session_info_* s_ = nullptr;
+  uint64_t session_ = 0;  // s_'s id
+  bool ended_with_session_ = false;
   std::string folder_;  // the journal's
   std::string path_;    // the journal
   std::vector<journal_entry> entries_;
+  // Each folder of the save by the paths it was named and found by, with
+  // the identity of the folder it locked.
+  std::vector<std::pair<std::string, fio_folder_id>> named_;
   fio_file* lock_ = nullptr;
   std::vector<fio_file*> kept_held_;  // the kept copies' locks
   long owner_ = 0;  // the process that began the save
   folder_locks folders_;
 };
+
+// What the close of session s does first (session_saves_end): each save it
+// left open is rolled back and its locks and journal let go.  Whether
+// there was one.
+bool save_journals_end(zx_session_info_& s);
 
 // Finishes the recorded saves of ended processes in every folder of the
 // session's search path.  0; W_KEPT_AS_CHANGED when it kept a file that
