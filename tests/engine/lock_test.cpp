@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/fault.h"
+#include "engine/core/sess.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
 #include "support/test_support.h"
@@ -237,6 +238,33 @@ TEST(Lock, OwnerStateAndArgumentChecks) {
   // A host may lock a file by its full path.
   EXPECT_EQ(zx_lock_create(kb.s, kb.dir.file("frfra.loc").c_str(), 7, a, nullptr), 0);
   EXPECT_TRUE(exists(kb.lck("frfra.loc.zem")));
+}
+
+// A lock object outlives a session the host closed; a later session that the
+// allocator gives the same address is still another session to it.
+TEST(Lock, ALockObjectOfAClosedSessionIsForeignToALaterSessionAtItsAddress) {
+  TempDir dir;
+  write_file(dir.file("enusa.loc.zem"), "x");
+  write_file(dir.file("frfra.loc.zem"), "x");
+  alignas(zx_session_info_) static unsigned char room[sizeof(zx_session_info_)];
+  zx_session_info_* closed = new (room) zx_session_info_();
+  ASSERT_EQ(zx::session_init(*closed, nullptr), 0);
+  ASSERT_EQ(zx_path_set(closed, dir.path().c_str()), 0);
+  zx_lock* stale = nullptr;
+  ASSERT_EQ(zx_lock_init(closed, &stale), 0);
+  ASSERT_EQ(zx_lock_create(closed, "enusa.loc", 7, stale, nullptr), 0);
+  EXPECT_EQ(zx::session_teardown(closed), 0);
+  closed->~zx_session_info_();
+  zx_session_info_* next = new (room) zx_session_info_();
+  ASSERT_EQ(zx::session_init(*next, nullptr), 0);
+  ASSERT_EQ(zx_path_set(next, dir.path().c_str()), 0);
+  EXPECT_EQ(zx_lock_create(next, "frfra.loc", 7, stale, nullptr), -10001);
+  EXPECT_EQ(zx::lock_release(next, stale), -10001);
+  EXPECT_EQ(zx_lock_free(next, stale), -10001);
+  EXPECT_FALSE(exists(dir.file("frfra.loc.zem.lck")));
+  EXPECT_EQ(zx::session_teardown(next), 0);
+  next->~zx_session_info_();
+  delete stale;  // the host forgot it; the record outlives the session
 }
 
 TEST(Lock, LockingSwitchedOffCreatesNothing) {

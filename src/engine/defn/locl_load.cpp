@@ -526,7 +526,7 @@ ZX_EXPORT int zx_zem_locale_load(zx_session_info_* session, int code, int flags)
 
 ZX_EXPORT int zx_zem_locale_load_edit(zx_session_info_* session, int code, int flags, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(lock));
-  if (lock->owner != session) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *session)) return E_LOCK_OTHER_SESSION;
   return load(session, code, flags, lock);
 }
 
@@ -537,7 +537,7 @@ ZX_EXPORT int zx_zem_locale_unload(zx_session_info_* session, int code) {
 
 ZX_EXPORT int zx_zem_locale_unload_edit(zx_session_info_* session, int code, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::needed, ZX_ARG(lock));
-  if (lock->owner != session) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *session)) return E_LOCK_OTHER_SESSION;
   return unload(session, code, lock);
 }
 

@@ -59,6 +59,15 @@ std::string lock_file_path(const char* path) {
 
 }  // namespace
 
+bool lock_owned_by(const zx_lock& lock, const zx_session_info_& s) {
+  return lock.owner == &s && lock.owner_id == s.id;
+}
+
+void lock_owner_set(zx_lock& lock, zx_session_info_& s) {
+  lock.owner = &s;
+  lock.owner_id = s.id;
+}
+
 bool lock_entry_in_place(const lock_entry& e) {
   return e.handle && file_is_at(e.handle, lock_file_path(e.path).c_str());
 }
@@ -274,7 +283,7 @@ int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& loc
 }
 
 int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std::string* full_path) {
-  if (lock.owner != &s) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(lock, s)) return E_LOCK_OTHER_SESSION;
   if (locking_off(s)) return 0;
   if (lock.active) return add_secondary(s, fname, type, lock, full_path);
   std::string path;
@@ -358,7 +367,7 @@ int lock_acquire_any(zx_session_info_* s, const char* fname, const int* types, s
 
 int lock_release(zx_session_info_* s, zx_lock* lock) {
   ZX_CHECK_ARGS(s, ZX_ARG(lock));
-  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *s)) return E_LOCK_OTHER_SESSION;
   if (!lock->active) return E_LOCK_INACTIVE;
   for (int i = lock->secondary_count - 1; i >= 0; --i) {
     entry_release(lock->secondary[i]);
@@ -373,7 +382,7 @@ int lock_release(zx_session_info_* s, zx_lock* lock) {
 
 int lock_file_name_get(zx_session_info_* s, zx_lock* lock, std::string* name) {
   ZX_CHECK_ARGS(s, ZX_ARG(lock), ZX_ARG(name));
-  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *s)) return E_LOCK_OTHER_SESSION;
   if (!lock->active || !lock->primary) return E_LOCK_INACTIVE;
   return boundary([&] {
     *name = lock->primary->path;
@@ -386,7 +395,7 @@ int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* l
   ZX_CHECK_ARGS(s, ZX_ARG(fname), ZX_ARG(lock), ZX_ARG(held));
   *held = 0;
   if (full_path) full_path->clear();
-  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *s)) return E_LOCK_OTHER_SESSION;
   return boundary([&] {
     std::string path;
     if (int rc = file_find(s, fname, type, path)) return rc;
@@ -400,7 +409,7 @@ int lock_file_check(zx_session_info_* s, const char* fname, int type, zx_lock* l
 
 int lock_release_last(zx_session_info_* s, zx_lock* lock) {
   ZX_CHECK_ARGS(s, ZX_ARG(lock));
-  if (lock->owner != s) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *s)) return E_LOCK_OTHER_SESSION;
   if (!lock->active) return E_LOCK_INACTIVE;
   if (lock->secondary_count == 0) return lock_release(s, lock);
   --lock->secondary_count;
@@ -436,7 +445,7 @@ ZX_EXPORT int zx_lock_init(zx_session_info_* session, zx_lock** lock) {
   if (fault_hit()) return E_NO_MEMORY;
   zx_lock* l = new (std::nothrow) zx_lock();
   if (!l) return E_NO_MEMORY;
-  l->owner = session;
+  lock_owner_set(*l, *session);
   *lock = l;
   return 0;
 }
@@ -466,7 +475,7 @@ ZX_EXPORT int zx_lock_create(zx_session_info_* session, const char* fname, int f
 ZX_EXPORT int zx_lock_free(zx_session_info_* session, zx_lock* lock) {
   ZX_ENTRY(session, edit_rule::any);
   if (!lock) return 0;
-  if (lock->owner != session) return E_LOCK_OTHER_SESSION;
+  if (!lock_owned_by(*lock, *session)) return E_LOCK_OTHER_SESSION;
   if (lock->active) lock_release(session, lock);
   delete lock;
   return 0;

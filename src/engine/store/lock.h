@@ -64,12 +64,18 @@ struct lock_entry {
 struct zx_lock {
   int32_t active = 0;
   zx_session_info_* owner = nullptr;
+  uint64_t owner_id = 0;  // the owner's id: a later session at its address is another
   lock_entry* primary = nullptr;
   int32_t secondary_count = 0;
   lock_entry* secondary[LOCK_MAX_SECONDARY] = {};
 };
 
 namespace zx {
+
+// Whether s is the session the lock object was made for.
+bool lock_owned_by(const zx_lock& lock, const zx_session_info_& s);
+// Makes s the lock object's owner.
+void lock_owner_set(zx_lock& lock, zx_session_info_& s);
 
 // The registry table; its entry pool comes with the first lock.
 int lock_registry_create(zx_session_info_& s);

@@ -71,7 +71,7 @@ int write_locked(zx_session_info_* s, const vocabulary& v, const char* name, int
   if (!existed)
     if (int rc = file_write_all(s, path.c_str(), "", 0)) return rc;
   zx_lock lock;
-  lock.owner = s;
+  lock_owner_set(lock, *s);
   int rc = lock_acquire(s, path.c_str(), type, &lock, nullptr);
   if (rc == 0) {
     rc = vocab_file_write(s, v, path.c_str(), form);
@@ -160,7 +160,7 @@ int handle_open(zx_session_info_* s, const char* file_name, int kind, bool edit,
   if (!h) return E_NO_MEMORY;
   h->session = s;
   h->kind = kind;
-  h->lock.owner = s;
+  lock_owner_set(h->lock, *s);
   if (kind == 8) {
     if (edit) {
       if (int rc = library_file_lock(*s, vocabulary_kind::row(), name.c_str(), &h->lock)) return rc;
