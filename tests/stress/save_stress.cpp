@@ -9,9 +9,15 @@
 // counts and the load and save latency percentiles.
 //
 //   save_stress [seconds=600] [processes=9] [kill every ms=1800] [in namespaces=0]
+//               [without streams=0]
 //
 // The first "in namespaces" processes each run in a process-id namespace of
-// their own, as containers sharing the volume do.
+// their own, as containers sharing the volume do.  The last "without
+// streams" processes run as daemons do, with descriptors 0, 1 and 2 closed,
+// and write a log line to descriptor 2 at every step of their saves.  Every
+// sixteenth save of a process is begun in a session of its own, which is
+// closed after its first file, without the save being ended (as a host that
+// gives up does): the close must put that file back.
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -57,7 +64,7 @@ constexpr gid_t GROUP = 5000;
 // Counters every process adds to, in memory shared across the fork (so a
 // killed process keeps what it counted).
 struct Shared {
-  std::atomic<long> loads, mixed, lost, gave_up, over_bound, saves, saves_failed, kills, forks;
+  std::atomic<long> loads, mixed, lost, gave_up, over_bound, saves, saves_failed, kills, forks, closed_mid_save;
   std::atomic<long> load_ms[BUCKETS];
   std::atomic<long> save_ms[BUCKETS];
   char first_problem[512];
@@ -144,10 +151,16 @@ void prepare(Base& b) {
 
 // One process of a user: a saving thread (its own session) and loading
 // threads (a session for each load), until it is killed.
-[[noreturn]] void member(const Base& b, const User& user, unsigned seed) {
+[[noreturn]] void member(const Base& b, const User& user, unsigned seed, bool without_streams) {
   const gid_t groups[] = {user.gid, GROUP};
   if (setgroups(2, groups) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(1);
   umask(user.mask);
+  if (without_streams)
+    for (int fd = 0; fd < 3; ++fd) close(fd);
+  // A daemon's log: whatever its descriptor 2 now is.
+  const auto log = [without_streams](const char* line) {
+    if (without_streams) (void)!write(2, line, std::strlen(line));
+  };
   std::vector<std::thread> loaders;
   for (int t = 0; t < LOADERS_PER_PROCESS; ++t)
     loaders.emplace_back([&b] {
@@ -167,13 +180,35 @@ void prepare(Base& b) {
     });
   std::mt19937 random(seed);
   zxtest::Session s(b.root.c_str());
-  for (;;) {
+  for (unsigned n = 0;; ++n) {
     const size_t v = random() % VERSIONS;
+    if (n % 16 == 15) {
+      zx_session_info_* gives_up = nullptr;
+      if (zx_init(&gives_up, b.root.c_str()) != 0) _exit(1);
+      const char* paths[] = {b.targets[0].c_str(), b.targets[1].c_str(), b.targets[2].c_str()};
+      zx_save_journal* journal = nullptr;
+      int rc = zx_save_journal_begin(gives_up, paths, 3, &journal);
+      log("begun, given up after one file\n");
+      if (rc == 0)
+        rc = zx::file_write_all(gives_up, b.targets[0].c_str(), b.bytes[v][0].data(), b.bytes[v][0].size());
+      const bool begun = journal != nullptr;
+      const int closed = zx_close(gives_up);
+      if (begun && closed != ZX_W_SAVE_ROLLED_BACK)
+        note_problem("a session closed mid-save answered " + std::to_string(closed));
+      if (begun) {
+        zxtest::Session ends(b.root.c_str());
+        zx_save_journal_end(ends, journal, 0);
+        ++shared->closed_mid_save;
+      }
+      (void)rc;
+      continue;
+    }
     const auto start = clock_type::now();
     zx::save_journal j;
     int rc = j.begin(s, b.targets);
     for (size_t i = 0; rc == 0 && i < 3; ++i) {
       rc = zx::file_write_all(s, b.targets[i].c_str(), b.bytes[v][i].data(), b.bytes[v][i].size());
+      log("file written\n");
       usleep(static_cast<useconds_t>(1000 + random() % 4000));
     }
     if (rc == 0) rc = j.commit();
@@ -194,16 +229,16 @@ struct Running {
   pid_t killed = -1, waited = -1;
 };
 
-Running start(const Base& b, int n, unsigned seed, int namespaced) {
+Running start(const Base& b, int n, unsigned seed, int namespaced, bool without_streams) {
   Running r;
   int told[2] = {-1, -1};
   if (n < namespaced && pipe(told) != 0) std::perror("pipe");
   r.waited = fork();
-  if (r.waited == 0 && told[1] < 0) member(b, USERS[n % 3], seed);
+  if (r.waited == 0 && told[1] < 0) member(b, USERS[n % 3], seed, without_streams);
   if (r.waited == 0) {
     if (unshare(CLONE_NEWPID) != 0) _exit(1);
     const pid_t first = fork();
-    if (first == 0) member(b, USERS[n % 3], seed);
+    if (first == 0) member(b, USERS[n % 3], seed, without_streams);
     if (write(told[1], &first, sizeof first) != static_cast<ssize_t>(sizeof first)) _exit(1);
     waitpid(first, nullptr, 0);
     _exit(0);
@@ -242,6 +277,8 @@ int main(int argc, char** argv) {
   const int processes = argc > 2 ? std::atoi(argv[2]) : 9;
   const int kill_ms = argc > 3 ? std::atoi(argv[3]) : 1800;
   const int namespaced = argc > 4 ? std::atoi(argv[4]) : 0;
+  const int without_streams = argc > 5 ? std::atoi(argv[5]) : 0;
+  const auto daemon = [&](int n) { return n >= processes - without_streams; };
   if (geteuid() != 0) {
     std::fprintf(stderr, "runs as root (it runs processes as other users)\n");
     return 2;
@@ -257,7 +294,7 @@ int main(int argc, char** argv) {
   prepare(b);
   std::mt19937 random(12345);
   std::vector<Running> members;
-  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random(), namespaced));
+  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random(), namespaced, daemon(n)));
   const auto end = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < end) {
     usleep(static_cast<useconds_t>(kill_ms / 2 + random() % static_cast<unsigned>(kill_ms)) * 1000);
@@ -265,7 +302,7 @@ int main(int argc, char** argv) {
     kill(members[n].killed, SIGKILL);
     waitpid(members[n].waited, nullptr, 0);
     ++shared->kills;
-    members[n] = start(b, static_cast<int>(n), random(), namespaced);
+    members[n] = start(b, static_cast<int>(n), random(), namespaced, daemon(static_cast<int>(n)));
   }
   for (const Running& r : members) {
     kill(r.killed, SIGKILL);
@@ -274,12 +311,13 @@ int main(int argc, char** argv) {
   // What is left loads whole, once the last cut save is finished.
   std::string why;
   const int last = b.load(why);
-  std::printf("seconds %d, processes %d (users 1001 umask 077, 1002, 1003; %d in a PID namespace of its own), kills "
-              "%ld, forks %ld\n",
-              seconds, processes, namespaced, shared->kills.load(), shared->forks.load());
+  std::printf("seconds %d, processes %d (users 1001 umask 077, 1002, 1003; %d in a PID namespace of its own, %d "
+              "without standard streams), kills %ld, forks %ld\n",
+              seconds, processes, namespaced, without_streams, shared->kills.load(), shared->forks.load());
   std::printf("loads %ld: mixed %ld, lost %ld, gave up %ld, over the bound %ld\n", shared->loads.load(),
               shared->mixed.load(), shared->lost.load(), shared->gave_up.load(), shared->over_bound.load());
-  std::printf("saves %ld committed, %ld refused or failed\n", shared->saves.load(), shared->saves_failed.load());
+  std::printf("saves %ld committed, %ld refused or failed, %ld closed mid-save\n", shared->saves.load(),
+              shared->saves_failed.load(), shared->closed_mid_save.load());
   std::printf("load ms: p50 %ld, p90 %ld, p99 %ld, p99.9 %ld, max %ld\n", percentile(shared->load_ms, 0.5),
               percentile(shared->load_ms, 0.9), percentile(shared->load_ms, 0.99), percentile(shared->load_ms, 0.999),
               most(shared->load_ms));
