@@ -4,9 +4,13 @@
 // cost whatever expression a knowledge base holds.
 //
 //   rx_adversarial [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS]
-//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose]
+//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose,worst]
 //                  [--ways chop,regexlib]
 //   rx_adversarial --only I [--seed S]     one expression, call by call
+//   rx_adversarial --only I --expression E [--text T] [--rounds R]
+//                                          E in place of expression I (its
+//                                          texts made for E), or the text T
+//                                          (\x{..} for any character)
 //
 // Expressions from..from+count-1 of the seed (default 10,000 from 0, seed
 // 1) are shared among J worker processes (default 1), each pinned to a core
@@ -60,6 +64,8 @@ struct options {
   int again = 12;  // the worst calls measured again
   int rounds = 5;  // times each
   int64_t only = -1;
+  std::string expression;  // in place of the generated one (--only)
+  std::string text;        // in place of the generated texts (--only), spelled
   std::vector<rxgen::subject_kind> texts{std::begin(rxgen::subject_kinds), std::end(rxgen::subject_kinds)};
   std::vector<rxgen::way> ways = {rxgen::way::chop, rxgen::way::regexlib};
 };
@@ -622,9 +628,29 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
   return figures;
 }
 
-// One expression, call by call, in this process: for reproducing a report.
+// A text spelled as spelled() writes it: \x{..} for any character.
+std::string unspelled(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t close = text.find('}', at);
+    if (text.compare(at, 3, "\\x{") == 0 && close != std::string::npos) {
+      out += rxgen::utf8(static_cast<uint32_t>(std::strtoul(text.c_str() + at + 3, nullptr, 16)));
+      at = close;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
+// One expression, call by call, in this process: for reproducing a report
+// (each call --rounds times, the median CPU time given).
 int run_one(const options& o) {
-  const rxgen::generated g = rxgen::expression_at(o.seed, static_cast<uint64_t>(o.only));
+  rxgen::generated g = rxgen::expression_at(o.seed, static_cast<uint64_t>(o.only));
+  if (!o.expression.empty()) {
+    g.text = o.expression;
+    g.family = "given";
+  }
   std::printf("%" PRIu64 ":%" PRId64 " %s %s\n", o.seed, o.only, g.family, g.text.c_str());
   rxgen::trial t;
   if (!t.ok()) return 1;
@@ -635,17 +661,26 @@ int run_one(const options& o) {
     char text[4100];
     if (zx_error_info_get(t.session(), &code, text) == 0) std::printf("  the last error: %d %s\n", code, text);
   }
-  for (rxgen::subject_kind k : o.texts) {
-    const std::string text = rxgen::subject(g, k, static_cast<uint64_t>(o.only));
-    record r;
-    r.index = static_cast<uint64_t>(o.only);
-    r.text = static_cast<int>(k);
-    std::printf("%s text (%zu bytes): %s\n", text_name(o, r).c_str(), text.size(), spelled(text).c_str());
+  std::vector<std::pair<std::string, std::string>> texts;  // name, text
+  if (!o.text.empty()) texts.emplace_back("given", unspelled(o.text));
+  for (rxgen::subject_kind k : o.text.empty() ? o.texts : std::vector<rxgen::subject_kind>{})
+    texts.emplace_back(rxgen::subject_label(g, k, static_cast<uint64_t>(o.only)),
+                       rxgen::subject(g, k, static_cast<uint64_t>(o.only)));
+  for (const auto& [name, text] : texts) {
+    std::printf("%s text (%zu bytes): %s\n", name.c_str(), text.size(), spelled(text).c_str());
     for (rxgen::way w : o.ways) {
       if ((w == rxgen::way::chop ? taken.chop : taken.regexlib) != 0) continue;
-      const rxgen::call_outcome c = t.run(w, text);
-      std::printf("  %-8s %9.3f ms  cpu %9.3f  steps %10" PRIu64 "  status %d%s%s\n", rxgen::way_name(w), c.ms,
-                  c.cpu_ms, c.steps, c.status, c.warned ? "  4101" : "", c.spent ? "  spent" : "");
+      std::vector<double> cpu;
+      rxgen::call_outcome c;
+      for (int round = 0; round < o.rounds; ++round) {
+        c = t.run(w, text);
+        cpu.push_back(c.cpu_ms);
+      }
+      const double mid = quantile(cpu, 0.5);
+      std::printf("  %-8s cpu %9.3f ms [%.3f, %.3f]  steps %10" PRIu64 "  %7.3f ns/step  status %d%s%s\n",
+                  rxgen::way_name(w), mid, quantile(cpu, 0), quantile(cpu, 1), c.steps,
+                  c.steps ? mid * 1e6 / static_cast<double>(c.steps) : 0.0, c.status, c.warned ? "  4101" : "",
+                  c.spent ? "  spent" : "");
     }
   }
   return 0;
@@ -681,6 +716,12 @@ bool parse(int argc, char** argv, options& o) {
       if (!number(o.again)) return false;
     } else if (a == "--rounds") {
       if (!number(o.rounds) || o.rounds < 1) return false;
+    } else if (a == "--expression" && v) {
+      o.expression = v;
+      ++k;
+    } else if (a == "--text" && v) {
+      o.text = v;
+      ++k;
     } else if (a == "--only") {
       if (!number(o.only)) return false;
     } else if (a == "--texts" && v) {
@@ -708,7 +749,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS] [--worst K] [--again K] [--rounds R]\n"
-        "          [--texts near,run,prose] [--ways chop,regexlib] [--only I]\n",
+        "          [--texts near,run,prose,worst] [--ways chop,regexlib] [--only I [--expression E] [--text T]]\n",
         argv[0]);
     return 2;
   }
