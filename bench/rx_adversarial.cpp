@@ -380,8 +380,9 @@ struct group_figures {
 };
 
 void print_groups(const options& o, const char* what, const std::map<std::string, group_figures>& groups) {
-  std::printf("%-11s %7s %6s %6s %9s %9s %9s %9s %9s %8s %8s %8s  %s\n", what, "calls", "4101", "capped", "median_ms",
-              "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "median", "worst", "dearest step: seed:index way text");
+  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", "capped", "median_ms",
+              "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step", "dearest step: seed:index way text");
+  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "median", "worst");
   for (const auto& [name, f] : groups) {
     std::string where = "-";
     if (f.dearest) {
@@ -390,9 +391,9 @@ void print_groups(const options& o, const char* what, const std::map<std::string
                     rxgen::way_name(static_cast<rxgen::way>(f.dearest->way)));
       where = at + text_name(o, *f.dearest);
     }
-    std::printf("%-11s %7zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8s %8.3f %8.3f  %s\n", name.c_str(), f.calls,
+    std::printf("%-16s %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
                 f.warned, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
-                "", quantile(f.per_step, 0.5), quantile(f.per_step, 1), where.c_str());
+                quantile(f.per_step, 0.5), quantile(f.per_step, 1), where.c_str());
   }
 }
 
