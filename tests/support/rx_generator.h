@@ -246,7 +246,8 @@ class builder {
       const frag more = sequence(2, 2);
       // A construct's text is kept whole: what would push it past the
       // limit is left out.
-      if (!built_around_ || head.size() + body.x.size() + more.x.size() + 80 <= lim_.bytes) body += more;
+      if (!closed_ && (!built_around_ || head.size() + body.x.size() + more.x.size() + 80 <= lim_.bytes))
+        body += more;
     }
     frag end = tail();
     if (caseless_whole_ && head.find("(?i)") == std::string::npos) head += "(?i)";
@@ -278,6 +279,8 @@ class builder {
   std::string start_;                    // other start options a construct wants
   bool caseless_whole_ = false;          // (?i) wanted over the whole
   bool built_around_ = false;            // the body is one construct in its wrapper
+  bool closed_ = false;                  // nothing random may follow the body
+  bool reset_ = false;                   // a branch reset has been made
 
   // Bytes a construct's text may take, the rest of the expression
   // (options, what comes before and after it) made at most used plus 80.
@@ -539,6 +542,7 @@ class builder {
 
   // (?|(x)|(y)...): one capturing group in every branch, the same number.
   frag branch_reset(int depth) {
+    reset_ = true;
     const int number = ++groups_;
     names_.push_back("");
     group_text_.push_back("");
@@ -1153,11 +1157,9 @@ class builder {
       c = ucp_word();
     else if (family == "fold")
       c = fold();
-    else if (family == "lookbehind")
-      return lookbehind(room);
-    else
+    else if (family != "lookbehind")
       c = reread();
-    frag out = wrapped(c, room);
+    frag out = family == "lookbehind" ? lookbehind(room) : wrapped(c, room);
     count_groups(out.x, c.s);
     return out;
   }
@@ -1287,8 +1289,9 @@ class builder {
     return {x, u.s + u.s + u.s + u.s, false, false};
   }
 
-  // Look-behinds that read far (a long fixed count) or one of several
-  // lengths, side by side, in repeats, before what follows.
+  // Look-behinds that read far (a long fixed count, a back reference to a
+  // group of one, a script run of one) or one of several lengths, side by
+  // side, in repeats, before what follows.
   frag lookbehind(size_t room) {
     static const char* const opens[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(?<*", "(*naplb:",
                                         "(*positive_lookbehind:", "(*negative_lookbehind:"};
@@ -1306,26 +1309,43 @@ class builder {
       const int n = r_.chance(40) ? r_.between(1, 8) : r_.chance(70) ? r_.between(16, 255) : r_.between(256, 1000);
       body = x + "{" + std::to_string(n) + "}";
     }
+    std::string before;  // the group a back reference in the look-behind compares
+    // Of one length only; and the library takes a group's length as unknown
+    // once a branch reset numbers groups twice.
+    switch (body.find('|') == std::string::npos ? r_.below(8) : 7) {
+      case 0:
+        if (reset_) break;
+        closed_ = true;  // a call of the group further on would make its length unknown
+        before = "(" + body + ")";
+        body = "\\g{" + std::to_string(groups_ + 1) + "}";
+        if (r_.chance(30)) body = "(?i:" + body + ")";
+        break;
+      case 1:
+        body = "(*sr:" + body + ")";
+        break;
+      default:
+        break;
+    }
     const std::string behind = std::string(r_.pick(opens)) + body + ")";
     static const char* const after[] = {".", "\\w", "(?s:.)", "\\X"};
     const std::string next = r_.chance(30) ? u.x : std::string(r_.pick(after));
     const frag t = tail();
     switch (r_.below(5)) {
       case 0:
-        return {behind + next + t.x, u.s, true};
+        return {before + behind + next + t.x, u.s, true};
       case 1:
-        return {"(?:" + behind + next + ")*" + greed() + t.x, u.s + u.s, true};
+        return {before + "(?:" + behind + next + ")*" + greed() + t.x, u.s + u.s, true};
       case 2: {  // side by side
-        std::string all;
+        std::string all = before;
         const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / (behind.size() + 1));
         for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 64)))); k > 0; --k)
           all += behind;
         return {all + next + t.x, u.s, true};
       }
       case 3:
-        return {"(?=(?:" + behind + next + ")*\\z)" + next, u.s + u.s, true};
+        return {before + "(?=(?:" + behind + next + ")*\\z)" + next, u.s + u.s, true};
       default:
-        return {next + "+" + behind + t.x, u.s + u.s, true};
+        return {before + next + "+" + behind + t.x, u.s + u.s, true};
     }
   }
 
