@@ -14,10 +14,17 @@
 // look like them, \N{U+..}, wide and caseless characters), look-arounds of
 // every kind (the non-atomic ones too), back references and calls by
 // number, name and offset, conditions, verbs, start options, \K, \X, \G.
+// Other families are built around constructs whose matcher reads far or
+// dear for a character: grapheme clusters (\X), script runs, \R, \b and
+// \B, \w and the POSIX names under (*UCP), caseless letters of the
+// Unicode case sets, long look-behinds and back references over long
+// groups; each inside the wrappers users write (repeats, alternations,
+// look-aheads side by side, atomic groups, anchors, script runs).
 //
 // The texts (at most 1024 bytes of valid UTF-8): one made of what the
 // expression nearly matches, repeated; a run of one of its letters; names
-// and prose with its letters strewn in.
+// and prose with its letters strewn in; and one made of the worst input of
+// a construct it holds (recipe below).
 #pragma once
 
 #include <algorithm>
@@ -96,10 +103,43 @@ struct generated {
   std::string letters;      // the characters its literals are made of, one each, the first chosen first (UTF-8)
 };
 
-enum class subject_kind { near, run, prose };
-constexpr subject_kind subject_kinds[] = {subject_kind::near, subject_kind::run, subject_kind::prose};
+enum class subject_kind { near, run, prose, worst };
+constexpr subject_kind subject_kinds[] = {subject_kind::near, subject_kind::run, subject_kind::prose,
+                                          subject_kind::worst};
 inline const char* subject_name(subject_kind k) {
-  return k == subject_kind::near ? "near" : k == subject_kind::run ? "run" : "prose";
+  return k == subject_kind::near ? "near" : k == subject_kind::run ? "run" : k == subject_kind::prose ? "prose" : "worst";
+}
+
+// What a construct's matcher reads dearest, as a text:
+//   regional    regional indicators: \X goes back over the run before it
+//               at every pair it joins, to the start of the subject;
+//   marks       a base and a long run of combining marks: one cluster;
+//   hangul      jamo runs (L* V* T*) and syllables: one cluster;
+//   emoji       pictographs joined by ZWJ, with modifiers: one cluster;
+//   scripts     long runs of one script (with Common and Inherited
+//               characters of many script extensions, and digits of one
+//               set) that end in another script: a script run is checked
+//               whole at every way it ends;
+//   digits      runs of decimal digits of one set (ASCII, Arabic-Indic,
+//               Devanagari, fullwidth, mathematical), mixed at the end;
+//   blanks      runs of spaces, tabs and the wide blanks;
+//   line_ends   CR LF, CR, LF, VT, FF, NEL, LS, PS mixed, for \R and the
+//               newline conventions;
+//   word_edges  word and non-word characters in turn under Unicode rules
+//               (a letter and its mark differ there);
+//   folds       members of the case sets (k K KELVIN SIGN, s S LONG S,
+//               sharp s, the three sigmas, micro, theta, iota, dz, ohm,
+//               angstrom) and texts that fold to several characters;
+//   reread      what a back reference or a look-behind reads again: the
+//               expression's own sample, doubled, missing at the end.
+enum class recipe { regional, marks, hangul, emoji, scripts, digits, blanks, line_ends, word_edges, folds, reread };
+constexpr recipe recipes[] = {recipe::regional, recipe::marks,     recipe::hangul,     recipe::emoji,
+                              recipe::scripts,  recipe::digits,    recipe::blanks,     recipe::line_ends,
+                              recipe::word_edges, recipe::folds,   recipe::reread};
+inline const char* recipe_name(recipe r) {
+  static const char* const names[] = {"regional", "marks",     "hangul",     "emoji", "scripts", "digits",
+                                      "blanks",   "line_ends", "word_edges", "folds", "reread"};
+  return names[static_cast<int>(r)];
 }
 
 namespace detail {
@@ -178,8 +218,10 @@ class builder {
     // they are made, in the order of the text.
     frag body;
     if (r_.chance(20)) body = sequence(2, 2);
-    static const char* const families[] = {"neighbours", "nested", "lookaround", "backref",
-                                           "recursion",  "class",  "verbs",      "random"};
+    static const char* const families[] = {"neighbours", "nested",     "lookaround", "backref",  "recursion",
+                                           "class",      "verbs",      "random",     "cluster",  "script_run",
+                                           "newline",    "boundary",   "ucp_word",   "fold",     "lookbehind",
+                                           "reread"};
     const char* family = r_.pick(families);
     const std::string f = family;
     if (f == "neighbours")
@@ -196,11 +238,21 @@ class builder {
       body += class_family();
     else if (f == "verbs")
       body += verbs();
-    else
+    else if (f == "random")
       body += alternation(lim_.depth);
-    if (r_.chance(20)) body += sequence(2, 2);
+    else
+      body += construct(f, room(head.size() + body.x.size()));
+    if (r_.chance(20)) {
+      const frag more = sequence(2, 2);
+      // A construct's text is kept whole: what would push it past the
+      // limit is left out.
+      if (!closed_ && (!built_around_ || head.size() + body.x.size() + more.x.size() + 80 <= lim_.bytes))
+        body += more;
+    }
     frag end = tail();
+    if (caseless_whole_ && head.find("(?i)") == std::string::npos) head += "(?i)";
     if (ucp_ && head.find("(*UCP)") == std::string::npos) head = "(*UCP)" + head;
+    head = start_ + head;
     generated g;
     g.family = family;
     g.text = head + body.x + end.x;
@@ -224,6 +276,15 @@ class builder {
   int behind_ = 0;                       // inside look-behinds: fixed length only
   int no_capture_ = 0;                   // inside a branch-reset branch
   bool ucp_ = false;                     // (*UCP) wanted at the start
+  std::string start_;                    // other start options a construct wants
+  bool caseless_whole_ = false;          // (?i) wanted over the whole
+  bool built_around_ = false;            // the body is one construct in its wrapper
+  bool closed_ = false;                  // nothing random may follow the body
+  bool reset_ = false;                   // a branch reset has been made
+
+  // Bytes a construct's text may take, the rest of the expression
+  // (options, what comes before and after it) made at most used plus 80.
+  size_t room(size_t used) const { return lim_.bytes > used + 80 ? lim_.bytes - used - 80 : 0; }
 
   uint32_t letter() { return letters_[r_.below(static_cast<uint32_t>(letters_.size()))]; }
   uint32_t main_letter() { return letters_.front(); }
@@ -481,6 +542,7 @@ class builder {
 
   // (?|(x)|(y)...): one capturing group in every branch, the same number.
   frag branch_reset(int depth) {
+    reset_ = true;
     const int number = ++groups_;
     names_.push_back("");
     group_text_.push_back("");
@@ -1046,6 +1108,293 @@ class builder {
       }
     }
   }
+
+  // ---- Constructs whose matcher reads far or dear for a character ----
+
+  // A construct's own piece: its text, a sample it matches, whether it is
+  // one item (a quantifier may follow it as it stands), and whether its
+  // length is fixed (a look-behind may hold it).
+  struct core {
+    std::string x, s;
+    bool atom = false;
+    bool fixed = false;
+  };
+
+  // The capturing groups a piece opens ("(" not escaped, not in a class,
+  // not "(?" or "(*"): counted into the groups made so far, so that what
+  // follows refers only to groups that stand.
+  void count_groups(const std::string& x, const std::string& sample) {
+    bool in_class = false;
+    for (size_t k = 0; k < x.size(); ++k) {
+      if (x[k] == '\\') {
+        ++k;
+      } else if (in_class) {
+        in_class = x[k] != ']';
+      } else if (x[k] == '[') {
+        in_class = true;
+        if (k + 1 < x.size() && x[k + 1] == '^') ++k;
+        if (k + 1 < x.size() && x[k + 1] == ']') ++k;
+      } else if (x[k] == '(' && k + 1 < x.size() && x[k + 1] != '?' && x[k + 1] != '*') {
+        ++groups_;
+        names_.push_back("");
+        group_text_.push_back(sample);
+      }
+    }
+  }
+
+  frag construct(const std::string& family, size_t room) {
+    built_around_ = true;
+    core c;
+    if (family == "cluster")
+      c = cluster();
+    else if (family == "script_run")
+      c = script_run();
+    else if (family == "newline")
+      c = newline();
+    else if (family == "boundary")
+      c = boundary();
+    else if (family == "ucp_word")
+      c = ucp_word();
+    else if (family == "fold")
+      c = fold();
+    else if (family != "lookbehind")
+      c = reread();
+    frag out = family == "lookbehind" ? lookbehind(room) : wrapped(c, room);
+    count_groups(out.x, c.s);
+    return out;
+  }
+
+  // A sample of one grapheme cluster: a letter, a flag (two regional
+  // indicators), a letter and its mark, pictographs joined, a syllable.
+  std::string cluster_sample() {
+    static const char* const samples[] = {"\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7", "a\xCC\x81",
+                                          "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80", "\xEA\xB0\x80"};
+    return r_.chance(25) ? utf8(letter()) : std::string(r_.pick(samples));
+  }
+
+  core cluster() {
+    static const char* const xs[] = {"\\X",       "\\X\\X",     "(?:\\X|.)",    "\\X{2,}", "[^!]\\X",
+                                     "\\X(?=\\X)", "\\X\\p{M}*", "(?>\\X)",      "\\X+?",   "(?:\\X)"};
+    const std::string x = r_.chance(40) ? "\\X" : r_.pick(xs);
+    return {x, cluster_sample(), x == "\\X", false};
+  }
+
+  // (*sr:...) and its spellings around what reads a run: the run is
+  // checked for one script each time the group ends.
+  core script_run() {
+    static const char* const opens[] = {"(*sr:", "(*script_run:", "(*atomic_script_run:", "(*asr:"};
+    static const char* const inner[] = {".*",     "(?:.)*", ".*?",    "\\w+",  "\\X*",         "\\p{L}*",
+                                        "[^!]+",  "\\d+",   ".{2,}",  "\\S*",  "(?:\\w|\\d)*", "(?:.|\\d)+",
+                                        "\\w*?",  "(?:\\X|\\w)*"};
+    std::string body = r_.chance(15) ? "(?:" + lit().x + "|.)*" : std::string(r_.pick(inner));
+    if (r_.chance(15)) body = "(*sr:" + body + ").";  // nested
+    const frag u = lit();
+    return {std::string(r_.pick(opens)) + body + ")", u.s + u.s, false, false};
+  }
+
+  core newline() {
+    static const char* const starts[] = {"(*BSR_UNICODE)", "(*BSR_ANYCRLF)", "(*ANY)", "(*ANYCRLF)",
+                                         "(*CRLF)",        "(*CR)",          "(*LF)",  "(*NUL)"};
+    if (r_.chance(50)) start_ = r_.pick(starts);
+    static const char* const xs[][2] = {{"\\R", "a"},          {"\\R\\R", "b"},      {"(?:\\R|\\n)", "a"},
+                                        {"[^\\r\\n]*\\R", "b"}, {".\\R", "b"},        {"\\R(?=\\R)", "b"},
+                                        {"\\N*\\R", "b"},       {"\\v", "f"},         {"(?:\\r\\n|\\R)", "a"},
+                                        {"(?m:^\\R)", "b"},     {"(?m:$\\R)", "b"},   {"(?s:.)\\R", "b"}};
+    const auto& c = r_.pick(xs);
+    const std::string x = c[0];
+    // The last column: a for one item, f for one of fixed length, b for neither.
+    return {x, "\r\n", c[1][0] == 'a', c[1][0] == 'f'};
+  }
+
+  // \b and \B, most often under Unicode rules (a letter and its mark are
+  // on two sides there).
+  core boundary() {
+    if (r_.chance(75)) ucp_ = true;
+    static const char* const xs[][2] = {{"\\b.", "f"},         {".\\b", "f"},          {"\\B.", "f"},
+                                        {"\\b\\w+\\b", "b"},   {"(?:\\w\\b|\\W\\B)", "f"}, {"(?:\\b|\\B).", "f"},
+                                        {"\\w\\B\\w", "f"},    {"\\b\\X", "b"},        {"\\B\\W", "f"},
+                                        {"\\b(?:\\w|\\W)", "f"}};
+    const auto& c = r_.pick(xs);
+    return {c[0], "a-", false, c[1][0] == 'f'};
+  }
+
+  // \w, \d, \s and the POSIX names under Unicode rules: a property looked
+  // up for every character.
+  core ucp_word() {
+    ucp_ = true;
+    static const char* const xs[] = {"\\w",         "\\W",           "[\\w]",        "[^\\W\\d]",   "(?:\\w|\\W)",
+                                     "[[:word:]]",  "[[:alpha:]]",   "[[:^alnum:]]", "\\d",         "\\s",
+                                     "[\\w\\p{M}]", "[[:punct:]]",   "\\w\\W",       "[^[:alnum:]]", "[[:graph:]]"};
+    const std::string x = r_.pick(xs);
+    return {x, "a", x.size() == 2 || x[0] == '[', true};
+  }
+
+  // Caseless letters of the case sets (more than two characters each, or
+  // of other lengths in UTF-8), and letters that fold to several.
+  core fold() {
+    caseless_whole_ = true;
+    caseless_ = true;
+    // The letter as written, a character of its case set, and whether it
+    // is one character (may stand in a class).
+    static const char* const letters[][3] = {
+        {"k", "\xE2\x84\xAA", "1"},          {"K", "k", "1"},
+        {"\\x{212A}", "K", "1"},             {"s", "\xC5\xBF", "1"},
+        {"S", "\xC5\xBF", "1"},              {"\xC5\xBF", "S", "1"},
+        {"\xC3\x9F", "\xE1\xBA\x9E", "1"},   {"\\x{1E9E}", "\xC3\x9F", "1"},
+        {"\xCF\x83", "\xCF\x82", "1"},       {"\xCF\x82", "\xCE\xA3", "1"},
+        {"\xCE\xA3", "\xCF\x83", "1"},       {"\xC2\xB5", "\xCE\x9C", "1"},
+        {"\xCE\xB8", "\xCF\x91", "1"},       {"\xCF\xB4", "\xCE\xB8", "1"},
+        {"\xCE\xB9", "\xE1\xBE\xBE", "1"},   {"\\x{345}", "\xCE\x99", "1"},
+        {"\xC7\x85", "\xC7\x84", "1"},       {"\xC7\x86", "\xC7\x85", "1"},
+        {"\\x{212B}", "\xC3\xA5", "1"},      {"\xC3\xA5", "\xE2\x84\xAB", "1"},
+        {"\\x{2126}", "\xCF\x89", "1"},      {"\xCF\x89", "\xE2\x84\xA6", "1"},
+        {"\xEF\xAC\x80", "\xEF\xAC\x80", "1"}, {"ss", "SS", "0"},
+        {"ff", "FF", "0"},                   {"\xEF\xAC\x86", "\xEF\xAC\x86", "1"}};
+    const auto& a = r_.pick(letters);
+    switch (r_.below(6)) {
+      case 0:
+      case 1:
+        return {a[0], a[1], a[2][0] == '1', true};
+      case 2:
+      case 3: {  // a class of two to four of them
+        std::string x = r_.chance(30) ? "[^" : "[";
+        std::string s = x == "[" ? a[1] : "!";
+        for (int n = r_.between(2, 4); n > 0;) {
+          const auto& b = r_.pick(letters);
+          if (b[2][0] != '1') continue;
+          x += b[0];
+          --n;
+        }
+        if (a[2][0] == '1') x += a[0];
+        return {x + "]", s, true, true};
+      }
+      case 4:
+        return {"(?:ss|\xC3\x9F)", "SS", false, false};
+      default: {
+        const auto& b = r_.pick(letters);
+        return {"(?:" + std::string(a[0]) + "|" + b[0] + ")", a[1], false, false};
+      }
+    }
+  }
+
+  // Back references to groups that take long runs, caseless too: each
+  // compares again what its group took.
+  core reread() {
+    const frag u = lit();
+    static const char* const xs[] = {"(.+)\\g{-1}",          "(.*)\\g{-1}+",          "(\\w+)(?:\\g{-1})*",
+                                     "(?i:(.+)\\g{-1})",     "(.{8,})\\g{-1}",        "(\\X+)\\g{-1}",
+                                     "(?i:(\\p{L}+)\\g{-1})", "((.)\\g{-1}*)\\g{-2}", "(.+?)\\g{-1}*",
+                                     "(?i:(\\w+)\\g{-1}+)",   "(\\S+)\\s*\\g{-1}"};
+    std::string x = r_.chance(25) ? "(?i:(" + u.x + "+)\\g{-1}+)" : std::string(r_.pick(xs));
+    return {x, u.s + u.s + u.s + u.s, false, false};
+  }
+
+  // Look-behinds that read far (a long fixed count, a back reference to a
+  // group of one, a script run of one) or one of several lengths, side by
+  // side, in repeats, before what follows.
+  frag lookbehind(size_t room) {
+    static const char* const opens[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(?<*", "(*naplb:",
+                                        "(*positive_lookbehind:", "(*negative_lookbehind:"};
+    static const char* const xs[] = {".", "\\w", "[^!]", "\\p{L}", "\\d", "\\s", "\\W", "[kK\\x{212A}]", "[[:alpha:]]", "[^\\n]"};
+    if (r_.chance(30)) ucp_ = true;
+    const frag u = lit();
+    std::string body;
+    if (r_.chance(25)) {  // branches of several lengths
+      for (int n = r_.between(2, 5), k = 0; k < n; ++k) {
+        body += k ? "|" : "";
+        for (int c = 0; c <= k; ++c) body += u.x;
+      }
+    } else {
+      const std::string x = r_.chance(20) ? u.x : std::string(r_.pick(xs));
+      const int n = r_.chance(40) ? r_.between(1, 8) : r_.chance(70) ? r_.between(16, 255) : r_.between(256, 1000);
+      body = x + "{" + std::to_string(n) + "}";
+    }
+    std::string before;  // the group a back reference in the look-behind compares
+    // Of one length only; and the library takes a group's length as unknown
+    // once a branch reset numbers groups twice.
+    switch (body.find('|') == std::string::npos ? r_.below(8) : 7) {
+      case 0:
+        if (reset_) break;
+        closed_ = true;  // a call of the group further on would make its length unknown
+        before = "(" + body + ")";
+        body = "\\g{" + std::to_string(groups_ + 1) + "}";
+        if (r_.chance(30)) body = "(?i:" + body + ")";
+        break;
+      case 1:
+        body = "(*sr:" + body + ")";
+        break;
+      default:
+        break;
+    }
+    const std::string behind = std::string(r_.pick(opens)) + body + ")";
+    static const char* const after[] = {".", "\\w", "(?s:.)", "\\X"};
+    const std::string next = r_.chance(30) ? u.x : std::string(r_.pick(after));
+    const frag t = tail();
+    switch (r_.below(5)) {
+      case 0:
+        return {before + behind + next + t.x, u.s, true};
+      case 1:
+        return {before + "(?:" + behind + next + ")*" + greed() + t.x, u.s + u.s, true};
+      case 2: {  // side by side
+        std::string all = before;
+        const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / (behind.size() + 1));
+        for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 64)))); k > 0; --k)
+          all += behind;
+        return {all + next + t.x, u.s, true};
+      }
+      case 3:
+        return {before + "(?=(?:" + behind + next + ")*\\z)" + next, u.s + u.s, true};
+      default:
+        return {before + next + "+" + behind + t.x, u.s + u.s, true};
+    }
+  }
+
+  // A construct inside what users wrap it in: a repeat before what the
+  // texts lack, an alternation, an atomic group, anchors, a script run,
+  // look-aheads side by side each reading to the end, a look-ahead in a
+  // repeat, a look-behind.
+  frag wrapped(const core& c, size_t room) {
+    const std::string g = c.atom ? c.x : "(?:" + c.x + ")";
+    const frag t = tail();
+    const std::string twice = c.s + c.s;
+    switch (r_.below(11)) {
+      case 0:
+        return {c.x + t.x, c.s, true};
+      case 1:
+        return {g + (r_.chance(70) ? "*" : "+") + greed() + t.x, twice, true};
+      case 2:
+      case 3: {  // (?=\X*\z) and its kin, side by side
+        static const char* const opens[] = {"(?=", "(?=", "(?!", "(*pla:", "(?*", "(*napla:"};
+        static const char* const ends[] = {"\\z", "\\z", "$", "", "\\d"};
+        const std::string open = r_.pick(opens);
+        const std::string one =
+            open + g + (r_.chance(80) ? "*" : "+") + r_.pick(ends) + (open == "(?!" ? t.x : std::string()) + ")";
+        const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / one.size());
+        std::string all;
+        for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 140)))); k > 0; --k)
+          all += one;
+        return {all + (r_.chance(50) ? g + "*" : std::string()), twice, true};
+      }
+      case 4:
+        return {"(?:(?=" + c.x + ")(?s:.))*" + greed() + t.x, twice, true};
+      case 5:
+        return {std::string(r_.chance(50) ? "(*sr:" : "(*atomic_script_run:") + g + "*)" + t.x, twice, true};
+      case 6:
+        return {"(?:" + c.x + "|" + lit().x + ")+" + greed() + t.x, twice, true};
+      case 7:
+        return {r_.chance(50) ? "(?>" + g + "*)" + t.x : g + "*+" + t.x, twice, true};
+      case 8:
+        return {r_.chance(50) ? "^" + g + "*$" : "\\A(?:" + g + "+" + lit().x + "?)*\\z", twice, true};
+      case 9:
+        if (c.fixed) {
+          const std::string behind = std::string(r_.chance(50) ? "(?<=" : "(?<!") + c.x + ")";
+          return {"(?:" + behind + "(?s:.))*" + greed() + t.x, twice, true};
+        }
+        [[fallthrough]];
+      default:  // a repeat of a repeat
+        return {"(?:" + g + "+" + lit().x + "?)*" + t.x, twice, true};
+    }
+  }
 };
 
 }  // namespace detail
@@ -1066,6 +1415,221 @@ inline const char* const* prose_words(size_t* count) {
       "Straße", "ſtadt", "\xE2\x84\xAA", "ǅemal",  "١٢٣",      "😀",      "a.m.",   "(c)",    "+1",     "—"};
   *count = sizeof words / sizeof *words;
   return words;
+}
+
+namespace detail {
+
+inline size_t char_length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+// The characters of a UTF-8 text, one a string.
+inline std::vector<std::string> characters(const std::string& t) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < t.size();) {
+    const size_t len = std::min(char_length(static_cast<unsigned char>(t[at])), t.size() - at);
+    out.push_back(t.substr(at, len));
+    at += len;
+  }
+  return out;
+}
+
+// Whole characters of unit, in turn, while they fit in bytes.
+inline void fill_characters(std::string& text, const std::string& unit, size_t bytes) {
+  const std::vector<std::string> chars = characters(unit);
+  for (size_t k = 0; !chars.empty() && text.size() + chars[k].size() <= bytes; k = (k + 1) % chars.size())
+    text += chars[k];
+}
+
+// Whole copies of unit while they fit in bytes.
+inline void fill_units(std::string& text, const std::string& unit, size_t bytes) {
+  while (!unit.empty() && text.size() + unit.size() <= bytes) text += unit;
+}
+
+// The texts a recipe is made of: runs of its units, with what may lead
+// them and what may end them.
+struct recipe_parts {
+  std::vector<std::string> units, leads, ends;
+};
+
+inline std::string cp(uint32_t c) { return utf8(c); }
+inline std::string run_of(uint32_t first, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += utf8(first + static_cast<uint32_t>(k));
+  return out;
+}
+
+inline recipe_parts parts_of(recipe r, const std::string& letter, const std::string& near) {
+  const std::string ri = cp(0x1F1E6);  // REGIONAL INDICATOR SYMBOL LETTER A
+  switch (r) {
+    case recipe::regional:
+      return {{ri, ri + cp(0x1F1E7), run_of(0x1F1E6, 3), cp(0x1F1FA) + cp(0x1F1F8) + cp(0x1F1EB) + cp(0x1F1F7),
+               run_of(0x1F1E6, 26)},
+              {"", "", letter, ri},
+              {"", letter, "!", ri, cp(0x301)}};
+    case recipe::marks:
+      return {{cp(0x301), run_of(0x300, 5), cp(0x20DD), cp(0x93F), cp(0x200D) + cp(0x301), cp(0xFE0F), cp(0xE31),
+               cp(0xE0100), cp(0x1AB0) + cp(0x302)},
+              {letter, "a", "", cp(0x1F600), cp(0x915)},
+              {"", letter, "!", "1"}};
+    case recipe::hangul:  // L, V and T jamo; LV and LVT syllables
+      return {{cp(0x1100), cp(0x1161), cp(0x11A8), cp(0x1100) + cp(0x1161), cp(0xAC00) + cp(0x1161),
+               cp(0xD55C) + cp(0xAE00)},
+              {"", cp(0xAC00), cp(0xAC01), cp(0x1100)},
+              {"", cp(0x1161) + cp(0x11A8), letter, "!"}};
+    case recipe::emoji:
+      return {{cp(0x1F600) + cp(0x200D),
+               cp(0x1F469) + cp(0x200D) + cp(0x1F469) + cp(0x200D) + cp(0x1F467) + cp(0x200D) + cp(0x1F466),
+               cp(0x1F44D) + cp(0x1F3FD), cp(0x2764) + cp(0xFE0F) + cp(0x200D), cp(0x1F3FB),
+               cp(0x1F3F3) + cp(0xFE0F) + cp(0x200D) + cp(0x1F308) + cp(0x200D)},
+              {"", cp(0x1F600), letter},
+              {"", cp(0x1F600), letter, "!"}};
+    case recipe::scripts:  // each unit one script (with the Common and Inherited that go with it)
+      return {{"a", "abc", cp(0x3B1) + cp(0x3B2), cp(0x430) + cp(0x431), cp(0x639) + cp(0x640) + cp(0x661),
+               run_of(0x660, 10), cp(0x928) + cp(0x92E) + cp(0x966), cp(0x65E5) + cp(0x3072) + cp(0x30AB) + cp(0x30FC),
+               cp(0x6F22) + cp(0xD55C), cp(0x3001) + cp(0x65E5), cp(0x640), cp(0x301) + "a", cp(0xB7) + "a"},
+              {"", "", "1", letter},
+              {"", cp(0x3B1), "a", cp(0x430), cp(0x4E2D), cp(0x6F1), "1", cp(0x10FFFD) /* unassigned */, letter}};
+    case recipe::digits:
+      return {{"0123456789", run_of(0x660, 10), run_of(0x6F0, 10), run_of(0x966, 10), run_of(0xFF10, 10),
+               run_of(0x1D7CE, 10), "7", "1,234,"},
+              {"", "", letter, "-"},
+              {"", "a", letter, cp(0x661), "5", "!", "."}};
+    case recipe::blanks:
+      return {{" ", "\t", " \t", cp(0xA0), cp(0x2002), cp(0x3000), cp(0x202F), cp(0x1680), cp(0x205F),
+               " " + cp(0xA0) + cp(0x3000) + "\t"},
+              {"", "", letter},
+              {"", letter, "!", "\n"}};
+    case recipe::line_ends:
+      return {{"\r\n", "\n", "\r", "\x0b", "\x0c", cp(0x85), cp(0x2028), cp(0x2029), "\r\r\n", "\r\n\n", "\r\n\r",
+               "a\r\n", "\r\n" + cp(0x2028) + "\x0b\x0c" + cp(0x85) + "\r"},
+              {"", "", letter, "\n"},
+              {"", letter, "!", "\r"}};
+    case recipe::word_edges:
+      return {{"a-", "a" + cp(0x301), cp(0xE9) + cp(0xB7), "_-", cp(0x4E2D) + cp(0x3002), cp(0x661) + ",",
+               cp(0x216B) + " ", "a" + cp(0x200D), cp(0xDF) + " ", "ab cd ", "k" + cp(0x212A) + "-", letter + "!"},
+              {"", "", letter, "-"},
+              {"", letter, "!", "-"}};
+    case recipe::folds:
+      return {{"k", "K", cp(0x212A), "kK" + cp(0x212A), "s", "S", cp(0x17F), "sS" + cp(0x17F), cp(0xDF),
+               cp(0x1E9E), "ss", cp(0x3C3) + cp(0x3C2) + cp(0x3A3), cp(0x3C2), cp(0xB5) + cp(0x3BC) + cp(0x39C),
+               cp(0x3B8) + cp(0x3D1) + cp(0x398) + cp(0x3F4), cp(0x3B9) + cp(0x399) + cp(0x345) + cp(0x1FBE),
+               cp(0x1C4) + cp(0x1C5) + cp(0x1C6), cp(0xE5) + cp(0xC5) + cp(0x212B), cp(0x3C9) + cp(0x2126),
+               cp(0xFB00), "ff", cp(0xFB06), "st", cp(0x130) + cp(0x131)},
+              {"", "", letter},
+              {"", letter, "!", cp(0x212A), cp(0x17F), cp(0xDF)}};
+    case recipe::reread:
+    default:
+      return {{near.empty() ? letter : near, letter, letter + letter + near, cp(0x4E2D), cp(0x1D400),
+               "k" + cp(0x212A)},
+              {"", near, letter},
+              {"", "!", letter}};
+  }
+}
+
+// The recipes the constructs in an expression's text call for.
+inline std::vector<recipe> recipes_in(const std::string& x) {
+  std::vector<recipe> out;
+  auto add = [&out](recipe r) {
+    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+  };
+  auto has = [&x](const char* what) { return x.find(what) != std::string::npos; };
+  if (has("\\X")) {
+    add(recipe::regional);
+    add(recipe::marks);
+    add(recipe::hangul);
+    add(recipe::emoji);
+  }
+  if (has("(*sr:") || has("(*script_run:") || has("(*asr:") || has("(*atomic_script_run:")) {
+    add(recipe::scripts);
+    add(recipe::digits);
+  }
+  if (has("\\R") || has("\\v") || has("(*ANY") || has("(*CR") || has("(?m")) add(recipe::line_ends);
+  if (has("\\b") || has("\\B") || has("\\w") || has("\\W") || has("[:word:]") || has("[:alpha:]")) {
+    add(recipe::word_edges);
+    if (has("(*UCP)")) add(recipe::marks);
+  }
+  if (has("(?i") || has("(?-i")) add(recipe::folds);
+  if (has("\\d") || has("\\p{N") || has("\\pN") || has("[:digit:]") || has("[:alnum:]")) add(recipe::digits);
+  if (has("\\s") || has("\\h") || has("\\p{Z") || has("\\pZ") || has("[:space:]") || has("[:blank:]"))
+    add(recipe::blanks);
+  bool refers = has("\\g") || has("\\k") || has("(?P=") || has("(?<=") || has("(?<!") || has("(?<*") ||
+                has("lookbehind:") || has("(*plb:") || has("(*nlb:") || has("(*naplb:");
+  for (size_t at = x.find('\\'); at != std::string::npos && !refers; at = x.find('\\', at + 2))
+    refers = at + 1 < x.size() && x[at + 1] >= '1' && x[at + 1] <= '9';
+  if (refers) add(recipe::reread);
+  return out;
+}
+
+// The recipes of the construct an expression was built around.
+inline std::vector<recipe> recipes_of_family(const std::string& family) {
+  if (family == "cluster") return {recipe::regional, recipe::marks, recipe::hangul, recipe::emoji};
+  if (family == "script_run") return {recipe::scripts, recipe::digits, recipe::marks};
+  if (family == "newline") return {recipe::line_ends};
+  if (family == "boundary") return {recipe::word_edges, recipe::marks};
+  if (family == "ucp_word") return {recipe::word_edges, recipe::digits, recipe::blanks};
+  if (family == "fold") return {recipe::folds};
+  if (family == "lookbehind" || family == "reread" || family == "backref") return {recipe::reread};
+  return {};
+}
+
+}  // namespace detail
+
+// The recipe of expression g's worst text for subject seed: most often one
+// of the construct it was built around (its dearest most of all), else one
+// of another construct it holds, else one of any.
+inline recipe worst_recipe(const generated& g, uint64_t seed) {
+  rng r(seed * 0xD1342543DE82EF95ull + 0x79);
+  const std::vector<recipe> own = detail::recipes_of_family(g.family);
+  const std::vector<recipe> held = detail::recipes_in(g.text);
+  // The first of a construct's recipes is its dearest: drawn half the time.
+  if (!own.empty() && (held.empty() || r.chance(70)))
+    return r.chance(50) ? own.front() : own[r.below(static_cast<uint32_t>(own.size()))];
+  if (!held.empty() && r.chance(85)) return held[r.below(static_cast<uint32_t>(held.size()))];
+  return recipes[r.below(sizeof recipes / sizeof *recipes)];
+}
+
+// A text of recipe r for expression g, at most bytes bytes of valid UTF-8:
+// a run of one of the recipe's units to the end; or ended by what the
+// construct fails on; or led by what it starts with; or in blocks of a
+// few dozen units each ended so.
+inline std::string worst_subject(const generated& g, recipe what, uint64_t seed, size_t bytes = 1024) {
+  rng r(seed * 0x9FB21C651E98DF25ull + static_cast<uint64_t>(what) + 7);
+  const std::vector<std::string> letters = detail::characters(g.letters);
+  const std::string letter = letters.empty() ? std::string("a") : letters[r.below(static_cast<uint32_t>(letters.size()))];
+  std::string near;
+  for (const std::string& c : detail::characters(g.near))
+    if (near.size() + c.size() <= 64) near += c;
+  const detail::recipe_parts parts = detail::parts_of(what, letter, near);
+  auto from = [&r](const std::vector<std::string>& v) { return v[r.below(static_cast<uint32_t>(v.size()))]; };
+  std::string unit = from(parts.units);
+  const std::string lead = from(parts.leads), end = from(parts.ends);
+  std::string text;
+  if (what == recipe::hangul && r.chance(40)) {  // L+ V+ T+: one cluster of the whole text
+    size_t third = 1;
+    for (uint32_t jamo : {0x1100u, 0x1161u, 0x11A8u}) detail::fill_units(text, utf8(jamo), bytes * third++ / 3);
+    return text;
+  }
+  const size_t shape = r.below(4);
+  if (shape == 2 || shape == 3) text = lead.size() < bytes ? lead : "";
+  if (shape == 3) {  // blocks: runs of a few dozen units, each ended
+    const int n = r.between(4, 48);
+    std::string block;
+    for (int k = 0; k < n; ++k) block += unit;
+    block += end.empty() ? letter : end;
+    detail::fill_units(text, block, bytes);
+  }
+  const size_t stop = shape == 1 && end.size() < bytes ? bytes - end.size() : bytes;
+  detail::fill_units(text, unit, stop);
+  detail::fill_characters(text, unit, stop);  // to the last byte, by whole characters
+  if (shape == 1 && text.size() + end.size() <= bytes) text += end;
+  return text;
+}
+
+// The name of expression g's text of kind k for subject seed: the kind,
+// and the recipe of a worst text ("worst:regional").
+inline std::string subject_label(const generated& g, subject_kind k, uint64_t seed) {
+  std::string name = subject_name(k);
+  if (k == subject_kind::worst) name += std::string(":") + recipe_name(worst_recipe(g, seed));
+  return name;
 }
 
 // A text of at most bytes bytes of valid UTF-8 for expression g.
@@ -1114,6 +1678,8 @@ inline std::string subject(const generated& g, subject_kind kind, uint64_t seed,
   }
   std::string text;
   switch (kind) {
+    case subject_kind::worst:
+      return worst_subject(g, worst_recipe(g, seed), seed, bytes);
     case subject_kind::near: {
       std::string unit = g.near.empty() ? first : g.near;
       // Where that is a run of one character, another of the letters (or a
