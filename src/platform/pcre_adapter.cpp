@@ -909,7 +909,10 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     uint64_t most = product(positions, position_steps(p, limit, w, length - first), 1);
     if (by_rest && most > budget.left) most = cost_to(limit, SIZE_MAX, positions);
     const bool again = limit > first_limit(weight);
-    if (most > budget.left || (again && (weight > whole_first_weight_most || most > whole_search_most))) {
+    // Again whole: a light step's search, or a short subject's of a step
+    // not dear; else one position at a time, each charged what it needs.
+    const bool whole = weight == 1 || (length <= short_subject && weight <= whole_first_weight_most);
+    if (most > budget.left || (again && (!whole || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
         return search_by_position(from, p, subject, length, start, checked, runs, first_limit(weight), caps,
                                   budget);
