@@ -171,6 +171,7 @@ struct node {
   bool counted = false;
   uint64_t tail_ways = 0;
   work_bound tail;
+  work_bound closed;  // the dearest from one counted step inside to the next
   bool open = true;
   work_bound lead, trail, stretch;
   work_bound path, path_interpreted;  // every item once, as each matcher costs it
@@ -219,9 +220,13 @@ node sequence_of(const node& a, const node& b) {
   r.ways = mul(a.ways, b.ways);
   r.work = plus(a.work, times(b.work, a.ways));
   r.counted = a.counted || b.counted;
+  r.closed = most(a.closed, b.closed);
   if (a.counted) {
     r.tail_ways = mul(a.tail_ways, b.ways);
-    r.tail = plus(a.tail, times(b.work, a.tail_ways));
+    // On into b: where every way through b counts, up to that count.
+    const work_bound on = plus(a.tail, times(b.work, a.tail_ways));
+    if (b.ways == 0) r.closed = most(r.closed, on);
+    else r.tail = on;
   }
   if (b.counted) {
     r.tail_ways = std::max(r.tail_ways, b.tail_ways);
@@ -244,6 +249,7 @@ node either(const node& a, const node& b) {
   r.counted = a.counted || b.counted;
   r.tail_ways = std::max(a.tail_ways, b.tail_ways);
   r.tail = most(a.tail, b.tail);
+  r.closed = most(a.closed, b.closed);
   r.open = a.open && b.open;
   r.lead = most(a.lead, b.lead);
   r.trail = most(a.trail, b.trail);
@@ -273,7 +279,7 @@ node power(const node& x, unsigned long m) {
       }
       return plus(b, times(d, m - 4));
     };
-    r = four;
+    r = four;  // closed: as between any two copies
     r.work = grow(three.work, four.work);
     r.tail = grow(three.tail, four.tail);
     r.lead = grow(three.lead, four.lead);
@@ -318,10 +324,20 @@ node counted_repeat(const node& x) {
   return r;
 }
 
+// A repeat of one item: the machine code counts a step as it leaves it,
+// each time (after what it read, and after each character given back), so
+// that no way through it goes on uncounted.
+void ends_counted(node& x) {
+  x.counted = true;
+  x.ways = 0;
+  x.tail_ways = 1;
+  x.tail = work_bound{};
+}
+
 // x that once through is not gone back into (atomic, an assertion).
 node atomic_of(const node& x) {
   node r = x;
-  r.ways = 1;
+  r.ways = std::min<uint64_t>(x.ways, 1);  // none when every way through counts
   if (x.counted) r.tail_ways = 1;
   r.follow = 1;
   return r;
@@ -514,7 +530,7 @@ class traits_reader {
       dearest(t);
       return t;
     }
-    t.machine = most(root.work, root.tail);
+    t.machine = most(most(root.work, root.tail), root.closed);
     t.interpreted = most(most(root.lead, root.trail), root.stretch);
     t.machine_entries = machine_entries_;
     t.interpreted_entries = interpreted_entries_;
@@ -736,6 +752,7 @@ class traits_reader {
       r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
       r.follow = follow;
+      if (unbounded || high > 1) ends_counted(r);
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
@@ -748,6 +765,7 @@ class traits_reader {
         work_bound w = plus(item.work, item.work);
         if (kind_ == atom_kind::cluster) w.per_square[set_index(regional_bytes())] = regional_repeat_cost;
         r = atom_node(w);
+        ends_counted(r);
       }
       r.chars = saturated;
       r.follow = follow;
