@@ -125,6 +125,7 @@ void arm(double ms) {
   signal(SIGPROF, SIG_DFL);
   rxgen::trial t;
   if (!t.ok()) _exit(3);
+  t.warm_up();
   char line[256];
   for (uint64_t i = first; i < o.from + o.count; i += static_cast<uint64_t>(o.jobs)) {
     const rxgen::generated g = rxgen::expression_at(o.seed, i);
@@ -537,6 +538,7 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       pin_to(0);
       signal(SIGPROF, SIG_DFL);
       rxgen::trial t;
+      t.warm_up();
       char line[160];
       for (size_t k = next; k < rows.size(); ++k) {
         const record& r = *rows[k].r;
@@ -655,6 +657,7 @@ int run_one(const options& o) {
   std::printf("%" PRIu64 ":%" PRId64 " %s %s\n", o.seed, o.only, g.family, g.text.c_str());
   rxgen::trial t;
   if (!t.ok()) return 1;
+  t.warm_up();
   const rxgen::trial::taken taken = t.set(g.text);
   std::printf("taken: chop %d regexlib %d\n", taken.chop, taken.regexlib);
   if (taken.chop != 0 || taken.regexlib != 0) {
