@@ -79,11 +79,14 @@ struct pattern {
   int first_byte = -1;  // the one byte a match can start with, when there is one
   expression_traits traits;
   // What one counted step of the matcher that runs it may cost, its own
-  // cost included (see step_weight); the reach sets each byte is in (a bit
+  // cost included (see weights_at), and what the entries of its repeats
+  // read at one start position; the reach sets each byte is in (a bit
   // each).
   work_bound step;
+  work_bound entries;
   uint8_t sets_of[256] = {};
-  bool far = false;  // some step reads a run
+  bool far = false;  // some step or entry reads a run
+  bool has_entries = false;  // entries read
   // The longest subject for which a step of this expression weighs 1:
   // SIZE_MAX when every step does.
   size_t light_reach = 0;
@@ -120,19 +123,43 @@ struct subject_runs {
   size_t run[reach_sets_max] = {};
 };
 
-// What one counted step of p may cost when its far reads go over the runs
-// given, and over at most rest characters from its start (and what a
-// look-behind reads before it), in steps of plain work.
-uint64_t step_weight(const pattern& p, const subject_runs& r, size_t rest) {
-  uint64_t work = p.step.fixed;
-  const size_t reach = rest > SIZE_MAX - p.traits.behind ? SIZE_MAX : rest + p.traits.behind;
+// The bytes before a match's start its reads may go over: what a
+// look-behind reads (four bytes a character at most), or all of them.
+size_t bytes_behind(const expression_traits& t) {
+  return t.reads_to_start ? SIZE_MAX : size_t{4} * t.behind;
+}
+
+// Work w when its far reads go over the runs given, and over at most rest
+// bytes from the start (and what reads before it go over), in steps of
+// plain work, rounded up.
+uint64_t weigh(const pattern& p, const work_bound& w, const subject_runs& r, size_t rest) {
+  uint64_t work = w.fixed;
+  const size_t behind = bytes_behind(p.traits);
+  const size_t reach = rest > SIZE_MAX - behind ? SIZE_MAX : rest + behind;
   for (int k = 0; k < p.traits.sets; ++k) {
-    const size_t n = std::min(r.run[k], reach);
+    const uint64_t n = std::min(r.run[k], reach);
     uint64_t part = 0;
-    if (__builtin_mul_overflow(p.step.per_char[k], uint64_t(n), &part) || __builtin_add_overflow(work, part, &work))
+    if (__builtin_mul_overflow(w.per_char[k], n, &part) || __builtin_add_overflow(work, part, &work))
+      return UINT64_MAX / 64;
+    if (!w.per_square[k]) continue;
+    if (__builtin_mul_overflow(n, n, &part) || __builtin_mul_overflow(w.per_square[k], part, &part) ||
+        __builtin_add_overflow(work, part, &work))
       return UINT64_MAX / 64;
   }
-  return std::max<uint64_t>(1, (work + 63) / 64);
+  return (work + 63) / 64;
+}
+
+// What one counted step of p may cost, and what its repeats' entries read
+// at one start position, when its far reads go over the runs given.
+struct weights {
+  uint64_t step = 1;
+  uint64_t entries = 0;
+};
+weights weights_at(const pattern& p, const subject_runs& r, size_t rest) {
+  weights w;
+  w.step = std::max<uint64_t>(1, weigh(p, p.step, r, rest));
+  if (p.has_entries) w.entries = weigh(p, p.entries, r, rest);
+  return w;
 }
 
 // Runs no longer than the subject (a weight for a short one).
@@ -149,16 +176,20 @@ uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   return abc;
 }
 
-// What a match at one start position under limit may cost, each step
-// weighing weight, rest characters from that position to the end: the
-// limit's steps, each time the match starts over; with the interpreter's
-// walks over the frames of the calls open, one a step at most.
-uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_t rest) {
+// What a match at one start position under limit may cost, its steps and
+// entries weighing w, rest characters from that position to the end: the
+// limit's steps and the entries, each time the match starts over; with the
+// interpreter's walks over the frames of the calls open, one a step at
+// most.
+uint64_t position_steps(const pattern& p, uint32_t limit, const weights& w, size_t rest) {
+  uint64_t weight = w.step;
   if (!p.jit && p.traits.recurses) {
     const uint64_t open = std::min<uint64_t>(limit, rest + 1);
     weight += (interpreter_call_frame_cost * open + 63) / 64;
   }
-  return product(limit, weight, p.traits.restarts ? limit : 1);
+  const uint64_t again = p.traits.restarts ? limit : 1;
+  const uint64_t steps = product(limit, weight, again), entries = product(w.entries, again, 1);
+  return steps > UINT64_MAX - entries ? UINT64_MAX : steps + entries;
 }
 
 // The step's cost of the matcher that runs p.
@@ -167,18 +198,24 @@ void step_cost_set(pattern& p) {
   p.step = p.jit ? t.machine : t.interpreted;
   p.step.fixed += p.jit ? machine_step_cost
                         : interpreter_step_cost + interpreter_group_cost * p.groups + interpreter_nest_cost * t.nesting;
-  uint64_t per_char = 0;
+  p.entries = p.jit ? t.machine_entries : t.interpreted_entries;
+  uint64_t per_char = 0, further = p.entries.fixed;  // further: what is not a step's near reads
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
+    further |= p.step.per_square[k] | p.entries.per_char[k] | p.entries.per_square[k];
     for (unsigned b = 0; b < 256; ++b)
       if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) p.sets_of[b] |= static_cast<uint8_t>(1u << k);
   }
-  p.far = per_char > 0;
-  if (p.step.fixed >= 64 || t.restarts || (!p.jit && t.recurses) || (p.far && t.behind)) p.light_reach = 0;
+  p.has_entries = p.entries.fixed != 0;
+  for (int k = 0; k < t.sets; ++k) p.has_entries = p.has_entries || p.entries.per_char[k] || p.entries.per_square[k];
+  p.far = per_char > 0 || further != 0;
+  // Light: a step weighs 1 and no entry reads (within light_reach).
+  if (p.step.fixed >= 64 || further != 0 || t.restarts || (!p.jit && t.recurses) || (p.far && bytes_behind(t)))
+    p.light_reach = 0;
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
-  p.short_position_steps = position_steps(p, first_step_limit, step_weight(p, runs_all(short_subject), short_subject),
-                                          short_subject);
+  p.short_position_steps =
+      position_steps(p, first_step_limit, weights_at(p, runs_all(short_subject), short_subject), short_subject);
   p.literal_in_prefix = t.required_length && t.prefix_length && !t.prefix_caseless &&
                         std::string_view(t.prefix, t.prefix_length)
                                 .find(std::string_view(t.required, t.required_length)) != std::string_view::npos;
@@ -443,7 +480,7 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 
 pattern_bytes bytes_of(const pattern& p) { return p.bytes; }
 
-uint64_t step_weight_for(const pattern& p, size_t n) { return step_weight(p, runs_all(n), n); }
+uint64_t step_weight_for(const pattern& p, size_t n) { return weights_at(p, runs_all(n), n).step; }
 
 uint32_t capture_count(const pattern& p) { return p.groups; }
 
@@ -668,7 +705,8 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
     for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m.run[k];
     return true;
   }
-  const size_t from = caps.mark_ || start < p.traits.behind ? 0 : start - p.traits.behind;
+  const size_t behind = bytes_behind(p.traits);
+  const size_t from = caps.mark_ || start < behind ? 0 : start - behind;
   if (!charge(budget, scan_steps((length - from) * p.traits.sets))) {
     spend(budget);
     return false;
@@ -694,11 +732,11 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
 namespace {
 
 // One start position, anchored, under each limit from limit on (left at
-// the last one tried), each step weighing weight.
+// the last one tried), its steps and entries weighing w.
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
-                         uint64_t weight, uint32_t& limit, captures& caps, step_budget& budget) {
-  for (;; limit = next_step_limit(limit, weight)) {
-    if (!charge(budget, position_steps(p, limit, weight, length - at))) return spend(budget);
+                         const weights& w, uint32_t& limit, captures& caps, step_budget& budget) {
+  for (;; limit = next_step_limit(limit, w.step)) {
+    if (!charge(budget, position_steps(p, limit, w, length - at))) return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
@@ -717,7 +755,8 @@ match_result search_by_position(const starts& from, const pattern& p, const char
   if (!checked && !subject_taken(subject, length, start)) return match_result::no_match;
   size_t tried = 0;
   for (size_t at = from.next(start); at != SIZE_MAX; at = from.next(at + 1)) {
-    const uint64_t weight = step_weight(p, runs, length - at);
+    const weights w = weights_at(p, runs, length - at);
+    const uint64_t weight = w.step;
     // Positions alike take alike: a light expression's each from a step
     // below what the one before needed, a dear one's (its limit grows
     // finely) from that limit, every eighth from half of it, so that the
@@ -728,7 +767,7 @@ match_result search_by_position(const starts& from, const pattern& p, const char
       else if (tried % 8 == 0)
         limit = std::max<uint32_t>(1, limit / 2);
     }
-    const match_result m = at_position(p, subject, length, at, true, weight, limit, caps, budget);
+    const match_result m = at_position(p, subject, length, at, true, w, limit, caps, budget);
     if (m != match_result::no_match) return probes_paid(from, m, budget);
   }
   return probes_paid(from, match_result::no_match, budget);
@@ -741,8 +780,9 @@ match_result search_by_position(const starts& from, const pattern& p, const char
 // their bound matters: first when the budget could not pay for every
 // byte, else after the search.
 match_result search_whole_from(const starts& from, const pattern& p, const char* subject, size_t length,
-                               size_t start, bool checked, const subject_runs& runs, uint64_t weight,
+                               size_t start, bool checked, const subject_runs& runs, const weights& w,
                                uint32_t limit, captures& caps, step_budget& budget) {
+  const uint64_t weight = w.step;
   const size_t first = from.next(start);
   if (first == SIZE_MAX) return match_result::no_match;
   const bool every_byte = !p.start_filter && !p.traits.prefix_length;
@@ -757,14 +797,14 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
   // What the positions up to end cost under limit: where a step reads
   // runs, each by the rest of the subject from it (a read goes no further),
   // else each as the first.
-  const bool by_rest = weight > 1 && p.far;
+  const bool by_rest = (weight > 1 || w.entries > 0) && p.far;
   auto cost_to = [&](uint32_t at_limit, size_t end, uint64_t positions) -> uint64_t {
-    if (!by_rest) return product(positions, position_steps(p, at_limit, weight, length - first), 1);
+    if (!by_rest) return product(positions, position_steps(p, at_limit, w, length - first), 1);
     uint64_t sum = 0;
     for (size_t at = first; at != SIZE_MAX && at <= std::min(end, from.last);
          at = every_byte ? at + 1 : from.next(at + 1)) {
       const size_t rest = length - at;
-      sum += position_steps(p, at_limit, step_weight(p, runs, rest), rest);
+      sum += position_steps(p, at_limit, weights_at(p, runs, rest), rest);
       if (sum >= UINT64_MAX / 2) return UINT64_MAX;
     }
     return sum;
@@ -773,11 +813,14 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
   bool counted = every_byte;
   if (counted) positions = positions_to(SIZE_MAX);
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!counted && product(positions, position_steps(p, limit, weight, length - first), 1) > budget.left) {
+    if (!counted && product(positions, position_steps(p, limit, w, length - first), 1) > budget.left) {
       positions = positions_to(SIZE_MAX);
       counted = true;
     }
-    const uint64_t most = cost_to(limit, SIZE_MAX, positions);
+    // Each position costs at most what the first does (its reads go over
+    // the most): the sum by position only where that bound is too much.
+    uint64_t most = product(positions, position_steps(p, limit, w, length - first), 1);
+    if (by_rest && most > budget.left) most = cost_to(limit, SIZE_MAX, positions);
     const bool again = limit > first_limit(weight);
     if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
@@ -802,9 +845,9 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
 }
 
 match_result search_whole(const starts& from, const pattern& p, const char* subject, size_t length, size_t start,
-                          bool checked, const subject_runs& runs, uint64_t weight, uint32_t limit, captures& caps,
+                          bool checked, const subject_runs& runs, const weights& w, uint32_t limit, captures& caps,
                           step_budget& budget) {
-  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, weight, limit, caps,
+  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, w, limit, caps,
                                              budget),
                      budget);
 }
@@ -828,22 +871,23 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
       if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
     }
     if (!runs_read()) return match_result::limit;
-    const uint64_t weight = step_weight(p, runs, rest);
-    if (from == 0) from = first_limit(weight);
-    return at_position(p, subject, length, start, checked, weight, from, caps, budget);
+    const weights w = weights_at(p, runs, rest);
+    if (from == 0) from = first_limit(w.step);
+    return at_position(p, subject, length, start, checked, w, from, caps, budget);
   }
   if (from == 0 && !charge(budget, search_steps(p, rest))) return spend(budget);
   const starts where(p, subject, length, start, true);
   if (where.next(start) == SIZE_MAX) return probes_paid(where, match_result::no_match, budget);
   if (!runs_read()) return match_result::limit;
-  const uint64_t weight = step_weight(p, runs, rest);
-  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, weight, from, caps, budget);
+  const weights w = weights_at(p, runs, rest);
+  const uint64_t weight = w.step;
+  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, w, from, caps, budget);
   // A search that reaches its limit is charged every position it could
   // have tried: one of dear steps goes one position at a time from the
   // first, where a wasted try would cost much.
   if (weight > whole_first_weight_most && p.by_position)
     return search_by_position(where, p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
-  return search_whole(where, p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
+  return search_whole(where, p, subject, length, start, checked, runs, w, first_limit(weight), caps, budget);
 }
 
 }  // namespace
@@ -878,7 +922,8 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (length > short_subject && !(anchored && rest <= p.light_reach))
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   const bool light = length <= p.light_reach;
-  const uint64_t weight = light ? 1 : step_weight(p, runs_all(length), rest);
+  const weights w = light ? weights{} : weights_at(p, runs_all(length), rest);
+  const uint64_t weight = w.step;
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
@@ -887,7 +932,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t per_position =
       light ? first_step_limit
             : std::min(short_position_most, length <= short_subject ? p.short_position_steps
-                                                                    : position_steps(p, first_step_limit, weight, rest));
+                                                                    : position_steps(p, first_step_limit, w, rest));
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.

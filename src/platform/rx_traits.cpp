@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zx {
 namespace rx {
@@ -18,7 +19,11 @@ namespace {
 // wide characters is tested against, and each item on it; a group entered
 // or an alternative tried, a capture kept, an assertion or verb passed; a
 // character a back reference compares (case-blind, folding each); a
-// character of a grapheme cluster, one of a script run checked.
+// character of a grapheme cluster; a byte of a script run checked (its
+// script and extensions looked up and its map of scripts intersected
+// with the run's: some 8 ns a character, measured on ASCII letters, the
+// dearest by the byte); a regional indicator read again on a walk back
+// (some 3 ns).
 constexpr uint64_t ascii_char_cost = 8;
 constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
@@ -45,7 +50,17 @@ constexpr uint64_t zero_width_cost = 4;
 constexpr uint64_t reference_cost = 4;
 constexpr uint64_t caseless_reference_cost = 16;
 constexpr uint64_t cluster_cost = 48;
-constexpr uint64_t script_cost = 16;
+constexpr uint64_t script_cost = 128;
+constexpr uint64_t regional_walk_cost = 64;
+// A grapheme cluster is broken between two regional indicators only after
+// an odd number of them: the library counts those before by walking back
+// over them to the start of the subject, at each regional indicator it
+// takes after the first (a cluster takes two: two walks), so that a
+// repeat of clusters reads the run back once for each character of it.
+// In bytes (four a regional indicator): two walks of a run of n bytes
+// read n/4 each; a repeat reads (n/4)^2.
+constexpr uint64_t regional_cluster_cost = 2 * regional_walk_cost / 4;
+constexpr uint64_t regional_repeat_cost = regional_walk_cost / 16;
 // A repeat of one character up to this many times reads near: its cost is
 // fixed.
 constexpr unsigned long near_count = 16;
@@ -70,20 +85,29 @@ uint64_t mul(uint64_t a, uint64_t b) {
 work_bound plus(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = add(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+    r.per_square[k] = add(a.per_square[k], b.per_square[k]);
+  }
   return r;
 }
 work_bound times(const work_bound& a, uint64_t n) {
   work_bound r;
   r.fixed = mul(a.fixed, n);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = mul(a.per_char[k], n);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = mul(a.per_char[k], n);
+    r.per_square[k] = mul(a.per_square[k], n);
+  }
   return r;
 }
 // A bound of both.
 work_bound most(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = std::max(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+    r.per_square[k] = std::max(a.per_square[k], b.per_square[k]);
+  }
   return r;
 }
 work_bound fixed_work(uint64_t cost) {
@@ -94,7 +118,8 @@ work_bound fixed_work(uint64_t cost) {
 bool within(const work_bound& a, const work_bound& b, uint64_t factor, uint64_t per_char_factor) {
   if (a.fixed > add(mul(b.fixed, factor), 64)) return false;
   for (int k = 0; k < reach_sets_max; ++k)
-    if (a.per_char[k] > mul(b.per_char[k], per_char_factor)) return false;
+    if (a.per_char[k] > mul(b.per_char[k], per_char_factor) || a.per_square[k] > mul(b.per_square[k], per_char_factor))
+      return false;
   return true;
 }
 
@@ -148,6 +173,10 @@ struct node {
   work_bound path, path_interpreted;  // every item once, as each matcher costs it
   uint64_t chars = 0;  // the most characters a way through takes
   uint64_t nest = 0;   // groups open inside one another, as compiled
+  // How often, at most, the match may go on past it for one time it is
+  // entered: each way through, each place a repeat in it may stop at
+  // (saturated: as often as it takes steps).
+  uint64_t follow = 1;
 };
 
 // An item that costs the machine code m and the interpreter i.
@@ -200,6 +229,7 @@ node sequence_of(const node& a, const node& b) {
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = add(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
+  r.follow = mul(a.follow, b.follow);
   return r;
 }
 
@@ -219,6 +249,7 @@ node either(const node& a, const node& b) {
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = std::max(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
+  r.follow = add(a.follow, b.follow);
   return r;
 }
 
@@ -233,7 +264,10 @@ node power(const node& x, unsigned long m) {
     auto grow = [&](const work_bound& a, const work_bound& b) {
       work_bound d;
       d.fixed = b.fixed - a.fixed;
-      for (int k = 0; k < reach_sets_max; ++k) d.per_char[k] = b.per_char[k] - a.per_char[k];
+      for (int k = 0; k < reach_sets_max; ++k) {
+        d.per_char[k] = b.per_char[k] - a.per_char[k];
+        d.per_square[k] = b.per_square[k] - a.per_square[k];
+      }
       return plus(b, times(d, m - 4));
     };
     r = four;
@@ -258,6 +292,7 @@ node power(const node& x, unsigned long m) {
   r.path = times(x.path, m);
   r.path_interpreted = times(x.path_interpreted, m);
   r.chars = mul(x.chars, m);
+  r.follow = x.follow <= 1 ? 1 : saturated;
   return r;
 }
 
@@ -276,6 +311,7 @@ node counted_repeat(const node& x) {
   r.path_interpreted = plus(x.path_interpreted, fixed_work(group_cost));
   r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
   r.nest = add(x.nest, 1);
+  r.follow = saturated;
   return r;
 }
 
@@ -284,6 +320,7 @@ node atomic_of(const node& x) {
   node r = x;
   r.ways = 1;
   if (x.counted) r.tail_ways = 1;
+  r.follow = 1;
   return r;
 }
 
@@ -434,7 +471,19 @@ struct settings {
 // Reads the expression once, as the library reads it.
 class traits_reader {
  public:
-  explicit traits_reader(std::string_view x) : x_(x) {}
+  // Read once as it stands, the repeats' entries not told apart; then,
+  // given the groups that reading found repeated (one flag a byte, at
+  // each group's parenthesis), with them told apart.
+  explicit traits_reader(std::string_view x, const std::vector<bool>* repeated = nullptr)
+      : x_(x), repeated_in_(repeated) {
+    if (!repeated_in_) repeated_.assign(x.size(), false);
+  }
+
+  // Whether a second reading may tell entries apart: a repeat stands
+  // where the match goes on only a known number of times, and no group
+  // is called (a call may enter a repeat again).
+  bool entries_apart() const { return entry_candidates_ && !calls_ && !unknown_; }
+  const std::vector<bool>& repeated_groups() const { return repeated_; }
 
   expression_traits read() {
     expression_traits t;
@@ -448,6 +497,9 @@ class traits_reader {
     }
     t.machine = most(root.work, root.tail);
     t.interpreted = most(most(root.lead, root.trail), root.stretch);
+    t.machine_entries = machine_entries_;
+    t.interpreted_entries = interpreted_entries_;
+    t.reads_to_start = reads_to_start_;
     if (calls_) {
       // A call is counted, and the group it calls runs on into what follows
       // the call: one way through the group and one through the rest.
@@ -510,12 +562,15 @@ class traits_reader {
       unknown_ = true;
       return node{};
     }
+    // Each alternative goes on from where the group was entered.
+    const uint64_t entered = prefix_follow_;
     node r = branch(s, depth, top);
     bool several = false;
     while (!unknown_ && i_ < x_.size() && x_[i_] == '|') {
       ++i_;
       several = true;
       if (top) top_alternation_ = true;
+      prefix_follow_ = entered;
       r = either(r, branch(s, depth, top));
     }
     if (several) {
@@ -534,11 +589,18 @@ class traits_reader {
     while (!unknown_ && i_ < x_.size() && x_[i_] != '|' && x_[i_] != ')') {
       literal_ = false;
       const size_t before = i_;
+      const uint64_t follow_before = prefix_follow_;
+      // A group the first reading found repeated: its repeats are entered
+      // as often as it goes round.
+      const bool repeated = repeated_in_ && x_[i_] == '(' && (*repeated_in_)[i_];
+      repeated_depth_ += repeated;
       node item = atom(s, depth);
+      repeated_depth_ -= repeated;
       if (unknown_) break;
       const bool literal = literal_ && kind_ == atom_kind::single;
       const size_t after = i_;
-      item = quantified(item, s, depth);
+      item = quantified(item, s, depth, before);
+      prefix_follow_ = mul(follow_before, item.follow);
       if (top) {
         // A literal character that stands once keeps the run going; a
         // zero-width \b or \B leaves it as it is; anything else ends it.
@@ -562,7 +624,7 @@ class traits_reader {
   }
 
   // A quantifier after the item, if any.
-  node quantified(const node& item, const settings& s, int depth) {
+  node quantified(const node& item, const settings& s, int depth, size_t from) {
     (void)s;
     (void)depth;
     unsigned long low = 0, high = 0;
@@ -585,6 +647,12 @@ class traits_reader {
       ++i_;
     }
     if (kind_ == atom_kind::zero_width) return item;
+    if (kind_ == atom_kind::group && !repeated_in_) repeated_[from] = true;
+    // Where the match may go on after it: once a count it stops at, or
+    // once when it never gives back.
+    const uint64_t follow = possessive || (!unbounded && high == low) ? 1
+                            : !unbounded && high - low <= near_count ? high - low + 1
+                                                                     : saturated;
     if (kind_ == atom_kind::single) {
       // One character, class or escape: each step reads near, or a run of
       // its bytes (a look-behind's too: it reads a run before the start).
@@ -603,17 +671,43 @@ class traits_reader {
           w[m].per_char[set_index(single_bytes_)] = read[m];
         }
       }
+      // A repeat before which the match goes on a known number of times,
+      // entered as often at a start position, reads its run forward once
+      // and back once each time (giving a character back, or seeking one
+      // back, between two counted steps): those reads are its entries',
+      // and a counted step takes a character.  Inside a group that goes
+      // round, a look-behind or a group that is called, it is entered
+      // again and again: each step may read the run.
+      if (most_chars > near_count && prefix_follow_ < saturated && behind_depth_ == 0) {
+        entry_candidates_ = true;
+        if (repeated_in_ && repeated_depth_ == 0) {
+          for (int m = 0; m < 2; ++m) {
+            work_bound entry;
+            entry.per_char[set_index(single_bytes_)] = mul(read[m], mul(2, prefix_follow_));
+            work_bound& all = m == 0 ? machine_entries_ : interpreted_entries_;
+            all = plus(all, entry);
+            w[m] = fixed_work(read[m] + group_cost);
+          }
+        }
+      }
       r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
+      r.follow = follow;
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
     if (kind_ == atom_kind::reference || kind_ == atom_kind::cluster) {
       // Each compares or reads up to the rest of the text; those that go on
-      // take what they read, so all of them read at most twice as much.
+      // take what they read, so all of them read at most twice as much (but
+      // regional indicators: a cluster walks back over those before it).
       node r = item;
-      if (high > 1 || unbounded) r = atom_node(plus(item.work, item.work));
+      if (high > 1 || unbounded) {
+        work_bound w = plus(item.work, item.work);
+        if (kind_ == atom_kind::cluster) w.per_square[set_index(regional_bytes())] = regional_repeat_cost;
+        r = atom_node(w);
+      }
       r.chars = saturated;
+      r.follow = follow;
       return r;
     }
     // A group: its least count of copies in a row, then the counted rest.
@@ -698,6 +792,17 @@ class traits_reader {
   byte_set all_bytes() const {
     byte_set b;
     b.add_all();
+    return b;
+  }
+
+  // The bytes of the regional indicators, U+1F1E6 to U+1F1FF (F0 9F 87 A6
+  // to BF): a run of them holds a run of those characters.
+  static byte_set regional_bytes() {
+    byte_set b;
+    b.add(0xF0);
+    b.add(0x9F);
+    b.add(0x87);
+    b.add_range(0xA6, 0xBF);
     return b;
   }
 
@@ -829,8 +934,10 @@ class traits_reader {
         return call();
       case escape_read::cluster: {
         kind_ = atom_kind::cluster;
+        reads_to_start_ = true;
         work_bound w = fixed_work(cluster_cost);
         w.per_char[set_index(all_bytes())] = cluster_cost;
+        w.per_char[set_index(regional_bytes())] += regional_cluster_cost;
         node r = atom_node(w);
         r.chars = saturated;
         return r;
@@ -910,6 +1017,7 @@ class traits_reader {
     if (whole || captures_open_ > 0) recurses_ = true;
     node r = framed(atom_node(fixed_work(group_cost)), group_cost);
     r.chars = saturated;
+    r.follow = saturated;
     r.counted = true;
     r.tail_ways = 1;
     r.tail = fixed_work(group_cost);
@@ -1169,7 +1277,9 @@ class traits_reader {
     const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
     if (kind == group_kind::capture) ++captures_open_;
     if (atomic) ++atomic_depth_;
+    behind_depth_ += behind;
     node inside = alternatives(s, depth + 1, false);
+    behind_depth_ -= behind;
     if (atomic) --atomic_depth_;
     if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
@@ -1311,6 +1421,8 @@ class traits_reader {
                               caseless_reference_cost + cluster_cost + script_cost;
     t.interpreted.fixed = mul(n, capture_cost + char_cost + interpreter_list_cost + interpreter_spacing_item_cost);
     t.interpreted.per_char[0] = mul(n, per_char);
+    t.interpreted.per_square[0] = mul(n, regional_repeat_cost);
+    t.reads_to_start = true;
     t.recurses = true;
     t.restarts = true;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
@@ -1365,6 +1477,18 @@ class traits_reader {
   }
 
   std::string_view x_;
+  // The groups found repeated by the first reading (null in it), and
+  // those found by this one.
+  const std::vector<bool>* repeated_in_ = nullptr;
+  std::vector<bool> repeated_;
+  int repeated_depth_ = 0;  // such groups open around what is read
+  int behind_depth_ = 0;    // look-behinds open around it
+  // How often, at most, the match may reach the place read at one start
+  // position (saturated: as often as it takes steps).
+  uint64_t prefix_follow_ = 1;
+  bool entry_candidates_ = false;  // a repeat stands where it is reached so
+  work_bound machine_entries_, interpreted_entries_;
+  bool reads_to_start_ = false;
   size_t i_ = 0;
   size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
@@ -1401,7 +1525,12 @@ class traits_reader {
 
 }  // namespace
 
-expression_traits expression_traits_of(std::string_view expr) { return traits_reader(expr).read(); }
+expression_traits expression_traits_of(std::string_view expr) {
+  traits_reader first(expr);
+  const expression_traits t = first.read();
+  if (!first.entries_apart()) return t;
+  return traits_reader(expr, &first.repeated_groups()).read();
+}
 
 }  // namespace rx
 }  // namespace zx

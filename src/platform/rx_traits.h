@@ -11,13 +11,16 @@
 namespace zx {
 namespace rx {
 
-// A bound on work, in sixty-fourths of a step: a fixed part, and a part
-// for each character of the longest run (of the subject, from where a
-// match starts) of each reach set's bytes.
+// A bound on work, in sixty-fourths of a step: a fixed part, a part for
+// each character of the longest run (of the subject, from where a match
+// starts) of each reach set's bytes, and a part for each character of
+// such a run times the run again (a read that goes back over the run
+// before each character it takes).
 constexpr int reach_sets_max = 4;
 struct work_bound {
   uint64_t fixed = 0;
   uint64_t per_char[reach_sets_max] = {};
+  uint64_t per_square[reach_sets_max] = {};
 };
 
 // The library counts a step where it goes back: the interpreter at every
@@ -36,6 +39,14 @@ struct expression_traits {
   // item a dozen times as slowly).
   work_bound machine;
   work_bound interpreted;
+  // What the reads of repeats entered at most a known number of times at a
+  // start position take there, all told, for each matcher (not in the
+  // work between two counted steps above): a repeat of one character or
+  // class before which the match can go on only as often as the ways
+  // through what stands before it, none of them taken again, reads its
+  // run once forward and once back each time.
+  work_bound machine_entries;
+  work_bound interpreted_entries;
   // The machine code may run it: its uncounted ways through stay within a
   // small multiple of one way through (else the interpreter runs it).
   bool machine_counts = true;
@@ -52,6 +63,9 @@ struct expression_traits {
   // at most (every other read lies between the start and the end of the
   // subject).
   uint32_t behind = 0;
+  // A read may go back to the start of the subject: \X goes back over the
+  // regional indicators before each one it takes.
+  bool reads_to_start = false;
   // A match may start over from its position, as often as it took steps:
   // a skip to a name that no mark has is passed by when the match starts
   // over (*SKIP:name).

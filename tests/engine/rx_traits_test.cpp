@@ -248,10 +248,11 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
   std::string numbers = "[^";
   for (int i = 0; i < 300; ++i) numbers += "\\pN";
   numbers += "]";
+  // What a character read costs, in a step or at a repeat's entry.
   auto per_char = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
-    for (uint64_t c : t.machine.per_char) n += c;
+    for (int k = 0; k < rx::reach_sets_max; ++k) n += t.machine.per_char[k] + t.machine_entries.per_char[k];
     return n;
   };
   EXPECT_GT(per_char(numbers + "*+x"), 30 * per_char("[^\\d]*+x"));
