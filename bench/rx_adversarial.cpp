@@ -49,7 +49,7 @@
 #include <string>
 #include <vector>
 
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
 namespace {

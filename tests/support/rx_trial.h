@@ -19,7 +19,7 @@
 #include "engine/core/sess.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/locale/locl.h"
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "tarvex82.h"
 
 namespace rxgen {
