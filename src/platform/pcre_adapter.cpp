@@ -96,6 +96,10 @@ struct pattern {
   // The held literal is a part of the literal prefix (a search that finds
   // the prefix finds it).
   bool literal_in_prefix = false;
+  // The largest step limit under which the interpreter's frames stay
+  // within what a match data holds from the start (UINT32_MAX for the
+  // machine code, which keeps none).
+  uint32_t frames_free_limit = UINT32_MAX;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -117,6 +121,21 @@ constexpr uint64_t interpreter_call_frame_cost = 128;
 // What the interpreter spends a step on each group open around it (as
 // many as groups stand inside one another as compiled).
 constexpr uint64_t interpreter_nest_cost = 112;
+
+// The interpreter keeps a frame for each point it may go back to (at most
+// one a step, and no more than the depth limit), 128 bytes and a pair for
+// each capture, in a vector that starts at 20 KB and doubles up to the heap
+// limit.  Grown from a new match data it is fresh memory: some 6 ns a byte
+// of what it grows to (measured growing to 3.5 MB), in sixty-fourths of a
+// step.
+constexpr size_t frames_start = 20480;
+constexpr uint64_t frames_byte_cost = 96;
+size_t frame_bytes(const pattern& p) { return 136 + 16 * size_t{p.groups}; }
+// The frames a match under limit may hold.
+size_t frames_most(const pattern& p, uint32_t limit) {
+  const uint64_t frames = std::min<uint64_t>(uint64_t{limit} + 1, depth_limit + 1);
+  return static_cast<size_t>(std::min<uint64_t>(frames * frame_bytes(p), uint64_t{heap_limit_kib} * 1024));
+}
 
 // The longest runs of a subject's bytes in each reach set of a pattern.
 struct subject_runs {
@@ -216,6 +235,10 @@ void step_cost_set(pattern& p) {
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
   p.short_position_steps =
       position_steps(p, first_step_limit, weights_at(p, runs_all(short_subject), short_subject), short_subject);
+  if (!p.jit) {
+    const size_t fit = frames_start / frame_bytes(p);  // frames; a match under limit keeps limit + 1
+    p.frames_free_limit = fit > 1 ? static_cast<uint32_t>(std::min<size_t>(fit - 1, UINT32_MAX)) : 0;
+  }
   p.literal_in_prefix = t.required_length && t.prefix_length && !t.prefix_caseless &&
                         std::string_view(t.prefix, t.prefix_length)
                                 .find(std::string_view(t.required, t.required_length)) != std::string_view::npos;
@@ -591,6 +614,24 @@ struct attempt {
   static bool runs(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
                    step_budget& budget, subject_runs& out);
 
+  // What growing the interpreter's frames for a match under limit costs
+  // beyond what this call paid for them, charged; false when the budget
+  // cannot pay it.
+  static bool frames(const pattern& p, uint32_t limit, captures& caps, step_budget& budget) {
+    if (limit <= p.frames_free_limit) return true;
+    if (caps.frames_call_ != budget.call) {
+      caps.frames_call_ = budget.call;
+      caps.frames_paid_ = frames_start;
+    }
+    const size_t most = frames_most(p, limit);
+    if (most <= caps.frames_paid_) return true;
+    const uint64_t steps = ((most - caps.frames_paid_) * frames_byte_cost + 63) / 64;
+    if (steps > budget.left) return false;
+    budget.left -= steps;
+    caps.frames_paid_ = most;
+    return true;
+  }
+
   static match_result outcome(int rc, const pattern& p, captures& caps) {
     if (rc > 0) {
       // Every group of the pattern is readable; those that did not take part
@@ -714,11 +755,27 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
   size_t now[reach_sets_max] = {}, best[reach_sets_max] = {};
   const auto* t = reinterpret_cast<const unsigned char*>(subject);
   const int sets = p.traits.sets;
-  for (size_t i = from; i < length; ++i) {
-    const unsigned in = p.sets_of[t[i]];
-    for (int k = 0; k < sets; ++k) {
-      now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
-      best[k] = std::max(best[k], now[k]);
+  const unsigned guarded = p.traits.guarded;
+  if (!guarded) {
+    for (size_t i = from; i < length; ++i) {
+      const unsigned in = p.sets_of[t[i]];
+      for (int k = 0; k < sets; ++k) {
+        now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
+        best[k] = std::max(best[k], now[k]);
+      }
+    }
+  } else {
+    // From the end back, each run from where it may start: a guarded set's
+    // only right after a byte of its guard.
+    for (size_t i = length; i-- > from;) {
+      const unsigned in = p.sets_of[t[i]];
+      for (int k = 0; k < sets; ++k) {
+        now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
+        if ((guarded >> k) & 1u &&
+            (i == 0 || !((p.traits.guard[k][t[i - 1] >> 6] >> (t[i - 1] & 63)) & 1u)))
+          continue;
+        best[k] = std::max(best[k], now[k]);
+      }
     }
   }
   for (int k = 0; k < reach_sets_max; ++k) out.run[k] = best[k];
@@ -736,7 +793,8 @@ namespace {
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
                          const weights& w, uint32_t& limit, captures& caps, step_budget& budget) {
   for (;; limit = next_step_limit(limit, w.step)) {
-    if (!charge(budget, position_steps(p, limit, w, length - at))) return spend(budget);
+    if (!charge(budget, position_steps(p, limit, w, length - at)) || !attempt::frames(p, limit, caps, budget))
+      return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
@@ -828,6 +886,7 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
                                   budget);
       if (most > budget.left) return spend(budget);
     }
+    if (!attempt::frames(p, limit, caps, budget)) return spend(budget);
     const int rc = attempt::run(p, subject, length, start, false, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
       if (!counted) positions = positions_to(SIZE_MAX);
@@ -942,6 +1001,8 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
     budget.left -= scan;
     return match_result::no_match;
   }
+  if (first_step_limit > p.frames_free_limit && !attempt::frames(p, first_step_limit, caps, budget))
+    return spend(budget);
   const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
                               first_step_limit, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {

@@ -52,6 +52,9 @@ constexpr uint64_t caseless_reference_cost = 16;
 constexpr uint64_t cluster_cost = 48;
 constexpr uint64_t script_cost = 128;
 constexpr uint64_t regional_walk_cost = 64;
+// A character a look-behind steps back over (some 1.5 ns, measured over
+// CJK characters).
+constexpr uint64_t back_cost = 32;
 // A grapheme cluster is broken between two regional indicators only after
 // an odd number of them: the library counts those before by walking back
 // over them to the start of the subject, at each regional indicator it
@@ -462,6 +465,23 @@ size_t posix_end(std::string_view x, size_t k) {
   return 0;
 }
 
+// What a repeat's run starts right after, where that is known: a byte of
+// these.
+struct guard {
+  bool on = false;
+  byte_set bytes;
+};
+
+// The bytes a character of s may end with.
+byte_set last_bytes(const byte_set& s) {
+  byte_set b = s;
+  if (s.high()) {
+    b.w[2] = b.w[3] = 0;
+    b.add_range(0x80, 0xBF);
+  }
+  return b;
+}
+
 // The settings a part of the expression is read under.
 struct settings {
   bool caseless = false;
@@ -471,19 +491,18 @@ struct settings {
 // Reads the expression once, as the library reads it.
 class traits_reader {
  public:
-  // Read once as it stands, the repeats' entries not told apart; then,
-  // given the groups that reading found repeated (one flag a byte, at
-  // each group's parenthesis), with them told apart.
-  explicit traits_reader(std::string_view x, const std::vector<bool>* repeated = nullptr)
-      : x_(x), repeated_in_(repeated) {
+  // Read once as it stands; then, where a repeat reads far, again with
+  // what the first reading found: the groups that repeat (one flag a
+  // byte, at each group's parenthesis), so that a repeat inside one is
+  // known to be entered again and a group entered once starts after what
+  // stands before it; and whether a group is called (a call may enter a
+  // repeat again).
+  explicit traits_reader(std::string_view x, const traits_reader* first = nullptr)
+      : x_(x), repeated_in_(first ? &first->repeated_ : nullptr), entries_apart_(first && !first->calls_) {
     if (!repeated_in_) repeated_.assign(x.size(), false);
   }
 
-  // Whether a second reading may tell entries apart: a repeat stands
-  // where the match goes on only a known number of times, and no group
-  // is called (a call may enter a repeat again).
-  bool entries_apart() const { return entry_candidates_ && !calls_ && !unknown_; }
-  const std::vector<bool>& repeated_groups() const { return repeated_; }
+  bool read_again() const { return far_repeats_ && !unknown_; }
 
   expression_traits read() {
     expression_traits t;
@@ -510,8 +529,12 @@ class traits_reader {
     t.machine_counts = t.machine_counts && !uncounted_reads_ &&
                        within(t.machine, t.interpreted, machine_work_most, machine_reads_most);
     t.sets = static_cast<uint8_t>(sets_);
-    for (int k = 0; k < sets_; ++k)
+    for (int k = 0; k < sets_; ++k) {
       for (int w = 0; w < 4; ++w) t.reach[k][w] = reach_[k].w[w];
+      if (!guards_[k].on) continue;
+      t.guarded |= static_cast<uint8_t>(1u << k);
+      for (int w = 0; w < 4; ++w) t.guard[k][w] = guards_[k].bytes.w[w];
+    }
     t.by_position = by_position_;
     t.moves_start = moves_start_;
     t.no_machine_code = no_jit_;
@@ -566,9 +589,11 @@ class traits_reader {
     const uint64_t entered = prefix_follow_;
     node r = branch(s, depth, top);
     bool several = false;
+    uint64_t count = 1;
     while (!unknown_ && i_ < x_.size() && x_[i_] == '|') {
       ++i_;
       several = true;
+      ++count;
       if (top) top_alternation_ = true;
       prefix_follow_ = entered;
       r = either(r, branch(s, depth, top));
@@ -579,6 +604,7 @@ class traits_reader {
       if (top) r = framed(r, group_cost);
     }
     several_ = several;
+    alternatives_read_ = count;
     return r;
   }
 
@@ -586,21 +612,36 @@ class traits_reader {
   node branch(settings& s, int depth, bool top) {
     node r = atom_node(fixed_work(group_cost));
     std::string run;  // literal bytes as they stand, for the required literal
+    const guard entered = guard_;
     while (!unknown_ && i_ < x_.size() && x_[i_] != '|' && x_[i_] != ')') {
       literal_ = false;
       const size_t before = i_;
       const uint64_t follow_before = prefix_follow_;
       // A group the first reading found repeated: its repeats are entered
-      // as often as it goes round.
-      const bool repeated = repeated_in_ && x_[i_] == '(' && (*repeated_in_)[i_];
-      repeated_depth_ += repeated;
+      // as often as it goes round, each time after what its last round
+      // took.  Only the second reading knows a group that does not repeat.
+      const bool repeated = x_[i_] == '(' && (!repeated_in_ || (*repeated_in_)[i_]);
+      repeated_depth_ += repeated && repeated_in_;
+      const guard outside = guard_;
+      if (repeated) guard_ = guard{};
       node item = atom(s, depth);
-      repeated_depth_ -= repeated;
+      repeated_depth_ -= repeated && repeated_in_;
       if (unknown_) break;
       const bool literal = literal_ && kind_ == atom_kind::single;
       const size_t after = i_;
+      least_ = 1;
       item = quantified(item, s, depth, before);
       prefix_follow_ = mul(follow_before, item.follow);
+      // What the next item starts right after: the last byte of a
+      // character of this one's when it takes one at least (a byte past
+      // ASCII ends a character only as a continuation byte); past what
+      // takes no character, what came before it.
+      if (kind_ == atom_kind::single && least_ > 0)
+        guard_ = guard{true, last_bytes(single_bytes_)};
+      else if (kind_ == atom_kind::zero_width && x_[before] != '(')
+        guard_ = outside;
+      else
+        guard_ = guard{};
       if (top) {
         // A literal character that stands once keeps the run going; a
         // zero-width \b or \B leaves it as it is; anything else ends it.
@@ -614,6 +655,7 @@ class traits_reader {
       r = sequence_of(r, item);
     }
     if (top) keep_required(run);
+    guard_ = entered;
     return r;
   }
 
@@ -646,6 +688,7 @@ class traits_reader {
       possessive = x_[i_] == '+';
       ++i_;
     }
+    least_ = low;
     if (kind_ == atom_kind::zero_width) return item;
     if (kind_ == atom_kind::group && !repeated_in_) repeated_[from] = true;
     // Where the match may go on after it: once a count it stops at, or
@@ -668,7 +711,7 @@ class traits_reader {
           w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
         } else {
           w[m] = fixed_work(read[m] + group_cost);
-          w[m].per_char[set_index(single_bytes_)] = read[m];
+          w[m].per_char[set_index(single_bytes_, guard_)] = read[m];
         }
       }
       // A repeat before which the match goes on a known number of times,
@@ -678,12 +721,12 @@ class traits_reader {
       // and a counted step takes a character.  Inside a group that goes
       // round, a look-behind or a group that is called, it is entered
       // again and again: each step may read the run.
+      if (most_chars > near_count) far_repeats_ = true;
       if (most_chars > near_count && prefix_follow_ < saturated && behind_depth_ == 0) {
-        entry_candidates_ = true;
-        if (repeated_in_ && repeated_depth_ == 0) {
+        if (entries_apart_ && repeated_depth_ == 0) {
           for (int m = 0; m < 2; ++m) {
             work_bound entry;
-            entry.per_char[set_index(single_bytes_)] = mul(read[m], mul(2, prefix_follow_));
+            entry.per_char[set_index(single_bytes_, guard_)] = mul(read[m], mul(2, prefix_follow_));
             work_bound& all = m == 0 ? machine_entries_ : interpreted_entries_;
             all = plus(all, entry);
             w[m] = fixed_work(read[m] + group_cost);
@@ -765,14 +808,16 @@ class traits_reader {
 
   // The index of a reach set holding s (the last one grows to hold the
   // rest past reach_sets_max).
-  int set_index(const byte_set& s) {
+  int set_index(const byte_set& s, const guard& g = guard{}) {
     for (int k = 0; k < sets_; ++k)
-      if (reach_[k] == s) return k;
+      if (reach_[k] == s && guards_[k].on == g.on && (!g.on || guards_[k].bytes == g.bytes)) return k;
     if (sets_ < reach_sets_max) {
       reach_[sets_] = s;
+      guards_[sets_] = g;
       return sets_++;
     }
     reach_[reach_sets_max - 1].add(s);
+    guards_[reach_sets_max - 1] = guard{};
     return reach_sets_max - 1;
   }
 
@@ -1290,9 +1335,12 @@ class traits_reader {
     }
     ++i_;
     kind_ = atom_kind::group;
-    const uint64_t entry = kind == group_kind::capture ? capture_cost
-                           : kind == group_kind::assertion ? assertion_cost
-                                                           : group_cost;
+    uint64_t entry = kind == group_kind::capture ? capture_cost
+                     : kind == group_kind::assertion ? assertion_cost
+                                                     : group_cost;
+    // A look-behind steps back over as many characters as each of its
+    // alternatives takes before it reads them.
+    if (behind) entry = add(entry, mul(mul(alternatives_read_, inside.chars), back_cost));
     node r = sequence_of(atom_node(fixed_work(entry)), inside);
     r.nest = add(inside.nest, 1);
     // The interpreter keeps a frame for each alternative and for every
@@ -1486,7 +1534,6 @@ class traits_reader {
   // How often, at most, the match may reach the place read at one start
   // position (saturated: as often as it takes steps).
   uint64_t prefix_follow_ = 1;
-  bool entry_candidates_ = false;  // a repeat stands where it is reached so
   work_bound machine_entries_, interpreted_entries_;
   bool reads_to_start_ = false;
   size_t i_ = 0;
@@ -1507,6 +1554,7 @@ class traits_reader {
   bool accepts_ = false;  // (*ACCEPT) stands somewhere
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one
+  uint64_t alternatives_read_ = 1;  // how many they were
   // The last atom read: its kind and, for one character or class, what
   // reading a character costs and over which reach set.
   atom_kind kind_ = atom_kind::other;
@@ -1519,7 +1567,12 @@ class traits_reader {
   node quoted_before_;
   bool have_quoted_ = false;
   byte_set reach_[reach_sets_max];
+  guard guards_[reach_sets_max];
   int sets_ = 0;
+  guard guard_;  // what the item being read starts right after
+  unsigned long least_ = 1;  // the least count of the quantifier last read
+  bool far_repeats_ = false;  // a repeat reads a run
+  bool entries_apart_ = false;
   std::string required_;
 };
 
@@ -1528,8 +1581,8 @@ class traits_reader {
 expression_traits expression_traits_of(std::string_view expr) {
   traits_reader first(expr);
   const expression_traits t = first.read();
-  if (!first.entries_apart()) return t;
-  return traits_reader(expr, &first.repeated_groups()).read();
+  if (!first.read_again()) return t;
+  return traits_reader(expr, &first).read();
 }
 
 }  // namespace rx

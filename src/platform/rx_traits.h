@@ -53,6 +53,11 @@ struct expression_traits {
   // The bytes of each reach set (one bit a byte value); sets in use.
   uint64_t reach[reach_sets_max][4] = {};
   uint8_t sets = 0;
+  // Sets whose runs are read only from right after one of their guard's
+  // bytes (the character before it is read by an item that must take it):
+  // a run elsewhere is not read.
+  uint8_t guarded = 0;
+  uint64_t guard[reach_sets_max][4] = {};
   // A search is a match at each start position in turn: no search-start
   // assertion (\G), no backtracking verb, no (*NOTEMPTY_ATSTART).
   bool by_position = true;
