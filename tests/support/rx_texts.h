@@ -284,38 +284,13 @@ inline std::string subject_label(const generated& g, subject_kind k, uint64_t se
 
 // A text of at most bytes bytes of valid UTF-8 for expression g.
 inline std::string subject(const generated& g, subject_kind kind, uint64_t seed, size_t bytes = 1024) {
+  if (kind == subject_kind::worst) return worst_subject(g, worst_recipe(g, seed), seed, bytes);
   rng r(seed * 0x2545F4914F6CDD1Dull + static_cast<uint64_t>(kind) + 1);
-  // Whole characters of unit, repeated while they fit.
-  auto fill = [bytes](std::string& text, const std::string& unit) {
-    size_t at = 0;
-    while (!unit.empty() && text.size() < bytes) {
-      size_t len = 1;
-      const unsigned char c = static_cast<unsigned char>(unit[at]);
-      if (c >= 0xF0)
-        len = 4;
-      else if (c >= 0xE0)
-        len = 3;
-      else if (c >= 0xC0)
-        len = 2;
-      if (text.size() + len > bytes) break;
-      text.append(unit, at, len);
-      at = (at + len) % unit.size();
-    }
-  };
+  auto fill = [bytes](std::string& text, const std::string& unit) { detail::fill_characters(text, unit, bytes); };
   // The character the expression's sample holds most, else its first letter.
-  auto split = [](const std::string& t) {
-    std::vector<std::string> chars;
-    for (size_t at = 0; at < t.size();) {
-      const unsigned char c = static_cast<unsigned char>(t[at]);
-      const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      chars.push_back(t.substr(at, len));
-      at += len;
-    }
-    return chars;
-  };
-  std::string first = g.letters.empty() ? std::string("a") : split(g.letters).front();
+  std::string first = g.letters.empty() ? std::string("a") : detail::characters(g.letters).front();
   {
-    const std::vector<std::string> chars = split(g.near);
+    const std::vector<std::string> chars = detail::characters(g.near);
     size_t best = 0;
     for (const std::string& c : chars) {
       size_t n = 0;
@@ -328,8 +303,8 @@ inline std::string subject(const generated& g, subject_kind kind, uint64_t seed,
   }
   std::string text;
   switch (kind) {
-    case subject_kind::worst:
-      return worst_subject(g, worst_recipe(g, seed), seed, bytes);
+    case subject_kind::worst:  // made above
+      break;
     case subject_kind::near: {
       std::string unit = g.near.empty() ? first : g.near;
       // Where that is a run of one character, another of the letters (or a
@@ -342,8 +317,7 @@ inline std::string subject(const generated& g, subject_kind kind, uint64_t seed,
         for (size_t at = 0; at < g.letters.size(); ++at)
           if (g.letters.compare(at, first.size(), first) != 0 &&
               (static_cast<unsigned char>(g.letters[at]) & 0xC0) != 0x80) {
-            const unsigned char c = static_cast<unsigned char>(g.letters[at]);
-            breaker = g.letters.substr(at, c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
+            breaker = g.letters.substr(at, detail::char_length(static_cast<unsigned char>(g.letters[at])));
             break;
           }
         std::string longer;
@@ -382,9 +356,7 @@ inline std::string subject(const generated& g, subject_kind kind, uint64_t seed,
   size_t k = end;
   while (k > 0 && (static_cast<unsigned char>(text[k - 1]) & 0xC0) == 0x80) --k;
   if (k > 0) {
-    const unsigned char lead = static_cast<unsigned char>(text[k - 1]);
-    const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (end - (k - 1) < need) text.resize(k - 1);
+    if (end - (k - 1) < detail::char_length(static_cast<unsigned char>(text[k - 1]))) text.resize(k - 1);
   }
   return text;
 }
