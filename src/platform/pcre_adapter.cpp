@@ -31,6 +31,8 @@ constexpr uint32_t first_step_limit = 2;
 // Subjects up to this length are searched whole at once: counting their
 // start positions would cost more than charging them all.
 constexpr size_t short_subject = 64;
+// What a second try of a short subject may cost for it to be made at once.
+constexpr uint64_t short_retry_most = 1u << 16;
 // More than a budget holds.
 constexpr uint64_t short_position_most = uint64_t{1} << 48;
 constexpr uint32_t step_limit_growth = 16;
@@ -87,6 +89,9 @@ struct pattern {
   uint8_t sets_of[256] = {};
   bool far = false;  // some step or entry reads a run
   bool has_entries = false;  // entries read
+  // The parts for each character of a run, and of a run squared, of all
+  // sets together: the weights where every run is as long.
+  uint64_t step_char = 0, step_square = 0, entries_char = 0, entries_square = 0;
   // The longest subject for which a step of this expression weighs 1:
   // SIZE_MAX when every step does.
   size_t light_reach = 0;
@@ -188,6 +193,24 @@ subject_runs runs_all(size_t n) {
   return r;
 }
 
+// weights_at(p, runs_all(n), rest), at once.
+inline uint64_t weigh_within(const pattern& p, uint64_t fixed, uint64_t per_char, uint64_t per_square, size_t n, size_t rest) {
+  const size_t behind = bytes_behind(p.traits);
+  const uint64_t m = std::min<uint64_t>(n, rest > SIZE_MAX - behind ? SIZE_MAX : rest + behind);
+  uint64_t work = fixed, part = 0;
+  if (__builtin_mul_overflow(per_char, m, &part) || __builtin_add_overflow(work, part, &work)) return UINT64_MAX / 64;
+  if (per_square && (__builtin_mul_overflow(m, m, &part) || __builtin_mul_overflow(per_square, part, &part) ||
+                     __builtin_add_overflow(work, part, &work)))
+    return UINT64_MAX / 64;
+  return (work + 63) / 64;
+}
+inline weights weights_within(const pattern& p, size_t n, size_t rest) {
+  weights w;
+  w.step = std::max<uint64_t>(1, weigh_within(p, p.step.fixed, p.step_char, p.step_square, n, rest));
+  if (p.has_entries) w.entries = weigh_within(p, p.entries.fixed, p.entries_char, p.entries_square, n, rest);
+  return w;
+}
+
 // a * b * c, or the most a budget can hold when that is more.
 uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   uint64_t ab = 0, abc = 0;
@@ -226,7 +249,13 @@ void step_cost_set(pattern& p) {
       if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) p.sets_of[b] |= static_cast<uint8_t>(1u << k);
   }
   p.has_entries = p.entries.fixed != 0;
-  for (int k = 0; k < t.sets; ++k) p.has_entries = p.has_entries || p.entries.per_char[k] || p.entries.per_square[k];
+  for (int k = 0; k < t.sets; ++k) {
+    p.has_entries = p.has_entries || p.entries.per_char[k] || p.entries.per_square[k];
+    p.step_char = std::min(UINT64_MAX / 8, p.step_char + p.step.per_char[k]);
+    p.step_square = std::min(UINT64_MAX / 8, p.step_square + p.step.per_square[k]);
+    p.entries_char = std::min(UINT64_MAX / 8, p.entries_char + p.entries.per_char[k]);
+    p.entries_square = std::min(UINT64_MAX / 8, p.entries_square + p.entries.per_square[k]);
+  }
   p.far = per_char > 0 || further != 0;
   // Light: a step weighs 1 and no entry reads (within light_reach).
   if (p.step.fixed >= 64 || further != 0 || t.restarts || (!p.jit && t.recurses) || (p.far && bytes_behind(t)))
@@ -234,7 +263,7 @@ void step_cost_set(pattern& p) {
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
   p.short_position_steps =
-      position_steps(p, first_step_limit, weights_at(p, runs_all(short_subject), short_subject), short_subject);
+      position_steps(p, first_step_limit, weights_within(p, short_subject, short_subject), short_subject);
   if (!p.jit) {
     const size_t fit = frames_start / frame_bytes(p);  // frames; a match under limit keeps limit + 1
     p.frames_free_limit = fit > 1 ? static_cast<uint32_t>(std::min<size_t>(fit - 1, UINT32_MAX)) : 0;
@@ -503,7 +532,7 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 
 pattern_bytes bytes_of(const pattern& p) { return p.bytes; }
 
-uint64_t step_weight_for(const pattern& p, size_t n) { return weights_at(p, runs_all(n), n).step; }
+uint64_t step_weight_for(const pattern& p, size_t n) { return weights_within(p, n, n).step; }
 
 uint32_t capture_count(const pattern& p) { return p.groups; }
 
@@ -853,9 +882,9 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     return n;
   };
   // What the positions up to end cost under limit: where a step reads
-  // runs, each by the rest of the subject from it (a read goes no further),
-  // else each as the first.
-  const bool by_rest = (weight > 1 || w.entries > 0) && p.far;
+  // runs of a long subject, each by the rest of the subject from it (a
+  // read goes no further), else each as the first.
+  const bool by_rest = (weight > 1 || w.entries > 0) && p.far && length > short_subject;
   auto cost_to = [&](uint32_t at_limit, size_t end, uint64_t positions) -> uint64_t {
     if (!by_rest) return product(positions, position_steps(p, at_limit, w, length - first), 1);
     uint64_t sum = 0;
@@ -880,7 +909,7 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     uint64_t most = product(positions, position_steps(p, limit, w, length - first), 1);
     if (by_rest && most > budget.left) most = cost_to(limit, SIZE_MAX, positions);
     const bool again = limit > first_limit(weight);
-    if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
+    if (most > budget.left || (again && (weight > whole_first_weight_most || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
         return search_by_position(from, p, subject, length, start, checked, runs, first_limit(weight), caps,
                                   budget);
@@ -921,9 +950,13 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
   if (budget.spent) return match_result::limit;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const size_t rest = length - start;
-  // The runs a step's reads go over, read only where a match may start.
-  subject_runs runs = runs_all(rest);
-  auto runs_read = [&] { return rest <= p.light_reach || attempt::runs(p, subject, length, start, caps, budget, runs); };
+  // The runs a step's reads go over, read only where a match may start
+  // (on a short subject, taken as long as it).
+  subject_runs runs = runs_all(length <= short_subject ? length : rest);
+  auto runs_read = [&] {
+    return rest <= p.light_reach || length <= short_subject ||
+           attempt::runs(p, subject, length, start, caps, budget, runs);
+  };
   if (anchored) {
     if (from == 0) {
       if (!charge(budget, 1)) return spend(budget);
@@ -981,8 +1014,9 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (length > short_subject && !(anchored && rest <= p.light_reach))
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   const bool light = length <= p.light_reach;
-  const weights w = light ? weights{} : weights_at(p, runs_all(length), rest);
-  const uint64_t weight = w.step;
+  // What a step weighs here (asked only where a short subject's own
+  // charge will not do).
+  auto weights_here = [&] { return light ? weights{} : weights_within(p, length, rest); };
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
@@ -990,8 +1024,9 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // product wraps.
   const uint64_t per_position =
       light ? first_step_limit
-            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
-                                                                    : position_steps(p, first_step_limit, w, rest));
+            : std::min(short_position_most, length <= short_subject
+                                                ? p.short_position_steps
+                                                : position_steps(p, first_step_limit, weights_here(), rest));
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
@@ -1003,18 +1038,34 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   }
   if (first_step_limit > p.frames_free_limit && !attempt::frames(p, first_step_limit, caps, budget))
     return spend(budget);
-  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
-                              first_step_limit, caps);
+  int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, first_step_limit, caps);
+  uint64_t charged = per_position, first = scan;
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
     budget.left -= most + scan;
-    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight), caps,
-                         budget);
+    const weights w = weights_here();
+    const uint64_t weight = w.step;
+    // Once more at once under a limit that most ordinary matches of a
+    // short subject keep within, where that costs little.
+    const uint32_t limit = first_step_limit * step_limit_growth;
+    const uint64_t again = std::min(short_position_most, position_steps(p, limit, w, rest));
+    if (length > short_subject || positions * again > short_retry_most || positions * again > budget.left ||
+        !attempt::frames(p, limit, caps, budget))
+      return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight),
+                           caps, budget);
+    rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
+    if (rc == PCRE2_ERROR_MATCHLIMIT) {
+      budget.left -= positions * again;
+      return match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, weight), caps,
+                           budget);
+    }
+    charged = again;
+    first = 0;  // paid with the first try
   }
   const match_result m = attempt::outcome(rc, p, caps);
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= scan + std::min(tried, positions) * per_position;
+  budget.left -= first + std::min(tried, positions) * charged;
   return m;
 }
 
