@@ -351,9 +351,19 @@ std::string text_name(const options& o, const record& r) {
 // ns of CPU time a charged step.
 double rate(const record& r) { return r.cpu_ms * 1e6 / static_cast<double>(r.steps); }
 
+// What a step stands for: the budget spent whole in 120 ms.
+const double budget_ns_per_step = 120e6 / static_cast<double>(zx::CALL_EXPRESSION_STEPS);
+
+// A call that spent the whole budget doing less than a twentieth of the
+// work it stands for: charged over twenty times its work.
+bool charged_far_over(const record& r) {
+  return r.spent && !r.capped && !r.crashed && rate(r) < budget_ns_per_step / 20;
+}
+
 // The figures of a group of calls (a construct, a recipe of text).
 struct group_figures {
   size_t calls = 0, warned = 0, capped = 0;
+  size_t over = 0;  // calls charged_far_over
   double worst = 0, worst_warned = 0, worst_unwarned = 0;
   double worst_uncharged = 0;        // calls that charged under 1% of the budget (or were stopped)
   std::vector<double> ms, per_step;  // the last: ns of CPU time a charged step
@@ -365,6 +375,7 @@ struct group_figures {
     if (!worst_call || r.ms > worst) worst_call = &r;
     worst = std::max(worst, r.ms);
     if (r.capped) ++capped;
+    over += charged_far_over(r);
     if (r.warned) {
       ++warned;
       worst_warned = std::max(worst_warned, r.ms);
@@ -381,9 +392,11 @@ struct group_figures {
 };
 
 void print_groups(const options& o, const char* what, const std::map<std::string, group_figures>& groups) {
-  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", "capped", "median_ms",
-              "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step", "dearest step: seed:index way text");
-  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "median", "worst");
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", ">20x", "capped",
+              "median_ms", "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step",
+              "dearest step: seed:index way text");
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "", "median",
+              "worst");
   for (const auto& [name, f] : groups) {
     std::string where = "-";
     if (f.dearest) {
@@ -392,8 +405,8 @@ void print_groups(const options& o, const char* what, const std::map<std::string
                     rxgen::way_name(static_cast<rxgen::way>(f.dearest->way)));
       where = at + text_name(o, *f.dearest);
     }
-    std::printf("%-16s %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
-                f.warned, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
+    std::printf("%-16s %6zu %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
+                f.warned, f.over, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
                 quantile(f.per_step, 0.5), quantile(f.per_step, 1), where.c_str());
   }
 }
@@ -434,7 +447,9 @@ std::string report(const options& o, const std::vector<record>& records, const s
   // ns a charged step (calls that charged at least 1% of the budget):
   // the budget spent whole at the dearest rate is the worst a call can cost.
   std::printf("by the construct an expression was built around (ms wall time; ns/step of CPU time over calls that "
-              "charged 1%% of the budget or more):\n");
+              "charged 1%% of the budget or more; >20x: calls that spent the budget at under %.3f ns a step, a "
+              "twentieth of what a step stands for):\n",
+              budget_ns_per_step / 20);
   print_groups(o, "construct", constructs);
   std::printf("\nby the text:\n");
   print_groups(o, "text", texts);
@@ -470,6 +485,22 @@ std::string report(const options& o, const std::vector<record>& records, const s
     std::printf("%7.3f %8.1f ", rate(*charged[k]), rate(*charged[k]) * budget / 1e6);
     line(*charged[k]);
   }
+  // The cheapest calls that spent the whole budget, one an expression:
+  // those charged most over their work.
+  std::vector<const record*> over;
+  for (const record& r : records)
+    if (r.spent && !r.capped && !r.crashed) over.push_back(&r);
+  std::stable_sort(over.begin(), over.end(), [](const record* a, const record* b) { return rate(*a) < rate(*b); });
+  std::printf("\nthe cheapest calls that spent the whole budget, one an expression (ns a step, then as above):\n");
+  listed.clear();
+  for (size_t k = 0; k < over.size() && listed.size() < static_cast<size_t>(o.worst); ++k) {
+    if (std::find(listed.begin(), listed.end(), over[k]->index) != listed.end()) continue;
+    listed.push_back(over[k]->index);
+    std::printf("%7.4f ", rate(*over[k]));
+    line(*over[k]);
+  }
+  size_t far_over = 0;
+  for (const record& r : records) far_over += charged_far_over(r);
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
     for (size_t k = 0; k < refusals.size() && k < 20; ++k)
@@ -481,9 +512,10 @@ std::string report(const options& o, const std::vector<record>& records, const s
       figures, sizeof figures,
       "expressions=%" PRIu64
       " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-      "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+      "warned=%zu spent=%zu over_20x=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
       "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu failed=%zu refused=%zu",
-      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
+      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, far_over,
+      quantile(per_step, 0),
       quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
       quantile(spent_ms, 1), capped, crashed, failed, refusals.size());
   return figures;
