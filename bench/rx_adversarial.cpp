@@ -20,17 +20,24 @@
 // from the next call.  Times are given as wall time and as the thread's CPU
 // time: on a machine shared with other work the CPU time is the measure.
 //
-// The report: the calls by family of expression (with the spread of ns
-// of CPU time per charged step in each), the worst calls with their
-// expressions, the calls dearest per charged step (what the budget would
-// cost spent whole at their rate), and a last line of figures: the worst ms a call, with
-// and without warning 4101; the calls that ended with it; the spread of
-// ns of CPU time per charged step over calls that charged at least 1% of
-// the budget; the CPU ms of the calls that spent the whole budget; and the
-// median and spread of the worst calls measured again (--again of the
-// worst expressions and the worst of each family, --rounds times each, one
-// after another in one worker: the sweep's own times are samples taken
-// beside other work).
+// The report: a table by the construct each expression was built around
+// and one by the text (its kind, and the recipe of a worst text): calls,
+// those ending with warning 4101, those charged over twenty times their
+// work, the median and worst ms, the worst with and without 4101, the
+// median and dearest ns of CPU time a charged step, and where the dearest
+// step was; then the worst and the dearest call of each construct with
+// its expression, the worst expressions, the calls dearest per charged
+// step (what the budget would cost spent whole at their rate), the
+// cheapest calls that spent the whole budget, and a last line of figures:
+// the worst ms a call, with and without 4101; the calls that ended with
+// it; the spread of ns of CPU time per charged step over calls that
+// charged at least 1% of the budget; the CPU ms of the calls that spent
+// the whole budget; and the median and spread of the worst calls measured
+// again (--again of the worst expressions, the worst and the dearest a
+// step of each construct, --rounds times each, one after another in one
+// worker: the sweep's own times are samples taken beside other work).
+// Each worker first makes the calls a process makes once (see
+// trial::warm_up), so that no measured call pays for them.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -326,7 +333,7 @@ std::string spelled(const std::string& text) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    const size_t len = std::min(c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : size_t{1}, text.size() - at);
+    const size_t len = std::min(rxgen::detail::char_length(c), text.size() - at);
     uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
     for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
     if (cp >= 0x20 && cp < 0x7F && cp != '\\') {
