@@ -20,17 +20,24 @@
 // from the next call.  Times are given as wall time and as the thread's CPU
 // time: on a machine shared with other work the CPU time is the measure.
 //
-// The report: the calls by family of expression (with the spread of ns
-// of CPU time per charged step in each), the worst calls with their
-// expressions, the calls dearest per charged step (what the budget would
-// cost spent whole at their rate), and a last line of figures: the worst ms a call, with
-// and without warning 4101; the calls that ended with it; the spread of
-// ns of CPU time per charged step over calls that charged at least 1% of
-// the budget; the CPU ms of the calls that spent the whole budget; and the
-// median and spread of the worst calls measured again (--again of the
-// worst expressions and the worst of each family, --rounds times each, one
-// after another in one worker: the sweep's own times are samples taken
-// beside other work).
+// The report: a table by the construct each expression was built around
+// and one by the text (its kind, and the recipe of a worst text): calls,
+// those ending with warning 4101, those charged over twenty times their
+// work, the median and worst ms, the worst with and without 4101, the
+// median and dearest ns of CPU time a charged step, and where the dearest
+// step was; then the worst and the dearest call of each construct with
+// its expression, the worst expressions, the calls dearest per charged
+// step (what the budget would cost spent whole at their rate), the
+// cheapest calls that spent the whole budget, and a last line of figures:
+// the worst ms a call, with and without 4101; the calls that ended with
+// it; the spread of ns of CPU time per charged step over calls that
+// charged at least 1% of the budget; the CPU ms of the calls that spent
+// the whole budget; and the median and spread of the worst calls measured
+// again (--again of the worst expressions, the worst and the dearest a
+// step of each construct, --rounds times each, one after another in one
+// worker: the sweep's own times are samples taken beside other work).
+// Each worker first makes the calls a process makes once (see
+// trial::warm_up), so that no measured call pays for them.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -49,7 +56,7 @@
 #include <string>
 #include <vector>
 
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
 namespace {
@@ -125,6 +132,7 @@ void arm(double ms) {
   signal(SIGPROF, SIG_DFL);
   rxgen::trial t;
   if (!t.ok()) _exit(3);
+  t.warm_up();
   char line[256];
   for (uint64_t i = first; i < o.from + o.count; i += static_cast<uint64_t>(o.jobs)) {
     const rxgen::generated g = rxgen::expression_at(o.seed, i);
@@ -325,7 +333,7 @@ std::string spelled(const std::string& text) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    const size_t len = std::min(c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : size_t{1}, text.size() - at);
+    const size_t len = std::min(rxgen::detail::char_length(c), text.size() - at);
     uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
     for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
     if (cp >= 0x20 && cp < 0x7F && cp != '\\') {
@@ -350,9 +358,19 @@ std::string text_name(const options& o, const record& r) {
 // ns of CPU time a charged step.
 double rate(const record& r) { return r.cpu_ms * 1e6 / static_cast<double>(r.steps); }
 
+// What a step stands for: the budget spent whole in 120 ms.
+const double budget_ns_per_step = 120e6 / static_cast<double>(zx::CALL_EXPRESSION_STEPS);
+
+// A call that spent the whole budget doing less than a twentieth of the
+// work it stands for: charged over twenty times its work.
+bool charged_far_over(const record& r) {
+  return r.spent && !r.capped && !r.crashed && rate(r) < budget_ns_per_step / 20;
+}
+
 // The figures of a group of calls (a construct, a recipe of text).
 struct group_figures {
   size_t calls = 0, warned = 0, capped = 0;
+  size_t over = 0;  // calls charged_far_over
   double worst = 0, worst_warned = 0, worst_unwarned = 0;
   double worst_uncharged = 0;        // calls that charged under 1% of the budget (or were stopped)
   std::vector<double> ms, per_step;  // the last: ns of CPU time a charged step
@@ -364,6 +382,7 @@ struct group_figures {
     if (!worst_call || r.ms > worst) worst_call = &r;
     worst = std::max(worst, r.ms);
     if (r.capped) ++capped;
+    over += charged_far_over(r);
     if (r.warned) {
       ++warned;
       worst_warned = std::max(worst_warned, r.ms);
@@ -380,9 +399,11 @@ struct group_figures {
 };
 
 void print_groups(const options& o, const char* what, const std::map<std::string, group_figures>& groups) {
-  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", "capped", "median_ms",
-              "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step", "dearest step: seed:index way text");
-  std::printf("%-16s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "median", "worst");
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", ">20x", "capped",
+              "median_ms", "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step",
+              "dearest step: seed:index way text");
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "", "median",
+              "worst");
   for (const auto& [name, f] : groups) {
     std::string where = "-";
     if (f.dearest) {
@@ -391,8 +412,8 @@ void print_groups(const options& o, const char* what, const std::map<std::string
                     rxgen::way_name(static_cast<rxgen::way>(f.dearest->way)));
       where = at + text_name(o, *f.dearest);
     }
-    std::printf("%-16s %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
-                f.warned, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
+    std::printf("%-16s %6zu %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
+                f.warned, f.over, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
                 quantile(f.per_step, 0.5), quantile(f.per_step, 1), where.c_str());
   }
 }
@@ -433,7 +454,9 @@ std::string report(const options& o, const std::vector<record>& records, const s
   // ns a charged step (calls that charged at least 1% of the budget):
   // the budget spent whole at the dearest rate is the worst a call can cost.
   std::printf("by the construct an expression was built around (ms wall time; ns/step of CPU time over calls that "
-              "charged 1%% of the budget or more):\n");
+              "charged 1%% of the budget or more; >20x: calls that spent the budget at under %.3f ns a step, a "
+              "twentieth of what a step stands for):\n",
+              budget_ns_per_step / 20);
   print_groups(o, "construct", constructs);
   std::printf("\nby the text:\n");
   print_groups(o, "text", texts);
@@ -469,6 +492,22 @@ std::string report(const options& o, const std::vector<record>& records, const s
     std::printf("%7.3f %8.1f ", rate(*charged[k]), rate(*charged[k]) * budget / 1e6);
     line(*charged[k]);
   }
+  // The cheapest calls that spent the whole budget, one an expression:
+  // those charged most over their work.
+  std::vector<const record*> over;
+  for (const record& r : records)
+    if (r.spent && !r.capped && !r.crashed) over.push_back(&r);
+  std::stable_sort(over.begin(), over.end(), [](const record* a, const record* b) { return rate(*a) < rate(*b); });
+  std::printf("\nthe cheapest calls that spent the whole budget, one an expression (ns a step, then as above):\n");
+  listed.clear();
+  for (size_t k = 0; k < over.size() && listed.size() < static_cast<size_t>(o.worst); ++k) {
+    if (std::find(listed.begin(), listed.end(), over[k]->index) != listed.end()) continue;
+    listed.push_back(over[k]->index);
+    std::printf("%7.4f ", rate(*over[k]));
+    line(*over[k]);
+  }
+  size_t far_over = 0;
+  for (const record& r : records) far_over += charged_far_over(r);
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
     for (size_t k = 0; k < refusals.size() && k < 20; ++k)
@@ -480,9 +519,10 @@ std::string report(const options& o, const std::vector<record>& records, const s
       figures, sizeof figures,
       "expressions=%" PRIu64
       " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-      "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+      "warned=%zu spent=%zu over_20x=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
       "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu failed=%zu refused=%zu",
-      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
+      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, far_over,
+      quantile(per_step, 0),
       quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
       quantile(spent_ms, 1), capped, crashed, failed, refusals.size());
   return figures;
@@ -537,6 +577,7 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       pin_to(0);
       signal(SIGPROF, SIG_DFL);
       rxgen::trial t;
+      t.warm_up();
       char line[160];
       for (size_t k = next; k < rows.size(); ++k) {
         const record& r = *rows[k].r;
@@ -655,6 +696,7 @@ int run_one(const options& o) {
   std::printf("%" PRIu64 ":%" PRId64 " %s %s\n", o.seed, o.only, g.family, g.text.c_str());
   rxgen::trial t;
   if (!t.ok()) return 1;
+  t.warm_up();
   const rxgen::trial::taken taken = t.set(g.text);
   std::printf("taken: chop %d regexlib %d\n", taken.chop, taken.regexlib);
   if (taken.chop != 0 || taken.regexlib != 0) {

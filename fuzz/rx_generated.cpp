@@ -35,7 +35,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
 namespace {

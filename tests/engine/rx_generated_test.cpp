@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/pcre_adapter.h"
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 
 TEST(RxGenerated, ExpressionsCompileAreMadeAgainTheSameAndHoldEveryConstruct) {
   // Spellings of the constructs, each to be found in some expression.
