@@ -86,9 +86,11 @@ struct pattern {
   // each).
   work_bound step;
   work_bound entries;
+  work_bound success;  // what a match that succeeds may add (see match)
   uint8_t sets_of[256] = {};
   bool far = false;  // some step or entry reads a run
   bool has_entries = false;  // entries read
+  bool has_success = false;
   // The parts for each character of a run, and of a run squared, of all
   // sets together: the weights where every run is as long.
   uint64_t step_char = 0, step_square = 0, entries_char = 0, entries_square = 0;
@@ -241,6 +243,21 @@ void step_cost_set(pattern& p) {
   p.step.fixed += p.jit ? machine_step_cost
                         : interpreter_step_cost + interpreter_group_cost * p.groups + interpreter_nest_cost * t.nesting;
   p.entries = p.jit ? t.machine_entries : t.interpreted_entries;
+  if (p.jit) {
+    // Where a position may end without giving back (a backtracking verb
+    // cuts it, a skip starts it over), at every position tried.
+    if (!t.by_position || t.restarts) {
+      p.entries.fixed += t.machine_success.fixed;
+      for (int k = 0; k < reach_sets_max; ++k) {
+        p.entries.per_char[k] += t.machine_success.per_char[k];
+        p.entries.per_square[k] += t.machine_success.per_square[k];
+      }
+    } else {
+      p.success = t.machine_success;
+    }
+  }
+  p.has_success = p.success.fixed != 0;
+  for (int k = 0; k < reach_sets_max; ++k) p.has_success = p.has_success || p.success.per_char[k] || p.success.per_square[k];
   uint64_t per_char = 0, further = p.entries.fixed;  // further: what is not a step's near reads
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
@@ -943,6 +960,16 @@ match_result search_whole(const starts& from, const pattern& p, const char* subj
                      budget);
 }
 
+// What a match that succeeded may have done past its counted steps (see
+// pattern::success), paid after it: all that is left, and the budget
+// spent, when that is less.
+inline match_result success_paid(const pattern& p, size_t length, const captures& caps, match_result m,
+                                 step_budget& budget) {
+  if (!p.has_success || m != match_result::matched) return m;
+  if (!charge(budget, weigh(p, p.success, runs_all(length), length - caps.start0()))) spend(budget);
+  return m;
+}
+
 // What a match the fast path of match() does not take goes on with: a long
 // subject, a dear step, a spent budget, a scan or first try the budget
 // cannot pay for, a first limit too small (from: the limit to go on from,
@@ -1015,7 +1042,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // at once: each step weighed by the subject's length (no read goes
   // further), each position the match could try charged the first limit.
   if (length > short_subject && !(anchored && rest <= p.light_reach))
-    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
+    return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, 0, caps, budget), budget);
   const bool light = length <= p.light_reach;
   // What a step weighs here (asked only where a short subject's own
   // charge will not do).
@@ -1034,7 +1061,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
   if (most >= budget.left || scan >= budget.left - most)
-    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
+    return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, 0, caps, budget), budget);
   if (!may_match(p, subject, length, start, flags)) {
     budget.left -= scan;
     return match_result::no_match;
@@ -1053,13 +1080,13 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
     const uint64_t again = std::min(short_position_most, position_steps(p, limit, w, rest));
     if (length > short_subject || positions * again > short_retry_most || positions * again > budget.left ||
         !attempt::frames(p, limit, caps, budget))
-      return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight),
-                           caps, budget);
+      return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight),
+                           caps, budget), budget);
     rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT) {
       budget.left -= positions * again;
-      return match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, weight), caps,
-                           budget);
+      return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, weight), caps,
+                           budget), budget);
     }
     charged = again;
     first = 0;  // paid with the first try
@@ -1069,7 +1096,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
   budget.left -= first + std::min(tried, positions) * charged;
-  return m;
+  return success_paid(p, length, caps, m, budget);
 }
 
 bool utf8_valid(const char* text, size_t length) {

@@ -113,6 +113,11 @@ work_bound most(const work_bound& a, const work_bound& b) {
   }
   return r;
 }
+bool far(const work_bound& w) {
+  for (int k = 0; k < reach_sets_max; ++k)
+    if (w.per_char[k] || w.per_square[k]) return true;
+  return false;
+}
 work_bound fixed_work(uint64_t cost) {
   work_bound r;
   r.fixed = cost;
@@ -181,6 +186,8 @@ struct node {
   // entered: each way through, each place a repeat in it may stop at
   // (saturated: as often as it takes steps).
   uint64_t follow = 1;
+  // A look-around in it reads far: past what it takes.
+  bool reads_ahead = false;
 };
 
 // An item that costs the machine code m and the interpreter i.
@@ -238,6 +245,7 @@ node sequence_of(const node& a, const node& b) {
   r.chars = add(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
   r.follow = mul(a.follow, b.follow);
+  r.reads_ahead = a.reads_ahead || b.reads_ahead;
   return r;
 }
 
@@ -259,6 +267,7 @@ node either(const node& a, const node& b) {
   r.chars = std::max(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
   r.follow = add(a.follow, b.follow);
+  r.reads_ahead = a.reads_ahead || b.reads_ahead;
   return r;
 }
 
@@ -533,6 +542,7 @@ class traits_reader {
     t.machine = most(most(root.work, root.tail), root.closed);
     t.interpreted = most(most(root.lead, root.trail), root.stretch);
     t.machine_entries = machine_entries_;
+    t.machine_success = machine_success_;
     t.interpreted_entries = interpreted_entries_;
     t.reads_to_start = reads_to_start_;
     if (calls_) {
@@ -791,6 +801,8 @@ class traits_reader {
         more.counted = item.counted;
         more.tail_ways = item.counted ? 1 : 0;
         more.tail = item.counted ? more.work : work_bound{};
+      } else {
+        success_run(item, unbounded, high - low);
       }
       more.chars = unbounded ? saturated : mul(item.chars, high - low);
       // Bounded, each further time round is a group inside the one before.
@@ -798,6 +810,29 @@ class traits_reader {
       r = sequence_of(r, more);
     }
     return possessive ? atomic_of(r) : r;
+  }
+
+  // The machine code counts the rounds of a repeat of a group it gives
+  // back, not those it goes round (the interpreter counts each): a match
+  // that succeeds may have gone round uncounted since its last count,
+  // each round taking a character at least, its reads over what it takes
+  // and a character past it (a look-around's over the run from there).
+  void success_run(const node& item, bool unbounded, unsigned long rounds) {
+    const work_bound each = plus(item.work, fixed_work(group_cost));
+    work_bound run;
+    if (!unbounded && rounds <= near_count) {
+      run = times(each, rounds);
+    } else {
+      // Taken again inside a group that goes round: as often as that.
+      const int all = set_index(all_bytes());
+      run.per_char[all] = mul(2, each.fixed);
+      for (int k = 0; k < reach_sets_max; ++k) {
+        if (item.reads_ahead) run.per_square[all] = add(run.per_square[all], mul(2, each.per_char[k]));
+        else run.per_char[k] = add(run.per_char[k], mul(2, each.per_char[k]));
+        run.per_square[k] = add(run.per_square[k], mul(2, each.per_square[k]));
+      }
+    }
+    machine_success_ = plus(machine_success_, run);
   }
 
   // {n}, {n,} or {n,m}; anything else is a literal brace.
@@ -1255,6 +1290,7 @@ class traits_reader {
         i_ += 3;
         node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
         r.chars = 0;
+        r.reads_ahead = r.reads_ahead || far(r.work);
         return r;
       }
       case '<':
@@ -1366,6 +1402,7 @@ class traits_reader {
     if (kind != group_kind::plain || several) r = framed(r, entry);
     if (kind == group_kind::atomic || kind == group_kind::assertion) r = atomic_of(r);
     if (kind == group_kind::assertion || behind) r.chars = 0;
+    if ((kind == group_kind::assertion || behind) && far(inside.work)) r.reads_ahead = true;
     return r;
   }
 
@@ -1392,7 +1429,10 @@ class traits_reader {
       const bool behind = name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos;
       const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
       node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind);
-      if (ahead) r.chars = 0;
+      if (ahead) {
+        r.chars = 0;
+        r.reads_ahead = r.reads_ahead || far(r.work);
+      }
       if (std::find(std::begin(script_runs), std::end(script_runs), name) != std::end(script_runs)) {
         // The run's characters are checked for one script when it ends.
         work_bound w;
@@ -1553,6 +1593,7 @@ class traits_reader {
   // position (saturated: as often as it takes steps).
   uint64_t prefix_follow_ = 1;
   work_bound machine_entries_, interpreted_entries_;
+  work_bound machine_success_;
   bool reads_to_start_ = false;
   size_t i_ = 0;
   size_t options_end_ = 0;  // where the start options end

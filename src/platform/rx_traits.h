@@ -47,6 +47,10 @@ struct expression_traits {
   // run once forward and once back each time.
   work_bound machine_entries;
   work_bound interpreted_entries;
+  // What a match that succeeds may do past the machine code's counted
+  // steps: it goes round a repeat of a group without counting, and counts
+  // only the rounds it gives back.
+  work_bound machine_success;
   // The machine code may run it: its uncounted ways through stay within a
   // small multiple of one way through (else the interpreter runs it).
   bool machine_counts = true;

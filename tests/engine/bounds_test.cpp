@@ -303,9 +303,9 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each step is weighed by the run of letters it can read, as the
-       // interpreter reads them: the first rule is refused.
-       0, 4101, limit_text(scanning(0))},
+       // Each rule's steps are weighed by the run of letters they can read:
+       // some twelve rules spend the budget, the thirteenth is refused.
+       0, 4101, limit_text(scanning(12))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -458,13 +458,13 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
                           " rules",
                       made(n, [&](size_t i) { return hostile::guessed_scan(130, int64_t(i), "\\p{Xuc}", ucp); }),
                       false});
-  // Neighbouring look-aheads that each reread the run to its end, as the
-  // interpreter reads it (a character at a time, decoding each).
+  // Neighbouring look-aheads that each reread the run to its end (as many
+  // as a regexlib element holds, or a chopper rule in each of four rules).
   for (const char* unit : {"(?=a*$)", "(?=[a-z]*$)", "(?=.*$)", "(?=\\w*\\z)"})
     for (bool regexlib : {false, true}) {
       std::string x;
       while (x.size() + std::strlen(unit) + 2 <= (regexlib ? 3000 : 1000)) x += unit;
-      rows.push_back({std::string("neighbouring look-aheads ") + unit, {x + "\\d"}, regexlib});
+      rows.push_back({std::string("neighbouring look-aheads ") + unit, copies(regexlib ? 1 : 4, x + "\\d"), regexlib});
     }
   rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
                   made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
@@ -810,7 +810,7 @@ TEST(HostileContent, FarReadsOfClustersScriptRunsAndLookBehindsEndAtTheBound) {
     return std::vector<through>{throughs[member % 3], throughs[3 + member % 2]};
   };
   const char* const wrappers[] = {"(?=\\X*\\z)", "(*pla:\\X*\\z)", "(?=\\X+$)", "(?*\\X*\\z)"};
-  const size_t counts[] = {8, 32, 110};
+  const size_t counts[] = {32, 64, 110};
   const std::vector<uint32_t> regional[] = {{0x1F1E6}, {0x1F1FF}, {0x1F1FA, 0x1F1F8}};
   for (const char* wrapper : wrappers)
     for (size_t count : counts) {
