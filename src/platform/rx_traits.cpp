@@ -773,7 +773,11 @@ class traits_reader {
       node r = item;
       if (high > 1 || unbounded) {
         work_bound w = plus(item.work, item.work);
-        if (kind_ == atom_kind::cluster) w.per_square[set_index(regional_bytes())] = regional_repeat_cost;
+        if (kind_ == atom_kind::cluster) {
+          // Clusters one after another read the rest of the text.
+          w.per_char[set_index(all_bytes())] += cluster_cost;
+          w.per_square[set_index(regional_bytes())] = regional_repeat_cost;
+        }
         r = atom_node(w);
         ends_counted(r);
       }
@@ -1031,10 +1035,17 @@ class traits_reader {
       case escape_read::call:
         return call();
       case escape_read::cluster: {
+        // A cluster goes on past its first character only over characters
+        // past ASCII (marks, joiners, Hangul, regional indicators; those
+        // that stand before a character) but for a line feed after a
+        // carriage return, or the character after those that stand
+        // before one: two runs of such bytes, three ASCII characters.
         kind_ = atom_kind::cluster;
         reads_to_start_ = true;
-        work_bound w = fixed_work(cluster_cost);
-        w.per_char[set_index(all_bytes())] = cluster_cost;
+        work_bound w = fixed_work(3 * cluster_cost);
+        byte_set wide;
+        wide.add_high();
+        w.per_char[set_index(wide)] = 2 * cluster_cost;
         w.per_char[set_index(regional_bytes())] += regional_cluster_cost;
         node r = atom_node(w);
         r.chars = saturated;

@@ -351,12 +351,15 @@ TEST(RepeatRuns, StartRightAfterWhatMustPrecedeThem) {
   EXPECT_GT(checked, 1000u);
 }
 
-// A grapheme cluster walks back over the regional indicators before it:
-// the set the reader weighs a repeat of clusters by, its run squared, holds
-// every byte of every character two of which the library joins into one
-// cluster and three of which it does not (its regional indicators), over
-// the whole code space.
-TEST(ReaderReach, RegionalIndicatorsAreInTheSetClustersWalkBackOver) {
+// A grapheme cluster goes on past its first character only over
+// characters past ASCII, but for one ASCII character after any first one
+// (a line feed after a carriage return, a letter after a prefix mark), and
+// walks back over the regional indicators before it: the set the reader
+// weighs a repeat of clusters by, its run squared, holds every byte of
+// every character two of which the library joins into one cluster and three
+// of which it does not (its regional indicators), over the whole code
+// space.
+TEST(ReaderReach, ClustersGoOnOverWhatTheReaderWeighs) {
   const rx::expression_traits t = rx::expression_traits_of("\\X*");
   int set = -1;
   for (int k = 0; k < t.sets; ++k)
@@ -383,6 +386,7 @@ TEST(ReaderReach, RegionalIndicatorsAreInTheSetClustersWalkBackOver) {
       one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
       one += static_cast<char>(0x80 | (cp & 0x3F));
     }
+    EXPECT_LE(clusters.length(one + "ab"), 2u) << std::hex << cp;
     if (clusters.length(one + one + one) != 2) continue;
     ++regional;
     for (unsigned char b : one) EXPECT_TRUE((t.reach[set][b >> 6] >> (b & 63)) & 1u) << std::hex << cp;
