@@ -98,10 +98,10 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 struct step_budget {
   uint64_t left = 0;
   bool spent = false;  // a match was refused for want of steps; every later one is
-  // The call the budget is for (a serial the caller gives): what the
-  // interpreter's memory for going back grows to is paid in each call that
-  // may grow it, whatever an earlier call grew it to, so that a call is
-  // charged the same whatever came before it.
+  // The call the budget is for (a serial the caller gives): the growth of
+  // the interpreter's memory for going back is paid in every call that
+  // grows it, as if none had grown it before, so that what a call is
+  // charged never depends on the calls before it.
   uint64_t call = 0;
 };
 

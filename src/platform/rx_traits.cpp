@@ -827,7 +827,9 @@ class traits_reader {
     if (!unbounded && rounds <= near_count) {
       run = times(each, rounds);
     } else {
-      // Taken again inside a group that goes round: as often as that.
+      // The rounds take stretches of the text one after another (those of
+      // a repeat inside one too, each round of it at most one empty):
+      // twice the rest at most.
       const int all = set_index(all_bytes());
       run.per_char[all] = mul(2, each.fixed);
       for (int k = 0; k < reach_sets_max; ++k) {

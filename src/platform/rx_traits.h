@@ -24,10 +24,11 @@ struct work_bound {
 };
 
 // The library counts a step where it goes back: the interpreter at every
-// choice it makes, the machine code only in repeats, group calls and
-// repeated back references, so that between two of its counted steps it
-// may try every way through the alternatives of groups that do not
-// repeat.  A step can also read far: a repeat of one character or class
+// choice it makes, the machine code only as it leaves a repeat of one item
+// (a character, class, cluster or back reference), gives back a round of a
+// repeated group, or calls a group, so that between two of its counted
+// steps it may try every way through the alternatives of groups that do
+// not repeat.  A step can also read far: a repeat of one character or class
 // reads a run at once, a class of properties or wide characters tests
 // its items one by one for every character, a back reference compares as
 // much as its group took, a look-around rereads what other items read.
