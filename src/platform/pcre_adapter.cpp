@@ -31,6 +31,10 @@ constexpr uint32_t first_step_limit = 2;
 // Subjects up to this length are searched whole at once: counting their
 // start positions would cost more than charging them all.
 constexpr size_t short_subject = 64;
+// A short subject's first limit: the matches ordinary expressions make
+// there keep within it (a number's digits given back one at a time), so
+// that most run once.
+constexpr uint32_t short_first_limit = 8;
 // What a second try of a short subject may cost for it to be made at once.
 constexpr uint64_t short_retry_most = 1u << 16;
 // More than a budget holds.
@@ -280,7 +284,7 @@ void step_cost_set(pattern& p) {
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
   p.short_position_steps =
-      position_steps(p, first_step_limit, weights_within(p, short_subject, short_subject), short_subject);
+      position_steps(p, short_first_limit, weights_within(p, short_subject, short_subject), short_subject);
   if (!p.jit) {
     const size_t fit = frames_start / frame_bytes(p);  // frames; a match under limit keeps limit + 1
     p.frames_free_limit = fit > 1 ? static_cast<uint32_t>(std::min<size_t>(fit - 1, UINT32_MAX)) : 0;
@@ -974,9 +978,8 @@ inline match_result success_paid(const pattern& p, size_t length, const captures
 // subject, a dear step, a spent budget, a scan or first try the budget
 // cannot pay for, a first limit too small (from: the limit to go on from,
 // the first try charged).
-__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
-                                                     size_t start, unsigned flags, bool anchored, uint32_t from,
-                                                     captures& caps, step_budget& budget) {
+match_result match_longer(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                          bool anchored, uint32_t from, captures& caps, step_budget& budget) {
   if (budget.spent) return match_result::limit;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const size_t rest = length - start;
@@ -1012,6 +1015,37 @@ __attribute__((noinline)) match_result match_further(const pattern& p, const cha
   return search_whole(where, p, subject, length, start, checked, runs, w, first_limit(weight), caps, budget);
 }
 
+__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
+                                                     size_t start, unsigned flags, bool anchored, uint32_t from,
+                                                     captures& caps, step_budget& budget) {
+  return success_paid(p, length, caps, match_longer(p, subject, length, start, flags, anchored, from, caps, budget),
+                      budget);
+}
+
+// The fast path's first try of a short subject reached its first limit:
+// once more at once under a limit that most ordinary matches of a short
+// subject keep within, where that costs little; else the way out of line.
+__attribute__((noinline)) match_result match_again(const pattern& p, const char* subject, size_t length,
+                                                   size_t start, unsigned flags, bool anchored, uint32_t first,
+                                                   const weights& w, captures& caps, step_budget& budget) {
+  const size_t rest = length - start;
+  const uint64_t positions = anchored ? 1 : rest + 1;
+  const uint32_t limit = first * step_limit_growth;
+  const uint64_t again = std::min(short_position_most, position_steps(p, limit, w, rest));
+  if (length > short_subject || positions * again > short_retry_most || positions * again > budget.left ||
+      !attempt::frames(p, limit, caps, budget))
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first, w.step), caps, budget);
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
+  if (rc == PCRE2_ERROR_MATCHLIMIT) {
+    budget.left -= positions * again;
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, w.step), caps, budget);
+  }
+  const match_result m = attempt::outcome(rc, p, caps);
+  const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
+  budget.left -= std::min(tried, positions) * again;
+  return success_paid(p, length, caps, m, budget);
+}
+
 }  // namespace
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
@@ -1042,7 +1076,7 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   // at once: each step weighed by the subject's length (no read goes
   // further), each position the match could try charged the first limit.
   if (length > short_subject && !(anchored && rest <= p.light_reach))
-    return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, 0, caps, budget), budget);
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   const bool light = length <= p.light_reach;
   // What a step weighs here (asked only where a short subject's own
   // charge will not do).
@@ -1052,50 +1086,31 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
   // At most 65 positions, each charged at most short_position_most: no
   // product wraps.
+  const uint32_t first = length <= short_subject ? short_first_limit : first_step_limit;
   const uint64_t per_position =
-      light ? first_step_limit
-            : std::min(short_position_most, length <= short_subject
-                                                ? p.short_position_steps
-                                                : position_steps(p, first_step_limit, weights_here(), rest));
+      light ? first
+            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
+                                                                    : position_steps(p, first, weights_here(), rest));
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
   if (most >= budget.left || scan >= budget.left - most)
-    return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, 0, caps, budget), budget);
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   if (!may_match(p, subject, length, start, flags)) {
     budget.left -= scan;
     return match_result::no_match;
   }
-  if (first_step_limit > p.frames_free_limit && !attempt::frames(p, first_step_limit, caps, budget))
-    return spend(budget);
-  int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, first_step_limit, caps);
-  uint64_t charged = per_position, first = scan;
+  if (first > p.frames_free_limit && !attempt::frames(p, first, caps, budget)) return spend(budget);
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, first, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
     budget.left -= most + scan;
-    const weights w = weights_here();
-    const uint64_t weight = w.step;
-    // Once more at once under a limit that most ordinary matches of a
-    // short subject keep within, where that costs little.
-    const uint32_t limit = first_step_limit * step_limit_growth;
-    const uint64_t again = std::min(short_position_most, position_steps(p, limit, w, rest));
-    if (length > short_subject || positions * again > short_retry_most || positions * again > budget.left ||
-        !attempt::frames(p, limit, caps, budget))
-      return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight),
-                           caps, budget), budget);
-    rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
-    if (rc == PCRE2_ERROR_MATCHLIMIT) {
-      budget.left -= positions * again;
-      return success_paid(p, length, caps, match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, weight), caps,
-                           budget), budget);
-    }
-    charged = again;
-    first = 0;  // paid with the first try
+    return match_again(p, subject, length, start, flags, anchored, first, weights_here(), caps, budget);
   }
   const match_result m = attempt::outcome(rc, p, caps);
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= first + std::min(tried, positions) * charged;
+  budget.left -= scan + std::min(tried, positions) * per_position;
   return success_paid(p, length, caps, m, budget);
 }
 
