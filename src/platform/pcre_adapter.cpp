@@ -200,7 +200,8 @@ subject_runs runs_all(size_t n) {
 }
 
 // weights_at(p, runs_all(n), rest), at once.
-inline uint64_t weigh_within(const pattern& p, uint64_t fixed, uint64_t per_char, uint64_t per_square, size_t n, size_t rest) {
+inline uint64_t weigh_within(const pattern& p, uint64_t fixed, uint64_t per_char, uint64_t per_square, size_t n,
+                             size_t rest) {
   const size_t behind = bytes_behind(p.traits);
   const uint64_t m = std::min<uint64_t>(n, rest > SIZE_MAX - behind ? SIZE_MAX : rest + behind);
   uint64_t work = fixed, part = 0;
@@ -261,7 +262,8 @@ void step_cost_set(pattern& p) {
     }
   }
   p.has_success = p.success.fixed != 0;
-  for (int k = 0; k < reach_sets_max; ++k) p.has_success = p.has_success || p.success.per_char[k] || p.success.per_square[k];
+  for (int k = 0; k < reach_sets_max; ++k)
+    p.has_success = p.has_success || p.success.per_char[k] || p.success.per_square[k];
   uint64_t per_char = 0, further = p.entries.fixed;  // further: what is not a step's near reads
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
