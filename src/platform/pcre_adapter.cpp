@@ -102,8 +102,10 @@ struct pattern {
   // SIZE_MAX when every step does.
   size_t light_reach = 0;
   // What a match on a short subject is charged at each position it may
-  // try (its steps weighed as their reads went over the whole of it).
+  // try (its steps weighed as their reads went over the whole of it), and
+  // what its first try is (a light expression's steps weigh 1).
   uint64_t short_position_steps = 0;
+  uint64_t short_per_position = 0;
   // The held literal is a part of the literal prefix (a search that finds
   // the prefix finds it).
   bool literal_in_prefix = false;
@@ -287,6 +289,8 @@ void step_cost_set(pattern& p) {
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
   p.short_position_steps =
       position_steps(p, short_first_limit, weights_within(p, short_subject, short_subject), short_subject);
+  p.short_per_position = p.light_reach >= short_subject ? short_first_limit
+                                                         : std::min(short_position_most, p.short_position_steps);
   if (!p.jit) {
     const size_t fit = frames_start / frame_bytes(p);  // frames; a match under limit keeps limit + 1
     p.frames_free_limit = fit > 1 ? static_cast<uint32_t>(std::min<size_t>(fit - 1, UINT32_MAX)) : 0;
@@ -470,15 +474,21 @@ __attribute__((always_inline)) inline bool starts_held(const pattern& p, const c
   return false;
 }
 
+// The held literal, sought out of line: the first bytes' test of a short
+// subject stays a leaf.
+__attribute__((noinline)) bool literal_held_far(const pattern& p, const char* subject, size_t length, size_t start) {
+  return literal_held(p, subject, length, start);
+}
+
 bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                       size_t& probes) {
   if (!subject) return true;
   const bool anchored = (flags & ANCHORED) || p.anchored;
   // The held literal last, on a long subject only: the first bytes rule
   // out more for less, and the library searches a short one at once.
-  return starts_held(p, subject, length, start, anchored, probes) &&
-         (start > length || length - start <= short_subject || p.literal_in_prefix ||
-          literal_held(p, subject, length, start));
+  if (!p.traits.required_length || start > length || length - start <= short_subject || p.literal_in_prefix)
+    return starts_held(p, subject, length, start, anchored, probes);
+  return starts_held(p, subject, length, start, anchored, probes) && literal_held_far(p, subject, length, start);
 }
 
 }  // namespace
@@ -1088,11 +1098,12 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
   // At most 65 positions, each charged at most short_position_most: no
   // product wraps.
-  const uint32_t first = length <= short_subject ? short_first_limit : first_step_limit;
-  const uint64_t per_position =
-      light ? first
-            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
-                                                                    : position_steps(p, first, weights_here(), rest));
+  uint32_t first = short_first_limit;
+  uint64_t per_position = p.short_per_position;
+  if (length > short_subject) {
+    first = first_step_limit;
+    per_position = light ? first : std::min(short_position_most, position_steps(p, first, weights_here(), rest));
+  }
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
