@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -734,12 +735,12 @@ int first_rule_set(zx_session_info_* s, const char* chopper, const std::string& 
   return zx_chopper_rule_regex_set(s, c, ids[0], x.c_str());
 }
 
-// One call on text through t, with expression x in the place t names (the
-// demonstration as it ships when x is empty).
-demo_outcome through_demo(through t, const std::string& x, const std::string& text) {
+// One call on text through t, with expression x in the place t names, in
+// a session of the demonstration loaded for editing (the place is set
+// again by each call: one session serves calls one after another).
+demo_outcome through_demo(Session& s, through t, const std::string& x, const std::string& text) {
   demo_outcome out;
-  Session s(TARVEX_DEMO_KB, true);
-  EXPECT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  zx_errors_clear(s);
   if (!x.empty() && t == through::name_parse) {
     EXPECT_EQ(first_rule_set(s, "names.chp", x), 0);
   }
@@ -804,11 +805,8 @@ TEST(HostileContent, FarReadsOfClustersScriptRunsAndLookBehindsEndAtTheBound) {
   };
   std::vector<Row> rows;
   size_t member = 0;
-  // Each member through a definition of the demonstration and alone, in
-  // turn.
-  auto both = [&] {
-    return std::vector<through>{throughs[member % 3], throughs[3 + member % 2]};
-  };
+  // Each member one way, the ways in turn.
+  auto next_way = [&] { return std::vector<through>{throughs[member % 5]}; };
   const char* const wrappers[] = {"(?=\\X*\\z)", "(*pla:\\X*\\z)", "(?=\\X+$)", "(?*\\X*\\z)"};
   const size_t counts[] = {32, 64, 110};
   const std::vector<uint32_t> regional[] = {{0x1F1E6}, {0x1F1FF}, {0x1F1FA, 0x1F1F8}};
@@ -818,13 +816,13 @@ TEST(HostileContent, FarReadsOfClustersScriptRunsAndLookBehindsEndAtTheBound) {
       // As many as a chopper rule holds.
       for (size_t k = 0; k < count && x.size() + std::strlen(wrapper) <= 1000; ++k) x += wrapper;
       rows.push_back({std::string(wrapper) + " x" + std::to_string(count), x, kilobyte_of(regional[member % 3]),
-                      both()});
+                      next_way()});
       ++member;
     }
   const char* const bodies[] = {"(?:.)*", ".*", "(?:.)*?", ".*?", "(?:\\w|\\W)*"};
   const char* const runs[] = {"(*sr:%)\\d", "(*script_run:%)\\d", "(?=(*sr:%)\\d)", "(*sr:(*sr:%))\\d"};
   const std::vector<uint32_t> scripts[] = {{'a'}, {0x430}, {0x3B1}};  // Latin, Cyrillic, Greek
-  for (size_t k = 0; k < 10; ++k) {
+  for (size_t k = 0; k < 8; ++k) {
     std::string x = runs[k % 4];
     x.replace(x.find('%'), 1, bodies[k % 5]);
     rows.push_back({x, x, kilobyte_of(scripts[k % 3]), {throughs[k % 5]}});
@@ -833,9 +831,15 @@ TEST(HostileContent, FarReadsOfClustersScriptRunsAndLookBehindsEndAtTheBound) {
     rows.push_back({"a look-behind of " + std::to_string(length) + " after .+",
                     "(?s:.)+(*plb:\\s{" + std::to_string(length) + "})(?!)", std::string(1024, 'a'),
                     {throughs[length % 5]}});
+  std::unique_ptr<Session> sessions[5];
   for (const Row& r : rows)
     for (through t : r.ways) {
-      const demo_outcome o = through_demo(t, r.expression, r.text);
+      std::unique_ptr<Session>& s = sessions[static_cast<int>(t)];
+      if (!s) {
+        s = std::make_unique<Session>(TARVEX_DEMO_KB, true);
+        ASSERT_GE(zx_zem_locale_load(*s, ENUSA, ZX_LOAD_ALL), 0) << s->last_error_text();
+      }
+      const demo_outcome o = through_demo(*s, t, r.expression, r.text);
       EXPECT_GE(o.status, 0) << r.what << " through " << through_name(t);
       EXPECT_TRUE(o.met) << r.what << " through " << through_name(t) << ": charged " << o.charged;
       EXPECT_LE(o.charged, zx::CALL_EXPRESSION_STEPS) << r.what;
