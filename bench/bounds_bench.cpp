@@ -38,6 +38,16 @@
 // calls of a negated class of 1,000 numbers, symbols, punctuation and
 // separators.
 //
+// Expressions whose matcher reads far in ways a step once did not weigh:
+// a rule of N look-aheads of grapheme clusters side by side on 256
+// regional indicators; rules of script runs whose repeat gives back a
+// character at a time (greedy, lazy, nested) on 1 KB of Latin or Cyrillic
+// letters; a look-behind of 160 or 563 characters after .+; a regexlib
+// whose one element keeps a frame of 100 capture pairs for each character
+// on the interpreter, each apply growing a new match data's frames; and the
+// demonstration's names rule \d+(?=[A-Za-z]) on 300 to 1,019 digits (with
+// and without a name after them), ordinary and far from the bound.
+//
 // Ordinary content at its largest beside the same small, with the time per
 // rule: choppers of N literal rules (zq<i>x; b<i>, whose first letter
 // stands all through the text) and then b+ on abba x 256, and a pattern
@@ -393,6 +403,60 @@ void BM_ChopLookAheadRunRule(benchmark::State& state) {
   std::string x;
   for (int64_t i = 0; i < state.range(0); ++i) x += negative ? "(?!a*\\d)" : "(?=a*$)";
   chop_run(state, {x + (negative ? "b" : "\\d")});
+}
+
+// One rule of N look-aheads side by side that each take grapheme clusters
+// to the end, (?=\X*\z)...(?!), on 256 regional indicators U+1F1E6: each
+// cluster walks back over the indicators before it.
+void BM_ChopClusterLookAheadRule(benchmark::State& state) {
+  std::string x, text;
+  for (int64_t i = 0; i < state.range(0); ++i) x += "(?=\\X*\\z)";
+  while (text.size() < 1024) text += "\xF0\x9F\x87\xA6";
+  chop_run(state, {x + "(?!)"}, text);
+}
+
+// One rule of a script run whose repeat gives back a character at a time,
+// each time rechecking all it took: (*sr:(?:.)*)\d, (*sr:.*)\d,
+// (*sr:.*?)\d, (*sr:(*sr:.*))\d, on 1 KB of letters a (range(1) 0) or of
+// Cyrillic a (1).
+void BM_ChopScriptRunRule(benchmark::State& state) {
+  const char* const rules[] = {"(*sr:(?:.)*)\\d", "(*sr:.*)\\d", "(*sr:.*?)\\d", "(*sr:(*sr:.*))\\d"};
+  chop_run(state, {rules[state.range(0)]}, state.range(1) ? repeated("\xD0\xB0", 1024) : letters_a);
+}
+
+// One rule (?s:.)+(*plb:\s{N})(?!): a look-behind of N characters after a
+// repeat that gives back a character at a time.
+void BM_ChopLookBehindAfterRepeatRule(benchmark::State& state) {
+  chop_run(state, {"(?s:.)+(*plb:\\s{" + std::to_string(state.range(0)) + "})(?!)"});
+}
+
+// The demonstration's names rule \d+(?=[A-Za-z]) on N digits (and a name
+// after them when range(1) is 1): ordinary, far from the bound.
+void BM_ChopDigitsBeforeLetters(benchmark::State& state) {
+  chop_run(state, {"\\d+(?=[A-Za-z])"}, std::string(size_t(state.range(0)), '7') + (state.range(1) ? "Smith" : ""));
+}
+
+// A regexlib of one element whose interpreter keeps a frame of 100
+// capture pairs for each character, (*NO_JIT)()x100(?:a|b)*\d, applied with
+// zx_aaaali: each apply matches with a new match data, whose frames grow
+// in fresh memory.
+void BM_RegexlibFreshFrames(benchmark::State& state) {
+  zx_session_info_* s = shared().s;
+  std::string x = "(*NO_JIT)(*NO_START_OPT)";
+  for (int i = 0; i < 100; ++i) x += "()";
+  int32_t index = -1;
+  zx_regexlib* lib = nullptr;
+  if (hostile::regexlib_make(s, {x + "(?:a|b)*\\d"}, &index, &lib) != 0)
+    return state.SkipWithError("the regexlib was not made");
+  char out[ZX_REGEXLIB_OUTPUT_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    rc = zx_aaaali(s, lib, letters_a.c_str(), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  charged(state, s);
+  zx_aaaala(s, index);
 }
 
 // A pattern-analysis definition whose regexlib holds elements (a tag
@@ -974,6 +1038,17 @@ BENCHMARK(BM_ChopLookAheadRunRule)
     ->Args({140, 0})
     ->Args({100, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopClusterLookAheadRule)->Arg(1)->Arg(8)->Arg(32)->Arg(110)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopScriptRunRule)
+    ->ArgNames({"rule", "cyrillic"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopLookBehindAfterRepeatRule)->Arg(160)->Arg(563)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopDigitsBeforeLetters)
+    ->ArgNames({"digits", "name"})
+    ->ArgsProduct({{300, 560, 1019}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexlibFreshFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeGroupCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeUncountedGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternAnalyzeNegatedClassCalls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

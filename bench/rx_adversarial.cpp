@@ -4,9 +4,13 @@
 // cost whatever expression a knowledge base holds.
 //
 //   rx_adversarial [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS]
-//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose]
+//                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose,worst]
 //                  [--ways chop,regexlib]
 //   rx_adversarial --only I [--seed S]     one expression, call by call
+//   rx_adversarial --only I --expression E [--text T] [--rounds R]
+//                                          E in place of expression I (its
+//                                          texts made for E), or the text T
+//                                          (\x{..} for any character)
 //
 // Expressions from..from+count-1 of the seed (default 10,000 from 0, seed
 // 1) are shared among J worker processes (default 1), each pinned to a core
@@ -16,17 +20,24 @@
 // from the next call.  Times are given as wall time and as the thread's CPU
 // time: on a machine shared with other work the CPU time is the measure.
 //
-// The report: the calls by family of expression (with the spread of ns
-// of CPU time per charged step in each), the worst calls with their
-// expressions, the calls dearest per charged step (what the budget would
-// cost spent whole at their rate), and a last line of figures: the worst ms a call, with
-// and without warning 4101; the calls that ended with it; the spread of
-// ns of CPU time per charged step over calls that charged at least 1% of
-// the budget; the CPU ms of the calls that spent the whole budget; and the
-// median and spread of the worst calls measured again (--again of the
-// worst expressions and the worst of each family, --rounds times each, one
-// after another in one worker: the sweep's own times are samples taken
-// beside other work).
+// The report: a table by the construct each expression was built around
+// and one by the text (its kind, and the recipe of a worst text): calls,
+// those ending with warning 4101, those charged over twenty times their
+// work, the median and worst ms, the worst with and without 4101, the
+// median and dearest ns of CPU time a charged step, and where the dearest
+// step was; then the worst and the dearest call of each construct with
+// its expression, the worst expressions, the calls dearest per charged
+// step (what the budget would cost spent whole at their rate), the
+// cheapest calls that spent the whole budget, and a last line of figures:
+// the worst ms a call, with and without 4101; the calls that ended with
+// it; the spread of ns of CPU time per charged step over calls that
+// charged at least 1% of the budget; the CPU ms of the calls that spent
+// the whole budget; and the median and spread of the worst calls measured
+// again (--again of the worst expressions, the worst and the dearest a
+// step of each construct, --rounds times each, one after another in one
+// worker: the sweep's own times are samples taken beside other work).
+// Each worker first makes the calls a process makes once (see
+// trial::warm_up), so that no measured call pays for them.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -45,7 +56,7 @@
 #include <string>
 #include <vector>
 
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
 namespace {
@@ -60,7 +71,9 @@ struct options {
   int again = 12;  // the worst calls measured again
   int rounds = 5;  // times each
   int64_t only = -1;
-  std::vector<rxgen::subject_kind> texts = {rxgen::subject_kinds[0], rxgen::subject_kinds[1], rxgen::subject_kinds[2]};
+  std::string expression;  // in place of the generated one (--only)
+  std::string text;        // in place of the generated texts (--only), spelled
+  std::vector<rxgen::subject_kind> texts{std::begin(rxgen::subject_kinds), std::end(rxgen::subject_kinds)};
   std::vector<rxgen::way> ways = {rxgen::way::chop, rxgen::way::regexlib};
 };
 
@@ -119,6 +132,7 @@ void arm(double ms) {
   signal(SIGPROF, SIG_DFL);
   rxgen::trial t;
   if (!t.ok()) _exit(3);
+  t.warm_up();
   char line[256];
   for (uint64_t i = first; i < o.from + o.count; i += static_cast<uint64_t>(o.jobs)) {
     const rxgen::generated g = rxgen::expression_at(o.seed, i);
@@ -313,34 +327,117 @@ std::string shown(const std::string& text, size_t most) {
   return out.size() > most ? out.substr(0, most) + "..." : out;
 }
 
+// A text as its printable ASCII, every other character as \x{..}: the
+// whole of it, to be made again.
+std::string spelled(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t len = std::min(rxgen::detail::char_length(c), text.size() - at);
+    uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1Fu : len == 3 ? c & 0x0Fu : c & 0x07u;
+    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
+    if (cp >= 0x20 && cp < 0x7F && cp != '\\') {
+      out += static_cast<char>(cp);
+    } else {
+      char esc[16];
+      std::snprintf(esc, sizeof esc, "\\x{%X}", cp);
+      out += esc;
+    }
+    at += len;
+  }
+  return out;
+}
+
+// The text a call ran on, as a name: its kind, and the recipe of a worst
+// text.
+std::string text_name(const options& o, const record& r) {
+  return rxgen::subject_label(rxgen::expression_at(o.seed, r.index), static_cast<rxgen::subject_kind>(r.text),
+                              r.index);
+}
+
+// ns of CPU time a charged step.
+double rate(const record& r) { return r.cpu_ms * 1e6 / static_cast<double>(r.steps); }
+
+// What a step stands for: the budget spent whole in 120 ms.
+const double budget_ns_per_step = 120e6 / static_cast<double>(zx::CALL_EXPRESSION_STEPS);
+
+// A call that spent the whole budget doing less than a twentieth of the
+// work it stands for: charged over twenty times its work.
+bool charged_far_over(const record& r) {
+  return r.spent && !r.capped && !r.crashed && rate(r) < budget_ns_per_step / 20;
+}
+
+// The figures of a group of calls (a construct, a recipe of text).
+struct group_figures {
+  size_t calls = 0, warned = 0, capped = 0;
+  size_t over = 0;  // calls charged_far_over
+  double worst = 0, worst_warned = 0, worst_unwarned = 0;
+  double worst_uncharged = 0;        // calls that charged under 1% of the budget (or were stopped)
+  std::vector<double> ms, per_step;  // the last: ns of CPU time a charged step
+  const record* worst_call = nullptr;
+  const record* dearest = nullptr;  // the dearest a charged step
+  void add(const record& r, bool charged) {
+    ++calls;
+    ms.push_back(r.ms);
+    if (!worst_call || r.ms > worst) worst_call = &r;
+    worst = std::max(worst, r.ms);
+    if (r.capped) ++capped;
+    over += charged_far_over(r);
+    if (r.warned) {
+      ++warned;
+      worst_warned = std::max(worst_warned, r.ms);
+    } else if (!r.capped && !r.crashed) {
+      worst_unwarned = std::max(worst_unwarned, r.ms);
+    }
+    if (charged) {
+      per_step.push_back(rate(r));
+      if (!dearest || rate(r) > rate(*dearest)) dearest = &r;
+    } else {
+      worst_uncharged = std::max(worst_uncharged, r.ms);
+    }
+  }
+};
+
+void print_groups(const options& o, const char* what, const std::map<std::string, group_figures>& groups) {
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s  %s\n", what, "calls", "4101", ">20x", "capped",
+              "median_ms", "worst_ms", "w_4101_ms", "w_other", "w_<1%_ms", "ns/step", "ns/step",
+              "dearest step: seed:index way text");
+  std::printf("%-16s %6s %6s %6s %6s %9s %9s %9s %9s %9s %8s %8s\n", "", "", "", "", "", "", "", "", "", "", "median",
+              "worst");
+  for (const auto& [name, f] : groups) {
+    std::string where = "-";
+    if (f.dearest) {
+      char at[64];
+      std::snprintf(at, sizeof at, "%" PRIu64 ":%" PRIu64 " %s ", o.seed, f.dearest->index,
+                    rxgen::way_name(static_cast<rxgen::way>(f.dearest->way)));
+      where = at + text_name(o, *f.dearest);
+    }
+    std::printf("%-16s %6zu %6zu %6zu %6zu %9.3f %9.1f %9.1f %9.1f %9.1f %8.3f %8.3f  %s\n", name.c_str(), f.calls,
+                f.warned, f.over, f.capped, quantile(f.ms, 0.5), f.worst, f.worst_warned, f.worst_unwarned, f.worst_uncharged,
+                quantile(f.per_step, 0.5), quantile(f.per_step, 1), where.c_str());
+  }
+}
+
 // The sweep's report; its figures are returned for the last line.
 std::string report(const options& o, const std::vector<record>& records, const std::vector<refused>& refusals) {
   const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
   std::vector<double> per_step, spent_ms;
   double worst = 0, worst_cpu = 0, worst_warned = 0, worst_unwarned = 0;
   size_t warned = 0, spent = 0, capped = 0, crashed = 0, failed = 0;
-  struct family_figures {
-    size_t calls = 0, warned = 0, capped = 0;
-    double worst = 0, worst_uncharged = 0;  // the last: calls that charged under 1% of the budget
-    std::vector<double> ms, per_step;  // the last: ns of CPU time a charged step
-    const record* worst_call = nullptr;
-  };
   std::vector<const record*> charged;  // calls that charged at least 1% of the budget
-  std::map<std::string, family_figures> families;
+  std::map<std::string, group_figures> constructs, texts;
   for (const record& r : records) {
     const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
-    family_figures& f = families[g.family];
-    ++f.calls;
-    f.ms.push_back(r.ms);
-    if (!f.worst_call || r.ms > f.worst) f.worst_call = &r;
-    f.worst = std::max(f.worst, r.ms);
+    const bool weighed = !r.capped && !r.crashed && static_cast<double>(r.steps) >= budget / 100;
+    constructs[g.family].add(r, weighed);
+    texts[text_name(o, r)].add(r, weighed);
     worst = std::max(worst, r.ms);
     worst_cpu = std::max(worst_cpu, r.cpu_ms);
-    if (r.capped) ++capped, ++f.capped;
+    if (r.capped) ++capped;
     if (r.crashed) ++crashed;
     if (!r.capped && !r.crashed && r.status < 0) ++failed;  // a call that gave a failure status
     if (r.warned) {
-      ++warned, ++f.warned;
+      ++warned;
       worst_warned = std::max(worst_warned, r.ms);
     } else if (!r.capped && !r.crashed) {  // a stopped call's warning is not known
       worst_unwarned = std::max(worst_unwarned, r.ms);
@@ -349,50 +446,68 @@ std::string report(const options& o, const std::vector<record>& records, const s
       ++spent;
       spent_ms.push_back(r.cpu_ms);
     }
-    if (!r.capped && !r.crashed && static_cast<double>(r.steps) >= budget / 100) {
-      per_step.push_back(r.cpu_ms * 1e6 / static_cast<double>(r.steps));
-      f.per_step.push_back(per_step.back());
+    if (weighed) {
+      per_step.push_back(rate(r));
       charged.push_back(&r);
     }
-    if (static_cast<double>(r.steps) < budget / 100 || r.capped) f.worst_uncharged = std::max(f.worst_uncharged, r.ms);
   }
   // ns a charged step (calls that charged at least 1% of the budget):
   // the budget spent whole at the dearest rate is the worst a call can cost.
-  std::printf("%-11s %8s %8s %7s %10s %10s %10s %14s %30s\n", "family", "calls", "4101", "capped", "median_ms", "p99_ms",
-              "worst_ms", "worst_<1%_ms", "ns/step min median p99 max");
-  for (auto& [name, f] : families)
-    std::printf("%-11s %8zu %8zu %7zu %10.3f %10.3f %10.1f %14.1f %7.3f %7.3f %7.3f %7.3f\n", name.c_str(), f.calls,
-                f.warned, f.capped, quantile(f.ms, 0.5), quantile(f.ms, 0.99), f.worst, f.worst_uncharged,
-                quantile(f.per_step, 0), quantile(f.per_step, 0.5), quantile(f.per_step, 0.99),
-                quantile(f.per_step, 1));
+  std::printf("by the construct an expression was built around (ms wall time; ns/step of CPU time over calls that "
+              "charged 1%% of the budget or more; >20x: calls that spent the budget at under %.3f ns a step, a "
+              "twentieth of what a step stands for):\n",
+              budget_ns_per_step / 20);
+  print_groups(o, "construct", constructs);
+  std::printf("\nby the text:\n");
+  print_groups(o, "text", texts);
   auto line = [&o](const record& r) {
     const rxgen::generated g = rxgen::expression_at(o.seed, r.index);
     const char* mark = r.capped ? "+ capped" : r.crashed ? " CRASHED" : "";
-    std::printf("%9.1f%s %9.1f %-8s %-5s %9" PRIu64 " %-4s %" PRIu64 ":%" PRIu64 " %-10s %s\n", r.ms, mark, r.cpu_ms,
-                rxgen::way_name(static_cast<rxgen::way>(r.way)),
-                rxgen::subject_name(static_cast<rxgen::subject_kind>(r.text)), r.steps, r.warned ? "4101" : "-", o.seed,
-                r.index, g.family, shown(g.text, 400).c_str());
+    std::printf("%9.1f%s %9.1f %-8s %-16s %9" PRIu64 " %-4s %" PRIu64 ":%" PRIu64 " %-10s %s\n", r.ms, mark, r.cpu_ms,
+                rxgen::way_name(static_cast<rxgen::way>(r.way)), text_name(o, r).c_str(), r.steps,
+                r.warned ? "4101" : "-", o.seed, r.index, g.family, shown(g.text, 400).c_str());
   };
-  const char* const columns = "(ms, cpu ms, way, text, steps charged, 4101, seed:index, family, expression)";
-  std::printf("\nthe worst call of each family %s:\n", columns);
-  for (const auto& [name, f] : families) line(*f.worst_call);
+  const char* const columns = "(ms, cpu ms, way, text, steps charged, 4101, seed:index, construct, expression)";
+  std::printf("\nthe worst call of each construct %s:\n", columns);
+  for (const auto& [name, f] : constructs) line(*f.worst_call);
+  std::printf("\nthe dearest call a charged step of each construct (ns a step, then as above):\n");
+  for (const auto& [name, f] : constructs)
+    if (f.dearest) {
+      std::printf("%7.3f ", rate(*f.dearest));
+      line(*f.dearest);
+    }
   const std::vector<const record*> order = worst_by_expression(records);
   std::printf("\nthe worst expressions, by their worst call %s:\n", columns);
   for (size_t k = 0; k < order.size() && k < static_cast<size_t>(o.worst); ++k) line(*order[k]);
   // The dearest a charged step, one call an expression: the constructions
   // the charges weigh too lightly, whatever their time in this sweep.
-  auto rate = [](const record* r) { return r->cpu_ms / static_cast<double>(r->steps); };
-  std::stable_sort(charged.begin(), charged.end(), [&rate](const record* a, const record* b) { return rate(a) > rate(b); });
+  std::stable_sort(charged.begin(), charged.end(), [](const record* a, const record* b) { return rate(*a) > rate(*b); });
   std::printf(
       "\nthe dearest calls a charged step, one an expression (ns a step, ms to spend the budget whole at that rate, "
-      "ms, cpu ms, way, text, steps charged, 4101, seed:index, family, expression):\n");
+      "then as above):\n");
   std::vector<uint64_t> listed;
   for (size_t k = 0; k < charged.size() && listed.size() < static_cast<size_t>(o.worst); ++k) {
     if (std::find(listed.begin(), listed.end(), charged[k]->index) != listed.end()) continue;
     listed.push_back(charged[k]->index);
-    std::printf("%7.3f %8.1f ", rate(charged[k]) * 1e6, rate(charged[k]) * budget);
+    std::printf("%7.3f %8.1f ", rate(*charged[k]), rate(*charged[k]) * budget / 1e6);
     line(*charged[k]);
   }
+  // The cheapest calls that spent the whole budget, one an expression:
+  // those charged most over their work.
+  std::vector<const record*> over;
+  for (const record& r : records)
+    if (r.spent && !r.capped && !r.crashed) over.push_back(&r);
+  std::stable_sort(over.begin(), over.end(), [](const record* a, const record* b) { return rate(*a) < rate(*b); });
+  std::printf("\nthe cheapest calls that spent the whole budget, one an expression (ns a step, then as above):\n");
+  listed.clear();
+  for (size_t k = 0; k < over.size() && listed.size() < static_cast<size_t>(o.worst); ++k) {
+    if (std::find(listed.begin(), listed.end(), over[k]->index) != listed.end()) continue;
+    listed.push_back(over[k]->index);
+    std::printf("%7.4f ", rate(*over[k]));
+    line(*over[k]);
+  }
+  size_t far_over = 0;
+  for (const record& r : records) far_over += charged_far_over(r);
   if (!refusals.empty()) {
     std::printf("\nrefused (seed:index chop regexlib):");
     for (size_t k = 0; k < refusals.size() && k < 20; ++k)
@@ -404,9 +519,10 @@ std::string report(const options& o, const std::vector<record>& records, const s
       figures, sizeof figures,
       "expressions=%" PRIu64
       " calls=%zu worst_ms=%.1f worst_cpu_ms=%.1f worst_warned_ms=%.1f worst_unwarned_ms=%.1f "
-      "warned=%zu spent=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
+      "warned=%zu spent=%zu over_20x=%zu ns_per_step_min=%.3f ns_per_step_median=%.3f ns_per_step_max=%.3f "
       "spent_ms_min=%.1f spent_ms_median=%.1f spent_ms_max=%.1f capped=%zu crashed=%zu failed=%zu refused=%zu",
-      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, quantile(per_step, 0),
+      o.count, records.size(), worst, worst_cpu, worst_warned, worst_unwarned, warned, spent, far_over,
+      quantile(per_step, 0),
       quantile(per_step, 0.5), quantile(per_step, 1), quantile(spent_ms, 0), quantile(spent_ms, 0.5),
       quantile(spent_ms, 1), capped, crashed, failed, refusals.size());
   return figures;
@@ -433,6 +549,15 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
   }
   for (const auto& [name, r] : family_worst) choose(r);
   choose(unwarned);
+  // And the dearest a charged step of each construct.
+  const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
+  std::map<std::string, const record*> dearest;
+  for (const record& r : records) {
+    if (r.capped || r.crashed || static_cast<double>(r.steps) < budget / 100) continue;
+    const record*& d = dearest[rxgen::expression_at(o.seed, r.index).family];
+    if (!d || rate(r) > rate(*d)) d = &r;
+  }
+  for (const auto& [name, r] : dearest) choose(r);
   struct again {
     const record* r;
     std::vector<double> ms, cpu;
@@ -452,6 +577,7 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       pin_to(0);
       signal(SIGPROF, SIG_DFL);
       rxgen::trial t;
+      t.warm_up();
       char line[160];
       for (size_t k = next; k < rows.size(); ++k) {
         const record& r = *rows[k].r;
@@ -511,27 +637,66 @@ std::string measure_again(const options& o, const std::vector<record>& records) 
       cpu_hi = at(a.cpu, 1);
     }
     worst_wall = std::max(worst_wall, at(a.ms, 0.5));
-    std::printf("%9.1f%s [%.1f, %.1f] %9.1f [%.1f, %.1f] %9" PRIu64 " %-4s %-8s %-5s %" PRIu64 ":%" PRIu64
+    std::printf("%9.1f%s [%.1f, %.1f] %9.1f [%.1f, %.1f] %9" PRIu64 " %-4s %-8s %-16s %" PRIu64 ":%" PRIu64
                 " %-10s %s\n",
                 at(a.cpu, 0.5), a.capped ? "+ capped" : "", at(a.cpu, 0), at(a.cpu, 1), at(a.ms, 0.5), at(a.ms, 0),
                 at(a.ms, 1), a.steps, a.warned ? "4101" : "-", rxgen::way_name(static_cast<rxgen::way>(a.r->way)),
-                rxgen::subject_name(static_cast<rxgen::subject_kind>(a.r->text)), o.seed, a.r->index, g.family,
+                text_name(o, *a.r).c_str(), o.seed, a.r->index, g.family,
                 shown(g.text, 300).c_str());
   }
-  char figures[200];
+  std::printf(
+      "\nthe dearest a charged step of each construct, again (construct, median ns a step [min, max], median cpu ms, "
+      "steps charged, 4101, way, text, seed:index, expression):\n");
+  double dearest_rate = 0;
+  for (const auto& [name, r] : dearest) {
+    const again* a = nullptr;
+    for (const again& row : rows)
+      if (row.r == r) a = &row;
+    if (!a || a->capped || a->cpu.empty() || a->steps == 0) continue;
+    const double steps = static_cast<double>(a->steps);
+    const double mid = quantile(a->cpu, 0.5) * 1e6 / steps;
+    dearest_rate = std::max(dearest_rate, mid);
+    std::printf("%-11s %8.3f [%.3f, %.3f] %9.1f %9" PRIu64 " %-4s %-8s %-16s %" PRIu64 ":%" PRIu64 " %s\n", name.c_str(),
+                mid, quantile(a->cpu, 0) * 1e6 / steps, quantile(a->cpu, 1) * 1e6 / steps, quantile(a->cpu, 0.5),
+                a->steps, a->warned ? "4101" : "-", rxgen::way_name(static_cast<rxgen::way>(r->way)),
+                text_name(o, *r).c_str(), o.seed, r->index,
+                shown(rxgen::expression_at(o.seed, r->index).text, 300).c_str());
+  }
+  char figures[256];
   std::snprintf(figures, sizeof figures,
                 "again_worst_cpu_ms=%.1f again_worst_cpu_min_ms=%.1f again_worst_cpu_max_ms=%.1f "
-                "again_worst_wall_ms=%.1f",
-                worst_cpu, cpu_lo, cpu_hi, worst_wall);
+                "again_worst_wall_ms=%.1f again_dearest_ns_per_step=%.3f",
+                worst_cpu, cpu_lo, cpu_hi, worst_wall, dearest_rate);
   return figures;
 }
 
-// One expression, call by call, in this process: for reproducing a report.
+// A text spelled as spelled() writes it: \x{..} for any character.
+std::string unspelled(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t close = text.find('}', at);
+    if (text.compare(at, 3, "\\x{") == 0 && close != std::string::npos) {
+      out += rxgen::utf8(static_cast<uint32_t>(std::strtoul(text.c_str() + at + 3, nullptr, 16)));
+      at = close;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
+// One expression, call by call, in this process: for reproducing a report
+// (each call --rounds times, the median CPU time given).
 int run_one(const options& o) {
-  const rxgen::generated g = rxgen::expression_at(o.seed, static_cast<uint64_t>(o.only));
+  rxgen::generated g = rxgen::expression_at(o.seed, static_cast<uint64_t>(o.only));
+  if (!o.expression.empty()) {
+    g.text = o.expression;
+    g.family = "given";
+  }
   std::printf("%" PRIu64 ":%" PRId64 " %s %s\n", o.seed, o.only, g.family, g.text.c_str());
   rxgen::trial t;
   if (!t.ok()) return 1;
+  t.warm_up();
   const rxgen::trial::taken taken = t.set(g.text);
   std::printf("taken: chop %d regexlib %d\n", taken.chop, taken.regexlib);
   if (taken.chop != 0 || taken.regexlib != 0) {
@@ -539,14 +704,26 @@ int run_one(const options& o) {
     char text[4100];
     if (zx_error_info_get(t.session(), &code, text) == 0) std::printf("  the last error: %d %s\n", code, text);
   }
-  for (rxgen::subject_kind k : o.texts) {
-    const std::string text = rxgen::subject(g, k, static_cast<uint64_t>(o.only));
-    std::printf("%s text (%zu bytes): %s\n", rxgen::subject_name(k), text.size(), shown(text, 120).c_str());
+  std::vector<std::pair<std::string, std::string>> texts;  // name, text
+  if (!o.text.empty()) texts.emplace_back("given", unspelled(o.text));
+  for (rxgen::subject_kind k : o.text.empty() ? o.texts : std::vector<rxgen::subject_kind>{})
+    texts.emplace_back(rxgen::subject_label(g, k, static_cast<uint64_t>(o.only)),
+                       rxgen::subject(g, k, static_cast<uint64_t>(o.only)));
+  for (const auto& [name, text] : texts) {
+    std::printf("%s text (%zu bytes): %s\n", name.c_str(), text.size(), spelled(text).c_str());
     for (rxgen::way w : o.ways) {
       if ((w == rxgen::way::chop ? taken.chop : taken.regexlib) != 0) continue;
-      const rxgen::call_outcome c = t.run(w, text);
-      std::printf("  %-8s %9.3f ms  cpu %9.3f  steps %10" PRIu64 "  status %d%s%s\n", rxgen::way_name(w), c.ms,
-                  c.cpu_ms, c.steps, c.status, c.warned ? "  4101" : "", c.spent ? "  spent" : "");
+      std::vector<double> cpu;
+      rxgen::call_outcome c;
+      for (int round = 0; round < o.rounds; ++round) {
+        c = t.run(w, text);
+        cpu.push_back(c.cpu_ms);
+      }
+      const double mid = quantile(cpu, 0.5);
+      std::printf("  %-8s cpu %9.3f ms [%.3f, %.3f]  steps %10" PRIu64 "  %7.3f ns/step  status %d%s%s\n",
+                  rxgen::way_name(w), mid, quantile(cpu, 0), quantile(cpu, 1), c.steps,
+                  c.steps ? mid * 1e6 / static_cast<double>(c.steps) : 0.0, c.status, c.warned ? "  4101" : "",
+                  c.spent ? "  spent" : "");
     }
   }
   return 0;
@@ -582,6 +759,12 @@ bool parse(int argc, char** argv, options& o) {
       if (!number(o.again)) return false;
     } else if (a == "--rounds") {
       if (!number(o.rounds) || o.rounds < 1) return false;
+    } else if (a == "--expression" && v) {
+      o.expression = v;
+      ++k;
+    } else if (a == "--text" && v) {
+      o.text = v;
+      ++k;
     } else if (a == "--only") {
       if (!number(o.only)) return false;
     } else if (a == "--texts" && v) {
@@ -609,7 +792,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS] [--worst K] [--again K] [--rounds R]\n"
-        "          [--texts near,run,prose] [--ways chop,regexlib] [--only I]\n",
+        "          [--texts near,run,prose,worst] [--ways chop,regexlib] [--only I [--expression E] [--text T]]\n",
         argv[0]);
     return 2;
   }

@@ -1,6 +1,7 @@
 // Generated adversarial expressions (tests/support/rx_generator.h) at a small
 // count, each as the one rule of a chopper and as the one element of a
-// regexlib, one engine call each on texts it nearly matches; the same
+// regexlib, one engine call each on texts it nearly matches and on a text
+// of the worst input of a construct it holds; the same
 // expressions the benchmark bench/rx_adversarial.cpp runs by the
 // ten-thousand.  Under the sanitizers this finds what a hostile expression
 // can break; and every call must:
@@ -34,7 +35,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/rx_generator.h"
+#include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
 namespace {
@@ -130,28 +131,32 @@ int main(int argc, char** argv) {
     const bool comparable = g.text.find("(*COMMIT") == std::string::npos &&
                             g.text.find("(*PRUNE") == std::string::npos && g.text.find("(*SKIP") == std::string::npos &&
                             g.text.find("(*THEN") == std::string::npos;
-    // The text it nearly matches, and one of the others in turn.
-    const rxgen::subject_kind kinds[] = {rxgen::subject_kind::near,
+    // The text it nearly matches, the worst input of a construct it holds,
+    // and one of the others in turn.
+    const rxgen::subject_kind kinds[] = {rxgen::subject_kind::near, rxgen::subject_kind::worst,
                                          i % 2 ? rxgen::subject_kind::run : rxgen::subject_kind::prose};
     for (rxgen::subject_kind kind : kinds) {
       const std::string text = rxgen::subject(g, kind, i);
       if (taken.regexlib == 0 && comparable) {
         std::snprintf(stopped, sizeof stopped,
-                      "a search ran 10 s of CPU time: seed %" PRIu64 " index %" PRIu64 " %s text: %.400s\n", seed, i,
-                      rxgen::subject_name(kind), g.text.c_str());
+                      "a search ran 10 s of CPU time: seed %" PRIu64 " index %" PRIu64 " %s text, expression: %.400s\n", seed, i,
+                      rxgen::subject_label(g, kind, i).c_str(), g.text.c_str());
         cap(10);
         zx_session_info_* s = t.session();
         const uint64_t mark = zx::errors_mark(*s);
         const int engine = zx_aaaalh(s, t.regexlib(), text.c_str());
         const bool limited = zx::errors_listed_since(*s, mark, zx::W_MATCH_LIMIT);
-        const int own = library.finds(text);
+        // Asked only where the engine's search ended within its budget: the
+        // library's own reads (a grapheme cluster's walk back) count toward
+        // no limit of its own.
+        const int own = limited ? -1 : library.finds(text);
         cap(0);
         if (!limited && own >= 0) {
           ++compared;
           if (engine != own) {
-            std::fprintf(stderr, "%s: seed %" PRIu64 " index %" PRIu64 " %s text: %s\n",
+            std::fprintf(stderr, "%s: seed %" PRIu64 " index %" PRIu64 " %s text, expression: %s\n",
                          own ? "found no match where the library finds one" : "found a match the library does not",
-                         seed, i, rxgen::subject_name(kind), g.text.c_str());
+                         seed, i, rxgen::subject_label(g, kind, i).c_str(), g.text.c_str());
             return 1;
           }
         }
@@ -159,13 +164,13 @@ int main(int argc, char** argv) {
       for (rxgen::way w : rxgen::ways) {
         if ((w == rxgen::way::chop ? taken.chop : taken.regexlib) != 0) continue;
         auto fail = [&](const char* what) {
-          std::fprintf(stderr, "%s: seed %" PRIu64 " index %" PRIu64 " %s %s text: %s\n", what, seed, i,
-                       rxgen::way_name(w), rxgen::subject_name(kind), g.text.c_str());
+          std::fprintf(stderr, "%s: seed %" PRIu64 " index %" PRIu64 " %s %s text, expression: %s\n", what, seed, i,
+                       rxgen::way_name(w), rxgen::subject_label(g, kind, i).c_str(), g.text.c_str());
           return 1;
         };
         std::snprintf(stopped, sizeof stopped,
-                      "a call ran 10 s of CPU time: seed %" PRIu64 " index %" PRIu64 " %s %s text: %.400s\n", seed, i,
-                      rxgen::way_name(w), rxgen::subject_name(kind), g.text.c_str());
+                      "a call ran 10 s of CPU time: seed %" PRIu64 " index %" PRIu64 " %s %s text, expression: %.400s\n", seed, i,
+                      rxgen::way_name(w), rxgen::subject_label(g, kind, i).c_str(), g.text.c_str());
         cap(10);
         const rxgen::call_outcome first = t.run(w, text);
         const rxgen::call_outcome again = t.run(w, text);

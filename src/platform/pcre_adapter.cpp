@@ -31,6 +31,12 @@ constexpr uint32_t first_step_limit = 2;
 // Subjects up to this length are searched whole at once: counting their
 // start positions would cost more than charging them all.
 constexpr size_t short_subject = 64;
+// A short subject's first limit: the matches ordinary expressions make
+// there keep within it (a number's digits given back one at a time), so
+// that most run once.
+constexpr uint32_t short_first_limit = 8;
+// What a second try of a short subject may cost for it to be made at once.
+constexpr uint64_t short_retry_most = 1u << 16;
 // More than a budget holds.
 constexpr uint64_t short_position_most = uint64_t{1} << 48;
 constexpr uint32_t step_limit_growth = 16;
@@ -79,20 +85,34 @@ struct pattern {
   int first_byte = -1;  // the one byte a match can start with, when there is one
   expression_traits traits;
   // What one counted step of the matcher that runs it may cost, its own
-  // cost included (see step_weight); the reach sets each byte is in (a bit
+  // cost included (see weights_at), and what the entries of its repeats
+  // read at one start position; the reach sets each byte is in (a bit
   // each).
   work_bound step;
+  work_bound entries;
+  work_bound success;  // what a match that succeeds may add (see match)
   uint8_t sets_of[256] = {};
-  bool far = false;  // some step reads a run
+  bool far = false;  // some step or entry reads a run
+  bool has_entries = false;  // entries read
+  bool has_success = false;
+  // The parts for each character of a run, and of a run squared, of all
+  // sets together: the weights where every run is as long.
+  uint64_t step_char = 0, step_square = 0, entries_char = 0, entries_square = 0;
   // The longest subject for which a step of this expression weighs 1:
   // SIZE_MAX when every step does.
   size_t light_reach = 0;
   // What a match on a short subject is charged at each position it may
-  // try (its steps weighed as their reads went over the whole of it).
+  // try (its steps weighed as their reads went over the whole of it), and
+  // what its first try is (a light expression's steps weigh 1).
   uint64_t short_position_steps = 0;
+  uint64_t short_per_position = 0;
   // The held literal is a part of the literal prefix (a search that finds
   // the prefix finds it).
   bool literal_in_prefix = false;
+  // The largest step limit under which the interpreter's frames stay
+  // within what a match data holds from the start (UINT32_MAX for the
+  // machine code, which keeps none).
+  uint32_t frames_free_limit = UINT32_MAX;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -115,24 +135,63 @@ constexpr uint64_t interpreter_call_frame_cost = 128;
 // many as groups stand inside one another as compiled).
 constexpr uint64_t interpreter_nest_cost = 112;
 
+// The interpreter keeps a frame for each point it may go back to (at most
+// one a step, and no more than the depth limit), 128 bytes and a pair for
+// each capture, in a vector that starts at 20 KB and doubles up to the heap
+// limit.  Grown from a new match data it is fresh memory: some 6 ns a byte
+// of what it grows to (measured growing to 3.5 MB), in sixty-fourths of a
+// step.
+constexpr size_t frames_start = 20480;
+constexpr uint64_t frames_byte_cost = 96;
+size_t frame_bytes(const pattern& p) { return 136 + 16 * size_t{p.groups}; }
+// The frames a match under limit may hold.
+size_t frames_most(const pattern& p, uint32_t limit) {
+  const uint64_t frames = std::min<uint64_t>(uint64_t{limit} + 1, depth_limit + 1);
+  return static_cast<size_t>(std::min<uint64_t>(frames * frame_bytes(p), uint64_t{heap_limit_kib} * 1024));
+}
+
 // The longest runs of a subject's bytes in each reach set of a pattern.
 struct subject_runs {
   size_t run[reach_sets_max] = {};
 };
 
-// What one counted step of p may cost when its far reads go over the runs
-// given, and over at most rest characters from its start (and what a
-// look-behind reads before it), in steps of plain work.
-uint64_t step_weight(const pattern& p, const subject_runs& r, size_t rest) {
-  uint64_t work = p.step.fixed;
-  const size_t reach = rest > SIZE_MAX - p.traits.behind ? SIZE_MAX : rest + p.traits.behind;
+// The bytes before a match's start its reads may go over: what a
+// look-behind reads (four bytes a character at most), or all of them.
+size_t bytes_behind(const expression_traits& t) {
+  return t.reads_to_start ? SIZE_MAX : size_t{4} * t.behind;
+}
+
+// Work w when its far reads go over the runs given, and over at most rest
+// bytes from the start (and what reads before it go over), in steps of
+// plain work, rounded up.
+uint64_t weigh(const pattern& p, const work_bound& w, const subject_runs& r, size_t rest) {
+  uint64_t work = w.fixed;
+  const size_t behind = bytes_behind(p.traits);
+  const size_t reach = rest > SIZE_MAX - behind ? SIZE_MAX : rest + behind;
   for (int k = 0; k < p.traits.sets; ++k) {
-    const size_t n = std::min(r.run[k], reach);
+    const uint64_t n = std::min(r.run[k], reach);
     uint64_t part = 0;
-    if (__builtin_mul_overflow(p.step.per_char[k], uint64_t(n), &part) || __builtin_add_overflow(work, part, &work))
+    if (__builtin_mul_overflow(w.per_char[k], n, &part) || __builtin_add_overflow(work, part, &work))
+      return UINT64_MAX / 64;
+    if (!w.per_square[k]) continue;
+    if (__builtin_mul_overflow(n, n, &part) || __builtin_mul_overflow(w.per_square[k], part, &part) ||
+        __builtin_add_overflow(work, part, &work))
       return UINT64_MAX / 64;
   }
-  return std::max<uint64_t>(1, (work + 63) / 64);
+  return (work + 63) / 64;
+}
+
+// What one counted step of p may cost, and what its repeats' entries read
+// at one start position, when its far reads go over the runs given.
+struct weights {
+  uint64_t step = 1;
+  uint64_t entries = 0;
+};
+weights weights_at(const pattern& p, const subject_runs& r, size_t rest) {
+  weights w;
+  w.step = std::max<uint64_t>(1, weigh(p, p.step, r, rest));
+  if (p.has_entries) w.entries = weigh(p, p.entries, r, rest);
+  return w;
 }
 
 // Runs no longer than the subject (a weight for a short one).
@@ -142,6 +201,25 @@ subject_runs runs_all(size_t n) {
   return r;
 }
 
+// weights_at(p, runs_all(n), rest), at once.
+inline uint64_t weigh_within(const pattern& p, uint64_t fixed, uint64_t per_char, uint64_t per_square, size_t n,
+                             size_t rest) {
+  const size_t behind = bytes_behind(p.traits);
+  const uint64_t m = std::min<uint64_t>(n, rest > SIZE_MAX - behind ? SIZE_MAX : rest + behind);
+  uint64_t work = fixed, part = 0;
+  if (__builtin_mul_overflow(per_char, m, &part) || __builtin_add_overflow(work, part, &work)) return UINT64_MAX / 64;
+  if (per_square && (__builtin_mul_overflow(m, m, &part) || __builtin_mul_overflow(per_square, part, &part) ||
+                     __builtin_add_overflow(work, part, &work)))
+    return UINT64_MAX / 64;
+  return (work + 63) / 64;
+}
+inline weights weights_within(const pattern& p, size_t n, size_t rest) {
+  weights w;
+  w.step = std::max<uint64_t>(1, weigh_within(p, p.step.fixed, p.step_char, p.step_square, n, rest));
+  if (p.has_entries) w.entries = weigh_within(p, p.entries.fixed, p.entries_char, p.entries_square, n, rest);
+  return w;
+}
+
 // a * b * c, or the most a budget can hold when that is more.
 uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   uint64_t ab = 0, abc = 0;
@@ -149,16 +227,20 @@ uint64_t product(uint64_t a, uint64_t b, uint64_t c) {
   return abc;
 }
 
-// What a match at one start position under limit may cost, each step
-// weighing weight, rest characters from that position to the end: the
-// limit's steps, each time the match starts over; with the interpreter's
-// walks over the frames of the calls open, one a step at most.
-uint64_t position_steps(const pattern& p, uint32_t limit, uint64_t weight, size_t rest) {
+// What a match at one start position under limit may cost, its steps and
+// entries weighing w, rest characters from that position to the end: the
+// limit's steps and the entries, each time the match starts over; with the
+// interpreter's walks over the frames of the calls open, one a step at
+// most.
+uint64_t position_steps(const pattern& p, uint32_t limit, const weights& w, size_t rest) {
+  uint64_t weight = w.step;
   if (!p.jit && p.traits.recurses) {
     const uint64_t open = std::min<uint64_t>(limit, rest + 1);
     weight += (interpreter_call_frame_cost * open + 63) / 64;
   }
-  return product(limit, weight, p.traits.restarts ? limit : 1);
+  const uint64_t again = p.traits.restarts ? limit : 1;
+  const uint64_t steps = product(limit, weight, again), entries = product(w.entries, again, 1);
+  return steps > UINT64_MAX - entries ? UINT64_MAX : steps + entries;
 }
 
 // The step's cost of the matcher that runs p.
@@ -167,18 +249,52 @@ void step_cost_set(pattern& p) {
   p.step = p.jit ? t.machine : t.interpreted;
   p.step.fixed += p.jit ? machine_step_cost
                         : interpreter_step_cost + interpreter_group_cost * p.groups + interpreter_nest_cost * t.nesting;
-  uint64_t per_char = 0;
+  p.entries = p.jit ? t.machine_entries : t.interpreted_entries;
+  if (p.jit) {
+    // Where a position may end without giving back (a backtracking verb
+    // cuts it, a skip starts it over), at every position tried.
+    if (!t.by_position || t.restarts) {
+      p.entries.fixed += t.machine_success.fixed;
+      for (int k = 0; k < reach_sets_max; ++k) {
+        p.entries.per_char[k] += t.machine_success.per_char[k];
+        p.entries.per_square[k] += t.machine_success.per_square[k];
+      }
+    } else {
+      p.success = t.machine_success;
+    }
+  }
+  p.has_success = p.success.fixed != 0;
+  for (int k = 0; k < reach_sets_max; ++k)
+    p.has_success = p.has_success || p.success.per_char[k] || p.success.per_square[k];
+  uint64_t per_char = 0, further = p.entries.fixed;  // further: what is not a step's near reads
   for (int k = 0; k < t.sets; ++k) {
     per_char += p.step.per_char[k];
+    further |= p.step.per_square[k] | p.entries.per_char[k] | p.entries.per_square[k];
     for (unsigned b = 0; b < 256; ++b)
       if ((t.reach[k][b >> 6] >> (b & 63)) & 1u) p.sets_of[b] |= static_cast<uint8_t>(1u << k);
   }
-  p.far = per_char > 0;
-  if (p.step.fixed >= 64 || t.restarts || (!p.jit && t.recurses) || (p.far && t.behind)) p.light_reach = 0;
+  p.has_entries = p.entries.fixed != 0;
+  for (int k = 0; k < t.sets; ++k) {
+    p.has_entries = p.has_entries || p.entries.per_char[k] || p.entries.per_square[k];
+    p.step_char = std::min(UINT64_MAX / 8, p.step_char + p.step.per_char[k]);
+    p.step_square = std::min(UINT64_MAX / 8, p.step_square + p.step.per_square[k]);
+    p.entries_char = std::min(UINT64_MAX / 8, p.entries_char + p.entries.per_char[k]);
+    p.entries_square = std::min(UINT64_MAX / 8, p.entries_square + p.entries.per_square[k]);
+  }
+  p.far = per_char > 0 || further != 0;
+  // Light: a step weighs 1 and no entry reads (within light_reach).
+  if (p.step.fixed >= 64 || further != 0 || t.restarts || (!p.jit && t.recurses) || (p.far && bytes_behind(t)))
+    p.light_reach = 0;
   else if (per_char == 0) p.light_reach = SIZE_MAX;
   else p.light_reach = static_cast<size_t>((64 - p.step.fixed) / per_char);
-  p.short_position_steps = position_steps(p, first_step_limit, step_weight(p, runs_all(short_subject), short_subject),
-                                          short_subject);
+  p.short_position_steps =
+      position_steps(p, short_first_limit, weights_within(p, short_subject, short_subject), short_subject);
+  p.short_per_position = p.light_reach >= short_subject ? short_first_limit
+                                                         : std::min(short_position_most, p.short_position_steps);
+  if (!p.jit) {
+    const size_t fit = frames_start / frame_bytes(p);  // frames; a match under limit keeps limit + 1
+    p.frames_free_limit = fit > 1 ? static_cast<uint32_t>(std::min<size_t>(fit - 1, UINT32_MAX)) : 0;
+  }
   p.literal_in_prefix = t.required_length && t.prefix_length && !t.prefix_caseless &&
                         std::string_view(t.prefix, t.prefix_length)
                                 .find(std::string_view(t.required, t.required_length)) != std::string_view::npos;
@@ -358,15 +474,21 @@ __attribute__((always_inline)) inline bool starts_held(const pattern& p, const c
   return false;
 }
 
+// The held literal, sought out of line: the first bytes' test of a short
+// subject stays a leaf.
+__attribute__((noinline)) bool literal_held_far(const pattern& p, const char* subject, size_t length, size_t start) {
+  return literal_held(p, subject, length, start);
+}
+
 bool may_match_probed(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                       size_t& probes) {
   if (!subject) return true;
   const bool anchored = (flags & ANCHORED) || p.anchored;
   // The held literal last, on a long subject only: the first bytes rule
   // out more for less, and the library searches a short one at once.
-  return starts_held(p, subject, length, start, anchored, probes) &&
-         (start > length || length - start <= short_subject || p.literal_in_prefix ||
-          literal_held(p, subject, length, start));
+  if (!p.traits.required_length || start > length || length - start <= short_subject || p.literal_in_prefix)
+    return starts_held(p, subject, length, start, anchored, probes);
+  return starts_held(p, subject, length, start, anchored, probes) && literal_held_far(p, subject, length, start);
 }
 
 }  // namespace
@@ -443,7 +565,7 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
 
 pattern_bytes bytes_of(const pattern& p) { return p.bytes; }
 
-uint64_t step_weight_for(const pattern& p, size_t n) { return step_weight(p, runs_all(n), n); }
+uint64_t step_weight_for(const pattern& p, size_t n) { return weights_within(p, n, n).step; }
 
 uint32_t capture_count(const pattern& p) { return p.groups; }
 
@@ -553,6 +675,24 @@ struct attempt {
 
   static bool runs(const pattern& p, const char* subject, size_t length, size_t start, captures& caps,
                    step_budget& budget, subject_runs& out);
+
+  // What growing the interpreter's frames for a match under limit costs
+  // beyond what this call paid for them, charged; false when the budget
+  // cannot pay it.
+  static bool frames(const pattern& p, uint32_t limit, captures& caps, step_budget& budget) {
+    if (limit <= p.frames_free_limit) return true;
+    if (caps.frames_call_ != budget.call) {
+      caps.frames_call_ = budget.call;
+      caps.frames_paid_ = frames_start;
+    }
+    const size_t most = frames_most(p, limit);
+    if (most <= caps.frames_paid_) return true;
+    const uint64_t steps = ((most - caps.frames_paid_) * frames_byte_cost + 63) / 64;
+    if (steps > budget.left) return false;
+    budget.left -= steps;
+    caps.frames_paid_ = most;
+    return true;
+  }
 
   static match_result outcome(int rc, const pattern& p, captures& caps) {
     if (rc > 0) {
@@ -668,7 +808,8 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
     for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m.run[k];
     return true;
   }
-  const size_t from = caps.mark_ || start < p.traits.behind ? 0 : start - p.traits.behind;
+  const size_t behind = bytes_behind(p.traits);
+  const size_t from = caps.mark_ || start < behind ? 0 : start - behind;
   if (!charge(budget, scan_steps((length - from) * p.traits.sets))) {
     spend(budget);
     return false;
@@ -676,11 +817,27 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
   size_t now[reach_sets_max] = {}, best[reach_sets_max] = {};
   const auto* t = reinterpret_cast<const unsigned char*>(subject);
   const int sets = p.traits.sets;
-  for (size_t i = from; i < length; ++i) {
-    const unsigned in = p.sets_of[t[i]];
-    for (int k = 0; k < sets; ++k) {
-      now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
-      best[k] = std::max(best[k], now[k]);
+  const unsigned guarded = p.traits.guarded;
+  if (!guarded) {
+    for (size_t i = from; i < length; ++i) {
+      const unsigned in = p.sets_of[t[i]];
+      for (int k = 0; k < sets; ++k) {
+        now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
+        best[k] = std::max(best[k], now[k]);
+      }
+    }
+  } else {
+    // From the end back, each run from where it may start: a guarded set's
+    // only right after a byte of its guard.
+    for (size_t i = length; i-- > from;) {
+      const unsigned in = p.sets_of[t[i]];
+      for (int k = 0; k < sets; ++k) {
+        now[k] = (in >> k) & 1u ? now[k] + 1 : 0;
+        if ((guarded >> k) & 1u &&
+            (i == 0 || !((p.traits.guard[k][t[i - 1] >> 6] >> (t[i - 1] & 63)) & 1u)))
+          continue;
+        best[k] = std::max(best[k], now[k]);
+      }
     }
   }
   for (int k = 0; k < reach_sets_max; ++k) out.run[k] = best[k];
@@ -694,11 +851,12 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
 namespace {
 
 // One start position, anchored, under each limit from limit on (left at
-// the last one tried), each step weighing weight.
+// the last one tried), its steps and entries weighing w.
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
-                         uint64_t weight, uint32_t& limit, captures& caps, step_budget& budget) {
-  for (;; limit = next_step_limit(limit, weight)) {
-    if (!charge(budget, position_steps(p, limit, weight, length - at))) return spend(budget);
+                         const weights& w, uint32_t& limit, captures& caps, step_budget& budget) {
+  for (;; limit = next_step_limit(limit, w.step)) {
+    if (!charge(budget, position_steps(p, limit, w, length - at)) || !attempt::frames(p, limit, caps, budget))
+      return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
     return attempt::outcome(rc, p, caps);
@@ -717,7 +875,8 @@ match_result search_by_position(const starts& from, const pattern& p, const char
   if (!checked && !subject_taken(subject, length, start)) return match_result::no_match;
   size_t tried = 0;
   for (size_t at = from.next(start); at != SIZE_MAX; at = from.next(at + 1)) {
-    const uint64_t weight = step_weight(p, runs, length - at);
+    const weights w = weights_at(p, runs, length - at);
+    const uint64_t weight = w.step;
     // Positions alike take alike: a light expression's each from a step
     // below what the one before needed, a dear one's (its limit grows
     // finely) from that limit, every eighth from half of it, so that the
@@ -728,7 +887,7 @@ match_result search_by_position(const starts& from, const pattern& p, const char
       else if (tried % 8 == 0)
         limit = std::max<uint32_t>(1, limit / 2);
     }
-    const match_result m = at_position(p, subject, length, at, true, weight, limit, caps, budget);
+    const match_result m = at_position(p, subject, length, at, true, w, limit, caps, budget);
     if (m != match_result::no_match) return probes_paid(from, m, budget);
   }
   return probes_paid(from, match_result::no_match, budget);
@@ -741,8 +900,9 @@ match_result search_by_position(const starts& from, const pattern& p, const char
 // their bound matters: first when the budget could not pay for every
 // byte, else after the search.
 match_result search_whole_from(const starts& from, const pattern& p, const char* subject, size_t length,
-                               size_t start, bool checked, const subject_runs& runs, uint64_t weight,
+                               size_t start, bool checked, const subject_runs& runs, const weights& w,
                                uint32_t limit, captures& caps, step_budget& budget) {
+  const uint64_t weight = w.step;
   const size_t first = from.next(start);
   if (first == SIZE_MAX) return match_result::no_match;
   const bool every_byte = !p.start_filter && !p.traits.prefix_length;
@@ -755,16 +915,16 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     return n;
   };
   // What the positions up to end cost under limit: where a step reads
-  // runs, each by the rest of the subject from it (a read goes no further),
-  // else each as the first.
-  const bool by_rest = weight > 1 && p.far;
+  // runs of a long subject, each by the rest of the subject from it (a
+  // read goes no further), else each as the first.
+  const bool by_rest = (weight > 1 || w.entries > 0) && p.far && length > short_subject;
   auto cost_to = [&](uint32_t at_limit, size_t end, uint64_t positions) -> uint64_t {
-    if (!by_rest) return product(positions, position_steps(p, at_limit, weight, length - first), 1);
+    if (!by_rest) return product(positions, position_steps(p, at_limit, w, length - first), 1);
     uint64_t sum = 0;
     for (size_t at = first; at != SIZE_MAX && at <= std::min(end, from.last);
          at = every_byte ? at + 1 : from.next(at + 1)) {
       const size_t rest = length - at;
-      sum += position_steps(p, at_limit, step_weight(p, runs, rest), rest);
+      sum += position_steps(p, at_limit, weights_at(p, runs, rest), rest);
       if (sum >= UINT64_MAX / 2) return UINT64_MAX;
     }
     return sum;
@@ -773,18 +933,25 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
   bool counted = every_byte;
   if (counted) positions = positions_to(SIZE_MAX);
   for (;; limit = next_step_limit(limit, weight)) {
-    if (!counted && product(positions, position_steps(p, limit, weight, length - first), 1) > budget.left) {
+    if (!counted && product(positions, position_steps(p, limit, w, length - first), 1) > budget.left) {
       positions = positions_to(SIZE_MAX);
       counted = true;
     }
-    const uint64_t most = cost_to(limit, SIZE_MAX, positions);
+    // Each position costs at most what the first does (its reads go over
+    // the most): the sum by position only where that bound is too much.
+    uint64_t most = product(positions, position_steps(p, limit, w, length - first), 1);
+    if (by_rest && most > budget.left) most = cost_to(limit, SIZE_MAX, positions);
     const bool again = limit > first_limit(weight);
-    if (most > budget.left || (again && (weight > 1 || most > whole_search_most))) {
+    // Again whole: a light step's search, or a short subject's of a step
+    // not dear; else one position at a time, each charged what it needs.
+    const bool whole = weight == 1 || (length <= short_subject && weight <= whole_first_weight_most);
+    if (most > budget.left || (again && (!whole || most > whole_search_most))) {
       if (positions > 1 && p.by_position)
         return search_by_position(from, p, subject, length, start, checked, runs, first_limit(weight), caps,
                                   budget);
       if (most > budget.left) return spend(budget);
     }
+    if (!attempt::frames(p, limit, caps, budget)) return spend(budget);
     const int rc = attempt::run(p, subject, length, start, false, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
       if (!counted) positions = positions_to(SIZE_MAX);
@@ -802,48 +969,93 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
 }
 
 match_result search_whole(const starts& from, const pattern& p, const char* subject, size_t length, size_t start,
-                          bool checked, const subject_runs& runs, uint64_t weight, uint32_t limit, captures& caps,
+                          bool checked, const subject_runs& runs, const weights& w, uint32_t limit, captures& caps,
                           step_budget& budget) {
-  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, weight, limit, caps,
+  return probes_paid(from, search_whole_from(from, p, subject, length, start, checked, runs, w, limit, caps,
                                              budget),
                      budget);
+}
+
+// What a match that succeeded may have done past its counted steps (see
+// pattern::success), paid after it: all that is left, and the budget
+// spent, when that is less.
+inline match_result success_paid(const pattern& p, size_t length, const captures& caps, match_result m,
+                                 step_budget& budget) {
+  if (!p.has_success || m != match_result::matched) return m;
+  if (!charge(budget, weigh(p, p.success, runs_all(length), length - caps.start0()))) spend(budget);
+  return m;
 }
 
 // What a match the fast path of match() does not take goes on with: a long
 // subject, a dear step, a spent budget, a scan or first try the budget
 // cannot pay for, a first limit too small (from: the limit to go on from,
 // the first try charged).
-__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
-                                                     size_t start, unsigned flags, bool anchored, uint32_t from,
-                                                     captures& caps, step_budget& budget) {
+match_result match_longer(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                          bool anchored, uint32_t from, captures& caps, step_budget& budget) {
   if (budget.spent) return match_result::limit;
   const bool checked = (flags & SUBJECT_CHECKED) != 0;
   const size_t rest = length - start;
-  // The runs a step's reads go over, read only where a match may start.
-  subject_runs runs = runs_all(rest);
-  auto runs_read = [&] { return rest <= p.light_reach || attempt::runs(p, subject, length, start, caps, budget, runs); };
+  // The runs a step's reads go over, read only where a match may start
+  // (on a short subject, taken as long as it).
+  subject_runs runs = runs_all(length <= short_subject ? length : rest);
+  auto runs_read = [&] {
+    return rest <= p.light_reach || length <= short_subject ||
+           attempt::runs(p, subject, length, start, caps, budget, runs);
+  };
   if (anchored) {
     if (from == 0) {
       if (!charge(budget, 1)) return spend(budget);
       if (!may_match(p, subject, length, start, flags)) return match_result::no_match;
     }
     if (!runs_read()) return match_result::limit;
-    const uint64_t weight = step_weight(p, runs, rest);
-    if (from == 0) from = first_limit(weight);
-    return at_position(p, subject, length, start, checked, weight, from, caps, budget);
+    const weights w = weights_at(p, runs, rest);
+    if (from == 0) from = first_limit(w.step);
+    return at_position(p, subject, length, start, checked, w, from, caps, budget);
   }
   if (from == 0 && !charge(budget, search_steps(p, rest))) return spend(budget);
   const starts where(p, subject, length, start, true);
   if (where.next(start) == SIZE_MAX) return probes_paid(where, match_result::no_match, budget);
   if (!runs_read()) return match_result::limit;
-  const uint64_t weight = step_weight(p, runs, rest);
-  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, weight, from, caps, budget);
+  const weights w = weights_at(p, runs, rest);
+  const uint64_t weight = w.step;
+  if (from != 0) return search_whole(where, p, subject, length, start, checked, runs, w, from, caps, budget);
   // A search that reaches its limit is charged every position it could
   // have tried: one of dear steps goes one position at a time from the
   // first, where a wasted try would cost much.
   if (weight > whole_first_weight_most && p.by_position)
     return search_by_position(where, p, subject, length, start, checked, runs, first_limit(weight), caps, budget);
-  return search_whole(where, p, subject, length, start, checked, runs, weight, first_limit(weight), caps, budget);
+  return search_whole(where, p, subject, length, start, checked, runs, w, first_limit(weight), caps, budget);
+}
+
+__attribute__((noinline)) match_result match_further(const pattern& p, const char* subject, size_t length,
+                                                     size_t start, unsigned flags, bool anchored, uint32_t from,
+                                                     captures& caps, step_budget& budget) {
+  return success_paid(p, length, caps, match_longer(p, subject, length, start, flags, anchored, from, caps, budget),
+                      budget);
+}
+
+// The fast path's first try of a short subject reached its first limit:
+// once more at once under a limit that most ordinary matches of a short
+// subject keep within, where that costs little; else the way out of line.
+__attribute__((noinline)) match_result match_again(const pattern& p, const char* subject, size_t length,
+                                                   size_t start, unsigned flags, bool anchored, uint32_t first,
+                                                   const weights& w, captures& caps, step_budget& budget) {
+  const size_t rest = length - start;
+  const uint64_t positions = anchored ? 1 : rest + 1;
+  const uint32_t limit = first * step_limit_growth;
+  const uint64_t again = std::min(short_position_most, position_steps(p, limit, w, rest));
+  if (length > short_subject || positions * again > short_retry_most || positions * again > budget.left ||
+      !attempt::frames(p, limit, caps, budget))
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first, w.step), caps, budget);
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
+  if (rc == PCRE2_ERROR_MATCHLIMIT) {
+    budget.left -= positions * again;
+    return match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, w.step), caps, budget);
+  }
+  const match_result m = attempt::outcome(rc, p, caps);
+  const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
+  budget.left -= std::min(tried, positions) * again;
+  return success_paid(p, length, caps, m, budget);
 }
 
 }  // namespace
@@ -878,16 +1090,20 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   if (length > short_subject && !(anchored && rest <= p.light_reach))
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   const bool light = length <= p.light_reach;
-  const uint64_t weight = light ? 1 : step_weight(p, runs_all(length), rest);
+  // What a step weighs here (asked only where a short subject's own
+  // charge will not do).
+  auto weights_here = [&] { return light ? weights{} : weights_within(p, length, rest); };
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
   // At most 65 positions, each charged at most short_position_most: no
   // product wraps.
-  const uint64_t per_position =
-      light ? first_step_limit
-            : std::min(short_position_most, length <= short_subject ? p.short_position_steps
-                                                                    : position_steps(p, first_step_limit, weight, rest));
+  uint32_t first = short_first_limit;
+  uint64_t per_position = p.short_per_position;
+  if (length > short_subject) {
+    first = first_step_limit;
+    per_position = light ? first : std::min(short_position_most, position_steps(p, first, weights_here(), rest));
+  }
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
@@ -897,19 +1113,18 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
     budget.left -= scan;
     return match_result::no_match;
   }
-  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0,
-                              first_step_limit, caps);
+  if (first > p.frames_free_limit && !attempt::frames(p, first, caps, budget)) return spend(budget);
+  const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, first, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
     budget.left -= most + scan;
-    return match_further(p, subject, length, start, flags, anchored, next_step_limit(first_step_limit, weight), caps,
-                         budget);
+    return match_again(p, subject, length, start, flags, anchored, first, weights_here(), caps, budget);
   }
   const match_result m = attempt::outcome(rc, p, caps);
   // Positions past the match's start were not tried (with \K the match
   // starts after the position tried: more is charged, never less).
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
   budget.left -= scan + std::min(tried, positions) * per_position;
-  return m;
+  return success_paid(p, length, caps, m, budget);
 }
 
 bool utf8_valid(const char* text, size_t length) {

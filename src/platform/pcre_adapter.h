@@ -98,6 +98,11 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 struct step_budget {
   uint64_t left = 0;
   bool spent = false;  // a match was refused for want of steps; every later one is
+  // The call the budget is for (a serial the caller gives): the growth of
+  // the interpreter's memory for going back is paid in every call that
+  // grows it, as if none had grown it before, so that what a call is
+  // charged never depends on the calls before it.
+  uint64_t call = 0;
 };
 
 // Steps one start position may take (the matcher's limit since always).
@@ -171,6 +176,9 @@ class captures {
   uint32_t pairs_ = 0;
   uint32_t used_ = 0;  // pairs valid after the last match
   uint64_t mark_ = 0;
+  // What the interpreter's frames were paid to grow to in the call named.
+  uint64_t frames_call_ = ~uint64_t{0};
+  size_t frames_paid_ = 0;
   // The runs of the last marked subject a pattern read.
   struct run_memo {
     uint64_t mark = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zx {
 namespace rx {
@@ -18,7 +19,11 @@ namespace {
 // wide characters is tested against, and each item on it; a group entered
 // or an alternative tried, a capture kept, an assertion or verb passed; a
 // character a back reference compares (case-blind, folding each); a
-// character of a grapheme cluster, one of a script run checked.
+// character of a grapheme cluster; a byte of a script run checked (its
+// script and extensions looked up and its map of scripts intersected
+// with the run's: some 8 ns a character, measured on ASCII letters, the
+// dearest by the byte); a regional indicator read again on a walk back
+// (some 3 ns).
 constexpr uint64_t ascii_char_cost = 8;
 constexpr uint64_t char_cost = 20;
 constexpr uint64_t list_cost = 12;
@@ -45,7 +50,20 @@ constexpr uint64_t zero_width_cost = 4;
 constexpr uint64_t reference_cost = 4;
 constexpr uint64_t caseless_reference_cost = 16;
 constexpr uint64_t cluster_cost = 48;
-constexpr uint64_t script_cost = 16;
+constexpr uint64_t script_cost = 128;
+constexpr uint64_t regional_walk_cost = 64;
+// A character a look-behind steps back over (some 1.5 ns, measured over
+// CJK characters).
+constexpr uint64_t back_cost = 32;
+// A grapheme cluster is broken between two regional indicators only after
+// an odd number of them: the library counts those before by walking back
+// over them to the start of the subject, at each regional indicator it
+// takes after the first (a cluster takes two: two walks), so that a
+// repeat of clusters reads the run back once for each character of it.
+// In bytes (four a regional indicator): two walks of a run of n bytes
+// read n/4 each; a repeat reads (n/4)^2.
+constexpr uint64_t regional_cluster_cost = 2 * regional_walk_cost / 4;
+constexpr uint64_t regional_repeat_cost = regional_walk_cost / 16;
 // A repeat of one character up to this many times reads near: its cost is
 // fixed.
 constexpr unsigned long near_count = 16;
@@ -70,21 +88,35 @@ uint64_t mul(uint64_t a, uint64_t b) {
 work_bound plus(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = add(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = add(a.per_char[k], b.per_char[k]);
+    r.per_square[k] = add(a.per_square[k], b.per_square[k]);
+  }
   return r;
 }
 work_bound times(const work_bound& a, uint64_t n) {
   work_bound r;
   r.fixed = mul(a.fixed, n);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = mul(a.per_char[k], n);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = mul(a.per_char[k], n);
+    r.per_square[k] = mul(a.per_square[k], n);
+  }
   return r;
 }
 // A bound of both.
 work_bound most(const work_bound& a, const work_bound& b) {
   work_bound r;
   r.fixed = std::max(a.fixed, b.fixed);
-  for (int k = 0; k < reach_sets_max; ++k) r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+  for (int k = 0; k < reach_sets_max; ++k) {
+    r.per_char[k] = std::max(a.per_char[k], b.per_char[k]);
+    r.per_square[k] = std::max(a.per_square[k], b.per_square[k]);
+  }
   return r;
+}
+bool far(const work_bound& w) {
+  for (int k = 0; k < reach_sets_max; ++k)
+    if (w.per_char[k] || w.per_square[k]) return true;
+  return false;
 }
 work_bound fixed_work(uint64_t cost) {
   work_bound r;
@@ -94,7 +126,8 @@ work_bound fixed_work(uint64_t cost) {
 bool within(const work_bound& a, const work_bound& b, uint64_t factor, uint64_t per_char_factor) {
   if (a.fixed > add(mul(b.fixed, factor), 64)) return false;
   for (int k = 0; k < reach_sets_max; ++k)
-    if (a.per_char[k] > mul(b.per_char[k], per_char_factor)) return false;
+    if (a.per_char[k] > mul(b.per_char[k], per_char_factor) || a.per_square[k] > mul(b.per_square[k], per_char_factor))
+      return false;
   return true;
 }
 
@@ -143,11 +176,18 @@ struct node {
   bool counted = false;
   uint64_t tail_ways = 0;
   work_bound tail;
+  work_bound closed;  // the dearest from one counted step inside to the next
   bool open = true;
   work_bound lead, trail, stretch;
   work_bound path, path_interpreted;  // every item once, as each matcher costs it
   uint64_t chars = 0;  // the most characters a way through takes
   uint64_t nest = 0;   // groups open inside one another, as compiled
+  // How often, at most, the match may go on past it for one time it is
+  // entered: each way through, each place a repeat in it may stop at
+  // (saturated: as often as it takes steps).
+  uint64_t follow = 1;
+  // A look-around in it reads far: past what it takes.
+  bool reads_ahead = false;
 };
 
 // An item that costs the machine code m and the interpreter i.
@@ -187,9 +227,13 @@ node sequence_of(const node& a, const node& b) {
   r.ways = mul(a.ways, b.ways);
   r.work = plus(a.work, times(b.work, a.ways));
   r.counted = a.counted || b.counted;
+  r.closed = most(a.closed, b.closed);
   if (a.counted) {
     r.tail_ways = mul(a.tail_ways, b.ways);
-    r.tail = plus(a.tail, times(b.work, a.tail_ways));
+    // On into b: where every way through b counts, up to that count.
+    const work_bound on = plus(a.tail, times(b.work, a.tail_ways));
+    if (b.ways == 0) r.closed = most(r.closed, on);
+    else r.tail = on;
   }
   if (b.counted) {
     r.tail_ways = std::max(r.tail_ways, b.tail_ways);
@@ -200,6 +244,8 @@ node sequence_of(const node& a, const node& b) {
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = add(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
+  r.follow = mul(a.follow, b.follow);
+  r.reads_ahead = a.reads_ahead || b.reads_ahead;
   return r;
 }
 
@@ -211,6 +257,7 @@ node either(const node& a, const node& b) {
   r.counted = a.counted || b.counted;
   r.tail_ways = std::max(a.tail_ways, b.tail_ways);
   r.tail = most(a.tail, b.tail);
+  r.closed = most(a.closed, b.closed);
   r.open = a.open && b.open;
   r.lead = most(a.lead, b.lead);
   r.trail = most(a.trail, b.trail);
@@ -219,6 +266,8 @@ node either(const node& a, const node& b) {
   r.path_interpreted = plus(a.path_interpreted, b.path_interpreted);
   r.chars = std::max(a.chars, b.chars);
   r.nest = std::max(a.nest, b.nest);
+  r.follow = add(a.follow, b.follow);
+  r.reads_ahead = a.reads_ahead || b.reads_ahead;
   return r;
 }
 
@@ -233,10 +282,13 @@ node power(const node& x, unsigned long m) {
     auto grow = [&](const work_bound& a, const work_bound& b) {
       work_bound d;
       d.fixed = b.fixed - a.fixed;
-      for (int k = 0; k < reach_sets_max; ++k) d.per_char[k] = b.per_char[k] - a.per_char[k];
+      for (int k = 0; k < reach_sets_max; ++k) {
+        d.per_char[k] = b.per_char[k] - a.per_char[k];
+        d.per_square[k] = b.per_square[k] - a.per_square[k];
+      }
       return plus(b, times(d, m - 4));
     };
-    r = four;
+    r = four;  // closed: as between any two copies
     r.work = grow(three.work, four.work);
     r.tail = grow(three.tail, four.tail);
     r.lead = grow(three.lead, four.lead);
@@ -258,6 +310,7 @@ node power(const node& x, unsigned long m) {
   r.path = times(x.path, m);
   r.path_interpreted = times(x.path_interpreted, m);
   r.chars = mul(x.chars, m);
+  r.follow = x.follow <= 1 ? 1 : saturated;
   return r;
 }
 
@@ -276,14 +329,26 @@ node counted_repeat(const node& x) {
   r.path_interpreted = plus(x.path_interpreted, fixed_work(group_cost));
   r.chars = saturated;  // as its quantifier bounds it (quantified sets it)
   r.nest = add(x.nest, 1);
+  r.follow = saturated;
   return r;
+}
+
+// A repeat of one item: the machine code counts a step as it leaves it,
+// each time (after what it read, and after each character given back), so
+// that no way through it goes on uncounted.
+void ends_counted(node& x) {
+  x.counted = true;
+  x.ways = 0;
+  x.tail_ways = 1;
+  x.tail = work_bound{};
 }
 
 // x that once through is not gone back into (atomic, an assertion).
 node atomic_of(const node& x) {
   node r = x;
-  r.ways = 1;
+  r.ways = std::min<uint64_t>(x.ways, 1);  // none when every way through counts
   if (x.counted) r.tail_ways = 1;
+  r.follow = 1;
   return r;
 }
 
@@ -425,6 +490,23 @@ size_t posix_end(std::string_view x, size_t k) {
   return 0;
 }
 
+// What a repeat's run starts right after, where that is known: a byte of
+// these.
+struct guard {
+  bool on = false;
+  byte_set bytes;
+};
+
+// The bytes a character of s may end with.
+byte_set last_bytes(const byte_set& s) {
+  byte_set b = s;
+  if (s.high()) {
+    b.w[2] = b.w[3] = 0;
+    b.add_range(0x80, 0xBF);
+  }
+  return b;
+}
+
 // The settings a part of the expression is read under.
 struct settings {
   bool caseless = false;
@@ -434,7 +516,18 @@ struct settings {
 // Reads the expression once, as the library reads it.
 class traits_reader {
  public:
-  explicit traits_reader(std::string_view x) : x_(x) {}
+  // Read once as it stands; then, where a repeat reads far, again with
+  // what the first reading found: the groups that repeat (one flag a
+  // byte, at each group's parenthesis), so that a repeat inside one is
+  // known to be entered again and a group entered once starts after what
+  // stands before it; and whether a group is called (a call may enter a
+  // repeat again).
+  explicit traits_reader(std::string_view x, const traits_reader* first = nullptr)
+      : x_(x), repeated_in_(first ? &first->repeated_ : nullptr), entries_apart_(first && !first->calls_) {
+    if (!repeated_in_) repeated_.assign(x.size(), false);
+  }
+
+  bool read_again() const { return far_repeats_ && !unknown_; }
 
   expression_traits read() {
     expression_traits t;
@@ -446,8 +539,12 @@ class traits_reader {
       dearest(t);
       return t;
     }
-    t.machine = most(root.work, root.tail);
+    t.machine = most(most(root.work, root.tail), root.closed);
     t.interpreted = most(most(root.lead, root.trail), root.stretch);
+    t.machine_entries = machine_entries_;
+    t.machine_success = machine_success_;
+    t.interpreted_entries = interpreted_entries_;
+    t.reads_to_start = reads_to_start_;
     if (calls_) {
       // A call is counted, and the group it calls runs on into what follows
       // the call: one way through the group and one through the rest.
@@ -458,8 +555,12 @@ class traits_reader {
     t.machine_counts = t.machine_counts && !uncounted_reads_ &&
                        within(t.machine, t.interpreted, machine_work_most, machine_reads_most);
     t.sets = static_cast<uint8_t>(sets_);
-    for (int k = 0; k < sets_; ++k)
+    for (int k = 0; k < sets_; ++k) {
       for (int w = 0; w < 4; ++w) t.reach[k][w] = reach_[k].w[w];
+      if (!guards_[k].on) continue;
+      t.guarded |= static_cast<uint8_t>(1u << k);
+      for (int w = 0; w < 4; ++w) t.guard[k][w] = guards_[k].bytes.w[w];
+    }
     t.by_position = by_position_;
     t.moves_start = moves_start_;
     t.no_machine_code = no_jit_;
@@ -510,12 +611,17 @@ class traits_reader {
       unknown_ = true;
       return node{};
     }
+    // Each alternative goes on from where the group was entered.
+    const uint64_t entered = prefix_follow_;
     node r = branch(s, depth, top);
     bool several = false;
+    uint64_t count = 1;
     while (!unknown_ && i_ < x_.size() && x_[i_] == '|') {
       ++i_;
       several = true;
+      ++count;
       if (top) top_alternation_ = true;
+      prefix_follow_ = entered;
       r = either(r, branch(s, depth, top));
     }
     if (several) {
@@ -524,6 +630,7 @@ class traits_reader {
       if (top) r = framed(r, group_cost);
     }
     several_ = several;
+    alternatives_read_ = count;
     return r;
   }
 
@@ -531,14 +638,36 @@ class traits_reader {
   node branch(settings& s, int depth, bool top) {
     node r = atom_node(fixed_work(group_cost));
     std::string run;  // literal bytes as they stand, for the required literal
+    const guard entered = guard_;
     while (!unknown_ && i_ < x_.size() && x_[i_] != '|' && x_[i_] != ')') {
       literal_ = false;
       const size_t before = i_;
+      const uint64_t follow_before = prefix_follow_;
+      // A group the first reading found repeated: its repeats are entered
+      // as often as it goes round, each time after what its last round
+      // took.  Only the second reading knows a group that does not repeat.
+      const bool repeated = x_[i_] == '(' && (!repeated_in_ || (*repeated_in_)[i_]);
+      repeated_depth_ += repeated && repeated_in_;
+      const guard outside = guard_;
+      if (repeated) guard_ = guard{};
       node item = atom(s, depth);
+      repeated_depth_ -= repeated && repeated_in_;
       if (unknown_) break;
       const bool literal = literal_ && kind_ == atom_kind::single;
       const size_t after = i_;
-      item = quantified(item, s, depth);
+      least_ = 1;
+      item = quantified(item, s, depth, before);
+      prefix_follow_ = mul(follow_before, item.follow);
+      // What the next item starts right after: the last byte of a
+      // character of this one's when it takes one at least (a byte past
+      // ASCII ends a character only as a continuation byte); past what
+      // takes no character, what came before it.
+      if (kind_ == atom_kind::single && least_ > 0)
+        guard_ = guard{true, last_bytes(single_bytes_)};
+      else if (kind_ == atom_kind::zero_width && x_[before] != '(')
+        guard_ = outside;
+      else
+        guard_ = guard{};
       if (top) {
         // A literal character that stands once keeps the run going; a
         // zero-width \b or \B leaves it as it is; anything else ends it.
@@ -552,6 +681,7 @@ class traits_reader {
       r = sequence_of(r, item);
     }
     if (top) keep_required(run);
+    guard_ = entered;
     return r;
   }
 
@@ -562,7 +692,7 @@ class traits_reader {
   }
 
   // A quantifier after the item, if any.
-  node quantified(const node& item, const settings& s, int depth) {
+  node quantified(const node& item, const settings& s, int depth, size_t from) {
     (void)s;
     (void)depth;
     unsigned long low = 0, high = 0;
@@ -584,7 +714,14 @@ class traits_reader {
       possessive = x_[i_] == '+';
       ++i_;
     }
+    least_ = low;
     if (kind_ == atom_kind::zero_width) return item;
+    if (kind_ == atom_kind::group && !repeated_in_) repeated_[from] = true;
+    // Where the match may go on after it: once a count it stops at, or
+    // once when it never gives back.
+    const uint64_t follow = possessive || (!unbounded && high == low) ? 1
+                            : !unbounded && high - low <= near_count ? high - low + 1
+                                                                     : saturated;
     if (kind_ == atom_kind::single) {
       // One character, class or escape: each step reads near, or a run of
       // its bytes (a look-behind's too: it reads a run before the start).
@@ -600,20 +737,52 @@ class traits_reader {
           w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
         } else {
           w[m] = fixed_work(read[m] + group_cost);
-          w[m].per_char[set_index(single_bytes_)] = read[m];
+          w[m].per_char[set_index(single_bytes_, guard_)] = read[m];
+        }
+      }
+      // A repeat before which the match goes on a known number of times,
+      // entered as often at a start position, reads its run forward once
+      // and back once each time (giving a character back, or seeking one
+      // back, between two counted steps): those reads are its entries',
+      // and a counted step takes a character.  Inside a group that goes
+      // round, a look-behind or a group that is called, it is entered
+      // again and again: each step may read the run.
+      if (most_chars > near_count) far_repeats_ = true;
+      if (most_chars > near_count && prefix_follow_ < saturated && behind_depth_ == 0) {
+        if (entries_apart_ && repeated_depth_ == 0) {
+          for (int m = 0; m < 2; ++m) {
+            work_bound entry;
+            entry.per_char[set_index(single_bytes_, guard_)] = mul(read[m], mul(2, prefix_follow_));
+            work_bound& all = m == 0 ? machine_entries_ : interpreted_entries_;
+            all = plus(all, entry);
+            w[m] = fixed_work(read[m] + group_cost);
+          }
         }
       }
       r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
+      r.follow = follow;
+      if (unbounded || high > 1) ends_counted(r);
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
     if (kind_ == atom_kind::reference || kind_ == atom_kind::cluster) {
       // Each compares or reads up to the rest of the text; those that go on
-      // take what they read, so all of them read at most twice as much.
+      // take what they read, so all of them read at most twice as much (but
+      // regional indicators: a cluster walks back over those before it).
       node r = item;
-      if (high > 1 || unbounded) r = atom_node(plus(item.work, item.work));
+      if (high > 1 || unbounded) {
+        work_bound w = plus(item.work, item.work);
+        if (kind_ == atom_kind::cluster) {
+          // Clusters one after another read the rest of the text.
+          w.per_char[set_index(all_bytes())] += cluster_cost;
+          w.per_square[set_index(regional_bytes())] = regional_repeat_cost;
+        }
+        r = atom_node(w);
+        ends_counted(r);
+      }
       r.chars = saturated;
+      r.follow = follow;
       return r;
     }
     // A group: its least count of copies in a row, then the counted rest.
@@ -636,6 +805,8 @@ class traits_reader {
         more.counted = item.counted;
         more.tail_ways = item.counted ? 1 : 0;
         more.tail = item.counted ? more.work : work_bound{};
+      } else {
+        success_run(item, unbounded, high - low);
       }
       more.chars = unbounded ? saturated : mul(item.chars, high - low);
       // Bounded, each further time round is a group inside the one before.
@@ -643,6 +814,31 @@ class traits_reader {
       r = sequence_of(r, more);
     }
     return possessive ? atomic_of(r) : r;
+  }
+
+  // The machine code counts the rounds of a repeat of a group it gives
+  // back, not those it goes round (the interpreter counts each): a match
+  // that succeeds may have gone round uncounted since its last count,
+  // each round taking a character at least, its reads over what it takes
+  // and a character past it (a look-around's over the run from there).
+  void success_run(const node& item, bool unbounded, unsigned long rounds) {
+    const work_bound each = plus(item.work, fixed_work(group_cost));
+    work_bound run;
+    if (!unbounded && rounds <= near_count) {
+      run = times(each, rounds);
+    } else {
+      // The rounds take stretches of the text one after another (those of
+      // a repeat inside one too, each round of it at most one empty):
+      // twice the rest at most.
+      const int all = set_index(all_bytes());
+      run.per_char[all] = mul(2, each.fixed);
+      for (int k = 0; k < reach_sets_max; ++k) {
+        if (item.reads_ahead) run.per_square[all] = add(run.per_square[all], mul(2, each.per_char[k]));
+        else run.per_char[k] = add(run.per_char[k], mul(2, each.per_char[k]));
+        run.per_square[k] = add(run.per_square[k], mul(2, each.per_square[k]));
+      }
+    }
+    machine_success_ = plus(machine_success_, run);
   }
 
   // {n}, {n,} or {n,m}; anything else is a literal brace.
@@ -671,14 +867,16 @@ class traits_reader {
 
   // The index of a reach set holding s (the last one grows to hold the
   // rest past reach_sets_max).
-  int set_index(const byte_set& s) {
+  int set_index(const byte_set& s, const guard& g = guard{}) {
     for (int k = 0; k < sets_; ++k)
-      if (reach_[k] == s) return k;
+      if (reach_[k] == s && guards_[k].on == g.on && (!g.on || guards_[k].bytes == g.bytes)) return k;
     if (sets_ < reach_sets_max) {
       reach_[sets_] = s;
+      guards_[sets_] = g;
       return sets_++;
     }
     reach_[reach_sets_max - 1].add(s);
+    guards_[reach_sets_max - 1] = guard{};
     return reach_sets_max - 1;
   }
 
@@ -698,6 +896,17 @@ class traits_reader {
   byte_set all_bytes() const {
     byte_set b;
     b.add_all();
+    return b;
+  }
+
+  // The bytes of the regional indicators, U+1F1E6 to U+1F1FF (F0 9F 87 A6
+  // to BF): a run of them holds a run of those characters.
+  static byte_set regional_bytes() {
+    byte_set b;
+    b.add(0xF0);
+    b.add(0x9F);
+    b.add(0x87);
+    b.add_range(0xA6, 0xBF);
     return b;
   }
 
@@ -828,9 +1037,18 @@ class traits_reader {
       case escape_read::call:
         return call();
       case escape_read::cluster: {
+        // A cluster goes on past its first character only over characters
+        // past ASCII (marks, joiners, Hangul, regional indicators; those
+        // that stand before a character) but for a line feed after a
+        // carriage return, or the character after those that stand
+        // before one: two runs of such bytes, three ASCII characters.
         kind_ = atom_kind::cluster;
-        work_bound w = fixed_work(cluster_cost);
-        w.per_char[set_index(all_bytes())] = cluster_cost;
+        reads_to_start_ = true;
+        work_bound w = fixed_work(3 * cluster_cost);
+        byte_set wide;
+        wide.add_high();
+        w.per_char[set_index(wide)] = 2 * cluster_cost;
+        w.per_char[set_index(regional_bytes())] += regional_cluster_cost;
         node r = atom_node(w);
         r.chars = saturated;
         return r;
@@ -910,6 +1128,7 @@ class traits_reader {
     if (whole || captures_open_ > 0) recurses_ = true;
     node r = framed(atom_node(fixed_work(group_cost)), group_cost);
     r.chars = saturated;
+    r.follow = saturated;
     r.counted = true;
     r.tail_ways = 1;
     r.tail = fixed_work(group_cost);
@@ -1084,6 +1303,7 @@ class traits_reader {
         i_ += 3;
         node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
         r.chars = 0;
+        r.reads_ahead = r.reads_ahead || far(r.work);
         return r;
       }
       case '<':
@@ -1169,7 +1389,9 @@ class traits_reader {
     const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
     if (kind == group_kind::capture) ++captures_open_;
     if (atomic) ++atomic_depth_;
+    behind_depth_ += behind;
     node inside = alternatives(s, depth + 1, false);
+    behind_depth_ -= behind;
     if (atomic) --atomic_depth_;
     if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
@@ -1180,9 +1402,12 @@ class traits_reader {
     }
     ++i_;
     kind_ = atom_kind::group;
-    const uint64_t entry = kind == group_kind::capture ? capture_cost
-                           : kind == group_kind::assertion ? assertion_cost
-                                                           : group_cost;
+    uint64_t entry = kind == group_kind::capture ? capture_cost
+                     : kind == group_kind::assertion ? assertion_cost
+                                                     : group_cost;
+    // A look-behind steps back over as many characters as each of its
+    // alternatives takes before it reads them.
+    if (behind) entry = add(entry, mul(mul(alternatives_read_, inside.chars), back_cost));
     node r = sequence_of(atom_node(fixed_work(entry)), inside);
     r.nest = add(inside.nest, 1);
     // The interpreter keeps a frame for each alternative and for every
@@ -1190,6 +1415,7 @@ class traits_reader {
     if (kind != group_kind::plain || several) r = framed(r, entry);
     if (kind == group_kind::atomic || kind == group_kind::assertion) r = atomic_of(r);
     if (kind == group_kind::assertion || behind) r.chars = 0;
+    if ((kind == group_kind::assertion || behind) && far(inside.work)) r.reads_ahead = true;
     return r;
   }
 
@@ -1216,7 +1442,10 @@ class traits_reader {
       const bool behind = name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos;
       const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
       node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind);
-      if (ahead) r.chars = 0;
+      if (ahead) {
+        r.chars = 0;
+        r.reads_ahead = r.reads_ahead || far(r.work);
+      }
       if (std::find(std::begin(script_runs), std::end(script_runs), name) != std::end(script_runs)) {
         // The run's characters are checked for one script when it ends.
         work_bound w;
@@ -1311,6 +1540,8 @@ class traits_reader {
                               caseless_reference_cost + cluster_cost + script_cost;
     t.interpreted.fixed = mul(n, capture_cost + char_cost + interpreter_list_cost + interpreter_spacing_item_cost);
     t.interpreted.per_char[0] = mul(n, per_char);
+    t.interpreted.per_square[0] = mul(n, regional_repeat_cost);
+    t.reads_to_start = true;
     t.recurses = true;
     t.restarts = true;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
@@ -1365,6 +1596,18 @@ class traits_reader {
   }
 
   std::string_view x_;
+  // The groups found repeated by the first reading (null in it), and
+  // those found by this one.
+  const std::vector<bool>* repeated_in_ = nullptr;
+  std::vector<bool> repeated_;
+  int repeated_depth_ = 0;  // such groups open around what is read
+  int behind_depth_ = 0;    // look-behinds open around it
+  // How often, at most, the match may reach the place read at one start
+  // position (saturated: as often as it takes steps).
+  uint64_t prefix_follow_ = 1;
+  work_bound machine_entries_, interpreted_entries_;
+  work_bound machine_success_;
+  bool reads_to_start_ = false;
   size_t i_ = 0;
   size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
@@ -1383,6 +1626,7 @@ class traits_reader {
   bool accepts_ = false;  // (*ACCEPT) stands somewhere
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one
+  uint64_t alternatives_read_ = 1;  // how many they were
   // The last atom read: its kind and, for one character or class, what
   // reading a character costs and over which reach set.
   atom_kind kind_ = atom_kind::other;
@@ -1395,13 +1639,23 @@ class traits_reader {
   node quoted_before_;
   bool have_quoted_ = false;
   byte_set reach_[reach_sets_max];
+  guard guards_[reach_sets_max];
   int sets_ = 0;
+  guard guard_;  // what the item being read starts right after
+  unsigned long least_ = 1;  // the least count of the quantifier last read
+  bool far_repeats_ = false;  // a repeat reads a run
+  bool entries_apart_ = false;
   std::string required_;
 };
 
 }  // namespace
 
-expression_traits expression_traits_of(std::string_view expr) { return traits_reader(expr).read(); }
+expression_traits expression_traits_of(std::string_view expr) {
+  traits_reader first(expr);
+  const expression_traits t = first.read();
+  if (!first.read_again()) return t;
+  return traits_reader(expr, &first).read();
+}
 
 }  // namespace rx
 }  // namespace zx

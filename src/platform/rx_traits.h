@@ -11,20 +11,24 @@
 namespace zx {
 namespace rx {
 
-// A bound on work, in sixty-fourths of a step: a fixed part, and a part
-// for each character of the longest run (of the subject, from where a
-// match starts) of each reach set's bytes.
+// A bound on work, in sixty-fourths of a step: a fixed part, a part for
+// each character of the longest run (of the subject, from where a match
+// starts) of each reach set's bytes, and a part for each character of
+// such a run times the run again (a read that goes back over the run
+// before each character it takes).
 constexpr int reach_sets_max = 4;
 struct work_bound {
   uint64_t fixed = 0;
   uint64_t per_char[reach_sets_max] = {};
+  uint64_t per_square[reach_sets_max] = {};
 };
 
 // The library counts a step where it goes back: the interpreter at every
-// choice it makes, the machine code only in repeats, group calls and
-// repeated back references, so that between two of its counted steps it
-// may try every way through the alternatives of groups that do not
-// repeat.  A step can also read far: a repeat of one character or class
+// choice it makes, the machine code only as it leaves a repeat of one item
+// (a character, class, cluster or back reference), gives back a round of a
+// repeated group, or calls a group, so that between two of its counted
+// steps it may try every way through the alternatives of groups that do
+// not repeat.  A step can also read far: a repeat of one character or class
 // reads a run at once, a class of properties or wide characters tests
 // its items one by one for every character, a back reference compares as
 // much as its group took, a look-around rereads what other items read.
@@ -36,12 +40,29 @@ struct expression_traits {
   // item a dozen times as slowly).
   work_bound machine;
   work_bound interpreted;
+  // What the reads of repeats entered at most a known number of times at a
+  // start position take there, all told, for each matcher (not in the
+  // work between two counted steps above): a repeat of one character or
+  // class before which the match can go on only as often as the ways
+  // through what stands before it, none of them taken again, reads its
+  // run once forward and once back each time.
+  work_bound machine_entries;
+  work_bound interpreted_entries;
+  // What a match that succeeds may do past the machine code's counted
+  // steps: it goes round a repeat of a group without counting, and counts
+  // only the rounds it gives back.
+  work_bound machine_success;
   // The machine code may run it: its uncounted ways through stay within a
   // small multiple of one way through (else the interpreter runs it).
   bool machine_counts = true;
   // The bytes of each reach set (one bit a byte value); sets in use.
   uint64_t reach[reach_sets_max][4] = {};
   uint8_t sets = 0;
+  // Sets whose runs are read only from right after one of their guard's
+  // bytes (the character before it is read by an item that must take it):
+  // a run elsewhere is not read.
+  uint8_t guarded = 0;
+  uint64_t guard[reach_sets_max][4] = {};
   // A search is a match at each start position in turn: no search-start
   // assertion (\G), no backtracking verb, no (*NOTEMPTY_ATSTART).
   bool by_position = true;
@@ -52,6 +73,9 @@ struct expression_traits {
   // at most (every other read lies between the start and the end of the
   // subject).
   uint32_t behind = 0;
+  // A read may go back to the start of the subject: \X goes back over the
+  // regional indicators before each one it takes.
+  bool reads_to_start = false;
   // A match may start over from its position, as often as it took steps:
   // a skip to a name that no mark has is passed by when the match starts
   // over (*SKIP:name).

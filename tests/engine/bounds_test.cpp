@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/library/library.h"
+#include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/library/vocabulary/vocb_find.h"
 #include "engine/run/extract/extr_run.h"
@@ -302,9 +304,9 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          for (int i = 0; i < 40; ++i) rules.push_back(scanning(i));
          return chop(s, rules, a1024);
        },
-       // Each step is weighed by the run of letters it can read, as the
-       // interpreter reads them: the first rule is refused.
-       0, 4101, limit_text(scanning(0))},
+       // Each rule's steps are weighed by the run of letters they can read:
+       // some twelve rules spend the budget, the thirteenth is refused.
+       0, 4101, limit_text(scanning(12))},
       {"regexlib apply: four hostile elements",
        [&](zx_session_info_* s) {
          return regexlib_apply(s, {expression(18, 0), expression(18, 1), expression(18, 2), expression(18, 3)}, a1024);
@@ -457,13 +459,13 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
                           " rules",
                       made(n, [&](size_t i) { return hostile::guessed_scan(130, int64_t(i), "\\p{Xuc}", ucp); }),
                       false});
-  // Neighbouring look-aheads that each reread the run to its end, as the
-  // interpreter reads it (a character at a time, decoding each).
+  // Neighbouring look-aheads that each reread the run to its end (as many
+  // as a regexlib element holds, or a chopper rule in each of four rules).
   for (const char* unit : {"(?=a*$)", "(?=[a-z]*$)", "(?=.*$)", "(?=\\w*\\z)"})
     for (bool regexlib : {false, true}) {
       std::string x;
       while (x.size() + std::strlen(unit) + 2 <= (regexlib ? 3000 : 1000)) x += unit;
-      rows.push_back({std::string("neighbouring look-aheads ") + unit, {x + "\\d"}, regexlib});
+      rows.push_back({std::string("neighbouring look-aheads ") + unit, copies(regexlib ? 1 : 4, x + "\\d"), regexlib});
     }
   rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
                   made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
@@ -668,6 +670,227 @@ using PatternRun = std::function<std::string(zx_session_info_*, const std::vecto
                                       const std::string&, bool, int*)>;
 
 }  // namespace
+
+namespace {
+
+std::string utf8_of(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The code points in turn, as many whole characters as 1,024 bytes hold.
+std::string kilobyte_of(const std::vector<uint32_t>& cps) {
+  std::string text;
+  for (size_t k = 0;; ++k) {
+    const std::string c = utf8_of(cps[k % cps.size()]);
+    if (text.size() + c.size() > ZX_CHOP_TEXT_MAX) return text;
+    text += c;
+  }
+}
+
+// The demonstration's calls through which an expression of its knowledge
+// base runs: the first rule of names.chp in parse "Name", of contact.chp in
+// extraction "Contact", the first element of shape.rgx in pattern analysis
+// "Shape"; and a chopper or regexlib of the expression alone.
+enum class through { name_parse, contact_extraction, shape_analysis, chopper, regexlib };
+constexpr through throughs[] = {through::name_parse, through::contact_extraction, through::shape_analysis,
+                                through::chopper, through::regexlib};
+const char* through_name(through t) {
+  switch (t) {
+    case through::name_parse: return "parse \"Name\" (names.chp)";
+    case through::contact_extraction: return "extraction \"Contact\" (contact.chp)";
+    case through::shape_analysis: return "pattern analysis \"Shape\" (shape.rgx)";
+    case through::chopper: return "a chopper rule";
+    case through::regexlib: return "a regexlib element";
+  }
+  return "";
+}
+
+struct demo_outcome {
+  int status = 0;
+  bool met = false;          // a per-call bound was met
+  uint64_t charged = 0;      // expression steps the call charged
+  std::string result;
+};
+
+int first_rule_set(zx_session_info_* s, const char* chopper, const std::string& x) {
+  int c = -1, ids[64] = {0};
+  if (int rc = zx_chopper_index_get_by_name(s, chopper, &c)) return rc;
+  if (int rc = zx_chopper_rules_list_get(s, c, ids)) return rc;
+  return zx_chopper_rule_regex_set(s, c, ids[0], x.c_str());
+}
+
+// One call on text through t, with expression x in the place t names, in
+// a session of the demonstration loaded for editing (the place is set
+// again by each call: one session serves calls one after another).
+demo_outcome through_demo(Session& s, through t, const std::string& x, const std::string& text) {
+  demo_outcome out;
+  zx_errors_clear(s);
+  if (!x.empty() && t == through::name_parse) {
+    EXPECT_EQ(first_rule_set(s, "names.chp", x), 0);
+  }
+  if (!x.empty() && t == through::contact_extraction) {
+    EXPECT_EQ(first_rule_set(s, "contact.chp", x), 0);
+  }
+  if (!x.empty() && t == through::shape_analysis) {
+    int32_t index = -1;
+    zx_regexlib* shape = nullptr;
+    EXPECT_EQ(zx_aaaalj(s, "shape", &index), 0);
+    EXPECT_EQ(zx::regexlib_get_by_index(s, index, &shape), 0);
+    EXPECT_EQ(zx_aaaald(s, shape, 0, x.c_str(), "X", ""), 0);
+  }
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  int n = 0;
+  char out_text[ZX_PATTERN_SIZE] = {0};
+  switch (t) {
+    case through::name_parse:
+      out.status = zx_parse(s, "Name", text.c_str(), tokens, &n);
+      break;
+    case through::contact_extraction:
+      out.status = zx_extract(s, "Contact", text.c_str(), tokens, &n);
+      break;
+    case through::shape_analysis:
+      out.status = zx_pattern_analyze(s, "Shape", text.c_str(), out_text);
+      out.result = out_text;
+      break;
+    case through::chopper:
+      out.status = chop(s, {x}, text);
+      break;
+    case through::regexlib: {
+      int32_t index = -1;
+      zx_regexlib* lib = nullptr;
+      EXPECT_EQ(hostile::regexlib_make(s, {x}, &index, &lib), 0);
+      out.status = zx_aaaali(s, lib, text.c_str(), out_text);
+      out.result = out_text;
+      break;
+    }
+  }
+  for (int k = 0; k < n; ++k) out.result += std::string(tokens[k].value) + "|";
+  out.charged = zx::CALL_EXPRESSION_STEPS - s.get()->call.expressions.left;
+  out.met = bound_met(s);
+  return out;
+}
+
+}  // namespace
+
+// Expressions whose matcher reads far in ways a step once did not weigh,
+// generated members of each family on its own worst text, through the
+// demonstration's definitions and as a chopper rule or regexlib element
+// alone: grapheme clusters over regional indicators, each of which walks
+// back over the indicators before it (look-aheads side by side, each
+// reading to the end; counts, wrappers, code points); script runs rechecked
+// over all they took at every character given back (greedy and lazy,
+// nested, in a look-ahead; letters of one script); a long look-behind after
+// a repeat that gives back a character at a time.  Each call ends with
+// warning 4101, and its charge stays within the budget.
+TEST(HostileContent, FarReadsOfClustersScriptRunsAndLookBehindsEndAtTheBound) {
+  struct Row {
+    std::string what, expression, text;
+    std::vector<through> ways;
+  };
+  std::vector<Row> rows;
+  size_t member = 0;
+  // Each member one way, the ways in turn.
+  auto next_way = [&] { return std::vector<through>{throughs[member % 5]}; };
+  const char* const wrappers[] = {"(?=\\X*\\z)", "(*pla:\\X*\\z)", "(?=\\X+$)", "(?*\\X*\\z)"};
+  const size_t counts[] = {32, 64, 110};
+  const std::vector<uint32_t> regional[] = {{0x1F1E6}, {0x1F1FF}, {0x1F1FA, 0x1F1F8}};
+  for (const char* wrapper : wrappers)
+    for (size_t count : counts) {
+      std::string x;
+      // As many as a chopper rule holds.
+      for (size_t k = 0; k < count && x.size() + std::strlen(wrapper) <= 1000; ++k) x += wrapper;
+      rows.push_back({std::string(wrapper) + " x" + std::to_string(count), x, kilobyte_of(regional[member % 3]),
+                      next_way()});
+      ++member;
+    }
+  const char* const bodies[] = {"(?:.)*", ".*", "(?:.)*?", ".*?", "(?:\\w|\\W)*"};
+  const char* const runs[] = {"(*sr:%)\\d", "(*script_run:%)\\d", "(?=(*sr:%)\\d)", "(*sr:(*sr:%))\\d"};
+  const std::vector<uint32_t> scripts[] = {{'a'}, {0x430}, {0x3B1}};  // Latin, Cyrillic, Greek
+  for (size_t k = 0; k < 8; ++k) {
+    std::string x = runs[k % 4];
+    x.replace(x.find('%'), 1, bodies[k % 5]);
+    rows.push_back({x, x, kilobyte_of(scripts[k % 3]), {throughs[k % 5]}});
+  }
+  for (size_t length : {160, 563})
+    rows.push_back({"a look-behind of " + std::to_string(length) + " after .+",
+                    "(?s:.)+(*plb:\\s{" + std::to_string(length) + "})(?!)", std::string(1024, 'a'),
+                    {throughs[length % 5]}});
+  std::unique_ptr<Session> sessions[5];
+  for (const Row& r : rows)
+    for (through t : r.ways) {
+      std::unique_ptr<Session>& s = sessions[static_cast<int>(t)];
+      if (!s) {
+        s = std::make_unique<Session>(TARVEX_DEMO_KB, true);
+        ASSERT_GE(zx_zem_locale_load(*s, ENUSA, ZX_LOAD_ALL), 0) << s->last_error_text();
+      }
+      const demo_outcome o = through_demo(*s, t, r.expression, r.text);
+      EXPECT_GE(o.status, 0) << r.what << " through " << through_name(t);
+      EXPECT_TRUE(o.met) << r.what << " through " << through_name(t) << ": charged " << o.charged;
+      EXPECT_LE(o.charged, zx::CALL_EXPRESSION_STEPS) << r.what;
+    }
+}
+
+// The demonstration's own expressions on ordinary runs as long as its
+// definitions take (digits, blanks, letters, with and without a letter
+// after the digits), through parse, match code, standardization and gender
+// of "Name", extraction "Contact" and pattern analysis "Shape": no bound is
+// met, at most a tenth of the expression steps is charged, and the names
+// rule still splits digits from the letters after them.
+TEST(OrdinaryContent, DemonstrationRulesOnLongRunsStayFarFromTheBound) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (size_t digits : {300, 560, 1000}) {
+    texts.push_back({std::to_string(digits) + " digits", std::string(digits, '7')});
+    texts.push_back({std::to_string(digits) + " digits and a name", std::string(digits, '7') + "Smith"});
+  }
+  texts.push_back({"blanks", "Ann" + std::string(1000, ' ') + "Lee"});
+  texts.push_back({"letters", std::string(1020, 'm')});
+  texts.push_back({"names", hostile::names_text(TARVEX_SOURCE_KB)});
+  auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
+  for (const auto& [what, text] : texts) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+    static zx_token_ tokens[ZX_TOKENS_MAX];
+    static char out[ZX_TOKEN_VALUE_SIZE * 2];
+    int n = 0;
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"parse", [&] { return zx_parse(s, "Name", text.c_str(), tokens, &n); }},
+        {"match code", [&] { return zx_match(s, "Name", 85, text.c_str(), out); }},
+        {"standardization", [&] { return zx_standardize(s, "Name", text.c_str(), out); }},
+        {"gender", [&] { return zx_gender_determine(s, "Name", text.c_str(), out); }},
+        {"extraction", [&] { return zx_extract(s, "Contact", text.c_str(), tokens, &n); }},
+        {"pattern analysis", [&] { return zx_pattern_analyze(s, "Shape", text.c_str(), out); }},
+    };
+    for (const auto& [call, run] : calls) {
+      run();
+      EXPECT_FALSE(bound_met(s)) << call << " on " << what << ": " << s.last_error_text();
+      EXPECT_LE(charged(s), zx::CALL_EXPRESSION_STEPS / 10) << call << " on " << what;
+    }
+    if (what.find("and a name") == std::string::npos) continue;
+    int c = -1;
+    ASSERT_EQ(zx_chopper_index_get_by_name(s, "names.chp", &c), 0);
+    static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+    int count = ZX_CHOP_TEXT_MAX + 1;
+    ASSERT_EQ(zx_aaaaxb(s, c, text.c_str(), words, &count), 0);
+    ASSERT_EQ(count, 2) << what;
+    EXPECT_EQ(std::string(words[1]), "Smith") << what;
+  }
+}
 
 // Copies of one pattern search as it does: whatever their number, a call
 // gives the same result for the work of one.

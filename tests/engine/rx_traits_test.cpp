@@ -248,10 +248,11 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
   std::string numbers = "[^";
   for (int i = 0; i < 300; ++i) numbers += "\\pN";
   numbers += "]";
+  // What a character read costs, in a step or at a repeat's entry.
   auto per_char = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
-    for (uint64_t c : t.machine.per_char) n += c;
+    for (int k = 0; k < rx::reach_sets_max; ++k) n += t.machine.per_char[k] + t.machine_entries.per_char[k];
     return n;
   };
   EXPECT_GT(per_char(numbers + "*+x"), 30 * per_char("[^\\d]*+x"));
@@ -262,6 +263,135 @@ TEST(ReaderTraits, WhatAStepCostsFollowsWhatItReads) {
   const rx::expression_traits rounds = rx::expression_traits_of("(?:ab|cd|ef){12}x");
   EXPECT_LT(round.machine.fixed, 16 * round.interpreted.fixed);
   EXPECT_GT(rounds.machine.fixed, 1000 * rounds.interpreted.fixed);
+}
+
+// What a character read by an entry into a repeat costs, over every set.
+uint64_t entry_reads(const rx::expression_traits& t, bool machine) {
+  uint64_t n = 0;
+  for (int k = 0; k < rx::reach_sets_max; ++k)
+    n += (machine ? t.machine_entries : t.interpreted_entries).per_char[k];
+  return n;
+}
+
+// A repeat the reader takes as entered a known number of times at a start
+// position (what stands before it, none of it taken again, goes on only so
+// often) is entered no more often by either matcher, whatever the text
+// before its run: its reads are charged once for each entry, not at each
+// step.  Generated from pieces that go on in one or several ways, the
+// repeat greedy, lazy, possessive or counted, the match failing after it.
+TEST(RepeatEntries, AreNoMoreThanTheReaderTakes) {
+  const char* const pieces[] = {"a",        "(?:a|b)", "(?:a|ab)", "a?",      "(?=a)",    "a{2}",   "(?>a|ab)",
+                                "(a|b)",    "\\b",     "[ab]",     "a{0,3}",  "(?:a|b){2}", "(?:ab|a|b)?",
+                                "(?:a|b)?+", "(?(1)a|b)", "a??"};
+  const char* const repeats[] = {"[m-q]+", "[m-q]*", "[m-q]+?", "[m-q]{2,}", "[m-q]*+", "(?:[m-q]+)"};
+  const char* const befores[] = {"", "a", "b", "ab", "aab", "abab", "aaaa", "bbab", "aaab"};
+  std::mt19937 random(119124);
+  size_t checked = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string prefix;
+    for (unsigned k = 0, n = random() % 4; k < n; ++k) prefix += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    const std::string repeat = repeats[random() % (sizeof repeats / sizeof repeats[0])];
+    const std::string x = prefix + repeat + "(?!)";
+    for (bool machine : {true, false}) {
+      const uint64_t each = entry_reads(rx::expression_traits_of(repeat + "(?!)"), machine);
+      const uint64_t all = entry_reads(rx::expression_traits_of(x), machine);
+      if (all == 0 || each == 0) continue;  // taken as entered at every step
+      const uint64_t most = all / each;
+      for (const char* before : befores) {
+        const std::string subject = std::string(before) + "mnopqmnopqmnopq!";
+        const std::vector<size_t> entered = rxoracle::entries_at(x, subject, 0, prefix.size(), machine);
+        EXPECT_LE(entered.size(), most) << x << " on " << subject << (machine ? " (machine code)" : " (interpreter)");
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000u);
+}
+
+// A repeat that follows an item taking a character starts right after one
+// of that item's bytes: each time either matcher enters it, the byte before
+// is in the guard the reader gives its run, whatever the text (items alone,
+// repeated, in a group that goes round or a group entered once).
+TEST(RepeatRuns, StartRightAfterWhatMustPrecedeThem) {
+  // Some take no character: no guard.
+  const char* const guards[] = {"-", "[-_]", "\\s", "x+", "[^m-q]", "\\.", "\xC3\xA9", "x{2}", "[x\xC3\xA9]+",
+                                "\\W", "(?i)x", "x*", "-?", "[-_]{0,2}"};
+  const char* const shapes[] = {"%[m-q]+(?!)",          "(?:%[m-q]+)*(?!)", "%([m-q]*)(?!)", "a?%[m-q]{3,}+\\d",
+                                "(?:%\\b[m-q]+)+$",      "%(?:[m-q]+)*(?!)", "%(?:x|[m-q]+)+(?!)"};
+  const char* const letters[] = {"-", "_", " ", "x", "\xC3\xA9", ".", "m", "n", "q", "X"};
+  std::mt19937 random(4124);
+  size_t checked = 0;
+  for (const char* guard : guards)
+    for (const char* shape : shapes) {
+      std::string x = shape;
+      x.replace(x.find('%'), 1, guard);
+      const rx::expression_traits t = rx::expression_traits_of(x);
+      // The guarded set that holds the repeat's letters.
+      int set = -1;
+      for (int k = 0; k < t.sets; ++k)
+        if ((t.guarded >> k) & 1u && (t.reach[k]['m' >> 6] >> ('m' & 63)) & 1u) set = k;
+      if (set < 0) continue;
+      const size_t at = x.find("[m-q]");
+      for (int round = 0; round < 20; ++round) {
+        std::string subject;
+        while (subject.size() < 40) subject += letters[random() % (sizeof letters / sizeof letters[0])];
+        for (bool machine : {true, false})
+          for (size_t start = 0; start < subject.size(); ++start) {
+            if ((static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) continue;
+            for (size_t where : rxoracle::entries_at(x, subject, start, at, machine)) {
+              ASSERT_GT(where, 0u) << x;
+              const auto before = static_cast<unsigned char>(subject[where - 1]);
+              EXPECT_TRUE((t.guard[set][before >> 6] >> (before & 63)) & 1u)
+                  << x << " on " << subject << " at " << where << (machine ? " (machine code)" : " (interpreter)");
+              ++checked;
+            }
+          }
+      }
+    }
+  EXPECT_GT(checked, 1000u);
+}
+
+// A grapheme cluster goes on past its first character only over
+// characters past ASCII, but for one ASCII character after any first one
+// (a line feed after a carriage return, a letter after a prefix mark), and
+// walks back over the regional indicators before it: the set the reader
+// weighs a repeat of clusters by, its run squared, holds every byte of
+// every character two of which the library joins into one cluster and three
+// of which it does not (its regional indicators), over the whole code
+// space.
+TEST(ReaderReach, ClustersGoOnOverWhatTheReaderWeighs) {
+  const rx::expression_traits t = rx::expression_traits_of("\\X*");
+  int set = -1;
+  for (int k = 0; k < t.sets; ++k)
+    if (t.machine.per_square[k] && t.interpreted.per_square[k]) set = k;
+  ASSERT_GE(set, 0);
+  EXPECT_TRUE(t.reads_to_start);
+  rxoracle::clusters clusters;
+  size_t regional = 0;
+  for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string one;
+    if (cp < 0x80) {
+      one += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      one += static_cast<char>(0xC0 | (cp >> 6));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      one += static_cast<char>(0xE0 | (cp >> 12));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      one += static_cast<char>(0xF0 | (cp >> 18));
+      one += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    EXPECT_LE(clusters.length(one + "ab"), 2u) << std::hex << cp;
+    if (clusters.length(one + one + one) != 2) continue;
+    ++regional;
+    for (unsigned char b : one) EXPECT_TRUE((t.reach[set][b >> 6] >> (b & 63)) & 1u) << std::hex << cp;
+  }
+  EXPECT_EQ(regional, 26u);
 }
 
 // The adapter's filters (first bytes, literal prefix, held literal, least

@@ -14,10 +14,14 @@
 // look like them, \N{U+..}, wide and caseless characters), look-arounds of
 // every kind (the non-atomic ones too), back references and calls by
 // number, name and offset, conditions, verbs, start options, \K, \X, \G.
+// Other families are built around constructs whose matcher reads far or
+// dear for a character: grapheme clusters (\X), script runs, \R, \b and
+// \B, \w and the POSIX names under (*UCP), caseless letters of the
+// Unicode case sets, long look-behinds and back references over long
+// groups; each inside the wrappers users write (repeats, alternations,
+// look-aheads side by side, atomic groups, anchors, script runs).
 //
-// The texts (at most 1024 bytes of valid UTF-8): one made of what the
-// expression nearly matches, repeated; a run of one of its letters; names
-// and prose with its letters strewn in.
+// The texts they are run on are made in rx_texts.h.
 #pragma once
 
 #include <algorithm>
@@ -96,12 +100,6 @@ struct generated {
   std::string letters;      // the characters its literals are made of, one each, the first chosen first (UTF-8)
 };
 
-enum class subject_kind { near, run, prose };
-constexpr subject_kind subject_kinds[] = {subject_kind::near, subject_kind::run, subject_kind::prose};
-inline const char* subject_name(subject_kind k) {
-  return k == subject_kind::near ? "near" : k == subject_kind::run ? "run" : "prose";
-}
-
 namespace detail {
 
 // Letters the expressions are made of: plain ASCII, letters whose other
@@ -178,8 +176,10 @@ class builder {
     // they are made, in the order of the text.
     frag body;
     if (r_.chance(20)) body = sequence(2, 2);
-    static const char* const families[] = {"neighbours", "nested", "lookaround", "backref",
-                                           "recursion",  "class",  "verbs",      "random"};
+    static const char* const families[] = {"neighbours", "nested",     "lookaround", "backref",  "recursion",
+                                           "class",      "verbs",      "random",     "cluster",  "script_run",
+                                           "newline",    "boundary",   "ucp_word",   "fold",     "lookbehind",
+                                           "reread"};
     const char* family = r_.pick(families);
     const std::string f = family;
     if (f == "neighbours")
@@ -196,11 +196,21 @@ class builder {
       body += class_family();
     else if (f == "verbs")
       body += verbs();
-    else
+    else if (f == "random")
       body += alternation(lim_.depth);
-    if (r_.chance(20)) body += sequence(2, 2);
+    else
+      body += construct(f, room(head.size() + body.x.size()));
+    if (r_.chance(20)) {
+      const frag more = sequence(2, 2);
+      // A construct's text is kept whole: what would push it past the
+      // limit is left out.
+      if (!closed_ && (!built_around_ || head.size() + body.x.size() + more.x.size() + 80 <= lim_.bytes))
+        body += more;
+    }
     frag end = tail();
+    if (caseless_whole_ && head.find("(?i)") == std::string::npos) head += "(?i)";
     if (ucp_ && head.find("(*UCP)") == std::string::npos) head = "(*UCP)" + head;
+    head = start_ + head;
     generated g;
     g.family = family;
     g.text = head + body.x + end.x;
@@ -224,6 +234,15 @@ class builder {
   int behind_ = 0;                       // inside look-behinds: fixed length only
   int no_capture_ = 0;                   // inside a branch-reset branch
   bool ucp_ = false;                     // (*UCP) wanted at the start
+  std::string start_;                    // other start options a construct wants
+  bool caseless_whole_ = false;          // (?i) wanted over the whole
+  bool built_around_ = false;            // the body is one construct in its wrapper
+  bool closed_ = false;                  // nothing random may follow the body
+  bool reset_ = false;                   // a branch reset has been made
+
+  // Bytes a construct's text may take, the rest of the expression
+  // (options, what comes before and after it) made at most used plus 80.
+  size_t room(size_t used) const { return lim_.bytes > used + 80 ? lim_.bytes - used - 80 : 0; }
 
   uint32_t letter() { return letters_[r_.below(static_cast<uint32_t>(letters_.size()))]; }
   uint32_t main_letter() { return letters_.front(); }
@@ -481,6 +500,7 @@ class builder {
 
   // (?|(x)|(y)...): one capturing group in every branch, the same number.
   frag branch_reset(int depth) {
+    reset_ = true;
     const int number = ++groups_;
     names_.push_back("");
     group_text_.push_back("");
@@ -1046,6 +1066,293 @@ class builder {
       }
     }
   }
+
+  // ---- Constructs whose matcher reads far or dear for a character ----
+
+  // A construct's own piece: its text, a sample it matches, whether it is
+  // one item (a quantifier may follow it as it stands), and whether its
+  // length is fixed (a look-behind may hold it).
+  struct core {
+    std::string x, s;
+    bool atom = false;
+    bool fixed = false;
+  };
+
+  // The capturing groups a piece opens ("(" not escaped, not in a class,
+  // not "(?" or "(*"): counted into the groups made so far, so that what
+  // follows refers only to groups that stand.
+  void count_groups(const std::string& x, const std::string& sample) {
+    bool in_class = false;
+    for (size_t k = 0; k < x.size(); ++k) {
+      if (x[k] == '\\') {
+        ++k;
+      } else if (in_class) {
+        in_class = x[k] != ']';
+      } else if (x[k] == '[') {
+        in_class = true;
+        if (k + 1 < x.size() && x[k + 1] == '^') ++k;
+        if (k + 1 < x.size() && x[k + 1] == ']') ++k;
+      } else if (x[k] == '(' && k + 1 < x.size() && x[k + 1] != '?' && x[k + 1] != '*') {
+        ++groups_;
+        names_.push_back("");
+        group_text_.push_back(sample);
+      }
+    }
+  }
+
+  frag construct(const std::string& family, size_t room) {
+    built_around_ = true;
+    core c;
+    if (family == "cluster")
+      c = cluster();
+    else if (family == "script_run")
+      c = script_run();
+    else if (family == "newline")
+      c = newline();
+    else if (family == "boundary")
+      c = boundary();
+    else if (family == "ucp_word")
+      c = ucp_word();
+    else if (family == "fold")
+      c = fold();
+    else if (family != "lookbehind")
+      c = reread();
+    frag out = family == "lookbehind" ? lookbehind(room) : wrapped(c, room);
+    count_groups(out.x, c.s);
+    return out;
+  }
+
+  // A sample of one grapheme cluster: a letter, a flag (two regional
+  // indicators), a letter and its mark, pictographs joined, a syllable.
+  std::string cluster_sample() {
+    static const char* const samples[] = {"\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7", "a\xCC\x81",
+                                          "\xF0\x9F\x98\x80\xE2\x80\x8D\xF0\x9F\x98\x80", "\xEA\xB0\x80"};
+    return r_.chance(25) ? utf8(letter()) : std::string(r_.pick(samples));
+  }
+
+  core cluster() {
+    static const char* const xs[] = {"\\X",       "\\X\\X",     "(?:\\X|.)",    "\\X{2,}", "[^!]\\X",
+                                     "\\X(?=\\X)", "\\X\\p{M}*", "(?>\\X)",      "\\X+?",   "(?:\\X)"};
+    const std::string x = r_.chance(40) ? "\\X" : r_.pick(xs);
+    return {x, cluster_sample(), x == "\\X", false};
+  }
+
+  // (*sr:...) and its spellings around what reads a run: the run is
+  // checked for one script each time the group ends.
+  core script_run() {
+    static const char* const opens[] = {"(*sr:", "(*script_run:", "(*atomic_script_run:", "(*asr:"};
+    static const char* const inner[] = {".*",     "(?:.)*", ".*?",    "\\w+",  "\\X*",         "\\p{L}*",
+                                        "[^!]+",  "\\d+",   ".{2,}",  "\\S*",  "(?:\\w|\\d)*", "(?:.|\\d)+",
+                                        "\\w*?",  "(?:\\X|\\w)*"};
+    std::string body = r_.chance(15) ? "(?:" + lit().x + "|.)*" : std::string(r_.pick(inner));
+    if (r_.chance(15)) body = "(*sr:" + body + ").";  // nested
+    const frag u = lit();
+    return {std::string(r_.pick(opens)) + body + ")", u.s + u.s, false, false};
+  }
+
+  core newline() {
+    static const char* const starts[] = {"(*BSR_UNICODE)", "(*BSR_ANYCRLF)", "(*ANY)", "(*ANYCRLF)",
+                                         "(*CRLF)",        "(*CR)",          "(*LF)",  "(*NUL)"};
+    if (r_.chance(50)) start_ = r_.pick(starts);
+    static const char* const xs[][2] = {{"\\R", "a"},          {"\\R\\R", "b"},      {"(?:\\R|\\n)", "a"},
+                                        {"[^\\r\\n]*\\R", "b"}, {".\\R", "b"},        {"\\R(?=\\R)", "b"},
+                                        {"\\N*\\R", "b"},       {"\\v", "f"},         {"(?:\\r\\n|\\R)", "a"},
+                                        {"(?m:^\\R)", "b"},     {"(?m:$\\R)", "b"},   {"(?s:.)\\R", "b"}};
+    const auto& c = r_.pick(xs);
+    const std::string x = c[0];
+    // The last column: a for one item, f for one of fixed length, b for neither.
+    return {x, "\r\n", c[1][0] == 'a', c[1][0] == 'f'};
+  }
+
+  // \b and \B, most often under Unicode rules (a letter and its mark are
+  // on two sides there).
+  core boundary() {
+    if (r_.chance(75)) ucp_ = true;
+    static const char* const xs[][2] = {{"\\b.", "f"},         {".\\b", "f"},          {"\\B.", "f"},
+                                        {"\\b\\w+\\b", "b"},   {"(?:\\w\\b|\\W\\B)", "f"}, {"(?:\\b|\\B).", "f"},
+                                        {"\\w\\B\\w", "f"},    {"\\b\\X", "b"},        {"\\B\\W", "f"},
+                                        {"\\b(?:\\w|\\W)", "f"}};
+    const auto& c = r_.pick(xs);
+    return {c[0], "a-", false, c[1][0] == 'f'};
+  }
+
+  // \w, \d, \s and the POSIX names under Unicode rules: a property looked
+  // up for every character.
+  core ucp_word() {
+    ucp_ = true;
+    static const char* const xs[] = {"\\w",         "\\W",           "[\\w]",        "[^\\W\\d]",   "(?:\\w|\\W)",
+                                     "[[:word:]]",  "[[:alpha:]]",   "[[:^alnum:]]", "\\d",         "\\s",
+                                     "[\\w\\p{M}]", "[[:punct:]]",   "\\w\\W",       "[^[:alnum:]]", "[[:graph:]]"};
+    const std::string x = r_.pick(xs);
+    return {x, "a", x.size() == 2 || x[0] == '[', true};
+  }
+
+  // Caseless letters of the case sets (more than two characters each, or
+  // of other lengths in UTF-8), and letters that fold to several.
+  core fold() {
+    caseless_whole_ = true;
+    caseless_ = true;
+    // The letter as written, a character of its case set, and whether it
+    // is one character (may stand in a class).
+    static const char* const letters[][3] = {
+        {"k", "\xE2\x84\xAA", "1"},          {"K", "k", "1"},
+        {"\\x{212A}", "K", "1"},             {"s", "\xC5\xBF", "1"},
+        {"S", "\xC5\xBF", "1"},              {"\xC5\xBF", "S", "1"},
+        {"\xC3\x9F", "\xE1\xBA\x9E", "1"},   {"\\x{1E9E}", "\xC3\x9F", "1"},
+        {"\xCF\x83", "\xCF\x82", "1"},       {"\xCF\x82", "\xCE\xA3", "1"},
+        {"\xCE\xA3", "\xCF\x83", "1"},       {"\xC2\xB5", "\xCE\x9C", "1"},
+        {"\xCE\xB8", "\xCF\x91", "1"},       {"\xCF\xB4", "\xCE\xB8", "1"},
+        {"\xCE\xB9", "\xE1\xBE\xBE", "1"},   {"\\x{345}", "\xCE\x99", "1"},
+        {"\xC7\x85", "\xC7\x84", "1"},       {"\xC7\x86", "\xC7\x85", "1"},
+        {"\\x{212B}", "\xC3\xA5", "1"},      {"\xC3\xA5", "\xE2\x84\xAB", "1"},
+        {"\\x{2126}", "\xCF\x89", "1"},      {"\xCF\x89", "\xE2\x84\xA6", "1"},
+        {"\xEF\xAC\x80", "\xEF\xAC\x80", "1"}, {"ss", "SS", "0"},
+        {"ff", "FF", "0"},                   {"\xEF\xAC\x86", "\xEF\xAC\x86", "1"}};
+    const auto& a = r_.pick(letters);
+    switch (r_.below(6)) {
+      case 0:
+      case 1:
+        return {a[0], a[1], a[2][0] == '1', true};
+      case 2:
+      case 3: {  // a class of two to four of them
+        std::string x = r_.chance(30) ? "[^" : "[";
+        std::string s = x == "[" ? a[1] : "!";
+        for (int n = r_.between(2, 4); n > 0;) {
+          const auto& b = r_.pick(letters);
+          if (b[2][0] != '1') continue;
+          x += b[0];
+          --n;
+        }
+        if (a[2][0] == '1') x += a[0];
+        return {x + "]", s, true, true};
+      }
+      case 4:
+        return {"(?:ss|\xC3\x9F)", "SS", false, false};
+      default: {
+        const auto& b = r_.pick(letters);
+        return {"(?:" + std::string(a[0]) + "|" + b[0] + ")", a[1], false, false};
+      }
+    }
+  }
+
+  // Back references to groups that take long runs, caseless too: each
+  // compares again what its group took.
+  core reread() {
+    const frag u = lit();
+    static const char* const xs[] = {"(.+)\\g{-1}",          "(.*)\\g{-1}+",          "(\\w+)(?:\\g{-1})*",
+                                     "(?i:(.+)\\g{-1})",     "(.{8,})\\g{-1}",        "(\\X+)\\g{-1}",
+                                     "(?i:(\\p{L}+)\\g{-1})", "((.)\\g{-1}*)\\g{-2}", "(.+?)\\g{-1}*",
+                                     "(?i:(\\w+)\\g{-1}+)",   "(\\S+)\\s*\\g{-1}"};
+    std::string x = r_.chance(25) ? "(?i:(" + u.x + "+)\\g{-1}+)" : std::string(r_.pick(xs));
+    return {x, u.s + u.s + u.s + u.s, false, false};
+  }
+
+  // Look-behinds that read far (a long fixed count, a back reference to a
+  // group of one, a script run of one) or one of several lengths, side by
+  // side, in repeats, before what follows.
+  frag lookbehind(size_t room) {
+    static const char* const opens[] = {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(?<*", "(*naplb:",
+                                        "(*positive_lookbehind:", "(*negative_lookbehind:"};
+    static const char* const xs[] = {".", "\\w", "[^!]", "\\p{L}", "\\d", "\\s", "\\W", "[kK\\x{212A}]", "[[:alpha:]]", "[^\\n]"};
+    if (r_.chance(30)) ucp_ = true;
+    const frag u = lit();
+    std::string body;
+    if (r_.chance(25)) {  // branches of several lengths
+      for (int n = r_.between(2, 5), k = 0; k < n; ++k) {
+        body += k ? "|" : "";
+        for (int c = 0; c <= k; ++c) body += u.x;
+      }
+    } else {
+      const std::string x = r_.chance(20) ? u.x : std::string(r_.pick(xs));
+      const int n = r_.chance(40) ? r_.between(1, 8) : r_.chance(70) ? r_.between(16, 255) : r_.between(256, 1000);
+      body = x + "{" + std::to_string(n) + "}";
+    }
+    std::string before;  // the group a back reference in the look-behind compares
+    // Of one length only; and the library takes a group's length as unknown
+    // once a branch reset numbers groups twice.
+    switch (body.find('|') == std::string::npos ? r_.below(8) : 7) {
+      case 0:
+        if (reset_) break;
+        closed_ = true;  // a call of the group further on would make its length unknown
+        before = "(" + body + ")";
+        body = "\\g{" + std::to_string(groups_ + 1) + "}";
+        if (r_.chance(30)) body = "(?i:" + body + ")";
+        break;
+      case 1:
+        body = "(*sr:" + body + ")";
+        break;
+      default:
+        break;
+    }
+    const std::string behind = std::string(r_.pick(opens)) + body + ")";
+    static const char* const after[] = {".", "\\w", "(?s:.)", "\\X"};
+    const std::string next = r_.chance(30) ? u.x : std::string(r_.pick(after));
+    const frag t = tail();
+    switch (r_.below(5)) {
+      case 0:
+        return {before + behind + next + t.x, u.s, true};
+      case 1:
+        return {before + "(?:" + behind + next + ")*" + greed() + t.x, u.s + u.s, true};
+      case 2: {  // side by side
+        std::string all = before;
+        const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / (behind.size() + 1));
+        for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 64)))); k > 0; --k)
+          all += behind;
+        return {all + next + t.x, u.s, true};
+      }
+      case 3:
+        return {before + "(?=(?:" + behind + next + ")*\\z)" + next, u.s + u.s, true};
+      default:
+        return {before + next + "+" + behind + t.x, u.s + u.s, true};
+    }
+  }
+
+  // A construct inside what users wrap it in: a repeat before what the
+  // texts lack, an alternation, an atomic group, anchors, a script run,
+  // look-aheads side by side each reading to the end, a look-ahead in a
+  // repeat, a look-behind.
+  frag wrapped(const core& c, size_t room) {
+    const std::string g = c.atom ? c.x : "(?:" + c.x + ")";
+    const frag t = tail();
+    const std::string twice = c.s + c.s;
+    switch (r_.below(11)) {
+      case 0:
+        return {c.x + t.x, c.s, true};
+      case 1:
+        return {g + (r_.chance(70) ? "*" : "+") + greed() + t.x, twice, true};
+      case 2:
+      case 3: {  // (?=\X*\z) and its kin, side by side
+        static const char* const opens[] = {"(?=", "(?=", "(?!", "(*pla:", "(?*", "(*napla:"};
+        static const char* const ends[] = {"\\z", "\\z", "$", "", "\\d"};
+        const std::string open = r_.pick(opens);
+        const std::string one =
+            open + g + (r_.chance(80) ? "*" : "+") + r_.pick(ends) + (open == "(?!" ? t.x : std::string()) + ")";
+        const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / one.size());
+        std::string all;
+        for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 140)))); k > 0; --k)
+          all += one;
+        return {all + (r_.chance(50) ? g + "*" : std::string()), twice, true};
+      }
+      case 4:
+        return {"(?:(?=" + c.x + ")(?s:.))*" + greed() + t.x, twice, true};
+      case 5:
+        return {std::string(r_.chance(50) ? "(*sr:" : "(*atomic_script_run:") + g + "*)" + t.x, twice, true};
+      case 6:
+        return {"(?:" + c.x + "|" + lit().x + ")+" + greed() + t.x, twice, true};
+      case 7:
+        return {r_.chance(50) ? "(?>" + g + "*)" + t.x : g + "*+" + t.x, twice, true};
+      case 8:
+        return {r_.chance(50) ? "^" + g + "*$" : "\\A(?:" + g + "+" + lit().x + "?)*\\z", twice, true};
+      case 9:
+        if (c.fixed) {
+          const std::string behind = std::string(r_.chance(50) ? "(?<=" : "(?<!") + c.x + ")";
+          return {"(?:" + behind + "(?s:.))*" + greed() + t.x, twice, true};
+        }
+        [[fallthrough]];
+      default:  // a repeat of a repeat
+        return {"(?:" + g + "+" + lit().x + "?)*" + t.x, twice, true};
+    }
+  }
 };
 
 }  // namespace detail
@@ -1055,122 +1362,6 @@ inline generated expression_at(uint64_t seed, uint64_t index, const limits& lim 
   rng mix(seed ^ 0x5851F42D4C957F2Dull);
   const uint64_t key = mix.next() ^ (index * 0x9E3779B97F4A7C15ull);
   return detail::builder(key, lim).make();
-}
-
-// Names and prose, with words of other scripts, that ordinary texts hold.
-inline const char* const* prose_words(size_t* count) {
-  static const char* const words[] = {
-      "Mary",   "Smith", "John",         "O'Neil", "Jean-Luc", "García", "Müller", "Øster",  "Street", "Avenue",
-      "the",    "of",    "and",          "Road",   "Lane",     "José",   "Zoë",    "Łukasz", "Ærø",    "Dr.",
-      "12",     "305",   "Apt",          "#4",     "Καλή",     "Москва", "北京",   "東京都", "café",   "naïve",
-      "Straße", "ſtadt", "\xE2\x84\xAA", "ǅemal",  "١٢٣",      "😀",      "a.m.",   "(c)",    "+1",     "—"};
-  *count = sizeof words / sizeof *words;
-  return words;
-}
-
-// A text of at most bytes bytes of valid UTF-8 for expression g.
-inline std::string subject(const generated& g, subject_kind kind, uint64_t seed, size_t bytes = 1024) {
-  rng r(seed * 0x2545F4914F6CDD1Dull + static_cast<uint64_t>(kind) + 1);
-  // Whole characters of unit, repeated while they fit.
-  auto fill = [bytes](std::string& text, const std::string& unit) {
-    size_t at = 0;
-    while (!unit.empty() && text.size() < bytes) {
-      size_t len = 1;
-      const unsigned char c = static_cast<unsigned char>(unit[at]);
-      if (c >= 0xF0)
-        len = 4;
-      else if (c >= 0xE0)
-        len = 3;
-      else if (c >= 0xC0)
-        len = 2;
-      if (text.size() + len > bytes) break;
-      text.append(unit, at, len);
-      at = (at + len) % unit.size();
-    }
-  };
-  // The character the expression's sample holds most, else its first letter.
-  auto split = [](const std::string& t) {
-    std::vector<std::string> chars;
-    for (size_t at = 0; at < t.size();) {
-      const unsigned char c = static_cast<unsigned char>(t[at]);
-      const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      chars.push_back(t.substr(at, len));
-      at += len;
-    }
-    return chars;
-  };
-  std::string first = g.letters.empty() ? std::string("a") : split(g.letters).front();
-  {
-    const std::vector<std::string> chars = split(g.near);
-    size_t best = 0;
-    for (const std::string& c : chars) {
-      size_t n = 0;
-      for (const std::string& d : chars) n += c == d;
-      if (n > best) {
-        best = n;
-        first = c;
-      }
-    }
-  }
-  std::string text;
-  switch (kind) {
-    case subject_kind::near: {
-      std::string unit = g.near.empty() ? first : g.near;
-      // Where that is a run of one character, another of the letters (or a
-      // space) now and then: many starts that each go far before failing.
-      bool one = true;
-      for (size_t at = 0; at + first.size() <= unit.size() && one; at += first.size())
-        one = unit.compare(at, first.size(), first) == 0;
-      if (one && unit.size() % first.size() == 0) {
-        std::string breaker = " ";
-        for (size_t at = 0; at < g.letters.size(); ++at)
-          if (g.letters.compare(at, first.size(), first) != 0 &&
-              (static_cast<unsigned char>(g.letters[at]) & 0xC0) != 0x80) {
-            const unsigned char c = static_cast<unsigned char>(g.letters[at]);
-            breaker = g.letters.substr(at, c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1);
-            break;
-          }
-        std::string longer;
-        for (int k = r.between(16, 128); k > 0; --k) longer += first;
-        unit = longer + breaker;
-      }
-      // Whole units only, so that the text ends where a unit does.
-      while (text.size() + unit.size() <= bytes) text += unit;
-      if (text.empty()) fill(text, unit);
-      fill(text, first);
-      break;
-    }
-    case subject_kind::run:
-      fill(text, first);
-      break;
-    case subject_kind::prose: {
-      size_t count = 0;
-      const char* const* words = prose_words(&count);
-      for (;;) {
-        std::string w;
-        if (r.chance(25)) {
-          const std::string& from = r.chance(50) || g.near.empty() ? first : g.near;
-          for (int k = r.between(1, 6); k > 0; --k) w += from;
-        } else {
-          w = words[r.below(static_cast<uint32_t>(count))];
-        }
-        if (text.size() + w.size() + 1 > bytes) break;
-        text += (text.empty() ? "" : " ") + w;
-      }
-      break;
-    }
-  }
-  // Cut at a character edge.
-  while (text.size() > bytes) text.pop_back();
-  size_t end = text.size();
-  size_t k = end;
-  while (k > 0 && (static_cast<unsigned char>(text[k - 1]) & 0xC0) == 0x80) --k;
-  if (k > 0) {
-    const unsigned char lead = static_cast<unsigned char>(text[k - 1]);
-    const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (end - (k - 1) < need) text.resize(k - 1);
-  }
-  return text;
 }
 
 }  // namespace rxgen

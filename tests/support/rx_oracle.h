@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rxoracle {
 
@@ -140,5 +141,57 @@ inline passes items_passed(const std::string& x, const std::string& subject, boo
   out.least_limit = high;
   return out;
 }
+
+// Where one match anchored at start enters the item at pattern offset at,
+// by the machine code or the interpreter, with a callout before every item
+// (no limits): the subject offset of each entry.  A callout before an item
+// is made each time the match comes to it.
+inline std::vector<size_t> entries_at(const std::string& x, const std::string& subject, size_t start, size_t at,
+                                      bool machine) {
+  struct seen {
+    size_t at;
+    std::vector<size_t> where;
+  } s{at, {}};
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  code_ptr c(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(x.data()), x.size(), PCRE2_UTF | PCRE2_AUTO_CALLOUT, &error,
+                           &offset, nullptr));
+  if (!c) return s.where;
+  if (machine) pcre2_jit_compile(c.get(), PCRE2_JIT_COMPLETE);
+  std::unique_ptr<pcre2_match_data, data_free> md(pcre2_match_data_create_from_pattern(c.get(), nullptr));
+  std::unique_ptr<pcre2_match_context, context_free> mc(pcre2_match_context_create(nullptr));
+  pcre2_set_depth_limit(mc.get(), 1u << 30);
+  pcre2_set_heap_limit(mc.get(), 1u << 30);
+  pcre2_set_callout(
+      mc.get(),
+      [](pcre2_callout_block* b, void* data) {
+        auto* s = static_cast<seen*>(data);
+        if (b->pattern_position == s->at) s->where.push_back(b->current_position);
+        return 0;
+      },
+      &s);
+  pcre2_match(c.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+              PCRE2_ANCHORED | (machine ? 0 : PCRE2_NO_JIT), md.get(), mc.get());
+  return s.where;
+}
+
+// How many characters the library's grapheme cluster takes at the start
+// of a text.
+class clusters {
+ public:
+  clusters() : c_(compiled("^\\X")), md_(pcre2_match_data_create_from_pattern(c_.get(), nullptr)) {}
+  size_t length(const std::string& text) {
+    if (pcre2_match(c_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md_.get(), nullptr) <= 0)
+      return 0;
+    size_t n = 0;
+    const size_t end = pcre2_get_ovector_pointer(md_.get())[1];
+    for (size_t k = 0; k < end; ++k) n += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    return n;
+  }
+
+ private:
+  code_ptr c_;
+  std::unique_ptr<pcre2_match_data, data_free> md_;
+};
 
 }  // namespace rxoracle

@@ -19,6 +19,7 @@
 #include "engine/core/sess.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/locale/locl.h"
+#include "support/rx_texts.h"
 #include "tarvex82.h"
 
 namespace rxgen {
@@ -86,6 +87,28 @@ class trial {
     t.regexlib = zx_aaaalc(s_, regexlib_, 1);
     if (t.regexlib == 0) t.regexlib = zx_aaaald(s_, regexlib_, 0, expression.c_str(), "x", "");
     return t;
+  }
+
+  // Calls that do once in a process what the first calls would: load the
+  // case tables (wide text), chop a text into as many words as it may hold
+  // (the allocator keeps such a list on its heap only once it has given
+  // one back), touch the pages of the words' buffer (a megabyte); so that a
+  // measured call pays only for itself.  The next set() replaces its
+  // expression.
+  void warm_up() {
+    std::memset(words_.get(), 0, sizeof(char[ZX_CHOP_WORD_SIZE]) * (ZX_CHOP_TEXT_MAX + 1));
+    std::string prose;
+    size_t count = 0;
+    const char* const* words = prose_words(&count);
+    for (size_t k = 0; k < count; ++k) (prose += words[k]) += ' ';
+    const std::string run(1024, 'a');
+    for (const char* x : {"\\w+", "."}) {
+      set(x);
+      for (way w : ways) {
+        this->run(w, prose);
+        this->run(w, run);
+      }
+    }
   }
 
   // One call: the chop of text, or the regexlib applied to it.

@@ -104,6 +104,7 @@ void call_begin(zx_session_info_& s) {
   const uint64_t serial = s.call.last + 1;
   s.call = call_budget{};
   s.call.serial = s.call.last = serial;
+  s.call.expressions.call = serial;
 }
 
 call_apart::call_apart(zx_session_info_& s) : s_(s), outer_(s.call) { call_begin(s); }
