@@ -224,7 +224,8 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
       {"a(*MARK:m)b", "", "a", true, false, true},
       {"(*NOTEMPTY_ATSTART)a*", "", "", false, false, true},
       {"(*NO_JIT)ab", "ab", "ab", true, false, false},
-      {"(?x) a b", "", "", false, true, false},
+      {"(?x) a b", "", "b", true, false, true},
+      {"(?x)a{2, 3}", "", "", false, true, false},
       {"\\Qa.b\\E+c", "", "c", true, false, true},
   };
   for (const Case& c : cases) {
@@ -237,6 +238,65 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
     const rx::pattern_ptr p = rx::compile(c.expression, std::strlen(c.expression), true, err);
     ASSERT_TRUE(p) << c.expression;
     EXPECT_EQ(rx::machine_code(*p), c.machine) << c.expression;
+  }
+}
+
+// Extended mode is read as the library reads it: white space (the wide
+// kinds too) and comments between items and before quantifiers mean
+// nothing, up to where the setting ends.  Each expression is the same to
+// the library as its plain form (same finds, same least step limits on
+// texts of its letters) and to the reader (same traits).  A comment that
+// another newline convention would end elsewhere, blanks inside classes
+// under (?xx), and a brace with blanks are not followed: dearest.
+bool same_bound(const rx::work_bound& a, const rx::work_bound& b) {
+  if (a.fixed != b.fixed) return false;
+  for (int k = 0; k < rx::reach_sets_max; ++k)
+    if (a.per_char[k] != b.per_char[k] || a.per_square[k] != b.per_square[k]) return false;
+  return true;
+}
+bool same_traits(const rx::expression_traits& a, const rx::expression_traits& b) {
+  return same_bound(a.machine, b.machine) && same_bound(a.interpreted, b.interpreted) &&
+         same_bound(a.machine_entries, b.machine_entries) && same_bound(a.interpreted_entries, b.interpreted_entries) &&
+         same_bound(a.machine_success, b.machine_success) && a.machine_counts == b.machine_counts &&
+         a.sets == b.sets && std::memcmp(a.reach, b.reach, sizeof a.reach) == 0 && a.guarded == b.guarded &&
+         a.by_position == b.by_position && a.moves_start == b.moves_start && a.behind == b.behind &&
+         a.reads_to_start == b.reads_to_start && a.recurses == b.recurses && a.nesting == b.nesting;
+}
+TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
+  struct Case {
+    const char* extended;
+    const char* plain;
+  } cases[] = {
+      {"(?x) a +  b", "a+b"},
+      {"(?x)a #c*\n*b", "a*b"},
+      {"(?x)(?: a | b ) + # rounds\n c", "(?:a|b)+c"},
+      {"(?x)a\xE2\x80\xA8+\xC2\x85" "b\xE2\x80\x8E*", "a+b*"},
+      {"(?x)\t(a\x0B)\f\\1\r+", "(a)\\1+"},
+      {"(?x: a +) b +", "(?:a+) b +"},
+      {"(?x)a(?-x) +", "a(?-x) +"},
+      {"(?x)\\ + \\#+ [ #]+", "\\ +\\#+[ #]+"},
+      {"(?x)\\Q a \\E+ b", "\\Q a \\E+b"},
+      {"(?xi) s + # x\n k *", "(?i)s+k*"},
+      {"(?x)(?<= a {3} ) b # end", "(?<=a{3})b"},
+      {"(?x)(*sr: [^!] + ) (?= a * \\z)", "(*sr:[^!]+)(?=a*\\z)"},
+      {"(?x) (?>(a|b) *+) \\g{1} ++", "(?>(a|b)*+)\\g{1}++"},
+  };
+  const char* const texts[] = {"aaab", "aaaaaaaaaaaaaaaaaaaab", "a a  b", "  ab\\#", "# b", "ssskkk", "ba" };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rxoracle::compiled(c.extended)) << c.extended;
+    for (const std::string text : texts) {
+      const rxoracle::found e = rxoracle::search(c.extended, text, 0), p = rxoracle::search(c.plain, text, 0);
+      EXPECT_TRUE(e.matched == p.matched && e.start == p.start && e.end == p.end) << c.extended << " on " << text;
+      for (bool machine : {true, false})
+        EXPECT_EQ(rxoracle::least_limit(c.extended, text, machine, 1u << 20),
+                  rxoracle::least_limit(c.plain, text, machine, 1u << 20))
+            << c.extended << " on " << text;
+    }
+    EXPECT_TRUE(same_traits(rx::expression_traits_of(c.extended), rx::expression_traits_of(c.plain))) << c.extended;
+  }
+  for (const char* x : {"(?x)a#c\r*b", "(*CR)(?x)a#c\n*b", "(?x)a#c\xC2\x85" "*b", "(?xx)[ a]+", "(?x)a{2, 3}"}) {
+    const rx::expression_traits t = rx::expression_traits_of(x);
+    EXPECT_TRUE(!t.machine_counts && !t.by_position && t.behind == UINT32_MAX) << x;
   }
 }
 
