@@ -752,9 +752,10 @@ class traits_reader {
     } else {
       return item;
     }
-    bool possessive = false;
+    bool possessive = false, lazy = false;
     if (i_ < x_.size() && (x_[i_] == '?' || x_[i_] == '+')) {
       possessive = x_[i_] == '+';
+      lazy = !possessive;
       ++i_;
     }
     least_ = low;
@@ -774,13 +775,18 @@ class traits_reader {
       // tested as it tests them.
       const uint64_t read[2] = {single_cost_ + single_lists_.machine,
                                 single_interpreter_cost_ + single_lists_.interpreter};
+      // A greedy repeat that a character follows: the machine code scans
+      // back for that character uncounted, and counts only where it finds
+      // one; its run is read forward and back between two counts.
+      const bool scans_back = !possessive && !lazy && (unbounded || high > low) && character_follows(s);
+      const uint64_t reads = scans_back ? 2 : 1;
       work_bound w[2];
       for (int m = 0; m < 2; ++m) {
         if (most_chars <= near_count) {
           w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
         } else {
           w[m] = fixed_work(read[m] + group_cost);
-          w[m].per_char[set_index(single_bytes_, guard_)] = read[m];
+          w[m].per_char[set_index(single_bytes_, guard_)] = mul(read[m], m == 0 ? reads : 1);
         }
       }
       // A repeat before which the match goes on a known number of times,
@@ -805,7 +811,7 @@ class traits_reader {
       r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
       r.follow = follow;
-      if (unbounded || high > 1) ends_counted(r);
+      if ((unbounded || high > 1) && !scans_back) ends_counted(r);
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
@@ -882,6 +888,44 @@ class traits_reader {
       }
     }
     machine_success_ = plus(machine_success_, run);
+  }
+
+  // Whether what follows the item just read may compile to one literal
+  // character (taken for any character, escape of one or class; past
+  // settings and comments, which compile to nothing).
+  bool character_follows(const settings& s) {
+    const size_t at = i_;
+    const bool unknown = unknown_;
+    bool yes = false;
+    for (;;) {
+      skip_free(s);
+      if (i_ >= x_.size()) break;
+      const std::string_view rest = x_.substr(i_);
+      if (rest.substr(0, 3) == "(?#") {
+        i_ = close_of(x_, i_, ')');
+        continue;
+      }
+      if (rest.substr(0, 2) == "(?") {
+        size_t j = 2;
+        while (j < rest.size() && is_flag(rest[j])) ++j;
+        if (j > 2 && j < rest.size() && rest[j] == ')') {
+          i_ += j + 1;
+          continue;
+        }
+        break;
+      }
+      const char c = rest[0];
+      if (c == '\\') {
+        const escape_read e = escape_at(x_, i_, false);
+        yes = e.kind == escape_read::character || e.kind == escape_read::quote;
+      } else {
+        yes = !std::strchr("()|.^$*+?", c);
+      }
+      break;
+    }
+    i_ = at;
+    unknown_ = unknown;
+    return yes;
   }
 
   // {n}, {n,} or {n,m}; anything else is a literal brace.

@@ -196,6 +196,41 @@ TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
   }
 }
 
+// The machine code scans a greedy repeat back for the character that
+// follows it without counting, and counts only where it finds one: where
+// the library counts fewer steps than the characters given back, the
+// reader reads the run twice a step (forward and back) or leaves the
+// expression to the interpreter.  Repeats of every kind, then what may or
+// may not compile to one literal character, the repeat entered at every
+// step.
+TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
+  const char* const repeats[] = {"[^x]*", "\\w*", ".*", "[a-z]+", "[^x]{3,}", "[^x]{2,90}", "\\S*", "[^x]*?", "[^x]*+"};
+  const char* const followers[] = {"b",   "(?i)b", "[b]",   "\\x62", "\\Qb\\E", "(?#c)b", "[bc]",
+                                   "(?:b)", "b+",   "\\bb", "b{2}",  "(?i:b)", "\\N{U+62}"};
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += "ab";
+  auto run_reads = [](const std::string& x) {
+    const rx::expression_traits t = rx::expression_traits_of(x);
+    uint64_t n = 0;
+    for (int k = 0; k < t.sets; ++k)
+      if ((t.reach[k]['a' >> 6] >> ('a' & 63)) & 1u) n += t.machine.per_char[k];
+    return std::make_pair(n, t.machine_counts);
+  };
+  for (const char* r : repeats)
+    for (const char* f : followers) {
+      const std::string x = std::string(r) + f + "\\d";
+      const uint32_t counted = rxoracle::least_limit(x, text, true, 1u << 20);
+      ASSERT_GT(counted, 0u) << x;
+      // A count a character given back, as where a digit follows:
+      const uint32_t each = rxoracle::least_limit(std::string(r) + "\\d", text, true, 1u << 20);
+      if (counted * 4 > each * 3) continue;
+      // Entered at every step: inside a look-ahead after a repeat.
+      const auto [reads, machine] = run_reads(".+(?!" + x + ")");
+      const uint64_t once = run_reads(".+(?!" + std::string(r) + "\\d)").first;
+      EXPECT_TRUE(!machine || reads >= 2 * once) << x << ": " << counted << " steps, reads " << reads << " vs " << once;
+    }
+}
+
 // What else the reader takes from an expression: the literal bytes every
 // match starts with or holds, whether a search is a match at each position
 // in turn, whether a match may start after the position tried, and which
