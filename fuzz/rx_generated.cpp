@@ -20,6 +20,8 @@
 //     far above any bound, not a measure).
 //
 //   rx_generated [--count N] [--seed S] [--from I]   (default: 300 from 0, seed 1)
+//   rx_generated --charges 1   (the table of exact charges, support/rx_charges.h,
+//                               checked in this build as in the others)
 //
 // Exits 0 when every call held, 1 (naming the seed, index and expression)
 // at the first that did not.
@@ -34,7 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 
+#include "support/rx_charges.h"
 #include "support/rx_texts.h"
 #include "support/rx_trial.h"
 
@@ -106,6 +110,7 @@ class library_search {
 
 int main(int argc, char** argv) {
   uint64_t seed = 1, from = 0, count = 300;
+  bool charges = false;
   for (int k = 1; k + 1 < argc; k += 2) {
     const std::string a = argv[k];
     const uint64_t v = std::strtoull(argv[k + 1], nullptr, 10);
@@ -115,11 +120,22 @@ int main(int argc, char** argv) {
       from = v;
     else if (a == "--count")
       count = v;
+    else if (a == "--charges")
+      charges = v != 0;
   }
   signal(SIGPROF, cap_reached);
   rxgen::trial t;
   if (!t.ok()) {
     std::fprintf(stderr, "no session\n");
+    return 1;
+  }
+  if (charges) {
+    const std::string differences = rxgen::charge_differences(t);
+    if (differences.empty()) {
+      std::printf("rx_generated: %zu charges as in every build\n", std::size(rxgen::charge_rows));
+      return 0;
+    }
+    std::fprintf(stderr, "charges that differ from the table:\n%s", differences.c_str());
     return 1;
   }
   uint64_t calls = 0, warned = 0, refused = 0, compared = 0;

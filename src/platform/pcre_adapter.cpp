@@ -977,12 +977,12 @@ match_result search_whole(const starts& from, const pattern& p, const char* subj
 }
 
 // What a match that succeeded may have done past its counted steps (see
-// pattern::success), paid after it: all that is left, and the budget
-// spent, when that is less.
+// pattern::success), paid after it.  One the budget cannot pay for spends
+// it and gives limit, as a match refused would: the caller warns once.
 inline match_result success_paid(const pattern& p, size_t length, const captures& caps, match_result m,
                                  step_budget& budget) {
   if (!p.has_success || m != match_result::matched) return m;
-  if (!charge(budget, weigh(p, p.success, runs_all(length), length - caps.start0()))) spend(budget);
+  if (!charge(budget, weigh(p, p.success, runs_all(length), length - caps.start0()))) return spend(budget);
   return m;
 }
 

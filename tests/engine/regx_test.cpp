@@ -240,6 +240,9 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
       {"(a+)+$|q", std::string(20, 'a') + "q"},
       {"\\b\\w+(?=\\d)", "alpha beta7 gamma"},
       {"\\Gab|b", "aab"},  // a search-start assertion: never one position at a time
+      // Matches at once, then pays for the look-aheads' reads to the end:
+      // a budget that cannot pay that is spent, and the match gives limit.
+      {"(*UCP)(*napla:(?:(?:\\b|\\B).)*\\z)(*napla:(?:(?:\\b|\\B).)*\\z)", std::string(1024, 'a')},
   };
   for (const Case& c : cases) {
     zx::rx::compile_error err;
@@ -250,7 +253,7 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
     const zx::rx::match_result want = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, whole);
     const size_t want_start = caps.start0(), want_end = caps.end0();
     bool some_spent = false, some_paid = false;
-    for (uint64_t steps : {1ull, 100ull, 3000ull, 30000ull, 300000ull, 3000000ull, 32000000ull}) {
+    for (uint64_t steps = 1; steps < 64000000; steps = steps * 3 + 7) {
       zx::rx::step_budget budget{steps, false};
       const zx::rx::match_result got = zx::rx::match(*p, c.subject.data(), c.subject.size(), 0, 0, caps, budget);
       if (budget.spent) {

@@ -217,7 +217,8 @@ class builder {
     // Extended: blanks and a comment between items, which mean nothing.
     g.text = head + body.x + (extended ? "\t# x*\n " : "") + end.x;
     if (g.text.size() > lim_.bytes) {  // too large: a plain one of the family's letters
-      g.text = head + "(?:" + lit().x + "|" + lit().x + ")*" + end.x;
+      const frag second = lit(), first = lit();
+      g.text = head + "(?:" + first.x + "|" + second.x + ")*" + end.x;
     }
     g.near = body.s;
     for (uint32_t l : letters_) g.letters += utf8(l);
@@ -343,7 +344,8 @@ class builder {
       case 2: {
         const uint32_t cp = letter();
         const uint32_t hi = cp + static_cast<uint32_t>(r_.between(0, 40));
-        return {spelled(cp, true) + "-" + spelled(hi, true), utf8(cp)};
+        const std::string to = spelled(hi, true), from = spelled(cp, true);
+        return {from + "-" + to, utf8(cp)};
       }
       case 3: {
         static const char* const esc[][2] = {{"\\w", "a"}, {"\\d", "1"}, {"\\s", " "}, {"\\W", "-"},
@@ -911,14 +913,18 @@ class builder {
     const frag x = unit(), y = unit();
     int times = 1;
     switch (r_.below(8)) {
-      case 0:
-        return {"(?:" + x.x + "(?=" + y.x + "*" + tail().x + "))*" + greed(), x.s + x.s, true};
+      case 0: {
+        const std::string lazy = greed();
+        const frag t = tail();
+        return {"(?:" + x.x + "(?=" + y.x + "*" + t.x + "))*" + lazy, x.s + x.s, true};
+      }
       case 6: {  // neighbouring look-aheads, each reading the run again to its end at every start
         static const char* const opens[] = {"(?=", "(?!", "(*pla:"};
         static const char* const ends[] = {"$", "\\z", "+$", ""};
         const std::string open = r_.pick(opens);
-        const std::string ahead =
-            open + x.x + "*" + r_.pick(ends) + (open == "(?!" ? tail().x : std::string()) + ")";
+        const std::string inner_tail = open == "(?!" ? tail().x : std::string();
+        const std::string end = r_.pick(ends);
+        const std::string ahead = open + x.x + "*" + end + inner_tail + ")";
         const size_t most = std::max<size_t>(2, 900 / ahead.size());
         std::string all;
         for (size_t k = r_.between(2, static_cast<int>(std::min<size_t>(most, 140))); k > 0; --k) all += ahead;
@@ -938,16 +944,16 @@ class builder {
       }
       case 5: {  // non-atomic look-ahead: tried again on every way back
         static const char* const opens[] = {"(?*", "(*napla:", "(*non_atomic_positive_lookahead:"};
-        return {
-            std::string(r_.pick(opens)) + "(?:" + x.x + "|" + x.x + ")+" + y.x + ")(?:" + x.x + ")" + repeat(&times),
-            x.s + x.s, true};
+        const std::string rep = repeat(&times);
+        const std::string open = r_.pick(opens);
+        return {open + "(?:" + x.x + "|" + x.x + ")+" + y.x + ")(?:" + x.x + ")" + rep, x.s + x.s, true};
       }
       default: {  // non-atomic look-behind, a '>' further on
         static const char* const opens[] = {"(?<*", "(*naplb:", "(*non_atomic_positive_lookbehind:"};
         const frag b = lit();
-        return {std::string(r_.pick(opens)) + b.x + ")(?:" + x.x + "|" + x.x + ")+(?>" + y.x + "*)" +
-                    klass(r_.between(1, 60)).x + "*+",
-                b.s + x.s + x.s, true};
+        const frag last = klass(r_.between(1, 60));
+        const std::string open = r_.pick(opens);
+        return {open + b.x + ")(?:" + x.x + "|" + x.x + ")+(?>" + y.x + "*)" + last.x + "*+", b.s + x.s + x.s, true};
       }
     }
   }
@@ -1018,8 +1024,11 @@ class builder {
   frag class_family() {
     int times = 1;
     if (r_.chance(40)) ucp_ = true;
-    if (r_.chance(15))
-      return {"(?:\\X|" + lit().x + ")" + repeat(&times), utf8(main_letter()) + utf8(main_letter()), true};
+    if (r_.chance(15)) {
+      const std::string rep = repeat(&times);
+      const frag l = lit();
+      return {"(?:\\X|" + l.x + ")" + rep, utf8(main_letter()) + utf8(main_letter()), true};
+    }
     const int items = r_.chance(50) ? r_.between(1, 12) : r_.between(40, 300);
     std::string x = r_.chance(60) ? "[^" : "[";
     if (r_.chance(20)) x += "[:" + std::string(1, static_cast<char>('a' + r_.below(26)));
@@ -1320,15 +1329,17 @@ class builder {
     switch (r_.below(11)) {
       case 0:
         return {c.x + t.x, c.s, true};
-      case 1:
-        return {g + (r_.chance(70) ? "*" : "+") + greed() + t.x, twice, true};
+      case 1: {
+        const std::string lazy = greed();
+        return {g + (r_.chance(70) ? "*" : "+") + lazy + t.x, twice, true};
+      }
       case 2:
       case 3: {  // (?=\X*\z) and its kin, side by side
         static const char* const opens[] = {"(?=", "(?=", "(?!", "(*pla:", "(?*", "(*napla:"};
         static const char* const ends[] = {"\\z", "\\z", "$", "", "\\d"};
         const std::string open = r_.pick(opens);
-        const std::string one =
-            open + g + (r_.chance(80) ? "*" : "+") + r_.pick(ends) + (open == "(?!" ? t.x : std::string()) + ")";
+        const std::string end = r_.pick(ends);
+        const std::string one = open + g + (r_.chance(80) ? "*" : "+") + end + (open == "(?!" ? t.x : std::string()) + ")";
         const size_t most = std::max<size_t>(2, std::min<size_t>(room, 900) / one.size());
         std::string all;
         for (size_t k = static_cast<size_t>(r_.between(2, static_cast<int>(std::min<size_t>(most, 140)))); k > 0; --k)
@@ -1339,8 +1350,11 @@ class builder {
         return {"(?:(?=" + c.x + ")(?s:.))*" + greed() + t.x, twice, true};
       case 5:
         return {std::string(r_.chance(50) ? "(*sr:" : "(*atomic_script_run:") + g + "*)" + t.x, twice, true};
-      case 6:
-        return {"(?:" + c.x + "|" + lit().x + ")+" + greed() + t.x, twice, true};
+      case 6: {
+        const std::string lazy = greed();
+        const frag l = lit();
+        return {"(?:" + c.x + "|" + l.x + ")+" + lazy + t.x, twice, true};
+      }
       case 7:
         return {r_.chance(50) ? "(?>" + g + "*)" + t.x : g + "*+" + t.x, twice, true};
       case 8:
