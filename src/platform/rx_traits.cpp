@@ -822,6 +822,8 @@ class traits_reader {
       node r = item;
       if (high > 1 || unbounded) {
         work_bound w = plus(item.work, item.work);
+        // References one after another compare up to the rest of the text.
+        if (kind_ == atom_kind::reference) w.per_char[set_index(all_bytes())] += 2 * reference_cost_;
         if (kind_ == atom_kind::cluster) {
           // Clusters one after another read the rest of the text.
           w.per_char[set_index(all_bytes())] += cluster_cost;
@@ -1120,7 +1122,7 @@ class traits_reader {
       case escape_read::byte:
         return single(all_bytes());
       case escape_read::reference:
-        return reference(s);
+        return reference(s, x_.substr(from, e.end - from));
       case escape_read::call:
         return call();
       case escape_read::cluster: {
@@ -1194,15 +1196,81 @@ class traits_reader {
     return node{};
   }
 
-  // A back reference: it compares up to the rest of the text.
-  node reference(const settings& s) {
+  // A back reference: it compares as many characters as its group took
+  // (case-blind too: each character folds to one), at most the group's
+  // longest where the reader knows it (a group closed before it, numbered
+  // one way), else up to the rest of the text.
+  node reference(const settings& s, std::string_view text) {
     kind_ = atom_kind::reference;
     const uint64_t cost = s.caseless ? caseless_reference_cost : reference_cost;
+    reference_cost_ = cost;
+    const uint64_t longest = referenced_longest(text);
+    if (longest < saturated) {
+      // Its reads are weighed by the byte, four at most a character.
+      node r = atom_node(fixed_work(add(cost, mul(cost, mul(4, longest)))));
+      r.chars = longest;
+      return r;
+    }
     work_bound w = fixed_work(cost);
     w.per_char[set_index(all_bytes())] = cost;
     node r = atom_node(w);
     r.chars = saturated;
     return r;
+  }
+
+  // The longest match of the group a reference names (saturated: not known).
+  uint64_t referenced_longest(std::string_view text) const {
+    if (renumbered_) return saturated;
+    size_t k = 0;
+    std::string_view name;
+    long number = 0;
+    bool relative = false;
+    if (text.substr(0, 3) == "(?P") {
+      name = text.substr(4, text.size() > 5 ? text.size() - 5 : 0);
+    } else if (text.size() >= 2 && text[0] == '\\') {
+      k = 1;
+      if (text[k] == 'g' || text[k] == 'k') ++k;
+      if (k < text.size() && (text[k] == '{' || text[k] == '<' || text[k] == '\'')) {
+        ++k;
+        const size_t end = text.size() - 1;
+        if (k < end && text[k] == '-') {
+          relative = true;
+          ++k;
+        }
+        if (k >= end) return saturated;
+        bool digits = true;
+        for (size_t j = k; j < end; ++j) digits = digits && text[j] >= '0' && text[j] <= '9';
+        if (digits) number = std::strtol(std::string(text.substr(k, end - k)).c_str(), nullptr, 10);
+        else if (relative) return saturated;
+        else name = text.substr(k, end - k);
+      } else {
+        if (k < text.size() && text[k] == '+') return saturated;  // a group after it
+        if (k < text.size() && text[k] == '-') {
+          relative = true;
+          ++k;
+        }
+        if (k >= text.size()) return saturated;
+        number = std::strtol(std::string(text.substr(k)).c_str(), nullptr, 10);
+      }
+    } else {
+      return saturated;
+    }
+    if (!name.empty()) {
+      const auto it = std::find(group_names_.begin(), group_names_.end(), std::string(name));
+      if (it == group_names_.end() || std::find(it + 1, group_names_.end(), *it) != group_names_.end())
+        return saturated;  // none or several of that name
+      number = static_cast<long>(group_name_numbers_[static_cast<size_t>(it - group_names_.begin())]);
+    } else if (relative) {
+      number = static_cast<long>(group_longest_.size()) + 1 - number;
+    }
+    if (number < 1 || static_cast<size_t>(number) > group_longest_.size()) return saturated;
+    return group_longest_[static_cast<size_t>(number) - 1];  // saturated while open
+  }
+
+  void name_group(size_t from, size_t to) {
+    if (to <= from + 1) return;
+    group_names_.emplace_back(x_.substr(from, to - from - 1));
+    group_name_numbers_.push_back(group_longest_.size() + 1);
   }
 
   // A call of a group: counted by both matchers (the group it runs is read
@@ -1378,6 +1446,7 @@ class traits_reader {
         return group(s, depth, group_kind::plain);
       case '|':
         i_ += 3;
+        renumbered_ = true;
         return group(s, depth, group_kind::plain);  // its captures are groups of their own
       case '>':
         i_ += 3;
@@ -1402,19 +1471,23 @@ class traits_reader {
           i_ += 4;
           return group(s, depth, group_kind::gone_back_into, true);  // a look-behind
         }
+        name_group(i_ + 3, close_of(x_, i_ + 3, '>'));
         i_ = close_of(x_, i_ + 3, '>');
         return group(s, depth, group_kind::capture);
       case '\'':
+        name_group(i_ + 3, close_of(x_, i_ + 3, '\''));
         i_ = close_of(x_, i_ + 3, '\'');
         return group(s, depth, group_kind::capture);
       case 'P':
         if (k2 == '<') {
+          name_group(i_ + 4, close_of(x_, i_ + 4, '>'));
           i_ = close_of(x_, i_ + 4, '>');
           return group(s, depth, group_kind::capture);
         }
         if (k2 == '=') {
+          const size_t from = i_;
           i_ = close_of(x_, i_, ')');
-          return reference(s);
+          return reference(s, x_.substr(from, i_ - from));
         }
         if (k2 == '>') {
           i_ = close_of(x_, i_, ')');
@@ -1478,7 +1551,11 @@ class traits_reader {
     // Inside an atomic group or assertion a repeat may never be gone back
     // into: the machine code counts none of its times round.
     const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
-    if (kind == group_kind::capture) ++captures_open_;
+    const size_t number = group_longest_.size();
+    if (kind == group_kind::capture) {
+      ++captures_open_;
+      group_longest_.push_back(saturated);  // known once it closes
+    }
     if (atomic) ++atomic_depth_;
     behind_depth_ += behind;
     node inside = alternatives(s, depth + 1, false);
@@ -1486,6 +1563,7 @@ class traits_reader {
     if (atomic) --atomic_depth_;
     if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
+    if (kind == group_kind::capture) group_longest_[number] = inside.chars;
     if (behind) behind_ = std::max(behind_, inside.chars);
     if (i_ >= x_.size() || x_[i_] != ')') {
       unknown_ = true;
@@ -1703,6 +1781,13 @@ class traits_reader {
   size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
   bool no_jit_ = false;
+  // Capturing groups in order: the longest each takes (saturated while
+  // open); names; numbered otherwise than in order (a branch reset).
+  std::vector<uint64_t> group_longest_;
+  std::vector<std::string> group_names_;
+  std::vector<size_t> group_name_numbers_;
+  bool renumbered_ = false;
+  uint64_t reference_cost_ = reference_cost;
   bool other_newline_ = false;  // a newline convention but the line feed
   bool unknown_ = false;
   bool top_alternation_ = false;

@@ -231,6 +231,55 @@ TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
     }
 }
 
+// A back reference compares what its group took: the reader bounds it by
+// the longest match of the group it names (by number, relative number or
+// name, every spelling), and only where that is known (a group closed
+// before it, groups numbered in order, one group of the name).  Here each
+// reference stands alone in a look-behind, whose length the reader takes
+// as the reference's: it is at least the characters the library's match
+// of the named group took (the group named is always the longer one).
+TEST(ReaderTraits, ReferencesAreBoundedByTheGroupTheyName) {
+  struct Case {
+    const char* expression;
+    const char* text;
+    int group;
+  } cases[] = {
+      {"(b{5})(a{3})(?<!\\1)!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g1)!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g{1})!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g{-2})!", "bbbbbaaa!", 1},
+      {"(a{3})(b{5})(?<=\\g-1)!", "aaabbbbb!", 2},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\k<l>)!", "bbbbbaaa!", 1},
+      {"(?'l'b{5})(?<s>a{3})(?<!\\k'l')!", "bbbbbaaa!", 1},
+      {"(?P<l>b{5})(?<s>a{3})(?<!(?P=l))!", "bbbbbaaa!", 1},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\k{l})!", "bbbbbaaa!", 1},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\g{l})!", "bbbbbaaa!", 1},
+      {"(?i)(k{3})(a)(?<!\\1)!", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA" "a!", 1},
+  };
+  for (const Case& c : cases) {
+    const rxoracle::code_ptr code = rxoracle::compiled(c.expression);
+    ASSERT_TRUE(code) << c.expression;
+    std::unique_ptr<pcre2_match_data, rxoracle::data_free> md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const std::string text = c.text;
+    ASSERT_GT(pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md.get(), nullptr), 0)
+        << c.expression;
+    const PCRE2_SIZE* o = pcre2_get_ovector_pointer(md.get());
+    size_t taken = 0;
+    for (size_t k = o[2 * c.group]; k < o[2 * c.group + 1]; ++k) taken += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    EXPECT_GE(rx::expression_traits_of(c.expression).behind, taken) << c.expression;
+  }
+  // Known, the bound is the group's, not the rest of the text; references
+  // one after another still compare up to the rest.
+  EXPECT_EQ(rx::expression_traits_of("(b{5})(a{3})(?<!\\1)!").behind, 5u);
+  // Not known past a branch reset (groups numbered again), nor for a name
+  // two groups have.
+  for (const char* x : {"(a{3})\\1+!", "(a)(?|(b)|(cc))\\2!", "(?J)(?<n>a)(?<n>bb)\\k<n>!"}) {
+    uint64_t rest = 0;
+    for (uint64_t c : rx::expression_traits_of(x).machine.per_char) rest += c;
+    EXPECT_GT(rest, 0u) << x;
+  }
+}
+
 // What else the reader takes from an expression: the literal bytes every
 // match starts with or holds, whether a search is a match at each position
 // in turn, whether a match may start after the position tried, and which
