@@ -745,8 +745,15 @@ class traits_reader {
       ++i_;
     } else if (c == '{') {
       if (!quantifier(low, high, unbounded)) {
-        // Extended, a brace that reads as no quantifier is not followed.
-        if (s.extended) unknown_ = true;
+        // Extended, a brace of digits with blanks among them is not
+        // followed (libraries differ on whether it counts).
+        if (s.extended) {
+          size_t k = i_ + 1;
+          bool blank = false;
+          for (; k < x_.size() && std::strchr("0123456789, \t\n\v\f\r", x_[k]) && x_[k]; ++k)
+            blank = blank || (!std::isdigit(static_cast<unsigned char>(x_[k])) && x_[k] != ',');
+          if (blank && k < x_.size() && x_[k] == '}') unknown_ = true;
+        }
         return item;
       }
     } else {

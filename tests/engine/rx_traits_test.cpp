@@ -364,6 +364,7 @@ TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
       {"(?x)(?<= a {3} ) b # end", "(?<=a{3})b"},
       {"(?x)(*sr: [^!] + ) (?= a * \\z)", "(*sr:[^!]+)(?=a*\\z)"},
       {"(?x) (?>(a|b) *+) \\g{1} ++", "(?>(a|b)*+)\\g{1}++"},
+      {"(?x)a{,3} b", "a{,3}b"},
   };
   const char* const texts[] = {"aaab", "aaaaaaaaaaaaaaaaaaaab", "a a  b", "  ab\\#", "# b", "ssskkk", "ba" };
   for (const Case& c : cases) {
