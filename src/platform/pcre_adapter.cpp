@@ -96,9 +96,6 @@ struct pattern {
   uint8_t required[4] = {};
   uint8_t required_count = 0;
   int first_byte = -1;  // the one byte a match can start with, when there is one
-  // The first bytes are a table and there is no literal prefix: the usual
-  // test of a subject, made without a call.
-  bool table_only = false;
   uint8_t scan_shift = 4;  // a step per 1 << scan_shift bytes of a search's scan (see scan_steps)
   expression_traits traits;
   // What one counted step of the matcher that runs it may cost, its own
@@ -572,7 +569,6 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   p->traits = expression_traits_of(text);
   p->own_options = own_options_of(text);
   start_filter_set(*p);
-  p->table_only = p->start_filter && !p->traits.prefix_length;
   p->scan_shift = p->first_byte >= 0 || (p->traits.prefix_length && !p->traits.prefix_caseless) ? 6 : 4;
   p->by_position = p->traits.by_position;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &p->bytes.code);
@@ -1101,12 +1097,12 @@ __attribute__((noinline)) bool may_match_charged(const pattern& p, const char* s
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                step_budget& budget) {
-  // The usual test, a table of first bytes where the held literal is not
-  // sought (none, or a short subject), as a leaf; charged the same.
-  if (p.table_only && subject && start <= length &&
+  // The usual test, no literal prefix and the held literal not sought
+  // (none, or a short subject), as a leaf; charged the same.
+  if (!p.traits.prefix_length && subject && start <= length &&
       (!p.traits.required_length || length - start <= short_subject)) {
     const bool anchored = (flags & ANCHORED) || p.anchored;
-    if (table_held(p, subject, length, start, anchored)) return true;
+    if (!p.start_filter || table_held(p, subject, length, start, anchored)) return true;
     const uint64_t cost = anchored ? 1 : search_steps(p, length - start);
     if (cost > budget.left) return true;
     budget.left -= cost;
@@ -1131,10 +1127,11 @@ __attribute__((always_inline)) inline match_result match_first(const pattern& p,
                                                                size_t start, unsigned flags, bool anchored,
                                                                uint32_t first, uint64_t per_position, captures& caps,
                                                                step_budget& budget) {
-  // A short subject's held literal is not sought: a table of first bytes
-  // is read in line.
+  // A short subject's held literal is not sought: without a literal
+  // prefix, the test is made in line.
   auto may = [&] {
-    if (length <= short_subject && p.table_only) return table_held(p, subject, length, start, anchored);
+    if (length <= short_subject && !p.traits.prefix_length)
+      return !p.start_filter || table_held(p, subject, length, start, anchored);
     return may_match(p, subject, length, start, flags);
   };
   const size_t rest = length - start;
