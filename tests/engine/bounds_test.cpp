@@ -29,6 +29,7 @@
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
+#include "support/rx_generator.h"
 #include "support/similar_oracle.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -696,31 +697,11 @@ using PatternRun = std::function<std::string(zx_session_info_*, const std::vecto
 
 namespace {
 
-std::string utf8_of(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The code points in turn, as many whole characters as 1,024 bytes hold.
 std::string kilobyte_of(const std::vector<uint32_t>& cps) {
   std::string text;
   for (size_t k = 0;; ++k) {
-    const std::string c = utf8_of(cps[k % cps.size()]);
+    const std::string c = rxgen::utf8(cps[k % cps.size()]);
     if (text.size() + c.size() > ZX_CHOP_TEXT_MAX) return text;
     text += c;
   }
