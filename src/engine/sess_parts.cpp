@@ -8,6 +8,7 @@
 #include "engine/defn/defn_locale.h"
 #include "engine/library/chopper/chop.h"
 #include "engine/library/phonetics/phx.h"
+#include "engine/library/regexlib/regx.h"
 #include "engine/locale/zem.h"
 #include "engine/store/lock.h"
 #include "engine/store/save_journal.h"
@@ -35,6 +36,7 @@ const part_row parts[] = {
     {SP_CHOPPER_BUILTIN_3, {"built-in chopper -3", chopper_builtin_create_3, chopper_free}},
     {SP_PHONETICS_WS, {"phonetics work area", phonetics_workspace_create, phonetics_workspace_free}},
     {SP_DEFN_NAMES, {"definition lookups by name", defn_name_cache_create, defn_name_cache_free}},
+    {SP_REGEXLIB_WS, {"regexlib work area", regexlib_workspace_create, regexlib_workspace_free}},
 };
 const session_part no_part{"", nullptr, nullptr};
 }  // namespace

@@ -45,17 +45,30 @@ constexpr uint32_t step_limit_growth = 16;
 constexpr size_t jit_stack_start = 32 * 1024;
 constexpr size_t jit_stack_max = 512 * 1024;
 
+// The thread's stack, asked for by every machine-code match: a plain
+// pointer, read without the guard a variable with a destructor needs.
+thread_local pcre2_jit_stack* thread_jit_stack = nullptr;
+
+// Frees the thread's stack when the thread ends; touched only when the
+// stack is made.
 struct jit_stack_holder {
   pcre2_jit_stack* stack = nullptr;
   ~jit_stack_holder() {
     if (stack) pcre2_jit_stack_free(stack);
+    thread_jit_stack = nullptr;
   }
 };
-thread_local jit_stack_holder thread_jit_stack;
+thread_local jit_stack_holder thread_jit_stack_owner;
+
+__attribute__((noinline, cold)) pcre2_jit_stack* jit_stack_make() {
+  thread_jit_stack_owner.stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
+  thread_jit_stack = thread_jit_stack_owner.stack;
+  return thread_jit_stack;
+}
 
 pcre2_jit_stack* jit_stack_callback(void*) {
-  if (!thread_jit_stack.stack) thread_jit_stack.stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
-  return thread_jit_stack.stack;
+  if (pcre2_jit_stack* stack = thread_jit_stack) return stack;
+  return jit_stack_make();
 }
 }  // namespace
 
@@ -83,6 +96,10 @@ struct pattern {
   uint8_t required[4] = {};
   uint8_t required_count = 0;
   int first_byte = -1;  // the one byte a match can start with, when there is one
+  // The first bytes are a table and there is no literal prefix: the usual
+  // test of a subject, made without a call.
+  bool table_only = false;
+  uint8_t scan_shift = 4;  // a step per 1 << scan_shift bytes of a search's scan (see scan_steps)
   expression_traits traits;
   // What one counted step of the matcher that runs it may cost, its own
   // cost included (see weights_at), and what the entries of its repeats
@@ -454,12 +471,10 @@ __attribute__((noinline)) bool prefix_may_match(const pattern& p, const char* su
   return found;
 }
 
-// may_match, the places a search for a literal prefix compared added to
-// probes.
-// The first bytes or literal prefix of p stand in subject from start.
-__attribute__((always_inline)) inline bool starts_held(const pattern& p, const char* subject, size_t length, size_t start, bool anchored, size_t& probes) {
-  if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
-  if (!p.start_filter) return true;
+// Whether a byte of p's table of first bytes stands in subject from start
+// on (at start alone when anchored): a leaf.
+__attribute__((always_inline)) inline bool table_held(const pattern& p, const char* subject, size_t length,
+                                                      size_t start, bool anchored) {
   // Every match the table describes has a first byte.
   if (start >= length) return false;
   if (anchored) return p.start_bytes[static_cast<unsigned char>(subject[start])] != 0;
@@ -472,6 +487,14 @@ __attribute__((always_inline)) inline bool starts_held(const pattern& p, const c
   for (; i < length; ++i)
     if (first[t[i]]) return true;
   return false;
+}
+
+// The first bytes or literal prefix of p stand in subject from start; the
+// places a search for a literal prefix compared added to probes.
+__attribute__((always_inline)) inline bool starts_held(const pattern& p, const char* subject, size_t length,
+                                                       size_t start, bool anchored, size_t& probes) {
+  if (p.traits.prefix_length) return prefix_may_match(p, subject, length, start, anchored, probes);
+  return !p.start_filter || table_held(p, subject, length, start, anchored);
 }
 
 // The held literal, sought out of line: the first bytes' test of a short
@@ -549,6 +572,8 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   p->traits = expression_traits_of(text);
   p->own_options = own_options_of(text);
   start_filter_set(*p);
+  p->table_only = p->start_filter && !p->traits.prefix_length;
+  p->scan_shift = p->first_byte >= 0 || (p->traits.prefix_length && !p->traits.prefix_caseless) ? 6 : 4;
   p->by_position = p->traits.by_position;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &p->bytes.code);
   // Machine code is an optimisation only: without it the interpreter runs,
@@ -701,6 +726,7 @@ struct attempt {
       caps.used_ = p.groups + 1;
       return match_result::matched;
     }
+    if (rc == PCRE2_ERROR_NOMATCH) return match_result::no_match;
     switch (rc) {
       case PCRE2_ERROR_MATCHLIMIT:
       case PCRE2_ERROR_DEPTHLIMIT:
@@ -746,10 +772,7 @@ bool charge(step_budget& budget, uint64_t steps) {
 // for the search of one first byte or of the first byte of a literal
 // prefix (whose compares are charged apart, by probe_steps).
 uint64_t scan_steps(size_t bytes) { return 1 + bytes / 16; }
-uint64_t scan_steps(const pattern& p, size_t bytes) {
-  return p.first_byte >= 0 || (p.traits.prefix_length && !p.traits.prefix_caseless) ? 1 + bytes / 64
-                                                                                   : scan_steps(bytes);
-}
+uint64_t scan_steps(const pattern& p, size_t bytes) { return 1 + (bytes >> p.scan_shift); }
 
 // What a search costs before any match is tried, over a subject of bytes
 // from its start: setting it up, the pass for its first bytes or literal
@@ -1060,8 +1083,11 @@ __attribute__((noinline)) match_result match_again(const pattern& p, const char*
 
 }  // namespace
 
-bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-               step_budget& budget) {
+namespace {
+
+// may_match, its test charged when it rules the subject out.
+__attribute__((noinline)) bool may_match_charged(const pattern& p, const char* subject, size_t length, size_t start,
+                                                unsigned flags, step_budget& budget) {
   size_t probes = 0;
   if (may_match_probed(p, subject, length, start, flags, probes)) return true;
   const uint64_t cost =
@@ -1071,45 +1097,61 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
   return false;
 }
 
+}  // namespace
+
+bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+               step_budget& budget) {
+  // The usual test, a table of first bytes where the held literal is not
+  // sought (none, or a short subject), as a leaf; charged the same.
+  if (p.table_only && subject && start <= length &&
+      (!p.traits.required_length || length - start <= short_subject)) {
+    const bool anchored = (flags & ANCHORED) || p.anchored;
+    if (table_held(p, subject, length, start, anchored)) return true;
+    const uint64_t cost = anchored ? 1 : search_steps(p, length - start);
+    if (cost > budget.left) return true;
+    budget.left -= cost;
+    return false;
+  }
+  return may_match_charged(p, subject, length, start, flags, budget);
+}
+
 bool scan_charge(step_budget& budget, size_t bytes) {
   if (charge(budget, scan_steps(bytes))) return true;
   spend(budget);
   return false;
 }
 
-match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
-                   captures& caps, step_budget& budget) {
-  caps.fit(p.groups + 1);
-  caps.used_ = 0;
-  if (!subject || start > length) return match_result::no_match;
-  const bool anchored = (flags & ANCHORED) || p.anchored;
+namespace {
+
+// A match run at once under the first limit first, each position it could
+// try charged per_position: a short subject (each step weighed by its
+// length, no read goes further), or a light expression's match at one
+// position of a long one.
+__attribute__((always_inline)) inline match_result match_first(const pattern& p, const char* subject, size_t length,
+                                                               size_t start, unsigned flags, bool anchored,
+                                                               uint32_t first, uint64_t per_position, captures& caps,
+                                                               step_budget& budget) {
+  // A short subject's held literal is not sought: a table of first bytes
+  // is read in line.
+  auto may = [&] {
+    if (length <= short_subject && p.table_only) return table_held(p, subject, length, start, anchored);
+    return may_match(p, subject, length, start, flags);
+  };
   const size_t rest = length - start;
-  // A short subject, and a light expression's match at one position, run
-  // at once: each step weighed by the subject's length (no read goes
-  // further), each position the match could try charged the first limit.
-  if (length > short_subject && !(anchored && rest <= p.light_reach))
-    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
-  const bool light = length <= p.light_reach;
   // What a step weighs here (asked only where a short subject's own
   // charge will not do).
-  auto weights_here = [&] { return light ? weights{} : weights_within(p, length, rest); };
+  auto weights_here = [&] { return length <= p.light_reach ? weights{} : weights_within(p, length, rest); };
   const uint64_t positions = anchored ? 1 : rest + 1;
   // The first-byte scan of a short subject: a step per eight bytes.
   const uint64_t scan = 1 + (anchored ? 0 : rest / 8);
   // At most 65 positions, each charged at most short_position_most: no
   // product wraps.
-  uint32_t first = short_first_limit;
-  uint64_t per_position = p.short_per_position;
-  if (length > short_subject) {
-    first = first_step_limit;
-    per_position = light ? first : std::min(short_position_most, position_steps(p, first, weights_here(), rest));
-  }
   const uint64_t most = positions * per_position;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
   if (most >= budget.left || scan >= budget.left - most)
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
-  if (!may_match(p, subject, length, start, flags)) {
+  if (!may()) {
     budget.left -= scan;
     return match_result::no_match;
   }
@@ -1125,6 +1167,35 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
   budget.left -= scan + std::min(tried, positions) * per_position;
   return success_paid(p, length, caps, m, budget);
+}
+
+// match() on a long subject: a light expression's match at one position
+// runs at once under the least first limit; the rest goes out of line.
+__attribute__((noinline)) match_result match_long(const pattern& p, const char* subject, size_t length,
+                                                  size_t start, unsigned flags, bool anchored, captures& caps,
+                                                  step_budget& budget) {
+  const size_t rest = length - start;
+  if (!(anchored && rest <= p.light_reach))
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
+  const uint32_t first = first_step_limit;
+  const uint64_t per_position =
+      length <= p.light_reach
+          ? first
+          : std::min(short_position_most, position_steps(p, first, weights_within(p, length, rest), rest));
+  return match_first(p, subject, length, start, flags, anchored, first, per_position, caps, budget);
+}
+
+}  // namespace
+
+match_result match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
+                   captures& caps, step_budget& budget) {
+  caps.fit(p.groups + 1);
+  caps.used_ = 0;
+  if (!subject || start > length) return match_result::no_match;
+  const bool anchored = (flags & ANCHORED) || p.anchored;
+  if (length > short_subject) return match_long(p, subject, length, start, flags, anchored, caps, budget);
+  return match_first(p, subject, length, start, flags, anchored, short_first_limit, p.short_per_position, caps,
+                     budget);
 }
 
 bool utf8_valid(const char* text, size_t length) {

@@ -164,8 +164,9 @@ class captures {
   friend match_result match(const pattern&, const char*, size_t, size_t, unsigned, captures&, step_budget&);
   friend struct attempt;
   // Room for pairs capture pairs (at least ten) and a match context.
+  // (pairs_ is 0 until grow made both.)
   void fit(uint32_t pairs) {
-    if (!mc_ || !md_ || pairs_ < pairs) grow(pairs);
+    if (pairs_ < pairs) grow(pairs);
   }
   void grow(uint32_t pairs);
   void* md_ = nullptr;  // the library's match data

@@ -276,6 +276,53 @@ TEST(RegexLimits, AStepBudgetChangesNoMatchItPaysFor) {
   }
 }
 
+// The exports keep their match data in the session from call to call, so
+// the matcher's backtracking memory is there already when a call needs it;
+// what a call is charged for that memory stays what a fresh session would
+// be charged: a function of the expression, the text and the settings.
+TEST(RegexLimits, AnExportsChargeIsTheSameWhateverCallsCameBefore) {
+  auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
+  // Interpreted, each letter a point to go back to: the frames grow with
+  // the run of letters.
+  auto lib_in = [](zx_session_info_* s, zx_regexlib& lib) {
+    lib.elements.resize(1);
+    ASSERT_EQ(zx::regexlib_element_init(s, &lib.elements[0], "(?:(a)|(b))*c", "x", nullptr, 1), 0);
+    ASSERT_EQ(zx::regexlib_element_compile(s, lib.elements[0], false), 0);
+  };
+  const std::string text = std::string(300, 'a') + "c", larger = std::string(900, 'a') + "c";
+  struct Way {
+    const char* name;
+    std::function<int(zx_session_info_*, const zx_regexlib&, const std::string&)> call;
+  };
+  const Way ways[] = {
+      {"apply",
+       [](zx_session_info_* s, const zx_regexlib& lib, const std::string& t) {
+         char out[1028 + 4];
+         return zx_aaaali(s, &lib, t.c_str(), out);
+       }},
+      {"any match", [](zx_session_info_* s, const zx_regexlib& lib,
+                       const std::string& t) { return zx_aaaalh(s, &lib, t.c_str()); }},
+  };
+  for (const Way& w : ways) {
+    Utf8Session fresh;
+    zx_regexlib lib;
+    lib_in(fresh, lib);
+    ASSERT_EQ(w.call(fresh, lib, text), 1) << w.name;
+    const uint64_t first = charged(fresh);
+    ASSERT_EQ(w.call(fresh, lib, text), 1) << w.name;
+    EXPECT_EQ(charged(fresh), first) << w.name << ": the same call again";
+
+    Utf8Session grown;
+    zx_regexlib grown_lib;
+    lib_in(grown, grown_lib);
+    ASSERT_EQ(w.call(grown, grown_lib, larger), 1) << w.name;
+    EXPECT_GT(charged(grown), first) << w.name;
+    ASSERT_EQ(w.call(grown, grown_lib, text), 1) << w.name;
+    EXPECT_EQ(charged(grown), first) << w.name << ": after a larger call";
+    EXPECT_FALSE(has_error(grown, zx::W_MATCH_LIMIT)) << w.name;
+  }
+}
+
 // A first-byte scan that rules an element out reads the text as a match
 // would: it is charged to the call, so that a library of many elements
 // that cannot match ends at the budget like any other (warning 4101),

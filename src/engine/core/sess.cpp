@@ -30,6 +30,7 @@ const session_part_id teardown_order[] = {
     SP_CASE_WS,           SP_STDZN_WS,          SP_IDENT_WS,  SP_MATCH_WS,  SP_GENDER_WS,
     SP_GUESS_WS,          SP_EXTRACT_WS,        SP_LANG_WS,   SP_PATRN_WS,  SP_MORPH_WS,
     SP_ARENA_0,           SP_ARENA_1,           SP_ARENA_2,           SP_DEFN_NAMES,
+    SP_REGEXLIB_WS,
 };
 
 int keep_root(zx_session_info_& s, const char* root) {

@@ -49,6 +49,7 @@ enum session_part_id {
   SP_CHOPPER_BUILTIN_3,
   SP_PHONETICS_WS,
   SP_DEFN_NAMES,  // the lookups by name kept (defn_locale)
+  SP_REGEXLIB_WS,  // the regexlib exports' matching (regx)
   SP_COUNT
 };
 

@@ -677,14 +677,26 @@ bool regexlib_may_match_text(zx_session_info_* s, const regexlib& r, const char*
   return first_may_match(s, r, text, length) < r.elements.size();
 }
 
+int regexlib_workspace_create(zx_session_info_&, void** slot) {
+  auto* w = new (std::nothrow) regexlib_work;
+  if (!w) return E_NO_MEMORY;
+  *slot = w;
+  return 0;
+}
+
+void regexlib_workspace_free(zx_session_info_&, void* slot) { delete static_cast<regexlib_work*>(slot); }
+
 int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, char* output, int convert) {
   if (!s || !r || !input || !output) return 0;
+  auto* w = static_cast<regexlib_work*>(session_part_use(*s, SP_REGEXLIB_WS));
+  if (!w) return 0;
   try {
     char in[1025];
     if (api_text_in_1024(s, input, in, convert) < 0) return 0;
-    std::string result;
-    int matched = regexlib_apply_text(s, *r, in, result);
-    if (api_text_out_1028(s, result.c_str(), output, convert) < 0) return 0;
+    char result[sizeof w->text[0]];
+    const int matched = regexlib_apply_text(s, *r, in, result, *w);
+    if (matched < 0) return 0;
+    if (api_text_out_1028(s, result, output, convert) < 0) return 0;
     return matched;
   } catch (const std::bad_alloc&) {
     return 0;
@@ -693,11 +705,12 @@ int regexlib_apply(zx_session_info_* s, const regexlib* r, const char* input, ch
 
 int regexlib_any_match(zx_session_info_* s, const regexlib* r, const char* text, int convert) {
   if (!s || !r || !text) return 0;
+  auto* w = static_cast<regexlib_work*>(session_part_use(*s, SP_REGEXLIB_WS));
+  if (!w) return 0;
   try {
     char in[1025];
     if (api_text_in_1024(s, text, in, convert) < 0) return 0;
-    rx::captures caps;
-    return regexlib_any_match_text(s, *r, in, caps) == 1 ? 1 : 0;
+    return regexlib_any_match_text(s, *r, in, w->caps) == 1 ? 1 : 0;
   } catch (const std::bad_alloc&) {
   }
   return 0;

@@ -156,6 +156,12 @@ struct regexlib_work {
   int counted_kind = 0;
 };
 
+// The session's work area of the regexlib exports (a session part): their
+// matches keep the library's match data, and the backtracking memory it
+// grows, from call to call.
+int regexlib_workspace_create(zx_session_info_& s, void** slot);
+void regexlib_workspace_free(zx_session_info_& s, void* slot);
+
 // Replaces every match of e in subject by its expanded substitution.  1 when
 // the element matched (out holds the result, at most 1024 bytes, cut at a
 // character boundary, truncated says whether it was cut), else 0 and out is
