@@ -511,6 +511,7 @@ byte_set last_bytes(const byte_set& s) {
 struct settings {
   bool caseless = false;
   bool dotall = false;
+  bool extended = false;  // white space and comments between items mean nothing
 };
 
 // Reads the expression once, as the library reads it.
@@ -599,6 +600,7 @@ class traits_reader {
       if (name == "UCP") ucp_ = true;
       if (name == "NO_JIT") no_jit_ = true;
       if (name == "NOTEMPTY_ATSTART") by_position_ = false;
+      if (name == "CR" || name == "CRLF" || name == "ANYCRLF" || name == "ANY" || name == "NUL") other_newline_ = true;
       i_ = close + 1;
       options_end_ = i_;
     }
@@ -639,7 +641,7 @@ class traits_reader {
     node r = atom_node(fixed_work(group_cost));
     std::string run;  // literal bytes as they stand, for the required literal
     const guard entered = guard_;
-    while (!unknown_ && i_ < x_.size() && x_[i_] != '|' && x_[i_] != ')') {
+    while (!unknown_ && (skip_free(s), i_ < x_.size()) && x_[i_] != '|' && x_[i_] != ')') {
       literal_ = false;
       const size_t before = i_;
       const uint64_t follow_before = prefix_follow_;
@@ -685,6 +687,43 @@ class traits_reader {
     return r;
   }
 
+  // In extended mode, passes over white space (Unicode's pattern white
+  // space) and comments from # to a line feed, as the library does before
+  // each item and quantifier.  A comment that another newline convention
+  // could end elsewhere is not followed.
+  void skip_free(const settings& s) {
+    if (!s.extended) return;
+    while (i_ < x_.size()) {
+      const auto c = static_cast<unsigned char>(x_[i_]);
+      if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        ++i_;
+        continue;
+      }
+      if (c >= 0x80) {
+        const uint32_t cp = code_point_at(x_, i_);
+        if (cp != 0x85 && cp != 0x200E && cp != 0x200F && cp != 0x2028 && cp != 0x2029) return;
+        i_ += utf8_length(c);
+        continue;
+      }
+      if (c != '#') return;
+      size_t k = i_ + 1;
+      for (; k < x_.size(); ++k) {
+        const auto d = static_cast<unsigned char>(x_[k]);
+        if (d == '\n' || d == '\r' || d == '\v' || d == '\f' || d == 0) break;
+        if (d >= 0x80) {
+          const uint32_t cp = code_point_at(x_, k);
+          if (cp == 0x85 || cp == 0x2028 || cp == 0x2029) break;
+        }
+      }
+      if (k < x_.size() && (x_[k] != '\n' || other_newline_)) {
+        unknown_ = true;
+        i_ = x_.size();
+        return;
+      }
+      i_ = std::min(x_.size(), k + 1);
+    }
+  }
+
   void keep_required(const std::string& run) {
     // The longest run; a part of it is held too.
     const std::string part = run.substr(0, sizeof(expression_traits::required));
@@ -693,10 +732,10 @@ class traits_reader {
 
   // A quantifier after the item, if any.
   node quantified(const node& item, const settings& s, int depth, size_t from) {
-    (void)s;
     (void)depth;
     unsigned long low = 0, high = 0;
     bool unbounded = false;
+    skip_free(s);
     if (i_ >= x_.size()) return item;
     const char c = x_[i_];
     if (c == '*' || c == '+' || c == '?') {
@@ -705,13 +744,18 @@ class traits_reader {
       unbounded = c != '?';
       ++i_;
     } else if (c == '{') {
-      if (!quantifier(low, high, unbounded)) return item;
+      if (!quantifier(low, high, unbounded)) {
+        // Extended, a brace that reads as no quantifier is not followed.
+        if (s.extended) unknown_ = true;
+        return item;
+      }
     } else {
       return item;
     }
-    bool possessive = false;
+    bool possessive = false, lazy = false;
     if (i_ < x_.size() && (x_[i_] == '?' || x_[i_] == '+')) {
       possessive = x_[i_] == '+';
+      lazy = !possessive;
       ++i_;
     }
     least_ = low;
@@ -731,13 +775,18 @@ class traits_reader {
       // tested as it tests them.
       const uint64_t read[2] = {single_cost_ + single_lists_.machine,
                                 single_interpreter_cost_ + single_lists_.interpreter};
+      // A greedy repeat that a character follows: the machine code scans
+      // back for that character uncounted, and counts only where it finds
+      // one; its run is read forward and back between two counts.
+      const bool scans_back = !possessive && !lazy && (unbounded || high > low) && character_follows(s);
+      const uint64_t reads = scans_back ? 2 : 1;
       work_bound w[2];
       for (int m = 0; m < 2; ++m) {
         if (most_chars <= near_count) {
           w[m] = fixed_work(mul(read[m], most_chars) + group_cost);
         } else {
           w[m] = fixed_work(read[m] + group_cost);
-          w[m].per_char[set_index(single_bytes_, guard_)] = read[m];
+          w[m].per_char[set_index(single_bytes_, guard_)] = mul(read[m], m == 0 ? reads : 1);
         }
       }
       // A repeat before which the match goes on a known number of times,
@@ -762,7 +811,7 @@ class traits_reader {
       r = atom_node(w[0], w[1]);
       r.chars = unbounded ? saturated : high;
       r.follow = follow;
-      if (unbounded || high > 1) ends_counted(r);
+      if ((unbounded || high > 1) && !scans_back) ends_counted(r);
       // What stands before the last character of a quoted run.
       return have_quoted_ ? sequence_of(quoted_before_, r) : r;
     }
@@ -839,6 +888,44 @@ class traits_reader {
       }
     }
     machine_success_ = plus(machine_success_, run);
+  }
+
+  // Whether what follows the item just read may compile to one literal
+  // character (taken for any character, escape of one or class; past
+  // settings and comments, which compile to nothing).
+  bool character_follows(const settings& s) {
+    const size_t at = i_;
+    const bool unknown = unknown_;
+    bool yes = false;
+    for (;;) {
+      skip_free(s);
+      if (i_ >= x_.size()) break;
+      const std::string_view rest = x_.substr(i_);
+      if (rest.substr(0, 3) == "(?#") {
+        i_ = close_of(x_, i_, ')');
+        continue;
+      }
+      if (rest.substr(0, 2) == "(?") {
+        size_t j = 2;
+        while (j < rest.size() && is_flag(rest[j])) ++j;
+        if (j > 2 && j < rest.size() && rest[j] == ')') {
+          i_ += j + 1;
+          continue;
+        }
+        break;
+      }
+      const char c = rest[0];
+      if (c == '\\') {
+        const escape_read e = escape_at(x_, i_, false);
+        yes = e.kind == escape_read::character || e.kind == escape_read::quote;
+      } else {
+        yes = !std::strchr("()|.^$*+?", c);
+      }
+      break;
+    }
+    i_ = at;
+    unknown_ = unknown;
+    return yes;
   }
 
   // {n}, {n,} or {n,m}; anything else is a literal brace.
@@ -1363,7 +1450,11 @@ class traits_reader {
         if (f == '^') changed = settings{};
         if (f == 'i') changed.caseless = on;
         if (f == 's') changed.dotall = on;
-        if (f == 'x') unknown_ = true;  // white space and comments mean nothing: not followed
+        if (f == 'x') {
+          // (?xx) also drops blanks inside classes: not followed.
+          if (j + 1 < rest.size() && rest[j + 1] == 'x') unknown_ = true;
+          changed.extended = on;
+        }
       }
       if (j < rest.size() && rest[j] == ')') {
         i_ += j + 1;  // settings for what follows in this group
@@ -1619,6 +1710,7 @@ class traits_reader {
   size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
   bool no_jit_ = false;
+  bool other_newline_ = false;  // a newline convention but the line feed
   bool unknown_ = false;
   bool top_alternation_ = false;
   bool by_position_ = true;

@@ -213,7 +213,7 @@ TEST(RxGenerated, MadeTheSameInEveryBuild) {
       add(g.letters);
       for (rxgen::subject_kind k : rxgen::subject_kinds) add(rxgen::subject(g, k, i));
     }
-  EXPECT_EQ(h, 997987720032786139u);
+  EXPECT_EQ(h, 10291204697369912523u);
 }
 
 // What a call is charged depends on the expression, the text and the

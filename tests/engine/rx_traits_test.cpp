@@ -197,6 +197,41 @@ TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
   }
 }
 
+// The machine code scans a greedy repeat back for the character that
+// follows it without counting, and counts only where it finds one: where
+// the library counts fewer steps than the characters given back, the
+// reader reads the run twice a step (forward and back) or leaves the
+// expression to the interpreter.  Repeats of every kind, then what may or
+// may not compile to one literal character, the repeat entered at every
+// step.
+TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
+  const char* const repeats[] = {"[^x]*", "\\w*", ".*", "[a-z]+", "[^x]{3,}", "[^x]{2,90}", "\\S*", "[^x]*?", "[^x]*+"};
+  const char* const followers[] = {"b",   "(?i)b", "[b]",   "\\x62", "\\Qb\\E", "(?#c)b", "[bc]",
+                                   "(?:b)", "b+",   "\\bb", "b{2}",  "(?i:b)", "\\N{U+62}"};
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += "ab";
+  auto run_reads = [](const std::string& x) {
+    const rx::expression_traits t = rx::expression_traits_of(x);
+    uint64_t n = 0;
+    for (int k = 0; k < t.sets; ++k)
+      if ((t.reach[k]['a' >> 6] >> ('a' & 63)) & 1u) n += t.machine.per_char[k];
+    return std::make_pair(n, t.machine_counts);
+  };
+  for (const char* r : repeats)
+    for (const char* f : followers) {
+      const std::string x = std::string(r) + f + "\\d";
+      const uint32_t counted = rxoracle::least_limit(x, text, true, 1u << 20);
+      ASSERT_GT(counted, 0u) << x;
+      // A count a character given back, as where a digit follows:
+      const uint32_t each = rxoracle::least_limit(std::string(r) + "\\d", text, true, 1u << 20);
+      if (counted * 4 > each * 3) continue;
+      // Entered at every step: inside a look-ahead after a repeat.
+      const auto [reads, machine] = run_reads(".+(?!" + x + ")");
+      const uint64_t once = run_reads(".+(?!" + std::string(r) + "\\d)").first;
+      EXPECT_TRUE(!machine || reads >= 2 * once) << x << ": " << counted << " steps, reads " << reads << " vs " << once;
+    }
+}
+
 // What else the reader takes from an expression: the literal bytes every
 // match starts with or holds, whether a search is a match at each position
 // in turn, whether a match may start after the position tried, and which
@@ -225,7 +260,8 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
       {"a(*MARK:m)b", "", "a", true, false, true},
       {"(*NOTEMPTY_ATSTART)a*", "", "", false, false, true},
       {"(*NO_JIT)ab", "ab", "ab", true, false, false},
-      {"(?x) a b", "", "", false, true, false},
+      {"(?x) a b", "", "b", true, false, true},
+      {"(?x)a{2, 3}", "", "", false, true, false},
       {"\\Qa.b\\E+c", "", "c", true, false, true},
   };
   for (const Case& c : cases) {
@@ -238,6 +274,65 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
     const rx::pattern_ptr p = rx::compile(c.expression, std::strlen(c.expression), true, err);
     ASSERT_TRUE(p) << c.expression;
     EXPECT_EQ(rx::machine_code(*p), c.machine) << c.expression;
+  }
+}
+
+// Extended mode is read as the library reads it: white space (the wide
+// kinds too) and comments between items and before quantifiers mean
+// nothing, up to where the setting ends.  Each expression is the same to
+// the library as its plain form (same finds, same least step limits on
+// texts of its letters) and to the reader (same traits).  A comment that
+// another newline convention would end elsewhere, blanks inside classes
+// under (?xx), and a brace with blanks are not followed: dearest.
+bool same_bound(const rx::work_bound& a, const rx::work_bound& b) {
+  if (a.fixed != b.fixed) return false;
+  for (int k = 0; k < rx::reach_sets_max; ++k)
+    if (a.per_char[k] != b.per_char[k] || a.per_square[k] != b.per_square[k]) return false;
+  return true;
+}
+bool same_traits(const rx::expression_traits& a, const rx::expression_traits& b) {
+  return same_bound(a.machine, b.machine) && same_bound(a.interpreted, b.interpreted) &&
+         same_bound(a.machine_entries, b.machine_entries) && same_bound(a.interpreted_entries, b.interpreted_entries) &&
+         same_bound(a.machine_success, b.machine_success) && a.machine_counts == b.machine_counts &&
+         a.sets == b.sets && std::memcmp(a.reach, b.reach, sizeof a.reach) == 0 && a.guarded == b.guarded &&
+         a.by_position == b.by_position && a.moves_start == b.moves_start && a.behind == b.behind &&
+         a.reads_to_start == b.reads_to_start && a.recurses == b.recurses && a.nesting == b.nesting;
+}
+TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
+  struct Case {
+    const char* extended;
+    const char* plain;
+  } cases[] = {
+      {"(?x) a +  b", "a+b"},
+      {"(?x)a #c*\n*b", "a*b"},
+      {"(?x)(?: a | b ) + # rounds\n c", "(?:a|b)+c"},
+      {"(?x)a\xE2\x80\xA8+\xC2\x85" "b\xE2\x80\x8E*", "a+b*"},
+      {"(?x)\t(a\x0B)\f\\1\r+", "(a)\\1+"},
+      {"(?x: a +) b +", "(?:a+) b +"},
+      {"(?x)a(?-x) +", "a(?-x) +"},
+      {"(?x)\\ + \\#+ [ #]+", "\\ +\\#+[ #]+"},
+      {"(?x)\\Q a \\E+ b", "\\Q a \\E+b"},
+      {"(?xi) s + # x\n k *", "(?i)s+k*"},
+      {"(?x)(?<= a {3} ) b # end", "(?<=a{3})b"},
+      {"(?x)(*sr: [^!] + ) (?= a * \\z)", "(*sr:[^!]+)(?=a*\\z)"},
+      {"(?x) (?>(a|b) *+) \\g{1} ++", "(?>(a|b)*+)\\g{1}++"},
+  };
+  const char* const texts[] = {"aaab", "aaaaaaaaaaaaaaaaaaaab", "a a  b", "  ab\\#", "# b", "ssskkk", "ba" };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rxoracle::compiled(c.extended)) << c.extended;
+    for (const std::string text : texts) {
+      const rxoracle::found e = rxoracle::search(c.extended, text, 0), p = rxoracle::search(c.plain, text, 0);
+      EXPECT_TRUE(e.matched == p.matched && e.start == p.start && e.end == p.end) << c.extended << " on " << text;
+      for (bool machine : {true, false})
+        EXPECT_EQ(rxoracle::least_limit(c.extended, text, machine, 1u << 20),
+                  rxoracle::least_limit(c.plain, text, machine, 1u << 20))
+            << c.extended << " on " << text;
+    }
+    EXPECT_TRUE(same_traits(rx::expression_traits_of(c.extended), rx::expression_traits_of(c.plain))) << c.extended;
+  }
+  for (const char* x : {"(?x)a#c\r*b", "(*CR)(?x)a#c\n*b", "(?x)a#c\xC2\x85" "*b", "(?xx)[ a]+", "(?x)a{2, 3}"}) {
+    const rx::expression_traits t = rx::expression_traits_of(x);
+    EXPECT_TRUE(!t.machine_counts && !t.by_position && t.behind == UINT32_MAX) << x;
   }
 }
 

@@ -171,7 +171,8 @@ class builder {
       head += "(?i)";
       caseless_ = true;
     }
-    if (r_.chance(3)) head += "(?x)";
+    const bool extended = r_.chance(3);
+    if (extended) head += "(?x) ";
     // Random pieces before the body are made first: groups are numbered as
     // they are made, in the order of the text.
     frag body;
@@ -213,7 +214,8 @@ class builder {
     head = start_ + head;
     generated g;
     g.family = family;
-    g.text = head + body.x + end.x;
+    // Extended: blanks and a comment between items, which mean nothing.
+    g.text = head + body.x + (extended ? "\t# x*\n " : "") + end.x;
     if (g.text.size() > lim_.bytes) {  // too large: a plain one of the family's letters
       const frag second = lit(), first = lit();
       g.text = head + "(?:" + first.x + "|" + second.x + ")*" + end.x;
