@@ -1461,7 +1461,7 @@ class traits_reader {
       case '=':
       case '!':
         i_ += 3;
-        return group(s, depth, group_kind::assertion);
+        return group(s, depth, group_kind::assertion, false, k == '!');
       case '*': {
         i_ += 3;
         node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
@@ -1472,7 +1472,7 @@ class traits_reader {
       case '<':
         if (k2 == '=' || k2 == '!') {
           i_ += 4;
-          return group(s, depth, group_kind::assertion, true);
+          return group(s, depth, group_kind::assertion, true, k2 == '!');
         }
         if (k2 == '*') {
           i_ += 4;
@@ -1554,7 +1554,7 @@ class traits_reader {
   enum class group_kind { plain, capture, atomic, assertion, gone_back_into };
 
   // The alternatives of a group up to its ")".
-  node group(settings s, int depth, group_kind kind, bool behind = false) {
+  node group(settings s, int depth, group_kind kind, bool behind = false, bool negative = false) {
     // Inside an atomic group or assertion a repeat may never be gone back
     // into: the machine code counts none of its times round.
     const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
@@ -1590,6 +1590,11 @@ class traits_reader {
     // group but one of a single alternative that captures nothing.
     if (kind != group_kind::plain || several) r = framed(r, entry);
     if (kind == group_kind::atomic || kind == group_kind::assertion) r = atomic_of(r);
+    // A negative assertion goes on where what it holds fails, which may be
+    // before any count (a look-behind's step back short of the start, a
+    // first character that differs): what follows it runs in the same
+    // stretch, side by side ones each stepping back again.
+    if (negative) r.ways = std::max<uint64_t>(r.ways, 1);
     if (kind == group_kind::assertion || behind) r.chars = 0;
     if ((kind == group_kind::assertion || behind) && far(inside.work)) r.reads_ahead = true;
     return r;
@@ -1617,7 +1622,9 @@ class traits_reader {
       i_ = close + 1;
       const bool behind = name.find("lb") != std::string_view::npos || name.find("lookbehind") != std::string_view::npos;
       const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
-      node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind);
+      const bool negative =
+          name == "nla" || name == "nlb" || name == "negative_lookahead" || name == "negative_lookbehind";
+      node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind, negative);
       if (ahead) {
         r.chars = 0;
         r.reads_ahead = r.reads_ahead || far(r.work);

@@ -29,6 +29,7 @@
 #include "support/hostile_content.h"
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
+#include "support/rx_generator.h"
 #include "support/similar_oracle.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -404,7 +405,8 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
 // counted); negated
 // classes of items whose ASCII part was guessed, or of the universal-name
 // property weighed as a table property; neighbouring look-aheads each
-// rereading the run; case-blind back
+// rereading the run; negative look-behinds side by side, each stepping back
+// over its length (on letters a or on emoji); case-blind back
 // references.  Each call ends within its bound with warning 4101 for one of
 // its expressions, and the next call has its budget whole.
 TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
@@ -418,6 +420,7 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
     std::string name;
     std::vector<std::string> expressions;
     bool regexlib;  // applied as a regexlib, else chopper rules
+    std::string text = std::string(1024, 'a');
   };
   std::vector<Row> rows;
   const int groups[][2] = {{0, 14}, {1, 20}, {2, 26}, {3, 20}, {0, 24}};
@@ -467,6 +470,27 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
       while (x.size() + std::strlen(unit) + 2 <= (regexlib ? 3000 : 1000)) x += unit;
       rows.push_back({std::string("neighbouring look-aheads ") + unit, copies(regexlib ? 1 : 4, x + "\\d"), regexlib});
     }
+  // Negative look-behinds side by side, each stepping back over its length
+  // before it reads, where stepping back short of the start makes it hold
+  // at once: what follows steps back again with no step counted between.
+  const std::string emoji = [] {
+    std::string x;
+    while (x.size() + 4 <= 1024) x += "\xF0\x9F\x98\x80";
+    return x;
+  }();
+  const char* behind_opens[] = {"(?<!", "(*nlb:", "(*negative_lookbehind:"};
+  const char* behind_items[] = {"[^!]", "\\w", "\\p{L}"};
+  // Past the characters before most positions: 1,024 letters, 256 emoji.
+  const int behind_lengths[][3] = {{898, 760, 1020}, {349, 898, 260}};
+  for (size_t k = 0; k < 9; ++k)
+    for (bool regexlib : {false, true}) {
+      const std::string one = std::string(behind_opens[k % 3]) + behind_items[k / 3] + "{" +
+                              std::to_string(behind_lengths[k % 2][(k + regexlib) % 3]) + "})";
+      std::string x = k % 2 ? "(*UCP)(?i).\xF0\x9F\x98\x80*" : "";
+      while (x.size() + one.size() + 8 <= (regexlib ? 3000 : 1000)) x += one;
+      rows.push_back({"negative look-behinds side by side " + one, {x + (k % 2 ? "\\w(?!)" : ".\\d")}, regexlib,
+                      k % 2 ? emoji : a1024});
+    }
   rows.push_back({"sixteen calls of a group reading a negated class of mixed properties",
                   made(10, [](size_t) { return hostile::guessed_calls(1000); }), true});
   rows.push_back({"case-blind back references",
@@ -474,7 +498,7 @@ TEST(HostileContent, ExpressionsOnceChargedBelowTheirWorkEndAtTheBound) {
   for (const Row& r : rows) {
     Session s(TARVEX_DEMO_KB, true);
     ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
-    EXPECT_EQ(r.regexlib ? regexlib_apply(s, r.expressions, a1024) : chop(s, r.expressions, a1024), 0) << r.name;
+    EXPECT_EQ(r.regexlib ? regexlib_apply(s, r.expressions, r.text) : chop(s, r.expressions, r.text), 0) << r.name;
     bool named = false;
     for (const std::string& x : r.expressions) named = named || zxtest::error_listed(s, 4101, limit_text(x));
     EXPECT_TRUE(named) << r.name << ": " << s.last_error_text();
@@ -673,31 +697,11 @@ using PatternRun = std::function<std::string(zx_session_info_*, const std::vecto
 
 namespace {
 
-std::string utf8_of(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The code points in turn, as many whole characters as 1,024 bytes hold.
 std::string kilobyte_of(const std::vector<uint32_t>& cps) {
   std::string text;
   for (size_t k = 0;; ++k) {
-    const std::string c = utf8_of(cps[k % cps.size()]);
+    const std::string c = rxgen::utf8(cps[k % cps.size()]);
     if (text.size() + c.size() > ZX_CHOP_TEXT_MAX) return text;
     text += c;
   }

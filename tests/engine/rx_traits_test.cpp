@@ -14,6 +14,7 @@
 
 #include "platform/pcre_adapter.h"
 #include "platform/rx_traits.h"
+#include "support/rx_generator.h"
 #include "support/rx_oracle.h"
 
 namespace {
@@ -515,22 +516,7 @@ TEST(ReaderReach, ClustersGoOnOverWhatTheReaderWeighs) {
   size_t regional = 0;
   for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    std::string one;
-    if (cp < 0x80) {
-      one += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      one += static_cast<char>(0xC0 | (cp >> 6));
-      one += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      one += static_cast<char>(0xE0 | (cp >> 12));
-      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      one += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      one += static_cast<char>(0xF0 | (cp >> 18));
-      one += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      one += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    const std::string one = rxgen::utf8(cp);
     EXPECT_LE(clusters.length(one + "ab"), 2u) << std::hex << cp;
     if (clusters.length(one + one + one) != 2) continue;
     ++regional;
