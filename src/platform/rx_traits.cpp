@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -600,7 +601,9 @@ class traits_reader {
       if (name == "UCP") ucp_ = true;
       if (name == "NO_JIT") no_jit_ = true;
       if (name == "NOTEMPTY_ATSTART") by_position_ = false;
-      if (name == "CR" || name == "CRLF" || name == "ANYCRLF" || name == "ANY" || name == "NUL") other_newline_ = true;
+      static constexpr std::string_view newlines[] = {"LF", "CR", "CRLF", "ANYCRLF", "ANY", "NUL"};
+      for (size_t k = 0; k < std::size(newlines); ++k)
+        if (name == newlines[k]) newline_ = static_cast<int>(k);
       i_ = close + 1;
       options_end_ = i_;
     }
@@ -688,9 +691,9 @@ class traits_reader {
   }
 
   // In extended mode, passes over white space (Unicode's pattern white
-  // space) and comments from # to a line feed, as the library does before
-  // each item and quantifier.  A comment that another newline convention
-  // could end elsewhere is not followed.
+  // space) and comments from # to the end of the line (as the expression's
+  // newline convention ends one), as the library does before each item and
+  // quantifier.
   void skip_free(const settings& s) {
     if (!s.extended) return;
     while (i_ < x_.size()) {
@@ -707,20 +710,27 @@ class traits_reader {
       }
       if (c != '#') return;
       size_t k = i_ + 1;
-      for (; k < x_.size(); ++k) {
-        const auto d = static_cast<unsigned char>(x_[k]);
-        if (d == '\n' || d == '\r' || d == '\v' || d == '\f' || d == 0) break;
-        if (d >= 0x80) {
-          const uint32_t cp = code_point_at(x_, k);
-          if (cp == 0x85 || cp == 0x2028 || cp == 0x2029) break;
-        }
+      while (k < x_.size() && !newline_length(k)) k += x_[k] & 0x80 ? utf8_length(static_cast<unsigned char>(x_[k])) : 1;
+      i_ = std::min(x_.size(), k + newline_length(k));
+    }
+  }
+
+  // The bytes of a newline at k under the expression's convention (none: 0).
+  size_t newline_length(size_t k) const {
+    if (k >= x_.size()) return 0;
+    const auto c = static_cast<unsigned char>(x_[k]);
+    switch (newline_) {
+      case 0: return c == '\n';
+      case 1: return c == '\r';
+      case 2: return c == '\r' && k + 1 < x_.size() && x_[k + 1] == '\n' ? 2 : 0;
+      case 3: return c == '\r' || c == '\n';
+      case 4: {
+        if (c >= '\n' && c <= '\r') return 1;
+        if (c < 0x80) return 0;
+        const uint32_t cp = code_point_at(x_, k);
+        return cp == 0x85 || cp == 0x2028 || cp == 0x2029 ? utf8_length(c) : 0;
       }
-      if (k < x_.size() && (x_[k] != '\n' || other_newline_)) {
-        unknown_ = true;
-        i_ = x_.size();
-        return;
-      }
-      i_ = std::min(x_.size(), k + 1);
+      default: return c == 0;
     }
   }
 
@@ -1802,7 +1812,9 @@ class traits_reader {
   std::vector<size_t> group_name_numbers_;
   bool renumbered_ = false;
   uint64_t reference_cost_ = reference_cost;
-  bool other_newline_ = false;  // a newline convention but the line feed
+  // The newline convention (line feed, the library's default; CR, CRLF,
+  // ANYCRLF, ANY, NUL): the end of a comment in extended mode.
+  int newline_ = 0;
   bool unknown_ = false;
   bool top_alternation_ = false;
   bool by_position_ = true;

@@ -330,9 +330,9 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
 // kinds too) and comments between items and before quantifiers mean
 // nothing, up to where the setting ends.  Each expression is the same to
 // the library as its plain form (same finds, same least step limits on
-// texts of its letters) and to the reader (same traits).  A comment that
-// another newline convention would end elsewhere, blanks inside classes
-// under (?xx), and a brace with blanks are not followed: dearest.
+// texts of its letters) and to the reader (same traits); a comment ends
+// where the expression's newline convention ends a line.  Blanks inside
+// classes under (?xx) and a brace with blanks are not followed: dearest.
 bool same_bound(const rx::work_bound& a, const rx::work_bound& b) {
   if (a.fixed != b.fixed) return false;
   for (int k = 0; k < rx::reach_sets_max; ++k)
@@ -348,6 +348,9 @@ bool same_traits(const rx::expression_traits& a, const rx::expression_traits& b)
          a.reads_to_start == b.reads_to_start && a.recurses == b.recurses && a.nesting == b.nesting;
 }
 TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
+  uint32_t newline = 0;  // the convention the reader takes where none is given
+  pcre2_config(PCRE2_CONFIG_NEWLINE, &newline);
+  ASSERT_EQ(newline, static_cast<uint32_t>(PCRE2_NEWLINE_LF));
   struct Case {
     const char* extended;
     const char* plain;
@@ -366,6 +369,13 @@ TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
       {"(?x)(*sr: [^!] + ) (?= a * \\z)", "(*sr:[^!]+)(?=a*\\z)"},
       {"(?x) (?>(a|b) *+) \\g{1} ++", "(?>(a|b)*+)\\g{1}++"},
       {"(?x)a{,3} b", "a{,3}b"},
+      {"(*CR)(?x)a #c\n*\r+", "(*CR)a+"},
+      {"(*CRLF)(?x)a #c\n\r*\r\n+", "(*CRLF)a+"},
+      {"(*ANYCRLF)(?x)a #c\r+ #\nb", "(*ANYCRLF)a+b"},
+      {"(*ANY)(?x)a #c\xE2\x80\xA8+ #\x0B" "b", "(*ANY)a+b"},
+      {"(*CR)(*LF)(?x)a #c\r*\n+", "(*LF)a+"},
+      {"(?x)a #c\r*b", "a"},
+      {"(?x)a #c\xC2\x85" "*b", "a"},
   };
   const char* const texts[] = {"aaab", "aaaaaaaaaaaaaaaaaaaab", "a a  b", "  ab\\#", "# b", "ssskkk", "ba" };
   for (const Case& c : cases) {
@@ -380,7 +390,7 @@ TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
     }
     EXPECT_TRUE(same_traits(rx::expression_traits_of(c.extended), rx::expression_traits_of(c.plain))) << c.extended;
   }
-  for (const char* x : {"(?x)a#c\r*b", "(*CR)(?x)a#c\n*b", "(?x)a#c\xC2\x85" "*b", "(?xx)[ a]+", "(?x)a{2, 3}"}) {
+  for (const char* x : {"(?xx)[ a]+", "(?x)a{2, 3}"}) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     EXPECT_TRUE(!t.machine_counts && !t.by_position && t.behind == UINT32_MAX) << x;
   }
