@@ -912,7 +912,7 @@ class traits_reader {
   // Whether what follows the item just read may compile to one literal
   // character (taken for any character, escape of one or class; past
   // settings and comments, which compile to nothing).
-  bool character_follows(const settings& s) {
+  bool character_follows(settings s) {
     const size_t at = i_;
     const bool unknown = unknown_;
     bool yes = false;
@@ -926,7 +926,12 @@ class traits_reader {
       }
       if (rest.substr(0, 2) == "(?") {
         size_t j = 2;
-        while (j < rest.size() && is_flag(rest[j])) ++j;
+        bool on = true;
+        for (; j < rest.size() && is_flag(rest[j]); ++j) {
+          if (rest[j] == '-') on = false;
+          if (rest[j] == '^') s.extended = false;
+          if (rest[j] == 'x') s.extended = on;
+        }
         if (j > 2 && j < rest.size() && rest[j] == ')') {
           i_ += j + 1;
           continue;
@@ -936,6 +941,10 @@ class traits_reader {
       const char c = rest[0];
       if (c == '\\') {
         const escape_read e = escape_at(x_, i_, false);
+        if (e.kind == escape_read::nothing) {  // \E alone
+          i_ = e.end;
+          continue;
+        }
         yes = e.kind == escape_read::character || e.kind == escape_read::quote;
       } else {
         yes = !std::strchr("()|.^$*+?", c);
@@ -1540,6 +1549,7 @@ class traits_reader {
         if (f == '^') changed = settings{};
         if (f == 'i') changed.caseless = on;
         if (f == 's') changed.dotall = on;
+        if (f == 'n') renumbered_ = true;  // plain parentheses capture nothing
         if (f == 'x') {
           // (?xx) also drops blanks inside classes: not followed.
           if (j + 1 < rest.size() && rest[j + 1] == 'x') unknown_ = true;

@@ -206,10 +206,11 @@ TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
 // step.
 TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
   const char* const repeats[] = {"[^x]*", "\\w*", ".*", "[a-z]+", "[^x]{3,}", "[^x]{2,90}", "\\S*", "[^x]*?", "[^x]*+"};
-  const char* const followers[] = {"b",   "(?i)b", "[b]",   "\\x62", "\\Qb\\E", "(?#c)b", "[bc]",
-                                   "(?:b)", "b+",   "\\bb", "b{2}",  "(?i:b)", "\\N{U+62}"};
+  const char* const followers[] = {"b",     "(?i)b", "[b]",  "\\x62",     "\\Qb\\E",       "(?#c)b",
+                                   "[bc]",  "(?:b)", "b+",   "\\bb",      "b{2}",       "(?i:b)",
+                                   "\\N{U+62}", "\\Eb",  "(?x) b", "(?x)(?-x)#", "(?x)(?^)#"};
   std::string text;
-  for (int k = 0; k < 100; ++k) text += "ab";
+  for (int k = 0; k < 67; ++k) text += "a#b";
   auto run_reads = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
@@ -272,9 +273,9 @@ TEST(ReaderTraits, ReferencesAreBoundedByTheGroupTheyName) {
   // Known, the bound is the group's, not the rest of the text; references
   // one after another still compare up to the rest.
   EXPECT_EQ(rx::expression_traits_of("(b{5})(a{3})(?<!\\1)!").behind, 5u);
-  // Not known past a branch reset (groups numbered again), nor for a name
-  // two groups have.
-  for (const char* x : {"(a{3})\\1+!", "(a)(?|(b)|(cc))\\2!", "(?J)(?<n>a)(?<n>bb)\\k<n>!"}) {
+  // Not known past a branch reset or under (?n) (groups numbered otherwise),
+  // nor for a name two groups have.
+  for (const char* x : {"(a{3})\\1+!", "(a)(?|(b)|(cc))\\2!", "(?J)(?<n>a)(?<n>bb)\\k<n>!", "(?n)(a)(?<m>bb+)\\1!"}) {
     uint64_t rest = 0;
     for (uint64_t c : rx::expression_traits_of(x).machine.per_char) rest += c;
     EXPECT_GT(rest, 0u) << x;
