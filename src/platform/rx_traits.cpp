@@ -710,7 +710,8 @@ class traits_reader {
       }
       if (c != '#') return;
       size_t k = i_ + 1;
-      while (k < x_.size() && !newline_length(k)) k += x_[k] & 0x80 ? utf8_length(static_cast<unsigned char>(x_[k])) : 1;
+      while (k < x_.size() && !newline_length(k))
+        k += x_[k] & 0x80 ? utf8_length(static_cast<unsigned char>(x_[k])) : 1;
       i_ = std::min(x_.size(), k + newline_length(k));
     }
   }

@@ -261,13 +261,15 @@ TEST(ReaderTraits, ReferencesAreBoundedByTheGroupTheyName) {
   for (const Case& c : cases) {
     const rxoracle::code_ptr code = rxoracle::compiled(c.expression);
     ASSERT_TRUE(code) << c.expression;
-    std::unique_ptr<pcre2_match_data, rxoracle::data_free> md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    std::unique_ptr<pcre2_match_data, rxoracle::data_free> md(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr));
     const std::string text = c.text;
-    ASSERT_GT(pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md.get(), nullptr), 0)
-        << c.expression;
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    ASSERT_GT(pcre2_match(code.get(), subject, text.size(), 0, 0, md.get(), nullptr), 0) << c.expression;
     const PCRE2_SIZE* o = pcre2_get_ovector_pointer(md.get());
     size_t taken = 0;
-    for (size_t k = o[2 * c.group]; k < o[2 * c.group + 1]; ++k) taken += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    for (size_t k = o[2 * c.group]; k < o[2 * c.group + 1]; ++k)
+      taken += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
     EXPECT_GE(rx::expression_traits_of(c.expression).behind, taken) << c.expression;
   }
   // Known, the bound is the group's, not the rest of the text; references
