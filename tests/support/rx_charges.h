@@ -44,6 +44,7 @@ constexpr charge_row charge_rows[] = {
     {1, 2, subject_kind::near, way::chop, 393, false},
     {1, 3, subject_kind::run, way::regexlib, 28000000, true},
     {3, 7380, subject_kind::run, way::regexlib, 28000000, true},
+    {9, 6194, subject_kind::prose, way::regexlib, 28000000, true},
     {1, 8988, subject_kind::near, way::chop, 859, false},
     {1, 681, subject_kind::run, way::regexlib, 6599456, false},
 };
