@@ -858,7 +858,10 @@ class traits_reader {
     node r = power(item, low);
     if (unbounded || high > low) {
       node more = counted_repeat(item);
-      if (possessive || atomic_depth_ > 0) {
+      // Inside a look-around that may be gone back into, the rounds gone
+      // round forward are counted only when given back, after what
+      // follows the look-around has run: uncounted as in an atomic group.
+      if (possessive || atomic_depth_ > 0 || looking_depth_ > 0) {
         // Never gone back into, the machine code goes round without
         // counting: every time round is one stretch, each taking a
         // character at least (as many as the rest of the subject).
@@ -1484,7 +1487,9 @@ class traits_reader {
         return group(s, depth, group_kind::assertion, false, k == '!');
       case '*': {
         i_ += 3;
+        ++looking_depth_;
         node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
+        --looking_depth_;
         r.chars = 0;
         r.reads_ahead = r.reads_ahead || far(r.work);
         return r;
@@ -1496,7 +1501,10 @@ class traits_reader {
         }
         if (k2 == '*') {
           i_ += 4;
-          return group(s, depth, group_kind::gone_back_into, true);  // a look-behind
+          ++looking_depth_;
+          node r = group(s, depth, group_kind::gone_back_into, true);  // a look-behind
+          --looking_depth_;
+          return r;
         }
         name_group(i_ + 3, close_of(x_, i_ + 3, '>'));
         i_ = close_of(x_, i_ + 3, '>');
@@ -1645,7 +1653,10 @@ class traits_reader {
       const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
       const bool negative =
           name == "nla" || name == "nlb" || name == "negative_lookahead" || name == "negative_lookbehind";
+      const bool looking = !is_assertion && (ahead || behind);
+      looking_depth_ += looking;
       node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind, negative);
+      looking_depth_ -= looking;
       if (ahead) {
         r.chars = 0;
         r.reads_ahead = r.reads_ahead || far(r.work);
@@ -1835,6 +1846,7 @@ class traits_reader {
   int captures_open_ = 0;
   bool recurses_ = false;
   int atomic_depth_ = 0;
+  int looking_depth_ = 0;  // non-atomic look-arounds open around what is read
   bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
   bool accepts_ = false;  // (*ACCEPT) stands somewhere

@@ -233,6 +233,28 @@ TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
     }
 }
 
+// Inside a non-atomic look-around the machine code goes round a repeated
+// group forward without counting, and counts the rounds only when it gives
+// them back, after what follows the look-around has run: the library's
+// count does not grow with the rounds when the look-around holds, so the
+// reader weighs the rounds in the step (or leaves it to the interpreter).
+TEST(MachineCode, RoundsInsideNonAtomicLookAroundsAreWeighedInTheStep) {
+  const std::string pair = "\r\n";
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += pair;
+  for (const char* look :
+       {"(*napla:(?:(?s:.)\\R)*$)", "(?*(?:\\r\\n|\\n)*\\z)", "(*non_atomic_positive_lookahead:(?:.\\n)+$)"}) {
+    // Three hold at the start, a count each at most: a hundred rounds went
+    // uncounted.
+    const std::string x = std::string(look) + look + look;
+    ASSERT_LE(rxoracle::least_limit(x + "!?", text, true, 1u << 20), 4u) << x;
+    const rx::expression_traits t = rx::expression_traits_of(x + "\\d");
+    uint64_t per_char = 0;
+    for (uint64_t c : t.machine.per_char) per_char += c;
+    EXPECT_TRUE(!t.machine_counts || per_char > 0) << x;
+  }
+}
+
 // A back reference compares what its group took: the reader bounds it by
 // the longest match of the group it names (by number, relative number or
 // name, every spelling), and only where that is known (a group closed
