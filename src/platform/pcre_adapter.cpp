@@ -131,8 +131,10 @@ struct pattern {
   // under the matcher's limit may hold: the library checks a heap limit
   // only when it grows the frames, so such a pattern runs on frames only
   // its own matches of the call grew (the matcher's limit stops frames
-  // grown from any size at the same size).
+  // grown from any size at the same size).  Below the frames' start, the
+  // frames any other match left are more than a fresh match data gives.
   bool heap_bound = false;
+  bool heap_below_start = false;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -591,6 +593,13 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
     uint32_t own_heap_limit = 0;
     p->heap_bound =
         pcre2_pattern_info(compiled, PCRE2_INFO_HEAPLIMIT, &own_heap_limit) == 0 && own_heap_limit < heap_limit_kib;
+    if (p->heap_bound) {
+      // Every match whose frames may pass the pattern's own limit goes
+      // through attempt::frames (charged nothing more below the start).
+      const size_t own = size_t{own_heap_limit} * 1024, fit = own / frame_bytes(*p);
+      p->heap_below_start = own < frames_start;
+      p->frames_free_limit = std::min<uint32_t>(p->frames_free_limit, fit > 1 ? static_cast<uint32_t>(fit - 1) : 0);
+    }
   }
   return p;
 }
@@ -731,10 +740,13 @@ struct attempt {
       caps.frames_paid_ = frames_start;
     }
     const size_t most = frames_most(p, limit);
-    const bool own = caps.grown_by_ == &p && caps.grown_call_ == budget.call;
-    if (p.heap_bound && caps.frames_grown_ && !own) {
+    bool own = caps.grown_by_ == &p && caps.grown_call_ == budget.call;
+    if (p.heap_bound && !own && (caps.frames_grown_ || p.heap_below_start)) {
       caps.frames_renew();
       caps.frames_paid_ = frames_start;  // grown again, paid again
+      caps.grown_by_ = &p;
+      caps.grown_call_ = budget.call;
+      own = true;
     }
     if (most > frames_start) {
       if (!caps.frames_grown_) {
