@@ -96,9 +96,6 @@ struct pattern {
   uint8_t required[4] = {};
   uint8_t required_count = 0;
   int first_byte = -1;  // the one byte a match can start with, when there is one
-  // The first bytes are a table and there is no literal prefix: the usual
-  // test of a subject, made without a call.
-  bool table_only = false;
   uint8_t scan_shift = 4;  // a step per 1 << scan_shift bytes of a search's scan (see scan_steps)
   expression_traits traits;
   // What one counted step of the matcher that runs it may cost, its own
@@ -130,6 +127,14 @@ struct pattern {
   // within what a match data holds from the start (UINT32_MAX for the
   // machine code, which keeps none).
   uint32_t frames_free_limit = UINT32_MAX;
+  // Interpreted under a heap limit of its own, below what frames grown
+  // under the matcher's limit may hold: the library checks a heap limit
+  // only when it grows the frames, so such a pattern runs on frames only
+  // its own matches of the call grew (the matcher's limit stops frames
+  // grown from any size at the same size).  Below the frames' start, the
+  // frames any other match left are more than a fresh match data gives.
+  bool heap_bound = false;
+  bool heap_below_start = false;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -572,7 +577,6 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
   p->traits = expression_traits_of(text);
   p->own_options = own_options_of(text);
   start_filter_set(*p);
-  p->table_only = p->start_filter && !p->traits.prefix_length;
   p->scan_shift = p->first_byte >= 0 || (p->traits.prefix_length && !p->traits.prefix_caseless) ? 6 : 4;
   p->by_position = p->traits.by_position;
   pcre2_pattern_info(compiled, PCRE2_INFO_SIZE, &p->bytes.code);
@@ -585,6 +589,18 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
     p->bytes.machine = p->jit ? size : 0;
   }
   step_cost_set(*p);
+  if (!p->jit) {
+    uint32_t own_heap_limit = 0;
+    p->heap_bound =
+        pcre2_pattern_info(compiled, PCRE2_INFO_HEAPLIMIT, &own_heap_limit) == 0 && own_heap_limit < heap_limit_kib;
+    if (p->heap_bound) {
+      // Every match whose frames may pass the pattern's own limit goes
+      // through attempt::frames (charged nothing more below the start).
+      const size_t own = size_t{own_heap_limit} * 1024, fit = own / frame_bytes(*p);
+      p->heap_below_start = own < frames_start;
+      p->frames_free_limit = std::min<uint32_t>(p->frames_free_limit, fit > 1 ? static_cast<uint32_t>(fit - 1) : 0);
+    }
+  }
   return p;
 }
 
@@ -671,6 +687,17 @@ void captures::grow(uint32_t pairs) {
   ov_ = pcre2_get_ovector_pointer(md);
   pairs_ = pairs;
   used_ = 0;
+  frames_grown_ = false;
+}
+
+void captures::frames_renew() {
+  pcre2_match_data* md = pcre2_match_data_create(pairs_, nullptr);
+  if (!md) throw std::bad_alloc();
+  pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
+  md_ = md;
+  ov_ = pcre2_get_ovector_pointer(md);
+  used_ = 0;
+  frames_grown_ = false;
 }
 
 // One call into the library: a search from start (at start alone when
@@ -704,6 +731,8 @@ struct attempt {
   // What growing the interpreter's frames for a match under limit costs
   // beyond what this call paid for them, charged; false when the budget
   // cannot pay it.
+  // The frames it runs on are those a fresh match data would give where
+  // their size can change what it does (see pattern::heap_bound).
   static bool frames(const pattern& p, uint32_t limit, captures& caps, step_budget& budget) {
     if (limit <= p.frames_free_limit) return true;
     if (caps.frames_call_ != budget.call) {
@@ -711,6 +740,23 @@ struct attempt {
       caps.frames_paid_ = frames_start;
     }
     const size_t most = frames_most(p, limit);
+    bool own = caps.grown_by_ == &p && caps.grown_call_ == budget.call;
+    if (p.heap_bound && !own && (caps.frames_grown_ || p.heap_below_start)) {
+      caps.frames_renew();
+      caps.frames_paid_ = frames_start;  // grown again, paid again
+      caps.grown_by_ = &p;
+      caps.grown_call_ = budget.call;
+      own = true;
+    }
+    if (most > frames_start) {
+      if (!caps.frames_grown_) {
+        caps.grown_by_ = &p;
+        caps.grown_call_ = budget.call;
+      } else if (!own) {
+        caps.grown_by_ = nullptr;
+      }
+      caps.frames_grown_ = true;
+    }
     if (most <= caps.frames_paid_) return true;
     const uint64_t steps = ((most - caps.frames_paid_) * frames_byte_cost + 63) / 64;
     if (steps > budget.left) return false;
@@ -1101,12 +1147,12 @@ __attribute__((noinline)) bool may_match_charged(const pattern& p, const char* s
 
 bool may_match(const pattern& p, const char* subject, size_t length, size_t start, unsigned flags,
                step_budget& budget) {
-  // The usual test, a table of first bytes where the held literal is not
-  // sought (none, or a short subject), as a leaf; charged the same.
-  if (p.table_only && subject && start <= length &&
+  // The usual test, no literal prefix and the held literal not sought
+  // (none, or a short subject), as a leaf; charged the same.
+  if (!p.traits.prefix_length && subject && start <= length &&
       (!p.traits.required_length || length - start <= short_subject)) {
     const bool anchored = (flags & ANCHORED) || p.anchored;
-    if (table_held(p, subject, length, start, anchored)) return true;
+    if (!p.start_filter || table_held(p, subject, length, start, anchored)) return true;
     const uint64_t cost = anchored ? 1 : search_steps(p, length - start);
     if (cost > budget.left) return true;
     budget.left -= cost;
@@ -1131,10 +1177,11 @@ __attribute__((always_inline)) inline match_result match_first(const pattern& p,
                                                                size_t start, unsigned flags, bool anchored,
                                                                uint32_t first, uint64_t per_position, captures& caps,
                                                                step_budget& budget) {
-  // A short subject's held literal is not sought: a table of first bytes
-  // is read in line.
+  // A short subject's held literal is not sought: without a literal
+  // prefix, the test is made in line.
   auto may = [&] {
-    if (length <= short_subject && p.table_only) return table_held(p, subject, length, start, anchored);
+    if (length <= short_subject && !p.traits.prefix_length)
+      return !p.start_filter || table_held(p, subject, length, start, anchored);
     return may_match(p, subject, length, start, flags);
   };
   const size_t rest = length - start;
