@@ -1025,14 +1025,16 @@ match_result search_whole_from(const starts& from, const pattern& p, const char*
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) {
       if (!counted) positions = positions_to(SIZE_MAX);
       counted = true;
-      budget.left -= cost_to(limit, SIZE_MAX, positions);  // paid: the bound was
+      // Paid: the bound was (the frames grown since the check may leave
+      // less than it).
+      if (!charge(budget, cost_to(limit, SIZE_MAX, positions))) return spend(budget);
       continue;
     }
     const match_result m = attempt::outcome(rc, p, caps);
     // Positions past the match's start were not tried (with \K the match
     // starts after the position tried: more is charged, never less).
     const size_t end = m == match_result::matched ? caps.start0() : SIZE_MAX;
-    budget.left -= cost_to(limit, end, std::min(positions, positions_to(end)));
+    if (!charge(budget, cost_to(limit, end, std::min(positions, positions_to(end))))) return spend(budget);
     return m;
   }
 }
@@ -1118,12 +1120,12 @@ __attribute__((noinline)) match_result match_again(const pattern& p, const char*
     return match_further(p, subject, length, start, flags, anchored, next_step_limit(first, w.step), caps, budget);
   const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, limit, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
-    budget.left -= positions * again;
+    if (!charge(budget, positions * again)) return spend(budget);  // frames grown since the check
     return match_further(p, subject, length, start, flags, anchored, next_step_limit(limit, w.step), caps, budget);
   }
   const match_result m = attempt::outcome(rc, p, caps);
   const uint64_t tried = m == match_result::matched && !anchored ? caps.start0() - start + 1 : positions;
-  budget.left -= std::min(tried, positions) * again;
+  if (!charge(budget, std::min(tried, positions) * again)) return spend(budget);
   return success_paid(p, length, caps, m, budget);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -600,7 +601,9 @@ class traits_reader {
       if (name == "UCP") ucp_ = true;
       if (name == "NO_JIT") no_jit_ = true;
       if (name == "NOTEMPTY_ATSTART") by_position_ = false;
-      if (name == "CR" || name == "CRLF" || name == "ANYCRLF" || name == "ANY" || name == "NUL") other_newline_ = true;
+      static constexpr std::string_view newlines[] = {"LF", "CR", "CRLF", "ANYCRLF", "ANY", "NUL"};
+      for (size_t k = 0; k < std::size(newlines); ++k)
+        if (name == newlines[k]) newline_ = static_cast<int>(k);
       i_ = close + 1;
       options_end_ = i_;
     }
@@ -688,9 +691,9 @@ class traits_reader {
   }
 
   // In extended mode, passes over white space (Unicode's pattern white
-  // space) and comments from # to a line feed, as the library does before
-  // each item and quantifier.  A comment that another newline convention
-  // could end elsewhere is not followed.
+  // space) and comments from # to the end of the line (as the expression's
+  // newline convention ends one), as the library does before each item and
+  // quantifier.
   void skip_free(const settings& s) {
     if (!s.extended) return;
     while (i_ < x_.size()) {
@@ -707,20 +710,28 @@ class traits_reader {
       }
       if (c != '#') return;
       size_t k = i_ + 1;
-      for (; k < x_.size(); ++k) {
-        const auto d = static_cast<unsigned char>(x_[k]);
-        if (d == '\n' || d == '\r' || d == '\v' || d == '\f' || d == 0) break;
-        if (d >= 0x80) {
-          const uint32_t cp = code_point_at(x_, k);
-          if (cp == 0x85 || cp == 0x2028 || cp == 0x2029) break;
-        }
+      while (k < x_.size() && !newline_length(k))
+        k += x_[k] & 0x80 ? utf8_length(static_cast<unsigned char>(x_[k])) : 1;
+      i_ = std::min(x_.size(), k + newline_length(k));
+    }
+  }
+
+  // The bytes of a newline at k under the expression's convention (none: 0).
+  size_t newline_length(size_t k) const {
+    if (k >= x_.size()) return 0;
+    const auto c = static_cast<unsigned char>(x_[k]);
+    switch (newline_) {
+      case 0: return c == '\n';
+      case 1: return c == '\r';
+      case 2: return c == '\r' && k + 1 < x_.size() && x_[k + 1] == '\n' ? 2 : 0;
+      case 3: return c == '\r' || c == '\n';
+      case 4: {
+        if (c >= '\n' && c <= '\r') return 1;
+        if (c < 0x80) return 0;
+        const uint32_t cp = code_point_at(x_, k);
+        return cp == 0x85 || cp == 0x2028 || cp == 0x2029 ? utf8_length(c) : 0;
       }
-      if (k < x_.size() && (x_[k] != '\n' || other_newline_)) {
-        unknown_ = true;
-        i_ = x_.size();
-        return;
-      }
-      i_ = std::min(x_.size(), k + 1);
+      default: return c == 0;
     }
   }
 
@@ -745,8 +756,15 @@ class traits_reader {
       ++i_;
     } else if (c == '{') {
       if (!quantifier(low, high, unbounded)) {
-        // Extended, a brace that reads as no quantifier is not followed.
-        if (s.extended) unknown_ = true;
+        // Extended, a brace of digits with blanks among them is not
+        // followed (libraries differ on whether it counts).
+        if (s.extended) {
+          size_t k = i_ + 1;
+          bool blank = false;
+          for (; k < x_.size() && std::strchr("0123456789, \t\n\v\f\r", x_[k]) && x_[k]; ++k)
+            blank = blank || (!std::isdigit(static_cast<unsigned char>(x_[k])) && x_[k] != ',');
+          if (blank && k < x_.size() && x_[k] == '}') unknown_ = true;
+        }
         return item;
       }
     } else {
@@ -822,6 +840,8 @@ class traits_reader {
       node r = item;
       if (high > 1 || unbounded) {
         work_bound w = plus(item.work, item.work);
+        // References one after another compare up to the rest of the text.
+        if (kind_ == atom_kind::reference) w.per_char[set_index(all_bytes())] += 2 * reference_cost_;
         if (kind_ == atom_kind::cluster) {
           // Clusters one after another read the rest of the text.
           w.per_char[set_index(all_bytes())] += cluster_cost;
@@ -838,7 +858,10 @@ class traits_reader {
     node r = power(item, low);
     if (unbounded || high > low) {
       node more = counted_repeat(item);
-      if (possessive || atomic_depth_ > 0) {
+      // Inside a look-around that may be gone back into, the rounds gone
+      // round forward are counted only when given back, after what
+      // follows the look-around has run: uncounted as in an atomic group.
+      if (possessive || atomic_depth_ > 0 || looking_depth_ > 0) {
         // Never gone back into, the machine code goes round without
         // counting: every time round is one stretch, each taking a
         // character at least (as many as the rest of the subject).
@@ -893,7 +916,7 @@ class traits_reader {
   // Whether what follows the item just read may compile to one literal
   // character (taken for any character, escape of one or class; past
   // settings and comments, which compile to nothing).
-  bool character_follows(const settings& s) {
+  bool character_follows(settings s) {
     const size_t at = i_;
     const bool unknown = unknown_;
     bool yes = false;
@@ -907,7 +930,12 @@ class traits_reader {
       }
       if (rest.substr(0, 2) == "(?") {
         size_t j = 2;
-        while (j < rest.size() && is_flag(rest[j])) ++j;
+        bool on = true;
+        for (; j < rest.size() && is_flag(rest[j]); ++j) {
+          if (rest[j] == '-') on = false;
+          if (rest[j] == '^') s.extended = false;
+          if (rest[j] == 'x') s.extended = on;
+        }
         if (j > 2 && j < rest.size() && rest[j] == ')') {
           i_ += j + 1;
           continue;
@@ -917,6 +945,10 @@ class traits_reader {
       const char c = rest[0];
       if (c == '\\') {
         const escape_read e = escape_at(x_, i_, false);
+        if (e.kind == escape_read::nothing) {  // \E alone
+          i_ = e.end;
+          continue;
+        }
         yes = e.kind == escape_read::character || e.kind == escape_read::quote;
       } else {
         yes = !std::strchr("()|.^$*+?", c);
@@ -1120,7 +1152,7 @@ class traits_reader {
       case escape_read::byte:
         return single(all_bytes());
       case escape_read::reference:
-        return reference(s);
+        return reference(s, x_.substr(from, e.end - from));
       case escape_read::call:
         return call();
       case escape_read::cluster: {
@@ -1194,15 +1226,81 @@ class traits_reader {
     return node{};
   }
 
-  // A back reference: it compares up to the rest of the text.
-  node reference(const settings& s) {
+  // A back reference: it compares as many characters as its group took
+  // (case-blind too: each character folds to one), at most the group's
+  // longest where the reader knows it (a group closed before it, numbered
+  // one way), else up to the rest of the text.
+  node reference(const settings& s, std::string_view text) {
     kind_ = atom_kind::reference;
     const uint64_t cost = s.caseless ? caseless_reference_cost : reference_cost;
+    reference_cost_ = cost;
+    const uint64_t longest = referenced_longest(text);
+    if (longest < saturated) {
+      // Its reads are weighed by the byte, four at most a character.
+      node r = atom_node(fixed_work(add(cost, mul(cost, mul(4, longest)))));
+      r.chars = longest;
+      return r;
+    }
     work_bound w = fixed_work(cost);
     w.per_char[set_index(all_bytes())] = cost;
     node r = atom_node(w);
     r.chars = saturated;
     return r;
+  }
+
+  // The longest match of the group a reference names (saturated: not known).
+  uint64_t referenced_longest(std::string_view text) const {
+    if (renumbered_) return saturated;
+    size_t k = 0;
+    std::string_view name;
+    long number = 0;
+    bool relative = false;
+    if (text.substr(0, 3) == "(?P") {
+      name = text.substr(4, text.size() > 5 ? text.size() - 5 : 0);
+    } else if (text.size() >= 2 && text[0] == '\\') {
+      k = 1;
+      if (text[k] == 'g' || text[k] == 'k') ++k;
+      if (k < text.size() && (text[k] == '{' || text[k] == '<' || text[k] == '\'')) {
+        ++k;
+        const size_t end = text.size() - 1;
+        if (k < end && text[k] == '-') {
+          relative = true;
+          ++k;
+        }
+        if (k >= end) return saturated;
+        bool digits = true;
+        for (size_t j = k; j < end; ++j) digits = digits && text[j] >= '0' && text[j] <= '9';
+        if (digits) number = std::strtol(std::string(text.substr(k, end - k)).c_str(), nullptr, 10);
+        else if (relative) return saturated;
+        else name = text.substr(k, end - k);
+      } else {
+        if (k < text.size() && text[k] == '+') return saturated;  // a group after it
+        if (k < text.size() && text[k] == '-') {
+          relative = true;
+          ++k;
+        }
+        if (k >= text.size()) return saturated;
+        number = std::strtol(std::string(text.substr(k)).c_str(), nullptr, 10);
+      }
+    } else {
+      return saturated;
+    }
+    if (!name.empty()) {
+      const auto it = std::find(group_names_.begin(), group_names_.end(), std::string(name));
+      if (it == group_names_.end() || std::find(it + 1, group_names_.end(), *it) != group_names_.end())
+        return saturated;  // none or several of that name
+      number = static_cast<long>(group_name_numbers_[static_cast<size_t>(it - group_names_.begin())]);
+    } else if (relative) {
+      number = static_cast<long>(group_longest_.size()) + 1 - number;
+    }
+    if (number < 1 || static_cast<size_t>(number) > group_longest_.size()) return saturated;
+    return group_longest_[static_cast<size_t>(number) - 1];  // saturated while open
+  }
+
+  void name_group(size_t from, size_t to) {
+    if (to <= from + 1) return;
+    group_names_.emplace_back(x_.substr(from, to - from - 1));
+    group_name_numbers_.push_back(group_longest_.size() + 1);
   }
 
   // A call of a group: counted by both matchers (the group it runs is read
@@ -1378,6 +1476,7 @@ class traits_reader {
         return group(s, depth, group_kind::plain);
       case '|':
         i_ += 3;
+        renumbered_ = true;
         return group(s, depth, group_kind::plain);  // its captures are groups of their own
       case '>':
         i_ += 3;
@@ -1388,7 +1487,9 @@ class traits_reader {
         return group(s, depth, group_kind::assertion, false, k == '!');
       case '*': {
         i_ += 3;
+        ++looking_depth_;
         node r = group(s, depth, group_kind::gone_back_into);  // a look-ahead
+        --looking_depth_;
         r.chars = 0;
         r.reads_ahead = r.reads_ahead || far(r.work);
         return r;
@@ -1400,21 +1501,28 @@ class traits_reader {
         }
         if (k2 == '*') {
           i_ += 4;
-          return group(s, depth, group_kind::gone_back_into, true);  // a look-behind
+          ++looking_depth_;
+          node r = group(s, depth, group_kind::gone_back_into, true);  // a look-behind
+          --looking_depth_;
+          return r;
         }
+        name_group(i_ + 3, close_of(x_, i_ + 3, '>'));
         i_ = close_of(x_, i_ + 3, '>');
         return group(s, depth, group_kind::capture);
       case '\'':
+        name_group(i_ + 3, close_of(x_, i_ + 3, '\''));
         i_ = close_of(x_, i_ + 3, '\'');
         return group(s, depth, group_kind::capture);
       case 'P':
         if (k2 == '<') {
+          name_group(i_ + 4, close_of(x_, i_ + 4, '>'));
           i_ = close_of(x_, i_ + 4, '>');
           return group(s, depth, group_kind::capture);
         }
         if (k2 == '=') {
+          const size_t from = i_;
           i_ = close_of(x_, i_, ')');
-          return reference(s);
+          return reference(s, x_.substr(from, i_ - from));
         }
         if (k2 == '>') {
           i_ = close_of(x_, i_, ')');
@@ -1450,6 +1558,7 @@ class traits_reader {
         if (f == '^') changed = settings{};
         if (f == 'i') changed.caseless = on;
         if (f == 's') changed.dotall = on;
+        if (f == 'n') renumbered_ = true;  // plain parentheses capture nothing
         if (f == 'x') {
           // (?xx) also drops blanks inside classes: not followed.
           if (j + 1 < rest.size() && rest[j + 1] == 'x') unknown_ = true;
@@ -1478,7 +1587,11 @@ class traits_reader {
     // Inside an atomic group or assertion a repeat may never be gone back
     // into: the machine code counts none of its times round.
     const bool atomic = kind == group_kind::atomic || kind == group_kind::assertion;
-    if (kind == group_kind::capture) ++captures_open_;
+    const size_t number = group_longest_.size();
+    if (kind == group_kind::capture) {
+      ++captures_open_;
+      group_longest_.push_back(saturated);  // known once it closes
+    }
     if (atomic) ++atomic_depth_;
     behind_depth_ += behind;
     node inside = alternatives(s, depth + 1, false);
@@ -1486,6 +1599,7 @@ class traits_reader {
     if (atomic) --atomic_depth_;
     if (kind == group_kind::capture) --captures_open_;
     const bool several = several_;
+    if (kind == group_kind::capture) group_longest_[number] = inside.chars;
     if (behind) behind_ = std::max(behind_, inside.chars);
     if (i_ >= x_.size() || x_[i_] != ')') {
       unknown_ = true;
@@ -1539,7 +1653,10 @@ class traits_reader {
       const bool ahead = name.find("la") != std::string_view::npos || name.find("lookahead") != std::string_view::npos;
       const bool negative =
           name == "nla" || name == "nlb" || name == "negative_lookahead" || name == "negative_lookbehind";
+      const bool looking = !is_assertion && (ahead || behind);
+      looking_depth_ += looking;
       node r = group(s, depth, is_assertion ? group_kind::atomic : group_kind::gone_back_into, behind, negative);
+      looking_depth_ -= looking;
       if (ahead) {
         r.chars = 0;
         r.reads_ahead = r.reads_ahead || far(r.work);
@@ -1710,7 +1827,16 @@ class traits_reader {
   size_t options_end_ = 0;  // where the start options end
   bool ucp_ = false;
   bool no_jit_ = false;
-  bool other_newline_ = false;  // a newline convention but the line feed
+  // Capturing groups in order: the longest each takes (saturated while
+  // open); names; numbered otherwise than in order (a branch reset).
+  std::vector<uint64_t> group_longest_;
+  std::vector<std::string> group_names_;
+  std::vector<size_t> group_name_numbers_;
+  bool renumbered_ = false;
+  uint64_t reference_cost_ = reference_cost;
+  // The newline convention (line feed, the library's default; CR, CRLF,
+  // ANYCRLF, ANY, NUL): the end of a comment in extended mode.
+  int newline_ = 0;
   bool unknown_ = false;
   bool top_alternation_ = false;
   bool by_position_ = true;
@@ -1720,6 +1846,7 @@ class traits_reader {
   int captures_open_ = 0;
   bool recurses_ = false;
   int atomic_depth_ = 0;
+  int looking_depth_ = 0;  // non-atomic look-arounds open around what is read
   bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
   bool accepts_ = false;  // (*ACCEPT) stands somewhere

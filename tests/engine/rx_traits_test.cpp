@@ -206,10 +206,11 @@ TEST(MachineCode, RunsOnlyWhereItCountsTheWaysItTries) {
 // step.
 TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
   const char* const repeats[] = {"[^x]*", "\\w*", ".*", "[a-z]+", "[^x]{3,}", "[^x]{2,90}", "\\S*", "[^x]*?", "[^x]*+"};
-  const char* const followers[] = {"b",   "(?i)b", "[b]",   "\\x62", "\\Qb\\E", "(?#c)b", "[bc]",
-                                   "(?:b)", "b+",   "\\bb", "b{2}",  "(?i:b)", "\\N{U+62}"};
+  const char* const followers[] = {"b",     "(?i)b", "[b]",  "\\x62",     "\\Qb\\E",       "(?#c)b",
+                                   "[bc]",  "(?:b)", "b+",   "\\bb",      "b{2}",       "(?i:b)",
+                                   "\\N{U+62}", "\\Eb",  "(?x) b", "(?x)(?-x)#", "(?x)(?^)#"};
   std::string text;
-  for (int k = 0; k < 100; ++k) text += "ab";
+  for (int k = 0; k < 67; ++k) text += "a#b";
   auto run_reads = [](const std::string& x) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     uint64_t n = 0;
@@ -230,6 +231,79 @@ TEST(MachineCode, RepeatsScannedBackUncountedReadTheirRunTwice) {
       const uint64_t once = run_reads(".+(?!" + std::string(r) + "\\d)").first;
       EXPECT_TRUE(!machine || reads >= 2 * once) << x << ": " << counted << " steps, reads " << reads << " vs " << once;
     }
+}
+
+// Inside a non-atomic look-around the machine code goes round a repeated
+// group forward without counting, and counts the rounds only when it gives
+// them back, after what follows the look-around has run: the library's
+// count does not grow with the rounds when the look-around holds, so the
+// reader weighs the rounds in the step (or leaves it to the interpreter).
+TEST(MachineCode, RoundsInsideNonAtomicLookAroundsAreWeighedInTheStep) {
+  const std::string pair = "\r\n";
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += pair;
+  for (const char* look :
+       {"(*napla:(?:(?s:.)\\R)*$)", "(?*(?:\\r\\n|\\n)*\\z)", "(*non_atomic_positive_lookahead:(?:.\\n)+$)"}) {
+    // Three hold at the start, a count each at most: a hundred rounds went
+    // uncounted.
+    const std::string x = std::string(look) + look + look;
+    ASSERT_LE(rxoracle::least_limit(x + "!?", text, true, 1u << 20), 4u) << x;
+    const rx::expression_traits t = rx::expression_traits_of(x + "\\d");
+    uint64_t per_char = 0;
+    for (uint64_t c : t.machine.per_char) per_char += c;
+    EXPECT_TRUE(!t.machine_counts || per_char > 0) << x;
+  }
+}
+
+// A back reference compares what its group took: the reader bounds it by
+// the longest match of the group it names (by number, relative number or
+// name, every spelling), and only where that is known (a group closed
+// before it, groups numbered in order, one group of the name).  Here each
+// reference stands alone in a look-behind, whose length the reader takes
+// as the reference's: it is at least the characters the library's match
+// of the named group took (the group named is always the longer one).
+TEST(ReaderTraits, ReferencesAreBoundedByTheGroupTheyName) {
+  struct Case {
+    const char* expression;
+    const char* text;
+    int group;
+  } cases[] = {
+      {"(b{5})(a{3})(?<!\\1)!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g1)!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g{1})!", "bbbbbaaa!", 1},
+      {"(b{5})(a{3})(?<!\\g{-2})!", "bbbbbaaa!", 1},
+      {"(a{3})(b{5})(?<=\\g-1)!", "aaabbbbb!", 2},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\k<l>)!", "bbbbbaaa!", 1},
+      {"(?'l'b{5})(?<s>a{3})(?<!\\k'l')!", "bbbbbaaa!", 1},
+      {"(?P<l>b{5})(?<s>a{3})(?<!(?P=l))!", "bbbbbaaa!", 1},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\k{l})!", "bbbbbaaa!", 1},
+      {"(?<l>b{5})(?<s>a{3})(?<!\\g{l})!", "bbbbbaaa!", 1},
+      {"(?i)(k{3})(a)(?<!\\1)!", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA" "a!", 1},
+  };
+  for (const Case& c : cases) {
+    const rxoracle::code_ptr code = rxoracle::compiled(c.expression);
+    ASSERT_TRUE(code) << c.expression;
+    std::unique_ptr<pcre2_match_data, rxoracle::data_free> md(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const std::string text = c.text;
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    ASSERT_GT(pcre2_match(code.get(), subject, text.size(), 0, 0, md.get(), nullptr), 0) << c.expression;
+    const PCRE2_SIZE* o = pcre2_get_ovector_pointer(md.get());
+    size_t taken = 0;
+    for (size_t k = o[2 * c.group]; k < o[2 * c.group + 1]; ++k)
+      taken += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    EXPECT_GE(rx::expression_traits_of(c.expression).behind, taken) << c.expression;
+  }
+  // Known, the bound is the group's, not the rest of the text; references
+  // one after another still compare up to the rest.
+  EXPECT_EQ(rx::expression_traits_of("(b{5})(a{3})(?<!\\1)!").behind, 5u);
+  // Not known past a branch reset or under (?n) (groups numbered otherwise),
+  // nor for a name two groups have.
+  for (const char* x : {"(a{3})\\1+!", "(a)(?|(b)|(cc))\\2!", "(?J)(?<n>a)(?<n>bb)\\k<n>!", "(?n)(a)(?<m>bb+)\\1!"}) {
+    uint64_t rest = 0;
+    for (uint64_t c : rx::expression_traits_of(x).machine.per_char) rest += c;
+    EXPECT_GT(rest, 0u) << x;
+  }
 }
 
 // What else the reader takes from an expression: the literal bytes every
@@ -281,9 +355,9 @@ TEST(ReaderTraits, LiteralsAndSearchesAreReadFromTheExpression) {
 // kinds too) and comments between items and before quantifiers mean
 // nothing, up to where the setting ends.  Each expression is the same to
 // the library as its plain form (same finds, same least step limits on
-// texts of its letters) and to the reader (same traits).  A comment that
-// another newline convention would end elsewhere, blanks inside classes
-// under (?xx), and a brace with blanks are not followed: dearest.
+// texts of its letters) and to the reader (same traits); a comment ends
+// where the expression's newline convention ends a line.  Blanks inside
+// classes under (?xx) and a brace with blanks are not followed: dearest.
 bool same_bound(const rx::work_bound& a, const rx::work_bound& b) {
   if (a.fixed != b.fixed) return false;
   for (int k = 0; k < rx::reach_sets_max; ++k)
@@ -299,6 +373,9 @@ bool same_traits(const rx::expression_traits& a, const rx::expression_traits& b)
          a.reads_to_start == b.reads_to_start && a.recurses == b.recurses && a.nesting == b.nesting;
 }
 TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
+  uint32_t newline = 0;  // the convention the reader takes where none is given
+  pcre2_config(PCRE2_CONFIG_NEWLINE, &newline);
+  ASSERT_EQ(newline, static_cast<uint32_t>(PCRE2_NEWLINE_LF));
   struct Case {
     const char* extended;
     const char* plain;
@@ -316,6 +393,14 @@ TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
       {"(?x)(?<= a {3} ) b # end", "(?<=a{3})b"},
       {"(?x)(*sr: [^!] + ) (?= a * \\z)", "(*sr:[^!]+)(?=a*\\z)"},
       {"(?x) (?>(a|b) *+) \\g{1} ++", "(?>(a|b)*+)\\g{1}++"},
+      {"(?x)a{,3} b", "a{,3}b"},
+      {"(*CR)(?x)a #c\n*\r+", "(*CR)a+"},
+      {"(*CRLF)(?x)a #c\n\r*\r\n+", "(*CRLF)a+"},
+      {"(*ANYCRLF)(?x)a #c\r+ #\nb", "(*ANYCRLF)a+b"},
+      {"(*ANY)(?x)a #c\xE2\x80\xA8+ #\x0B" "b", "(*ANY)a+b"},
+      {"(*CR)(*LF)(?x)a #c\r*\n+", "(*LF)a+"},
+      {"(?x)a #c\r*b", "a"},
+      {"(?x)a #c\xC2\x85" "*b", "a"},
   };
   const char* const texts[] = {"aaab", "aaaaaaaaaaaaaaaaaaaab", "a a  b", "  ab\\#", "# b", "ssskkk", "ba" };
   for (const Case& c : cases) {
@@ -330,7 +415,7 @@ TEST(ReaderTraits, ExtendedModeIsReadAsItsPlainForm) {
     }
     EXPECT_TRUE(same_traits(rx::expression_traits_of(c.extended), rx::expression_traits_of(c.plain))) << c.extended;
   }
-  for (const char* x : {"(?x)a#c\r*b", "(*CR)(?x)a#c\n*b", "(?x)a#c\xC2\x85" "*b", "(?xx)[ a]+", "(?x)a{2, 3}"}) {
+  for (const char* x : {"(?xx)[ a]+", "(?x)a{2, 3}"}) {
     const rx::expression_traits t = rx::expression_traits_of(x);
     EXPECT_TRUE(!t.machine_counts && !t.by_position && t.behind == UINT32_MAX) << x;
   }

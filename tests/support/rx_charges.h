@@ -26,7 +26,7 @@ struct charge_row {
 // clang-format off
 constexpr charge_row charge_rows[] = {
     {2, 400, subject_kind::near, way::chop, 28000000, true},
-    {2, 400, subject_kind::near, way::regexlib, 28000000, true},
+    {2, 400, subject_kind::near, way::regexlib, 2861531, true},
     {1, 160, subject_kind::near, way::regexlib, 2795997, true},
     {1, 160, subject_kind::near, way::chop, 28000000, true},
     {1, 808, subject_kind::prose, way::chop, 462151, false},
@@ -37,12 +37,17 @@ constexpr charge_row charge_rows[] = {
     {1, 7132, subject_kind::near, way::regexlib, 28000000, true},
     {5, 6928, subject_kind::run, way::chop, 28000000, true},
     {3, 7094, subject_kind::run, way::regexlib, 28000000, true},
-    {1, 4637, subject_kind::worst, way::regexlib, 28000000, true},
+    {1, 4637, subject_kind::worst, way::regexlib, 5200, false},
     {1, 9778, subject_kind::near, way::chop, 8329846, false},
     {1, 0, subject_kind::prose, way::chop, 359, false},
     {1, 1, subject_kind::prose, way::regexlib, 28000000, true},
     {1, 2, subject_kind::near, way::chop, 393, false},
     {1, 3, subject_kind::run, way::regexlib, 28000000, true},
+    {3, 7380, subject_kind::run, way::regexlib, 28000000, true},
+    {9, 6194, subject_kind::prose, way::regexlib, 28000000, true},
+    {10, 9452, subject_kind::near, way::chop, 28000000, true},
+    {1, 8988, subject_kind::near, way::chop, 859, false},
+    {1, 681, subject_kind::run, way::regexlib, 6599456, false},
 };
 // clang-format on
 
