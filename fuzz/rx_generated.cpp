@@ -20,8 +20,9 @@
 //     far above any bound, not a measure).
 //
 //   rx_generated [--count N] [--seed S] [--from I]   (default: 300 from 0, seed 1)
-//   rx_generated --charges 1   (the table of exact charges, support/rx_charges.h,
-//                               checked in this build as in the others)
+//   rx_generated --charges 1   (the generator's digest and the table of exact
+//                               charges, support/rx_charges.h, checked in this
+//                               build as in the others)
 //
 // Exits 0 when every call held, 1 (naming the seed, index and expression)
 // at the first that did not.
@@ -130,6 +131,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (charges) {
+    if (rxgen::generator_digest() != rxgen::generator_digest_made) {
+      std::fprintf(stderr, "the generator made other expressions or texts in this build\n");
+      return 1;
+    }
     const std::string differences = rxgen::charge_differences(t);
     if (differences.empty()) {
       std::printf("rx_generated: %zu charges as in every build\n", std::size(rxgen::charge_rows));

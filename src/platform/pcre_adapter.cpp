@@ -127,6 +127,14 @@ struct pattern {
   // within what a match data holds from the start (UINT32_MAX for the
   // machine code, which keeps none).
   uint32_t frames_free_limit = UINT32_MAX;
+  // Interpreted under a heap limit of its own, below what frames grown
+  // under the matcher's limit may hold: the library checks a heap limit
+  // only when it grows the frames, so such a pattern runs on frames only
+  // its own matches of the call grew (the matcher's limit stops frames
+  // grown from any size at the same size).  Below the frames' start, the
+  // frames any other match left are more than a fresh match data gives.
+  bool heap_bound = false;
+  bool heap_below_start = false;
   pattern_bytes bytes;
 
   ~pattern() { pcre2_code_free(code); }
@@ -581,6 +589,18 @@ pattern_ptr compile(const char* expr, size_t length, bool jit, compile_error& er
     p->bytes.machine = p->jit ? size : 0;
   }
   step_cost_set(*p);
+  if (!p->jit) {
+    uint32_t own_heap_limit = 0;
+    p->heap_bound =
+        pcre2_pattern_info(compiled, PCRE2_INFO_HEAPLIMIT, &own_heap_limit) == 0 && own_heap_limit < heap_limit_kib;
+    if (p->heap_bound) {
+      // Every match whose frames may pass the pattern's own limit goes
+      // through attempt::frames (charged nothing more below the start).
+      const size_t own = size_t{own_heap_limit} * 1024, fit = own / frame_bytes(*p);
+      p->heap_below_start = own < frames_start;
+      p->frames_free_limit = std::min<uint32_t>(p->frames_free_limit, fit > 1 ? static_cast<uint32_t>(fit - 1) : 0);
+    }
+  }
   return p;
 }
 
@@ -667,6 +687,17 @@ void captures::grow(uint32_t pairs) {
   ov_ = pcre2_get_ovector_pointer(md);
   pairs_ = pairs;
   used_ = 0;
+  frames_grown_ = false;
+}
+
+void captures::frames_renew() {
+  pcre2_match_data* md = pcre2_match_data_create(pairs_, nullptr);
+  if (!md) throw std::bad_alloc();
+  pcre2_match_data_free(static_cast<pcre2_match_data*>(md_));
+  md_ = md;
+  ov_ = pcre2_get_ovector_pointer(md);
+  used_ = 0;
+  frames_grown_ = false;
 }
 
 // One call into the library: a search from start (at start alone when
@@ -700,6 +731,8 @@ struct attempt {
   // What growing the interpreter's frames for a match under limit costs
   // beyond what this call paid for them, charged; false when the budget
   // cannot pay it.
+  // The frames it runs on are those a fresh match data would give where
+  // their size can change what it does (see pattern::heap_bound).
   static bool frames(const pattern& p, uint32_t limit, captures& caps, step_budget& budget) {
     if (limit <= p.frames_free_limit) return true;
     if (caps.frames_call_ != budget.call) {
@@ -707,6 +740,23 @@ struct attempt {
       caps.frames_paid_ = frames_start;
     }
     const size_t most = frames_most(p, limit);
+    bool own = caps.grown_by_ == &p && caps.grown_call_ == budget.call;
+    if (p.heap_bound && !own && (caps.frames_grown_ || p.heap_below_start)) {
+      caps.frames_renew();
+      caps.frames_paid_ = frames_start;  // grown again, paid again
+      caps.grown_by_ = &p;
+      caps.grown_call_ = budget.call;
+      own = true;
+    }
+    if (most > frames_start) {
+      if (!caps.frames_grown_) {
+        caps.grown_by_ = &p;
+        caps.grown_call_ = budget.call;
+      } else if (!own) {
+        caps.grown_by_ = nullptr;
+      }
+      caps.frames_grown_ = true;
+    }
     if (most <= caps.frames_paid_) return true;
     const uint64_t steps = ((most - caps.frames_paid_) * frames_byte_cost + 63) / 64;
     if (steps > budget.left) return false;

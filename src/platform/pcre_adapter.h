@@ -180,6 +180,14 @@ class captures {
   // What the interpreter's frames were paid to grow to in the call named.
   uint64_t frames_call_ = ~uint64_t{0};
   size_t frames_paid_ = 0;
+  // The match data's frames may have grown past their start (the library
+  // keeps them), by the pattern and in the call named (null: by more than
+  // one).
+  bool frames_grown_ = false;
+  const pattern* grown_by_ = nullptr;
+  uint64_t grown_call_ = 0;
+  // A new match data in place of this one: its frames at their start.
+  void frames_renew();
   // The runs of the last marked subject a pattern read.
   struct run_memo {
     uint64_t mark = 0;

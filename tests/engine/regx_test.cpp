@@ -323,6 +323,56 @@ TEST(RegexLimits, AnExportsChargeIsTheSameWhateverCallsCameBefore) {
   }
 }
 
+// The library keeps the frames a match grew in its match data, and checks a
+// heap limit only when it grows them: a pattern with a heap limit of its
+// own must not run further for frames grown by another pattern or in
+// another call.
+TEST(RegexLimits, AHeapLimitHoldsWhateverFramesEarlierMatchesGrew) {
+  auto compiled = [](const std::string& x) {
+    zx::rx::compile_error err;
+    zx::rx::pattern_ptr p = zx::rx::compile(x.data(), x.size(), false, err);
+    EXPECT_TRUE(p) << x << ": " << err.text;
+    return p;
+  };
+  const zx::rx::pattern_ptr grower = compiled("(?:(a)|(b))*c");
+  std::string groups;
+  for (int k = 0; k < 20; ++k) groups += "(a)|";
+  const struct {
+    const char* what;
+    zx::rx::pattern_ptr bound;
+    std::string text;
+  } rows[] = {
+      {"the same expression", compiled("(*LIMIT_HEAP=100)(?:(a)|(b))*c"), std::string(2000, 'a') + "c"},
+      {"a capture more", compiled("(*LIMIT_HEAP=200)(?:(a)|(b)|(c))*d"), std::string(2000, 'a') + "d"},
+      // Below the 20 KB any match data's frames start at.
+      {"a limit below the start", compiled("(*LIMIT_HEAP=10)(?:" + groups + "(b))*c"), std::string(6, 'a') + "c"},
+  };
+  const std::string big = std::string(3000, 'a') + "c", small = "aac";
+  enum class before { nothing, another_call, this_call, a_small_match };
+  for (const auto& r : rows) {
+    ASSERT_TRUE(r.bound && grower);
+    auto run = [&](before b, uint64_t& charged) {
+      zx::rx::captures caps;
+      if (b != before::nothing) {
+        const std::string& t = b == before::a_small_match ? small : big;
+        zx::rx::step_budget grow{zx::CALL_EXPRESSION_STEPS, false, b == before::this_call ? 2u : 1u};
+        EXPECT_EQ(zx::rx::match(*grower, t.data(), t.size(), 0, 0, caps, grow), zx::rx::match_result::matched);
+      }
+      zx::rx::step_budget budget{zx::CALL_EXPRESSION_STEPS, false, 2};
+      const zx::rx::match_result m = zx::rx::match(*r.bound, r.text.data(), r.text.size(), 0, 0, caps, budget);
+      charged = zx::CALL_EXPRESSION_STEPS - budget.left;
+      return m;
+    };
+    uint64_t fresh = 0, after = 0;
+    EXPECT_EQ(run(before::nothing, fresh), zx::rx::match_result::limit) << r.what;
+    EXPECT_FALSE(fresh == zx::CALL_EXPRESSION_STEPS) << r.what << ": stopped by the heap, not the budget";
+    for (before b : {before::another_call, before::this_call, before::a_small_match}) {
+      EXPECT_EQ(run(b, after), zx::rx::match_result::limit) << r.what;
+      EXPECT_EQ(after, fresh) << r.what;
+    }
+  }
+}
+
 // A first-byte scan that rules an element out reads the text as a match
 // would: it is charged to the call, so that a library of many elements
 // that cannot match ends at the budget like any other (warning 4101),

@@ -199,22 +199,7 @@ TEST(RxGenerated, WorstTextsHoldWhatTheirRecipeNames) {
 // The generator makes the same expressions and texts whatever the compiler
 // (no two draws in one expression, whose order a compiler may choose): the
 // rows measured in one build are the rows of every other.
-TEST(RxGenerated, MadeTheSameInEveryBuild) {
-  uint64_t h = 14695981039346656037ull;
-  auto add = [&h](const std::string& x) {
-    for (unsigned char c : x) h = (h ^ c) * 1099511628211ull;
-    h = (h ^ 0xFF) * 1099511628211ull;
-  };
-  for (uint64_t seed : {1, 2})
-    for (uint64_t i = 0; i < 400; ++i) {
-      const rxgen::generated g = rxgen::expression_at(seed, i);
-      add(g.text);
-      add(g.near);
-      add(g.letters);
-      for (rxgen::subject_kind k : rxgen::subject_kinds) add(rxgen::subject(g, k, i));
-    }
-  EXPECT_EQ(h, 10291204697369912523u);
-}
+TEST(RxGenerated, MadeTheSameInEveryBuild) { EXPECT_EQ(rxgen::generator_digest(), rxgen::generator_digest_made); }
 
 // What a call is charged depends on the expression, the text and the
 // settings only: the table's counts hold in every build (plain, under the

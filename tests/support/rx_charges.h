@@ -51,6 +51,26 @@ constexpr charge_row charge_rows[] = {
 };
 // clang-format on
 
+// A digest of the first expressions of seeds 1 and 2 with their texts, and
+// what it is: the generator makes the same in every build.
+inline uint64_t generator_digest() {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](const std::string& x) {
+    for (unsigned char c : x) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xFF) * 1099511628211ull;
+  };
+  for (uint64_t seed : {1, 2})
+    for (uint64_t i = 0; i < 400; ++i) {
+      const generated g = expression_at(seed, i);
+      add(g.text);
+      add(g.near);
+      add(g.letters);
+      for (subject_kind k : subject_kinds) add(subject(g, k, i));
+    }
+  return h;
+}
+constexpr uint64_t generator_digest_made = 10291204697369912523u;
+
 // Each row's call made afresh in t: the rows whose charge or warning
 // differs, written as rows of the table (empty when all agree).
 inline std::string charge_differences(trial& t) {

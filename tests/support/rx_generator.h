@@ -151,6 +151,8 @@ constexpr posix posix_classes[] = {{"alpha", 'a'}, {"alnum", 'a'},  {"digit", '1
                                    {"punct", '-'}, {"graph", 'a'},  {"print", 'a'}, {"cntrl", 1},   {"space", ' '},
                                    {"blank", ' '}, {"xdigit", 'a'}, {"word", '_'},  {"ascii", 'a'}};
 
+// Two draws never stand in one expression (operands of +, arguments of one
+// call): the compiler chooses their order, and the rows would differ by build.
 class builder {
  public:
   builder(uint64_t seed, const limits& lim) : r_(seed), lim_(lim) {}
