@@ -285,13 +285,12 @@ void BM_ChopDenseLiteralRules(benchmark::State& state) {
   chop_run(state, expressions(state.range(0), [](int64_t i) { return "aaaaaaab" + std::to_string(i) + "a"; }));
 }
 
-void BM_RegexlibHostileApply(benchmark::State& state) {
+// A regexlib of these elements applied with zx_aaaali to the letters.
+void regexlib_apply_run(benchmark::State& state, const std::vector<std::string>& elements) {
   zx_session_info_* s = shared().s;
   int32_t index = -1;
   zx_regexlib* lib = nullptr;
-  if (hostile::regexlib_make(s, expressions(state.range(0), [](int64_t i) { return hostile::expression(18, i); }),
-                             &index, &lib) != 0)
-    return state.SkipWithError("the regexlib was not made");
+  if (hostile::regexlib_make(s, elements, &index, &lib) != 0) return state.SkipWithError("the regexlib was not made");
   char out[ZX_REGEXLIB_OUTPUT_SIZE];
   int rc = 0;
   for (auto _ : state) {
@@ -301,6 +300,10 @@ void BM_RegexlibHostileApply(benchmark::State& state) {
   state.counters["status"] = rc;
   charged(state, s);
   zx_aaaala(s, index);
+}
+
+void BM_RegexlibHostileApply(benchmark::State& state) {
+  regexlib_apply_run(state, expressions(state.range(0), [](int64_t i) { return hostile::expression(18, i); }));
 }
 
 // The language-guess knowledge base of the tests with its definition
@@ -438,25 +441,12 @@ void BM_ChopDigitsBeforeLetters(benchmark::State& state) {
 
 // A regexlib of one element whose interpreter keeps a frame of 100
 // capture pairs for each character, (*NO_JIT)()x100(?:a|b)*\d, applied with
-// zx_aaaali: each apply matches with a new match data, whose frames grow
-// in fresh memory.
+// zx_aaaali: the session keeps the match data, and each apply is charged
+// its frames' growth as from fresh memory.
 void BM_RegexlibFreshFrames(benchmark::State& state) {
-  zx_session_info_* s = shared().s;
   std::string x = "(*NO_JIT)(*NO_START_OPT)";
   for (int i = 0; i < 100; ++i) x += "()";
-  int32_t index = -1;
-  zx_regexlib* lib = nullptr;
-  if (hostile::regexlib_make(s, {x + "(?:a|b)*\\d"}, &index, &lib) != 0)
-    return state.SkipWithError("the regexlib was not made");
-  char out[ZX_REGEXLIB_OUTPUT_SIZE];
-  int rc = 0;
-  for (auto _ : state) {
-    rc = zx_aaaali(s, lib, letters_a.c_str(), out);
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["status"] = rc;
-  charged(state, s);
-  zx_aaaala(s, index);
+  regexlib_apply_run(state, {x + "(?:a|b)*\\d"});
 }
 
 // A pattern-analysis definition whose regexlib holds elements (a tag
