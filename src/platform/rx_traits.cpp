@@ -323,7 +323,10 @@ node counted_repeat(const node& x) {
   r.work = plus(x.work, fixed_work(group_cost));
   r.counted = true;
   r.tail_ways = std::max(x.ways, x.tail_ways);
-  r.tail = plus(most(x.work, x.tail), fixed_work(group_cost));
+  // The machine code counts a round only as it gives it back: between two
+  // of those counts it has gone round once forward uncounted and gives
+  // the round back, so a counted step weighs two rounds.
+  r.tail = plus(plus(x.work, most(x.work, x.tail)), fixed_work(2 * group_cost));
   // One time round runs on into the next.
   r.stretch = most(r.stretch, plus(x.trail, x.lead));
   r.path = plus(x.path, fixed_work(group_cost));
