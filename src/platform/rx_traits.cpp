@@ -571,6 +571,7 @@ class traits_reader {
     t.no_machine_code = no_jit_;
     t.behind = static_cast<uint32_t>(std::min<uint64_t>(behind_, UINT32_MAX));
     t.restarts = t_restarts_;
+    t.skips = t_skips_;
     t.recurses = recurses_;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(root.nest, UINT32_MAX));
     if (!top_alternation_) {
@@ -1683,6 +1684,7 @@ class traits_reader {
     // A skip to a name that no mark has may start the match over, passing
     // it by the next time.
     if (name == "SKIP" && x_[close] == ':') t_restarts_ = true;
+    if (name == "SKIP") t_skips_ = true;
     // A match may end here, before the literals after it.
     if (name == "ACCEPT") accepts_ = true;
     const size_t end = x_.find(')', close);
@@ -1762,6 +1764,7 @@ class traits_reader {
     t.reads_to_start = true;
     t.recurses = true;
     t.restarts = true;
+    t.skips = true;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
     t.machine = t.interpreted;
     t.by_position = false;
@@ -1852,6 +1855,7 @@ class traits_reader {
   int looking_depth_ = 0;  // non-atomic look-arounds open around what is read
   bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
+  bool t_skips_ = false;
   bool accepts_ = false;  // (*ACCEPT) stands somewhere
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one

@@ -628,3 +628,25 @@ TEST(MachineCode, RoundsGivenBackWeighTwoRounds) {
   }
   EXPECT_GT(checked, 100u);
 }
+
+// A match held to one start by an offset limit (as the adapter anchors
+// one) is, under the machine code, tried at later starts past a skip: the
+// reader marks every expression the library does so for, from verbs put
+// in alternatives, groups, repeats and look-arounds.
+TEST(MachineCode, MatchesHeldToAStartGoOnOnlyPastASkip) {
+  const char* const verbs[] = {"(*SKIP)", "(*SKIP:m)", "(*MARK:m)(*SKIP:m)", "(*PRUNE)", "(*COMMIT)",
+                               "(*THEN)", "(*MARK:m)", "(*PRUNE:m)",          "(*ACCEPT)", "(*FAIL)"};
+  const char* const shapes[] = {"a|.%sx",      "a|\\d%sx",      ".%sx|a",     "(?:a|.%s)x", "a|(?:.%sx)",
+                                "a|.(?:%s)+?x", "a|\\h*.%s\\d{3}x", "(?=.)%sx",  "a|(?=.%s)x", "(?:a|.%s)+x"};
+  const std::string text(64, '1');
+  bool walked = false;
+  for (const char* v : verbs)
+    for (const char* shape : shapes) {
+      std::string x = shape;
+      x.replace(x.find("%s"), 2, v);
+      if (rxoracle::furthest_start_held(x, text) == 0) continue;
+      walked = true;
+      EXPECT_TRUE(rx::expression_traits_of(x).skips) << x;
+    }
+  EXPECT_TRUE(walked);
+}
