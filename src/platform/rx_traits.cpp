@@ -324,8 +324,8 @@ node counted_repeat(const node& x) {
   r.counted = true;
   r.tail_ways = std::max(x.ways, x.tail_ways);
   // The machine code counts a round only as it gives it back: between two
-  // of those counts it has gone round once forward uncounted and gives
-  // the round back, so a counted step weighs two rounds.
+  // of those counts it went round once forward uncounted, and it does some
+  // two rounds' work there (measured), so a counted step weighs two rounds.
   r.tail = plus(plus(x.work, most(x.work, x.tail)), fixed_work(2 * group_cost));
   // One time round runs on into the next.
   r.stretch = most(r.stretch, plus(x.trail, x.lead));
