@@ -919,12 +919,22 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
 
 namespace {
 
+// An anchored match of p is held to its start by an offset limit, which
+// the machine code does not keep past a skip: it may go on to try the
+// starts after it to the end of the subject.
+inline bool walks_past_offset_limit(const pattern& p) { return p.jit && p.traits.skips && !p.anchored; }
+
 // One start position, anchored, under each limit from limit on (left at
 // the last one tried), its steps and entries weighing w.
 match_result at_position(const pattern& p, const char* subject, size_t length, size_t at, bool checked,
                          const weights& w, uint32_t& limit, captures& caps, step_budget& budget) {
+  // Past a skip the machine code may go on to every later start (see
+  // walks_past_offset_limit), each no dearer than this one's uncounted way.
+  const uint64_t walk = walks_past_offset_limit(p) ? product(length - at, w.step + w.entries, 1) : 0;
   for (;; limit = next_step_limit(limit, w.step)) {
-    if (!charge(budget, position_steps(p, limit, w, length - at)) || !attempt::frames(p, limit, caps, budget))
+    const uint64_t steps = position_steps(p, limit, w, length - at);
+    if (!charge(budget, steps > UINT64_MAX - walk ? UINT64_MAX : steps + walk) ||
+        !attempt::frames(p, limit, caps, budget))
       return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
     if (rc == PCRE2_ERROR_MATCHLIMIT && limit < match_step_limit) continue;
@@ -1242,6 +1252,9 @@ match_result match(const pattern& p, const char* subject, size_t length, size_t 
   caps.used_ = 0;
   if (!subject || start > length) return match_result::no_match;
   const bool anchored = (flags & ANCHORED) || p.anchored;
+  // Charged each start it may walk to, out of line.
+  if (anchored && walks_past_offset_limit(p))
+    return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   if (length > short_subject) return match_long(p, subject, length, start, flags, anchored, caps, budget);
   return match_first(p, subject, length, start, flags, anchored, short_first_limit, p.short_per_position, caps,
                      budget);

@@ -323,7 +323,10 @@ node counted_repeat(const node& x) {
   r.work = plus(x.work, fixed_work(group_cost));
   r.counted = true;
   r.tail_ways = std::max(x.ways, x.tail_ways);
-  r.tail = plus(most(x.work, x.tail), fixed_work(group_cost));
+  // The machine code counts a round only as it gives it back: between two
+  // of those counts it went round once forward uncounted, and it does some
+  // two rounds' work there (measured), so a counted step weighs two rounds.
+  r.tail = plus(plus(x.work, most(x.work, x.tail)), fixed_work(2 * group_cost));
   // One time round runs on into the next.
   r.stretch = most(r.stretch, plus(x.trail, x.lead));
   r.path = plus(x.path, fixed_work(group_cost));
@@ -568,6 +571,7 @@ class traits_reader {
     t.no_machine_code = no_jit_;
     t.behind = static_cast<uint32_t>(std::min<uint64_t>(behind_, UINT32_MAX));
     t.restarts = t_restarts_;
+    t.skips = t_skips_;
     t.recurses = recurses_;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(root.nest, UINT32_MAX));
     if (!top_alternation_) {
@@ -1680,6 +1684,7 @@ class traits_reader {
     // A skip to a name that no mark has may start the match over, passing
     // it by the next time.
     if (name == "SKIP" && x_[close] == ':') t_restarts_ = true;
+    if (name == "SKIP") t_skips_ = true;
     // A match may end here, before the literals after it.
     if (name == "ACCEPT") accepts_ = true;
     const size_t end = x_.find(')', close);
@@ -1759,6 +1764,7 @@ class traits_reader {
     t.reads_to_start = true;
     t.recurses = true;
     t.restarts = true;
+    t.skips = true;
     t.nesting = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
     t.machine = t.interpreted;
     t.by_position = false;
@@ -1849,6 +1855,7 @@ class traits_reader {
   int looking_depth_ = 0;  // non-atomic look-arounds open around what is read
   bool uncounted_reads_ = false;  // the machine code repeats far reads uncounted
   bool t_restarts_ = false;
+  bool t_skips_ = false;
   bool accepts_ = false;  // (*ACCEPT) stands somewhere
   bool choices_ = false;  // some choice the machine code may not count
   bool several_ = false;  // the alternatives last read were more than one

@@ -80,6 +80,10 @@ struct expression_traits {
   // a skip to a name that no mark has is passed by when the match starts
   // over (*SKIP:name).
   bool restarts = false;
+  // A skip (*SKIP) in it: a match held to one start by an offset limit
+  // may still, under the machine code, go on to try the starts after it,
+  // each without a count, to the end of the subject.
+  bool skips = false;
   // A group may call itself (directly or through others): the interpreter
   // walks back over the frames of the calls open (one a step at most) at
   // each call and return.

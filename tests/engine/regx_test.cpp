@@ -16,6 +16,7 @@
 #include "engine/locale/locl.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/core/sess.h"
+#include "support/rx_oracle.h"
 #include "support/test_support.h"
 
 using zxtest::Session;
@@ -478,6 +479,25 @@ TEST(RegexLimits, LongSubjectsFindWhatEachPositionInTurnFinds) {
           EXPECT_EQ(caps.end0(), want_end) << x << " from " << start;
         }
       }
+    }
+  }
+}
+
+// A match anchored at one start, which the machine code may take past a
+// skip on to every later start, is charged each start the library tries.
+TEST(RegexLimits, AnchoredMatchesPastASkipPayEachStartTried) {
+  for (const char* x : {"a|.(*SKIP)x", ".(*SKIP)x|a", "a|(?:.(*SKIP:m)x)", "(?i)\\Qxx\\E\\p{^Cf}*|\\h*.(?:(*SKIP))+?x"}) {
+    zx::rx::compile_error err;
+    const zx::rx::pattern_ptr p = zx::rx::compile(x, std::strlen(x), true, err);
+    ASSERT_TRUE(p) << x;
+    for (size_t n : {size_t{40}, size_t{1000}}) {
+      const std::string subject(n, '1');
+      const size_t tried = rxoracle::furthest_start_held(x, subject);
+      zx::rx::captures caps;
+      zx::rx::step_budget budget{UINT64_MAX / 2, false};
+      EXPECT_EQ(zx::rx::match(*p, subject.data(), n, 0, zx::rx::ANCHORED, caps, budget),
+                zx::rx::match_result::no_match);
+      EXPECT_GE(UINT64_MAX / 2 - budget.left, tried) << x << " on " << n;
     }
   }
 }

@@ -591,3 +591,62 @@ TEST(Prefilters, NeverChangeWhatTheLibraryFinds) {
 }
 
 }  // namespace
+
+// The machine code goes round a repeated group forward without counting
+// and counts a round only as it gives it back; between two of those counts
+// it does some two rounds' work (measured: 10.9 ns a step weighed one
+// round).  Every round the library goes round is weighed twice within the
+// steps it counts, over generated repeats of rounds that hold assertions,
+// look-arounds and choices, on a text each round takes all of.
+TEST(MachineCode, RoundsGivenBackWeighTwoRounds) {
+  const char* const rounds[] = {"(?=.\\b)(?s:.)", "(?=.\\B).",    "(?=\\w)\\w",    "\\b.",         "(?!\\d).",
+                                "(?:a|-)",        "(?=[a-])[a-]", "(?:(?=a)a|-)", "(?<=.)(?s:.)", "(?=..)(?:.|\\n)",
+                                "(?:a(?=-)|-)",   "(?>a|-)",      "(?=.(?=.)).",  "(?:\\b|\\B)."};
+  const char* const repeats[] = {"*", "+", "{2,}", "{0,40}"};
+  const char* const heads[] = {"", "(*UCP)", "(?i)"};
+  const char* const ends[] = {"[\\x01\\x02]", "\\x01", "(?:\\x01|\\x02)"};
+  std::string text;
+  for (int k = 0; k < 45; ++k) text += "a-";
+  std::mt19937 random(124);
+  size_t checked = 0;
+  for (int n = 0; n < 200; ++n) {
+    const std::string head = heads[random() % 3];
+    std::string round = rounds[random() % (sizeof rounds / sizeof rounds[0])];
+    if (random() % 3 == 0) round += rounds[random() % (sizeof rounds / sizeof rounds[0])];
+    const std::string x = head + "(?:" + round + ")" + repeats[random() % 4] + ends[random() % 3];
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x.data(), x.size(), true, err);
+    ASSERT_TRUE(p) << x << ": " << err.text;
+    if (!rx::machine_code(*p)) continue;
+    const uint32_t counted = rxoracle::least_limit(x, text, true, 1u << 20);
+    ASSERT_GT(counted, 0u) << x;
+    const uint64_t gone = rxoracle::entries_at(x, text, 0, head.size() + 3, true).size();
+    const uint64_t one = rx::expression_traits_of(head + round).machine.fixed;
+    EXPECT_LE(2 * gone * one, (counted + 1) * rx::traits_of(*p).machine.fixed)
+        << x << ": " << gone << " rounds, " << counted << " steps";
+    ++checked;
+  }
+  EXPECT_GT(checked, 100u);
+}
+
+// A match held to one start by an offset limit (as the adapter anchors
+// one) is, under the machine code, tried at later starts past a skip: the
+// reader marks every expression the library does so for, from verbs put
+// in alternatives, groups, repeats and look-arounds.
+TEST(MachineCode, MatchesHeldToAStartGoOnOnlyPastASkip) {
+  const char* const verbs[] = {"(*SKIP)", "(*SKIP:m)", "(*MARK:m)(*SKIP:m)", "(*PRUNE)", "(*COMMIT)",
+                               "(*THEN)", "(*MARK:m)", "(*PRUNE:m)",          "(*ACCEPT)", "(*FAIL)"};
+  const char* const shapes[] = {"a|.%sx",      "a|\\d%sx",      ".%sx|a",     "(?:a|.%s)x", "a|(?:.%sx)",
+                                "a|.(?:%s)+?x", "a|\\h*.%s\\d{3}x", "(?=.)%sx",  "a|(?=.%s)x", "(?:a|.%s)+x"};
+  const std::string text(64, '1');
+  bool walked = false;
+  for (const char* v : verbs)
+    for (const char* shape : shapes) {
+      std::string x = shape;
+      x.replace(x.find("%s"), 2, v);
+      if (rxoracle::furthest_start_held(x, text) == 0) continue;
+      walked = true;
+      EXPECT_TRUE(rx::expression_traits_of(x).skips) << x;
+    }
+  EXPECT_TRUE(walked);
+}

@@ -47,7 +47,7 @@ constexpr charge_row charge_rows[] = {
     {9, 6194, subject_kind::prose, way::regexlib, 28000000, true},
     {10, 9452, subject_kind::near, way::chop, 28000000, true},
     {1, 8988, subject_kind::near, way::chop, 859, false},
-    {1, 681, subject_kind::run, way::regexlib, 6599456, false},
+    {1, 681, subject_kind::run, way::regexlib, 7419168, false},
 };
 // clang-format on
 

@@ -175,6 +175,31 @@ inline std::vector<size_t> entries_at(const std::string& x, const std::string& s
   return s.where;
 }
 
+// The furthest start the machine code tries for a match held to the
+// subject's start by an offset limit (no limits else).
+inline size_t furthest_start_held(const std::string& x, const std::string& subject) {
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  code_ptr c(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(x.data()), x.size(),
+                           PCRE2_UTF | PCRE2_USE_OFFSET_LIMIT | PCRE2_AUTO_CALLOUT, &error, &offset, nullptr));
+  if (!c) return 0;
+  pcre2_jit_compile(c.get(), PCRE2_JIT_COMPLETE);
+  std::unique_ptr<pcre2_match_data, data_free> md(pcre2_match_data_create_from_pattern(c.get(), nullptr));
+  std::unique_ptr<pcre2_match_context, context_free> mc(pcre2_match_context_create(nullptr));
+  pcre2_set_offset_limit(mc.get(), 0);
+  size_t furthest = 0;
+  pcre2_set_callout(
+      mc.get(),
+      [](pcre2_callout_block* b, void* data) {
+        auto* f = static_cast<size_t*>(data);
+        if (b->start_match > *f) *f = b->start_match;
+        return 0;
+      },
+      &furthest);
+  pcre2_match(c.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md.get(), mc.get());
+  return furthest;
+}
+
 // How many characters the library's grapheme cluster takes at the start
 // of a text.
 class clusters {
