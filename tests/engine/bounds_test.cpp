@@ -866,7 +866,10 @@ TEST(OrdinaryContent, DemonstrationRulesOnLongRunsStayFarFromTheBound) {
   texts.push_back({"letters", std::string(1020, 'm')});
   texts.push_back({"names", hostile::names_text(TARVEX_SOURCE_KB)});
   auto charged = [](zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; };
-  for (const auto& [what, text] : texts) {
+  for (const auto& entry : texts) {
+    // Named copies of the pair's halves: the calls below capture them.
+    const std::string& what = entry.first;
+    const std::string& text = entry.second;
     Session s(TARVEX_DEMO_KB, true);
     ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
     static zx_token_ tokens[ZX_TOKENS_MAX];
