@@ -600,37 +600,44 @@ TEST(SaveJournal, RecoveryRunsOncePerSessionAndPathAndWhenAJournalAppears) {
 }
 
 // A load waits for a save under way in another process; when the wait runs
-// out, its status and text name the folder and the save's journal.
+// out, its status and text name the folder and the save's journal, whichever
+// of the load's folders it found held first (the journal lies beside the
+// save's first target, in either).
 TEST(SaveJournal, ALoadWaitsForASaveUnderWayAndGivesUpNamingIt) {
-  ThreeFiles f;
-  int go[2], ready[2];
-  ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    zx::save_journal j;
-    char byte = j.begin(f.s, f.targets) == 0 ? 1 : 0;
-    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
-    f.write_new();
-    _exit(j.commit() == 0 ? 0 : 1);
+  for (bool journal_in_two : {false, true}) {
+    SCOPED_TRACE(journal_in_two);
+    ThreeFiles f;
+    std::vector<std::string> targets = f.targets;
+    if (journal_in_two) std::reverse(targets.begin(), targets.end());
+    const std::string journal = (journal_in_two ? f.two : f.one) + "/.save-journal.log";
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      zx::save_journal j;
+      char byte = j.begin(f.s, targets) == 0 ? 1 : 0;
+      if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+      f.write_new();
+      _exit(j.commit() == 0 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    Session reader;
+    ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
+    zx::save_journal_wait_set(100);
+    EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+    EXPECT_NE(reader.last_error_text().find("'" + journal + "'"), std::string::npos) << reader.last_error_text();
+    zx::save_journal_wait_set(10000);
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    EXPECT_NE(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(f.new_set());
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
-  Session reader;
-  ASSERT_EQ(zx_path_set(reader, (f.one + ";" + f.two).c_str()), 0);
-  zx::save_journal_wait_set(100);
-  EXPECT_EQ(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
-  EXPECT_NE(reader.last_error_text().find("'" + f.one + "/.save-journal.log'"), std::string::npos)
-      << reader.last_error_text();
-  zx::save_journal_wait_set(10000);
-  ASSERT_EQ(write(go[1], &byte, 1), 1);
-  EXPECT_NE(zx_zem_locale_load(reader, code_of(reader, "EN"), ZX_LOAD_ALL), ZX_E_FILE_LOCKED);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(f.new_set());
-  for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }
 
 // A save waiting for a load to end holds the folder's gate: a load that

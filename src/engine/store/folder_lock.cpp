@@ -306,9 +306,15 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadli
               : cause.holder == FIO_LOCK_EXCLUSIVE  ? "exclusively (by a save, or the recovery of one)"
               : cause.holder == FIO_LOCK_SHARED     ? "shared (by a load, or a recovery looking through the folder)"
                                                     : "(it was let go, or replaced, just now)";
+      // The save's journal lies beside its first file, which may be in
+      // another of these folders than the one found held first.
       for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
         if (fio_folder_has(busy->handle, journal))
           text += "; a save journal lies there: '" + fio_join(busy->path, journal) + "'";
+      for (const folder& f : folders_)
+        for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
+          if (&f != busy && fio_folder_has(f.handle, journal))
+            text += "; a save journal lies in '" + f.path + "': '" + fio_join(f.path, journal) + "'";
       text += "; waited " + std::to_string(wait_bound_ms.load()) + " ms for it.";
       if (s) ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
       return E_FILE_LOCKED;
