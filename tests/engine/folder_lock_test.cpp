@@ -70,10 +70,7 @@ std::string in_child(const User* user, const std::function<std::string()>& body)
     _exit(write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 2);
   }
   close(out[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
+  const std::string said = zxtest::read_to_end(out[0]);
   int status = -1;
   waitpid(child, &status, 0);
   return status == 0 ? said : "the child ended with " + std::to_string(status);

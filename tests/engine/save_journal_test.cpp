@@ -559,10 +559,7 @@ std::vector<Loaded> reported_by_child(const std::function<void(std::vector<Loade
     _exit(0);
   }
   close(out[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
+  const std::string report = zxtest::read_to_end(out[0]);
   waitpid(child, nullptr, 0);
   std::vector<Loaded> steps;
   for (size_t at = 0; at < report.size();) {
@@ -1239,10 +1236,7 @@ TEST(SaveJournal, ADaemonWithoutStandardStreamsKeepsItsLogOutOfTheBase) {
     _exit(2);
   }
   close(report[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-  close(report[0]);
+  const std::string said = zxtest::read_to_end(report[0]);
   int status = 0;
   waitpid(daemon, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;

@@ -51,6 +51,8 @@ class TempDir {
 int run_unprivileged(const std::function<int()>& check);
 
 std::string read_file(const std::string& path);
+// What a pipe carries until every writer has closed it; closes fd.
+std::string read_to_end(int fd);
 void write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace zxtest
