@@ -293,10 +293,7 @@ int fio_open(const char* path, int mode, fio_file** out) {
   fio_file* f = new (std::nothrow) fio_file();
   if (!f) return FIO_NO_MEMORY;
   const auto open_it = [&] { return open_at(AT_FDCWD, path, flags, 0666); };
-  int fd;
-  do {
-    fd = mode & FIO_MODE_LOCKS ? open_listed(f, open_it) : open_it();
-  } while (fd < 0 && errno == EINTR);
+  const int fd = mode & FIO_MODE_LOCKS ? open_listed(f, open_it) : open_it();
   if (fd < 0) {
     int st = status_from_errno(errno, FIO_OPEN_FAILED);
     delete f;
@@ -608,10 +605,7 @@ struct fio_folder {
 int fio_folder_open(const char* path, fio_folder** out) {
   *out = nullptr;
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;
-  int fd;
-  do {
-    fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return status_from_errno(errno, FIO_NOT_FOUND);
   struct stat sb;
   fio_folder* f = ::fstat(fd, &sb) == 0 ? new (std::nothrow) fio_folder() : nullptr;
@@ -743,14 +737,10 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
   bool made = false;
   int fd;
   for (;;) {
-    do {
-      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS); });
-    } while (fd < 0 && errno == EINTR);
+    fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS); });
     if (fd >= 0 || errno != ENOENT || !make) break;
     // An exclusive create never follows a link either.
-    do {
-      fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
-    } while (fd < 0 && errno == EINTR);
+    fd = open_listed(file, [&] { return open_at(f->fd, name, LOCK_FILE_FLAGS | O_CREAT | O_EXCL, 0600); });
     if (fd >= 0) {
       made = true;
       break;
@@ -785,12 +775,9 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   if (!S_ISREG(entry.st_mode)) return FIO_OPEN_FAILED;
   fio_file* file = new (std::nothrow) fio_file();
   if (!file) return FIO_NO_MEMORY;
-  int fd;
-  do {
-    fd = open_listed(file, [&] {
-      return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    });
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_listed(file, [&] {
+    return open_at(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  });
   if (fd < 0) {
     const int e = errno;
     delete file;
@@ -826,11 +813,9 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       temp = "." + std::string(name) + "." + std::to_string(::getpid()) + "." +
              std::to_string(lock_file_counter++) + ".tmp";
-      do {
-        fd = open_listed(file, [&] {
-          return open_at(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
-        });
-      } while (fd < 0 && errno == EINTR);
+      fd = open_listed(file, [&] {
+        return open_at(f->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+      });
       if (fd < 0 && errno != EEXIST) break;
       // Held while it has that name (a sweep that took it first: another).
       if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(f, temp.c_str(), file))) {
