@@ -217,6 +217,24 @@ std::string open_failed_why(const std::string& way_out) {
   return (cause.empty() ? "" : " (" + cause + ")") + (denied ? "; " + way_out : "");
 }
 
+// A temporary file made at start + "<this process's id>.<n>.tmp", held
+// (fio_temp_claim) from its making on; made again under the next name when
+// a sweep of another process took it first.  FIO_OK with made and temp, or
+// the status of the last open (made null).
+int temp_made(const std::string& start, std::string& temp, fio_file*& made) {
+  int st = FIO_EXISTS;
+  for (int attempt = 0; attempt < 3 && st == FIO_EXISTS; ++attempt) {
+    temp = start + std::to_string(fio_process_id()) + "." + std::to_string(journal_counter++) + ".tmp";
+    st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &made);
+    if (st == FIO_OK && fio_temp_claim(made, temp.c_str()) != FIO_OK) {
+      fio_close(made);
+      made = nullptr;
+      st = FIO_EXISTS;
+    }
+  }
+  return st;
+}
+
 // Keeps the bytes of e's target under e.kept before the journal names it:
 // a copy of its own, which no write over the target can change, made by
 // this user (as any member of a group that shares the folder can), with
@@ -230,17 +248,7 @@ std::string keep_copy(journal_entry& e, fio_file*& held) {
   if (io_fault_hit()) return step;
   fio_file* made = nullptr;
   std::string temp;
-  int st = FIO_EXISTS;
-  for (int attempt = 0; attempt < 3 && st == FIO_EXISTS; ++attempt) {
-    temp = fio_join(folder_of(e.kept), "." + name_of(e.target) + "." + std::to_string(fio_process_id()) + "." +
-                                           std::to_string(journal_counter++) + ".tmp");
-    st = fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &made);
-    if (st == FIO_OK && fio_temp_claim(made, temp.c_str()) != FIO_OK) {
-      fio_close(made);
-      made = nullptr;
-      st = FIO_EXISTS;
-    }
-  }
+  int st = temp_made(fio_join(folder_of(e.kept), "." + name_of(e.target) + "."), temp, made);
   if (st != FIO_OK)
     return step + open_failed_why("a save keeps a copy of each file it replaces beside it until it is complete, "
                                   "which needs permission to write the folder: its owner can give it (for a group "
@@ -1074,10 +1082,9 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
         if (int rc = finish_held(s, f.path, journal, kb_ids, held, why)) return give_up(rc);
         if (!fio_folder_has(f.handle, journal)) continue;
         if (!journal_held(path))
-          return give_up(fail(path, why.empty() ? "a save that ended half done in this folder is to be finished "
-                                                  "first (by a locale load or zx_save_journal_recover)"
-                                                : "a save that ended half done in this folder is to be finished "
-                                                  "first; it " + why));
+          return give_up(fail(path, "a save that ended half done in this folder is to be finished first" +
+                                        (why.empty() ? " (by a locale load or zx_save_journal_recover)"
+                                                     : "; it " + why)));
       }
       const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
                                "' is held by that save under way; nothing was written. The save may be tried "
@@ -1119,16 +1126,8 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // removes), locked, flushed, and only then given its journal name.
   // Held (fio_temp_claim) while it has that name.
   std::string temp;
-  for (int attempt = 0; attempt < 3 && !lock_; ++attempt) {
-    temp = fio_join(folder_, PREFIX + std::to_string(fio_process_id()) + "." + std::to_string(journal_counter++) +
-                                 ".tmp");
-    if (fio_open(temp.c_str(), FIO_MODE_WRITE | FIO_MODE_CREATE | FIO_MODE_LOCKS, &lock_) != FIO_OK) lock_ = nullptr;
-    if (lock_ && fio_temp_claim(lock_, temp.c_str()) != FIO_OK) {
-      fio_close(lock_);
-      lock_ = nullptr;
-    }
-  }
-  if (!lock_) return give_up(fail(path_, "the save journal could not be created"));
+  if (temp_made(fio_join(folder_, PREFIX), temp, lock_) != FIO_OK)
+    return give_up(fail(path_, "the save journal could not be created"));
   journal_fit(lock_, temp, entries_);
   // Named only where no journal is: another save that also believes it
   // holds the folder (its lock file was replaced meanwhile) has begun.
