@@ -552,6 +552,65 @@ int fio_chgrp(fio_file* f, unsigned long gid) {
   return ::fchown(f->fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 ? 0 : -1;
 }
 
+int fio_chown(fio_file* f, unsigned long uid, unsigned long gid) {
+  if (!f) return -1;
+  return ::fchown(f->fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : -1;
+}
+
+namespace {
+
+constexpr const char* ACCESS_ACL = "system.posix_acl_access";
+constexpr const char* DEFAULT_ACL = "system.posix_acl_default";
+
+// The value of the attribute name of the file at path (links followed):
+// true and its bytes, or false when it has none or it cannot be read.
+bool xattr_of(const char* path, const char* name, std::vector<char>& out) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::getxattr(path, name, nullptr, 0);
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    const ssize_t got = ::getxattr(path, name, out.data(), out.size());
+    if (got >= 0) {
+      out.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // grown meanwhile: asked again
+  }
+  return false;
+}
+
+}  // namespace
+
+int fio_xattrs_copy(const char* path, fio_file* f) {
+  if (!path || !f || f->fd < 0) return -1;
+  try {
+    std::vector<char> names, value;
+    ssize_t listed = -1;
+    for (int attempt = 0; attempt < 4 && listed < 0; ++attempt) {
+      const ssize_t size = ::listxattr(path, nullptr, 0);
+      if (size <= 0) break;
+      names.resize(static_cast<size_t>(size));
+      listed = ::listxattr(path, names.data(), names.size());
+      if (listed < 0 && errno != ERANGE) break;
+    }
+    // Those this process may not set (another's security label, say) are
+    // left as the new file has them.
+    for (ssize_t at = 0; at < listed;) {
+      const char* name = names.data() + at;
+      at += static_cast<ssize_t>(std::strlen(name)) + 1;
+      if (std::strcmp(name, ACCESS_ACL) == 0 || std::strcmp(name, DEFAULT_ACL) == 0) continue;
+      if (xattr_of(path, name, value)) (void)!::fsetxattr(f->fd, name, value.data(), value.size(), 0);
+    }
+    // The access ACL last: it sets the permission bits as the old file has
+    // them.  One that cannot be given would leave the new file open to
+    // those the old one kept out.
+    if (!xattr_of(path, ACCESS_ACL, value)) return 0;
+    return ::fsetxattr(f->fd, ACCESS_ACL, value.data(), value.size(), 0) == 0 ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
 namespace {
 [[maybe_unused]] std::string text_of(const char* answer, const char*) { return answer ? answer : ""; }
 [[maybe_unused]] std::string text_of(int answer, const char* buf) { return answer == 0 ? buf : ""; }
@@ -656,8 +715,6 @@ int fio_folder_entry_id(const fio_folder* f, const char* name, fio_entry_id& out
 }
 
 namespace {
-
-constexpr const char* DEFAULT_ACL = "system.posix_acl_default";
 
 // Whether a folder (open as fd, else at path) has a default ACL.
 bool has_default_acl(int fd, const char* path) {
@@ -859,6 +916,34 @@ void fio_lock_file_fit(fio_file* f, const char* folder) {
   if (f && folder && ::stat(in, &folder_sb) == 0) lock_file_set(f->fd, folder_sb, has_default_acl(-1, in));
 }
 
+int fio_lock_file_open(const char* path, fio_file** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) return FIO_NO_MEMORY;
+  const int fd = open_listed(file, [&] { return open_at(AT_FDCWD, path, LOCK_FILE_FLAGS); });
+  if (fd < 0) {
+    const int e = errno;
+    delete file;
+    return lock_file_open_status(e);
+  }
+  struct stat sb, folder_sb;
+  if (lock_file_check(file, sb) != FIO_OK) {
+    delete file;
+    return FIO_OPEN_FAILED;
+  }
+  std::string folder, name;
+  fio_split(path, folder, name);
+  const char* in = folder.empty() ? "." : folder.c_str();
+  if (::stat(in, &folder_sb) != 0 || !lock_file_as_it_should_be(sb, folder_sb, -1, in)) {
+    close_fd(file);
+    delete file;
+    return FIO_OPEN_FAILED;
+  }
+  *out = file;
+  return FIO_OK;
+}
+
 bool fio_folder_entry_is(const fio_folder* f, const char* name, const fio_file* file) {
   struct stat entry, opened;
   return f && name && file && ::fstatat(f->fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -968,6 +1053,30 @@ bool fio_is_at(fio_file* f, const char* path) {
   return open_sb.st_dev == path_sb.st_dev && open_sb.st_ino == path_sb.st_ino;
 }
 
+int fio_unlink_open(fio_file* f) {
+  if (!f || f->fd < 0) return FIO_BAD_ARGUMENT;
+#if defined(__linux__)
+  // The kernel's name of the open file: where it lies now, however the
+  // path it was opened at leads today.
+  try {
+    const std::string link = "/proc/self/fd/" + std::to_string(f->fd);
+    std::vector<char> buf(1 << 15);
+    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size() || buf[0] != '/') return FIO_NOT_FOUND;
+    const std::string path(buf.data(), static_cast<size_t>(n));
+    struct stat entry, opened;
+    if (::lstat(path.c_str(), &entry) != 0 || ::fstat(f->fd, &opened) != 0 || entry.st_dev != opened.st_dev ||
+        entry.st_ino != opened.st_ino)
+      return FIO_NOT_FOUND;
+    return ::unlink(path.c_str()) == 0 ? FIO_OK : status_from_errno(errno, FIO_OPEN_FAILED);
+  } catch (const std::bad_alloc&) {
+    return FIO_NO_MEMORY;
+  }
+#else
+  return FIO_OPEN_FAILED;
+#endif
+}
+
 bool fio_process_gone(long pid) {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -1071,6 +1180,10 @@ bool fio_sticky_keeps(const char* path, unsigned long* owner) {
 }
 
 bool fio_default_acl(const char* folder) { return has_default_acl(-1, folder && folder[0] ? folder : "."); }
+
+bool fio_folder_writable(const char* folder) {
+  return ::faccessat(AT_FDCWD, folder && folder[0] ? folder : ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 long fio_process_id() { return static_cast<long>(::getpid()); }
 

@@ -150,6 +150,16 @@ int fio_owner_of(const char* path, fio_owner& out);
 // Gives an open file the group gid: its owner may when a member of that
 // group, the superuser always.  0, or -1.
 int fio_chgrp(fio_file* f, unsigned long gid);
+// Gives an open file the user uid and the group gid (the superuser only).
+// 0, or -1.
+int fio_chown(fio_file* f, unsigned long uid, unsigned long gid);
+// Gives an open file the extended attributes of the file at path (links
+// followed) as a careful editor keeps them when it replaces a file: its
+// access ACL and the others this process may set (a default ACL belongs to
+// folders only).  A file without an access ACL leaves f's as it is (what
+// a folder's default ACL gave it).  0, or -1 when its access ACL could not
+// be given (the others are kept where they can be).
+int fio_xattrs_copy(const char* path, fio_file* f);
 // What the system said when the last call of this thread into the library
 // failed ("Permission denied", "No space left on device"...), or "" (an
 // open that failed for another reason: the path is a folder, say); and
@@ -238,6 +248,13 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
 // A lock file of one file (another name than the folder's) this process
 // just made, in folder: given the bits and group above.
 void fio_lock_file_fit(fio_file* f, const char* folder);
+// The lock file of one file at path opened for reading and writing as it
+// is, never through a symbolic link, to be held in place where it cannot
+// be replaced (a sticky folder, another user's file): 0 and *out when it
+// is a plain file as it should be (above: its folder's bits and group, no
+// second name); FIO_DENIED when this process may not open it so;
+// FIO_OPEN_FAILED when it is not as it should be; or another status.
+int fio_lock_file_open(const char* path, fio_file** out);
 // The lock file of one file at path as it is, opened for reading (to take
 // or test its locks), never through a symbolic link: 0 and *out, and
 // whether it is as it should be (above); FIO_NOT_FOUND, FIO_IS_FOLDER,
@@ -285,6 +302,10 @@ int fio_lock_try(fio_file* f);
 // Whether the open file is the file at path now (not one removed or
 // replaced since it was opened).
 bool fio_is_at(fio_file* f, const char* path);
+// Removes the name the open file has now, wherever that lies (a folder on
+// the way to the path it was opened at may have been replaced since), when
+// that entry is still the file.  0, or a status (nothing removed).
+int fio_unlink_open(fio_file* f);
 // Whether no process of that id exists any more on this machine, as this
 // process sees it: one of another process-id namespace (a container sharing
 // the folder) may live under an id that is free here, or is another's.
@@ -324,6 +345,8 @@ bool fio_sticky_keeps(const char* path, unsigned long* owner);
 // in it their group entries (and their mask, which a chmod of the group
 // bits sets).
 bool fio_default_acl(const char* folder);
+// Whether this process may make and remove entries in the folder at path.
+bool fio_folder_writable(const char* folder);
 // This process's id.
 long fio_process_id();
 // Has the three called at each fork of the process: prepare before it in

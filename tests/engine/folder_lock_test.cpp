@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,7 @@ const User OWNER{1001, 1001, {1001, 5000}};     // in the group 5000
 const User MEMBER{1002, 1002, {1002, 5000}};    // in the group 5000
 const User OUTSIDER{1001, 1001, {1001}};        // the folder's owner, not in 5000
 const User READER{65534, 65534, {65534}};       // may only read
+const User THIRD{1003, 1003, {1003, 5000}};     // in the group 5000
 
 bool root() { return geteuid() == 0; }
 
@@ -258,6 +260,41 @@ int mode_of(const std::string& path) {
 long group_of(const std::string& path) {
   struct stat sb;
   return lstat(path.c_str(), &sb) == 0 ? static_cast<long>(sb.st_gid) : -1;
+}
+
+long owner_of(const std::string& path) {
+  struct stat sb;
+  return lstat(path.c_str(), &sb) == 0 ? static_cast<long>(sb.st_uid) : -1;
+}
+
+// The lock files of single files ("<file>.lck") in folder.
+std::vector<std::string> lock_files_in(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".lck") found.push_back(e.path().filename().string());
+  return found;
+}
+
+// A session that edits a locale (its files locked), in a process that ends
+// holding it: its status and text.
+std::string editor_ended(const Base& b, const char* iso) {
+  auto* s = new Session(b.root.c_str(), true);  // never closed
+  zx_lock* lock = nullptr;
+  if (zx_lock_init(*s, &lock) != 0) return "no lock";
+  return said(*s, zx_zem_locale_load_edit(*s, code_of(*s, iso), ZX_LOAD_ALL, lock));
+}
+
+// AF edited and saved in a new session: the first status that is below 0
+// (with its text), or that of the save.
+std::string edit_save(const Base& b) {
+  Session s(b.root.c_str(), true);
+  zx_lock* lock = nullptr;
+  if (zx_lock_init(s, &lock) != 0) return "no lock";
+  const int code = code_of(s, "AF");
+  const int rc = zx_zem_locale_load_edit(s, code, ZX_LOAD_ALL, lock);
+  const std::string answer = said(s, rc < 0 ? rc : zx_aaaaeg(s, code, lock));
+  zx_lock_free(s, lock);
+  return answer;
 }
 
 // A lock holds a folder only on the file at the lock file's name: one taken
@@ -691,6 +728,154 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
            EXPECT_TRUE(b.all(1));
            EXPECT_FALSE(b.journal_left());
          }
+       }},
+      {"a sticky team folder (3775) of a member's files, after another member's editor ended or its save was cut",
+       [](Base&) {
+         {
+           Base b;
+           b.own(1002, 5000, true);
+           ASSERT_EQ(chown(b.locale.c_str(), 0, 5000), 0);
+           ASSERT_EQ(chmod(b.locale.c_str(), 03775), 0);
+           const std::string lck = b.locale + "/af.loc.zem.lck";
+           const std::string ended = in_child(&OWNER, [&b] { return editor_ended(b, "AF"); });
+           EXPECT_TRUE(loaded(ended)) << ended;
+           ASSERT_TRUE(fs::exists(lck));
+           // The files' owner takes them over in place, again and again.
+           for (int round = 0; round < 2; ++round) EXPECT_EQ(in_child(&MEMBER, [&b] { return edit_save(b); }), "0");
+           EXPECT_EQ(owner_of(lck), 1001);
+           // One the member may not open either: the sticky bit and its user named.
+           ASSERT_EQ(chmod(lck.c_str(), 0600), 0);
+           const std::string refused = in_child(&MEMBER, [&b] { return edit_save(b); });
+           EXPECT_EQ(refused.substr(0, 6), "-6003 ") << refused;
+           for (const char* text : {"sticky bit", "user 1001", lck.c_str()})
+             EXPECT_NE(refused.find(text), std::string::npos) << refused;
+           // Its owner's next load removes those its editor left.
+           EXPECT_EQ(in_child(&OWNER, [&b] { return b.load("AF"); }), "0");
+           EXPECT_EQ(lock_files_in(b.locale), std::vector<std::string>());
+           EXPECT_EQ(in_child(&MEMBER, [&b] { return edit_save(b); }), "0");
+         }
+         Base b;
+         b.own(1001, 5000, true);
+         ASSERT_EQ(chown(b.locale.c_str(), 0, 5000), 0);
+         ASSERT_EQ(chmod(b.locale.c_str(), 03775), 0);
+         EXPECT_EQ(in_child(&OWNER,
+                            [&b] {
+                              const std::string ended = editor_ended(b, "ENUSA");
+                              return loaded(ended) ? b.cut(1) : ended;
+                            }),
+                   "cut");
+         // The member takes the lock files over; its save is refused for the
+         // cut one, naming the sticky bit and the member who can finish it.
+         const std::string refused = in_child(&MEMBER, [&b] {
+           Session s(b.root.c_str(), true);
+           zx_lock* lock = nullptr;
+           if (zx_lock_init(s, &lock) != 0) return std::string("no lock");
+           const int rc = zx_lock_create(s, "enusa.loc", ZX_FILE_ZEM, lock, nullptr);
+           zx::save_journal j;
+           return said(s, rc < 0 ? rc : j.begin(s, b.saved));
+         });
+         EXPECT_EQ(refused.substr(0, 6), "-6003 ") << refused;
+         for (const char* text : {"sticky bit", "user 1001"}) EXPECT_NE(refused.find(text), std::string::npos) << refused;
+         EXPECT_EQ(refused.find("could not be created"), std::string::npos) << refused;
+         const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+         EXPECT_TRUE(loaded(load)) << load;
+         EXPECT_TRUE(b.all(0));
+         EXPECT_EQ(lock_files_in(b.locale), std::vector<std::string>());
+       }},
+      {"an administrator's save in a sticky team folder (3775) of a member's files, whole and cut",
+       [](Base& b) {
+         b.own(1002, 5000, true);
+         ASSERT_EQ(chown(b.locale.c_str(), 0, 5000), 0);
+         ASSERT_EQ(chmod(b.locale.c_str(), 03775), 0);
+         const auto the_members = [&b] {
+           for (const std::string& t : b.saved) {
+             EXPECT_EQ(owner_of(t), 1002) << t;
+             EXPECT_EQ(group_of(t), 5000) << t;
+             EXPECT_EQ(mode_of(t), 0664) << t;
+           }
+         };
+         EXPECT_EQ(b.save(), "0");
+         the_members();
+         EXPECT_EQ(save_as(b, MEMBER), "0");
+         EXPECT_TRUE(b.all(2));
+         // Cut, and put back by the administrator's next load.
+         EXPECT_EQ(in_child(nullptr, [&b] { return b.cut(2); }), "cut");
+         const std::string load = b.load("ENUSA");
+         EXPECT_TRUE(loaded(load)) << load;
+         EXPECT_TRUE(b.all(2));
+         the_members();
+         EXPECT_EQ(save_as(b, MEMBER), "0");
+         EXPECT_TRUE(b.all(3));
+       }},
+      {"a file's own ACL and extended attributes across a member's save, and a member's cut save put back",
+       [](Base& b) {
+         b.own(1001, 5000, true);
+         const std::string en = b.saved[1];
+         ASSERT_EQ(std::system(("setfacl -m u:1003:--- '" + en + "'").c_str()), 0)
+             << "setfacl (Debian's package acl) is needed";
+         ASSERT_EQ(setxattr(en.c_str(), "user.origin", "team", 4, 0), 0);
+         const auto attributes = [](const std::string& path) {
+           std::string all;
+           for (const char* name : {"system.posix_acl_access", "user.origin"}) {
+             char value[512];
+             const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+             all += std::string(name) + "=" + (n < 0 ? "none" : std::string(value, static_cast<size_t>(n))) + ";";
+           }
+           return all;
+         };
+         const std::string before = attributes(en);
+         const auto third_reads = [](const std::string& path) {
+           return in_child(&THIRD, [&path] { return std::string(open(path.c_str(), O_RDONLY) >= 0 ? "read" : "refused"); });
+         };
+         EXPECT_EQ(third_reads(en), "refused");
+         EXPECT_EQ(save_as(b, MEMBER), "0");
+         EXPECT_EQ(attributes(en), before);
+         EXPECT_EQ(third_reads(en), "refused");
+         EXPECT_EQ(third_reads(b.saved[0]), "read");
+         // The copy a cut save keeps, and what its undoing puts back, too.
+         EXPECT_EQ(in_child(&MEMBER, [&b] { return b.cut(2); }), "cut");
+         for (const auto& e : fs::directory_iterator(b.locale)) {
+           const std::string name = e.path().filename().string();
+           if (name.rfind(".en.loc.zem.", 0) == 0 && e.path().extension() == ".kept") {
+             EXPECT_EQ(attributes(e.path().string()), before) << name;
+             EXPECT_EQ(third_reads(e.path().string()), "refused") << name;
+           }
+         }
+         const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+         EXPECT_TRUE(loaded(load)) << load;
+         EXPECT_TRUE(b.all(1));
+         EXPECT_EQ(attributes(en), before);
+         EXPECT_EQ(third_reads(en), "refused");
+       }},
+      {"lock files of editors that ended, and of an edit whose save was refused after its root link was swapped",
+       [](Base& b) {
+         b.own(1001, 1001, false);
+         const std::string ended = in_child(&OWNER, [&b] { return editor_ended(b, "ENUSA"); });
+         EXPECT_TRUE(loaded(ended)) << ended;
+         EXPECT_NE(lock_files_in(b.locale), std::vector<std::string>());
+         EXPECT_EQ(in_child(&OWNER, [&b] { return b.load("AF"); }), "0");
+         EXPECT_EQ(lock_files_in(b.locale), std::vector<std::string>());
+         const std::string link = b.dir.file("link"), other = b.dir.file("other");
+         fs::copy(b.root, other, fs::copy_options::recursive);
+         fs::create_directory_symlink(b.root, link);
+         const std::string refused = in_child(nullptr, [&] {
+           Session s(link.c_str(), true);
+           zx_lock* lock = nullptr;
+           if (zx_lock_init(s, &lock) != 0) return std::string("no lock");
+           const int code = code_of(s, "ENUSA");
+           const int rc = zx_zem_locale_load_edit(s, code, ZX_LOAD_ALL, lock);
+           if (rc < 0) return said(s, rc);
+           std::error_code failed;
+           fs::remove(link, failed);
+           fs::create_directory_symlink(other, link, failed);
+           const std::string answer = said(s, zx_aaaaeg(s, code, lock));
+           zx_lock_free(s, lock);
+           return answer;
+         });
+         EXPECT_EQ(refused.substr(0, 6), "-6005 ") << refused;
+         EXPECT_EQ(lock_files_in(b.locale), std::vector<std::string>());
+         EXPECT_EQ(lock_files_in(other + "/locale"), std::vector<std::string>());
+         EXPECT_TRUE(b.all(0));
        }},
       {"a folder whose default ACL gives a group its files (root's, 775), members with umask 077",
        [](Base& b) {

@@ -255,6 +255,20 @@ int file_lock_file_replace(const char* path, file_handle** out) {
   return 0;
 }
 
+int file_lock_file_open(const char* path, file_handle** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return E_BAD_NAME;
+  if (fault_hit()) return E_NO_MEMORY;
+  file_handle* h = new (std::nothrow) file_handle();
+  if (!h) return E_NO_MEMORY;
+  if (int st = fio_lock_file_open(path, &h->f)) {
+    delete h;
+    return fio_status_to_code(st);
+  }
+  *out = h;
+  return 0;
+}
+
 lock_file_state file_lock_file_look(const char* path, file_handle** out, bool* fit) {
   *out = nullptr;
   if (fault_hit()) return lock_file_state::failed;
@@ -281,6 +295,8 @@ bool file_lock_file_marked(file_handle* h) {
 }
 
 int file_delete(const char* path) { return fio_unlink(path) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
+
+int file_delete_open(file_handle* h) { return h && fio_unlink_open(h->f) == FIO_OK ? 0 : E_FILE_NOT_FOUND; }
 
 int file_stat_path(const char* path, char* out, size_t size) {
   if (out && size) std::memset(out, 0, size);
@@ -611,7 +627,8 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
       break;
     }
     if (!h_) return fail("the temporary file could not be created");
-    take_owner(folder);
+    if (!take_owner(folder))
+      return fail("its access ACL could not be given to the new file, which would let in whom it keeps out");
   } catch (const std::bad_alloc&) {
     discard();
     failed_ = true;
@@ -620,22 +637,28 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
   return 0;
 }
 
-// A replaced file keeps its permission bits, and its group where this user
-// may give it.  In a folder its group may write (a base a group shares),
-// a member gives the file the folder's group, as a setgid folder does, and
-// a new one read and write for that group besides what the umask gives:
-// every member can read it, keep it and replace it, whoever saved it last.
-void atomic_writer::take_owner(const std::string& folder) {
+// A replaced file keeps its permission bits, its access ACL and the other
+// extended attributes a careful editor keeps, and its group where this
+// user may give it; the superuser gives it back to its owner and group (in
+// a sticky folder the owner could replace it no more).  In a folder its
+// group may write (a base a group shares), a member gives the file the
+// folder's group, as a setgid folder does, and a new one read and write
+// for that group besides what the umask gives: every member can read it,
+// keep it and replace it, whoever saved it last.  false when the old
+// file's access ACL could not be given to the new one.
+bool atomic_writer::take_owner(const std::string& folder) {
   fio_owner was, in, made;
   const bool existed = fio_owner_of(target_.c_str(), was) == FIO_OK;
-  const bool member = fio_owner_of(folder.empty() ? "." : folder.c_str(), in) == FIO_OK && (in.mode & 020) &&
-                      fio_chgrp(h_->f, in.gid) == 0;
-  if (!member && existed) fio_chgrp(h_->f, was.gid);
-  // After the group: a change of group drops the set-id bits.
+  const bool privileged = existed && ::geteuid() == 0 && fio_chown(h_->f, was.uid, was.gid) == 0;
+  const bool member = !privileged && fio_owner_of(folder.empty() ? "." : folder.c_str(), in) == FIO_OK &&
+                      (in.mode & 020) && fio_chgrp(h_->f, in.gid) == 0;
+  if (!privileged && !member && existed) fio_chgrp(h_->f, was.gid);
+  // After the owner and group: a change of them drops the set-id bits.
   if (existed)
     fio_chmod(h_->f, was.mode);
   else if (member && fio_owner_of(temp_.c_str(), made) == FIO_OK)
     fio_chmod(h_->f, made.mode | (in.mode & 060));
+  return !existed || fio_xattrs_copy(target_.c_str(), h_->f) == 0;
 }
 
 int atomic_writer::write(const void* data, size_t n) {

@@ -123,6 +123,11 @@ bool file_is_at(file_handle* h, const char* path);
 // (-801 too when none can be made so).
 void file_lock_file_fit(file_handle* h, const char* path);
 int file_lock_file_replace(const char* path, file_handle** out);
+// The lock file at path opened as it is, for reading and writing (never
+// through a symbolic link), to be held in place where it may not be
+// replaced (another user's, in a sticky folder): 0 and *out when it is a
+// plain file as it should be, with no second name; else a mapped code.
+int file_lock_file_open(const char* path, file_handle** out);
 // What is at the name of a lock file of one file, looked at without
 // following a link: a plain file (opened for reading in *out, to take or
 // test its locks; *fit: as it should be, with no second name), nothing, a
@@ -138,6 +143,10 @@ void file_lock_file_mark(file_handle* h);
 bool file_lock_file_marked(file_handle* h);
 // 0, or -801.
 int file_delete(const char* path);
+// Removes the name the open file has now, wherever it lies (a folder on
+// the way to the path it was opened at may lead elsewhere since), when
+// that entry is still the file.  0, or -801.
+int file_delete_open(file_handle* h);
 // 0 and path copied to out when a file (not a folder) exists there; -803 when
 // not; -1 when out (size bytes with its terminator) cannot hold the path.
 int file_stat_path(const char* path, char* out, size_t size);
@@ -253,7 +262,7 @@ class atomic_writer {
 
  private:
   int fail(const char* why);
-  void take_owner(const std::string& folder);
+  bool take_owner(const std::string& folder);
   zx_session_info_* s_ = nullptr;
   file_handle* h_ = nullptr;
   std::string target_;

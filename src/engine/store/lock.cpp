@@ -100,14 +100,16 @@ int not_created(zx_session_info_& s, const std::string& path, const std::string&
 }
 
 constexpr int LOST_RACE = 1;
+constexpr int GONE = 2;
 
 int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out);
 
 // Creates the lock file exclusively and takes its kernel lock, which tells
 // other sessions that its holder lives.  0, LOST_RACE when another session
-// took the new file over before its lock was had, or the open's code (-802:
-// the file exists).  A file system without kernel locks keeps the bare
-// file-exists protocol.
+// took the new file over before its lock was had, GONE when it went from
+// its name meanwhile (a sweep of lock files took it for a dead holder's),
+// or the open's code (-802: the file exists).  A file system without
+// kernel locks keeps the bare file-exists protocol.
 int lock_file_make(const std::string& lck, file_handle** out) {
   *out = nullptr;
   file_handle* h = nullptr;
@@ -117,12 +119,13 @@ int lock_file_make(const std::string& lck, file_handle** out) {
 }
 
 // Takes the kernel lock of h, just opened at lck, and the mark of a holder
-// that may write it: 0 and *out, or LOST_RACE (h closed) when another
-// session holds it or put another file there.
+// that may write it: 0 and *out, or (h closed) LOST_RACE when another
+// session holds it, GONE when another file or none is at lck now.
 int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out) {
-  if (file_lock_try(h) == E_FILE_LOCKED || !file_is_at(h, lck.c_str())) {
+  const bool held = file_lock_try(h) == E_FILE_LOCKED;
+  if (held || !file_is_at(h, lck.c_str())) {
     file_close(h);
-    return LOST_RACE;
+    return held ? LOST_RACE : GONE;
   }
   file_lock_file_mark(h);
   *out = h;
@@ -136,6 +139,33 @@ int folder_in_the_way(zx_session_info_& s, const std::string& path, const std::s
                            "makes the lock file).";
   ZX_REPORT(&s, E_WRITE, 57, text.c_str());
   return E_WRITE;
+}
+
+// A lock file that this user may neither replace nor remove, as the sticky
+// bit of its folder keeps another user's there, and may not hold as it is.
+int sticky_in_the_way(zx_session_info_& s, const std::string& path, const std::string& lck, unsigned long owner,
+                      bool dead) {
+  std::string folder, name;
+  fio_split(lck, folder, name);
+  const std::string user = "user " + std::to_string(owner);
+  const std::string text =
+      "File '" + path + "' cannot be locked: its lock file '" + lck + "' is " + user + "'s, " +
+      (dead ? "left by an editor that ended" : "not one every user who may write the folder can open") +
+      ", and the folder '" + (folder.empty() ? std::string(".") : folder) +
+      "' has the sticky bit, so only that file's owner (" + user +
+      "), the folder's owner or an administrator may remove or replace it there, and this user may not open it as "
+      "it is (read and write for those who may write the folder, in its group). " + user +
+      "'s next lock or load in that folder removes it, or an administrator can; or remove the sticky bit (chmod -t).";
+  ZX_REPORT(&s, E_WRITE, 57, text.c_str());
+  return E_WRITE;
+}
+
+// Why a lock file that is not as it should be, or is held where a reader
+// may hold it, stays: another holder, or the sticky bit of its folder.
+int cannot_replace(zx_session_info_& s, const std::string& path, const std::string& lck) {
+  unsigned long owner = 0;
+  if (fio_sticky_keeps(lck.c_str(), &owner)) return sticky_in_the_way(s, path, lck, owner, false);
+  return locked_elsewhere(s, path);
 }
 
 // Creates the lock file of an entry not yet held.  A lock file whose kernel
@@ -157,9 +187,10 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     taken_over = true;
     return true;
   };
-  for (int attempt = 0; attempt < 3 && !h; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !h; ++attempt) {
     int rc = lock_file_make(lck, &h);
     if (rc == LOST_RACE) return locked_elsewhere(s, path);
+    if (rc == GONE) continue;
     if (rc == 0) break;
     if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
     file_handle* old = nullptr;
@@ -175,20 +206,43 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
       // holds.
       case lock_file_state::link:
       case lock_file_state::denied:
-        if (!replace()) return locked_elsewhere(s, path);
+        if (!replace()) return cannot_replace(s, path, lck);
         continue;
       case lock_file_state::failed: return E_NO_MEMORY;
     }
     if (file_lock_try(old) != 0) {
       // Held: by an editor that may write it (its mark says so), or, where
       // it is not as it should be, maybe by a user who may only read it.
-      const bool reader_may_hold = !fit && !file_lock_file_marked(old);
+      const bool marked = file_lock_file_marked(old);
+      const bool reader_may_hold = !fit && !marked;
       file_close(old);
-      if (!reader_may_hold || !replace()) return locked_elsewhere(s, path);
+      // As it should be and unmarked: held only for a moment, by a session
+      // taking it over or a sweep of dead holders' lock files.
+      if (fit && !marked && attempt + 1 < 8) {
+        fio_sleep_ms(1);
+        continue;
+      }
+      if (!reader_may_hold) return locked_elsewhere(s, path);
+      if (!replace()) return cannot_replace(s, path, lck);
       continue;
     }
     if (!file_is_at(old, lck.c_str())) {
       file_close(old);
+      continue;
+    }
+    unsigned long owner = 0;
+    if (fio_sticky_keeps(lck.c_str(), &owner)) {
+      // Another user's, which the sticky bit keeps this user from removing:
+      // held in place, as it is, where it is as it should be (which the
+      // open checks again, on the file it opens).
+      file_handle* as_is = nullptr;
+      rc = fit ? file_lock_file_open(lck.c_str(), &as_is) : E_FILE_NOT_FOUND;
+      file_close(old);
+      if (rc == E_NO_MEMORY) return rc;
+      if (rc != 0) return sticky_in_the_way(s, path, lck, owner, true);
+      rc = lock_file_hold(lck, as_is, &h);
+      if (rc == LOST_RACE) return locked_elsewhere(s, path);
+      if (rc == 0) taken_over = true;
       continue;
     }
     // Holding the old file's kernel lock keeps any other session from taking
@@ -197,6 +251,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     if (rc == 0) rc = lock_file_make(lck, &h);
     file_close(old);
     if (rc == LOST_RACE || rc == E_FILE_LOCKED) return locked_elsewhere(s, path);
+    if (rc == GONE) continue;
     if (rc != 0) return not_created(s, path, lck, rc);
     taken_over = true;
   }
@@ -205,13 +260,21 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   e.handle = h;
   e.use_count = 1;
   if (taken_over) ZX_REPORT(&s, W_LOCK_TAKEN_OVER, MSG_LOCK_TAKEN_OVER, lck.c_str());
+  // The other lock files there whose editors ended go too.
+  std::string folder, name;
+  fio_split(lck, folder, name);
+  lock_files_dead_remove(folder);
   return 0;
 }
 
 // The entry's name may name another file now (a relative path after a change
-// of the current folder): the lock file there belongs to someone else.
+// of the current folder, a root link swapped): the lock file there belongs
+// to someone else, and this one goes where it lies now.
 void lock_file_drop(lock_entry& e) {
-  if (lock_entry_in_place(e)) file_delete(lock_file_path(e.path).c_str());
+  if (lock_entry_in_place(e))
+    file_delete(lock_file_path(e.path).c_str());
+  else
+    file_delete_open(e.handle);
 }
 
 void entry_release(lock_entry* e) {
@@ -298,6 +361,32 @@ int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std
 }
 
 }  // namespace
+
+void lock_files_dead_remove(const std::string& folder, const std::vector<std::string>* names) {
+  const std::string in = folder.empty() ? "." : folder;
+  if (!fio_folder_writable(in.c_str())) return;
+  std::vector<std::string> listed;
+  if (!names) {
+    if (fio_list_folder(in.c_str(), listed) != FIO_OK) return;
+    names = &listed;
+  }
+  const std::string tail = std::string(".") + file_type_ext(FT_LCK);
+  for (const std::string& n : *names) {
+    if (n.size() <= tail.size() || n.compare(n.size() - tail.size(), tail.size(), tail) != 0) continue;
+    const std::string lck = path_join(folder, n);
+    if (fio_sticky_keeps(lck.c_str(), nullptr)) continue;  // not this user's to remove
+    fio_file* f = nullptr;
+    bool fit = true;
+    if (fio_lock_file_look(lck.c_str(), &f, &fit) != FIO_OK) continue;
+    // Its holder's mark, or its kernel lock taken by anyone: not dead (or
+    // not yet known to be).  Holding that lock keeps a session from taking
+    // it over while it goes.
+    if (fio_byte_lock_holder(f, 0, FIO_LOCK_SHARED) != FIO_LOCK_EXCLUSIVE && fio_lock_try(f) == FIO_OK &&
+        fio_is_at(f, lck.c_str()))
+      fio_unlink(lck.c_str());
+    fio_close(f);
+  }
+}
 
 int lock_registry_create(zx_session_info_& s) {
   if (fault_hit()) return E_NO_MEMORY;

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tarvex82.h"
 
@@ -92,6 +93,11 @@ void lock_registry_free(zx_session_info_& s);
 // -801/-803/-1 not found (not recorded, see lock_not_found); -10001 another
 // session's lock; -10000 adding to an inactive lock; -1001.
 int lock_acquire(zx_session_info_* s, const char* fname, int type, zx_lock* lock, std::string* full_path);
+// Removes the lock files in folder (names: its listing, when given) whose
+// holder ended: those whose kernel lock no one holds, where this user may
+// remove them (may write the folder, and its sticky bit, if any, does not
+// keep them).  The next lock in that folder does so too.
+void lock_files_dead_remove(const std::string& folder, const std::vector<std::string>* names = nullptr);
 // Whether the entry's path still leads to the file it locked: not after a
 // relative path is followed from another current folder, or a folder on
 // the way was replaced.  A file is held only where it does; elsewhere its

@@ -266,9 +266,13 @@ std::string keep_copy(journal_entry& e, fio_file*& held) {
   fio_owner was, in;
   if (fio_owner_of(e.target.c_str(), was) == FIO_OK) {
     // In a folder its group may write, one that every member can read
-    // (to check it, and put it back), whoever kept it.
+    // (to check it, and put it back), whoever kept it.  What a rollback
+    // puts back has the target's owner (kept by the superuser), access ACL
+    // and other extended attributes too.
     const bool shared = fio_owner_of(folder_of(e.target).c_str(), in) == FIO_OK && (in.mode & 020);
-    const bool grouped = fio_chgrp(copy.get(), was.gid) == 0 || (shared && fio_chgrp(copy.get(), in.gid) == 0);
+    if (fio_xattrs_copy(e.target.c_str(), copy.get()) != 0) return step + ": its access ACL could not be kept";
+    const bool grouped = fio_chown(copy.get(), was.uid, was.gid) == 0 || fio_chgrp(copy.get(), was.gid) == 0 ||
+                         (shared && fio_chgrp(copy.get(), in.gid) == 0);
     fio_chmod(copy.get(), was.mode | (shared && grouped ? 040 : 0));
   }
   st = content_of(e.target, e.found, copy.get());
@@ -1339,6 +1343,8 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
         left = listed != FIO_OK;
         // A journal cut while it was written is such a file too.
         if (!left) file_dead_temps_remove(f.path, ".tmp", &names);
+        // And the lock files of editors that ended.
+        if (!left) lock_files_dead_remove(f.path, &names);
         for (const std::string& name : names) {
           if (!is_journal_name(name)) continue;
           journals = true;
