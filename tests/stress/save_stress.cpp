@@ -9,7 +9,7 @@
 // counts and the load and save latency percentiles.
 //
 //   save_stress [seconds=600] [processes=9] [kill every ms=1800] [in namespaces=0]
-//               [without streams=0]
+//               [without streams=0] [sticky=0] [root savers=0] [acl=0] [readers=0]
 //
 // The first "in namespaces" processes each run in a process-id namespace of
 // their own, as containers sharing the volume do.  The last "without
@@ -18,8 +18,19 @@
 // sixteenth save of a process is begun in a session of its own, which is
 // closed after its first file, without the save being ended (as a host that
 // gives up does): the close must put that file back.
+//
+// "sticky" 1 makes the locale folder a sticky team folder (3775, root's,
+// the group's) whose three files belong to the three users: their saves
+// are refused by the sticky bit (counted apart, expected), and only the
+// administrator's go in, each handing every file back to its owner.  "root
+// savers" processes save and load as the superuser; "acl" 1 gives EN an
+// access ACL of its own (a named user's entry), which every save must keep;
+// "readers" processes (user 65534, who may only read the base) only load,
+// and must never be refused.  After the run the owners (sticky) and the ACL
+// are checked.
 #include <grp.h>
 #include <sched.h>
+#include <sys/xattr.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -59,12 +70,15 @@ struct User {
   mode_t mask;
 };
 const User USERS[] = {{1001, 1001, 077}, {1002, 1002, 022}, {1003, 1003, 002}};
+const User ADMIN{0, 0, 022}, READER{65534, 65534, 022};
 constexpr gid_t GROUP = 5000;
+bool sticky_folder = false;
 
 // Counters every process adds to, in memory shared across the fork (so a
 // killed process keeps what it counted).
 struct Shared {
   std::atomic<long> loads, mixed, lost, gave_up, over_bound, saves, saves_failed, kills, forks, closed_mid_save;
+  std::atomic<long> sticky_refused, spurious, reader_loads, reader_refused;
   std::atomic<long> load_ms[BUCKETS];
   std::atomic<long> save_ms[BUCKETS];
   char first_problem[512];
@@ -145,15 +159,43 @@ void prepare(Base& b) {
   for (const std::string& p : {b.dir, b.root, b.locale}) {
     if (chown(p.c_str(), 1001, GROUP) != 0 || chmod(p.c_str(), p == b.dir ? 0755 : 02775) != 0) std::perror(p.c_str());
   }
-  for (const std::string& t : b.targets)
-    if (chown(t.c_str(), 1001, GROUP) != 0 || chmod(t.c_str(), 0664) != 0) std::perror(t.c_str());
+  for (size_t i = 0; i < 3; ++i) {
+    const uid_t owner = sticky_folder ? USERS[i].uid : 1001;
+    if (chown(b.targets[i].c_str(), owner, GROUP) != 0 || chmod(b.targets[i].c_str(), 0664) != 0)
+      std::perror(b.targets[i].c_str());
+  }
+  // The team's folder, sticky: only a file's owner (and root, its owner)
+  // may replace it.
+  if (sticky_folder && (chown(b.locale.c_str(), 0, GROUP) != 0 || chmod(b.locale.c_str(), 03775) != 0))
+    std::perror(b.locale.c_str());
+}
+
+// What must hold of the base whatever was saved: each file's owner, and
+// EN's access ACL.
+struct Kept {
+  uid_t owners[3] = {};
+  std::string acl;
+};
+Kept kept_of(const Base& b) {
+  Kept k;
+  for (size_t i = 0; i < 3; ++i) {
+    struct stat sb;
+    k.owners[i] = stat(b.targets[i].c_str(), &sb) == 0 ? sb.st_uid : static_cast<uid_t>(-1);
+  }
+  char value[1024];
+  const ssize_t n = getxattr(b.targets[1].c_str(), "system.posix_acl_access", value, sizeof value);
+  if (n > 0) k.acl.assign(value, static_cast<size_t>(n));
+  return k;
 }
 
 // One process of a user: a saving thread (its own session) and loading
 // threads (a session for each load), until it is killed.
 [[noreturn]] void member(const Base& b, const User& user, unsigned seed, bool without_streams) {
   const gid_t groups[] = {user.gid, GROUP};
-  if (setgroups(2, groups) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(1);
+  const bool reader = user.uid == READER.uid;
+  if (user.uid != 0 &&
+      (setgroups(reader ? 1 : 2, groups) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+    _exit(1);
   umask(user.mask);
   if (without_streams)
     for (int fd = 0; fd < 3; ++fd) close(fd);
@@ -163,7 +205,7 @@ void prepare(Base& b) {
   };
   std::vector<std::thread> loaders;
   for (int t = 0; t < LOADERS_PER_PROCESS; ++t)
-    loaders.emplace_back([&b] {
+    loaders.emplace_back([&b, reader] {
       for (;;) {
         std::string why;
         const auto start = clock_type::now();
@@ -176,8 +218,15 @@ void prepare(Base& b) {
         if (v == -2 || v == -4) ++shared->lost;
         if (v == -3) ++shared->gave_up;
         if (v < 0 && v != -3) note_problem(why);
+        if (reader) ++shared->reader_loads;
+        if (reader && v < 0) {
+          ++shared->reader_refused;
+          note_problem("a reader: " + why);
+        }
       }
     });
+  if (reader)
+    for (;;) pause();
   std::mt19937 random(seed);
   zxtest::Session s(b.root.c_str());
   for (unsigned n = 0;; ++n) {
@@ -213,11 +262,17 @@ void prepare(Base& b) {
     }
     if (rc == 0) rc = j.commit();
     count_ms(shared->save_ms, start);
+    const std::string text = rc == 0 ? std::string() : s.last_error_text();
     if (rc == 0) {
       ++shared->saves;
+    } else if (sticky_folder && user.uid != 0 && text.find("sticky bit") != std::string::npos) {
+      ++shared->sticky_refused;  // the set holds other members' files
     } else {
       ++shared->saves_failed;
-      if (rc != ZX_E_FILE_LOCKED) note_problem("save " + std::to_string(rc) + " " + s.last_error_text());
+      if (rc != ZX_E_FILE_LOCKED) {
+        ++shared->spurious;
+        note_problem("save " + std::to_string(rc) + " " + text);
+      }
     }
     usleep(static_cast<useconds_t>(random() % 20000));
   }
@@ -229,16 +284,23 @@ struct Running {
   pid_t killed = -1, waited = -1;
 };
 
+// The user of the run's n-th process: the members in turn, then the
+// administrators, then the readers.
+int member_processes = 0, admin_processes = 0;
+const User& user_of(int n) {
+  return n < member_processes ? USERS[n % 3] : n < member_processes + admin_processes ? ADMIN : READER;
+}
+
 Running start(const Base& b, int n, unsigned seed, int namespaced, bool without_streams) {
   Running r;
   int told[2] = {-1, -1};
   if (n < namespaced && pipe(told) != 0) std::perror("pipe");
   r.waited = fork();
-  if (r.waited == 0 && told[1] < 0) member(b, USERS[n % 3], seed, without_streams);
+  if (r.waited == 0 && told[1] < 0) member(b, user_of(n), seed, without_streams);
   if (r.waited == 0) {
     if (unshare(CLONE_NEWPID) != 0) _exit(1);
     const pid_t first = fork();
-    if (first == 0) member(b, USERS[n % 3], seed, without_streams);
+    if (first == 0) member(b, user_of(n), seed, without_streams);
     if (write(told[1], &first, sizeof first) != static_cast<ssize_t>(sizeof first)) _exit(1);
     waitpid(first, nullptr, 0);
     _exit(0);
@@ -278,7 +340,13 @@ int main(int argc, char** argv) {
   const int kill_ms = argc > 3 ? std::atoi(argv[3]) : 1800;
   const int namespaced = argc > 4 ? std::atoi(argv[4]) : 0;
   const int without_streams = argc > 5 ? std::atoi(argv[5]) : 0;
-  const auto daemon = [&](int n) { return n >= processes - without_streams; };
+  sticky_folder = argc > 6 && std::atoi(argv[6]) != 0;
+  const int admins = argc > 7 ? std::atoi(argv[7]) : 0;
+  const bool acl = argc > 8 && std::atoi(argv[8]) != 0;
+  const int readers = argc > 9 ? std::atoi(argv[9]) : 0;
+  member_processes = processes;
+  admin_processes = admins;
+  const auto daemon = [&](int n) { return n < processes && n >= processes - without_streams; };
   if (geteuid() != 0) {
     std::fprintf(stderr, "runs as root (it runs processes as other users)\n");
     return 2;
@@ -292,9 +360,13 @@ int main(int argc, char** argv) {
   fs::create_directories(b.dir);
   chmod(dir.path().c_str(), 0755);
   prepare(b);
+  if (acl && std::system(("setfacl -m u:4242:r-- '" + b.targets[1] + "'").c_str()) != 0)
+    std::fprintf(stderr, "setfacl failed (Debian's package acl is needed)\n");
+  const Kept before = kept_of(b);
   std::mt19937 random(12345);
   std::vector<Running> members;
-  for (int n = 0; n < processes; ++n) members.push_back(start(b, n, random(), namespaced, daemon(n)));
+  for (int n = 0; n < processes + admins + readers; ++n)
+    members.push_back(start(b, n, random(), namespaced, daemon(n)));
   const auto end = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < end) {
     usleep(static_cast<useconds_t>(kill_ms / 2 + random() % static_cast<unsigned>(kill_ms)) * 1000);
@@ -318,6 +390,22 @@ int main(int argc, char** argv) {
               shared->mixed.load(), shared->lost.load(), shared->gave_up.load(), shared->over_bound.load());
   std::printf("saves %ld committed, %ld refused or failed, %ld closed mid-save\n", shared->saves.load(),
               shared->saves_failed.load(), shared->closed_mid_save.load());
+  // What the options add: the sticky folder's expected refusals, every
+  // other refusal, the readers' loads, and what the saves had to keep.
+  const Kept after = kept_of(b);
+  bool owners_kept = true;
+  for (size_t i = 0; i < 3; ++i) owners_kept = owners_kept && after.owners[i] == before.owners[i];
+  const bool acl_kept = !acl || (!before.acl.empty() && after.acl == before.acl);
+  if (sticky_folder || admins || acl || readers) {
+    std::printf("sticky folder %d, administrators %d, ACL on EN %d, readers %d\n", sticky_folder ? 1 : 0, admins,
+                acl ? 1 : 0, readers);
+    std::printf("saves refused by the sticky bit (expected) %ld, spurious refusals %ld, reader loads %ld of "
+                "which refused %ld\n",
+                shared->sticky_refused.load(), shared->spurious.load(), shared->reader_loads.load(),
+                shared->reader_refused.load());
+    std::printf("owners kept: %s; ACL kept: %s\n", !sticky_folder ? "not checked" : owners_kept ? "yes" : "NO",
+                !acl ? "not checked" : acl_kept ? "yes" : "NO");
+  }
   std::printf("load ms: p50 %ld, p90 %ld, p99 %ld, p99.9 %ld, max %ld\n", percentile(shared->load_ms, 0.5),
               percentile(shared->load_ms, 0.9), percentile(shared->load_ms, 0.99), percentile(shared->load_ms, 0.999),
               most(shared->load_ms));
@@ -326,5 +414,7 @@ int main(int argc, char** argv) {
               percentile(shared->save_ms, 0.999), most(shared->save_ms));
   std::printf("the base after the run: %s\n", last >= 0 ? ("version " + std::to_string(last)).c_str() : why.c_str());
   if (shared->problem_taken) std::printf("first problem: %s\n", shared->first_problem);
-  return shared->mixed || shared->lost || shared->over_bound || last < 0 ? 1 : 0;
+  const bool kept = !(sticky_folder || admins || acl || readers) ||
+                    ((!sticky_folder || owners_kept) && acl_kept && !shared->spurious && !shared->reader_refused);
+  return shared->mixed || shared->lost || shared->over_bound || last < 0 || !kept ? 1 : 0;
 }
