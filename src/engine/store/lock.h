@@ -19,7 +19,16 @@
 // be (made readable by all after its editor was killed, say), held but
 // unmarked, is held by a reader at most, and is replaced the same way.  So
 // is a symbolic link at the name (never followed); a folder there is
-// refused (-6003), naming it.  A child the process forks holds none of these locks (its
+// refused (-6003), naming it.  In a sticky folder, where only its owner may
+// remove or replace another user's lock file, one whose holder ended is
+// held in place, as it is, when it is as it should be (it is opened for
+// reading and writing, checked again and locked); one that can be neither
+// replaced nor held so is refused (-6003), naming the sticky bit and its
+// user.  The lock files whose holders ended go at the next lock in their
+// folder, and at the recovery of a session's first load, wherever this
+// user may remove them; a lock released after its path came to lead to
+// another file removes its own lock file where that lies now.  A child the
+// process forks holds none of these locks (its
 // copies of the lock files are closed at the fork): a lock whose holder
 // ended is taken over even while such a child lives, and the child neither
 // writes under the parent's locks nor removes the parent's lock files.
