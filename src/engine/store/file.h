@@ -223,8 +223,10 @@ int kb_file_open(zx_session_info_* s, const char* name, int type, int flags, fil
 // folder flush too: the old file is then put back) removes the temporary
 // file, leaves the target whole and gives -6003, or the code given to
 // report_as (recorded with message 801, the target's name and what failed
-// when a session was given).  An existing target's permission bits are
-// kept, and its group where this user may give it; in a folder its group
+// when a session was given).  An existing target's permission bits, access
+// ACL and other extended attributes are kept (a target whose ACL cannot be
+// given to the new file is refused), its owner and group by the superuser,
+// and its group where this user may give it; in a folder its group
 // may write, a member of that group gives the file the folder's group, and
 // a new file read and write for that group besides what the umask gives.
 // A target that is a symbolic link is written through: the file the

@@ -8,7 +8,9 @@
 //   j.begin(s, targets)     takes the folders of the targets for the save,
 //                           keeps each existing target's bytes in a copy
 //                           beside it (a file of its own, made by the saving
-//                           user with the target's mode and group, readable
+//                           user with the target's mode, group, access ACL
+//                           and extended attributes (its owner too, made by
+//                           the superuser), readable
 //                           by the folder's group where that group may write
 //                           the folder, which no write over the target can
 //                           change, given its name only once it is whole)
