@@ -444,7 +444,8 @@ TEST(LocaleWrite, AFileGoneFromUnderItsLockIsNamedWithWhatBecameOfIt) {
 
 // A session on a relative root that moves to a folder holding another
 // knowledge base of that name writes neither: the path its lock holds leads
-// to another file now.  Its own lock file stays, the other's is not touched.
+// to another file now.  Its own lock files go with its lock, wherever the
+// current folder is then; the other's is not touched.
 TEST(LocaleWrite, ARelativeRootFollowedFromAnotherFolderWritesNothing) {
   Kb mine({"l1", "en", "enusa"});
   const fs::path root(mine.root());
@@ -488,9 +489,11 @@ TEST(LocaleWrite, ARelativeRootFollowedFromAnotherFolderWritesNothing) {
   here.Move(root.parent_path());
   EXPECT_EQ(zx_aaaaeg(s, ENUSA, lock), 0);
   EXPECT_FALSE(bytes(root / locale) == mine_before) << "the edit was not written";
+  EXPECT_TRUE(fs::exists(root / "locale/enusa.loc.zem.lck"));
   here.Move(elsewhere.path());
   EXPECT_EQ(zx_zem_locale_unload_edit(s, ENUSA, lock), 0);
   zx_lock_free(s, lock);
+  EXPECT_FALSE(fs::exists(root / "locale/enusa.loc.zem.lck"));
   EXPECT_TRUE(fs::exists(planted));
   EXPECT_TRUE(bytes(other / locale) == other_before) << "the other knowledge base was written";
 }
