@@ -916,6 +916,81 @@ void fio_lock_file_fit(fio_file* f, const char* folder) {
   if (f && folder && ::stat(in, &folder_sb) == 0) lock_file_set(f->fd, folder_sb, has_default_acl(-1, in));
 }
 
+int fio_lock_file_create(const char* path, fio_file** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  std::string folder, name;
+  try {
+    fio_split(path, folder, name);
+  } catch (const std::bad_alloc&) {
+    return FIO_NO_MEMORY;
+  }
+  fio_folder* in = nullptr;
+  if (int st = fio_folder_open(folder.empty() ? "." : folder.c_str(), &in)) return st;
+  struct stat folder_sb;
+  fio_file* file = ::fstat(in->fd, &folder_sb) == 0 ? new (std::nothrow) fio_file() : nullptr;
+  if (!file) {
+    fio_folder_close(in);
+    return FIO_NO_MEMORY;
+  }
+  // Under a temporary name that the sweep of ended writers removes, held
+  // from its making on.
+  std::string temp;
+  int fd = -1, st = FIO_OK;
+  try {
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(lock_file_counter++) + ".tmp";
+      fd = open_listed(file, [&] {
+        return open_at(in->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
+      });
+      if (fd < 0 && errno != EEXIST) break;
+      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(in, temp.c_str(), file))) {
+        close_fd(file);
+        fd = -1;
+        errno = EEXIST;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    if (fd >= 0) {
+      close_fd(file);
+      ::unlinkat(in->fd, temp.c_str(), 0);
+      fd = -1;
+    }
+    errno = ENOMEM;
+  }
+  if (fd < 0) {
+    st = errno == ENOMEM ? FIO_NO_MEMORY : status_from_errno(errno, FIO_OPEN_FAILED);
+    delete file;
+    fio_folder_close(in);
+    return st;
+  }
+  file->flocked = true;
+  lock_file_set(fd, folder_sb, has_default_acl(in->fd, nullptr));
+  struct flock mark;
+  std::memset(&mark, 0, sizeof mark);
+  mark.l_type = F_WRLCK;
+  mark.l_whence = SEEK_SET;
+  mark.l_len = 1;
+#if defined(F_OFD_SETLK)
+  file->byte_locked = ::fcntl(fd, F_OFD_SETLK, &mark) == 0;
+#endif
+  // Given its name only where none is: whoever finds it there finds it
+  // as it should be, held and marked.
+  const std::string to = fio_join(folder, name);
+  const std::string from = fio_join(folder, temp);
+  st = fio_rename_new(from.c_str(), to.c_str());
+  fio_folder_close(in);
+  if (st != FIO_OK) {
+    ::unlink(from.c_str());
+    unlock_all(file);
+    close_fd(file);
+    delete file;
+    return st;
+  }
+  *out = file;
+  return FIO_OK;
+}
+
 int fio_lock_file_open(const char* path, fio_file** out) {
   *out = nullptr;
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;

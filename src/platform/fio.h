@@ -248,6 +248,13 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
 // A lock file of one file (another name than the folder's) this process
 // just made, in folder: given the bits and group above.
 void fio_lock_file_fit(fio_file* f, const char* folder);
+// Makes the lock file of one file at path, held (its kernel lock and the
+// exclusive lock of its first byte, taken by this open) and given the bits
+// and group above before it gets its name (made under a temporary name,
+// given the name only where none is), so that no other process ever finds
+// it there unheld or not as it should be.  0 and *out; FIO_EXISTS when a
+// file is at path; another status.
+int fio_lock_file_create(const char* path, fio_file** out);
 // The lock file of one file at path opened for reading and writing as it
 // is, never through a symbolic link, to be held in place where it cannot
 // be replaced (a sticky folder, another user's file): 0 and *out when it

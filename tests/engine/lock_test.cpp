@@ -4,10 +4,12 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -574,4 +576,78 @@ TEST(Lock, ALinkAtALockFilesNameIsReplacedAndAFolderThereRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(kb.dir.file("sub")));
     EXPECT_FALSE(exists(kb.dir.file("none")));
   }
+}
+
+// Editors in many processes lock one file at once, and one in three ends
+// while it holds the lock (its lock file left for the next to take over):
+// never do two hold it at once (one that looked at a lock file as another
+// took it over never puts its own in the place of the new one), and a lock
+// file left so goes with the next lock in its folder.
+TEST(Lock, EditorsTakingOverEachOthersLockFilesNeverHoldOneFileTogether) {
+  constexpr int PROCESSES = 4, HOLDS = 200;
+  struct Shared {
+    std::atomic<int> holder, holds, together, failed;
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  Shared* shared = new (mem) Shared();
+  Kb kb;
+  const std::string folder = kb.dir.path();
+  std::vector<pid_t> editors;
+  for (int p = 0; p < PROCESSES; ++p) {
+    const pid_t editor = fork();
+    if (editor == 0) {
+      for (int n = 0; shared->holds < HOLDS; ++n) {
+        // Each attempt a process of its own, which may end holding the lock.
+        const pid_t attempt = fork();
+        if (attempt == 0) {
+          zx_session_info_* s = nullptr;
+          zx_lock* lock = nullptr;
+          if (zx_aaaavg(&s, nullptr) < 0 || zx_path_set(s, folder.c_str()) < 0 || zx_lock_init(s, &lock) != 0)
+            _exit(1);
+          const int rc = zx_lock_create(s, "enusa.loc", 7, lock, nullptr);
+          if (rc < 0) _exit(rc == -802 ? 0 : 1);
+          const int me = getpid();
+          if (shared->holder.exchange(me) != 0) ++shared->together;
+          ++shared->holds;
+          usleep(100);
+          int still = me;
+          shared->holder.compare_exchange_strong(still, 0);
+          if (n % 3 == 0) _exit(0);  // ends holding it
+          zx_lock_free(s, lock);
+          zx_close(s);
+          _exit(0);
+        }
+        int status = -1;
+        if (waitpid(attempt, &status, 0) != attempt || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++shared->failed;
+      }
+      _exit(0);
+    }
+    editors.push_back(editor);
+  }
+  for (const pid_t editor : editors) ASSERT_EQ(waitpid(editor, nullptr, 0), editor);
+  EXPECT_GE(shared->holds.load(), HOLDS);
+  EXPECT_EQ(shared->together.load(), 0);
+  EXPECT_EQ(shared->failed.load(), 0);
+  // One more ends holding it: the next lock there removes what it left.
+  const pid_t ended = fork();
+  if (ended == 0) {
+    zx_session_info_* s = nullptr;
+    zx_lock* lock = nullptr;
+    _exit(zx_aaaavg(&s, nullptr) >= 0 && zx_path_set(s, folder.c_str()) >= 0 && zx_lock_init(s, &lock) == 0 &&
+                  zx_lock_create(s, "enusa.loc", 7, lock, nullptr) >= 0
+              ? 0
+              : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(exists(kb.lck("enusa.loc.zem")));
+  {
+    Lock last(kb.s);
+    EXPECT_EQ(zx_lock_create(kb.s, "frfra.loc", 7, last, nullptr), 0);
+    EXPECT_FALSE(exists(kb.lck("enusa.loc.zem")));
+  }
+  EXPECT_FALSE(exists(kb.lck("frfra.loc.zem")));
+  munmap(mem, sizeof(Shared));
 }

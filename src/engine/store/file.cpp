@@ -255,6 +255,20 @@ int file_lock_file_replace(const char* path, file_handle** out) {
   return 0;
 }
 
+int file_lock_file_create(const char* path, file_handle** out) {
+  *out = nullptr;
+  if (!path || !path[0]) return E_BAD_NAME;
+  if (fault_hit()) return E_NO_MEMORY;
+  file_handle* h = new (std::nothrow) file_handle();
+  if (!h) return E_NO_MEMORY;
+  if (int st = fio_lock_file_create(path, &h->f)) {
+    delete h;
+    return fio_status_to_code(st);
+  }
+  *out = h;
+  return 0;
+}
+
 int file_lock_file_open(const char* path, file_handle** out) {
   *out = nullptr;
   if (!path || !path[0]) return E_BAD_NAME;

@@ -123,6 +123,10 @@ bool file_is_at(file_handle* h, const char* path);
 // (-801 too when none can be made so).
 void file_lock_file_fit(file_handle* h, const char* path);
 int file_lock_file_replace(const char* path, file_handle** out);
+// The lock file at path made held, marked and as it should be before it
+// gets its name (fio_lock_file_create): 0 and *out; -802 when a file is
+// there; else a mapped code.
+int file_lock_file_create(const char* path, file_handle** out);
 // The lock file at path opened as it is, for reading and writing (never
 // through a symbolic link), to be held in place where it may not be
 // replaced (another user's, in a sticky folder): 0 and *out when it is a

@@ -104,17 +104,16 @@ constexpr int GONE = 2;
 
 int lock_file_hold(const std::string& lck, file_handle* h, file_handle** out);
 
-// Creates the lock file exclusively and takes its kernel lock, which tells
-// other sessions that its holder lives.  0, LOST_RACE when another session
-// took the new file over before its lock was had, GONE when it went from
-// its name meanwhile (a sweep of lock files took it for a dead holder's),
-// or the open's code (-802: the file exists).  A file system without
-// kernel locks keeps the bare file-exists protocol.
+// Creates the lock file, held and marked before it gets its name (no other
+// session ever finds it there unheld, or not yet as it should be, and
+// takes it over or replaces it), and checks that it is there.  0,
+// LOST_RACE when another session took it over meanwhile, GONE when it
+// went from its name, or the create's code (-802: the file exists).  A
+// file system without kernel locks keeps the bare file-exists protocol.
 int lock_file_make(const std::string& lck, file_handle** out) {
   *out = nullptr;
   file_handle* h = nullptr;
-  if (int rc = file_open_path(lck.c_str(), OF_LOCK_FILE, &h)) return rc;
-  file_lock_file_fit(h, lck.c_str());
+  if (int rc = file_lock_file_create(lck.c_str(), &h)) return rc;
   return lock_file_hold(lck, h, out);
 }
 
@@ -173,9 +172,11 @@ int cannot_replace(zx_session_info_& s, const std::string& path, const std::stri
 // a warning.  So is one that is not as it should be (a user who may only
 // read it may be holding its kernel lock), unless a holder that may write
 // it marks it, and one that is a symbolic link or no plain file (replaced,
-// never followed).  0, -802 locked elsewhere, -6003 the lock file cannot be
-// made (a folder in its place among the causes), -1001; each failure but
-// the last is recorded.
+// never followed).  One that the sticky bit of its folder keeps this user
+// from removing is held in place instead, where it may be.  0, -802 locked
+// elsewhere, -6003 the lock file cannot be made (a folder in its place, or
+// the sticky bit, among the causes), -1001; each failure but the last is
+// recorded.
 int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   const std::string lck = lock_file_path(path.c_str());
   file_handle* h = nullptr;
@@ -189,8 +190,12 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
   };
   for (int attempt = 0; attempt < 8 && !h; ++attempt) {
     int rc = lock_file_make(lck, &h);
-    if (rc == LOST_RACE) return locked_elsewhere(s, path);
-    if (rc == GONE) continue;
+    // Taken by a session taking it over, or a sweep that took it for a dead
+    // holder's: looked at again (a holder's mark then tells).
+    if (rc == LOST_RACE || rc == GONE) {
+      if (rc == LOST_RACE) fio_sleep_ms(1);
+      continue;
+    }
     if (rc == 0) break;
     if (rc != E_FILE_LOCKED) return not_created(s, path, lck, rc);
     file_handle* old = nullptr;
@@ -210,7 +215,14 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
         continue;
       case lock_file_state::failed: return E_NO_MEMORY;
     }
-    if (file_lock_try(old) != 0) {
+    const bool held = file_lock_try(old) != 0;
+    // Removed or replaced meanwhile (by a session taking it over, whose
+    // removal also makes it look not as it should be): looked at again.
+    if (!file_is_at(old, lck.c_str())) {
+      file_close(old);
+      continue;
+    }
+    if (held) {
       // Held: by an editor that may write it (its mark says so), or, where
       // it is not as it should be, maybe by a user who may only read it.
       const bool marked = file_lock_file_marked(old);
@@ -226,10 +238,6 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
       if (!replace()) return cannot_replace(s, path, lck);
       continue;
     }
-    if (!file_is_at(old, lck.c_str())) {
-      file_close(old);
-      continue;
-    }
     unsigned long owner = 0;
     if (fio_sticky_keeps(lck.c_str(), &owner)) {
       // Another user's, which the sticky bit keeps this user from removing:
@@ -240,9 +248,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
       file_close(old);
       if (rc == E_NO_MEMORY) return rc;
       if (rc != 0) return sticky_in_the_way(s, path, lck, owner, true);
-      rc = lock_file_hold(lck, as_is, &h);
-      if (rc == LOST_RACE) return locked_elsewhere(s, path);
-      if (rc == 0) taken_over = true;
+      taken_over = lock_file_hold(lck, as_is, &h) == 0;
       continue;
     }
     // Holding the old file's kernel lock keeps any other session from taking
@@ -250,8 +256,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     rc = file_delete(lck.c_str());
     if (rc == 0) rc = lock_file_make(lck, &h);
     file_close(old);
-    if (rc == LOST_RACE || rc == E_FILE_LOCKED) return locked_elsewhere(s, path);
-    if (rc == GONE) continue;
+    if (rc == LOST_RACE || rc == E_FILE_LOCKED || rc == GONE) continue;
     if (rc != 0) return not_created(s, path, lck, rc);
     taken_over = true;
   }
