@@ -910,12 +910,6 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
   return FIO_OK;
 }
 
-void fio_lock_file_fit(fio_file* f, const char* folder) {
-  struct stat folder_sb;
-  const char* in = folder && folder[0] ? folder : ".";
-  if (f && folder && ::stat(in, &folder_sb) == 0) lock_file_set(f->fd, folder_sb, has_default_acl(-1, in));
-}
-
 int fio_lock_file_create(const char* path, fio_file** out) {
   *out = nullptr;
   if (!path || !path[0]) return FIO_BAD_ARGUMENT;

@@ -245,9 +245,6 @@ int fio_folder_lock_file(fio_folder* f, const char* name, bool make, fio_file** 
 // not in the folder's group, or the folder is sticky and the file not its
 // own); nothing is changed then.
 int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out);
-// A lock file of one file (another name than the folder's) this process
-// just made, in folder: given the bits and group above.
-void fio_lock_file_fit(fio_file* f, const char* folder);
 // Makes the lock file of one file at path, held (its kernel lock and the
 // exclusive lock of its first byte, taken by this open) and given the bits
 // and group above before it gets its name (made under a temporary name,

@@ -224,18 +224,6 @@ int file_lock_try(file_handle* h) {
 
 bool file_is_at(file_handle* h, const char* path) { return h && fio_is_at(h->f, path); }
 
-namespace {
-std::string folder_part(const char* path) {
-  std::string folder, name;
-  fio_split(path, folder, name);
-  return folder;
-}
-}  // namespace
-
-void file_lock_file_fit(file_handle* h, const char* path) {
-  if (h && path) fio_lock_file_fit(h->f, folder_part(path).c_str());
-}
-
 int file_lock_file_replace(const char* path, file_handle** out) {
   *out = nullptr;
   if (!path || !path[0]) return E_BAD_NAME;

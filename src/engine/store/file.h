@@ -117,11 +117,9 @@ int file_lock_try(file_handle* h);
 // Whether the open file is still the file at path.
 bool file_is_at(file_handle* h, const char* path);
 // A lock file of one file (type "lck") follows its folder's lock file: only
-// those who may write the folder may open it.  Set so once made
-// exclusively; and a new one, so, put in the place of the one at path
-// (made under a temporary name, renamed over it): 0, or a mapped code
-// (-801 too when none can be made so).
-void file_lock_file_fit(file_handle* h, const char* path);
+// those who may write the folder may open it.  A new one, so, put in the
+// place of the one at path (made under a temporary name, renamed over it):
+// 0, or a mapped code (-801 too when none can be made so).
 int file_lock_file_replace(const char* path, file_handle** out);
 // The lock file at path made held, marked and as it should be before it
 // gets its name (fio_lock_file_create): 0 and *out; -802 when a file is
