@@ -331,7 +331,10 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * the folder moved away, whose next recovery puts its files back.  A
  * journal whose session was closed while it was open was rolled back
  * then: this frees it (through any session), answering -6003 to a
- * commit. */
+ * commit.  An open save is ended only through the session that began it:
+ * through another one this answers -10001 (reported, naming the save's
+ * session), and the journal stays that session's, neither ended nor
+ * freed. */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
  * before its commit is rolled back, one after completed.  Rolling back

@@ -1464,8 +1464,19 @@ ZX_EXPORT int zx_save_journal_begin(zx_session_info_* session, const char* const
 
 ZX_EXPORT int zx_save_journal_end(zx_session_info_* session, zx_save_journal* journal, int commit) {
   ZX_ENTRY(session, edit_rule::any);
-  std::unique_ptr<zx_save_journal> owned(journal);
   if (!journal) return 0;
+  // An open save is its session's alone: another session neither ends it
+  // nor frees the journal, which stays as it is.
+  if (const uint64_t owner = journal->journal.session(); owner != 0 && owner != session->id)
+    return boundary([&] {
+      const std::string text = "The save journal '" + journal->journal.path() + "' belongs to the save of session " +
+                               std::to_string(owner) + " of this process, which began it and is still open (this is "
+                               "session " + std::to_string(session->id) + "): only that session ends the save and "
+                               "frees its journal. Nothing was done; the save goes on as that session's.";
+      ZX_REPORT(session, E_LOCK_OTHER_SESSION, MSG_TEXT, text.c_str());
+      return E_LOCK_OTHER_SESSION;
+    });
+  std::unique_ptr<zx_save_journal> owned(journal);
   return boundary([&] {
     if (journal->journal.ended_with_session()) {
       if (!commit) return 0;

@@ -188,6 +188,10 @@ class save_journal {
   // refused (-6003) from then on, a rollback gives 0.
   bool end_with_session();
   bool ended_with_session() const { return ended_with_session_; }
+  // The id of the session whose open save this is (0: none), and the
+  // journal's path.
+  uint64_t session() const { return open() ? session_ : 0; }
+  const std::string& path() const { return path_; }
 
  private:
   friend std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
