@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/file.h>
@@ -743,6 +745,45 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
            const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
            EXPECT_TRUE(loaded(load)) << load;
            EXPECT_TRUE(b.all(0));
+         }
+       }},
+      {"readers in threads beside root's load that finishes a cut save, many rounds",
+       [](Base& b) {
+         // Each round root's save is cut after its second file (no load can
+         // read those files), and root's load puts the old set back while
+         // a reader loads ENUSA in three threads, before, during and after:
+         // every one of its loads reads the old set.
+         for (int round = 0; round < 30; ++round) {
+           SCOPED_TRACE(round);
+           ASSERT_EQ(in_child(nullptr, [&b] { return b.cut(2, "cut"); }), "cut");
+           std::atomic<bool> stop{false};
+           std::atomic<int> refused{0}, loads{0};
+           std::vector<std::thread> readers;
+           Holder reader(
+               &READER,
+               [&] {
+                 for (int t = 0; t < 3; ++t)
+                   readers.emplace_back([&] {
+                     do {
+                       const std::string load = b.load("ENUSA");
+                       if (!loaded(load) && refused++ == 0) std::fprintf(stderr, "refused: %s\n", load.c_str());
+                       ++loads;
+                     } while (!stop);
+                   });
+                 while (loads < 3) usleep(100);
+                 return true;
+               },
+               [&] {
+                 stop = true;
+                 for (std::thread& t : readers) t.join();
+                 return std::min(refused.load(), 100);
+               });
+           ASSERT_TRUE(reader.taken());
+           const std::string load = b.load("ENUSA");
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_EQ(reader.let_go(), 0);
+           EXPECT_TRUE(b.all(0));
+           EXPECT_FALSE(b.journal_left());
          }
        }},
   };

@@ -36,6 +36,9 @@ constexpr const char* WROTE = "wrote";
 constexpr const char* PREFIX = ".save-journal.";
 // The byte of a journal that its saving process holds.
 constexpr long long JOURNAL_BYTE = 0;
+// The byte a recovery holds (shared) while it finishes a journal: the kept
+// copies that readers read around it go meanwhile.
+constexpr long long FINISHING_BYTE = 1;
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
 constexpr const char* KEPT_TAIL = ".kept";
@@ -516,6 +519,7 @@ struct journal_found {
   std::string refused;  // empty: it may be used
   bool gone = false;    // not there (any more): its save finished meanwhile
   bool held = false;    // another open holds its lock
+  bool finishing = false;  // a recovery elsewhere is finishing it
   bool done = false;    // ".done": the save was complete
 };
 
@@ -533,6 +537,7 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
   // Looked at, not taken: looking makes no other process's journal seem held.
   out.held = fio_byte_lock_holder(held.get(), JOURNAL_BYTE, FIO_LOCK_SHARED) == FIO_LOCK_EXCLUSIVE;
+  out.finishing = fio_byte_lock_holder(held.get(), FINISHING_BYTE, FIO_LOCK_EXCLUSIVE) != FIO_LOCK_NONE;
   const long long size = fio_fsize(held.get());
   if (size < 0) return out.refused = "it could not be read", out;
   const auto too_large = [&](unsigned long long bytes) {
@@ -566,6 +571,15 @@ bool journal_held(const std::string& path) {
   return held;
 }
 
+// Whether a recovery of another open is finishing the journal at path.
+bool journal_finishing(const std::string& path) {
+  fio_file* opened = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return false;
+  const bool finishing = fio_byte_lock_holder(opened, FINISHING_BYTE, FIO_LOCK_EXCLUSIVE) != FIO_LOCK_NONE;
+  fio_close(opened);
+  return finishing;
+}
+
 // A journal no load may go past: reported, -6003.
 int journal_refuse(zx_session_info_* s, const std::string& path, const std::string& why) {
   const std::string text = "The save journal '" + path + "' was not used: " + why +
@@ -596,16 +610,21 @@ void refuse_targets(search_path& path, const journal_found& j, int status, const
                                  std::make_pair(status, "The locale file '" + e.target + "' is named by " + why));
 }
 
-// A ".log" journal whose lock the saving process holds, in a folder this
-// process cannot hold: left to that save, the locales it names waiting for
-// it.
+// A ".log" journal whose lock the saving process holds, or that a
+// recovery elsewhere is finishing (its kept copies going), in a folder
+// this process cannot hold: left to that save or that recovery, the
+// locales it names waiting for it.
 bool refuse_while_live(zx_session_info_* s, const journal_found& j, const std::string& journal) {
-  if (!j.held || j.done) return false;
-  const std::string text = "The save journal '" + journal + "' is held by a save under way in another process.";
+  if ((!j.held && !j.finishing) || j.done) return false;
+  const std::string text = j.held ? "The save journal '" + journal + "' is held by a save under way in another process."
+                                  : "The interrupted save recorded in '" + journal +
+                                        "' is being finished by a load (or a recovery) of another process.";
   ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
   refuse_targets(*s->path, j, E_FILE_LOCKED,
-                 "a save under way in another process, whose journal '" + journal + "' it holds; waited " +
-                     std::to_string(save_journal_wait_ms()) + " ms for it.");
+                 (j.held ? "a save under way in another process, whose journal '" + journal + "' it holds"
+                         : "the interrupted save recorded in '" + journal +
+                               "', which a load (or a recovery) of another process is finishing") +
+                     "; waited " + std::to_string(save_journal_wait_ms()) + " ms for it.");
   return true;
 }
 
@@ -746,6 +765,12 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
                        "put right.");
     return 0;
   }
+  // Marked until it is gone: a reader reading around it (from the kept
+  // copies that go now) waits for this and reads what it leaves.
+  fio_file* mark = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ | FIO_MODE_LOCKS, &mark) == FIO_OK)
+    fio_byte_lock_try(mark, FINISHING_BYTE, FIO_LOCK_SHARED);
+  const std::unique_ptr<fio_file, int (*)(fio_file*)> marked(mark, fio_close);
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -1399,8 +1424,12 @@ bool save_journals_as_left(const folder_locks& hold, const search_path& path) {
   std::vector<std::string> present;
   for (const folder_locks::folder& f : hold.folders()) {
     if (f.own_save) continue;
-    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
-      if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE}) {
+      if (!fio_folder_has(f.handle, journal)) continue;
+      // What was read around one that is being finished may have gone.
+      if (journal_finishing(fio_join(f.path, journal))) return false;
+      present.push_back(folder_entry_key(f, journal));
+    }
   }
   std::sort(present.begin(), present.end());
   return present == path.journals_left;

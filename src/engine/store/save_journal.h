@@ -75,7 +75,10 @@
 // (search_path::read_instead); where the kept copies do not allow that,
 // they refuse those locales ("waits for a process that can write the
 // folder").  While the saving process still holds the journal they wait up
-// to the bound first.
+// to the bound first, and so they do while a recovery of another process
+// finishes it (which holds its byte 1 shared meanwhile, as the kept copies
+// go): then they read the set it leaves.  A load that read around a journal
+// that went, or was being finished, meanwhile reads again.
 //
 // A save that finds, once it holds its folders, the journal of a save that
 // ended since its recovery looked finishes it there and then, when every
@@ -244,9 +247,9 @@ int save_journal_recover_path(zx_session_info_* s);
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline);
 
 // Whether the journals in the folders of hold (but those a save of this
-// session holds) are the ones recovery left, each as it left them: what a
-// load read through the path's read_instead is then the set recovery
-// meant.
+// session holds) are the ones recovery left, each as it left them and none
+// being finished by another process: what a load read through the path's
+// read_instead is then the set recovery meant.
 bool save_journals_as_left(const folder_locks& hold, const search_path& path);
 
 // The key of a locale in the path's locales_refused: the name its file
