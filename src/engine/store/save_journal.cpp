@@ -124,6 +124,21 @@ bool is_kept_name(const std::string& name, const std::string& target) {
   return dot != std::string::npos && all_digits(middle.substr(0, dot)) && all_digits(middle.substr(dot + 1));
 }
 
+// Whether name is ".<locale file>.<pid>.<n>.kept", or one made from such a
+// name by adding to it (".enusa.loc.zem.<pid>.<n>.kept.zem", say).
+bool kept_name_made(const std::string& name) {
+  const std::string tail = KEPT_TAIL;
+  for (size_t at = name.find(tail); at != std::string::npos; at = name.find(tail, at + 1)) {
+    // ".<target>" with its ".<pid>.<n>" taken off.
+    std::string target = name.substr(0, at);
+    for (int part = 0; part < 2; ++part) target.erase(std::min(target.rfind('.'), target.size()));
+    if (target.size() > 1 && locale_file_name(target.substr(1)) &&
+        is_kept_name(name.substr(0, at + tail.size()), target.substr(1)))
+      return true;
+  }
+  return false;
+}
+
 // The path of to relative to the folder from; both real paths.
 std::string relative_path(const std::string& from, const std::string& to) {
   auto parts = [](const std::string& path) {
@@ -591,6 +606,14 @@ int journal_refuse(zx_session_info_* s, const std::string& path, const std::stri
 
 }  // namespace
 
+std::string kept_copy_read_only(const zx_session_info_* s, const std::string& path) {
+  if (!kept_name_made(name_of(path))) return "";
+  if (s && s->path)
+    if (const auto at = s->path->read_only.find(path); at != s->path->read_only.end()) return at->second;
+  return "its name is made from that of a copy a save keeps of a file until the save ends, and nothing is locked or "
+         "written at such a name";
+}
+
 std::string journal_locale_key(const std::string& target) {
   std::string name = name_of(target);
   name.erase(std::min(name.find('.'), name.size()));
@@ -656,9 +679,10 @@ std::string other_path_waits(const journal_found& j) {
 // save wrote from its kept copy (whose bytes must be what the save kept) or
 // as not there (the save made it), each file changed by hand since as it
 // is (named in a warning), the others as they are.  False, with nothing
-// noted, when that set cannot be had.
-bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j) {
-  std::map<std::string, std::string> instead;
+// noted, when that set cannot be had.  Each kept copy read so is read
+// only: waits says who can finish the save.
+bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j, const std::string& waits) {
+  std::map<std::string, std::string> instead, read_only;
   std::vector<std::string> changed;
   for (const journal_entry& e : j.entries) {
     if (!e.checked) return false;
@@ -673,8 +697,13 @@ bool read_as_found(zx_session_info_* s, const std::string& journal, const journa
     if (fio_real_path(e.target, real) != FIO_OK) return false;
     if (!e.kept.empty() && (content_of(e.kept, kept) != FIO_OK || kept != e.found)) return false;
     instead[real] = e.kept;
+    if (!e.kept.empty())
+      read_only[e.kept] = "it is the copy an interrupted save kept of '" + e.target +
+                          "', which this session reads in its place, as that save found it: it is read only until the "
+                          "save recorded in '" + journal + "' is finished, which " + waits;
   }
   for (auto& [target, kept] : instead) s->path->read_instead[target] = kept;
+  for (auto& [kept, why] : read_only) s->path->read_only[kept] = why;
   if (!changed.empty()) {
     ++s->path->kept_as_changed;
     std::string names;
@@ -748,7 +777,7 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   if (!sticky.empty()) {
     left = true;
     if (why_left) *why_left = sticky;
-    if (!j.done && !read_as_found(s, path, j)) return leave_waiting(s, path, j, sticky);
+    if (!j.done && !read_as_found(s, path, j, sticky)) return leave_waiting(s, path, j, sticky);
     const std::string text = "The interrupted save recorded in '" + path + "' " + sticky +
                              (j.done ? "; the files it names are read as that save left them."
                                      : "; until then the files it names are read as that save found them.");
@@ -810,11 +839,11 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   live = refuse_while_live(s, j, path);
   if (live) return 0;
   if (!j.foreign.empty()) return leave_waiting(s, path, j, other_path_waits(j));
-  around = j.done || read_as_found(s, path, j);
+  const std::string waits =
+      "waits for a process that can write the folder '" + folder + "' to finish it (this one " + why_not + ")";
+  around = j.done || read_as_found(s, path, j, waits);
   if (around) return 0;
-  return leave_waiting(s, path, j,
-                       "waits for a process that can write the folder '" + folder + "' to finish it (this one " +
-                           why_not + ")");
+  return leave_waiting(s, path, j, waits);
 }
 
 
@@ -1344,6 +1373,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
   path.journal_live = false;
   path.locales_refused.clear();
   path.read_instead.clear();
+  path.read_only.clear();
   folder_locks kb;
   if (int rc = kb.open(path.folders)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);

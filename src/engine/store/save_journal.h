@@ -252,6 +252,11 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
 // read_instead is then the set recovery meant.
 bool save_journals_as_left(const folder_locks& hold, const search_path& path);
 
+// Why nothing is locked or written at path: it is a save's kept copy (one
+// the session reads in the place of its file names who can finish that
+// save), or a name made from one; "" for any other.
+std::string kept_copy_read_only(const zx_session_info_* s, const std::string& path);
+
 // The key of a locale in the path's locales_refused: the name its file
 // (a bare name or a path) is loaded by, "enusa" for "enusa.loc.zem", in
 // lower case.
