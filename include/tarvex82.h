@@ -286,7 +286,10 @@ ZX_API int zx_lock_init(zx_session_info_ *session, zx_lock **lock);
  * becomes the primary, later ones further files.  full_path (may be null,
  * else ZX_PATH_SIZE bytes) receives the locked file's full path.  0; -802
  * locked elsewhere or an eleventh further file; -6003 the lock file cannot
- * be created (a read-only or full folder, too many open files); -801/-803
+ * be created (a read-only or full folder, too many open files), or the
+ * file found is the copy a cut save kept of it, which the session reads in
+ * its place until that save is finished (read only: the text names who
+ * can finish it); -801/-803
  * not found; each recorded naming the file; -10000 adding to an inactive
  * lock; -10001 another session's lock. */
 ZX_API int zx_lock_create(zx_session_info_ *session, const char *fname, int file_type, zx_lock *lock,
@@ -331,7 +334,10 @@ ZX_API int zx_save_journal_begin(zx_session_info_ *session, const char *const *t
  * the folder moved away, whose next recovery puts its files back.  A
  * journal whose session was closed while it was open was rolled back
  * then: this frees it (through any session), answering -6003 to a
- * commit. */
+ * commit.  An open save is ended only through the session that began it:
+ * through another one this answers -10001 (reported, naming the save's
+ * session), and the journal stays that session's, neither ended nor
+ * freed. */
 ZX_API int zx_save_journal_end(zx_session_info_ *session, zx_save_journal *journal, int commit);
 /* Finishes the saves of ended processes along the search path: one cut
  * before its commit is rolled back, one after completed.  Rolling back
@@ -443,7 +449,8 @@ ZX_API int zx_cipher_key_set(zx_session_info_ *session, const unsigned char *key
 #define ZX_LOAD_ALL 0xffe
 ZX_API int zx_zem_locale_load(zx_session_info_ *session, int code, int flags);
 /* The same in an edit session: the lock takes the files of the locale and of
- * its parents. */
+ * its parents.  A locale read from the copies a cut save kept (until a user
+ * who may finish that save does) is read only: -6003, naming that user. */
 ZX_API int zx_zem_locale_load_edit(zx_session_info_ *session, int code, int flags, zx_lock *lock);
 /* Drops the explicit hold of a loaded locale (0 when not loaded, or when only
  * its children hold it); the last hold frees it and releases its parent. */
@@ -454,7 +461,8 @@ ZX_API int zx_zem_locale_unload_edit(zx_session_info_ *session, int code, zx_loc
  * properties (-601 when no locale is current). */
 ZX_API int zx_locale_file_xml_create(zx_session_info_ *session, zx_xml_file **container);
 /* Writes a loaded locale into its locale file, enciphered (edit session); the
- * file must be held by the lock (-6005). */
+ * file must be held by the lock (-6005); -6003 where the file found is a
+ * cut save's kept copy, read in its place (read only). */
 ZX_API int zx_aaaaeg(zx_session_info_ *session, int code, zx_lock *lock);
 /* A digest of what zx_aaaaeg would write for a loaded locale now: equal
  * digests, equal files (to leave an unchanged locale's file alone). */

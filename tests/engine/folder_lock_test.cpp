@@ -17,6 +17,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/file.h>
@@ -928,6 +930,94 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
            const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
            EXPECT_TRUE(loaded(load)) << load;
            EXPECT_TRUE(b.all(0));
+         }
+       }},
+      {"an edit read around a member's cut save in a sticky team folder (the folder that member's, 3775)",
+       [](Base& b) {
+         b.own(1001, 5000, true);
+         ASSERT_EQ(chmod(b.locale.c_str(), 03775), 0);
+         EXPECT_EQ(in_child(&OWNER, [&b] { return b.cut(1); }), "cut");
+         std::string kept;
+         for (const auto& e : fs::directory_iterator(b.locale))
+           if (e.path().filename().string().rfind(".enusa.loc.zem.", 0) == 0) kept = e.path().string();
+         ASSERT_NE(kept, "");
+         const auto before = contents(b.locale);
+         // ENUSA is read from the kept copy: its edit load, a lock of its
+         // file, a write of it (after a save of the real paths was refused,
+         // as it is) and a write at a name made from the kept copy are each
+         // refused, naming the member who can finish the save.
+         const std::string answers = in_child(&MEMBER, [&b, &kept] {
+           Session s(b.root.c_str(), true);
+           zx_lock* lock = nullptr;
+           if (zx_lock_init(s, &lock) != 0) return std::string("no lock");
+           const int enusa = code_of(s, "ENUSA");
+           std::string out = said(s, zx_zem_locale_load_edit(s, enusa, ZX_LOAD_ALL, lock));
+           std::vector<char> path(ZX_PATH_SIZE);
+           out += "\n" + said(s, zx_lock_create(s, "enusa.loc", ZX_FILE_ZEM, lock, path.data()));
+           const char* paths[] = {b.saved[0].c_str(), b.saved[1].c_str(), b.saved[2].c_str()};
+           zx_save_journal* j = nullptr;
+           out += "\n" + said(s, zx_save_journal_begin(s, paths, 3, &j));
+           out += "\n" + said(s, zx_aaaaeg(s, enusa, lock));
+           out += "\n" + said(s, zx::file_write_all(s, (kept + ".zem").c_str(), "x", 1));
+           return out;
+         });
+         std::vector<std::string> lines;
+         for (size_t at = 0; at <= answers.size();) {
+           const size_t end = std::min(answers.find('\n', at), answers.size());
+           lines.push_back(answers.substr(at, end - at));
+           at = end + 1;
+         }
+         ASSERT_EQ(lines.size(), 5u) << answers;
+         for (size_t i = 0; i < lines.size(); ++i) {
+           EXPECT_EQ(lines[i].substr(0, 6), "-6003 ") << i << ": " << lines[i];
+           for (const char* text : {"sticky bit", "user 1001"}) {
+             if (i < 4) {
+               EXPECT_NE(lines[i].find(text), std::string::npos) << i << ": " << lines[i];
+             }
+           }
+         }
+         EXPECT_EQ(contents(b.locale), before);
+         const std::string load = in_child(&OWNER, [&b] { return b.load("ENUSA"); });
+         EXPECT_TRUE(loaded(load)) << load;
+         EXPECT_TRUE(b.all(0));
+       }},
+      {"readers in threads beside root's load that finishes a cut save, many rounds",
+       [](Base& b) {
+         // Each round root's save is cut after its second file (no load can
+         // read those files), and root's load puts the old set back while
+         // a reader loads ENUSA in three threads, before, during and after:
+         // every one of its loads reads the old set.
+         for (int round = 0; round < 20; ++round) {
+           SCOPED_TRACE(round);
+           ASSERT_EQ(in_child(nullptr, [&b] { return b.cut(2, "cut"); }), "cut");
+           std::atomic<bool> stop{false};
+           std::atomic<int> refused{0}, loads{0};
+           std::vector<std::thread> readers;
+           Holder reader(
+               &READER,
+               [&] {
+                 for (int t = 0; t < 3; ++t)
+                   readers.emplace_back([&] {
+                     do {
+                       const std::string load = b.load("ENUSA");
+                       if (!loaded(load) && refused++ == 0) std::fprintf(stderr, "refused: %s\n", load.c_str());
+                       ++loads;
+                     } while (!stop);
+                   });
+                 while (loads < 3) usleep(100);
+                 return true;
+               },
+               [&] {
+                 stop = true;
+                 for (std::thread& t : readers) t.join();
+                 return std::min(refused.load(), 100);
+               });
+           ASSERT_TRUE(reader.taken());
+           const std::string load = b.load("ENUSA");
+           EXPECT_TRUE(loaded(load)) << load;
+           EXPECT_EQ(reader.let_go(), 0);
+           EXPECT_TRUE(b.all(0));
+           EXPECT_FALSE(b.journal_left());
          }
        }},
   };

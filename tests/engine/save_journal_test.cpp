@@ -764,6 +764,42 @@ struct LocaleFolder {
     for (size_t i = 0; i < three.size(); ++i) EXPECT_EQ(read_file(three[i]), old[i]) << three[i];
     EXPECT_EQ(entries(locale), listed);
   }
+  // A session begins a save of three files and writes the first; another
+  // session of the process ends its journal, committing or rolling back:
+  // refused, naming the save's session, with nothing done.  The saving
+  // session writes on and ends the save itself, as asked.
+  void ended_elsewhere() {
+    const std::vector<std::string> three{locale + "/l1.loc.zem", saved[1], saved[0]};
+    std::vector<std::string> old;
+    for (const std::string& t : three) old.push_back(read_file(t));
+    for (int commit : {0, 1}) {
+      SCOPED_TRACE(commit);
+      Session other(root.c_str());
+      zx_session_info_* saving = nullptr;
+      ASSERT_EQ(zx_init(&saving, root.c_str()), 0);
+      const char* paths[] = {three[0].c_str(), three[1].c_str(), three[2].c_str()};
+      zx_save_journal* j = nullptr;
+      ASSERT_EQ(zx_save_journal_begin(saving, paths, 3, &j), 0);
+      const auto write = [&](size_t i) {
+        const std::string bytes = old[i] + "+";
+        EXPECT_EQ(zx::file_write_all(saving, three[i].c_str(), bytes.data(), bytes.size()), 0);
+      };
+      write(0);
+      EXPECT_EQ(zx_save_journal_end(other, j, commit), ZX_E_LOCK_OTHER_SESSION);
+      for (const char* text : {"/locale/.save-journal.log' belongs to the save of session", "still open"})
+        EXPECT_NE(other.last_error_text().find(text), std::string::npos) << other.last_error_text();
+      EXPECT_TRUE(read_file(three[0]) == old[0] + "+");
+      EXPECT_TRUE(fs::exists(locale + "/.save-journal.log"));
+      write(1);
+      write(2);
+      EXPECT_EQ(zx_save_journal_end(saving, j, commit), 0);
+      for (size_t i = 0; i < three.size(); ++i)
+        EXPECT_TRUE(read_file(three[i]) == old[i] + (commit ? "+" : "")) << three[i];
+      // Nothing of it left open for the close to roll back.
+      EXPECT_EQ(zx_close(saving), 0);
+    }
+    for (size_t i = 0; i < three.size(); ++i) write_file(three[i], old[i]);
+  }
   // A save under way in another process: begun, its files written, and
   // held until the fixture goes.
   void save_held() {
@@ -901,6 +937,8 @@ TEST(SaveJournal, WhatAReaderGetsFromALocaleFolderInEachState) {
       {"a session closed mid-save, then a new session of this process (at its address, where the allocator "
        "gives it that) loads",
        [](LocaleFolder& f) { f.closed_mid_save(); }, false, false, LOADS, "", 0, ""},
+      {"a save's journal ended through another session of this process, rolling back and committing",
+       [](LocaleFolder& f) { f.ended_elsewhere(); }, false, false, LOADS, "", 0, ""},
   };
   zx::save_journal_wait_set(200);
   for (const Row& row : rows) {

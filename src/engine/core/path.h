@@ -30,6 +30,9 @@ struct search_path {
   // the file's real path.  The locale files it names read so are the old
   // set, as the save's recovery will leave it.
   std::map<std::string, std::string> read_instead;
+  // Why each kept copy read_instead gives is read only (who can finish its
+  // save), by its path: a lock or a write there is refused so.
+  std::map<std::string, std::string> read_only;
   // How many times recovery kept a file that differs from what it expected
   // (a file changed by hand since its save, a kept copy no journal names),
   // counted whether or not messages are on.
@@ -40,6 +43,7 @@ struct search_path {
     journal_live = false;
     locales_refused.clear();
     read_instead.clear();
+    read_only.clear();
   }
 };
 

@@ -590,6 +590,13 @@ ZX_EXPORT int zx_aaaaeg(zx_session_info_* session, int code, zx_lock* lock) {
       if (!held) {
         std::string found;
         file_find(session, name, type, found);
+        // Read in the place of the file (a save's kept copy): read only.
+        if (const std::string why = kept_copy_read_only(session, found); !why.empty()) {
+          const std::string text = std::string("The locale file of ") + iso + " found along the search path, '" +
+                                   found + "', is not written: " + why + ".";
+          ZX_REPORT(session, E_WRITE, 57, text.c_str());
+          return E_WRITE;
+        }
         const std::string text = std::string("The locale file of ") + iso + " found along the search path, '" +
                                  found + "', is not locked for writing: " + held_file_fate(lock, name) +
                                  "; nothing was written.";

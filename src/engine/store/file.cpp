@@ -604,6 +604,7 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
       failed_ = true;
       return E_BAD_NAME;
     }
+    if (const std::string why = kept_copy_read_only(s_, target_); !why.empty()) return fail(why.c_str());
     unsigned long owner = 0;
     if (fio_sticky_keeps(target_.c_str(), &owner)) return fail(file_sticky_why(target_, owner).c_str());
     file_dead_temps_remove(folder);

@@ -10,6 +10,7 @@
 #include "engine/core/pool.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
+#include "engine/store/save_journal.h"
 #include "platform/fio.h"
 
 namespace zx {
@@ -293,6 +294,15 @@ void entry_release(lock_entry* e) {
   e->path[0] = 0;
 }
 
+// A save's kept copy (which a load may read in the place of its file) is
+// read only: no lock is taken on it, nor on a name made from it.
+int kept_copy_refused(zx_session_info_& s, const std::string& path) {
+  const std::string why = kept_copy_read_only(&s, path);
+  if (why.empty()) return 0;
+  ZX_REPORT(&s, E_WRITE, 57, ("File '" + path + "' cannot be locked: " + why + ".").c_str());
+  return E_WRITE;
+}
+
 // A file is held when the lock holds its path and that path still leads to
 // the file locked: a relative path followed from another current folder,
 // or through a folder replaced since, is another file, not written.
@@ -339,6 +349,7 @@ int add_secondary(zx_session_info_& s, const char* fname, int type, zx_lock& loc
   std::string path;
   if (int rc = file_find(&s, fname, type, path)) return rc;
   if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
+  if (int rc = kept_copy_refused(s, path)) return rc;
   if (lock_holds(lock, path)) {
     if (full_path) *full_path = path;
     return 0;
@@ -357,6 +368,7 @@ int acquire(zx_session_info_& s, const char* fname, int type, zx_lock& lock, std
   std::string path;
   if (int rc = file_find(&s, fname, type, path)) return rc;
   if (path.size() >= LOCK_PATH_SIZE) return E_BAD_NAME;
+  if (int rc = kept_copy_refused(s, path)) return rc;
   lock_entry* e = nullptr;
   if (int rc = entry_hold(s, path, &e)) return rc;
   lock.primary = e;

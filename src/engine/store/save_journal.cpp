@@ -36,6 +36,9 @@ constexpr const char* WROTE = "wrote";
 constexpr const char* PREFIX = ".save-journal.";
 // The byte of a journal that its saving process holds.
 constexpr long long JOURNAL_BYTE = 0;
+// The byte a recovery holds (shared) while it finishes a journal: the kept
+// copies that readers read around it go meanwhile.
+constexpr long long FINISHING_BYTE = 1;
 constexpr const char* OPEN_TAIL = ".log";
 constexpr const char* DONE_TAIL = ".done";
 constexpr const char* KEPT_TAIL = ".kept";
@@ -119,6 +122,21 @@ bool is_kept_name(const std::string& name, const std::string& target) {
   const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
   const size_t dot = middle.find('.');
   return dot != std::string::npos && all_digits(middle.substr(0, dot)) && all_digits(middle.substr(dot + 1));
+}
+
+// Whether name is ".<locale file>.<pid>.<n>.kept", or one made from such a
+// name by adding to it (".enusa.loc.zem.<pid>.<n>.kept.zem", say).
+bool kept_name_made(const std::string& name) {
+  const std::string tail = KEPT_TAIL;
+  for (size_t at = name.find(tail); at != std::string::npos; at = name.find(tail, at + 1)) {
+    // ".<target>" with its ".<pid>.<n>" taken off.
+    std::string target = name.substr(0, at);
+    for (int part = 0; part < 2; ++part) target.erase(std::min(target.rfind('.'), target.size()));
+    if (target.size() > 1 && locale_file_name(target.substr(1)) &&
+        is_kept_name(name.substr(0, at + tail.size()), target.substr(1)))
+      return true;
+  }
+  return false;
 }
 
 // The path of to relative to the folder from; both real paths.
@@ -520,6 +538,7 @@ struct journal_found {
   std::string refused;  // empty: it may be used
   bool gone = false;    // not there (any more): its save finished meanwhile
   bool held = false;    // another open holds its lock
+  bool finishing = false;  // a recovery elsewhere is finishing it
   bool done = false;    // ".done": the save was complete
 };
 
@@ -537,6 +556,7 @@ journal_found journal_read(const std::string& folder, const std::string& name, c
   std::unique_ptr<fio_file, int (*)(fio_file*)> held(opened, fio_close);
   // Looked at, not taken: looking makes no other process's journal seem held.
   out.held = fio_byte_lock_holder(held.get(), JOURNAL_BYTE, FIO_LOCK_SHARED) == FIO_LOCK_EXCLUSIVE;
+  out.finishing = fio_byte_lock_holder(held.get(), FINISHING_BYTE, FIO_LOCK_EXCLUSIVE) != FIO_LOCK_NONE;
   const long long size = fio_fsize(held.get());
   if (size < 0) return out.refused = "it could not be read", out;
   const auto too_large = [&](unsigned long long bytes) {
@@ -570,6 +590,15 @@ bool journal_held(const std::string& path) {
   return held;
 }
 
+// Whether a recovery of another open is finishing the journal at path.
+bool journal_finishing(const std::string& path) {
+  fio_file* opened = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ, &opened) != FIO_OK) return false;
+  const bool finishing = fio_byte_lock_holder(opened, FINISHING_BYTE, FIO_LOCK_EXCLUSIVE) != FIO_LOCK_NONE;
+  fio_close(opened);
+  return finishing;
+}
+
 // A journal no load may go past: reported, -6003.
 int journal_refuse(zx_session_info_* s, const std::string& path, const std::string& why) {
   const std::string text = "The save journal '" + path + "' was not used: " + why +
@@ -580,6 +609,14 @@ int journal_refuse(zx_session_info_* s, const std::string& path, const std::stri
 }
 
 }  // namespace
+
+std::string kept_copy_read_only(const zx_session_info_* s, const std::string& path) {
+  if (!kept_name_made(name_of(path))) return "";
+  if (s && s->path)
+    if (const auto at = s->path->read_only.find(path); at != s->path->read_only.end()) return at->second;
+  return "its name is made from that of a copy a save keeps of a file until the save ends, and nothing is locked or "
+         "written at such a name";
+}
 
 std::string journal_locale_key(const std::string& target) {
   std::string name = name_of(target);
@@ -600,16 +637,21 @@ void refuse_targets(search_path& path, const journal_found& j, int status, const
                                  std::make_pair(status, "The locale file '" + e.target + "' is named by " + why));
 }
 
-// A ".log" journal whose lock the saving process holds, in a folder this
-// process cannot hold: left to that save, the locales it names waiting for
-// it.
+// A ".log" journal whose lock the saving process holds, or that a
+// recovery elsewhere is finishing (its kept copies going), in a folder
+// this process cannot hold: left to that save or that recovery, the
+// locales it names waiting for it.
 bool refuse_while_live(zx_session_info_* s, const journal_found& j, const std::string& journal) {
-  if (!j.held || j.done) return false;
-  const std::string text = "The save journal '" + journal + "' is held by a save under way in another process.";
+  if ((!j.held && !j.finishing) || j.done) return false;
+  const std::string text = j.held ? "The save journal '" + journal + "' is held by a save under way in another process."
+                                  : "The interrupted save recorded in '" + journal +
+                                        "' is being finished by a load (or a recovery) of another process.";
   ZX_REPORT(s, E_FILE_LOCKED, MSG_TEXT, text.c_str());
   refuse_targets(*s->path, j, E_FILE_LOCKED,
-                 "a save under way in another process, whose journal '" + journal + "' it holds; waited " +
-                     std::to_string(save_journal_wait_ms()) + " ms for it.");
+                 (j.held ? "a save under way in another process, whose journal '" + journal + "' it holds"
+                         : "the interrupted save recorded in '" + journal +
+                               "', which a load (or a recovery) of another process is finishing") +
+                     "; waited " + std::to_string(save_journal_wait_ms()) + " ms for it.");
   return true;
 }
 
@@ -641,9 +683,10 @@ std::string other_path_waits(const journal_found& j) {
 // save wrote from its kept copy (whose bytes must be what the save kept) or
 // as not there (the save made it), each file changed by hand since as it
 // is (named in a warning), the others as they are.  False, with nothing
-// noted, when that set cannot be had.
-bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j) {
-  std::map<std::string, std::string> instead;
+// noted, when that set cannot be had.  Each kept copy read so is read
+// only: waits says who can finish the save.
+bool read_as_found(zx_session_info_* s, const std::string& journal, const journal_found& j, const std::string& waits) {
+  std::map<std::string, std::string> instead, read_only;
   std::vector<std::string> changed;
   for (const journal_entry& e : j.entries) {
     if (!e.checked) return false;
@@ -658,8 +701,13 @@ bool read_as_found(zx_session_info_* s, const std::string& journal, const journa
     if (fio_real_path(e.target, real) != FIO_OK) return false;
     if (!e.kept.empty() && (content_of(e.kept, kept) != FIO_OK || kept != e.found)) return false;
     instead[real] = e.kept;
+    if (!e.kept.empty())
+      read_only[e.kept] = "it is the copy an interrupted save kept of '" + e.target +
+                          "', which this session reads in its place, as that save found it: it is read only until the "
+                          "save recorded in '" + journal + "' is finished, which " + waits;
   }
   for (auto& [target, kept] : instead) s->path->read_instead[target] = kept;
+  for (auto& [kept, why] : read_only) s->path->read_only[kept] = why;
   if (!changed.empty()) {
     ++s->path->kept_as_changed;
     std::string names;
@@ -733,7 +781,7 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   if (!sticky.empty()) {
     left = true;
     if (why_left) *why_left = sticky;
-    if (!j.done && !read_as_found(s, path, j)) return leave_waiting(s, path, j, sticky);
+    if (!j.done && !read_as_found(s, path, j, sticky)) return leave_waiting(s, path, j, sticky);
     const std::string text = "The interrupted save recorded in '" + path + "' " + sticky +
                              (j.done ? "; the files it names are read as that save left them."
                                      : "; until then the files it names are read as that save found them.");
@@ -750,6 +798,12 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
                        "put right.");
     return 0;
   }
+  // Marked until it is gone: a reader reading around it (from the kept
+  // copies that go now) waits for this and reads what it leaves.
+  fio_file* mark = nullptr;
+  if (fio_open(path.c_str(), FIO_MODE_READ | FIO_MODE_LOCKS, &mark) == FIO_OK)
+    fio_byte_lock_try(mark, FINISHING_BYTE, FIO_LOCK_SHARED);
+  const std::unique_ptr<fio_file, int (*)(fio_file*)> marked(mark, fio_close);
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
@@ -789,11 +843,11 @@ int journal_look(zx_session_info_* s, const std::string& folder, const std::stri
   live = refuse_while_live(s, j, path);
   if (live) return 0;
   if (!j.foreign.empty()) return leave_waiting(s, path, j, other_path_waits(j));
-  around = j.done || read_as_found(s, path, j);
+  const std::string waits =
+      "waits for a process that can write the folder '" + folder + "' to finish it (this one " + why_not + ")";
+  around = j.done || read_as_found(s, path, j, waits);
   if (around) return 0;
-  return leave_waiting(s, path, j,
-                       "waits for a process that can write the folder '" + folder + "' to finish it (this one " +
-                           why_not + ")");
+  return leave_waiting(s, path, j, waits);
 }
 
 
@@ -1323,6 +1377,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
   path.journal_live = false;
   path.locales_refused.clear();
   path.read_instead.clear();
+  path.read_only.clear();
   folder_locks kb;
   if (int rc = kb.open(path.folders)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);
@@ -1405,8 +1460,12 @@ bool save_journals_as_left(const folder_locks& hold, const search_path& path) {
   std::vector<std::string> present;
   for (const folder_locks::folder& f : hold.folders()) {
     if (f.own_save) continue;
-    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
-      if (fio_folder_has(f.handle, journal)) present.push_back(folder_entry_key(f, journal));
+    for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE}) {
+      if (!fio_folder_has(f.handle, journal)) continue;
+      // What was read around one that is being finished may have gone.
+      if (journal_finishing(fio_join(f.path, journal))) return false;
+      present.push_back(folder_entry_key(f, journal));
+    }
   }
   std::sort(present.begin(), present.end());
   return present == path.journals_left;
@@ -1470,8 +1529,19 @@ ZX_EXPORT int zx_save_journal_begin(zx_session_info_* session, const char* const
 
 ZX_EXPORT int zx_save_journal_end(zx_session_info_* session, zx_save_journal* journal, int commit) {
   ZX_ENTRY(session, edit_rule::any);
-  std::unique_ptr<zx_save_journal> owned(journal);
   if (!journal) return 0;
+  // An open save is its session's alone: another session neither ends it
+  // nor frees the journal, which stays as it is.
+  if (const uint64_t owner = journal->journal.session(); owner != 0 && owner != session->id)
+    return boundary([&] {
+      const std::string text = "The save journal '" + journal->journal.path() + "' belongs to the save of session " +
+                               std::to_string(owner) + " of this process, which began it and is still open (this is "
+                               "session " + std::to_string(session->id) + "): only that session ends the save and "
+                               "frees its journal. Nothing was done; the save goes on as that session's.";
+      ZX_REPORT(session, E_LOCK_OTHER_SESSION, MSG_TEXT, text.c_str());
+      return E_LOCK_OTHER_SESSION;
+    });
+  std::unique_ptr<zx_save_journal> owned(journal);
   return boundary([&] {
     if (journal->journal.ended_with_session()) {
       if (!commit) return 0;

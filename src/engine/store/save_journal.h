@@ -77,7 +77,10 @@
 // (search_path::read_instead); where the kept copies do not allow that,
 // they refuse those locales ("waits for a process that can write the
 // folder").  While the saving process still holds the journal they wait up
-// to the bound first.
+// to the bound first, and so they do while a recovery of another process
+// finishes it (which holds its byte 1 shared meanwhile, as the kept copies
+// go): then they read the set it leaves.  A load that read around a journal
+// that went, or was being finished, meanwhile reads again.
 //
 // A save that finds, once it holds its folders, the journal of a save that
 // ended since its recovery looked finishes it there and then, when every
@@ -190,6 +193,10 @@ class save_journal {
   // refused (-6003) from then on, a rollback gives 0.
   bool end_with_session();
   bool ended_with_session() const { return ended_with_session_; }
+  // The id of the session whose open save this is (0: none), and the
+  // journal's path.
+  uint64_t session() const { return open() ? session_ : 0; }
+  const std::string& path() const { return path_; }
 
  private:
   friend std::string save_journal_before_replace(const zx_session_info_* s, const std::string& target,
@@ -242,10 +249,15 @@ int save_journal_recover_path(zx_session_info_* s);
 int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadline deadline);
 
 // Whether the journals in the folders of hold (but those a save of this
-// session holds) are the ones recovery left, each as it left them: what a
-// load read through the path's read_instead is then the set recovery
-// meant.
+// session holds) are the ones recovery left, each as it left them and none
+// being finished by another process: what a load read through the path's
+// read_instead is then the set recovery meant.
 bool save_journals_as_left(const folder_locks& hold, const search_path& path);
+
+// Why nothing is locked or written at path: it is a save's kept copy (one
+// the session reads in the place of its file names who can finish that
+// save), or a name made from one; "" for any other.
+std::string kept_copy_read_only(const zx_session_info_* s, const std::string& path);
 
 // The key of a locale in the path's locales_refused: the name its file
 // (a bare name or a path) is loaded by, "enusa" for "enusa.loc.zem", in

@@ -9,6 +9,7 @@
 #include "engine/core/errs.h"
 #include "engine/store/file.h"
 #include "engine/store/lock.h"
+#include "engine/store/save_journal.h"
 #include "engine/core/sess.h"
 #include "engine/core/text.h"
 #include "engine/store/xml.h"
@@ -113,6 +114,10 @@ int file_create_locked(zx_session_info_* s, const char* folder, const char* name
   const int type = (flags & ZX_XML_ENCIPHERED) ? TYPE_ZEM : TYPE_PLAIN;
   std::string path;
   if (int rc = xml_io_new_path(s, folder, name, type, (flags & ZX_XML_NAME_AS_IS) != 0, path)) return rc;
+  if (const std::string why = kept_copy_read_only(s, path); !why.empty()) {
+    if (s) ZX_REPORT(s, E_WRITE, MSG_WRITE_FAILED, path.c_str(), why.c_str());
+    return E_WRITE;
+  }
   bool created = false;
   if (int rc = xml_io_create_empty(path, &created)) return rc;
   if (!lock) return 0;
