@@ -402,6 +402,7 @@ void folder_locks::close() {
   }
   // Closing a lock file gives its locks back.
   for (folder& f : folders_) {
+    if (f.locked && exclusive_) fio_lock_file_holder_set(f.lock_file, false);
     fio_close(f.lock_file);
     fio_folder_close(f.handle);
   }
