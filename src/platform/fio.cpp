@@ -6,10 +6,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
 #if defined(__linux__)
+#include <linux/fs.h>
 #include <sys/syscall.h>
 #endif
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -60,9 +64,16 @@ namespace {
 
 // The errno of this thread's last failed call, for fio_last_error_text.
 thread_local int last_error = 0;
+// How often a call of this thread found no descriptor free.
+thread_local unsigned long descriptor_shortages = 0;
+
+void note_errno(int e) {
+  last_error = e;
+  if (e == EMFILE || e == ENFILE) ++descriptor_shortages;
+}
 
 int status_from_errno(int e, int fallback) {
-  last_error = e;
+  note_errno(e);
   switch (e) {
     case ENOMEM: return FIO_NO_MEMORY;
     case ENOENT: return FIO_NOT_FOUND;
@@ -103,7 +114,7 @@ int flock_try(int fd, int operation) {
 
 // Keeps the first reason a write, flush or close of f failed.
 void note_failure(fio_file* f, int e) {
-  last_error = e;
+  note_errno(e);
   if (f->cause == FIO_CAUSE_NONE) f->cause = cause_from_errno(e);
 }
 
@@ -189,7 +200,9 @@ int open_at(int dir, const char* path, int flags, mode_t mode = 0) {
   do {
     fd = ::openat(dir, path, flags, mode);
   } while (fd < 0 && errno == EINTR);
-  return fio_fd_above_std(fd);
+  fd = fio_fd_above_std(fd);
+  if (fd < 0) note_errno(errno);
+  return fd;
 }
 
 // The open files that carry locks.  A fork waits while the list changes, so
@@ -618,17 +631,59 @@ namespace {
 
 std::string fio_last_error_text(bool* denied) {
   if (denied) *denied = last_error == EACCES || last_error == EPERM;
-  if (last_error == 0) return "";
+  return fio_error_text(last_error);
+}
+
+std::string fio_error_text(int e) {
+  if (e == 0) return "";
   char buf[256] = {0};
   // Either form of strerror_r: the GNU one may answer with its own text.
-  const auto answer = ::strerror_r(last_error, buf, sizeof buf);
-  return text_of(answer, buf);
+  const auto answer = ::strerror_r(e, buf, sizeof buf);
+  std::string text = text_of(answer, buf);
+  // The limits behind the bare texts, which a user can act on.
+  struct rlimit files;
+  if (e == EMFILE && ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    text += ": this process has no descriptor free (its limit, RLIMIT_NOFILE, is " +
+            std::to_string(static_cast<unsigned long long>(files.rlim_cur)) + ")";
+  else if (e == ENFILE)
+    text += ": the system has no descriptor free";
+  else if (e == ENAMETOOLONG)
+    text += ": the system opens paths of at most " + std::to_string(PATH_MAX - 1) + " bytes (PATH_MAX, " +
+            std::to_string(PATH_MAX) + " with its terminator) and names of at most " + std::to_string(NAME_MAX);
+  return text;
+}
+
+int fio_last_errno() { return last_error; }
+
+void fio_last_error_clear() { last_error = 0; }
+
+unsigned long fio_descriptor_shortages() { return descriptor_shortages; }
+
+int fio_folder_searchable(const char* path) {
+  if (!path || !path[0]) return FIO_BAD_ARGUMENT;
+  return ::faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0 ? FIO_OK : status_from_errno(errno, FIO_DENIED);
+}
+
+int fio_folder_attributes(const char* folder) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  const int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int flags = 0;
+  const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!got) return 0;
+  return (flags & FS_APPEND_FL ? FIO_ATTR_APPEND_ONLY : 0) | (flags & FS_IMMUTABLE_FL ? FIO_ATTR_IMMUTABLE : 0);
+#else
+  (void)folder;
+  return 0;
+#endif
 }
 
 int fio_sync_folder(const char* folder) {
   int fd = open_at(AT_FDCWD, folder && folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   int rc = ::fsync(fd);
+  if (rc != 0 && errno != EINVAL) note_errno(errno);
   ::close(fd);
   return rc == 0 || errno == EINVAL ? 0 : -1;
 }
@@ -1068,6 +1123,42 @@ struct flock one_byte(long long at, int kind) {
 
 }  // namespace
 
+void fio_lock_file_holder_set(fio_file* f, bool held) {
+  if (!f || f->fd < 0) return;
+  if (!held) {
+    (void)!::ftruncate(f->fd, 0);
+    return;
+  }
+  const std::string id = std::to_string(static_cast<long>(::getpid())) + "\n";
+  if (::pwrite(f->fd, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size()))
+    (void)!::ftruncate(f->fd, static_cast<off_t>(id.size()));
+}
+
+long fio_lock_file_holder(fio_file* f) {
+  char buf[24] = {0};
+  if (!f || f->fd < 0) return 0;
+  const ssize_t n = ::pread(f->fd, buf, sizeof buf - 1, 0);
+  if (n <= 1 || buf[n - 1] != '\n') return 0;
+  long pid = 0;
+  for (ssize_t i = 0; i + 1 < n; ++i) {
+    if (buf[i] < '0' || buf[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (buf[i] - '0');
+  }
+  return pid;
+}
+
+bool fio_process_stopped(long pid) {
+  if (pid <= 0) return false;
+  const int fd = open_at(AT_FDCWD, ("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512] = {0};
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  // "<pid> (<name>) <state> ...": the name may hold ") ".
+  const char* end = n > 0 ? std::strrchr(buf, ')') : nullptr;
+  return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+}
+
 int fio_byte_lock_try(fio_file* f, long long at, int kind) {
   if (!f || at < 0) return FIO_BAD_ARGUMENT;
   struct flock fl = one_byte(at, kind);
@@ -1220,6 +1311,7 @@ int fio_dup(fio_file* f, fio_file** out) {
   const auto dup_it = [&] { return ::fcntl(f->fd, F_DUPFD_CLOEXEC, 3); };
   const int fd = f->listed ? open_listed(d, dup_it) : dup_it();
   if (fd < 0) {
+    // Not through open_at: its shortage is noted here.
     const int st = status_from_errno(errno, FIO_OPEN_FAILED);
     delete d;
     return st;

@@ -165,6 +165,24 @@ int fio_xattrs_copy(const char* path, fio_file* f);
 // open that failed for another reason: the path is a folder, say); and
 // whether it refused a permission.
 std::string fio_last_error_text(bool* denied = nullptr);
+// The system's text of an errno value ("" for 0); the errno of this
+// thread's last failed call (0: none yet).
+std::string fio_error_text(int e);
+int fio_last_errno();
+// Forgets the last failure, so that the next text is of what fails next.
+void fio_last_error_clear();
+// How many calls of this thread into the library found no descriptor free
+// (too many open files, in this process or the whole system): a caller
+// that compares it before and after a step learns that the step failed
+// for that, not for what it saw.
+unsigned long fio_descriptor_shortages();
+// 0 when this process may look up names in the folder at path (search
+// permission), else a status (the errno noted).
+int fio_folder_searchable(const char* path);
+// The attributes of a folder that keep files there from being renamed or
+// removed (chattr +a, +i), where the file system has them; 0 otherwise.
+enum fio_folder_attribute : int { FIO_ATTR_APPEND_ONLY = 1, FIO_ATTR_IMMUTABLE = 2 };
+int fio_folder_attributes(const char* folder);
 // Flushes the folder's entry table to disk (after a rename); 0, or -1.
 int fio_sync_folder(const char* folder);
 // 0 when a regular file exists at path itself (a symbolic link is not
@@ -297,6 +315,15 @@ int fio_byte_lock_try(fio_file* f, long long at, int kind);
 // The kind of lock another open holds at that byte that would keep kind
 // out (FIO_LOCK_NONE: none, or the file system offers no such locks).
 int fio_byte_lock_holder(fio_file* f, long long at, int kind);
+
+// The kernel tells no holder of such a lock: one that holds a folder's
+// lock file exclusively writes its process id into it (held), and takes
+// it out again (not held); holder reads it: the id, or 0.
+void fio_lock_file_holder_set(fio_file* f, bool held);
+long fio_lock_file_holder(fio_file* f);
+// Whether the process of that id is stopped (SIGSTOP, a debugger), where
+// the system tells.
+bool fio_process_stopped(long pid);
 
 // Takes the kernel's advisory lock (flock) of the open file without waiting:
 // FIO_OK, FIO_EXISTS when another open file holds it (a live holder), or

@@ -89,13 +89,17 @@ std::vector<std::string> changed(const std::map<std::string, std::string>& befor
   return out;
 }
 
-// What a row's text is: a path into "out", or a name.
-enum class kind { path, name };
+// What a row's text is: a path into "out", a list of such paths (each
+// short enough to hold files the system can open), or a name.
+enum class kind { path, list, name };
 
 // The text of n internal bytes: ASCII, or ending in "é" (two bytes inside,
 // one in Latin-1), which straddles the limit at n = limit + 1.
 std::string host_text(const Base& b, kind k, size_t n, bool wide_end) {
-  std::string t = k == kind::path ? b.path_of(n) : std::string(n, 'n');
+  std::string t;
+  if (k == kind::list)
+    while (n - t.size() > 3500) t += b.path_of(3000) + ";";
+  t += k == kind::path || k == kind::list ? b.path_of(n - t.size()) : std::string(n, 'n');
   if (wide_end) t.replace(t.size() - 2, 2, "\xE9");
   return t;
 }
@@ -121,7 +125,7 @@ TEST(LongNames, APathOrNameOverItsLimitIsRefusedAndNothingChanges) {
        },
        false, false},
       {"zx_zem_path_set", 16384, kind::path, [](Base& b, const char* t) { return zx_zem_path_set(b.s, t); }, false},
-      {"zx_path_set", 16384, kind::path, [](Base& b, const char* t) { return zx_path_set(b.s, t); }, true},
+      {"zx_path_set", 16384, kind::list, [](Base& b, const char* t) { return zx_path_set(b.s, t); }, true},
       {"zx_lock_create", 16384, kind::path,
        [](Base& b, const char* t) { return zx_lock_create(b.s, t, 7, b.spare, nullptr); }, false},
       {"zx_xml_read", 1024, kind::path,

@@ -3,6 +3,7 @@
 #include "engine/core/sess.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -59,10 +60,31 @@ int install_root_path(zx_session_info_& s) {
   return search_path_set(s, list.c_str());
 }
 
+// The longest folder of the search path: one whose files, whatever their
+// names (NAME_MAX bytes at most), the system can open by their paths
+// (PATH_MAX bytes with the terminator), as every load and save does.
+constexpr size_t FOLDER_PATH_MAX = PATH_MAX - 2 - NAME_MAX;
+// The longest subfolder name a root gets ("/chopinfo", "/regexlib").
+constexpr size_t ROOT_SUBFOLDER_MAX = 9;
+
+// A folder too long to hold files the system can open is refused where it
+// is given, with its limit: taken, it would give every load "not found".
+int folder_length_check(zx_session_info_* s, const std::string& folder, const char* what, size_t limit) {
+  if (folder.size() <= limit) return 0;
+  const std::string text = std::string("The ") + what + " of " + std::to_string(folder.size()) +
+                           " bytes is longer than the " + std::to_string(limit) +
+                           " bytes a folder's path may have (the system opens no path longer than " +
+                           std::to_string(PATH_MAX - 1) + " bytes, PATH_MAX, and a file's name there may take " +
+                           std::to_string(NAME_MAX) + "): '" + folder + "'.";
+  if (s) ZX_REPORT(s, E_ARG, 57, text.c_str());
+  return E_ARG;
+}
+
 // The search path is a ";"-separated list: a root holding ';' would be cut
 // into folders it does not name (one of them relative to the working
 // folder), so it is refused.
 int root_check(zx_session_info_& s, const char* root) {
+  if (int rc = folder_length_check(&s, root, "knowledge-base root", FOLDER_PATH_MAX - ROOT_SUBFOLDER_MAX)) return rc;
   if (!std::strchr(root, ';')) return 0;
   const std::string text = std::string("The knowledge-base root '") + root +
                            "' holds ';', the separator of the search path.";
@@ -261,6 +283,12 @@ ZX_EXPORT int zx_path_set(zx_session_info_* session, const char* path_list) {
     std::string internal(PATH_TEXT_MAX + 1, '\0');
     int conv = api_name_in(session, path_list, &internal[0], PATH_TEXT_MAX, 1, "search path");
     if (conv < 0) return conv;
+    for (const char* at = internal.c_str(); *at;) {
+      const char* end = std::strchr(at, ';');
+      const std::string folder(at, end ? static_cast<size_t>(end - at) : std::strlen(at));
+      if (int rc = folder_length_check(session, folder, "search-path folder", FOLDER_PATH_MAX)) return rc;
+      at = end ? end + 1 : at + folder.size();
+    }
     if (int rc = search_path_set(*session, internal.c_str()); rc < 0) return rc;
     return conv;
   });

@@ -460,6 +460,7 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       const int32_t current = s->current_locale;
       const lock_mark mark(lock);
       const uint64_t attempt = errors_mark(*s);
+      const unsigned long shortages = file_descriptor_shortages();
       int32_t loaded = -1;
       const int rc = locale_load_file(*s, iso, static_cast<uint32_t>(flags), lock, false, &loaded,
                                       watch ? &same_as_before : nullptr);
@@ -490,6 +491,15 @@ int load(zx_session_info_* s, int code, int flags, zx_lock* lock) {
       }
       mark.undo(s);
       s->current_locale = current;
+      // A reading that ran short of descriptors failed for that, not for a
+      // save of another process: reading again would only wait.
+      if (file_descriptor_shortages() != shortages) {
+        const std::string text = std::string("The locale files of ") + iso +
+                                 " could not be read whole: too many open files (this process, or the system, has "
+                                 "no descriptor free to open them); nothing was loaded.";
+        ZX_REPORT(s, E_TOO_MANY_FILES, 57, text.c_str());
+        return E_TOO_MANY_FILES;
+      }
       // Read again: only what this reading reported goes.
       errors_drop_since(*s, attempt);
       if (std::chrono::steady_clock::now() >= deadline) {

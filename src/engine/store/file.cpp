@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -108,6 +109,23 @@ long temp_file_pid(const std::string& name, const std::string& tail) {
 }
 
 }  // namespace
+
+unsigned long file_descriptor_shortages() { return fio_descriptor_shortages(); }
+
+std::string file_last_cause() { return fio_last_error_text(); }
+
+std::string file_folder_attribute_why(const std::string& folder) {
+  const int attributes = fio_folder_attributes(folder.empty() ? "." : folder.c_str());
+  const std::string where = "the folder '" + (folder.empty() ? std::string(".") : folder) + "' has the ";
+  if (attributes & FIO_ATTR_IMMUTABLE)
+    return where + "immutable attribute (chattr +i): no file there may be made, renamed or removed; an "
+                   "administrator can lift it (chattr -i)";
+  if (attributes & FIO_ATTR_APPEND_ONLY)
+    return where + "append-only attribute (chattr +a): files there may be made and written, but not renamed or "
+                   "removed, and a file is saved by a rename over the old one; an administrator can lift it "
+                   "(chattr -a)";
+  return "";
+}
 
 const char* write_cause_text(int cause) {
   switch (cause) {
@@ -473,9 +491,23 @@ bool file_folder_exists(const char* path) { return path && fio_stat_folder(path)
 
 std::string file_not_found_why(zx_session_info_* s, const char* name) {
   if (!name || path_kind_get(name) != 0 || !s || !s->path) return "file not found";
-  std::string missing;
-  for (const std::string& folder : s->path->folders)
-    if (!file_folder_exists(folder.c_str())) missing += (missing.empty() ? "'" : ", '") + folder + "'";
+  // A folder that is there but cannot be looked in (no search permission,
+  // a loop of links, a path too long, no descriptor free) is no missing one.
+  std::string missing, barred;
+  for (const std::string& folder : s->path->folders) {
+    const int st = fio_stat_folder(folder.c_str());
+    const int e = fio_last_errno();
+    if (st == FIO_OK && fio_folder_searchable(folder.c_str()) != FIO_OK)
+      barred += (barred.empty() ? "'" : ", '") + folder + "' (" + fio_last_error_text() +
+                ": this user may not search it)";
+    else if (st == FIO_BAD_FOLDER || (st != FIO_OK && (e == ENOENT || e == ENOTDIR)))
+      missing += (missing.empty() ? "'" : ", '") + folder + "'";
+    else if (st != FIO_OK)
+      barred += (barred.empty() ? "'" : ", '") + folder + "' (" + fio_error_text(e) + ")";
+  }
+  if (!barred.empty())
+    return "not found along the search path, of whose folders these cannot be looked in: " + barred +
+           (missing.empty() ? "" : "; and these do not exist: " + missing);
   if (missing.empty()) return "not found in any folder of the search path";
   return "not found along the search path, of whose folders these do not exist: " + missing;
 }
@@ -607,6 +639,8 @@ int atomic_writer::begin(zx_session_info_* s, const char* target) {
     if (const std::string why = kept_copy_read_only(s_, target_); !why.empty()) return fail(why.c_str());
     unsigned long owner = 0;
     if (fio_sticky_keeps(target_.c_str(), &owner)) return fail(file_sticky_why(target_, owner).c_str());
+    // Its temporary file could be made there, but neither renamed nor removed.
+    if (const std::string why = file_folder_attribute_why(folder); !why.empty()) return fail(why.c_str());
     file_dead_temps_remove(folder);
     // Hidden, unique per process and attempt; exclusive create never reuses
     // a name that is already there.  Its lock held until its name goes
@@ -684,10 +718,11 @@ int atomic_writer::commit() {
   if (io_fault_hit() || fio_flush(h_->f) != 0)
     return fail(write_step_failed("the bytes could not be flushed to disk", h_->f).c_str());
   // Its lock stays held, on a second descriptor, until it is renamed.
-  if (fio_dup(h_->f, &held_) != FIO_OK) return fail("the temporary file could not be kept open");
+  if (fio_dup(h_->f, &held_) != FIO_OK)
+    return fail(("the temporary file could not be kept open (" + fio_last_error_text() + ")").c_str());
   int closed = file_close(h_);
   h_ = nullptr;
-  if (closed != 0) return fail("the temporary file could not be closed");
+  if (closed != 0) return fail(("the temporary file could not be closed (" + fio_last_error_text() + ")").c_str());
   // A save under way records what it writes before the target is replaced.
   const std::string unrecorded = save_journal_before_replace(s_, target_, temp_);
   if (!unrecorded.empty()) return fail(unrecorded.c_str());
@@ -716,20 +751,25 @@ int atomic_writer::commit() {
     old.clear();
   }
   std::unique_ptr<fio_file, int (*)(fio_file*)> old_hold(old_held, fio_close);
+  fio_last_error_clear();
   if (io_fault_hit() || fio_rename(temp_.c_str(), target_.c_str()) != FIO_OK) {
+    const std::string cause = fio_last_error_text();
     if (!old.empty()) fio_unlink(old.c_str());
-    return fail("the temporary file could not replace the target");
+    return fail(("the temporary file could not replace the target" + (cause.empty() ? "" : " (" + cause + ")")).c_str());
   }
   temp_.clear();
   fio_close(held_);
   held_ = nullptr;
+  fio_last_error_clear();
   if (io_fault_hit() || fio_sync_folder(folder.c_str()) != 0) {
+    const std::string cause = fio_last_error_text();
     if (!old.empty()) {
       fio_rename(old.c_str(), target_.c_str());
     } else if (!existed) {
       fio_unlink(target_.c_str());
     }
-    return fail("the folder could not be flushed to disk after the rename");
+    return fail(("the folder could not be flushed to disk after the rename" + (cause.empty() ? "" : " (" + cause + ")"))
+                    .c_str());
   }
   if (!old.empty()) fio_unlink(old.c_str());
   return 0;

@@ -276,6 +276,16 @@ class atomic_writer {
   bool failed_ = false;
 };
 
+// How often a file call of this thread found no descriptor free (too many
+// open files): a step that saw it grow failed for that.  And the system's
+// text of the last failed file call of this thread ("" when none).
+unsigned long file_descriptor_shortages();
+std::string file_last_cause();
+// Why an attribute of the folder (chattr +a, +i) keeps files there from
+// being replaced by a rename or removed, and who can lift it: a text, or
+// "" when it has none.
+std::string file_folder_attribute_why(const std::string& folder);
+
 // What the file system said about a failed write, flush or close (a cause
 // of fio_failure_cause): a text, or null when it gave no reason worth
 // telling apart.

@@ -139,6 +139,8 @@ std::string folder_lock_trouble(const folder_locks::folder& f) {
       return "finds " + file + " no plain file (a symbolic link or a special file), and may not put a lock file in "
              "its place";
     }
+    case FIO_TOO_MANY_OPEN:
+      return "cannot open " + file + ": too many open files (no descriptor free)";
     default:
       return "cannot open " + file;
   }
@@ -154,8 +156,17 @@ std::string folder_entry_key(const folder_locks::folder& f, const std::string& n
 
 folder_locks::~folder_locks() { close(); }
 
-int folder_locks::open(const std::vector<std::string>& paths) {
+int folder_locks::open(const std::vector<std::string>& paths, zx_session_info_* s) {
   close();
+  // A folder left out for want of a descriptor would be taken for one that
+  // is not there.
+  const auto too_many = [&](const std::string& path) {
+    const std::string text = "The folder '" + path + "' could not be opened: " + fio_last_error_text() +
+                             "; nothing was read or written there.";
+    if (s) ZX_REPORT(s, E_TOO_MANY_FILES, MSG_TEXT, text.c_str());
+    close();
+    return E_TOO_MANY_FILES;
+  };
   try {
     folders_.reserve(paths.size());
     std::set<fio_folder_id> seen;
@@ -163,6 +174,7 @@ int folder_locks::open(const std::vector<std::string>& paths) {
       fio_folder* opened = nullptr;
       const int st = fio_folder_open(path.c_str(), &opened);
       if (st == FIO_NO_MEMORY) return E_NO_MEMORY;
+      if (st == FIO_TOO_MANY_OPEN) return too_many(path);
       if (st != FIO_OK) continue;
       std::unique_ptr<fio_folder, void (*)(fio_folder*)> handle(opened, fio_folder_close);
       if (!seen.insert(fio_folder_identity(opened)).second) continue;
@@ -254,6 +266,8 @@ int folder_locks::take(folder& f, bool exclusive, bool defer, wait_cause& cause)
     // or replaced since it was opened is given up for the one there now.
     if (fio_folder_entry_is(f.handle, FOLDER_LOCK_FILE, f.lock_file)) {
       f.locked = true;
+      // Who holds it, for the text of a process that waits for it.
+      if (exclusive) fio_lock_file_holder_set(f.lock_file, true);
       return 1;
     }
     reopen(f, exclusive);
@@ -264,6 +278,7 @@ int folder_locks::take(folder& f, bool exclusive, bool defer, wait_cause& cause)
 
 int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadline) {
   using clock = std::chrono::steady_clock;
+  exclusive_ = exclusive;
   int pause = 1;
   for (;;) {
     // A save that holds nothing yet lets the loads that wait in first; one
@@ -306,6 +321,16 @@ int folder_locks::lock(zx_session_info_* s, bool exclusive, wait_deadline deadli
               : cause.holder == FIO_LOCK_EXCLUSIVE  ? "exclusively (by a save, or the recovery of one)"
               : cause.holder == FIO_LOCK_SHARED     ? "shared (by a load, or a recovery looking through the folder)"
                                                     : "(it was let go, or replaced, just now)";
+      // The holder of an exclusive lock wrote its process id there.
+      const long holder = cause.why == wait_cause::HELD && cause.holder == FIO_LOCK_EXCLUSIVE
+                              ? fio_lock_file_holder(busy->lock_file)
+                              : 0;
+      if (holder > 0 && !fio_process_gone(holder)) {
+        text += " by process " + std::to_string(holder);
+        if (fio_process_stopped(holder))
+          text += ", which is stopped (by SIGSTOP or a debugger): it goes on, and lets the folder go, once it is "
+                  "continued (kill -CONT " + std::to_string(holder) + ")";
+      }
       // The save's journal lies beside its first file, which may be in
       // another of these folders than the one found held first.
       for (const char* journal : {JOURNAL_OPEN, JOURNAL_DONE})
@@ -334,6 +359,7 @@ void folder_locks::marks_drop() {
 
 void folder_locks::unlock() {
   for (folder& f : folders_) {
+    if (f.locked && exclusive_) fio_lock_file_holder_set(f.lock_file, false);
     if (f.locked) fio_byte_lock_try(f.lock_file, FOLDER_BYTE, FIO_LOCK_NONE);
     f.locked = false;
   }
@@ -376,6 +402,7 @@ void folder_locks::close() {
   }
   // Closing a lock file gives its locks back.
   for (folder& f : folders_) {
+    if (f.locked && exclusive_) fio_lock_file_holder_set(f.lock_file, false);
     fio_close(f.lock_file);
     fio_folder_close(f.handle);
   }

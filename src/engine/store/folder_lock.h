@@ -100,8 +100,9 @@ class folder_locks {
   folder_locks& operator=(const folder_locks&) = delete;
 
   // Opens each folder that exists (the others are left out) and the lock
-  // files there are.  0, or -1001.
-  int open(const std::vector<std::string>& paths);
+  // files there are.  0, -1001, or -1002 when no descriptor is free for
+  // one (reported to s, when given).
+  int open(const std::vector<std::string>& paths, zx_session_info_* s = nullptr);
   // Every folder's lock, all or none: shared for a load, exclusive for a
   // save or a recovery (which makes the lock files that are missing, and
   // puts right those that are not as they should be).  Folders that a save
@@ -161,6 +162,7 @@ class folder_locks {
   void marks_drop();
   std::vector<folder> folders_;
   bool held_for_save_ = false;
+  bool exclusive_ = false;  // as lock() was last asked
   uint64_t saver_ = 0;  // the id of the session whose save holds them
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +174,23 @@ bool sync_folders(const std::set<std::string>& folders) {
   return ok;
 }
 
+// The first step of a run that failed, as the system told it, for the
+// text that reports the run: or what an attribute of a folder of the run
+// (chattr +a) says, which is why each of them failed.
+struct first_failure {
+  std::string why;
+  bool note(bool ok) {
+    if (!ok && why.empty()) why = fio_last_error_text();
+    fio_last_error_clear();
+    return ok;
+  }
+  std::string text(const std::set<std::string>& folders) const {
+    for (const std::string& folder : folders)
+      if (std::string attribute = file_folder_attribute_why(folder); !attribute.empty()) return ": " + attribute;
+    return why.empty() ? "" : " (" + why + ")";
+  }
+};
+
 // One entry of an older engine's journal back as that engine put it (its
 // kept copies are second names of the targets); false when that cannot be
 // done.
@@ -232,7 +250,7 @@ bool content_text(const std::string& text) {
 std::string open_failed_why(const std::string& way_out) {
   bool denied = false;
   const std::string cause = fio_last_error_text(&denied);
-  return (cause.empty() ? "" : " (" + cause + ")") + (denied ? "; " + way_out : "");
+  return (cause.empty() ? "" : " (" + cause + ")") + (denied && !way_out.empty() ? "; " + way_out : "");
 }
 
 // A temporary file made at start + "<this process's id>.<n>.tmp", held
@@ -303,9 +321,9 @@ std::string keep_copy(journal_entry& e, fio_file*& held) {
                            "group and chmod g+r)");
   if (fio_flush(copy.get()) != 0) return write_step_failed(step.c_str(), copy.get());
   fio_file* dup = nullptr;
-  if (fio_dup(copy.get(), &dup) != FIO_OK) return step;
+  if (fio_dup(copy.get(), &dup) != FIO_OK) return step + open_failed_why("");
   keeper.reset(dup);
-  if (fio_close(copy.release()) != 0) return step;
+  if (fio_close(copy.release()) != 0) return step + open_failed_why("");
   // Never over a name another process of the same id (in another
   // namespace, say) gave its kept copy.
   for (int attempt = 0; (st = fio_rename_new(temp.c_str(), e.kept.c_str())) == FIO_EXISTS && attempt < 3; ++attempt)
@@ -413,15 +431,32 @@ int target_check(zx_session_info_* s, const std::string& given, const std::set<f
   if (fio_resolve_link(given, reached) != FIO_OK)
     return report_write(s, given, "it is a symbolic link that leads to no file");
   const int kind = fio_lstat(reached.c_str());
+  const int looked = fio_last_errno();
   if (kind == FIO_IS_FOLDER) return refuse("it is a folder");
-  if (kind != FIO_OK && kind != FIO_NOT_FOUND) return refuse("it is no regular file");
   std::string folder, name;
   fio_split(reached, folder, name);
+  // What keeps the system from looking is told, never taken for a place.
+  const auto unreachable = [&](int e) {
+    return refuse("its folder '" + shown(folder.empty() ? "." : folder) + "' cannot be looked in (" +
+                  fio_error_text(e) + (e == EACCES ? ": this user may not search it" : "") + ")");
+  };
+  if (kind == FIO_DENIED || (kind == FIO_NOT_FOUND && looked != ENOENT) || kind == FIO_NAME_TOO_LONG ||
+      kind == FIO_TOO_MANY_OPEN)
+    return unreachable(looked);
+  if (kind != FIO_OK && kind != FIO_NOT_FOUND) return refuse("it is no regular file");
   if (!locale_file_name(name)) return refuse("it is no locale file ('<iso>.loc.zem', '.tvd' or '.xml')");
   std::string real_folder;
   fio_folder_id id;
-  if (fio_real_path(folder.empty() ? "." : folder, real_folder) != FIO_OK ||
-      fio_folder_identity_of(real_folder.c_str(), id) != FIO_OK || !kb.count(id)) {
+  if (fio_real_path(folder.empty() ? "." : folder, real_folder) != FIO_OK) {
+    const int e = fio_last_errno();
+    if (e == ENAMETOOLONG)
+      return refuse("the full path of its folder '" + shown(folder.empty() ? "." : folder) +
+                    "' is longer than the system takes (" + fio_error_text(e) +
+                    "), which a save names its files by: the current folder lies too deep; work from a folder "
+                    "nearer the root, or give the folder by a shorter path");
+    if (e != ENOENT) return unreachable(e);
+  }
+  if (real_folder.empty() || fio_folder_identity_of(real_folder.c_str(), id) != FIO_OK || !kb.count(id)) {
     if (reached != given)
       return refuse("it is a symbolic link that leads out of the folders of the search path, to '" + shown(reached) +
                     "'; a save writes only there, where an interrupted one is found again");
@@ -807,21 +842,24 @@ int journal_finish(zx_session_info_* s, const std::string& folder, const std::st
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
+  first_failure failed;
+  fio_last_error_clear();
   for (const journal_entry& e : j.entries) {
     folders.insert(folder_of(e.target));
-    ok = (j.done ? drop_kept(e.kept) : undo(e, changed)) && ok;
+    ok = failed.note(j.done ? drop_kept(e.kept) : undo(e, changed)) && ok;
   }
   report_changed(s, path, changed);
-  ok = sync_folders(folders) && ok && fio_unlink(path.c_str()) == FIO_OK;
+  ok = failed.note(sync_folders(folders)) && ok && failed.note(fio_unlink(path.c_str()) == FIO_OK);
   if (ok) return 0;
   left = true;
   const std::string how = j.done ? "completed" : "rolled back";
-  const std::string text =
-      "The interrupted save recorded in '" + path + "' could not be " + how + "; the files it names are not read until it is.";
+  folders.insert(folder);
+  const std::string text = "The interrupted save recorded in '" + path + "' could not be " + how +
+                           failed.text(folders) + "; the files it names are not read until it is.";
   ZX_REPORT(s, E_WRITE, MSG_TEXT, text.c_str());
   refuse_targets(*s->path, j, E_WRITE,
                  "the interrupted save recorded in '" + path + "', which could not be " + how +
-                     "; it is not read until that save is finished.");
+                     failed.text(folders) + "; it is not read until that save is finished.");
   return 0;
 }
 
@@ -1051,7 +1089,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   std::vector<std::pair<std::string, std::string>> given_folders;  // as named, and found
   {
     folder_locks kb;
-    if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>())) return rc;
+    if (int rc = kb.open(s && s->path ? s->path->folders : std::vector<std::string>(), s)) return rc;
     kb_ids = identities(kb);
     std::set<std::string> seen;
     for (const std::string& given : targets) {
@@ -1106,7 +1144,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     folder_locks checked;
     if (int rc = save_journal_before_load(s, checked, deadline)) return give_up(rc);
   }
-  if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()))) return give_up(rc);
+  if (int rc = folders_.open(std::vector<std::string>(folders.begin(), folders.end()), s)) return give_up(rc);
   if (int rc = folders_.lock(s, true, deadline)) return give_up(rc);
   if (int rc = folders_held(s, folders_)) return give_up(rc);
   folders_.hold_for_save(s);
@@ -1139,10 +1177,12 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
         std::string why;
         if (int rc = finish_held(s, f.path, journal, kb_ids, held, why)) return give_up(rc);
         if (!fio_folder_has(f.handle, journal)) continue;
+        const std::string attribute = why.empty() ? file_folder_attribute_why(f.path) : "";
         if (!journal_held(path))
           return give_up(fail(path, "a save that ended half done in this folder is to be finished first" +
-                                        (why.empty() ? " (by a locale load or zx_save_journal_recover)"
-                                                     : "; it " + why)));
+                                        (!why.empty()         ? "; it " + why
+                                         : !attribute.empty() ? "; it cannot be finished here: " + attribute
+                                                              : " (by a locale load or zx_save_journal_recover)")));
       }
       const std::string text = "Folder '" + f.path + "' is being saved by another process, whose journal '" + path +
                                "' is held by that save under way; nothing was written. The save may be tried "
@@ -1162,6 +1202,11 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
       return give_up(fail(e.target, file_sticky_why(e.target, owner) + "; nothing was written"));
     e.kept = fio_join(folder_of(e.target), kept_name(name_of(e.target)));
   }
+  // A folder whose attribute lets no file be renamed or removed there
+  // would keep the copies and the journal, and take no new file.
+  for (const std::string& folder : folders)
+    if (const std::string why = file_folder_attribute_why(folder); !why.empty())
+      return give_up(fail(fio_join(folder, JOURNAL_OPEN), why + "; nothing was written"));
   // Each existing target's bytes kept, on disk before a journal names them:
   // a crash before the journal leaves copies that no journal names, which
   // the next recovery removes.
@@ -1173,7 +1218,8 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
     if (held) kept_held_.push_back(held);
     if (!why.empty()) return give_up(fail(e.target, why));
   }
-  if (!sync_folders(folders)) return give_up(fail(path_, "a folder could not be flushed to disk"));
+  if (first_failure flushed; !flushed.note(sync_folders(folders)))
+    return give_up(fail(path_, "a folder could not be flushed to disk" + flushed.text({})));
 
   std::string text = std::string(HEAD) + "\n";
   for (const journal_entry& e : entries_)
@@ -1185,7 +1231,7 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // Held (fio_temp_claim) while it has that name.
   std::string temp;
   if (temp_made(fio_join(folder_, PREFIX), temp, lock_) != FIO_OK)
-    return give_up(fail(path_, "the save journal could not be created"));
+    return give_up(fail(path_, "the save journal could not be created" + open_failed_why("")));
   journal_fit(lock_, temp, entries_);
   // Named only where no journal is: another save that also believes it
   // holds the folder (its lock file was replaced meanwhile) has begun.
@@ -1203,8 +1249,9 @@ int save_journal::begin(zx_session_info_* s, const std::vector<std::string>& tar
   // its save is under way.
   fio_temp_release(lock_);
   if (fio_sync_folder(folder_.c_str()) != 0) {
+    const std::string cause = open_failed_why("");
     rollback();
-    return give_up(fail(path_, "the folder of the save journal could not be flushed to disk"));
+    return give_up(fail(path_, "the folder of the save journal could not be flushed to disk" + cause));
   }
   {
     std::lock_guard<std::mutex> guard(writing_mutex);
@@ -1268,7 +1315,7 @@ int save_journal::commit() {
   if (fio_sync_folder(folder_.c_str()) != 0) {
     // Not known to be on disk: a crash could still find the save open, so
     // the new set must not be taken as standing.
-    const int rc = fail(path_, "the folder of the save journal could not be flushed to disk");
+    const int rc = fail(path_, "the folder of the save journal could not be flushed to disk" + open_failed_why(""));
     const std::string open_again = fio_join(folder_, JOURNAL_OPEN);
     if (fio_rename(path_.c_str(), open_again.c_str()) == FIO_OK) path_ = open_again;
     rollback();
@@ -1299,18 +1346,20 @@ int save_journal::rollback() {
   bool ok = true;
   std::set<std::string> folders;
   std::vector<std::string> changed;
+  first_failure failed;
+  fio_last_error_clear();
   for (const journal_entry& e : entries_) {
-    ok = undo(e, changed) && ok;
+    ok = failed.note(undo(e, changed)) && ok;
     folders.insert(folder_of(e.target));
   }
   report_changed(s_, path_, changed);
-  ok = sync_folders(folders) && ok;
+  ok = failed.note(sync_folders(folders)) && ok;
   const std::string journal = path_;
   if (ok) fio_unlink(path_.c_str());
   // Left for the next recovery once the lock goes.
   close();
   entries_.clear();
-  return ok ? 0 : fail(journal, "the files of the save could not all be put back");
+  return ok ? 0 : fail(journal, "the files of the save could not all be put back" + failed.text(folders));
 }
 
 // ---------------------------------------------------------------------------
@@ -1379,7 +1428,7 @@ int recover(zx_session_info_* s, bool& unfinished, bool& live, wait_deadline dea
   path.read_instead.clear();
   path.read_only.clear();
   folder_locks kb;
-  if (int rc = kb.open(path.folders)) return rc;
+  if (int rc = kb.open(path.folders, s)) return rc;
   const std::set<fio_folder_id> kb_ids = identities(kb);
   // Looked through shared, as loads go on meanwhile; held exclusively only
   // when there is a journal to finish.
@@ -1478,7 +1527,7 @@ int save_journal_before_load(zx_session_info_* s, folder_locks& hold, wait_deadl
   // A few rounds at most: a journal that keeps coming back is another
   // process's save cut again and again, found by the next load.
   for (int round = 0;;) {
-    if (int rc = hold.open(path.folders)) return rc;
+    if (int rc = hold.open(path.folders, s)) return rc;
     if (int rc = hold.lock(s, false, deadline)) return rc;
     bool needed = false;
     for (const folder_locks::folder& f : hold.folders())

@@ -54,7 +54,9 @@ int xml_file_read(zx_session_info_* s, const char* name, int flags, zx_xml_file*
   for (const xml_read_chain* c = chain; c; c = c->outer)
     if (c->full_path == link.full_path) return read_failure(s, E_ARG, name, "reference leads back to a file being read");
   std::unique_ptr<xml_source> src;
-  if (int orc = xml_io_open(full, src)) return read_failure(s, orc, name, "file not opened");
+  if (int orc = xml_io_open(full, src))
+    return read_failure(s, orc, name,
+                        orc == E_TOO_MANY_FILES ? ("file not opened: " + file_last_cause()).c_str() : "file not opened");
   return xml_document_read(s, *src, name, flags, &link, out);
 }
 
@@ -85,8 +87,9 @@ int xml_file_read_locked(zx_session_info_* s, const char* name, int flags, zx_lo
   // Locked elsewhere, a lock file not made, no memory: recorded by the lock.
   if (rc < 0 && !lock_not_found(rc) && rc != E_LOCK_OTHER_SESSION) return rc;
   if (rc < 0) {
-    const char* why = rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session" : "file not found";
-    return read_failure(s, rc, name, why);
+    const std::string why = rc == E_LOCK_OTHER_SESSION ? "the lock belongs to another session"
+                                                        : file_not_found_why(s, name);
+    return read_failure(s, rc, name, why.c_str());
   }
   rc = xml_file_read(s, full.c_str(), flags | ZX_XML_NAME_AS_IS, out);
   if (rc < 0) {

@@ -43,7 +43,8 @@ int morph_read(zx_session_info_* s, const zx_morph_analyzer_info* info, int line
   if (per_word) {
     const int32_t count = info->words.count();
     if (i < 0 || i >= count || i >= MORPH_WORDS_MAX) {
-      ZX_REPORT(s, E_INDEX, MSG_WORD_INDEX, i, count);
+      // The record keeps the first MORPH_WORDS_MAX words of a longer list.
+      ZX_REPORT(s, E_INDEX, MSG_WORD_INDEX, i, count < MORPH_WORDS_MAX ? count : MORPH_WORDS_MAX);
       return E_INDEX;
     }
     if (static_cast<size_t>(i) < info->per_word.size()) w = &info->per_word[static_cast<size_t>(i)];
