@@ -1,6 +1,7 @@
 #include "objectmodel/support/StandIns.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,6 +123,71 @@ bool CopyBytes(const std::string& source, int fd, bool fault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file's place, size and times; false when it cannot be looked at.
+bool StatOf(const std::string& path, FileIdentity& out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = st.st_size;
+  out.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  out.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return true;
+}
+
+// FNV-1a over the file's bytes, with their count; false when it cannot be read.
+bool HashOf(const std::string& path, uint64_t& hash, long long& size) {
+  const int in = zx::fio_fd_above_std(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in < 0) return false;
+  std::vector<unsigned char> buffer(1 << 16);
+  uint64_t value = 14695981039346656037ull;
+  long long count = 0;
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      value ^= buffer[static_cast<size_t>(i)];
+      value *= 1099511628211ull;
+    }
+    count += n;
+  }
+  close(in);
+  hash = value;
+  size = count;
+  return ok;
+}
+
+}  // namespace
+
+FileIdentity FileIdentityOf(const std::string& path) {
+  FileIdentity identity;
+  FileIdentity after;
+  long long read = -1;
+  // Looked at on both sides of the read: bytes written meanwhile leave it unknown.
+  identity.known = StatOf(path, identity) && HashOf(path, identity.hash, read) && StatOf(path, after) &&
+                   read == after.size && after.inode == identity.inode && after.device == identity.device &&
+                   after.changedNs == identity.changedNs;
+  return identity;
+}
+
+bool FileStillHolds(const std::string& path, const FileIdentity& identity) {
+  if (!identity.known) return false;
+  FileIdentity now;
+  if (!StatOf(path, now)) return false;
+  // Untouched since: the same inode, size and times.
+  if (now.device == identity.device && now.inode == identity.inode && now.size == identity.size &&
+      now.modifiedNs == identity.modifiedNs && now.changedNs == identity.changedNs)
+    return true;
+  uint64_t hash = 0;
+  long long size = -1;
+  return HashOf(path, hash, size) && size == identity.size && hash == identity.hash;
+}
 
 void FileCopyFailAfter(int count) { copyFaultCountdown = count; }
 

@@ -3,6 +3,7 @@
 // rule for comparing names without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,19 @@ int FileMoveNoReplace(const std::string& source, const std::string& target);
 std::string LinkLeadingOutOf(const std::string& path, const std::vector<std::string>& folders);
 // Whether files can be made and replaced in the folder.
 bool FolderWritable(const std::string& folder);
+// What a file is, to tell whether it is still the one read: where it is
+// (device, inode), its size and times, and a hash of its bytes.  known is
+// false when the file could not be read.
+struct FileIdentity {
+  bool known = false;
+  unsigned long long device = 0, inode = 0;
+  long long size = -1, modifiedNs = 0, changedNs = 0;
+  uint64_t hash = 0;
+};
+FileIdentity FileIdentityOf(const std::string& path);
+// Whether the file at path holds what it held when identity was taken: the
+// same file untouched, or other bytes equal to them (a copy put back).
+bool FileStillHolds(const std::string& path, const FileIdentity& identity);
 // Tests only: the copy after the next count copies fails while writing.
 // A negative count (the default) injects nothing.
 void FileCopyFailAfter(int count);
