@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fio.h"
+#include "tarvex82.h"
 #include "platform/uchar.h"
 
 namespace TVPP {
@@ -90,38 +91,6 @@ bool CopyFaultNow() {
   return copyFaultCountdown-- == 0;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Copies the bytes of source into the open file fd; an injected fault
-// stops it after the first block, leaving a partial file.
-bool CopyBytes(const std::string& source, int fd, bool fault) {
-  const int in = zx::fio_fd_above_std(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in < 0) return false;
-  std::vector<char> buffer(1 << 16);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n)) || fault) {
-      ok = false;
-      break;
-    }
-  }
-  close(in);
-  return ok && !fault;
-}
-
 }  // namespace
 
 namespace {
@@ -191,26 +160,13 @@ bool FileStillHolds(const std::string& path, const FileIdentity& identity) {
 
 void FileCopyFailAfter(int count) { copyFaultCountdown = count; }
 
-int FileCopy(const std::string& source, const std::string& target) {
-  std::string folder, name;
-  FileSplit(target, folder, name);
-  if (name.empty() || FileStat(target) == 0) return -1;
-  std::string temporary = FileJoin(folder.empty() ? "." : folder, "." + name + ".copy-XXXXXX");
-  const int made = mkostemp(&temporary[0], O_CLOEXEC);
-  if (made < 0) return -1;
-  // Never on a standard stream a host closed: its log lines would end up in the copy.
-  const int fd = zx::fio_fd_above_std(made);
-  if (fd < 0) {
-    unlink(temporary.c_str());
-    return -1;
-  }
-  bool ok = CopyBytes(source, fd, CopyFaultNow());
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  // link refuses an existing target, so a copy never replaces a file.
-  ok = ok && link(temporary.c_str(), target.c_str()) == 0;
-  unlink(temporary.c_str());
-  return ok ? 0 : -1;
+int FileCopy(zx_session_info_* session, const std::string& source, const std::string& target) {
+  if (CopyFaultNow()) return -1;
+  // The engine makes it as every file it writes: the folder's group and
+  // bits, never replacing a file, its temporary one swept if it is killed.
+  const int status = zx_file_copy_new(session, source.c_str(), target.c_str());
+  if (status < 0) zx_errors_clear(session);
+  return status < 0 ? -1 : 0;
 }
 
 int FileMoveNoReplace(const std::string& source, const std::string& target) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct zx_session_info_;
+
 namespace TVPP {
 
 // 0 when the path exists (file or folder), else nonzero.
@@ -29,12 +31,11 @@ int FileDelete(const std::string& path);
 // "\\"), no drive ("C:"), not "." or "..".  Names read from knowledge-base
 // content are followed only when bare.
 bool IsBareFileName(const std::string& name);
-// Copies source to target, never replacing a file: the bytes go to a
-// temporary file in the target's folder, which is linked into place only
-// when the target does not exist, and removed on every path.  0 on success;
-// nonzero, with no target made and no temporary left, when the target
-// exists or anything fails.
-int FileCopy(const std::string& source, const std::string& target);
+// Copies source to target through the engine (zx_file_copy_new), never
+// replacing a file: made as every file a save makes (the folder's group
+// and bits), linked into place only when whole.  0 on success; nonzero,
+// with no target made, when the target exists or anything fails.
+int FileCopy(zx_session_info_* session, const std::string& source, const std::string& target);
 // Moves source to target only when the target does not exist (a file of
 // that name made meanwhile by anyone is never replaced): 0 when moved;
 // nonzero, with source left where it was, otherwise.

@@ -121,6 +121,7 @@ ZemImp::ZemImp() {
 }
 
 ZemImp::~ZemImp() {
+  CloseImportRecord();
   Cleanup();
   zx_close(session_);
 }
@@ -380,6 +381,7 @@ void ZemImp::Save() {
   if (!plan.Targets().empty()) refuseChanged(plan);
   if (plan.Refused()) plan.ThrowRefusals();
   if (plan.Targets().empty()) return;
+  DropImportRecord();
 
   for (LocaleDeepImp* root : roots) root->DeliverToDeepLocales();
   // Should a write still fail, every file and every locale object goes back

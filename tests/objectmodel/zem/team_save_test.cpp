@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_import.h"
 #include "kb_fixture.h"
 #include "objectmodel/definition/ImplementDefinition.h"
 #include "objectmodel/locale/ImplementLocaleDeep.h"
@@ -321,12 +322,83 @@ TEST_F(TeamSaveTest, ASaveBesideAFilePutBackFromABackupIsRefusedNamingItWithNoth
       EXPECT_EQ(named, restored) << file.first << " in " << said;
     }
     EXPECT_EQ(said.find("written:"), std::string::npos) << said;
-    if (whole) EXPECT_NE(said.find("loads: \n"), std::string::npos) << said;
+    if (whole) {
+      EXPECT_NE(said.find("loads: \n"), std::string::npos) << said;
+    }
     EXPECT_NE(said.find("then saved"), std::string::npos) << said;
     EXPECT_EQ(kb_.KeptFiles(), std::vector<std::string>{});
     EXPECT_EQ(LoadsWhole(root), "");
     for (const auto& file : original) Put(kb_.Locale(file.first), file.second);
   }
+}
+
+TEST_F(TeamSaveTest, LibrariesOneMemberImportsAreReadAndSavedByAnother) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two members";
+  const std::string root = kb_.root(), folder = root + "-export";
+  fs::create_directories(folder);
+  const std::string exported = InChild(nullptr, [&] {
+    std::string said;
+    for (const auto& library : tvpptest::ExportEnusa(root, folder))
+      said += library.first + "\t" + std::to_string(library.second) + "\n";
+    return said;
+  });
+  std::map<std::string, LibraryType> libraries;
+  for (size_t at = 0; at < exported.size();) {
+    const size_t end = exported.find('\n', at), tab = exported.find('\t', at);
+    if (end == std::string::npos || tab == std::string::npos || tab > end) break;
+    libraries[exported.substr(at, tab - at)] = static_cast<LibraryType>(std::stoi(exported.substr(tab + 1, end - tab - 1)));
+    at = end + 1;
+  }
+  ASSERT_FALSE(libraries.empty());
+  // The team's base: setgid, the group's, every file the group's to write.
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ASSERT_EQ(chown(entry.path().c_str(), FIRST.uid, TEAM), 0);
+    ASSERT_EQ(chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
+  }
+  ASSERT_EQ(chown(root.c_str(), 0, TEAM), 0);
+  ASSERT_EQ(chmod(root.c_str(), 02775), 0);
+  std::vector<std::string> before;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) before.push_back(entry.path().string());
+  const std::string enusaBytes = Bytes(kb_.Locale("enusa.loc.zem"));
+
+  for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const User importer{FIRST.uid, mask};
+    EXPECT_EQ(InChild(&importer,
+                      [&] {
+                        const auto renames = tvpptest::ImportIntoEnusa(root, folder, libraries);
+                        ObtainZem()->Save();
+                        return std::to_string(renames.size()) + " saved";
+                      }),
+              std::to_string(libraries.size()) + " saved");
+    std::vector<std::string> made;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (std::find(before.begin(), before.end(), entry.path().string()) == before.end())
+        made.push_back(entry.path().string());
+    EXPECT_FALSE(made.empty());
+    for (const std::string& path : made) {
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+      if (S_ISDIR(st.st_mode) || path.size() < 4 || path.compare(path.size() - 4, 4, ".lck") == 0) continue;
+      EXPECT_EQ(st.st_gid, TEAM) << path;
+      EXPECT_EQ(st.st_mode & 0060, 0060u) << path;
+    }
+    EXPECT_EQ(InChild(&SECOND,
+                      [&] {
+                        LocaleDeepImp* enusa = Open(root, "ENUSA");
+                        std::string said;
+                        for (const std::string& line : enusa->LoadErrors().Errors()) said += line + "\n";
+                        if (enusa->ReadOnly()) said += "read-only\n";
+                        EditOwn(*enusa);
+                        ObtainZem()->Save();
+                        return said + "saved";
+                      }),
+              "saved");
+    // The next round imports into the base as it was.
+    for (const std::string& path : made) fs::remove(path);
+    Put(kb_.Locale("enusa.loc.zem"), enusaBytes);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace
