@@ -401,4 +401,22 @@ TEST_F(TeamSaveTest, LibrariesOneMemberImportsAreReadAndSavedByAnother) {
   fs::remove_all(folder);
 }
 
+// A child activated after its parent's change takes the change at its load:
+// its file differs from its objects then, and the save writes it.
+TEST_F(TeamSaveTest, AChildActivatedAfterItsParentsChangeIsWrittenWithIt) {
+  const std::string root = kb_.root();
+  EXPECT_EQ(InChild(nullptr,
+                    [&root] {
+                      ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+                      zem->Path(root);
+                      auto* en = dynamic_cast<LocaleDeepImp*>(zem->ActivateLocale("EN"));
+                      RenameToken(*en, "Given Name", "First Name");
+                      zem->ActivateLocale("ENUSA");
+                      zem->Save();
+                      return std::string("saved");
+                    }),
+            "saved");
+  EXPECT_EQ(LoadsWhole(root), "");
+}
+
 }  // namespace
