@@ -405,6 +405,13 @@ ZX_API int zx_xml_setrecstring(zx_session_info_ *session, zx_xml_file *container
 /* Looks an enciphered (or, with vault set, a vault) file up along the search
    path: 0 and the full path (ZX_PATH_SIZE bytes, may be null) when found, -1 when not. */
 ZX_API int zx_file_exists(zx_session_info_ *session, const char *file_name, int vault, char *full_path);
+/* Copies the file at path from to a new file at path to, which it never
+   replaces: made as every file the engine writes (a temporary file beside
+   it, given the folder's group and permission bits as a save gives a new
+   file, and its name only once whole; one left by a writer that ended is
+   removed by the next write there).  0; -802 when to is there (left as it
+   is); -801 when from is missing; -6004; -6003 (recorded naming to). */
+ZX_API int zx_file_copy_new(zx_session_info_ *session, const char *from, const char *to);
 /* Sets the session's key of the enciphered form (1 to 16 bytes; default
    5A 17 C9 02; clones copy it).  That form only hides the text from casual
    reading: it is not protection of any kind. */

@@ -370,6 +370,36 @@ TEST(AtomicWrite, ReplacesTheWholeFileAndKeepsItsMode) {
   EXPECT_EQ(s.error_count(), 0);
 }
 
+// A copy made new never replaces a file, and gets what a new file of its
+// folder gets: in a folder its group may write, that group and its bits,
+// whatever the umask (a library one member imports, another reads).
+TEST(AtomicWrite, ACopyMadeNewNeverReplacesAndTakesTheFoldersGroup) {
+  Session s;
+  TempDir dir;
+  const std::string from = dir.file("from.gmr.zem"), folder = dir.file("team");
+  write_file(from, "bytes");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0775), 0);
+  const gid_t team = ::getegid() == 0 ? 5000 : ::getegid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  const mode_t mask = ::umask(077);
+  EXPECT_EQ(zx_file_copy_new(s.get(), from.c_str(), (folder + "/copy.gmr.zem").c_str()), 0);
+  ::umask(mask);
+  struct stat sb;
+  ASSERT_EQ(::stat((folder + "/copy.gmr.zem").c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_gid, team);
+  EXPECT_EQ(sb.st_mode & 0777, 0660u);
+  EXPECT_EQ(read_file(folder + "/copy.gmr.zem"), "bytes");
+
+  write_file(folder + "/taken.gmr.zem", "theirs");
+  EXPECT_EQ(zx_file_copy_new(s.get(), from.c_str(), (folder + "/taken.gmr.zem").c_str()), -802);
+  EXPECT_EQ(read_file(folder + "/taken.gmr.zem"), "theirs");
+  EXPECT_EQ(zx_file_copy_new(s.get(), dir.file("missing").c_str(), (folder + "/new.gmr.zem").c_str()), -801);
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"copy.gmr.zem", "taken.gmr.zem"}));
+}
+
 TEST(AtomicWrite, EveryFailureLeavesTheOriginalWholeAndNoTemporaryFile) {
   Session s;
   TempDir dir;

@@ -775,6 +775,33 @@ int atomic_writer::commit() {
   return 0;
 }
 
+int atomic_writer::commit_new() {
+  if (failed_ || !h_) return E_WRITE;
+  if (io_fault_hit() || fio_flush(h_->f) != 0)
+    return fail(write_step_failed("the bytes could not be flushed to disk", h_->f).c_str());
+  // Its lock stays held, on a second descriptor, until its name goes.
+  if (fio_dup(h_->f, &held_) != FIO_OK) return fail("the temporary file could not be kept open");
+  int closed = file_close(h_);
+  h_ = nullptr;
+  if (closed != 0) return fail("the temporary file could not be closed");
+  // A link refuses a name that is there: a new file never replaces one.
+  const int linked = io_fault_hit() ? FIO_OPEN_FAILED : fio_link(temp_.c_str(), target_.c_str());
+  if (linked == FIO_EXISTS) {
+    discard();
+    failed_ = true;
+    return E_FILE_LOCKED;
+  }
+  if (linked != FIO_OK) return fail("the temporary file could not be given the target's name");
+  std::string folder, name;
+  fio_split(target_, folder, name);
+  discard();
+  if (io_fault_hit() || fio_sync_folder(folder.c_str()) != 0) {
+    fio_unlink(target_.c_str());
+    return fail("the folder could not be flushed to disk after the link");
+  }
+  return 0;
+}
+
 void atomic_writer::discard() {
   if (h_) {
     file_close(h_);
@@ -797,7 +824,9 @@ int file_write_all(zx_session_info_* s, const char* path, const void* data, size
   return w.commit();
 }
 
-int file_copy(zx_session_info_* s, const char* from, const char* to) {
+namespace {
+
+int copy_to(zx_session_info_* s, const char* from, const char* to, bool replace) {
   file_handle* in = nullptr;
   if (int rc = file_open_path(from, OF_READ, &in)) return rc;
   atomic_writer w;
@@ -811,7 +840,13 @@ int file_copy(zx_session_info_* s, const char* from, const char* to) {
   }
   file_close(in);
   if (rc != 0) return rc;
-  return w.commit();
+  return replace ? w.commit() : w.commit_new();
 }
+
+}  // namespace
+
+int file_copy(zx_session_info_* s, const char* from, const char* to) { return copy_to(s, from, to, true); }
+
+int file_copy_new(zx_session_info_* s, const char* from, const char* to) { return copy_to(s, from, to, false); }
 
 }  // namespace zx

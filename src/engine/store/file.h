@@ -260,6 +260,10 @@ class atomic_writer {
   int puts(const char* text);
   // 0, or -6003 (the target is then untouched).
   int commit();
+  // The same for a new file, which never replaces one: the target's name
+  // is given only where none is.  0, -802 (a file of that name is there,
+  // left as it is), or -6003.
+  int commit_new();
   // Drops the temporary file; the target is untouched.
   void discard();
   const std::string& target() const { return target_; }
@@ -310,5 +314,9 @@ std::string file_sticky_why(const std::string& path, unsigned long owner);
 // Copies the file from over to (atomically, as atomic_writer).  0, -801
 // (source missing), -6004, -6003, -1001.
 int file_copy(zx_session_info_* s, const char* from, const char* to);
+// Copies the file from to a new file to, never replacing one (commit_new):
+// made as every file a writer makes, with the folder's group and bits.
+// 0, -802 (to is there), -801, -6004, -6003, -1001.
+int file_copy_new(zx_session_info_* s, const char* from, const char* to);
 
 }  // namespace zx

@@ -310,3 +310,8 @@ ZX_EXPORT int zx_file_exists(zx_session_info_* session, const char* file_name, i
     return 0;
   });
 }
+
+ZX_EXPORT int zx_file_copy_new(zx_session_info_* session, const char* from, const char* to) {
+  ZX_ENTRY(session, edit_rule::any, ZX_ARG(from), ZX_ARG(to));
+  return boundary([&] { return file_copy_new(session, from, to); });
+}

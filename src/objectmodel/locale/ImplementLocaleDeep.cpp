@@ -143,6 +143,9 @@ void LocaleDeepImp::Load(const std::string& iso, bool readOnly) {
   const std::string full = LocaleFilePath(iso_);
   loadedFile_ = full;
   if (!full.empty()) supersededFile_ = EndsWith(full.c_str(), ".tvd") ? full : "";
+  // Taken after the read: a file changed before it was taken was read
+  // changed, and one changed after is refused at the save.
+  loadedIdentity_ = full.empty() ? FileIdentity() : FileIdentityOf(full);
 }
 
 std::string LocaleDeepImp::LocaleFilePath(const std::string& iso) const {
@@ -464,18 +467,24 @@ void LocaleDeepImp::Save() {
   };
   // A read-only locale writes nothing of its own, but its children still
   // get their changes and their saves.
-  const bool writeOwn = !readOnly_ && attempt([this] { WriteBlocks(); });
+  // The plan wrote the blocks already unless a change came in since.
+  const bool writeOwn = !readOnly_ && (blocksWritten_ || attempt([this] { WriteBlocks(); }));
+  blocksWritten_ = false;
   attempt([this] { DeliverChanges(); });
   for (const std::string& iso : std::vector<std::string>(childLocales_))
     if (LocaleDeepImp* child = dynamic_cast<LocaleDeepImp*>(owner_->LocaleIfLoaded(iso)))
       attempt([child] { child->Save(); });
-  // A locale whose objects are unchanged leaves its file alone.
-  if (writeOwn) {
+  // A locale whose objects are unchanged leaves its file alone; one the
+  // plan left out is never written (its file is in no journal).
+  if (writeOwn && DigestChanged()) {
     const std::optional<uint64_t> now = Digest();
-    const bool changed = dirty_ || !supersededFile_.empty() || !now || !storedDigest_ || *now != *storedDigest_;
-    if (changed && attempt([this] { WriteFile(); })) {
+    if (!planned_) {
+      attempt([this] { throw ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_NOT_WRITTEN, FileToWrite())); });
+    } else if (attempt([this] { WriteFile(); })) {
       storedDigest_ = now;
       dirty_ = false;
+      loadedFile_ = FileToWrite();
+      loadedIdentity_ = FileIdentityOf(loadedFile_);
     }
   }
   saving_ = false;
@@ -488,6 +497,12 @@ void LocaleDeepImp::WriteBlocks() {
     for (const DefinitionImp* definition : list) definition->WriteCommentBlock();
   for (const std::vector<DefinitionImp*>& list : definitions_)
     for (const DefinitionImp* definition : list) definition->WriteLayoutBlock();
+}
+
+bool LocaleDeepImp::DigestChanged() const {
+  if (dirty_ || !supersededFile_.empty() || !storedDigest_) return true;
+  const std::optional<uint64_t> now = Digest();
+  return !now || *now != *storedDigest_;
 }
 
 std::optional<uint64_t> LocaleDeepImp::Digest() const {
@@ -533,6 +548,11 @@ void LocaleDeepImp::PlanOwnFile(LocaleSavePlan& plan) const {
   plan.Refuse(iso_, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FILE_GONE, file)).Message());
 }
 
+void LocaleDeepImp::PlanFileAsLoaded(LocaleSavePlan& plan) const {
+  if (loadedFile_.empty() || FileStillHolds(loadedFile_, loadedIdentity_)) return;
+  plan.Refuse(iso_, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FILE_CHANGED, loadedFile_)).Message());
+}
+
 void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChange>& incoming) {
   if (!plan.FirstVisit(iso_)) return;
   std::vector<LocaleChange> outgoing = changes_;
@@ -545,9 +565,25 @@ void LocaleDeepImp::PlanSave(LocaleSavePlan& plan, const std::vector<LocaleChang
     outgoing.back().heldBy.clear();
   }
   PlanOwnRefusals(plan);
+  planned_ = false;
+  blocksWritten_ = false;
   if (!readOnly_) {
+    // Only a file the save changes is a target: an unchanged one (another
+    // user's, in a sticky folder) is left as it is.
     const std::string target = FileToWrite();
-    if (!target.empty()) plan.WriteDeep(iso_, target, supersededFile_);
+    bool changed = needed;
+    if (!changed) {
+      // The blocks as the save writes them: only then does the digest compare.
+      try {
+        WriteBlocks();
+        blocksWritten_ = true;
+        changed = DigestChanged();
+      } catch (...) {
+        changed = true;
+      }
+    }
+    planned_ = !target.empty() && changed;
+    if (planned_) plan.WriteDeep(iso_, target, supersededFile_);
   } else if (needed) {
     plan.Refuse(iso_, ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_LOCALE_READ_ONLY, iso_)).Message());
   }

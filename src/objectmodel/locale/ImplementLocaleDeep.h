@@ -81,6 +81,7 @@
 
 #include "objectmodel/locale/ImplementLocale.h"
 #include "objectmodel/support/ImplementException.h"
+#include "objectmodel/support/StandIns.h"
 #include "tvpp/Locale.h"
 
 namespace TVPP {
@@ -203,6 +204,10 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // A refusal when this editable locale's own file is no longer found
   // along the search path.
   void PlanOwnFile(LocaleSavePlan& plan) const;
+  // A refusal when the file this locale was loaded from holds other bytes
+  // now (a backup put back, another program's write): a save beside it
+  // would leave a mixed set.
+  void PlanFileAsLoaded(LocaleSavePlan& plan) const;
   std::string DatatypeNameHeld(const std::string& name, const std::string& oldName) override;
   // Where a rename of datatype (this locale's) to name would meet a
   // datatype of that name, ignoring case, that the engine or a definition
@@ -221,13 +226,19 @@ class LocaleDeepImp : public Locale, public LocaleImp {
     std::string supersededFile;
     std::optional<uint64_t> storedDigest;
     bool dirty = false;
+    std::string loadedFile;
+    FileIdentity loadedIdentity;
   };
-  Unsaved Remember() const { return {changes_, supersededFile_, storedDigest_, dirty_}; }
+  Unsaved Remember() const {
+    return {changes_, supersededFile_, storedDigest_, dirty_, loadedFile_, loadedIdentity_};
+  }
   void Restore(const Unsaved& unsaved) {
     changes_ = unsaved.changes;
     supersededFile_ = unsaved.supersededFile;
     storedDigest_ = unsaved.storedDigest;
     dirty_ = unsaved.dirty;
+    loadedFile_ = unsaved.loadedFile;
+    loadedIdentity_ = unsaved.loadedIdentity;
   }
 
   // ---- the change log ----
@@ -403,8 +414,16 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   ExceptionMultipleImp loadErrors_;
   bool dirty_ = false;
   std::string supersededFile_;
-  // Where the locale's file was found when it was loaded.
+  // Where the locale's file was found when it was loaded (or last saved),
+  // and what it was then.
   std::string loadedFile_;
+  FileIdentity loadedIdentity_;
+  // Whether the save's plan made the locale's file a target, and wrote
+  // the blocks the save would write.
+  bool planned_ = false;
+  bool blocksWritten_ = false;
+  // Whether the locale's objects differ from its file (its blocks written).
+  bool DigestChanged() const;
   // The engine's digest of what the file holds (as this locale would write
   // it when unchanged); none when not known, and the file is then written.
   std::optional<uint64_t> storedDigest_;

@@ -748,6 +748,8 @@ void LocaleDeepImp::ReceiveChanges(std::vector<LocaleChange>& changes) {
     }
     Propagate(change, true);
     change.MarkApplied(iso_);
+    // The blocks a save's plan wrote may no longer match the diagrams.
+    blocksWritten_ = false;
   }
   if (refused) throw ExceptionConstraintViolatedImp(SOURCE, WithArgument(MSG_LOCALE_READ_ONLY, iso_));
 }

@@ -140,6 +140,10 @@ inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot b
 inline constexpr char MSG_LOCALE_FILE_GONE[] =
     "Locale file is no longer found along the search path (moved, removed or its folder renamed since the locale "
     "was activated)";
+// + ": " + path: a save beside a file changed since it was read would leave a mixed set.
+inline constexpr char MSG_LOCALE_FILE_CHANGED[] =
+    "Locale file was changed since the locale was activated (put back from a backup or written by another "
+    "program); activate the locales again to save";
 inline constexpr char MSG_LOCALE_NOT_WRITTEN[] = "Locale file could not be written";  // + ": " + path
 inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept or put back";  // + ": " + path
 

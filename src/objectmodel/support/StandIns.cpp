@@ -1,6 +1,7 @@
 #include "objectmodel/support/StandIns.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/fio.h"
+#include "tarvex82.h"
 #include "platform/uchar.h"
 
 namespace TVPP {
@@ -89,62 +91,82 @@ bool CopyFaultNow() {
   return copyFaultCountdown-- == 0;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+}  // namespace
+
+namespace {
+
+// The file's place, size and times; false when it cannot be looked at.
+bool StatOf(const std::string& path, FileIdentity& out) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = st.st_size;
+  out.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  out.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
   return true;
 }
 
-// Copies the bytes of source into the open file fd; an injected fault
-// stops it after the first block, leaving a partial file.
-bool CopyBytes(const std::string& source, int fd, bool fault) {
-  const int in = zx::fio_fd_above_std(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+// FNV-1a over the file's bytes, with their count; false when it cannot be read.
+bool HashOf(const std::string& path, uint64_t& hash, long long& size) {
+  const int in = zx::fio_fd_above_std(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (in < 0) return false;
-  std::vector<char> buffer(1 << 16);
+  std::vector<unsigned char> buffer(1 << 16);
+  uint64_t value = 14695981039346656037ull;
+  long long count = 0;
   bool ok = true;
   for (;;) {
     const ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n)) || fault) {
-      ok = false;
-      break;
+    for (ssize_t i = 0; i < n; ++i) {
+      value ^= buffer[static_cast<size_t>(i)];
+      value *= 1099511628211ull;
     }
+    count += n;
   }
   close(in);
-  return ok && !fault;
+  hash = value;
+  size = count;
+  return ok;
 }
 
 }  // namespace
 
+FileIdentity FileIdentityOf(const std::string& path) {
+  FileIdentity identity;
+  FileIdentity after;
+  long long read = -1;
+  // Looked at on both sides of the read: bytes written meanwhile leave it unknown.
+  identity.known = StatOf(path, identity) && HashOf(path, identity.hash, read) && StatOf(path, after) &&
+                   read == after.size && after.inode == identity.inode && after.device == identity.device &&
+                   after.changedNs == identity.changedNs;
+  return identity;
+}
+
+bool FileStillHolds(const std::string& path, const FileIdentity& identity) {
+  if (!identity.known) return false;
+  FileIdentity now;
+  if (!StatOf(path, now)) return false;
+  // Untouched since: the same inode, size and times.
+  if (now.device == identity.device && now.inode == identity.inode && now.size == identity.size &&
+      now.modifiedNs == identity.modifiedNs && now.changedNs == identity.changedNs)
+    return true;
+  uint64_t hash = 0;
+  long long size = -1;
+  return HashOf(path, hash, size) && size == identity.size && hash == identity.hash;
+}
+
 void FileCopyFailAfter(int count) { copyFaultCountdown = count; }
 
-int FileCopy(const std::string& source, const std::string& target) {
-  std::string folder, name;
-  FileSplit(target, folder, name);
-  if (name.empty() || FileStat(target) == 0) return -1;
-  std::string temporary = FileJoin(folder.empty() ? "." : folder, "." + name + ".copy-XXXXXX");
-  const int made = mkostemp(&temporary[0], O_CLOEXEC);
-  if (made < 0) return -1;
-  // Never on a standard stream a host closed: its log lines would end up in the copy.
-  const int fd = zx::fio_fd_above_std(made);
-  if (fd < 0) {
-    unlink(temporary.c_str());
-    return -1;
-  }
-  bool ok = CopyBytes(source, fd, CopyFaultNow());
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  // link refuses an existing target, so a copy never replaces a file.
-  ok = ok && link(temporary.c_str(), target.c_str()) == 0;
-  unlink(temporary.c_str());
-  return ok ? 0 : -1;
+int FileCopy(zx_session_info_* session, const std::string& source, const std::string& target) {
+  if (CopyFaultNow()) return -1;
+  // The engine makes it as every file it writes: the folder's group and
+  // bits, never replacing a file, its temporary one swept if it is killed.
+  const int status = zx_file_copy_new(session, source.c_str(), target.c_str());
+  if (status < 0) zx_errors_clear(session);
+  return status < 0 ? -1 : 0;
 }
 
 int FileMoveNoReplace(const std::string& source, const std::string& target) {

@@ -3,8 +3,11 @@
 // rule for comparing names without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct zx_session_info_;
 
 namespace TVPP {
 
@@ -28,12 +31,11 @@ int FileDelete(const std::string& path);
 // "\\"), no drive ("C:"), not "." or "..".  Names read from knowledge-base
 // content are followed only when bare.
 bool IsBareFileName(const std::string& name);
-// Copies source to target, never replacing a file: the bytes go to a
-// temporary file in the target's folder, which is linked into place only
-// when the target does not exist, and removed on every path.  0 on success;
-// nonzero, with no target made and no temporary left, when the target
-// exists or anything fails.
-int FileCopy(const std::string& source, const std::string& target);
+// Copies source to target through the engine (zx_file_copy_new), never
+// replacing a file: made as every file a save makes (the folder's group
+// and bits), linked into place only when whole.  0 on success; nonzero,
+// with no target made, when the target exists or anything fails.
+int FileCopy(zx_session_info_* session, const std::string& source, const std::string& target);
 // Moves source to target only when the target does not exist (a file of
 // that name made meanwhile by anyone is never replaced): 0 when moved;
 // nonzero, with source left where it was, otherwise.
@@ -45,6 +47,19 @@ int FileMoveNoReplace(const std::string& source, const std::string& target);
 std::string LinkLeadingOutOf(const std::string& path, const std::vector<std::string>& folders);
 // Whether files can be made and replaced in the folder.
 bool FolderWritable(const std::string& folder);
+// What a file is, to tell whether it is still the one read: where it is
+// (device, inode), its size and times, and a hash of its bytes.  known is
+// false when the file could not be read.
+struct FileIdentity {
+  bool known = false;
+  unsigned long long device = 0, inode = 0;
+  long long size = -1, modifiedNs = 0, changedNs = 0;
+  uint64_t hash = 0;
+};
+FileIdentity FileIdentityOf(const std::string& path);
+// Whether the file at path holds what it held when identity was taken: the
+// same file untouched, or other bytes equal to them (a copy put back).
+bool FileStillHolds(const std::string& path, const FileIdentity& identity);
 // Tests only: the copy after the next count copies fails while writing.
 // A negative count (the default) injects nothing.
 void FileCopyFailAfter(int count);

@@ -237,7 +237,7 @@ void ZemImp::ExportPlan(const std::string& folder, ExportWork& work) const {
 
 void ZemImp::ExportLibraries(ExportWork& work) const {
   for (const ExportWork::LibraryCopy& copy : work.copies) {
-    if (FileCopy(copy.source, copy.target) != 0)
+    if (FileCopy(session_, copy.source, copy.target) != 0)
       throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, copy.target));
     work.written.push_back(copy.target);
   }

@@ -5,7 +5,15 @@
 // from elsewhere: every library name must be a bare file name, nothing in
 // the knowledge base is ever replaced, and every target is checked before
 // the first copy.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -66,6 +74,134 @@ class LibraryFileEdit {
 
 }  // namespace
 
+// ---- the record of copies not yet saved ----
+
+namespace {
+
+constexpr char RECORD_HEAD[] = ".import.";
+constexpr char RECORD_TAIL[] = ".copies";
+unsigned recordCounter = 0;
+
+bool WriteAllTo(int fd, const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t n = write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Removes a file (never through a link) that no process holds the
+// kernel's lock of: a copy or a lock file left by an ended import.
+void RemoveUnheld(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+  close(fd);
+}
+
+}  // namespace
+
+void ZemImp::RecordImportCopy(const std::string& path, ino_t made) const {
+  std::string folder, name, subfolder, sub;
+  FileSplit(path, folder, name);
+  FileSplit(folder, sub, subfolder);
+  // One record in the root; in the copy's folder where the root takes no file.
+  const std::string at = FolderWritable(root_) ? root_ : folder;
+  auto record = importRecords_.find(at);
+  for (int attempt = 0; attempt < 100 && record == importRecords_.end(); ++attempt) {
+    const std::string file = FileJoin(at, std::string(RECORD_HEAD) + std::to_string(getpid()) + "." +
+                                              std::to_string(recordCounter++) + RECORD_TAIL);
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      unlink(file.c_str());
+      close(fd);
+      break;
+    }
+    record = importRecords_.emplace(at, std::make_pair(fd, file)).first;
+  }
+  if (record == importRecords_.end()) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, path));
+  // The name before the copy is made, so that a copy is never left
+  // unnamed; then the file it made.
+  const std::string line = (made ? std::to_string(made) : std::string()) + "\t" + subfolder + "/" + name + "\n";
+  if (!WriteAllTo(record->second.first, line) || fsync(record->second.first) != 0)
+    throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, path));
+}
+
+void ZemImp::SweepEndedImports() const {
+  std::set<std::string> subfolders;
+  std::vector<std::string> folders{root_};
+  for (int type = 0; type < NUM_LIBRARY_TYPES; ++type)
+    if (const LibraryTypeInfo* info = LibraryTypeInfoOf(static_cast<LibraryType>(type))) {
+      if (subfolders.insert(info->subfolder).second) folders.push_back(FileJoin(root_, info->subfolder));
+    }
+  std::vector<std::string> records;
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      const size_t tail = std::strlen(RECORD_TAIL);
+      if (name.rfind(RECORD_HEAD, 0) == 0 && name.size() > tail &&
+          name.compare(name.size() - tail, std::string::npos, RECORD_TAIL) == 0)
+        records.push_back(entry.path().string());
+    }
+  }
+  for (const std::string& record : records) {
+    const int fd = open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // Only this user's records, whose importer has ended (its lock is free).
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size > (1 << 20) ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
+    }
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    const ssize_t n = read(fd, &text[0], text.size());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    // Each copy with the file made under its name, when the record got that far.
+    std::map<std::string, std::string> made;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      // A library file of this knowledge base, nothing else.
+      std::string subfolder, name;
+      FileSplit(line.substr(tab + 1), subfolder, name);
+      if (!subfolders.count(subfolder) || !IsBareFileName(name)) continue;
+      std::string& inode = made[FileJoin(FileJoin(root_, subfolder), name)];
+      if (tab > 0) inode = line.substr(0, tab);
+    }
+    for (const auto& copy : made) {
+      struct stat file;
+      // This user's copy, and where the record says which, that one.
+      if (lstat(copy.first.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != geteuid() ||
+          (!copy.second.empty() && copy.second != std::to_string(file.st_ino)))
+        continue;
+      RemoveUnheld(copy.first + ".lck");
+      RemoveUnheld(copy.first);
+    }
+    unlink(record.c_str());
+    close(fd);
+  }
+}
+
+void ZemImp::DropImportRecord() {
+  for (const auto& record : importRecords_) unlink(record.second.second.c_str());
+  CloseImportRecord();
+}
+
+void ZemImp::CloseImportRecord() {
+  for (const auto& record : importRecords_) close(record.second.first);
+  importRecords_.clear();
+}
+
 // ---- the knowledge-base object's steps ----
 
 std::string ZemImp::GetActualExtension(const std::string& path, LibraryType type) {
@@ -118,21 +254,40 @@ void ZemImp::ImportLibraries(const std::string& folder, const std::map<std::stri
     std::string newName, target;
     for (;;) {
       newName = UniqueLibraryFile(name, library.second, prefix, suffix, counter);
-      target = FileJoin(targetFolder, loadedForm ? SchemeFileName(newName) : newName) + extension;
-      if (!extension.empty() && FileCopy(source + extension, target) == 0) break;
-      // Taken since the name was found free: the next number.
-      if (extension.empty() || FileStat(target) != 0)
+      const std::string file = (loadedForm ? SchemeFileName(newName) : newName) + extension;
+      target = FileJoin(targetFolder, file);
+      if (extension.empty()) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, target));
+      // Made whole, its object renamed, under a hidden name of this process,
+      // then linked into place: a killed import leaves only what its record
+      // names.
+      const std::string staged = FileJoin(targetFolder, "." + std::to_string(getpid()) + "." + file);
+      RecordImportCopy(staged, 0);
+      if (FileCopy(session_, source + extension, staged) != 0)
         throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, target));
+      try {
+        if (newName != name) {
+          LibraryFileEdit edit(session_, staged, info.engineKind);
+          const std::string objectName = edit.ObjectName();
+          if (!objectName.empty()) {
+            edit.ObjectName(prefix + objectName + "(" + std::to_string(counter) + ")" + suffix);
+            edit.Write();
+          }
+        }
+        struct stat st;
+        if (lstat(staged.c_str(), &st) != 0) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, target));
+        RecordImportCopy(target, st.st_ino);
+      } catch (...) {
+        FileDelete(staged);
+        throw;
+      }
+      if (FileMoveNoReplace(staged, target) == 0) break;
+      FileDelete(staged);
+      // Taken since the name was found free: the next number.
+      if (FileStat(target) != 0) throw ExceptionSingleImp(SOURCE, WithArgument(MSG_COPY_FAILED, target));
       ++counter;
     }
     copied.push_back(target);
     renames[name] = newName;
-    if (newName == name) continue;
-    LibraryFileEdit file(session_, target, info.engineKind);
-    const std::string objectName = file.ObjectName();
-    if (objectName.empty()) continue;
-    file.ObjectName(prefix + objectName + "(" + std::to_string(counter) + ")" + suffix);
-    file.Write();
   }
 }
 
@@ -213,6 +368,9 @@ void ZemImp::Import(const std::string& folder, const std::map<std::string, Libra
   }
   if (kept.empty()) return;
 
+  // Copies an ended import left, before any name is chosen.
+  SweepEndedImports();
+  const bool recordBefore = !importRecords_.empty();
   const std::map<std::string, std::string> renamesBefore = renames;
   std::vector<std::string> copied;
   bool merged = false;
@@ -224,6 +382,8 @@ void ZemImp::Import(const std::string& folder, const std::map<std::string, Libra
     if (!merged) {
       for (const std::string& path : copied) FileDelete(path);
       renames = renamesBefore;
+      // Nothing left to record, unless an earlier import's copies wait.
+      if (!recordBefore) DropImportRecord();
     }
     throw;
   }

@@ -121,6 +121,7 @@ ZemImp::ZemImp() {
 }
 
 ZemImp::~ZemImp() {
+  CloseImportRecord();
   Cleanup();
   zx_close(session_);
 }
@@ -371,7 +372,16 @@ void ZemImp::Save() {
     if (const auto* deep = dynamic_cast<const LocaleDeepImp*>(entry.second)) deep->PlanOwnFile(plan);
   if (plan.Refused()) plan.ThrowRefusals();
   for (LocaleDeepImp* root : roots) root->PlanSave(plan, {});
+  // A save writes beside files that must still be what the locales were
+  // loaded from: one put back from a backup meanwhile would make a mixed set.
+  const auto refuseChanged = [this](LocaleSavePlan& refusals) {
+    for (const auto& entry : locales_)
+      if (const auto* deep = dynamic_cast<const LocaleDeepImp*>(entry.second)) deep->PlanFileAsLoaded(refusals);
+  };
+  if (!plan.Targets().empty()) refuseChanged(plan);
   if (plan.Refused()) plan.ThrowRefusals();
+  if (plan.Targets().empty()) return;
+  DropImportRecord();
 
   for (LocaleDeepImp* root : roots) root->DeliverToDeepLocales();
   // Should a write still fail, every file and every locale object goes back
@@ -379,6 +389,10 @@ void ZemImp::Save() {
   const SavedState before = Remember();
   plan.Keep();
   try {
+    // Again once the save holds its folders.
+    LocaleSavePlan again(session_);
+    refuseChanged(again);
+    if (again.Refused()) again.ThrowRefusals();
     for (LocaleDeepImp* root : roots) root->Save();
     plan.Commit();
   } catch (...) {

@@ -10,8 +10,11 @@
 // an ISO code the root does not hold throws ExceptionInvalidInput naming it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objectmodel/locale/LocaleOwner.h"
@@ -152,6 +155,19 @@ class ZemImp : public Zem, public LocaleOwner {
   static void AddImportLog(const std::string& name, const std::string& newName, DefinitionType type,
                            ImportLogLocale& entry);
 
+  // The copies of this process's imports that no save has taken up yet,
+  // listed in a record in their folder, whose lock this process holds
+  // (ImplementImport.cpp): an import first removes the copies of records
+  // whose holder has ended (killed, or ended without saving), with the
+  // lock files left beside them.
+  // made: the copy's inode once it is there, 0 before.
+  void RecordImportCopy(const std::string& path, ino_t made) const;
+  void SweepEndedImports() const;
+  // A save takes the copies up: the record goes (before the first write,
+  // so that a record never names a file a saved locale uses).
+  void DropImportRecord();
+  void CloseImportRecord();
+
   // What a save changes in the locale objects, set aside before its first
   // write and put back should a write fail (ImplementZem.cpp).
   struct SavedState;
@@ -170,6 +186,8 @@ class ZemImp : public Zem, public LocaleOwner {
   zx_session_info_* session_ = nullptr;
   std::map<std::string, LocaleImp*> locales_;
   mutable std::map<std::string, std::string> parents_;
+  // Each folder's record: its descriptor (holding the lock) and path.
+  mutable std::map<std::string, std::pair<int, std::string>> importRecords_;
 };
 
 }  // namespace TVPP

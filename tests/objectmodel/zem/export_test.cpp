@@ -407,24 +407,27 @@ TEST(FileCopyTest, NeverReplacesAndNeverLeavesHalfAFile) {
   std::string bytes(200000, 'x');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
   WriteFile(source, bytes);
+  zx_session_info_* session = nullptr;
+  ASSERT_EQ(zx_init(&session, nullptr), 0);
 
   // A fresh target gets every byte.
-  EXPECT_EQ(FileCopy(source, folder + "/copy.zem"), 0);
+  EXPECT_EQ(FileCopy(session, source, folder + "/copy.zem"), 0);
   EXPECT_EQ(ReadFile(folder + "/copy.zem"), bytes);
 
   // An existing target is never touched.
   WriteFile(folder + "/taken.zem", "theirs");
-  EXPECT_NE(FileCopy(source, folder + "/taken.zem"), 0);
+  EXPECT_NE(FileCopy(session, source, folder + "/taken.zem"), 0);
   EXPECT_EQ(ReadFile(folder + "/taken.zem"), "theirs");
 
   // A failed write leaves neither the target nor a temporary file; a missing
   // source the same.
   const Strings before = Listing(folder);
   FileCopyFailAfter(0);
-  EXPECT_NE(FileCopy(source, folder + "/failed.zem"), 0);
-  EXPECT_NE(FileCopy(folder + "/absent.zem", folder + "/failed.zem"), 0);
+  EXPECT_NE(FileCopy(session, source, folder + "/failed.zem"), 0);
+  EXPECT_NE(FileCopy(session, folder + "/absent.zem", folder + "/failed.zem"), 0);
   EXPECT_EQ(Listing(folder), before);
   FileCopyFailAfter(-1);
+  zx_close(session);
   fs::remove_all(folder);
 }
 
