@@ -148,6 +148,13 @@ inline constexpr char MSG_LOCALE_FILE_LINKED_OUT[] =
     "Locale file is a symbolic link that leads out of the folders of the search path, where no save writes; "
     "the locale is loaded read-only";
 
+// Load-error lines of a locale that an edit load gave read-only.
+// + ": " + the engine's refusal and who holds the lock file.
+inline constexpr char MSG_LOCALE_LOCK_REFUSED[] = "Locale loaded read-only, its file cannot be locked for editing";
+// + ": " + the file, the kept copy it is read from, the save and who can finish it.
+inline constexpr char MSG_LOCALE_READ_AROUND[] =
+    "Locale loaded read-only, an interrupted save of its file waits for another user to finish it";
+
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple
 // A load-error line after "<kind>: <count> ": a kind the object model cannot edit yet.
