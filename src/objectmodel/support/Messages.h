@@ -136,6 +136,8 @@ inline constexpr char MSG_LOCALE_READ_ONLY_EDITED[] = "Locale loaded read-only h
 inline constexpr char MSG_TOKEN_WITHOUT_NAME[] = "Datatype holds a token without a name";
 inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
 inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
+// + ": " + the file, its owner, the folder and who may save it.
+inline constexpr char MSG_LOCALE_FILE_STICKY[] = "Locale file cannot be replaced by this user";
 // + ": " + the locale's file name: its file went from under the locale.
 inline constexpr char MSG_LOCALE_FILE_GONE[] =
     "Locale file is no longer found along the search path (moved, removed or its folder renamed since the locale "

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +45,11 @@ const User MEMBER{1002, 1002, {1002, 5000}};  // in the team's group 5000
 const User READER{65534, 65534, {65534}};     // may only read
 
 bool Root() { return geteuid() == 0; }
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string ReadAll(int fd) {
   std::string all;
@@ -382,6 +390,34 @@ TEST_F(TeamOpenTest, AReadersOpensBesideSavesWaitAndNeverReadAMixedSet) {
   waitpid(saver, &status, 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(said, "0 refused, 0 mixed");
+}
+
+// In a sticky team folder a save over other members' files is refused
+// before anything is written, with one line per locale that names the
+// file, its owner and the sticky bit; the edit stays pending.
+TEST_F(TeamOpenTest, AStickyFolderRefusalNamesEachLocaleItKeeps) {
+  if (!Root()) GTEST_SKIP() << "needs other users";
+  ShareWithTeam(kb_.root(), true);
+  const std::string before = Bytes(kb_.root() + "/locale/en.loc.zem");
+  const std::string said = InChild(&MEMBER, [&] {
+    ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+    zem->Path(kb_.root());
+    Locale* en = zem->ActivateLocale("ENUSA")->Parent();
+    for (Token* token : en->Datatypes()[0]->Tokens())
+      if (token->Name() == "Given Name") token->Name("First Name");
+    zem->Save();
+    return std::string("saved");
+  });
+  EXPECT_EQ(said.find("ExceptionMultiple: Locales could not be saved; nothing was written\n"), 0u) << said;
+  for (const char* iso : {"EN", "ENUSA"}) {
+    std::string file = iso;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string line = "\n  " + std::string(iso) + ": Error: Locale file cannot be replaced by this user: '" +
+                             kb_.root() + "/locale/" + file + ".loc.zem' is user 1001's";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+  EXPECT_NE(said.find("sticky bit"), std::string::npos) << said;
+  EXPECT_EQ(Bytes(kb_.root() + "/locale/en.loc.zem"), before);
 }
 
 }  // namespace
