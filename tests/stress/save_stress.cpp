@@ -389,9 +389,10 @@ int main(int argc, char** argv) {
   if (om.counts) {
     const OmCounts& c = *om.counts;
     std::printf("object model (%d processes, 1 saving): opens %ld: mixed %ld, lost %ld, refused %ld, read-only or "
-                "load errors unexplained %ld; saves %ld, refused %ld, waits for the folders run out %ld\n",
+                "load errors unexplained %ld; saves %ld, refused %ld, waits for the folders run out %ld, refused as a file "
+                "was replaced under its lock %ld\n",
                 object_model, c.opens.load(), c.mixed.load(), c.lost.load(), c.refused.load(), c.unexplained.load(),
-                c.saves.load(), c.saves_refused.load(), c.saves_waited.load());
+                c.saves.load(), c.saves_refused.load(), c.saves_waited.load(), c.saves_replaced.load());
     if (c.problem_taken) std::printf("object model, first problem: %s\n", c.first_problem);
     om_failed = c.mixed || c.lost || c.refused || c.unexplained || c.saves_refused;
   }

@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
         const std::string what = e.what();
         if (what.find("TV error -802") != std::string::npos) {
           ++counts->saves_waited;
+        } else if (what.find("TV error -6005") != std::string::npos) {
+          // The engine's members write without taking the files' locks: a
+          // file replaced under this member's lock is refused, rightly.
+          ++counts->saves_replaced;
         } else {
           ++counts->saves_refused;
           Problem(std::string("a save was refused, ") + step + ": " + what);

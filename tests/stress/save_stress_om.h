@@ -7,7 +7,7 @@
 #include <atomic>
 
 struct OmCounts {
-  std::atomic<long> opens, mixed, lost, refused, unexplained, saves, saves_refused, saves_waited;
+  std::atomic<long> opens, mixed, lost, refused, unexplained, saves, saves_refused, saves_waited, saves_replaced;
   char first_problem[512];
   std::atomic<int> problem_taken;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
@@ -80,6 +81,12 @@ void LocaleSavePlan::WriteDeep(const std::string& iso, const std::string& target
 }
 
 void LocaleSavePlan::WriteShallow(const std::string& iso, const std::string& fileName) {
+  // A file read from a cut save's kept copy is no file to lock or write.
+  const std::string around = LocaleReadAroundCause(session_, iso);
+  if (!around.empty()) {
+    Refuse(iso, around);
+    return;
+  }
   zx_lock* lock = nullptr;
   int status = zx_lock_init(session_, &lock);
   if (status >= 0) {

@@ -294,9 +294,10 @@ bool ZemImp::LocaleLockedByOther(const std::string& iso, int& code, std::string&
   message.clear();
   // A file read from a cut save's kept copy is no file to lock: the locale
   // opens read-only, saying why, and is listed so.
-  message = LocaleReadAroundCause(session_, iso);
-  if (!message.empty()) {
+  const std::string around = LocaleReadAroundCause(session_, iso);
+  if (!around.empty()) {
     code = ZX_E_WRITE;
+    message = "TV error " + std::to_string(code) + ": " + around;
     return true;
   }
   char name[FILE_NAME_BUFFER_SIZE] = {0};
