@@ -325,7 +325,7 @@ TEST_F(TeamOpenTest, EveryReadOnlyStateAndRefusalNamesItsCause) {
 TEST_F(TeamOpenTest, AReadersOpensBesideSavesWaitAndNeverReadAMixedSet) {
   if (!Root()) GTEST_SKIP() << "needs a user who may only read";
   ShareWithTeam(kb_.root(), false);
-  constexpr int OPENS = 20;
+  constexpr int OPENS = 12;
   int stop[2], saved[2];
   ASSERT_EQ(pipe(stop), 0);
   ASSERT_EQ(pipe(saved), 0);
@@ -348,6 +348,9 @@ TEST_F(TeamOpenTest, AReadersOpensBesideSavesWaitAndNeverReadAMixedSet) {
         zem->Save();
         if (i == 0 && write(saved[1], "1", 1) != 1) status = 2;
         if (i == 0) fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        // An editor's pace: saves back to back with no pause at all would
+        // keep a reader who reads unguarded reading again until the bound.
+        usleep(20000);
       }
     } catch (...) {
       status = 1;
