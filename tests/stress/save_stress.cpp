@@ -10,7 +10,12 @@
 //
 //   save_stress [seconds=600] [processes=9] [kill every ms=1800] [in namespaces=0]
 //               [without streams=0] [sticky=0] [root savers=0] [acl=0] [readers=0]
+//               [object model=0]
 //
+// "object model" processes more open ENUSA through the object model
+// (save_stress_om, beside this program): the first of them also saves,
+// renaming each file's marked token to another version through Zem::Save.
+// They are killed and started again as the others are.
 // The first "in namespaces" processes each run in a process-id namespace of
 // their own, as containers sharing the volume do.  The last "without
 // streams" processes run as daemons do, with descriptors 0, 1 and 2 closed,
@@ -34,6 +39,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +59,7 @@
 #include "engine/store/save_journal.h"
 #include "support/kb_fixture.h"
 #include "support/test_support.h"
+#include "save_stress_om.h"
 
 namespace {
 
@@ -100,6 +107,9 @@ using Digests = std::array<uint64_t, 3>;
 
 struct Base {
   std::string dir, root, locale;
+  // The locale files hold their datatypes only (the fixture's definitions
+  // are not valid, and the object model saves no locale that holds one).
+  bool datatypes_only = false;
   std::vector<std::string> targets;
   std::vector<std::vector<std::string>> bytes;  // by version, then file
   std::vector<Digests> read;                    // what a load reads of each version
@@ -142,6 +152,14 @@ void prepare(Base& b) {
       std::string xml = zxtest::read_file(std::string(TARVEX_TEST_KB) + "/locale/" + ISOS[i] + ".loc.xml");
       xml.replace(xml.find(marked[i].first), std::string(marked[i].first).size(),
                   std::string(marked[i].second) + " v" + std::to_string(v) + "\"");
+      for (size_t at = 0; b.datatypes_only && (at = xml.find("<include name=\"", at)) != std::string::npos;) {
+        const size_t end = xml.find("</include>", at);
+        if (xml.compare(at, 25, "<include name=\"Datatype\">") == 0 || end == std::string::npos) {
+          at = end;
+          continue;
+        }
+        xml.erase(at, end + 10 - at);
+      }
       zxtest::write_file(at + "/" + ISOS[i] + ".loc.xml", xml);
       zxtest::encipher_fixture(writer, at + "/" + ISOS[i] + ".loc.xml", at + "/" + ISOS[i] + ".loc");
       files.push_back(zxtest::read_file(at + "/" + ISOS[i] + ".loc.zem"));
@@ -315,6 +333,30 @@ Running start(const Base& b, int n, unsigned seed, int namespaced, bool without_
   return r;
 }
 
+// The object-model members: their program, counts and the file those are in.
+struct ObjectModelMembers {
+  std::string program, counts_file;
+  OmCounts* counts = nullptr;
+};
+ObjectModelMembers om;
+
+// The n-th object-model member (0 saves too), as a user of the team.
+Running start_om(const Base& b, int n, unsigned seed) {
+  Running r;
+  const User& user = USERS[n % 3];
+  r.waited = r.killed = fork();
+  if (r.waited == 0) {
+    const std::string uid = std::to_string(user.uid), gid = std::to_string(user.gid), seed_text = std::to_string(seed);
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%o", static_cast<unsigned>(user.mask));
+    execl(om.program.c_str(), om.program.c_str(), b.root.c_str(), om.counts_file.c_str(), n == 0 ? "saver" : "reader",
+          uid.c_str(), gid.c_str(), mask, seed_text.c_str(), static_cast<char*>(nullptr));
+    _exit(3);
+  }
+  ++shared->forks;
+  return r;
+}
+
 long percentile(const std::atomic<long>* buckets, double p) {
   long total = 0;
   for (size_t i = 0; i < BUCKETS; ++i) total += buckets[i];
@@ -344,6 +386,7 @@ int main(int argc, char** argv) {
   const int admins = argc > 7 ? std::atoi(argv[7]) : 0;
   const bool acl = argc > 8 && std::atoi(argv[8]) != 0;
   const int readers = argc > 9 ? std::atoi(argv[9]) : 0;
+  const int object_model = argc > 10 ? std::atoi(argv[10]) : 0;
   member_processes = processes;
   admin_processes = admins;
   const auto daemon = [&](int n) { return n < processes && n >= processes - without_streams; };
@@ -357,6 +400,7 @@ int main(int argc, char** argv) {
   zxtest::TempDir dir;
   Base b;
   b.dir = dir.file("base");
+  b.datatypes_only = object_model > 0;
   fs::create_directories(b.dir);
   chmod(dir.path().c_str(), 0755);
   prepare(b);
@@ -364,9 +408,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "setfacl failed (Debian's package acl is needed)\n");
   const Kept before = kept_of(b);
   std::mt19937 random(12345);
+  if (object_model > 0) {
+    const std::string self = argv[0];
+    om.program = self.substr(0, self.find_last_of('/') + 1) + "save_stress_om";
+    om.counts_file = b.dir + "/om-counts";
+    const int fd = open(om.counts_file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    void* counts = fd < 0 || ftruncate(fd, sizeof(OmCounts)) != 0
+                       ? MAP_FAILED
+                       : mmap(nullptr, sizeof(OmCounts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (counts == MAP_FAILED) return 2;
+    close(fd);
+    om.counts = new (counts) OmCounts();
+  }
+  // The object-model members come after the others.
+  const int engine_members = processes + admins + readers;
+  const auto start_any = [&](int n, unsigned seed) {
+    return n < engine_members ? start(b, n, seed, namespaced, daemon(n)) : start_om(b, n - engine_members, seed);
+  };
   std::vector<Running> members;
-  for (int n = 0; n < processes + admins + readers; ++n)
-    members.push_back(start(b, n, random(), namespaced, daemon(n)));
+  for (int n = 0; n < engine_members + object_model; ++n) members.push_back(start_any(n, random()));
   const auto end = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < end) {
     usleep(static_cast<useconds_t>(kill_ms / 2 + random() % static_cast<unsigned>(kill_ms)) * 1000);
@@ -374,7 +434,7 @@ int main(int argc, char** argv) {
     kill(members[n].killed, SIGKILL);
     waitpid(members[n].waited, nullptr, 0);
     ++shared->kills;
-    members[n] = start(b, static_cast<int>(n), random(), namespaced, daemon(static_cast<int>(n)));
+    members[n] = start_any(static_cast<int>(n), random());
   }
   for (const Running& r : members) {
     kill(r.killed, SIGKILL);
@@ -414,7 +474,18 @@ int main(int argc, char** argv) {
               percentile(shared->save_ms, 0.999), most(shared->save_ms));
   std::printf("the base after the run: %s\n", last >= 0 ? ("version " + std::to_string(last)).c_str() : why.c_str());
   if (shared->problem_taken) std::printf("first problem: %s\n", shared->first_problem);
+  bool om_failed = false;
+  if (om.counts) {
+    const OmCounts& c = *om.counts;
+    std::printf("object model (%d processes, 1 saving): opens %ld: mixed %ld, lost %ld, refused %ld, read-only or "
+                "load errors unexplained %ld; saves %ld, refused %ld, waits for the folders run out %ld, refused as a file "
+                "was replaced under its lock %ld\n",
+                object_model, c.opens.load(), c.mixed.load(), c.lost.load(), c.refused.load(), c.unexplained.load(),
+                c.saves.load(), c.saves_refused.load(), c.saves_waited.load(), c.saves_replaced.load());
+    if (c.problem_taken) std::printf("object model, first problem: %s\n", c.first_problem);
+    om_failed = c.mixed || c.lost || c.refused || c.unexplained || c.saves_refused;
+  }
   const bool kept = !(sticky_folder || admins || acl || readers) ||
                     ((!sticky_folder || owners_kept) && acl_kept && !shared->spurious && !shared->reader_refused);
-  return shared->mixed || shared->lost || shared->over_bound || last < 0 || !kept ? 1 : 0;
+  return shared->mixed || shared->lost || shared->over_bound || last < 0 || !kept || om_failed ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/text.h"
 #include "engine/store/xml.h"
 #include "engine/store/xml_io.h"
+#include "platform/fio.h"
 
 namespace zx {
 
@@ -24,6 +25,22 @@ constexpr int TYPE_PLAIN = 3, TYPE_TVD = 4, TYPE_TVV = 6, TYPE_ZEM = 7, TYPE_ZMV
 int read_failure(zx_session_info_* s, int code, const char* name, const char* detail) {
   ZX_REPORT(s, code, XML_MSG_READ, 0, name, detail);
   return code;
+}
+
+// Why the file found at full could not be opened, for a text: its path and
+// what the system said (asked once more: the open's own answer is folded
+// into a status that no longer tells).
+std::string not_opened_why(const std::string& full) {
+  fio_file* f = nullptr;
+  const int st = fio_open(full.c_str(), FIO_MODE_READ, &f);
+  fio_close(f);
+  const char* why = st == FIO_DENIED      ? "permission denied: this user may not read it"
+                    : st == FIO_NOT_FOUND ? "it was removed meanwhile"
+                    : st == FIO_IS_FOLDER ? "it is a folder"
+                    : st == FIO_TOO_MANY_OPEN ? "too many files are open"
+                    : st == FIO_OK        ? "it could not be opened then"
+                                          : "the system refused it";
+  return "file '" + full + "' not opened (" + why + ")";
 }
 
 // The path a chain of references compares by (the same file reached by two
@@ -56,7 +73,8 @@ int xml_file_read(zx_session_info_* s, const char* name, int flags, zx_xml_file*
   std::unique_ptr<xml_source> src;
   if (int orc = xml_io_open(full, src))
     return read_failure(s, orc, name,
-                        orc == E_TOO_MANY_FILES ? ("file not opened: " + file_last_cause()).c_str() : "file not opened");
+                        orc == E_TOO_MANY_FILES ? ("file '" + full + "' not opened: " + file_last_cause()).c_str()
+                                                : not_opened_why(full).c_str());
   return xml_document_read(s, *src, name, flags, &link, out);
 }
 

@@ -2,6 +2,10 @@
 // the child list, look-ups, and destruction.
 #include "objectmodel/locale/ImplementLocaleDeep.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -67,6 +71,46 @@ std::map<std::string, std::string> UnreadCandidates(const std::vector<std::strin
   return candidates;
 }
 
+// The ancestors the outermost edit load of an open found held by others (or
+// read from a cut save's kept copies), each with its cause: their own loads,
+// which follow within it, open them read-only saying so.
+thread_local std::map<std::string, std::string>* heldAboveOpen = nullptr;
+
+// Sets heldAboveOpen for the outermost edit load only.
+class HeldAboveScope {
+ public:
+  HeldAboveScope(std::map<std::string, std::string>& held, bool edit) : outermost_(edit && !heldAboveOpen) {
+    if (outermost_) heldAboveOpen = &held;
+  }
+  ~HeldAboveScope() {
+    if (outermost_) heldAboveOpen = nullptr;
+  }
+  HeldAboveScope(const HeldAboveScope&) = delete;
+  HeldAboveScope& operator=(const HeldAboveScope&) = delete;
+  bool Outermost() const { return outermost_; }
+
+ private:
+  bool outermost_;
+};
+
+// "user <uid>", with the name the system knows it by.
+std::string UserNamed(uid_t uid) {
+  std::string text = "user " + std::to_string(uid);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    text += " (" + std::string(found->pw_name) + ")";
+  return text;
+}
+
+bool OwnerOf(const std::string& path, uid_t& uid) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  uid = st.st_uid;
+  return true;
+}
+
 // The library type a file name's extension gives; -1 when none does.
 int LibraryTypeOfFile(const std::string& file) {
   for (int type = 0; type < NUM_LIBRARY_TYPES; ++type) {
@@ -77,6 +121,40 @@ int LibraryTypeOfFile(const std::string& file) {
 }
 
 }  // namespace
+
+std::string LocaleReadAroundCause(zx_session_info_* session, const std::string& iso) {
+  char name[FILE_NAME_BUFFER_SIZE] = {0};
+  ZxCall(session, zx_locale_get_file_name, iso.c_str(), name);
+  std::string found(PATH_BUFFER_SIZE, '\0');
+  if (zx_file_exists(session, name, 0, &found[0]) != 0) return "";
+  found.resize(std::strlen(found.c_str()));
+  std::string folder, base;
+  FileSplit(found, folder, base);
+  const std::string own(name);
+  if (EqualIgnoringCase(base, own + ".zem") || EqualIgnoringCase(base, own + ".tvd")) return "";
+  // The engine finds the file of a save it may not finish as the copy that
+  // save kept: ".<file>.<pid>.<n>.kept" beside it.
+  std::string file = base.size() > 1 && base[0] == '.' ? base.substr(1) : base;
+  for (int part = 0; part < 3; ++part) file.erase(std::min(file.rfind('.'), file.size()));
+  const std::string journal = FileJoin(folder, ".save-journal.log");
+  std::string who;
+  uid_t saver = 0, folderOwner = 0;
+  if (!FolderWritable(folder)) {
+    who = "a user who may write the folder '" + folder + "'";
+  } else if (OwnerOf(journal, saver) || OwnerOf(found, saver)) {
+    // Writable, yet not finished here: the sticky bit keeps that save's
+    // files to their owner.
+    who = UserNamed(saver);
+    if (OwnerOf(folder, folderOwner) && folderOwner != saver) who += ", the folder's owner " + UserNamed(folderOwner);
+    who += " or an administrator (the folder has the sticky bit, and that save's files are theirs)";
+  } else {
+    who = "the user whose save it is";
+  }
+  return WithArgument(MSG_LOCALE_READ_AROUND, "'" + FileJoin(folder, file) + "' is read as the save recorded in '" +
+                                                  journal + "' found it, from the copy '" + found +
+                                                  "' it kept; that save waits for " + who +
+                                                  " to finish it, by opening a locale of this knowledge base");
+}
 
 LocaleDeepImp* LocaleDeepImp::PoolNew(zx_session_info_* session, const std::string& iso, zx_lock* lock,
                                       LocaleOwner* owner) {
@@ -137,7 +215,12 @@ void LocaleDeepImp::Load(const std::string& iso, bool readOnly) {
   // the locale loads read-only, saying why, so that no edit is taken.
   const std::string linkedOut = readOnly ? std::string() : LinkedOutOfSearchPath(iso);
   if (!linkedOut.empty()) readOnly = true;
-  if (!Populate(iso, readOnly) && !readOnly) Populate(iso, true);
+  readOnlyCause_.clear();
+  if (!Populate(iso, readOnly) && !readOnly) {
+    const std::string cause = readOnlyCause_;
+    Populate(iso, true);
+    if (!cause.empty()) loadErrors_.Add(cause);
+  }
   if (!linkedOut.empty()) loadErrors_.Add(WithArgument(MSG_LOCALE_FILE_LINKED_OUT, linkedOut));
 
   const std::string full = LocaleFilePath(iso_);
@@ -171,23 +254,77 @@ std::string LocaleDeepImp::LinkedOutOfSearchPath(const std::string& iso) const {
   return reached.empty() ? "" : full + " (to " + reached + ")";
 }
 
-bool LocaleDeepImp::LoadInEngine(int32_t code, bool readOnly, bool& errorsReported) {
+std::string LocaleDeepImp::LockRefusalCause(int status, const std::string& iso) const {
+  std::string text = ExceptionSingleImp(status, session_).Message();
+  zx_errors_clear(session_);
+  // Who holds the lock file, where one is there.
+  const std::string file = LocaleFilePath(iso);
+  const std::string lockFile = file + ".lck";
+  uid_t holder = 0;
+  if (file.empty() || !OwnerOf(lockFile, holder)) return WithArgument(MSG_LOCALE_LOCK_REFUSED, text);
+  std::string folder, name;
+  FileSplit(file, folder, name);
+  struct stat st {};
+  // One that is not held and still cannot be made anew: the sticky bit
+  // keeps another user's file from everyone else.
+  if (status == ZX_E_WRITE && FolderWritable(folder) && stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+      holder != geteuid())
+    return WithArgument(MSG_LOCALE_LOCK_REFUSED,
+                        "the lock file '" + lockFile + "' is " + UserNamed(holder) +
+                            "'s, left by an editor that has ended; the folder has the sticky bit, so only that user, "
+                            "the folder's owner or an administrator may replace it");
+  return WithArgument(MSG_LOCALE_LOCK_REFUSED, text + " Its lock file '" + lockFile + "' is " + UserNamed(holder) + "'s.");
+}
+
+bool LocaleDeepImp::LoadInEngine(int32_t code, bool readOnly, bool& errorsReported,
+                                 std::map<std::string, std::string>* heldAbove) {
   if (readOnly) {
     errorsReported = ZxCheck(session_, zx_zem_locale_load(session_, code, -1)) != 0;
     return true;
   }
-  const int status = zx_zem_locale_load_edit(session_, code, -1, lock_);
-  if (LockRefused(status)) return false;
-  errorsReported = ZxCheck(session_, status) != 0;
-  // The load's errors are read before anything else can add to the list.
-  // The lock must hold the locale's own file: the edit load of a locale the
-  // engine loaded before (as a parent) takes none.
-  char name[FILE_NAME_BUFFER_SIZE] = {0};
-  ZxCall(session_, zx_locale_get_file_name, iso_.c_str(), name);
-  const int kind = EndsWith(LocaleFilePath(iso_).c_str(), ".tvd") ? ZX_FILE_TVD : ZX_FILE_ZEM;
-  const int locked = zx_lock_create(session_, name, kind, lock_, nullptr);
-  if (LockRefused(locked)) return false;
+  if (heldAboveOpen) {
+    const auto held = heldAboveOpen->find(iso_);
+    if (held != heldAboveOpen->end()) {
+      readOnlyCause_ = held->second;
+      return false;
+    }
+  }
+  // A file read from a cut save's kept copy is no file to lock or write.
+  readOnlyCause_ = LocaleReadAroundCause(session_, iso_);
+  if (!readOnlyCause_.empty()) return false;
+  const auto lockFile = [this](const std::string& iso) {
+    char name[FILE_NAME_BUFFER_SIZE] = {0};
+    ZxCall(session_, zx_locale_get_file_name, iso.c_str(), name);
+    const int kind = EndsWith(LocaleFilePath(iso).c_str(), ".tvd") ? ZX_FILE_TVD : ZX_FILE_ZEM;
+    return zx_lock_create(session_, name, kind, lock_, nullptr);
+  };
+  // Each file is locked before the engine reads it, so that no other
+  // editor's save comes between.  The locale's own file first: held by
+  // another editor, the locale is opened read-only.
+  const int locked = lockFile(iso_);
+  if (LockRefused(locked)) {
+    readOnlyCause_ = LockRefusalCause(locked, iso_);
+    return false;
+  }
   ZxCheck(session_, locked);
+  // Then each ancestor not active yet; one held elsewhere is opened
+  // read-only by its own load, and this locale stays editable.
+  if (heldAbove) {
+    std::vector<std::string> seen{iso_};
+    for (std::string up = owner_->ParentIso(iso_); !up.empty(); up = owner_->ParentIso(up)) {
+      if (std::find(seen.begin(), seen.end(), up) != seen.end()) break;
+      seen.push_back(up);
+      const LocaleImp* active = owner_->LocaleIfLoaded(up);
+      if (active && !active->IsShallow()) break;  // it keeps its own lock
+      std::string cause = LocaleReadAroundCause(session_, up);
+      if (cause.empty()) {
+        const int status = lockFile(up);
+        if (LockRefused(status)) cause = LockRefusalCause(status, up);
+      }
+      if (!cause.empty()) heldAbove->emplace(up, cause);
+    }
+  }
+  errorsReported = ZxCheck(session_, zx_zem_locale_load(session_, code, -1)) != 0;
   return true;
 }
 
@@ -203,7 +340,11 @@ bool LocaleDeepImp::Populate(const std::string& iso, bool readOnly) {
   ZxCall(session_, zx_locale_code_get_by_iso_name, iso.c_str(), &code);
   code_ = code;
   bool errorsReported = false;
-  if (!LoadInEngine(code, readOnly, errorsReported)) return false;
+  // The ancestors found held by others at the outermost edit load, while
+  // their own loads follow from here.
+  std::map<std::string, std::string> heldAbove;
+  const HeldAboveScope held(heldAbove, !readOnly);
+  if (!LoadInEngine(code, readOnly, errorsReported, held.Outermost() ? &heldAbove : nullptr)) return false;
   // Only the locale that made the lock reports the load's errors: an
   // ancestor loaded for a child was loaded by the child's load.
   UnreadFiles unread;

@@ -90,6 +90,12 @@ class DatatypeImp;
 class DefinitionImp;
 struct CascadeStep;
 
+// Why a locale's file may not be edited as the engine finds it now: read
+// from the copy a cut save kept, that save waiting for another user (the
+// text names the file, the save's journal and who can finish it); else
+// empty.  An open, and the lock probe of the list of locales, say so.
+std::string LocaleReadAroundCause(zx_session_info_* session, const std::string& iso);
+
 // One cascading edit, all or nothing.  The outermost scope owns the edit:
 // the change operations of every locale journal their steps into it and
 // the definitions' diagram rebuilds wait for it.  Commit rebuilds the
@@ -326,8 +332,16 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   // "<file> (to <target>)" when the locale's file is a symbolic link that
   // leads out of the search path's folders, else empty.
   std::string LinkedOutOfSearchPath(const std::string& iso) const;
-  // Loads the locale in the engine; false when the lock was refused.
-  bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported);
+  // Loads the locale in the engine; false when it may not be edited (its
+  // lock refused, or its file read from a cut save's kept copy), with the
+  // cause in readOnlyCause_.  An edit load locks the locale's own file
+  // first, then each ancestor not active yet: one held by another editor
+  // is noted in heldAbove for its own load, never a refusal of this one.
+  bool LoadInEngine(int32_t code, bool readOnly, bool& errorsReported,
+                    std::map<std::string, std::string>* heldAbove);
+  // The load error of a lock the engine refused (status) for the locale
+  // file name: the engine's text and who holds the lock file.
+  std::string LockRefusalCause(int status, const std::string& iso) const;
   void PopulateDatatypes(int32_t code);
   void PopulateDefinitions(int32_t code);
   // The files a load's errors name as not read: each name as a definition
@@ -407,6 +421,8 @@ class LocaleDeepImp : public Locale, public LocaleImp {
   zx_lock* lock_ = nullptr;
   bool childrenPopulated_ = false;
   bool ownsLock_ = false;
+  // Why an edit load gave a read-only locale (a load error), else empty.
+  std::string readOnlyCause_;
   // Set while a usage question walks below this locale.
   bool visiting_ = false;
   // Set while Save runs.

@@ -1,8 +1,12 @@
 #include "objectmodel/locale/LocaleSavePlan.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "objectmodel/locale/ImplementLocaleDeep.h"
 #include "objectmodel/support/EngineHandles.h"
 #include "objectmodel/support/ImplementException.h"
 #include "objectmodel/support/Messages.h"
@@ -15,6 +19,18 @@ namespace {
 constexpr char SOURCE[] = "LocaleSavePlan";
 
 int writeFaultCountdown = -1;
+
+// Whether the sticky bit of its folder keeps this user from replacing the
+// file at path (another user's, in a folder not this user's): the
+// journal's begin would refuse the save at the first such file.
+bool StickyKeeps(const std::string& folder, const std::string& path, uid_t& owner) {
+  struct stat dir {}, file {};
+  if (geteuid() == 0 || stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISVTX) || dir.st_uid == geteuid() ||
+      lstat(path.c_str(), &file) != 0)
+    return false;
+  owner = file.st_uid;
+  return owner != geteuid();
+}
 
 }  // namespace
 
@@ -43,6 +59,19 @@ void LocaleSavePlan::Target(const std::string& iso, const std::string& path) {
     Refuse(iso, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FOLDER_NOT_WRITABLE, folder)).Message());
     return;
   }
+  // Each such file is named with its locale, not only the first.
+  uid_t owner = 0;
+  if (StickyKeeps(folder, path, owner)) {
+    const std::string user = "user " + std::to_string(owner);
+    Refuse(iso, ExceptionSingleImp(SOURCE, WithArgument(MSG_LOCALE_FILE_STICKY,
+                                                        "'" + path + "' is " + user + "'s, and the folder '" + folder +
+                                                            "' has the sticky bit, so only that user, the folder's "
+                                                            "owner or an administrator may replace it: " +
+                                                            user + " can save it, or remove the sticky bit (chmod -t) "
+                                                            "to let the folder's other writers replace it"))
+                    .Message());
+    return;
+  }
   targets_.push_back(path);
 }
 
@@ -52,6 +81,12 @@ void LocaleSavePlan::WriteDeep(const std::string& iso, const std::string& target
 }
 
 void LocaleSavePlan::WriteShallow(const std::string& iso, const std::string& fileName) {
+  // A file read from a cut save's kept copy is no file to lock or write.
+  const std::string around = LocaleReadAroundCause(session_, iso);
+  if (!around.empty()) {
+    Refuse(iso, around);
+    return;
+  }
   zx_lock* lock = nullptr;
   int status = zx_lock_init(session_, &lock);
   if (status >= 0) {

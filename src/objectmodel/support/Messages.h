@@ -136,6 +136,8 @@ inline constexpr char MSG_LOCALE_READ_ONLY_EDITED[] = "Locale loaded read-only h
 inline constexpr char MSG_TOKEN_WITHOUT_NAME[] = "Datatype holds a token without a name";
 inline constexpr char MSG_SAVE_REFUSED[] = "Locales could not be saved; nothing was written";
 inline constexpr char MSG_LOCALE_FOLDER_NOT_WRITABLE[] = "Locale folder cannot be written";  // + ": " + folder
+// + ": " + the file, its owner, the folder and who may save it.
+inline constexpr char MSG_LOCALE_FILE_STICKY[] = "Locale file cannot be replaced by this user";
 // + ": " + the locale's file name: its file went from under the locale.
 inline constexpr char MSG_LOCALE_FILE_GONE[] =
     "Locale file is no longer found along the search path (moved, removed or its folder renamed since the locale "
@@ -151,6 +153,13 @@ inline constexpr char MSG_LOCALE_NOT_RESTORED[] = "Locale file could not be kept
 inline constexpr char MSG_LOCALE_FILE_LINKED_OUT[] =
     "Locale file is a symbolic link that leads out of the folders of the search path, where no save writes; "
     "the locale is loaded read-only";
+
+// Load-error lines of a locale that an edit load gave read-only.
+// + ": " + the engine's refusal and who holds the lock file.
+inline constexpr char MSG_LOCALE_LOCK_REFUSED[] = "Locale loaded read-only, its file cannot be locked for editing";
+// + ": " + the file, the kept copy it is read from, the save and who can finish it.
+inline constexpr char MSG_LOCALE_READ_AROUND[] =
+    "Locale loaded read-only, an interrupted save of its file waits for another user to finish it";
 
 // Texts that are not messages.
 inline constexpr char MSG_ERRORS_UPON_LOAD[] = "Errors encountered upon load";  // ExceptionMultiple

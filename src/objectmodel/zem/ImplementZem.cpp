@@ -2,6 +2,9 @@
 // lock probe, and the parent and child relations of the root's locales.
 #include "objectmodel/zem/ImplementZem.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
@@ -44,8 +47,23 @@ std::string RequireFolder(const std::string& root) {
   return resolved;
 }
 
-[[noreturn]] void ThrowNotSupported(const std::string& iso) {
-  throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LOCALE_NOT_SUPPORTED, iso));
+// A locale of the built-in table whose file was not found: the folders of
+// the search path that this user may not read may hide it, and are named.
+[[noreturn]] void ThrowNotSupported(zx_session_info_* session, const std::string& iso) {
+  std::string why;
+  std::string path;
+  if (LocaleCatalog::Get().RowOfIso(iso) && SearchPathOf(session, path)) {
+    for (size_t at = 0; at <= path.size();) {
+      const size_t end = std::min(path.find(';', at), path.size());
+      const std::string folder = path.substr(at, end - at);
+      at = end + 1;
+      if (folder.empty()) continue;
+      if (FolderExists(folder) && access(folder.c_str(), R_OK | X_OK) != 0)
+        why += (why.empty() ? "" : ", ") + ("the folder '" + folder + "' may not be read by this user");
+    }
+  }
+  const std::string text = why.empty() ? iso : iso + " (its file was not found along the search path: " + why + ")";
+  throw ExceptionInvalidInputImp(SOURCE, WithArgument(MSG_LOCALE_NOT_SUPPORTED, text));
 }
 
 // Points the session at another root for one operation and puts the
@@ -139,9 +157,11 @@ void ZemImp::Path(const std::string& root) {
   // A save that ended half done is finished before any locale file is read,
   // shallow ones included.  One this process may not finish (made along
   // another search path, or in a folder it may not write) refuses the
-  // locales it names at their activation, as the engine's loads do.
+  // locales it names at their activation, as the engine's loads do; one
+  // under way in another process is waited for by each activation (within
+  // the engine's bound), not refused here.
   const int recovered = zx_save_journal_recover(session_);
-  if (recovered != ZX_E_WRITE) ZxCheck(session_, recovered);
+  if (recovered != ZX_E_WRITE && recovered != ZX_E_FILE_LOCKED) ZxCheck(session_, recovered);
   root_ = resolved;
   PopulateLocales();
 }
@@ -188,7 +208,7 @@ Locale* ZemImp::ActivateLocale(const std::string& iso) {
 
 LocaleImp* ZemImp::LoadLocaleDeep(const std::string& iso, zx_lock* lock) {
   const auto it = locales_.find(iso);
-  if (it == locales_.end()) ThrowNotSupported(iso);
+  if (it == locales_.end()) ThrowNotSupported(session_, iso);
   // An active locale is not loaded again; the lock is then not used.
   if (it->second && !it->second->IsShallow()) return it->second;
   // A shallow object steps aside while the deep one loads (the new locale
@@ -220,7 +240,7 @@ LocaleImp* ZemImp::LoadLocaleDeep(const std::string& iso, zx_lock* lock) {
 
 LocaleImp* ZemImp::LoadLocaleShallow(const std::string& iso) {
   const auto it = locales_.find(iso);
-  if (it == locales_.end()) ThrowNotSupported(iso);
+  if (it == locales_.end()) ThrowNotSupported(session_, iso);
   if (!it->second) it->second = Factories().shallow(session_, iso, this);
   return it->second;
 }
@@ -235,7 +255,7 @@ void ZemImp::LoadedLocales(std::vector<Locale*>& out) const {
 
 void ZemImp::UsageOfLibrary(const std::string& file, const std::string& iso, bool flag,
                             std::vector<UserOfFileLoaded>& loaded, std::vector<UserOfFileNotLoaded>& notLoaded) {
-  if (!IsAvailable(iso)) ThrowNotSupported(iso);
+  if (!IsAvailable(iso)) ThrowNotSupported(session_, iso);
   LocaleImp* locale = RequirePoolObject(LoadLocaleShallow(iso), SOURCE);
   locale->UsageOfLibrary(file, flag, loaded, notLoaded);
 }
@@ -273,6 +293,14 @@ void ZemImp::AvailableLocalesFromPath(const std::string& root, std::vector<Local
 bool ZemImp::LocaleLockedByOther(const std::string& iso, int& code, std::string& message) const {
   code = 0;
   message.clear();
+  // A file read from a cut save's kept copy is no file to lock: the locale
+  // opens read-only, saying why, and is listed so.
+  const std::string around = LocaleReadAroundCause(session_, iso);
+  if (!around.empty()) {
+    code = ZX_E_WRITE;
+    message = "TV error " + std::to_string(code) + ": " + around;
+    return true;
+  }
   char name[FILE_NAME_BUFFER_SIZE] = {0};
   ZxCall(session_, zx_locale_get_file_name, iso.c_str(), name);
   EngineLock lock(session_);
@@ -304,7 +332,9 @@ std::string ZemImp::GetParentIsoFromFile(const std::string& iso) const {
   std::string full(PATH_BUFFER_SIZE, '\0');
   if (zx_file_exists(session_, name, 0, &full[0]) != 0) return "";
   XmlDocument document(session_);
-  ZxCall(session_, zx_xml_read, full.c_str(), ZX_XML_ENCIPHERED, document.Out());
+  // The path found, as it is: a file of a cut save may be found as the copy
+  // that save kept, whose name is no locale file's.
+  ZxCall(session_, zx_xml_read, full.c_str(), ZX_XML_ENCIPHERED | ZX_XML_NAME_AS_IS, document.Out());
   char value[PROPERTY_BUFFER_SIZE] = {0};
   // An absent property reads as empty: no parent.
   ZxCall(session_, zx_aaaaxh, document.get(), "Parent Locale", value);

@@ -159,13 +159,13 @@ TEST_F(DeepTest, ALockHeldElsewhereLoadsThatLocaleReadOnly) {
   struct Case {
     const char* held;
     Strings order;  // activations
-    bool enusaReadOnly, enReadOnly, l1ReadOnly;
+    const char* readOnly;  // the one locale held elsewhere; the others stay editable
   } cases[] = {
-      {"enusa.loc", {"ENUSA"}, true, false, false},
-      {"enusa.loc", {"EN", "ENUSA"}, true, false, false},
-      // The child's load locks the whole chain, so it is refused too.
-      {"en.loc", {"ENUSA"}, true, true, false},
-      {"en.loc", {"EN", "ENUSA"}, true, true, false},
+      {"enusa.loc", {"ENUSA"}, "ENUSA"},
+      {"enusa.loc", {"EN", "ENUSA"}, "ENUSA"},
+      // A parent held elsewhere leaves its child editable.
+      {"en.loc", {"ENUSA"}, "EN"},
+      {"en.loc", {"EN", "ENUSA"}, "EN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.held) + " held, first " + c.order.front());
@@ -173,18 +173,30 @@ TEST_F(DeepTest, ALockHeldElsewhereLoadsThatLocaleReadOnly) {
     OtherHolder other(kb_->root());
     other.Hold(c.held, ZX_FILE_ZEM);
     for (const std::string& iso : c.order) ASSERT_NE(Activate(iso), nullptr);
-    LocaleDeepImp* enusa = Deep("ENUSA");
-    EXPECT_EQ(enusa->ReadOnly(), c.enusaReadOnly);
-    EXPECT_EQ(Deep("EN")->ReadOnly(), c.enReadOnly);
-    EXPECT_EQ(Deep("L1")->ReadOnly(), c.l1ReadOnly);
+    for (const char* iso : {"ENUSA", "EN", "L1"}) {
+      SCOPED_TRACE(iso);
+      LocaleDeepImp* locale = Deep(iso);
+      const bool held = std::string(iso) == c.readOnly;
+      EXPECT_EQ(locale->ReadOnly(), held);
+      // Read-only, saying why: the file and its holder.
+      const Strings errors = locale->LoadErrors().Errors();
+      ASSERT_EQ(errors.size(), held ? 1u : 0u);
+      if (held) {
+        EXPECT_EQ(errors[0].find("Locale loaded read-only, its file cannot be locked for editing: TV error -802: File '" +
+                                 kb_->Locale(std::string(c.held) + ".zem") + "' is locked"),
+                  0u)
+            << errors[0];
+        EXPECT_NE(errors[0].find(".lck' is user "), std::string::npos) << errors[0];
+      }
+    }
     // Read-only, yet whole; and every edit is refused before it reaches the engine.
+    LocaleDeepImp* enusa = Deep("ENUSA");
     EXPECT_EQ(NamesOf(enusa->Datatypes()), (Strings{"Phone", "Address"}));
-    EXPECT_TRUE(enusa->LoadErrors().Errors().empty());
-    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { enusa->Datatypes()[0]->Name("Telephone"); }),
-              "Error: Locale loaded read-only: ENUSA");
-    EXPECT_EQ(enusa->Datatypes()[0]->Name(), "Phone");
-    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { enusa->AddDatatype("Other"); }),
-              "Error: Locale loaded read-only: ENUSA");
+    LocaleDeepImp* held = Deep(c.readOnly);
+    const std::string refused = std::string("Error: Locale loaded read-only: ") + c.readOnly;
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { held->Datatypes()[0]->Name("Telephone"); }), refused);
+    EXPECT_NE(held->Datatypes()[0]->Name(), "Telephone");
+    EXPECT_EQ(WhatOf<ExceptionConstraintViolated>([&] { held->AddDatatype("Other"); }), refused);
     zem_->Path(kb_->root());  // before the other holder goes
   }
 }

@@ -6,14 +6,19 @@
 // definitions the rename touches all old or all new, and with no kept copy,
 // journal or temporary file left.  The check alternates between an engine
 // session on its own and the object model's activation: both finish the
-// interrupted save first.  The same at a few steps for a save through a
+// interrupted save first.  Before it, at each step, a process that may not
+// finish the save opens ENUSA through the object model (a reader, and a
+// member of a sticky team folder, by turns): the old set or the new one
+// too, read-only where it reads around the save, and no exception.  The same at a few steps for a save through a
 // relative root checked from another current folder, and for a locale file
 // that is a link into another folder of the knowledge base; one whose link
 // leads out of it activates read-only.  And a process that loads ENUSA again and again
 // beside one that saves the rename back and forth never reads a mixed set.
 #include <dlfcn.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +199,29 @@ std::string ObjectModel(const std::string& root, std::string& why) {
   return Results(zem->Session(), why);
 }
 
+// The object model as a user who may not finish a save cut in the folder:
+// ENUSA activated (EN and L1 with it), whatever it may edit; a load error
+// other than why a locale is read-only is a reason.
+std::string OpenedBy(const std::string& root, std::string& why) {
+  ZemImp* zem = static_cast<ZemImp*>(ObtainZem());
+  try {
+    zem->Path(root);
+    zem->ActivateLocale("ENUSA");
+  } catch (const Exception& e) {
+    return why = std::string("ENUSA activates with ") + e.what(), "";
+  }
+  std::vector<Locale*> loaded;
+  zem->LoadedLocales(loaded);
+  for (Locale* locale : loaded)
+    for (const std::string& line : locale->LoadErrors().Errors())
+      if (line.rfind("Locale loaded read-only", 0) != 0) why = locale->ISO() + " loads with " + line;
+  int enusa = -1;
+  zx_locale_code_get_by_iso_name(zem->Session(), "ENUSA", &enusa);
+  zx_locale_set(zem->Session(), enusa);
+  zx_errors_clear(zem->Session());
+  return Results(zem->Session(), why);
+}
+
 class SaveKillTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,15 +283,21 @@ class SaveKillTest : public ::testing::Test {
   }
   // The check in a child of its own: 0 when every locale loads without
   // error and the results are old or new; the results go to result.
-  std::string CheckInChild(bool engineAlone, std::string& why) {
+  // opener: a user (uid, with the team's group 5000 when member) who opens
+  // ENUSA through the object model; 0: the check as the test runs.
+  std::string CheckInChild(bool engineAlone, std::string& why, uid_t opener = 0, bool member = false) {
     int pipes[2];
     if (pipe(pipes) != 0) return "";
     const pid_t child = fork();
     if (child == 0) {
       close(pipes[0]);
       checker_.Enter();
+      const gid_t groups[] = {opener, 5000};
+      if (opener && (setgroups(member ? 2 : 1, groups) != 0 || setgid(opener) != 0 || setuid(opener) != 0)) _exit(1);
       std::string reason;
-      std::string text = engineAlone ? EngineAlone(checker_.root, reason) : ObjectModel(checker_.root, reason);
+      std::string text = opener        ? OpenedBy(checker_.root, reason)
+                         : engineAlone ? EngineAlone(checker_.root, reason)
+                                       : ObjectModel(checker_.root, reason);
       const std::string message = reason + "\x01" + text;
       size_t at = 0;
       while (at < message.size()) {
@@ -303,6 +337,13 @@ class SaveKillTest : public ::testing::Test {
       PutBackOriginals();
       int taken = 0;
       ASSERT_EQ(SaveInChild(n, taken), 9);
+      if (openers_) {
+        const bool member = n % 2 == 0;
+        SCOPED_TRACE(member ? "opened by a member the sticky bit keeps from the save" : "opened by a reader");
+        const std::string opened = CheckInChild(false, why, member ? 1002 : 65534, member);
+        EXPECT_EQ(why, "");
+        EXPECT_TRUE(opened == old || opened == renamed) << opened;
+      }
       const std::string found = CheckInChild(n % 2 == 0, why);
       EXPECT_EQ(why, "");
       EXPECT_TRUE(found == old || found == renamed) << found;
@@ -315,9 +356,23 @@ class SaveKillTest : public ::testing::Test {
     EXPECT_GT(sawNew, 0);
   }
 
+  // A team folder: the saver's files in a sticky, setgid folder of the
+  // group 5000, whose other members (and readers) cannot finish its saves.
+  void ShareWithStickyTeam() {
+    for (const auto& entry : fs::recursive_directory_iterator(kb_.root()))
+      ASSERT_EQ(chown(entry.path().c_str(), geteuid(), 5000), 0);
+    ASSERT_EQ(chmod((kb_.root() + "/locale").c_str(), 03775), 0);
+    for (const auto& entry : fs::directory_iterator(kb_.root() + "/locale"))
+      ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0);
+    for (fs::path p = kb_.root(); p != p.parent_path() && p != fs::temp_directory_path(); p = p.parent_path())
+      fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    openers_ = true;
+  }
+
   tvpptest::Kb kb_;
   std::map<std::string, std::string> original_;
   Where saver_, checker_;
+  bool openers_ = false;
 };
 
 // A few steps spread over a save, its first and its last two among them.
@@ -326,6 +381,8 @@ std::vector<int> AFew(int steps) {
 }
 
 TEST_F(SaveKillTest, AKillAtAnyStepLeavesEveryLocaleOldOrEveryOneNew) {
+  // Users who may not finish the save open it first, where there are users.
+  if (geteuid() == 0) ShareWithStickyTeam();
   KillAt([](int steps) {
     std::vector<int> all;
     for (int n = 1; n <= steps; ++n) all.push_back(n);
