@@ -1509,11 +1509,15 @@ std::string chop_rules(zx_session_info_* s, const std::vector<std::string>& rule
 // 40 ns at the least) and, where a repeat comes first, a read of the rest
 // of the run from each position (a quarter of a ns a byte at the least);
 // 100 rules pay at least 100 times what one pays; 4,000 rules end at 4101
-// within the budget.
+// within the budget.  Rules whose held bytes the text lacks are ruled out
+// at every position by one scan of the text: they pay that scan (once
+// they paid a try at each position, and their scans from every position
+// went uncharged: 4,000 of them took a second).
 TEST(HostileContent, RulesASearchCannotStandForPayTheWorkOfEachRule) {
   const uint64_t budget = zx::CALL_EXPRESSION_STEPS;
   for (const rxgen::rule_shape& shape : rxgen::rule_shapes) {
     const bool repeat = std::string(shape.name).find("no repeat") == std::string::npos;
+    const bool lacking = std::string(shape.name).find("lacking") != std::string::npos;
     Session s(TARVEX_DEMO_KB, true);
     ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
     for (size_t bytes : {256, 1024}) {
@@ -1530,6 +1534,11 @@ TEST(HostileContent, RulesASearchCannotStandForPayTheWorkOfEachRule) {
         chop_rules(s, rxgen::shape_rules(shape, count), text);
         const uint64_t steps = charged_steps(s);
         EXPECT_LE(steps, budget) << what;
+        if (lacking) {
+          EXPECT_LE(steps, count * (bytes / 4 + 64)) << what;
+          EXPECT_FALSE(bound_met(s)) << what;
+          continue;
+        }
         EXPECT_GE(steps, std::min(count * work, budget)) << what;
         if (count == 1) one = steps;
         if (count == 100) {

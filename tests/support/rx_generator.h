@@ -1406,6 +1406,11 @@ constexpr rule_shape rule_shapes[] = {
     {"reset start", "b*\\K[c<i>]"},
     {"not empty", "(*NOTEMPTY_ATSTART)b*?[c<i>]"},
     {"not empty, held", "(*NOTEMPTY_ATSTART)b*?x(?!<i>)"},
+    // Held bytes the text lacks ("x" and the number): a scan of the text
+    // rules each out at every position at once.
+    {"commit, lacking", "b*(*COMMIT)x<i>"},
+    {"search start, lacking", "\\Gb*x<i>"},
+    {"not empty, lacking", "(*NOTEMPTY_ATSTART)b*?x<i>"},
     {"commit, no repeat", "(*COMMIT)b[c<i>]"},
     {"search start, no repeat", "\\Gb[c<i>]"},
     {"reset start, no repeat", "b\\K[c<i>]"},
