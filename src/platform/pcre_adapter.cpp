@@ -934,13 +934,18 @@ size_t memo_slot(const pattern* p, size_t mask) {
 }
 }  // namespace
 
-const captures::run_memo* captures::memo_find(const pattern* p, const char* subject, size_t length) const {
+const captures::run_memo* captures::memo_find(const pattern* p, const char* subject, size_t length) {
   if (memo_mark_ != mark_ || memo_used_ == 0) return nullptr;
+  const run_memo& last = memo_[memo_last_];
+  if (last.p == p && last.mark == mark_) return last.subject == subject && last.length == length ? &last : nullptr;
   const size_t mask = memo_.size() - 1;
   for (size_t i = memo_slot(p, mask);; i = (i + 1) & mask) {
     const run_memo& m = memo_[i];
     if (m.mark != mark_) return nullptr;
-    if (m.p == p) return m.subject == subject && m.length == length ? &m : nullptr;
+    if (m.p == p) {
+      memo_last_ = i;
+      return m.subject == subject && m.length == length ? &m : nullptr;
+    }
   }
 }
 
@@ -965,6 +970,7 @@ void captures::memo_keep(const pattern* p, const char* subject, size_t length, c
   size_t i = memo_slot(p, mask);
   while (memo_[i].mark == mark_ && memo_[i].p != p) i = (i + 1) & mask;
   if (memo_[i].mark != mark_) ++memo_used_;
+  memo_last_ = i;
   run_memo& m = memo_[i];
   m = run_memo{mark_, p, subject, length, {}};
   for (int k = 0; k < reach_sets_max; ++k) m.run[k] = run[k];

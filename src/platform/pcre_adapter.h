@@ -218,7 +218,8 @@ class captures {
   std::vector<run_memo> memo_;
   size_t memo_used_ = 0;  // entries of memo_mark_
   uint64_t memo_mark_ = 0;
-  const run_memo* memo_find(const pattern* p, const char* subject, size_t length) const;
+  size_t memo_last_ = 0;  // the entry last kept or found: most matches are of the pattern before
+  const run_memo* memo_find(const pattern* p, const char* subject, size_t length);
   void memo_keep(const pattern* p, const char* subject, size_t length, const size_t* run);
 };
 

@@ -344,7 +344,10 @@ bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, chop_workspace
                          const regexlib_element& e, const char* text, size_t len, size_t pos, size_t* b, size_t* end,
                          size_t* next) {
   *next = pos;
-  if (!e.code) return false;
+  if (!e.code) {
+    *next = len + 1;  // matches nowhere
+    return false;
+  }
   if (seen.at < pos) {
     seen.at = rx::anchored_next(*e.code, text, len, pos, seen.last, s.call.expressions);
     if (seen.at == SIZE_MAX) seen.at = len + 1;
