@@ -1486,18 +1486,6 @@ namespace {
 
 uint64_t charged_steps(zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; }
 
-// The words of a chop of text by a new chopper of the rules.
-std::string chop_rules(zx_session_info_* s, const std::vector<std::string>& rules, const std::string& text) {
-  int c = -1;
-  EXPECT_EQ(hostile::chopper_make(s, rules, &c), 0) << rules.front();
-  static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
-  int count = ZX_CHOP_TEXT_MAX + 1;
-  EXPECT_EQ(zx_aaaaxb(s, c, text.c_str(), words, &count), 0) << rules.front();
-  std::string out;
-  for (int i = 0; i < count; ++i) out += std::string(words[i]) + "|";
-  return out;
-}
-
 }  // namespace
 
 // Rules that a search cannot stand for (a backtracking verb, \G, \K,
@@ -1520,18 +1508,23 @@ TEST(HostileContent, RulesASearchCannotStandForPayTheWorkOfEachRule) {
     const bool lacking = std::string(shape.name).find("lacking") != std::string::npos;
     Session s(TARVEX_DEMO_KB, true);
     ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
-    for (size_t bytes : {256, 1024}) {
-      const std::string text = rxgen::rule_shape_text(bytes);
-      const uint64_t n = bytes - 2;  // the run
-      // What one rule does at the least: a try at each position of the
-      // run, reading the rest of it from each where a repeat comes first.
-      const uint64_t work = repeat ? n * n / 32 : n * 6;
-      uint64_t one = 0;
-      for (size_t count : {1, 100, 4000}) {
+    uint64_t one[2] = {0, 0};  // what one rule is charged on each text
+    for (size_t count : {1, 100, 4000}) {
+      int c = -1;
+      ASSERT_EQ(hostile::chopper_make(s, rxgen::shape_rules(shape, count), &c), 0) << shape.name;
+      for (size_t t = 0; t < 2; ++t) {
+        const size_t bytes = t == 0 ? 256 : 1024;
+        const std::string text = rxgen::rule_shape_text(bytes);
+        const uint64_t n = bytes - 2;  // the run
+        // What one rule does at the least: a try at each position of the
+        // run, reading the rest of it from each where a repeat comes first.
+        const uint64_t work = repeat ? n * n / 32 : n * 6;
         const std::string what = std::string(shape.name) + ", " + std::to_string(count) + " rules, " +
                                  std::to_string(bytes) + " bytes";
         zx_errors_clear(s);
-        chop_rules(s, rxgen::shape_rules(shape, count), text);
+        static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+        int words_count = ZX_CHOP_TEXT_MAX + 1;
+        EXPECT_EQ(zx_aaaaxb(s, c, text.c_str(), words, &words_count), 0) << what;
         const uint64_t steps = charged_steps(s);
         EXPECT_LE(steps, budget) << what;
         if (lacking) {
@@ -1540,9 +1533,9 @@ TEST(HostileContent, RulesASearchCannotStandForPayTheWorkOfEachRule) {
           continue;
         }
         EXPECT_GE(steps, std::min(count * work, budget)) << what;
-        if (count == 1) one = steps;
+        if (count == 1) one[t] = steps;
         if (count == 100) {
-          EXPECT_GE(steps, std::min(100 * one, budget)) << what;
+          EXPECT_GE(steps, std::min(100 * one[t], budget)) << what;
         }
         if (count == 4000) {
           EXPECT_TRUE(bound_met(s)) << what << ": charged " << steps;
