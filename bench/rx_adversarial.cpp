@@ -6,6 +6,8 @@
 //   rx_adversarial [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS]
 //                  [--worst K] [--again K] [--rounds R] [--texts near,run,prose,worst]
 //                  [--ways chop,regexlib]
+//   rx_adversarial --sets [--counts 100,1000,4000] [--count N] [--seed S] [--from I] [--rounds R]
+//                                          rule sets (see run_sets)
 //   rx_adversarial --only I [--seed S]     one expression, call by call
 //   rx_adversarial --only I --expression E [--text T] [--rounds R]
 //                                          E in place of expression I (its
@@ -52,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +78,9 @@ struct options {
   std::string text;        // in place of the generated texts (--only), spelled
   std::vector<rxgen::subject_kind> texts{std::begin(rxgen::subject_kinds), std::end(rxgen::subject_kinds)};
   std::vector<rxgen::way> ways = {rxgen::way::chop, rxgen::way::regexlib};
+  bool sets = false;
+  bool count_given = false;
+  std::vector<size_t> counts = {100, 1000, 4000};  // rules a set (--sets)
 };
 
 // One call's record, as a worker reports it.
@@ -729,6 +735,93 @@ int run_one(const options& o) {
   return 0;
 }
 
+// Rule sets, one call each way (the chopper of the rules, the regexlib of
+// the elements), each --rounds times in this process (run it pinned to a
+// core): every rule shape that a search cannot stand for
+// (rxgen::rule_shapes) and all of them mixed, on their worst text of 1 KB;
+// and copies of each of --count generated expressions (from --from of
+// --seed), on their worst and near texts.  Each set at each size of
+// --counts.  The report: a line a call (median CPU ms and its spread,
+// steps charged, 4101, ns of CPU time a charged step), then by family the
+// worst call and the dearest ns a charged step (calls that charged 1% of
+// the budget or more), and a last line of figures.
+int run_sets(const options& o) {
+  rxgen::trial t;
+  if (!t.ok()) return 1;
+  t.warm_up();
+  struct family {
+    std::string name;
+    std::function<std::vector<std::string>(size_t)> rules;
+    std::vector<std::pair<std::string, std::string>> texts;  // name, text
+  };
+  std::vector<family> families;
+  const std::string run = rxgen::rule_shape_text(1024);
+  for (const rxgen::rule_shape& shape : rxgen::rule_shapes)
+    families.push_back({shape.name, [&shape](size_t n) { return rxgen::shape_rules(shape, n); }, {{"run", run}}});
+  families.push_back({"mixed", [](size_t n) { return rxgen::mixed_shape_rules(n); }, {{"run", run}}});
+  for (uint64_t i = o.from; i < o.from + o.count; ++i) {
+    const rxgen::generated g = rxgen::expression_at(o.seed, i);
+    char name[64];
+    std::snprintf(name, sizeof name, "%" PRIu64 ":%" PRIu64 " %s", o.seed, i, g.family);
+    families.push_back({name, [x = g.text](size_t n) { return rxgen::numbered_copies(x, n); },
+                        {{rxgen::subject_label(g, rxgen::subject_kind::worst, i),
+                          rxgen::subject(g, rxgen::subject_kind::worst, i)},
+                         {"near", rxgen::subject(g, rxgen::subject_kind::near, i)}}});
+  }
+  const double budget = static_cast<double>(zx::CALL_EXPRESSION_STEPS);
+  struct worst {
+    double ms = 0, rate = 0;
+    std::string where, dearest;
+  };
+  std::map<std::string, worst> by_family;
+  double worst_ms = 0, dearest_rate = 0;
+  std::printf("rule sets: %d rounds a call (family, rules, way, text, median cpu ms [min, max], steps, 4101, "
+              "ns/step)\n",
+              o.rounds);
+  for (const family& f : families)
+    for (size_t count : o.counts) {
+      const rxgen::trial::taken taken = t.set_many(f.rules(count));
+      for (const auto& [text_name, text] : f.texts)
+        for (rxgen::way w : o.ways) {
+          if ((w == rxgen::way::chop ? taken.chop : taken.regexlib) != 0) continue;
+          std::vector<double> cpu;
+          rxgen::call_outcome c;
+          for (int round = 0; round < o.rounds; ++round) {
+            c = t.run(w, text);
+            cpu.push_back(c.cpu_ms);
+          }
+          const double mid = quantile(cpu, 0.5);
+          const double per_step = c.steps ? mid * 1e6 / static_cast<double>(c.steps) : 0;
+          const bool weighed = static_cast<double>(c.steps) >= budget / 100;
+          std::printf("%-28s %5zu %-8s %-14s %9.3f [%.3f, %.3f] %9" PRIu64 " %-4s %7.3f\n", f.name.c_str(), count,
+                      rxgen::way_name(w), text_name.c_str(), mid, quantile(cpu, 0), quantile(cpu, 1), c.steps,
+                      c.warned ? "4101" : "-", per_step);
+          std::fflush(stdout);
+          char where[160];
+          std::snprintf(where, sizeof where, "%zu %s %s", count, rxgen::way_name(w), text_name.c_str());
+          worst& fw = by_family[f.name];
+          if (mid > fw.ms) {
+            fw.ms = mid;
+            fw.where = where;
+          }
+          if (weighed && per_step > fw.rate) {
+            fw.rate = per_step;
+            fw.dearest = where;
+          }
+          worst_ms = std::max(worst_ms, mid);
+          if (weighed) dearest_rate = std::max(dearest_rate, per_step);
+        }
+    }
+  std::printf("\nby family (worst median cpu ms, where; dearest ns a charged step, where):\n");
+  for (const family& f : families) {
+    const worst& fw = by_family[f.name];
+    std::printf("%-28s %9.3f  %-28s %7.3f  %s\n", f.name.c_str(), fw.ms, fw.where.c_str(), fw.rate,
+                fw.dearest.c_str());
+  }
+  std::printf("\nfigures: sets_worst_cpu_ms=%.1f sets_dearest_ns_per_step=%.3f\n", worst_ms, dearest_rate);
+  return 0;
+}
+
 bool parse(int argc, char** argv, options& o) {
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -749,6 +842,7 @@ bool parse(int argc, char** argv, options& o) {
       ++k;
     } else if (a == "--count") {
       if (!number(o.count)) return false;
+      o.count_given = true;
     } else if (a == "--jobs") {
       if (!number(o.jobs) || o.jobs < 1) return false;
     } else if (a == "--cap-ms") {
@@ -764,6 +858,18 @@ bool parse(int argc, char** argv, options& o) {
       ++k;
     } else if (a == "--text" && v) {
       o.text = v;
+      ++k;
+    } else if (a == "--sets") {
+      o.sets = true;
+    } else if (a == "--counts" && v) {
+      o.counts.clear();
+      for (const char* at = v; *at;) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(at, &end, 10);
+        if (end == at) return false;
+        o.counts.push_back(n);
+        at = *end == ',' ? end + 1 : end;
+      }
       ++k;
     } else if (a == "--only") {
       if (!number(o.only)) return false;
@@ -792,11 +898,16 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s [--count N] [--seed S] [--from I] [--jobs J] [--cap-ms MS] [--worst K] [--again K] [--rounds R]\n"
-        "          [--texts near,run,prose,worst] [--ways chop,regexlib] [--only I [--expression E] [--text T]]\n",
+        "          [--texts near,run,prose,worst] [--ways chop,regexlib] [--only I [--expression E] [--text T]]\n"
+        "          [--sets [--counts 100,1000,4000]]\n",
         argv[0]);
     return 2;
   }
   if (o.only >= 0) return run_one(o);
+  if (o.sets) {
+    if (!o.count_given) o.count = 10;  // generated sets: fewer than single expressions by default
+    return run_sets(o);
+  }
   std::printf("rx_adversarial: seed %" PRIu64 ", expressions %" PRIu64 "..%" PRIu64
               ", %zu texts x %zu ways a piece, "
               "%d workers, calls capped at %.0f ms of CPU time\n",

@@ -403,6 +403,10 @@ struct starts {
   // first byte costs a compare at every one (see probe_steps).
   mutable size_t probes = 0;
 
+  // Up to a last position found before (anchored_last).
+  starts(const pattern& pat, const char* subject, size_t length, size_t last_known)
+      : p(pat), t(reinterpret_cast<const unsigned char*>(subject)), n(length), last(last_known) {}
+
   starts(const pattern& pat, const char* subject, size_t length, size_t start, bool required)
       : p(pat), t(reinterpret_cast<const unsigned char*>(subject)), n(length), last(SIZE_MAX) {
     if (length - start < p.min_length || !literal_held(p, subject, length, start)) return;
@@ -514,7 +518,8 @@ bool may_match_probed(const pattern& p, const char* subject, size_t length, size
   const bool anchored = (flags & ANCHORED) || p.anchored;
   // The held literal last, on a long subject only: the first bytes rule
   // out more for less, and the library searches a short one at once.
-  if (!p.traits.required_length || start > length || length - start <= short_subject || p.literal_in_prefix)
+  if (!p.traits.required_length || start > length || length - start <= short_subject || p.literal_in_prefix ||
+      (anchored && (flags & HELD_CHECKED)))
     return starts_held(p, subject, length, start, anchored, probes);
   return starts_held(p, subject, length, start, anchored, probes) && literal_held_far(p, subject, length, start);
 }
@@ -856,6 +861,15 @@ constexpr uint64_t whole_search_most = 1u << 20;
 // properties).
 constexpr uint64_t whole_first_weight_most = 16;
 
+// Before a match held to its start on a long subject the library seeks
+// the byte it requires from there on, up to the rest of the subject: a
+// caller that tries each position in turn has it read the rest from each.
+// About a quarter of a ns a byte; charged at twice that.
+inline uint64_t required_steps(size_t rest) { return 1 + rest / 8; }
+inline uint64_t required_sought(const pattern& p, size_t length, size_t start) {
+  return p.required_count && length > short_subject ? required_steps(length - start) : 0;
+}
+
 bool subject_taken(const char* subject, size_t length, size_t start) {
   return utf8_valid(subject, length) && (start >= length || !continuation(static_cast<unsigned char>(subject[start])));
 }
@@ -872,11 +886,11 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
     out = subject_runs{};
     return true;
   }
-  captures::run_memo& m = caps.memo_;
-  if (caps.mark_ && m.mark == caps.mark_ && m.p == &p && m.subject == subject && m.length == length) {
-    for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m.run[k];
-    return true;
-  }
+  if (caps.mark_)
+    if (const captures::run_memo* m = caps.memo_find(&p, subject, length)) {
+      for (int k = 0; k < reach_sets_max; ++k) out.run[k] = m->run[k];
+      return true;
+    }
   const size_t behind = bytes_behind(p.traits);
   const size_t from = caps.mark_ || start < behind ? 0 : start - behind;
   if (!charge(budget, scan_steps((length - from) * p.traits.sets))) {
@@ -910,11 +924,56 @@ bool attempt::runs(const pattern& p, const char* subject, size_t length, size_t 
     }
   }
   for (int k = 0; k < reach_sets_max; ++k) out.run[k] = best[k];
-  if (caps.mark_) {
-    m = captures::run_memo{caps.mark_, &p, subject, length, {}};
-    for (int k = 0; k < reach_sets_max; ++k) m.run[k] = best[k];
-  }
+  if (caps.mark_) caps.memo_keep(&p, subject, length, best);
   return true;
+}
+
+namespace {
+size_t memo_slot(const pattern* p, size_t mask) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+const captures::run_memo* captures::memo_find(const pattern* p, const char* subject, size_t length) {
+  if (memo_mark_ != mark_ || memo_used_ == 0) return nullptr;
+  const run_memo& last = memo_[memo_last_];
+  if (last.p == p && last.mark == mark_) return last.subject == subject && last.length == length ? &last : nullptr;
+  const size_t mask = memo_.size() - 1;
+  for (size_t i = memo_slot(p, mask);; i = (i + 1) & mask) {
+    const run_memo& m = memo_[i];
+    if (m.mark != mark_) return nullptr;
+    if (m.p == p) {
+      memo_last_ = i;
+      return m.subject == subject && m.length == length ? &m : nullptr;
+    }
+  }
+}
+
+void captures::memo_keep(const pattern* p, const char* subject, size_t length, const size_t* run) {
+  if (memo_mark_ != mark_) {
+    memo_mark_ = mark_;
+    memo_used_ = 0;
+  }
+  // At most half full, so that a probe ends soon.
+  if ((memo_used_ + 1) * 2 > memo_.size()) {
+    std::vector<run_memo> larger(std::max<size_t>(16, memo_.size() * 2));
+    const size_t mask = larger.size() - 1;
+    for (const run_memo& m : memo_) {
+      if (m.mark != mark_) continue;
+      size_t i = memo_slot(m.p, mask);
+      while (larger[i].mark == mark_) i = (i + 1) & mask;
+      larger[i] = m;
+    }
+    memo_.swap(larger);
+  }
+  const size_t mask = memo_.size() - 1;
+  size_t i = memo_slot(p, mask);
+  while (memo_[i].mark == mark_ && memo_[i].p != p) i = (i + 1) & mask;
+  if (memo_[i].mark != mark_) ++memo_used_;
+  memo_last_ = i;
+  run_memo& m = memo_[i];
+  m = run_memo{mark_, p, subject, length, {}};
+  for (int k = 0; k < reach_sets_max; ++k) m.run[k] = run[k];
 }
 
 namespace {
@@ -931,9 +990,10 @@ match_result at_position(const pattern& p, const char* subject, size_t length, s
   // Past a skip the machine code may go on to every later start (see
   // walks_past_offset_limit), each no dearer than this one's uncounted way.
   const uint64_t walk = walks_past_offset_limit(p) ? product(length - at, w.step + w.entries, 1) : 0;
+  const uint64_t before = walk + required_sought(p, length, at);
   for (;; limit = next_step_limit(limit, w.step)) {
     const uint64_t steps = position_steps(p, limit, w, length - at);
-    if (!charge(budget, steps > UINT64_MAX - walk ? UINT64_MAX : steps + walk) ||
+    if (!charge(budget, steps > UINT64_MAX - before ? UINT64_MAX : steps + before) ||
         !attempt::frames(p, limit, caps, budget))
       return spend(budget);
     const int rc = attempt::run(p, subject, length, at, true, checked, limit, caps);
@@ -1181,6 +1241,77 @@ bool scan_charge(step_budget& budget, size_t bytes) {
 
 namespace {
 
+// Work done before it could be weighed (a pass over at most a subject's
+// bytes), paid after: what the budget cannot pay empties it, and the match
+// that follows finds it short (and warns).
+void paid_after(step_budget& budget, uint64_t steps) { budget.left -= std::min(budget.left, steps); }
+
+// The start of the last place of the bytes every match of p holds, from
+// the end back a place of their first byte at a time (each compare
+// counted into probes); SIZE_MAX: none.
+size_t literal_last(const pattern& p, const unsigned char* t, size_t length, size_t& probes) {
+  const expression_traits& x = p.traits;
+  const size_t l = x.required_length;
+  if (length < l) return SIZE_MAX;
+  for (size_t end = length - l + 1; end > 0;) {
+    const void* hit = memrchr(t, static_cast<unsigned char>(x.required[0]), end);
+    if (!hit) return SIZE_MAX;
+    const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
+    ++probes;
+    if (std::memcmp(t + at, x.required, l) == 0) return at;
+    end = at;
+  }
+  return SIZE_MAX;
+}
+
+}  // namespace
+
+size_t anchored_last(const pattern& p, const char* subject, size_t length, step_budget& budget, bool* held) {
+  *held = false;
+  if (!subject || length < p.min_length) return SIZE_MAX;
+  // A pass from the end for each byte the library requires, and one for
+  // the literal (its compares paid after).
+  const uint64_t passes = p.required_count + (p.traits.required_length ? 1 : 0);
+  if (!charge(budget, 1 + passes * scan_steps(length))) return length;
+  const auto* t = reinterpret_cast<const unsigned char*>(subject);
+  size_t last = length - p.min_length;
+  if (p.required_count) {
+    size_t found = 0;
+    bool any = false;
+    for (size_t k = 0; k < p.required_count; ++k) {
+      const void* at = memrchr(t, p.required[k], length);
+      if (!at) continue;
+      found = std::max(found, static_cast<size_t>(static_cast<const unsigned char*>(at) - t));
+      any = true;
+    }
+    if (!any) return SIZE_MAX;
+    last = std::min(last, found);
+  }
+  if (p.traits.required_length) {
+    size_t probes = 0;
+    const size_t at = literal_last(p, t, length, probes);
+    paid_after(budget, probe_steps(probes));
+    if (at == SIZE_MAX) return SIZE_MAX;
+    last = std::min(last, at);
+    *held = true;
+  }
+  return last;
+}
+
+size_t anchored_next(const pattern& p, const char* subject, size_t length, size_t from, size_t last,
+                     step_budget& budget) {
+  if (!subject || last == SIZE_MAX || from > last || from > length) return SIZE_MAX;
+  if (budget.left == 0) return from;
+  const starts where(p, subject, length, last);
+  const size_t at = where.next(from);
+  // The bytes passed over and the prefix compares.
+  paid_after(budget, scan_steps(p, (at == SIZE_MAX ? std::min(last + 1, length) : at) - from) +
+                         probe_steps(where.probes));
+  return at;
+}
+
+namespace {
+
 // A match run at once under the first limit first, each position it could
 // try charged per_position: a short subject (each step weighed by its
 // length, no read goes further), or a light expression's match at one
@@ -1206,15 +1337,18 @@ __attribute__((always_inline)) inline match_result match_first(const pattern& p,
   // At most 65 positions, each charged at most short_position_most: no
   // product wraps.
   const uint64_t most = positions * per_position;
+  // What the library seeks before an anchored match (see required_sought).
+  const uint64_t sought = anchored ? required_sought(p, length, start) : 0;
   // A spent budget (nothing left), or one that cannot pay, takes the way
   // out of line.
-  if (most >= budget.left || scan >= budget.left - most)
+  if (most >= budget.left || scan + sought >= budget.left - most)
     return match_further(p, subject, length, start, flags, anchored, 0, caps, budget);
   if (!may()) {
     budget.left -= scan;
     return match_result::no_match;
   }
   if (first > p.frames_free_limit && !attempt::frames(p, first, caps, budget)) return spend(budget);
+  budget.left -= sought;
   const int rc = attempt::run(p, subject, length, start, anchored, (flags & SUBJECT_CHECKED) != 0, first, caps);
   if (rc == PCRE2_ERROR_MATCHLIMIT) {
     budget.left -= most + scan;

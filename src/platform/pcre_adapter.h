@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rx_traits.h"
 
@@ -119,6 +120,22 @@ bool may_match(const pattern& p, const char* subject, size_t length, size_t star
 // which spends it.
 bool scan_charge(step_budget& budget, size_t bytes);
 
+// Where an anchored match of p may start in subject, for a caller that
+// tries p anchored at each position in turn: one scan serves every
+// position up to what it finds, where a test at each position would read
+// the rest of the subject from each.  anchored_last: the last position
+// that the least length and the bytes every match holds leave (SIZE_MAX:
+// none); *held is set when the bytes every match holds were sought (a
+// match at a position up to last may then be asked with HELD_CHECKED).
+// anchored_next: the first character start in [from, last] that the
+// first bytes or the literal prefix leave (SIZE_MAX: none).  Each scan is
+// charged to budget; one the budget cannot pay leaves every position
+// (length, *held false; from) uncharged: the match that follows finds
+// the budget short.
+size_t anchored_last(const pattern& p, const char* subject, size_t length, step_budget& budget, bool* held);
+size_t anchored_next(const pattern& p, const char* subject, size_t length, size_t from, size_t last,
+                     step_budget& budget);
+
 class captures;
 // Matches subject[0, length) from start: the first start position whose
 // match succeeds, or limit when a position takes match_step_limit steps (as
@@ -188,19 +205,28 @@ class captures {
   uint64_t grown_call_ = 0;
   // A new match data in place of this one: its frames at their start.
   void frames_renew();
-  // The runs of the last marked subject a pattern read.
+  // The runs of the marked subject each pattern read: a table by the
+  // pattern's address (an entry of another mark is free), so that the
+  // rules of a chop, tried in turn at each position, each read them once.
   struct run_memo {
     uint64_t mark = 0;
     const pattern* p = nullptr;
     const char* subject = nullptr;
     size_t length = 0;
     size_t run[reach_sets_max] = {};
-  } memo_;
+  };
+  std::vector<run_memo> memo_;
+  size_t memo_used_ = 0;  // entries of memo_mark_
+  uint64_t memo_mark_ = 0;
+  size_t memo_last_ = 0;  // the entry last kept or found: most matches are of the pattern before
+  const run_memo* memo_find(const pattern* p, const char* subject, size_t length);
+  void memo_keep(const pattern* p, const char* subject, size_t length, const size_t* run);
 };
 
 enum match_flags : unsigned {
   ANCHORED = 1,         // match only at the start offset
   SUBJECT_CHECKED = 2,  // the caller knows the subject is valid UTF-8 and the offset a boundary
+  HELD_CHECKED = 4,     // anchored: the caller found the bytes every match holds after the start (anchored_last)
 };
 
 // True when text[0, length) is well-formed UTF-8.

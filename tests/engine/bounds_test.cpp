@@ -1481,3 +1481,139 @@ TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
     }
   }
 }
+
+namespace {
+
+uint64_t charged_steps(zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; }
+
+}  // namespace
+
+// Rules that a search cannot stand for (a backtracking verb, \G, \K,
+// (*NOTEMPTY_ATSTART)), with and without a repeat first, 1, 100 and 4,000
+// of one shape in a chopper, on their worst text of 256 and 1,024 bytes:
+// each rule is matched anchored at every position of the run, a repeat
+// reading the rest of the run from each.  The charge grows with that work:
+// a try at each position (the pass's own work and the library's call, some
+// 40 ns at the least) and, where a repeat comes first, a read of the rest
+// of the run from each position (a quarter of a ns a byte at the least);
+// 100 rules pay at least 100 times what one pays; 4,000 rules end at 4101
+// within the budget.  Rules whose held bytes the text lacks are ruled out
+// at every position by one scan of the text: they pay that scan (once
+// they paid a try at each position, and their scans from every position
+// went uncharged: 4,000 of them took a second).
+TEST(HostileContent, RulesASearchCannotStandForPayTheWorkOfEachRule) {
+  const uint64_t budget = zx::CALL_EXPRESSION_STEPS;
+  for (const rxgen::rule_shape& shape : rxgen::rule_shapes) {
+    const bool repeat = std::string(shape.name).find("no repeat") == std::string::npos;
+    const bool lacking = std::string(shape.name).find("lacking") != std::string::npos;
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    uint64_t one[2] = {0, 0};  // what one rule is charged on each text
+    for (size_t count : {1, 100, 4000}) {
+      int c = -1;
+      ASSERT_EQ(hostile::chopper_make(s, rxgen::shape_rules(shape, count), &c), 0) << shape.name;
+      for (size_t t = 0; t < 2; ++t) {
+        const size_t bytes = t == 0 ? 256 : 1024;
+        const std::string text = rxgen::rule_shape_text(bytes);
+        const uint64_t n = bytes - 2;  // the run
+        // What one rule does at the least: a try at each position of the
+        // run, reading the rest of it from each where a repeat comes first.
+        const uint64_t work = repeat ? n * n / 32 : n * 6;
+        const std::string what = std::string(shape.name) + ", " + std::to_string(count) + " rules, " +
+                                 std::to_string(bytes) + " bytes";
+        zx_errors_clear(s);
+        static char words[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+        int words_count = ZX_CHOP_TEXT_MAX + 1;
+        EXPECT_EQ(zx_aaaaxb(s, c, text.c_str(), words, &words_count), 0) << what;
+        const uint64_t steps = charged_steps(s);
+        EXPECT_LE(steps, budget) << what;
+        if (lacking) {
+          EXPECT_LE(steps, count * (bytes / 4 + 64)) << what;
+          EXPECT_FALSE(bound_met(s)) << what;
+          continue;
+        }
+        EXPECT_GE(steps, std::min(count * work, budget)) << what;
+        if (count == 1) one[t] = steps;
+        if (count == 100) {
+          EXPECT_GE(steps, std::min(100 * one[t], budget)) << what;
+        }
+        if (count == 4000) {
+          EXPECT_TRUE(bound_met(s)) << what << ": charged " << steps;
+        }
+      }
+    }
+  }
+}
+
+// 4,000 such rules of every shape in the demonstration's choppers (after
+// their own rules) and as the elements of pattern analysis "Shape"'s
+// regexlib, on the worst text: every export that chops or applies them
+// ends at 4101 within the budget.
+TEST(HostileContent, ManyRulesASearchCannotStandForEndAtTheBoundInEveryExport) {
+  const std::vector<std::string> rules = rxgen::mixed_shape_rules(4000);
+  const std::string text = rxgen::rule_shape_text(1024);
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  for (const char* name : {"names.chp", "contact.chp"}) {
+    int c = -1, id = -1;
+    ASSERT_EQ(zx_chopper_index_get_by_name(s, name, &c), 0) << name;
+    for (const std::string& x : rules)
+      ASSERT_EQ(zx_chopper_regex_rule_add(s, c, x.c_str(), nullptr, nullptr, 3, nullptr, &id), 0) << x;
+  }
+  int32_t index = -1;
+  zx_regexlib* shape = nullptr;
+  ASSERT_EQ(zx_aaaalj(s, "shape", &index), 0);
+  ASSERT_EQ(zx::regexlib_get_by_index(s, index, &shape), 0);
+  ASSERT_EQ(zx_aaaalc(s, shape, static_cast<int>(rules.size())), 0);
+  for (size_t i = 0; i < rules.size(); ++i)
+    ASSERT_EQ(zx_aaaald(s, shape, static_cast<int>(i), rules[i].c_str(), "X", ""), 0) << rules[i];
+  static zx_token_ tokens[ZX_TOKENS_MAX];
+  static char out[ZX_TOKEN_VALUE_SIZE * 2];
+  int n = 0;
+  const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+      {"parse", [&] { return zx_parse(s, "Name", text.c_str(), tokens, &n); }},
+      {"match code", [&] { return zx_match(s, "Name", 85, text.c_str(), out); }},
+      {"standardization", [&] { return zx_standardize(s, "Name", text.c_str(), out); }},
+      {"gender", [&] { return zx_gender_determine(s, "Name", text.c_str(), out); }},
+      {"extraction", [&] { return zx_extract(s, "Contact", text.c_str(), tokens, &n); }},
+      {"identification", [&] { return zx_aaaatp(s, "Contact Field", text.c_str(), out, nullptr); }},
+      {"pattern analysis", [&] { return zx_pattern_analyze(s, "Shape", text.c_str(), out); }},
+  };
+  for (const auto& [call, run] : calls) {
+    zx_errors_clear(s);
+    EXPECT_GE(run(), 0) << call << ": " << s.last_error_text();
+    EXPECT_TRUE(bound_met(s)) << call << ": charged " << charged_steps(s);
+    EXPECT_LE(charged_steps(s), zx::CALL_EXPRESSION_STEPS) << call;
+  }
+}
+
+// Ordinary many-rule choppers on 1 KB of names: 4,000 literal rules, and
+// rules matched anchored at each position that read a character (100) or
+// a word (50) there and fail (a word read at each position of 1 KB by 100
+// rules takes some 12 ms, a tenth of what the budget stands for): each
+// gives the words its last rule gives alone, meets no bound and charges at
+// most a tenth of the budget.
+TEST(OrdinaryContent, ManyRuleChoppersGiveTheWordsOfTheirLastRule) {
+  const std::string names = hostile::names_text(TARVEX_SOURCE_KB);
+  auto rare = [](size_t i) { return "[#\\x{" + rxgen::hex(static_cast<uint32_t>(0x4E00 + i)) + "}]"; };
+  struct Row {
+    const char* what;
+    std::vector<std::string> rules;
+  };
+  const Row rows[] = {
+      {"4,000 literal rules", made(4000, [](size_t i) { return "Zq" + std::to_string(i) + "x"; })},
+      {"4,000 literal rules, caseless", made(4000, [](size_t i) { return "(?i)qz" + std::to_string(i) + "k"; })},
+      {"100 rules that read a character", made(100, [&](size_t i) { return "(*COMMIT)\\p{Lu}" + rare(i); })},
+      {"50 rules that read a word", made(50, [&](size_t i) { return "\\G\\w+" + rare(i); })},
+      {"50 rules that read a word past a reset start", made(50, [&](size_t i) { return "\\w+\\K" + rare(i); })},
+  };
+  for (const Row& r : rows) {
+    Session s(TARVEX_DEMO_KB, true);
+    ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_DATATYPES), 0) << s.last_error_text();
+    const std::string alone = chop_words(s, {}, names);
+    zx_errors_clear(s);
+    EXPECT_EQ(chop_words(s, r.rules, names), alone) << r.what;
+    EXPECT_FALSE(bound_met(s)) << r.what << ": " << s.last_error_text();
+    EXPECT_LE(charged_steps(s), zx::CALL_EXPRESSION_STEPS / 10) << r.what;
+  }
+}

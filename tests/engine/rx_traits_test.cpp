@@ -590,6 +590,67 @@ TEST(Prefilters, NeverChangeWhatTheLibraryFinds) {
   }
 }
 
+// A caller that matches an expression anchored at each position in turn
+// tries it only where anchored_last and anchored_next leave a start (the
+// least length, the bytes every match holds, the first bytes, the literal
+// prefix), and skips the held bytes' test there: it finds at each position
+// what the library finds there, over the rules a search cannot stand for,
+// the expressions above and generated ones, on their texts (long enough
+// for every test the adapter makes on a long subject).
+TEST(Prefilters, AnchoredStartsLeaveEveryPositionTheLibraryMatchesAt) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;  // expression, texts
+  const std::string run = rxgen::rule_shape_text(100);
+  for (const rxgen::rule_shape& shape : rxgen::rule_shapes)
+    cases.push_back({rxgen::shape_rule(shape, 0), {run, run.substr(0, 98) + "x0", "x0" + run}});
+  const char* plain[] = {"Smith\\K-x", "ab(?=c)cd", "a\\Qb.c\\E", "(?i:s)mith", "x(?:y|z)Smith", "\\Gab+c",
+                         "(*COMMIT)(?i)sm\\w+", "(?:a|bc)(*PRUNE)d", "\\x{e9}+(*SKIP)t"};
+  std::string names;
+  while (names.size() < 100) names += "abcd Smith-x smith \xC3\xA9\xC3\xA9t xzSmith abbbc ";
+  for (const char* x : plain) cases.push_back({x, {names}});
+  for (uint64_t i = 0; i < 150; ++i) {
+    const rxgen::generated g = rxgen::expression_at(3, i);
+    std::string near;
+    while (near.size() < 100 && !g.near.empty()) near += g.near;
+    std::string letters;
+    while (letters.size() < 100 && !g.letters.empty()) letters += g.letters;
+    cases.push_back({g.text, {near, letters}});
+  }
+  constexpr uint32_t most = 20000;  // steps a position: deeper ones are left out
+  for (const auto& [x, texts] : cases) {
+    zx::rx::compile_error err;
+    const rx::pattern_ptr p = rx::compile(x.data(), x.size(), true, err);
+    if (!p) continue;
+    for (const std::string& subject : texts) {
+      if (!rx::utf8_valid(subject.data(), subject.size())) continue;
+      const size_t n = subject.size();
+      rx::captures caps;
+      rx::step_budget scans{UINT64_MAX / 2, false};
+      bool held = false;
+      const size_t last = rx::anchored_last(*p, subject.data(), n, scans, &held);
+      size_t next = rx::anchored_next(*p, subject.data(), n, 0, last, scans);
+      for (size_t at = 0; at < n; ++at) {
+        if ((static_cast<unsigned char>(subject[at]) & 0xC0) == 0x80) continue;
+        if (next != SIZE_MAX && next < at) next = rx::anchored_next(*p, subject.data(), n, at, last, scans);
+        const rxoracle::held want = rxoracle::held_at(x, subject, at, rx::machine_code(*p), most);
+        if (want.limited) continue;
+        if (want.f.matched) {
+          ASSERT_EQ(next, at) << x << " on " << subject << " at " << at;
+        }
+        if (next != at) continue;
+        rx::step_budget budget{uint64_t{most} * 64, false};
+        const unsigned flags = rx::ANCHORED | rx::SUBJECT_CHECKED | (held ? unsigned{rx::HELD_CHECKED} : 0u);
+        const rx::match_result got = rx::match(*p, subject.data(), n, at, flags, caps, budget);
+        if (got == rx::match_result::limit) continue;
+        ASSERT_EQ(got == rx::match_result::matched, want.f.matched) << x << " on " << subject << " at " << at;
+        if (want.f.matched) {
+          EXPECT_EQ(caps.start0(), want.f.start) << x << " on " << subject << " at " << at;
+          EXPECT_EQ(caps.end0(), want.f.end) << x << " on " << subject << " at " << at;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // The machine code goes round a repeated group forward without counting

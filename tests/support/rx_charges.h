@@ -38,7 +38,7 @@ constexpr charge_row charge_rows[] = {
     {5, 6928, subject_kind::run, way::chop, 28000000, true},
     {3, 7094, subject_kind::run, way::regexlib, 28000000, true},
     {1, 4637, subject_kind::worst, way::regexlib, 5200, false},
-    {1, 9778, subject_kind::near, way::chop, 8329846, false},
+    {1, 9778, subject_kind::near, way::chop, 8745945, false},
     {1, 0, subject_kind::prose, way::chop, 359, false},
     {1, 1, subject_kind::prose, way::regexlib, 28000000, true},
     {1, 2, subject_kind::near, way::chop, 393, false},

@@ -1382,4 +1382,75 @@ inline generated expression_at(uint64_t seed, uint64_t index, const limits& lim 
   return detail::builder(key, lim).make();
 }
 
+// ---- Rule sets: many expressions in one chopper or one regexlib ----
+//
+// Rules that a search cannot stand for (a backtracking verb, \G, \K or
+// (*NOTEMPTY_ATSTART)) are matched anchored at every position of a chop,
+// each reading from there on: many of them in one chopper do the work of
+// each.  A shape is such a rule, with or without a repeat first, numbered
+// so that no two rules of a set are alike; its worst text is a run of the
+// repeat's character that ends in what the rule lacks (every rule then
+// fails at every position of the run, after reading the rest of it), with
+// the byte the held rules hold at its very end.
+struct rule_shape {
+  const char* name;
+  const char* rule;  // <i> stands for the rule's number
+};
+constexpr rule_shape rule_shapes[] = {
+    {"commit", "b*(*COMMIT)[c<i>]"},
+    {"commit, held", "b*(*COMMIT)x(?:<i>)?"},
+    {"prune", "b*+(*PRUNE)[c<i>]"},
+    {"then", "(?:b*(*THEN)[c<i>]|e)"},
+    {"search start", "\\Gb*[c<i>]"},
+    {"search start, held", "\\Gb*x(?:<i>)?"},
+    {"reset start", "b*\\K[c<i>]"},
+    {"not empty", "(*NOTEMPTY_ATSTART)b*?[c<i>]"},
+    {"not empty, held", "(*NOTEMPTY_ATSTART)b*?x(?!<i>)"},
+    // Held bytes the text lacks ("x" and the number): a scan of the text
+    // rules each out at every position at once.
+    {"commit, lacking", "b*(*COMMIT)x<i>"},
+    {"search start, lacking", "\\Gb*x<i>"},
+    {"not empty, lacking", "(*NOTEMPTY_ATSTART)b*?x<i>"},
+    {"commit, no repeat", "(*COMMIT)b[c<i>]"},
+    {"search start, no repeat", "\\Gb[c<i>]"},
+    {"reset start, no repeat", "b\\K[c<i>]"},
+    {"not empty, no repeat", "(*NOTEMPTY_ATSTART)b[c<i>]"},
+};
+
+// Rule i of a shape.
+inline std::string shape_rule(const rule_shape& shape, size_t i) {
+  std::string x = shape.rule;
+  const size_t at = x.find("<i>");
+  if (at != std::string::npos) x.replace(at, 3, std::to_string(i));
+  return x;
+}
+
+// The worst text of every shape, bytes long: b to its end, then "dx".
+inline std::string rule_shape_text(size_t bytes) {
+  std::string text(bytes >= 2 ? bytes - 2 : 0, 'b');
+  return text + std::string("dx").substr(0, bytes - text.size());
+}
+
+// n rules of one shape, or of every shape in turn (mixed).
+inline std::vector<std::string> shape_rules(const rule_shape& shape, size_t n) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(shape_rule(shape, i));
+  return out;
+}
+inline std::vector<std::string> mixed_shape_rules(size_t n) {
+  std::vector<std::string> out;
+  constexpr size_t shapes = sizeof rule_shapes / sizeof rule_shapes[0];
+  for (size_t i = 0; i < n; ++i) out.push_back(shape_rule(rule_shapes[i % shapes], i));
+  return out;
+}
+
+// n copies of one expression, told apart by a comment at the end (which
+// changes nothing the library does): a set of one generated expression,
+// run on its own worst texts.
+inline std::vector<std::string> numbered_copies(const std::string& x, size_t n) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(x + "(?#" + std::to_string(i) + ")");
+  return out;
+}
+
 }  // namespace rxgen

@@ -75,6 +75,33 @@ inline found search(const std::string& x, const std::string& subject, size_t sta
   return f;
 }
 
+// The library's match held to start by an offset limit (as the engine
+// holds an anchored match), by the machine code or the interpreter, under
+// a step limit of limit: matched or not, or limited when it reached it.
+struct held {
+  found f;
+  bool limited = false;
+};
+inline held held_at(const std::string& x, const std::string& subject, size_t start, bool machine, uint32_t limit) {
+  held h;
+  const code_ptr c = compiled(x, machine);
+  if (!c) return h;
+  std::unique_ptr<pcre2_match_data, data_free> md(pcre2_match_data_create_from_pattern(c.get(), nullptr));
+  std::unique_ptr<pcre2_match_context, context_free> mc(pcre2_match_context_create(nullptr));
+  pcre2_set_offset_limit(mc.get(), start);
+  pcre2_set_match_limit(mc.get(), limit);
+  const int rc = pcre2_match(c.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                             machine ? 0 : PCRE2_NO_JIT, md.get(), mc.get());
+  h.limited = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+              rc == PCRE2_ERROR_JIT_STACKLIMIT;
+  if (rc > 0) {
+    h.f.matched = true;
+    h.f.start = pcre2_get_ovector_pointer(md.get())[0];
+    h.f.end = pcre2_get_ovector_pointer(md.get())[1];
+  }
+  return h;
+}
+
 // The least step limit under which a match anchored at the subject's start
 // ends (matching or not), by the machine code or the interpreter; 0 when
 // it needs more than most.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/call_budget.h"
 #include "engine/core/errs.h"
@@ -86,6 +87,20 @@ class trial {
       t.chop = zx_chopper_regex_rule_add(s_, chopper_, expression.c_str(), nullptr, nullptr, 3, nullptr, &id);
     t.regexlib = zx_aaaalc(s_, regexlib_, 1);
     if (t.regexlib == 0) t.regexlib = zx_aaaald(s_, regexlib_, 0, expression.c_str(), "x", "");
+    return t;
+  }
+
+  // Many expressions as the chopper's rules and the regexlib's elements,
+  // in order (a rule set): the first status that is not 0 each way.
+  taken set_many(const std::vector<std::string>& expressions) {
+    taken t;
+    int id = -1;
+    t.chop = zx_chopper_rules_list_clear(s_, chopper_);
+    for (size_t k = 0; k < expressions.size() && t.chop == 0; ++k)
+      t.chop = zx_chopper_regex_rule_add(s_, chopper_, expressions[k].c_str(), nullptr, nullptr, 3, nullptr, &id);
+    t.regexlib = zx_aaaalc(s_, regexlib_, static_cast<int>(expressions.size()));
+    for (size_t k = 0; k < expressions.size() && t.regexlib == 0; ++k)
+      t.regexlib = zx_aaaald(s_, regexlib_, static_cast<int>(k), expressions[k].c_str(), "x", "");
     return t;
   }
 

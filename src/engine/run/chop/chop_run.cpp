@@ -323,13 +323,57 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   return 0;
 }
 
-// The rule's match anchored at pos.
-bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, const regexlib_element& e, const char* text,
-                         size_t len, size_t pos, size_t* b, size_t* end) {
-  if (!regexlib_element_exec(&s, e, text, len, pos, rx::ANCHORED | rx::SUBJECT_CHECKED, ws.caps)) return false;
-  *b = ws.caps.start0();
-  *end = ws.caps.end0();
-  return true;
+// A rule matched anchored at each position from pos on: where its match
+// may start is found as it goes (see anchored_rule_match).
+void anchored_rule_begin(zx_session_info_& s, chop_workspace::rule_seen& seen, const regexlib_element& e,
+                         const char* text, size_t len, size_t pos) {
+  seen.from = pos;
+  seen.anchored_only = true;
+  seen.held = false;
+  seen.last = e.code ? rx::anchored_last(*e.code, text, len, s.call.expressions, &seen.held) : SIZE_MAX;
+  seen.at = e.code ? rx::anchored_next(*e.code, text, len, pos, seen.last, s.call.expressions) : SIZE_MAX;
+  if (seen.at == SIZE_MAX) seen.at = len + 1;
+}
+
+// The rule's match anchored at pos: tried only where the scan of its first
+// bytes, literal prefix and held bytes leaves a start (*next: the next
+// such position, the text's length + 1 for none).  Each anchored match
+// reads what it may from its position on, and pays for it; the scans
+// serve every position up to what they find, and are paid once.
+bool anchored_rule_match(zx_session_info_& s, chop_workspace& ws, chop_workspace::rule_seen& seen,
+                         const regexlib_element& e, const char* text, size_t len, size_t pos, size_t* b, size_t* end,
+                         size_t* next) {
+  *next = pos;
+  if (!e.code) {
+    *next = len + 1;  // matches nowhere
+    return false;
+  }
+  if (seen.at < pos) {
+    seen.at = rx::anchored_next(*e.code, text, len, pos, seen.last, s.call.expressions);
+    if (seen.at == SIZE_MAX) seen.at = len + 1;
+  }
+  if (seen.at != pos) {
+    *next = seen.at;
+    return false;
+  }
+  // The try's own cost, paid first: a budget it empties leaves the match
+  // short, which warns.
+  rx::step_budget& budget = s.call.expressions;
+  budget.left -= std::min(budget.left, ws.anchored_try_steps);
+  const unsigned flags = rx::ANCHORED | rx::SUBJECT_CHECKED | (seen.held ? unsigned{rx::HELD_CHECKED} : 0u);
+  if (regexlib_element_exec(&s, e, text, len, pos, flags, ws.caps)) {
+    *b = ws.caps.start0();
+    *end = ws.caps.end0();
+    return true;
+  }
+  if (!s.call.expressions.spent) {
+    const size_t after = next_start(ws, pos, len);
+    seen.at = rx::anchored_next(*e.code, text, len, after, seen.last, s.call.expressions);
+    if (seen.at == SIZE_MAX) seen.at = len + 1;
+    // Due again at the next character: tried there as if it had not waited.
+    *next = seen.at == after ? pos : seen.at;
+  }
+  return false;
 }
 
 // Whether expression rule k matches at pos, and its match (start and end
@@ -346,21 +390,21 @@ inline bool expression_rule_match(zx_session_info_& s, chop_workspace& ws, size_
   chop_workspace::rule_seen* seen = &ws.seen[k];
   if (seen->from == NONE) {
     seen->anchored_only = !e.code || e.anchored_only;
-    if (seen->anchored_only) seen->from = 0;
+    if (seen->anchored_only) anchored_rule_begin(s, *seen, e, text, len, pos);
   }
-  if (seen->anchored_only && !s.call.expressions.spent) return anchored_rule_match(s, ws, e, text, len, pos, b, end);
+  if (seen->anchored_only && !s.call.expressions.spent)
+    return anchored_rule_match(s, ws, *seen, e, text, len, pos, b, end, next);
   if (seen->anchored_only || seen->from == NONE || seen->from > pos || seen->at < pos) {
     const rx::match_result m = seen->anchored_only ? rx::match_result::limit
                                                    : regexlib_element_match(&s, e, text, len, pos, rx::SUBJECT_CHECKED,
                                                                             ws.caps);
     if (m == rx::match_result::matched) {
-      *seen = {pos, ws.caps.start0(), ws.caps.start0(), ws.caps.end0(), false};
+      *seen = {pos, ws.caps.start0(), ws.caps.start0(), ws.caps.end0(), false, 0, false};
     } else if (m == rx::match_result::limit && !s.call.expressions.spent) {
-      seen->from = pos;
-      seen->anchored_only = true;
-      return anchored_rule_match(s, ws, e, text, len, pos, b, end);
+      anchored_rule_begin(s, *seen, e, text, len, pos);
+      return anchored_rule_match(s, ws, *seen, e, text, len, pos, b, end, next);
     } else {
-      *seen = {pos, len + 1, 0, 0, false};
+      *seen = {pos, len + 1, 0, 0, false, 0, false};
     }
   }
   *next = seen->at;
@@ -395,6 +439,11 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   ws.caps.subject_mark(++ws.subject_marks);
   const size_t count = c.rules.list.size();
   if (ws.seen.size() < count) ws.seen.resize(count);
+  // A rule matched anchored at a position costs the pass some 40 ns
+  // besides its match (its data brought in, the library called, its next
+  // start sought), and more as a chopper's rules outgrow the caches: some
+  // 220 ns a try among 4,000 rules.
+  ws.anchored_try_steps = std::min<uint64_t>(64, 6 + count / 64);
   for (size_t k = 0; k < count; ++k) ws.seen[k].from = static_cast<size_t>(-1);
   const bool many = count > 64;
   const size_t words = (count + 63) / 64;

@@ -97,12 +97,21 @@ struct chop_workspace {
   // at or after from (the text's length + 1: none), with that match's start
   // and end.  A rule tried at a position before its next match fails
   // without running the expression.  Grown to the largest chopper's rules.
+  // A rule matched anchored at each position instead waits for the next
+  // position where its match may start (at), found by one scan from the
+  // one tried last, up to the last such position of the text (last; held:
+  // the bytes every match holds were sought there).
   struct rule_seen {
     size_t from;  // SIZE_MAX: not searched yet in this chop
     size_t at, start, end;
     bool anchored_only;  // the rule is matched at each position instead
+    size_t last;
+    bool held;
   };
   std::vector<rule_seen> seen;
+  // What one match of a rule anchored at a position costs the pass beyond
+  // the match's own charge (see rules_pass).
+  uint64_t anchored_try_steps = 0;
   // The rules to try at the position under way, a bit each.  The others
   // wait for their next match (in waiting, by its position), sleep until
   // a winning rule changes the flags (asleep), or can win nowhere further.
