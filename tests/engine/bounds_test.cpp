@@ -52,6 +52,10 @@ std::string limit_text(const std::string& expression) {
 }
 
 const char* const CIRCULAR = "Phonetics rules applied with a problem: Rules with REWIND flag caused circular replacement.";
+// The text names what stopped the rewriting: the steps of the call.
+const char* const STEPS_SPENT =
+    "Phonetics rules applied with a problem: Rewriting spent the steps one call may take; the rest of the text was "
+    "left as it stands.";
 
 // Builds a phonetics library through the exports and applies it to text.
 int phonetics_apply(zx_session_info_* s, const std::vector<phx_rule>& rules, const std::string& text) {
@@ -293,7 +297,19 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
        [&](zx_session_info_* s) {
          return phonetics_apply(s, with_others({{"AB", "BA", 90, 2}, {"BA", "AB", 90, 2}}, 100, "Z"), ab);
        },
-       8002, 8002, CIRCULAR},
+       8002, 8002, STEPS_SPENT},
+      {"phonetics: 2,000 rules, each with a set of its own, none REWIND",
+       [&](zx_session_info_* s) {
+         std::vector<phx_rule> rules;
+         // A and three others of 34 letters and digits: sets that differ.
+         const std::string others = "CDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+         for (size_t x = 0; x < others.size() && rules.size() < 2000; ++x)
+           for (size_t y = x + 1; y < others.size() && rules.size() < 2000; ++y)
+             for (size_t z = y + 1; z < others.size() && rules.size() < 2000; ++z)
+               rules.push_back({std::string("[A") + others[x] + others[y] + others[z] + "]B", "X", 50, 0});
+         return phonetics_apply(s, rules, upper_a);
+       },
+       8002, 8002, STEPS_SPENT},
       {"chopper: one hostile expression rule",
        [&](zx_session_info_* s) { return chop(s, {expression(19, 0)}, a1024); }, 0, 4101, limit_text(expression(19, 0))},
       {"chopper: two hostile expression rules",
