@@ -395,6 +395,23 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return large_regexlib_load(s, dir, 2000);
        },
        -302, -302, large_regexlib_text()},
+      {"chopper: 100 vocabulary rules over 1,000 words A..AB, each prefix of the text read",
+       [&](zx_session_info_* s) {
+         std::vector<std::string> words;
+         for (size_t k = 1; k <= 1000; ++k) words.push_back(std::string(k, 'A') + "B");
+         EXPECT_EQ(hostile::family_words_replace(s, words), 0);
+         int c = -1, id = -1;
+         EXPECT_EQ(zx_chopper_create(s, "vocabulary.chp", &c), 0);
+         for (int i = 0; i < 100; ++i)
+           EXPECT_EQ(zx_chopper_vocab_rule_add(s, c, "family_names.vcb", nullptr, nullptr, nullptr, 3, nullptr, &id), 0);
+         EXPECT_EQ(zx_chopper_rules_enabled_set(s, c, 1), 0);
+         static char words_out[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+         int count = ZX_CHOP_TEXT_MAX + 1;
+         return zx_aaaaxb(s, c, a1024.c_str(), words_out, &count);
+       },
+       0, 4101,
+       "A chopper's rule of the vocabulary 'family_names.vcb' reached the match limit; it and further matches were "
+       "taken as not matching."},
       {"chopper: rules of 50 KB of code each",
        [&](zx_session_info_* s) {
          int c = -1;
@@ -1562,6 +1579,32 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
 // share, longer names), parsed with 1 KB of those words each one letter off
 // at thresholds from 0 to 80: no call meets a bound, the lookups spend at
 // most a tenth of their steps, and they answer as the plain scan does.
+// A chopper whose vocabulary rule reads 500,000 surnames, on 1 KB of them:
+// its lookups spend a tenth of the expression steps or less, and each name
+// is a word of its own.
+TEST(OrdinaryContent, AVocabularyRuleOverManyWordsStaysFarFromTheBound) {
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  const std::vector<std::string> words = hostile::surnames(500000, false);
+  ASSERT_EQ(hostile::family_words_replace(s, words), 0) << s.last_error_text();
+  int c = -1, id = -1;
+  ASSERT_EQ(zx_chopper_create(s, "surname_words.chp", &c), 0);
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "family_names.vcb", nullptr, nullptr, nullptr, 3, nullptr, &id), 0);
+  ASSERT_EQ(zx_chopper_rules_enabled_set(s, c, 1), 0);
+  const std::string text = hostile::joined(words, 1020);
+  static char out[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int count = ZX_CHOP_TEXT_MAX + 1;
+  zx_errors_clear(s);
+  ASSERT_EQ(zx_aaaaxb(s, c, text.c_str(), out, &count), 0) << s.last_error_text();
+  EXPECT_FALSE(bound_met(s)) << s.last_error_text();
+  EXPECT_LE(zx::CALL_EXPRESSION_STEPS - s.get()->call.expressions.left, zx::CALL_EXPRESSION_STEPS / 10);
+  std::istringstream in(text);
+  std::string first;
+  in >> first;
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(out[0], first);
+}
+
 TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
   struct Row {
     const char* name;
