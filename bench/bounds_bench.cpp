@@ -1004,12 +1004,16 @@ const scheme_run_case scheme_run_cases[] = {
 void BM_SchemeRunPick(benchmark::State& state) {
   const scheme_run_case& c = scheme_run_cases[state.range(0)];
   state.SetLabel(c.name);
-  demo_session kb;
-  if (!kb.ok || zx_session_encoding_set(kb.s, 13) < 0)
+  zx_session_info_* s = nullptr;
+  zx_init(&s, TARVEX_DEMO_KB);
+  std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
+  if (zx_session_encoding_set(s, 13) < 0 || zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0)
     return state.SkipWithError("the demonstration knowledge base did not load");
+  struct {
+    zx_session_info_* s;
+  } kb{s};
   zx::scheme_matchcode_override hook(one_code);
-  int32_t name = -1;
-  if (zx::scheme_match_defn_find(kb.s, "Name", &name) != 0) return state.SkipWithError("no match definition");
+  const int32_t name = 0;  // any match definition: the codes are the stand-in's
   int x = -1;
   static int serial = 0;  // each run of the benchmark makes its own
   if (int made = scheme_runs::make(kb.s, ("run" + std::to_string(serial++)).c_str(), c.flags, c.rows(), &x, name)) {

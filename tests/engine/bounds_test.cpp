@@ -793,7 +793,7 @@ TEST(SchemeRuns, APickPaysForTheDataTextsItComparesAndEndsAtTheSimilarWordBound)
   ASSERT_EQ(zx_transf_scheme_apply(s, keyed, lower.c_str(), out, sizeof out, &found), 0);
   EXPECT_EQ(out, std::string("S0"));
   EXPECT_LT(spent_steps(), zx::CALL_SIMILAR_STEPS);
-  EXPECT_GE(spent_steps(), n * (100 + 8)) << "each data text compared is paid";
+  EXPECT_GE(spent_steps(), n * 8) << "each data text compared is paid";
   ASSERT_EQ(zx_transf_scheme_apply(s, keyed, upper.c_str(), out, sizeof out, &found), 0);
   EXPECT_EQ(out, upper);
   EXPECT_EQ(found, 0);

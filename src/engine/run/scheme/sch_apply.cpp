@@ -188,9 +188,11 @@ namespace {
 
 // Similar-word steps of the comparisons of a pick, weighed as the search of
 // a vocabulary weighs its own: a comparison, and each byte of both texts
-// (twice where the comparison cases them through the character library).
+// (twice where the comparison cases them through the character library; a
+// byte compared as it is, a quarter).
 constexpr uint64_t PICK_STEPS_COMPARE = 8;
 constexpr uint64_t PICK_STEPS_CASED = 2;
+constexpr uint64_t PICK_EXACT_BYTES = 4;  // bytes compared as they are, a step
 constexpr size_t SIMILARITY_BYTES = 1024;  // what a similarity reads of a text at most
 
 constexpr int MSG_SIMILAR_SPENT = 1486;  // steps of a call, the text
@@ -205,7 +207,7 @@ class pick_meter {
 
   // A comparison of data with the text byte for byte.
   bool exact(const char* data) {
-    return take(PICK_STEPS_COMPARE + std::min(std::strlen(data), text_bytes_ + 1));
+    return take(PICK_STEPS_COMPARE + std::min(std::strlen(data), text_bytes_ + 1) / PICK_EXACT_BYTES);
   }
   // A comparison without regard to case.
   bool caseless(const char* data) {
