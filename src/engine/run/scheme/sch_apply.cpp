@@ -296,6 +296,31 @@ int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, co
 
 // ---- phrase lookup ----
 
+namespace {
+
+// The rows of entry e's run that a lookup of text gives: [*first, *last],
+// or where *outs is set the rows outs[*first..*last] (the rows with an
+// output of a run whose entries all count, as prepared).  Kept out of the
+// lookup, which most texts leave without meeting a run.
+__attribute__((noinline)) void run_rows(zx_session_info_* s, const scheme& r, int32_t e, const char* text,
+                                        int32_t* first, int32_t* last, const uint32_t** outs) {
+  const scheme_entries::run_span* run = r.entries.run_of(static_cast<size_t>(e));
+  if ((r.flags & SCH_DUPLICATES) && run) {
+    *outs = r.entries.run_rows(run->outs_at);
+    *first = 0;
+    *last = static_cast<int32_t>(run->outs_count) - 1;
+  } else if (r.flags & SCH_DUPLICATES) {
+    scheme_run_bounds(r, e, first, last);
+  } else {
+    // A pick the call's similar-word steps cannot pay finds nothing.
+    const int32_t pick = scheme_run_best_pick(s, r, e, text);
+    *first = pick < 0 ? 0 : pick;
+    *last = pick < 0 ? -1 : pick;
+  }
+}
+
+}  // namespace
+
 int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, scheme_frame& frame,
                          const char* text, bool no_trim, int32_t m, size_t size, scheme_output_array& slots,
                          int32_t* count, int32_t* found) {
@@ -313,23 +338,8 @@ int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t made = 0;
   if (e >= 0) {
     int32_t first = e, last = e;
-    // The rows with an output of a run whose entries all count, as prepared.
     const uint32_t* outs = nullptr;
-    if (r.entries.run_mark(static_cast<size_t>(e)) != 0) {
-      const scheme_entries::run_span* run = r.entries.run_of(static_cast<size_t>(e));
-      if ((r.flags & SCH_DUPLICATES) && run) {
-        outs = r.entries.run_rows(run->outs_at);
-        first = 0;
-        last = static_cast<int32_t>(run->outs_count) - 1;
-      } else if (r.flags & SCH_DUPLICATES) {
-        scheme_run_bounds(r, e, &first, &last);
-      } else {
-        // A pick the call's similar-word steps cannot pay finds nothing.
-        const int32_t pick = scheme_run_best_pick(s, r, e, text);
-        first = pick < 0 ? 0 : pick;
-        last = pick < 0 ? -1 : pick;
-      }
-    }
+    if (r.entries.run_mark(static_cast<size_t>(e)) != 0) run_rows(s, r, e, text, &first, &last, &outs);
     for (int32_t k = first; k <= last && made < m; ++k) {
       const int32_t i = outs ? static_cast<int32_t>(outs[k]) : k;
       const char* standard = r.entries.standard(static_cast<size_t>(i));
