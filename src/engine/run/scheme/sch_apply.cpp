@@ -207,7 +207,7 @@ class pick_meter {
 
   // A comparison of data with the text byte for byte.
   bool exact(const char* data) {
-    return take(PICK_STEPS_COMPARE + std::min(std::strlen(data), text_bytes_ + 1) / PICK_EXACT_BYTES);
+    return take(PICK_STEPS_COMPARE + strnlen(data, text_bytes_ + 1) / PICK_EXACT_BYTES);
   }
   // A comparison without regard to case.
   bool caseless(const char* data) {
@@ -215,7 +215,7 @@ class pick_meter {
   }
   // A similarity of other with the text, cased (case_flag 0) or not.
   bool similarity(const char* other, int case_flag) {
-    const uint64_t bytes = std::min(std::strlen(other), SIMILARITY_BYTES) + std::min(text_bytes_, SIMILARITY_BYTES);
+    const uint64_t bytes = strnlen(other, SIMILARITY_BYTES) + std::min(text_bytes_, SIMILARITY_BYTES);
     return take(PICK_STEPS_COMPARE + (case_flag == 0 ? PICK_STEPS_CASED : 1) * bytes);
   }
 
