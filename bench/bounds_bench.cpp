@@ -91,6 +91,16 @@
 // must case).  The similar-word steps of a call and per millisecond, and
 // whether the call spent them (warning 4103).
 //
+// Schemes whose entries share one key, one text a call: 250,000 caseless
+// entries of one 100-letter word applied to ten of it in lower case (each
+// run's choice prepared, a lookup compares its one data text), and to it
+// padded with blanks (every standard compared, each paid: the call spends
+// its similar-word steps); runs keyed by one match code of 100,000 and
+// 1,000 distinct case variants (ASCII and accented), looked up with a
+// variant of none (each data text compared byte for byte, without regard to
+// case, and for similarity).  The similar-word steps of a call and per
+// millisecond, and whether the call spent them.
+//
 // One call at every budget: extraction "Contact" made to spend its
 // expression, similar-word and parse steps one after the other; the time of
 // the whole call (at most the shares of its budgets together).
@@ -105,11 +115,13 @@
 #include <vector>
 
 #include "engine/core/sess.h"
+#include "engine/library/scheme/sch_match.h"
 #include "engine/library/vocabulary/vocb.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/locl.h"
 #include "bench_kb.h"
 #include "support/hostile_content.h"
+#include "support/scheme_runs.h"
 #include "tarvex82.h"
 
 namespace {
@@ -942,6 +954,120 @@ void BM_ParseSimilarHostile(benchmark::State& state) {
   steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
 }
 
+// ---- runs of equal keys in schemes ----
+
+// One code for every text: a keyed scheme of one run.
+int one_code(zx_session_info_*, int32_t, int32_t, const char*, char* out, size_t size) {
+  std::snprintf(out, size, "K");
+  return 0;
+}
+
+// A scheme whose entries share one key, applied to one text a call.  Arg:
+// the construction.
+struct scheme_run_case {
+  const char* name;
+  uint32_t flags;
+  std::vector<std::pair<std::string, std::string>> (*rows)();
+  std::string (*text)();
+};
+
+std::string lower100() { return scheme_runs::case_variant(scheme_runs::ascii_letters(100), 0); }
+
+std::string upper_of(std::string t) {
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return t;
+}
+
+const scheme_run_case scheme_run_cases[] = {
+    {"250,000 caseless entries of one 100-letter word, 10 of it in lower case", ZX_SCHEME_CASELESS | ZX_SCHEME_ELEMENT,
+     [] { return scheme_runs::one_key(lower100(), 250000); },
+     [] {
+       std::string t;
+       for (int i = 0; i < 10; ++i) t += (i ? " " : "") + lower100();
+       return t;
+     }},
+    {"250,000 caseless entries of one 100-letter word, standards of 100 bytes, the word padded with blanks",
+     ZX_SCHEME_CASELESS, [] { return scheme_runs::one_key(lower100(), 250000, std::string(94, 'q')); },
+     [] { return "  " + lower100() + " "; }},
+    {"100,000 case variants of 100 letters keyed by one code, a variant of none",
+     ZX_SCHEME_MATCH_CODE, [] { return scheme_runs::case_variants(scheme_runs::ascii_letters(100), 100000); },
+     [] { return upper_of(lower100()); }},
+    {"100,000 case variants of 100 accented letters keyed by one code, a variant of none", ZX_SCHEME_MATCH_CODE,
+     [] { return scheme_runs::case_variants(scheme_runs::accented_letters(100), 100000); },
+     [] { return scheme_runs::case_variant(scheme_runs::accented_letters(100), ~0ull); }},
+    {"1,000 case variants of 100 letters keyed by one code, a variant of none", ZX_SCHEME_MATCH_CODE,
+     [] { return scheme_runs::case_variants(scheme_runs::ascii_letters(100), 1000); },
+     [] { return upper_of(lower100()); }},
+};
+
+void BM_SchemeRunPick(benchmark::State& state) {
+  const scheme_run_case& c = scheme_run_cases[state.range(0)];
+  state.SetLabel(c.name);
+  zx_session_info_* s = nullptr;
+  zx_init(&s, TARVEX_DEMO_KB);
+  std::unique_ptr<zx_session_info_, int (*)(zx_session_info_*)> hold(s, zx_close);
+  if (zx_session_encoding_set(s, 13) < 0 || zx_zem_locale_load(s, ZX_LOCALE_ENUSA, ZX_LOAD_ALL) < 0)
+    return state.SkipWithError("the demonstration knowledge base did not load");
+  struct {
+    zx_session_info_* s;
+  } kb{s};
+  zx::scheme_matchcode_override hook(one_code);
+  const int32_t name = 0;  // any match definition: the codes are the stand-in's
+  int x = -1;
+  static int serial = 0;  // each run of the benchmark makes its own
+  if (int made = scheme_runs::make(kb.s, ("run" + std::to_string(serial++)).c_str(), c.flags, c.rows(), &x, name)) {
+    char text[ZX_ERROR_TEXT_SIZE] = {0};
+    int code = 0;
+    zx_error_info_get(kb.s, &code, text);
+    return state.SkipWithError(("the scheme was not made: " + std::to_string(made) + " " + text).c_str());
+  }
+  const std::string text = c.text();
+  static char out[12000];
+  int rc = 0, found = 0;
+  uint64_t steps = 0;
+  bool spent = true;
+  for (auto _ : state) {
+    rc = zx_transf_scheme_apply(kb.s, x, text.c_str(), out, sizeof out, &found);
+    benchmark::DoNotOptimize(out);
+    steps += zx::CALL_SIMILAR_STEPS - kb.s->call.similar_steps;
+    spent = spent && kb.s->call.similar_reported;
+  }
+  state.counters["status"] = rc;
+  state.counters["found"] = found;
+  state.counters["spent"] = spent;
+  steps_count(state, steps, static_cast<uint64_t>(state.iterations()));
+}
+
+// A chopper of N vocabulary rules over a vocabulary of the words A{k}B<j>
+// (1 to 1,000 letters A, then B and a number; Arg 1 of them), on 1024
+// letters a: each position reads prefixes as long as the rest of the text,
+// and finds no word.  Args: rules, words.
+void BM_ChopVocabularyRules(benchmark::State& state) {
+  demo_session kb;
+  if (!kb.ok) return state.SkipWithError("the demonstration knowledge base did not load");
+  std::vector<std::string> words;
+  for (int64_t k = 0; k < state.range(1); ++k)
+    words.push_back(std::string(static_cast<size_t>(1 + k % 1000), 'A') + "B" + std::to_string(k / 1000));
+  if (hostile::family_words_replace(kb.s, words) != 0) return state.SkipWithError("the vocabulary was not replaced");
+  int c = -1, id = -1;
+  if (zx_chopper_create(kb.s, "vocabulary.chp", &c)) return state.SkipWithError("no chopper");
+  for (int64_t i = 0; i < state.range(0); ++i)
+    if (zx_chopper_vocab_rule_add(kb.s, c, "family_names.vcb", nullptr, nullptr, nullptr, 3, nullptr, &id))
+      return state.SkipWithError("the rule was not added");
+  zx_chopper_rules_enabled_set(kb.s, c, 1);
+  static char out[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int rc = 0;
+  for (auto _ : state) {
+    int count = ZX_CHOP_TEXT_MAX + 1;
+    rc = zx_aaaaxb(kb.s, c, letters_a.c_str(), out, &count);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["status"] = rc;
+  state.counters["spent"] = kb.s->call.expressions.spent;
+  charged(state, kb.s);
+}
+
 // ---- one call at every budget ----
 
 // Extraction "Contact" made to spend the expression, similar-word and parse
@@ -972,6 +1098,8 @@ void BM_ExtractEveryBudget(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ParseSimilarHostile)->DenseRange(0, std::size(similar_hostiles) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChopVocabularyRules)->ArgsProduct({{1, 100}, {10, 1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchemeRunPick)->DenseRange(0, std::size(scheme_run_cases) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSimilarSurnames)
     ->ArgNames({"threshold", "one_first"})
     ->Args({0, 0})

@@ -11,7 +11,8 @@
 // per cluster the similar words found and the patterns' solution scores),
 // casing to the definition's case, pattern analysis, the language score,
 // and the locale guess among the seven languages with the chosen locale's
-// score.
+// score.  Each result is followed by the warnings and failures the call
+// listed.
 // With --fuzzy N every definition that looks words up (parse, gender,
 // identification, extraction, locale guess) does so with similar words at
 // threshold N; with --fuzzy off (the default) it does not.  Only the C
@@ -282,6 +283,22 @@ struct definition {
   std::string name;
 };
 
+// What the session's error list holds (the warnings and failures of one
+// call, the list cleared before it): " [code text | ...]", or nothing.
+std::string listed(zx_session_info_* s) {
+  int count = 0;
+  if (zx_error_count_get(s, &count) < 0 || count <= 0) return "";
+  std::string out = " [";
+  char text[ZX_ERROR_TEXT_SIZE];
+  for (int i = 0; i < count; ++i) {
+    int code = 0;
+    text[0] = 0;
+    zx_error_info_get_by_index(s, static_cast<unsigned>(i), &code, text);
+    out += (i ? " | " : "") + std::to_string(code) + " " + text;
+  }
+  return out + "]";
+}
+
 [[noreturn]] void fail(zx_session_info_* s, const std::string& what, int rc) {
   char text[ZX_ERROR_TEXT_SIZE] = {0};
   int code = 0;
@@ -388,9 +405,11 @@ int main(int argc, char** argv) {
           current = d.locale;
         }
         out.clear();
+        zx_errors_clear(s);
         const int rc = d.k->run(s, d.index, line.c_str(), out);
         if (rc < 0) ++failures;
-        std::printf("%d %s %s: %d %s\n", d.locale, d.k->name, d.name.c_str(), rc, out.c_str());
+        std::printf("%d %s %s: %d %s%s\n", d.locale, d.k->name, d.name.c_str(), rc, out.c_str(),
+                    listed(s).c_str());
       }
     }
   }

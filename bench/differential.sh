@@ -5,8 +5,10 @@
 # with similar-word lookups off and on at 60, 80 and 95, over the
 # throughput program's names (its --write, 100,000 by default) and the
 # demonstration's inputs (the demo's sample texts in
-# bench/differential_inputs.txt, the name column of kb/data/sample_names.csv
-# and the names zxbatch's recorded results were made from).  The whole
+# bench/differential_inputs.txt, long runs of digits, blanks and letters
+# alone and inside names, the name column of kb/data/sample_names.csv and
+# the names zxbatch's recorded results were made from).  Each result
+# carries the warnings of its call.  The whole
 # outputs are compared; for each setting the summary gives the results
 # compared and those that differ, and the first differences with their
 # input line.  The outputs stay in the work folder.
@@ -44,6 +46,14 @@ if [ ! -s "$work/names.txt" ]; then
 fi
 {
   cat "$here/bench/differential_inputs.txt"
+  # Runs of up to 1013 bytes, alone and inside names (each line within the
+  # 1024 bytes a call takes).
+  /usr/bin/python3 -c 'for run in ("0123456789", " ", "a", "Z", "ab", "1 "):
+    for n in (256, 478, 1013):
+        r = (run * n)[:n]
+        print(r if run.strip() else "x" + r + "x")
+        print("John " + r + " Smith")
+        print("Mary Jones" + r + "John Smith")'
   /usr/bin/python3 -c 'import csv, sys
 for row in csv.DictReader(open(sys.argv[1], newline="")): print(row["name"])' "$here/kb/data/sample_names.csv"
   cat "$here/tests/examples/demo_results/names.txt"

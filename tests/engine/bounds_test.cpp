@@ -17,6 +17,7 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/library/library.h"
+#include "engine/library/scheme/sch_match.h"
 #include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/library/vocabulary/vocb_find.h"
@@ -30,6 +31,7 @@
 #include "support/kb_fixture.h"
 #include "support/rulesub_reference.h"
 #include "support/rx_generator.h"
+#include "support/scheme_runs.h"
 #include "support/similar_oracle.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
@@ -52,6 +54,10 @@ std::string limit_text(const std::string& expression) {
 }
 
 const char* const CIRCULAR = "Phonetics rules applied with a problem: Rules with REWIND flag caused circular replacement.";
+// The text names what stopped the rewriting: the steps of the call.
+const char* const STEPS_SPENT =
+    "Phonetics rules applied with a problem: Rewriting spent the steps one call may take; the rest of the text was "
+    "left as it stands.";
 
 // Builds a phonetics library through the exports and applies it to text.
 int phonetics_apply(zx_session_info_* s, const std::vector<phx_rule>& rules, const std::string& text) {
@@ -293,7 +299,19 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
        [&](zx_session_info_* s) {
          return phonetics_apply(s, with_others({{"AB", "BA", 90, 2}, {"BA", "AB", 90, 2}}, 100, "Z"), ab);
        },
-       8002, 8002, CIRCULAR},
+       8002, 8002, STEPS_SPENT},
+      {"phonetics: 2,000 rules, each with a set of its own, none REWIND",
+       [&](zx_session_info_* s) {
+         std::vector<phx_rule> rules;
+         // A and three others of 34 letters and digits: sets that differ.
+         const std::string others = "CDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+         for (size_t x = 0; x < others.size() && rules.size() < 2000; ++x)
+           for (size_t y = x + 1; y < others.size() && rules.size() < 2000; ++y)
+             for (size_t z = y + 1; z < others.size() && rules.size() < 2000; ++z)
+               rules.push_back({std::string("[A") + others[x] + others[y] + others[z] + "]B", "X", 50, 0});
+         return phonetics_apply(s, rules, upper_a);
+       },
+       8002, 8002, STEPS_SPENT},
       {"chopper: one hostile expression rule",
        [&](zx_session_info_* s) { return chop(s, {expression(19, 0)}, a1024); }, 0, 4101, limit_text(expression(19, 0))},
       {"chopper: two hostile expression rules",
@@ -377,6 +395,23 @@ TEST(HostileContent, EachCallEndsAtItsBoundWithItsStatusAndWarning) {
          return large_regexlib_load(s, dir, 2000);
        },
        -302, -302, large_regexlib_text()},
+      {"chopper: 100 vocabulary rules over 1,000 words A..AB, each prefix of the text read",
+       [&](zx_session_info_* s) {
+         std::vector<std::string> words;
+         for (size_t k = 1; k <= 1000; ++k) words.push_back(std::string(k, 'A') + "B");
+         EXPECT_EQ(hostile::family_words_replace(s, words), 0);
+         int c = -1, id = -1;
+         EXPECT_EQ(zx_chopper_create(s, "vocabulary.chp", &c), 0);
+         for (int i = 0; i < 100; ++i)
+           EXPECT_EQ(zx_chopper_vocab_rule_add(s, c, "family_names.vcb", nullptr, nullptr, nullptr, 3, nullptr, &id), 0);
+         EXPECT_EQ(zx_chopper_rules_enabled_set(s, c, 1), 0);
+         static char words_out[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+         int count = ZX_CHOP_TEXT_MAX + 1;
+         return zx_aaaaxb(s, c, a1024.c_str(), words_out, &count);
+       },
+       0, 4101,
+       "A chopper's rule of the vocabulary 'family_names.vcb' reached the match limit; it and further matches were "
+       "taken as not matching."},
       {"chopper: rules of 50 KB of code each",
        [&](zx_session_info_* s) {
          int c = -1;
@@ -656,6 +691,116 @@ TEST(HostileContent, SimilarWordLookupsEndAtTheirBound) {
 // One extraction spends the expression, similar-word and parse steps of
 // its call one after the other: each ends at its bound with its warning,
 // the call gives its tokens, and the next call does the same.
+// Schemes whose entries share one key, with a standard each.  Caseless runs
+// of 1, 1,000 and 100,000 entries of one 100-letter word: a lookup equal to
+// the key, or to it but for case, picks the first entry (as the walk over
+// every entry did) for the same similar-word steps whatever the run, through
+// phrase, element and several-output application.  A lookup padded with
+// blanks compares the standards, each paid for: the long run ends at the
+// bound (4103, not found) and the next call has its steps again.  A run keyed
+// by a match code of 100,000 case variants pays for each data text it
+// compares: the exact one at its end is found, a case variant of none ends
+// at the bound.
+int keyed_one_code(zx_session_info_*, int32_t, int32_t, const char*, char* out, size_t size) {
+  std::snprintf(out, size, "K");
+  return 0;
+}
+
+TEST(SchemeRuns, APickPaysForTheDataTextsItComparesAndEndsAtTheSimilarWordBound) {
+  Session s(TARVEX_DEMO_KB);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  const auto letters = scheme_runs::ascii_letters(100);
+  const std::string lower = scheme_runs::case_variant(letters, 0);
+  std::string upper = lower;
+  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+  const std::string mixed = scheme_runs::case_variant(letters, 0x5555);
+  const std::string tail(96, 'q');  // standards of about 100 bytes
+  const std::string spent = "Similar-word lookups spent 16000000 steps in one call at the word '  " + lower +
+                            " '; it and further similar lookups were taken as not found.";
+  auto spent_steps = [&] { return zx::CALL_SIMILAR_STEPS - static_cast<zx_session_info_*>(s)->call.similar_steps; };
+  char out[1100];
+  int found = 0;
+  std::vector<uint64_t> steps_of_one;  // of each lookup in a run of 1,000
+  for (size_t n : {size_t{1}, size_t{1000}, size_t{100000}}) {
+    int phrase = -1, element = -1;
+    const auto rows = scheme_runs::one_key(lower, n, tail);
+    ASSERT_EQ(scheme_runs::make(s, ("phrase" + std::to_string(n)).c_str(), ZX_SCHEME_CASELESS, rows, &phrase), 0);
+    ASSERT_EQ(scheme_runs::make(s, ("element" + std::to_string(n)).c_str(), ZX_SCHEME_CASELESS | ZX_SCHEME_ELEMENT,
+                                rows, &element),
+              0);
+    const std::string s0 = "S0" + tail;
+    struct Look {
+      int scheme;
+      std::string text, out;
+    };
+    const Look looks[] = {{phrase, upper, s0},
+                          {phrase, lower, s0},
+                          {phrase, mixed, s0},
+                          {element, "a " + lower + " " + upper + " " + mixed, "a " + s0 + " " + s0 + " " + s0}};
+    size_t k = 0;
+    for (const Look& l : looks) {
+      ASSERT_EQ(zx_transf_scheme_apply(s, l.scheme, l.text.c_str(), out, sizeof out, &found), 0) << n;
+      EXPECT_EQ(out, l.out) << n << " " << l.text;
+      // A run pays what one data text costs, whatever its length.
+      if (n == 1000) steps_of_one.push_back(spent_steps());
+      if (n > 1) {
+        EXPECT_EQ(spent_steps(), steps_of_one[k++]) << n << " " << l.text;
+      }
+      EXPECT_LE(spent_steps(), 2000u) << n << " " << l.text;
+    }
+    // Every entry counts where duplicates are kept: those without an output
+    // ("%") are passed over, the first of them all before the two last.
+    auto dup_rows = scheme_runs::one_key(lower, n + 1, tail);
+    for (size_t i = 0; i + 2 < dup_rows.size(); ++i) dup_rows[i].second = "%";
+    int dups = -1;
+    ASSERT_EQ(scheme_runs::make(s, ("dups" + std::to_string(n)).c_str(), ZX_SCHEME_CASELESS | ZX_SCHEME_DUPLICATES,
+                                dup_rows, &dups),
+              0);
+    char a[1100], b[1100], c[1100];
+    char* outs[3] = {a, b, c};
+    int count = 0;
+    ASSERT_EQ(zx_transf_scheme_apply_mult_out(s, dups, mixed.c_str(), 3, sizeof a, outs, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(a, dup_rows[n - 1].second);
+    EXPECT_EQ(b, dup_rows[n].second);
+    EXPECT_EQ(spent_steps(), 0u) << n;
+
+    const std::string padded = "  " + lower + " ";
+    ASSERT_EQ(zx_transf_scheme_apply(s, phrase, padded.c_str(), out, sizeof out, &found), 0);
+    EXPECT_EQ(found, n < 100000 ? 1 : 0) << n;
+    if (n == 1000) {
+      EXPECT_GE(spent_steps(), 1000 * (100 + 100 + 8)) << "each standard compared is paid";
+    }
+    if (n == 100000) {
+      EXPECT_EQ(out, padded);
+      EXPECT_EQ(spent_steps(), zx::CALL_SIMILAR_STEPS);
+      EXPECT_TRUE(zxtest::error_listed(s, 4103, spent));
+      ASSERT_EQ(zx_transf_scheme_apply(s, phrase, lower.c_str(), out, sizeof out, &found), 0);
+      EXPECT_EQ(out, s0);
+    }
+  }
+
+  // Keyed by one code: every data text of the run differs, in byte order.
+  int32_t name = -1;
+  ASSERT_EQ(zx::scheme_match_defn_find(s, "Name", &name), 0);
+  zx::scheme_matchcode_override one_code(keyed_one_code);
+  int keyed = -1;
+  const size_t n = 100000;
+  ASSERT_EQ(scheme_runs::make(s, "keyed", ZX_SCHEME_MATCH_CODE, scheme_runs::case_variants(letters, n), &keyed, name),
+            0)
+      << s.last_error_text();
+  // In byte order the lower-case variant is the last of the run.
+  ASSERT_EQ(zx_transf_scheme_apply(s, keyed, lower.c_str(), out, sizeof out, &found), 0);
+  EXPECT_EQ(out, std::string("S0"));
+  EXPECT_LT(spent_steps(), zx::CALL_SIMILAR_STEPS);
+  EXPECT_GE(spent_steps(), n * 8) << "each data text compared is paid";
+  ASSERT_EQ(zx_transf_scheme_apply(s, keyed, upper.c_str(), out, sizeof out, &found), 0);
+  EXPECT_EQ(out, upper);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(spent_steps(), zx::CALL_SIMILAR_STEPS);
+  EXPECT_EQ(s.last_error_code(), 4103);
+}
+
 TEST(HostileContent, OneCallSpendsEveryBudgetInTurn) {
   Session s(TARVEX_DEMO_KB, true);
   ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
@@ -1434,6 +1579,32 @@ TEST(OrdinaryContent, AtItsLargestGivesWhatItGivesSmall) {
 // share, longer names), parsed with 1 KB of those words each one letter off
 // at thresholds from 0 to 80: no call meets a bound, the lookups spend at
 // most a tenth of their steps, and they answer as the plain scan does.
+// A chopper whose vocabulary rule reads 500,000 surnames, on 1 KB of them:
+// its lookups spend a tenth of the expression steps or less, and each name
+// is a word of its own.
+TEST(OrdinaryContent, AVocabularyRuleOverManyWordsStaysFarFromTheBound) {
+  Session s(TARVEX_DEMO_KB, true);
+  ASSERT_GE(zx_zem_locale_load(s, ENUSA, ZX_LOAD_ALL), 0) << s.last_error_text();
+  const std::vector<std::string> words = hostile::surnames(500000, false);
+  ASSERT_EQ(hostile::family_words_replace(s, words), 0) << s.last_error_text();
+  int c = -1, id = -1;
+  ASSERT_EQ(zx_chopper_create(s, "surname_words.chp", &c), 0);
+  ASSERT_EQ(zx_chopper_vocab_rule_add(s, c, "family_names.vcb", nullptr, nullptr, nullptr, 3, nullptr, &id), 0);
+  ASSERT_EQ(zx_chopper_rules_enabled_set(s, c, 1), 0);
+  const std::string text = hostile::joined(words, 1020);
+  static char out[ZX_CHOP_TEXT_MAX + 1][ZX_CHOP_WORD_SIZE];
+  int count = ZX_CHOP_TEXT_MAX + 1;
+  zx_errors_clear(s);
+  ASSERT_EQ(zx_aaaaxb(s, c, text.c_str(), out, &count), 0) << s.last_error_text();
+  EXPECT_FALSE(bound_met(s)) << s.last_error_text();
+  EXPECT_LE(zx::CALL_EXPRESSION_STEPS - s.get()->call.expressions.left, zx::CALL_EXPRESSION_STEPS / 10);
+  std::istringstream in(text);
+  std::string first;
+  in >> first;
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(out[0], first);
+}
+
 TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
   struct Row {
     const char* name;

@@ -277,7 +277,7 @@ TEST(RuleRun, StepsRunOutAsCircularRewinding) {
   steps = used / 2;
   EXPECT_EQ(zx::rulesub_run(*r, *w, in, out, 1024, steps), 20);
   EXPECT_EQ(steps, 0u);
-  EXPECT_STREQ(w->error, "Rules with REWIND flag caused circular replacement.");
+  EXPECT_STREQ(w->error, "Rewriting spent the steps one call may take; the rest of the text was left as it stands.");
   // What was rewritten, then the rest as it stands.
   const std::string half = out;
   EXPECT_EQ(half.substr(0, 6), "NIGHT ");

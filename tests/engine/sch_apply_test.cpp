@@ -12,18 +12,22 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/call_budget.h"
 #include "engine/core/casemap.h"
 #include "engine/core/fault.h"
 #include "engine/core/sess.h"
+#include "engine/core/strutil.h"
 #include "engine/defn/defn.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/library/scheme/sch.h"
 #include "engine/library/scheme/sch_match.h"
 #include "engine/locale/locl.h"
 #include "engine/run/scheme/sch_apply.h"
+#include "platform/uchar.h"
 #include "support/test_support.h"
 #include "tarvex82.h"
 
@@ -159,7 +163,8 @@ TEST_F(SchemeApplyTest, PhraseAndElementCases) {
                             {"York", "Yk"},
                             {"Drop", "//Remove"},
                             {"Keep", "%"}});
-  const int dups = make("dups", zx::SCH_DUPLICATES, {{"Bill", "William"}, {"Bill", "Willy"}, {"Bill", "Billy"}});
+  const int dups =
+      make("dups", zx::SCH_DUPLICATES, {{"Bill", "William"}, {"Bill", "%"}, {"Bill", "Willy"}, {"Bill", "Billy"}});
   const int dup_element =
       make("dupel", zx::SCH_DUPLICATES | zx::SCH_ELEMENT, {{"A", "A1"}, {"A", "A2"}, {"B", "B1"}, {"B", "B2"}});
   struct row {
@@ -273,6 +278,113 @@ TEST_F(SchemeApplyTest, BestPickOrder) {
   zx::scheme_run_bounds(r, 7, &first, &last);
   EXPECT_EQ(first, 7);
   EXPECT_EQ(last, 7);
+}
+
+// The pick among equal keys as it was made before runs were prepared: every
+// entry of the run walked for each of the three tests.
+int32_t walk_pick(zx_session_info_* s, const scheme& r, int32_t i, const char* text) {
+  int32_t first = i, last = i;
+  const int32_t mark = r.entries.run_mark(static_cast<size_t>(i));
+  const int32_t n = static_cast<int32_t>(r.entries.size());
+  while (mark && first > 0 && r.entries.run_mark(static_cast<size_t>(first - 1)) == mark) --first;
+  while (mark && last + 1 < n && r.entries.run_mark(static_cast<size_t>(last + 1)) == mark) ++last;
+  auto data = [&r](int32_t e) { return r.entries.data(static_cast<size_t>(e)); };
+  for (int32_t e = first; e <= last; ++e)
+    if (std::strcmp(data(e), text) == 0) return e;
+  int32_t best = -1;
+  double best_similarity = -1.0;
+  for (int32_t e = first; e <= last; ++e) {
+    if (zx::uchar_icomp(data(e), text) != 0) continue;
+    const double sim = zx::text_similarity(s, 0, data(e), text);
+    if (sim > best_similarity) {
+      best = e;
+      best_similarity = sim;
+    }
+  }
+  if (best >= 0) return best;
+  best = i;
+  best_similarity = 0.0;
+  for (int32_t e = first; e <= last; ++e) {
+    const double sim = zx::text_similarity(s, 1, r.entries.standard(static_cast<size_t>(e)), text);
+    if (sim > best_similarity) {
+      best = e;
+      best_similarity = sim;
+    }
+  }
+  return best;
+}
+
+// Generated runs of case variants, repeated data and shared standards, in
+// the English and Turkish casing: the prepared pick is the walk's, for
+// lookups equal to a data text, equal but for case, padded with blanks or
+// like a standard; and after the table changes (runs no longer prepared).
+// Then schemes made through the exports pick as the walk does over their
+// prepared records.
+TEST_F(SchemeApplyTest, PreparedRunsPickWhatTheWalkOverEveryEntryPicks) {
+  const int32_t tr = add_locale(TRTUR);
+  const strings pool = {"McDonald", "MCDONALD", "Mcdonald", "mcdonald", "Stra\xc3\x9f" "e", "STRASSE",
+                        "strasse",  "Kilim",    "KILIM",    "kilim",    "\xc4\xb0stanbul", "istanbul",
+                        "ISTANBUL", "Jon",      "jon"};
+  const strings standards = {"Mc Donald", "MACDONALD", "%", "Strasse", "St", "Kilim", "Istanbul", "J.", "x"};
+  std::mt19937 rng(130);
+  auto draw = [&rng](const strings& from) { return from[rng() % from.size()]; };
+  strings texts = pool;
+  for (const std::string& p : pool) texts.push_back("  " + p + " ");
+  for (const std::string& t : standards) texts.push_back(t);
+  texts.push_back("zzz");
+  int compared = 0;
+  for (int round = 0; round < 200; ++round) {
+    scheme r;
+    std::vector<int32_t> firsts;
+    int32_t mark = 0;
+    const int runs = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < runs; ++k) {
+      const int m = 1 + static_cast<int>(rng() % 12);
+      firsts.push_back(static_cast<int32_t>(r.entries.size()));
+      if (m > 1) ++mark;
+      for (int e = 0; e < m; ++e) {
+        r.entries.push_back(draw(pool), draw(standards));
+        r.entries.set_run_mark(r.entries.size() - 1, m > 1 ? mark : 0);
+      }
+    }
+    r.entries.runs_build();
+    ASSERT_TRUE(r.entries.runs_ready());
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int32_t first : firsts)
+        for (const std::string& t : texts) {
+          s->current_locale = rng() % 2 ? tr : enusa;
+          zx::call_begin(*s);
+          ASSERT_EQ(zx::scheme_run_best_pick(s, r, first, t.c_str()), walk_pick(s, r, first, t.c_str()))
+              << t << " from " << first << " in round " << round << " pass " << pass;
+          ++compared;
+        }
+      // A changed table drops its runs; picks walk the run marks as they stand.
+      r.entries.push_back("late", "L");
+      EXPECT_FALSE(r.entries.runs_ready());
+    }
+  }
+  EXPECT_GT(compared, 10000);
+
+  s->current_locale = enusa;
+  const rows_t rows = {{"McDonald", "McDonald"}, {"MCDONALD", "MCDONALD"}, {"Mcdonald", "Mcdonald"},
+                       {"Jon", "Jonathan"},      {"jon", "Jonny"},         {"JON", "J."}};
+  const int x = make("caseless", zx::SCH_CASELESS, rows);
+  const scheme& r = *record(x);
+  ASSERT_TRUE(r.entries.runs_ready());
+  int runs = 0;
+  for (const std::string& t : texts) {
+    std::string trimmed = t;
+    zx::text_trim(&trimmed[0]);
+    int32_t at = -1;
+    char key[zx::SCHEME_KEY_SIZE];
+    ASSERT_EQ(zx::scheme_entry_key_search(s, r, trimmed.c_str(), key, sizeof key, &at), 0);
+    const applied a = apply(x, t.c_str());
+    if (at < 0 || r.entries.run_mark(static_cast<size_t>(at)) == 0) continue;
+    ++runs;
+    const char* expected = r.entries.standard(static_cast<size_t>(walk_pick(s, r, at, t.c_str())));
+    EXPECT_EQ(a.out, std::strcmp(expected, "%") ? expected : t) << t;
+  }
+  EXPECT_GE(runs, 8);
 }
 
 // The casing engine skips lookups of words no key begins with: the check may

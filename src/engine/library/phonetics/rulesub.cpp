@@ -622,10 +622,18 @@ int rulesub_run(const rulesub& r, phonetics_work& w, std::string_view input, cha
       // The text not rewritten yet, as it stands.
       for (uint32_t e : w.scanned) put(e);
       for (size_t i = w.input.size(); i-- > 0 && out_bytes <= limit;) put(w.input[i]);
-      circular = true;
     }
     *cursor = 0;
     if (cut) return fail(w.error, RS_TRUNCATED, "Output was truncated");
+    // Steps spent stop the run as circular rewinding does; the text says
+    // which it was.
+    if (out_of_steps && circular)
+      return fail(w.error, RS_CIRCULAR,
+                  "Rules with REWIND flag caused circular replacement, and rewriting then spent the steps one call "
+                  "may take; the rest of the text was left as it stands.");
+    if (out_of_steps)
+      return fail(w.error, RS_CIRCULAR,
+                  "Rewriting spent the steps one call may take; the rest of the text was left as it stands.");
     if (circular) return fail(w.error, RS_CIRCULAR, "Rules with REWIND flag caused circular replacement.");
     return RS_OK;
   } catch (const std::bad_alloc&) {

@@ -33,7 +33,7 @@
 //
 // Results (rulesub_result): 0, 1 memory, 2 output cut at the limit, 10 bad
 // argument or state, 11 rule syntax or duplicate rule, 20 rewinding stopped
-// as circular; the error text says which.
+// as circular or the steps ran out; the error text says which.
 //
 // A prepared rulesub is read only by runs, so a session and its clones may
 // share it: every run works in the caller's phonetics_work, which holds the

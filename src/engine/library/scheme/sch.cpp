@@ -410,11 +410,14 @@ void keys_upper(scheme& r) {
 
 namespace {
 
-// The hash of the keys for lookups.  Without it (memory ran out) lookups
-// search the sorted table instead, with the same answers.
+// The hash of the keys and the runs of equal keys for lookups.  Without
+// them (memory ran out) lookups search the sorted table and walk the runs
+// instead, with the same answers.
 void key_index_make(scheme& r, scheme_key key) {
   try {
     r.entries.key_index_build(key == scheme_key::match_code);
+    scheme_alloc_check();
+    r.entries.runs_build();
   } catch (const std::bad_alloc&) {
   }
 }

@@ -76,6 +76,11 @@ constexpr size_t SCHEME_MATCH_CODE_MAX = 1024;
 // can triple its bytes), or a match code, and the terminator.
 constexpr size_t SCHEME_KEY_SIZE = 3 * SCHEME_TEXT_MAX + 1;
 constexpr size_t SCHEME_INITIAL_CAPACITY = 128;
+// The standard that gives no output.
+constexpr const char* SCHEME_NO_OUTPUT = "%";
+// Rows with an output a run of equal keys keeps ready for lookups that give
+// every entry of the run (at least the most outputs of an application).
+constexpr uint32_t SCHEME_RUN_OUTPUTS = 32;
 constexpr const char* SCHEME_FILE_TYPE = "scheme";
 constexpr const char* SCHEME_FILE_VERSION = "7.0";
 
@@ -111,7 +116,10 @@ class scheme_entries {
   const char* standard(size_t i) const { return text(rows_[i].standard); }
   const char* match_code(size_t i) const { return text(rows_[i].match_code); }
   int32_t run_mark(size_t i) const { return rows_[i].run_mark; }
-  void set_run_mark(size_t i, int32_t mark) { rows_[i].run_mark = mark; }
+  void set_run_mark(size_t i, int32_t mark) {
+    rows_[i].run_mark = mark;
+    runs_ready_ = false;
+  }
 
   // A hash of the keys, so that a lookup by key costs one probe instead of
   // a binary search.  Built for one key kind (data or match code) over a
@@ -123,6 +131,25 @@ class scheme_entries {
   // With the index ready for that kind: the first row whose key is key
   // (len bytes), or -1.
   int32_t key_index_find(const char* key, size_t len, bool by_match_code) const;
+
+  // The runs of equal keys as marked, ready for lookups: for each run its
+  // rows, the first row of each distinct data text of the run in row order,
+  // and its first SCHEME_RUN_OUTPUTS rows whose standard gives an output.
+  // Built from the run marks; every change of the table drops it, as it
+  // drops the key index.  Throws std::bad_alloc.
+  struct run_span {
+    uint32_t first = 0, last = 0;
+    uint32_t data_at = 0, data_count = 0;  // into run_rows
+    uint32_t outs_at = 0, outs_count = 0;  // into run_rows
+  };
+  void runs_build();
+  bool runs_ready() const { return runs_ready_; }
+  // With the runs ready: the run of row i, or null when it is in none.
+  const run_span* run_of(size_t i) const {
+    const int32_t mark = rows_[i].run_mark;
+    return runs_ready_ && mark > 0 && static_cast<size_t>(mark) <= runs_.size() ? &runs_[mark - 1] : nullptr;
+  }
+  const uint32_t* run_rows(uint32_t at) const { return run_rows_.data() + at; }
 
   // Room for that many entries in all and that many more text bytes
   // (terminators included), so that a table of known size grows once.
@@ -139,13 +166,13 @@ class scheme_entries {
   // The key text of row i, written in place (its length stays; null for an
   // empty one).
   char* data_in_place(size_t i) {
-    index_by_ = 0;
+    prepared_drop();
     return rows_[i].data ? &text_[rows_[i].data] : nullptr;
   }
   // The rows, for sorting and dropping; dropped rows' texts are counted by
   // rows_dropped.
   std::vector<scheme_entry>& rows() {
-    index_by_ = 0;
+    prepared_drop();
     return rows_;
   }
   const std::vector<scheme_entry>& rows() const { return rows_; }
@@ -163,6 +190,11 @@ class scheme_entries {
   void room(size_t extra, std::string_view* a, std::string_view* b);
   uint32_t put(std::string_view t);
   void compact_if_sparse();
+  // The key index and the runs are no longer those of the table.
+  void prepared_drop() {
+    index_by_ = 0;
+    runs_ready_ = false;
+  }
 
   std::vector<scheme_entry> rows_;
   std::vector<char> text_;  // text_[0] is a terminator: offset 0 is ""
@@ -171,6 +203,9 @@ class scheme_entries {
   // the key's hash (high half) and its first row + 1 (low half; 0: free).
   std::vector<uint64_t> index_;
   uint8_t index_by_ = 0;  // 0 none, 1 data, 2 match code
+  std::vector<run_span> runs_;  // by run mark - 1
+  std::vector<uint32_t> run_rows_;
+  bool runs_ready_ = false;
 };
 
 struct scheme {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/library/scheme/sch.h"
 
@@ -26,15 +28,25 @@ uint64_t key_hash(const char* key, size_t len) {
 }  // namespace
 
 scheme_entries::scheme_entries(const scheme_entries& o)
-    : rows_(o.rows_), text_(o.text_), dead_(o.dead_), index_(o.index_), index_by_(o.index_by_) {}
+    : rows_(o.rows_),
+      text_(o.text_),
+      dead_(o.dead_),
+      index_(o.index_),
+      index_by_(o.index_by_),
+      runs_(o.runs_),
+      run_rows_(o.run_rows_),
+      runs_ready_(o.runs_ready_) {}
 
 scheme_entries::scheme_entries(scheme_entries&& o) noexcept
     : rows_(std::move(o.rows_)),
       text_(std::move(o.text_)),
       dead_(o.dead_),
       index_(std::move(o.index_)),
-      index_by_(o.index_by_) {
-  o.index_by_ = 0;
+      index_by_(o.index_by_),
+      runs_(std::move(o.runs_)),
+      run_rows_(std::move(o.run_rows_)),
+      runs_ready_(o.runs_ready_) {
+  o.prepared_drop();
 }
 
 scheme_entries& scheme_entries::operator=(scheme_entries&& o) noexcept {
@@ -44,7 +56,10 @@ scheme_entries& scheme_entries::operator=(scheme_entries&& o) noexcept {
     dead_ = o.dead_;
     index_ = std::move(o.index_);
     index_by_ = o.index_by_;
-    o.index_by_ = 0;
+    runs_ = std::move(o.runs_);
+    run_rows_ = std::move(o.run_rows_);
+    runs_ready_ = o.runs_ready_;
+    o.prepared_drop();
   }
   return *this;
 }
@@ -80,6 +95,41 @@ int32_t scheme_entries::key_index_find(const char* key, size_t len, bool by_matc
     const char* k = text(by_match_code ? rows_[row].match_code : rows_[row].data);
     if (std::strncmp(k, key, len) == 0 && k[len] == 0) return static_cast<int32_t>(row);
   }
+}
+
+void scheme_entries::runs_build() {
+  runs_ready_ = false;
+  std::vector<run_span> runs;
+  std::vector<uint32_t> rows;
+  std::unordered_set<std::string_view> seen;
+  for (size_t i = 0; i < rows_.size();) {
+    const int32_t mark = rows_[i].run_mark;
+    size_t end = i + 1;
+    if (mark == 0) {
+      i = end;
+      continue;
+    }
+    while (end < rows_.size() && rows_[end].run_mark == mark) ++end;
+    // Marks number the runs from 1 in row order; others are not ready.
+    if (static_cast<size_t>(mark) != runs.size() + 1) return;
+    run_span run;
+    run.first = static_cast<uint32_t>(i);
+    run.last = static_cast<uint32_t>(end - 1);
+    run.data_at = static_cast<uint32_t>(rows.size());
+    seen.clear();
+    for (size_t j = i; j < end; ++j)
+      if (seen.insert(std::string_view(data(j))).second) rows.push_back(static_cast<uint32_t>(j));
+    run.data_count = static_cast<uint32_t>(rows.size()) - run.data_at;
+    run.outs_at = static_cast<uint32_t>(rows.size());
+    for (size_t j = i; j < end && rows.size() - run.outs_at < zx::SCHEME_RUN_OUTPUTS; ++j)
+      if (std::strcmp(standard(j), zx::SCHEME_NO_OUTPUT) != 0) rows.push_back(static_cast<uint32_t>(j));
+    run.outs_count = static_cast<uint32_t>(rows.size()) - run.outs_at;
+    runs.push_back(run);
+    i = end;
+  }
+  runs_.swap(runs);
+  run_rows_.swap(rows);
+  runs_ready_ = true;
 }
 
 scheme_entries& scheme_entries::operator=(const scheme_entries& o) {
@@ -134,7 +184,7 @@ void scheme_entries::push_back(std::string_view data, std::string_view standard)
 }
 
 void scheme_entries::insert(size_t at, std::string_view data, std::string_view standard) {
-  index_by_ = 0;
+  prepared_drop();
   if (rows_.size() == rows_.capacity()) zx::scheme_alloc_check();
   const size_t mark = text_.size();
   scheme_entry e;
@@ -154,28 +204,30 @@ size_t scheme_entries::row_bytes(const scheme_entry& e) const {
 }
 
 void scheme_entries::erase(size_t at) {
-  index_by_ = 0;
+  prepared_drop();
   dead_ += row_bytes(rows_[at]);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
   compact_if_sparse();
 }
 
 void scheme_entries::rows_dropped(size_t text_bytes) {
-  index_by_ = 0;
+  prepared_drop();
   dead_ += text_bytes;
   compact_if_sparse();
 }
 
 void scheme_entries::clear() {
-  index_by_ = 0;
+  prepared_drop();
   std::vector<uint64_t>().swap(index_);
+  std::vector<run_span>().swap(runs_);
+  std::vector<uint32_t>().swap(run_rows_);
   std::vector<scheme_entry>().swap(rows_);
   std::vector<char>().swap(text_);
   dead_ = 0;
 }
 
 void scheme_entries::set_data(size_t i, std::string_view data) {
-  index_by_ = 0;
+  prepared_drop();
   uint32_t& at = rows_[i].data;
   const size_t old = at ? std::strlen(&text_[at]) : 0;
   if (at && data.size() <= old) {
@@ -196,7 +248,7 @@ void scheme_entries::set_data(size_t i, std::string_view data) {
 }
 
 void scheme_entries::set_match_code(size_t i, std::string_view code) {
-  index_by_ = 0;
+  prepared_drop();
   room(code.size() + 1, &code, nullptr);
   const uint32_t made = put(code);
   dead_ += bytes_of(text(rows_[i].match_code));
@@ -204,7 +256,7 @@ void scheme_entries::set_match_code(size_t i, std::string_view code) {
 }
 
 void scheme_entries::match_codes_clear() {
-  index_by_ = 0;
+  prepared_drop();
   for (scheme_entry& e : rows_) {
     dead_ += bytes_of(text(e.match_code));
     e.match_code = 0;

@@ -292,12 +292,23 @@ bool hit_has(const vocab_hit& hit, const category_record* want) {
   return false;
 }
 
+// Expression steps of a vocabulary rule's lookups, in the bytes of a scan
+// (rx::scan_charge): each word a halving compares, beside the bytes of the
+// prefix it compares (a word's text is mostly a read from memory not yet
+// near).
+constexpr size_t VOCAB_PROBE_BYTES = 64;
+constexpr int MSG_VOCAB_RULE_LIMIT = 1489;  // the vocabulary
+
 // The longest upper-cased prefix from pos that is a word of the rule's
 // vocabulary (of its category, when it has one), measured in original bytes.
+// Each lookup of a growing prefix is paid from the call's expression steps:
+// once they are spent the rule matches nowhere (warning 4101, said once).
 int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& rule, const char* text, size_t len,
                      size_t pos, int32_t* out) {
   *out = 0;
   if (rule.vocab < 0) return 0;
+  rx::step_budget& budget = s.call.expressions;
+  if (budget.spent) return 0;
   vocabulary* v = nullptr;
   if (int rc = vocab_get_by_index(&s, rule.vocab, &v)) return rc;
   const category_record* want = nullptr;
@@ -312,6 +323,15 @@ int vocab_rule_match(zx_session_info_& s, chop_workspace& ws, const chop_rule& r
   for (int32_t n = 1; from + n <= ws.upper_len; ++n) {
     ws.prefix[n - 1] = ws.upper[from + n - 1];
     ws.prefix[n] = 0;
+    // The halving of the range compares at most its bit length and two
+    // more words.
+    const uint64_t words = static_cast<uint64_t>(std::max(range.high - range.low + 1, 0));
+    const size_t probes = static_cast<size_t>(64 - __builtin_clzll(words | 1) + 2);
+    if (!rx::scan_charge(budget, probes * (static_cast<size_t>(n) + VOCAB_PROBE_BYTES))) {
+      ZX_REPORT(&s, W_MATCH_LIMIT, MSG_VOCAB_RULE_LIMIT, vocab_name_get(&s, rule.vocab));
+      *out = 0;
+      return 0;
+    }
     int found = 0, stop = 0;
     vocab_prefix_lookup(*v, range, ws.prefix, found, stop, want ? &ws.hit : nullptr);
     if (found) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/call_budget.h"
 #include "engine/core/casemap.h"
 #include "engine/core/errs.h"
 #include "engine/core/fault.h"
@@ -76,7 +77,7 @@ class array_hold {
   scheme_output_stack& stack_;
 };
 
-bool is_no_output(const char* standard) { return std::strcmp(standard, "%") == 0; }
+bool is_no_output(const char* standard) { return std::strcmp(standard, SCHEME_NO_OUTPUT) == 0; }
 bool is_removal(const char* standard) {
   return std::strcmp(standard, "//Remove") == 0 || std::strcmp(standard, "//remove") == 0;
 }
@@ -173,32 +174,118 @@ void scheme_run_bounds(const scheme& r, int32_t i, int32_t* first, int32_t* last
   *first = *last = i;
   const int32_t mark = r.entries.run_mark(static_cast<size_t>(i));
   if (mark == 0) return;
+  if (const scheme_entries::run_span* run = r.entries.run_of(static_cast<size_t>(i))) {
+    *first = static_cast<int32_t>(run->first);
+    *last = static_cast<int32_t>(run->last);
+    return;
+  }
   const int32_t n = static_cast<int32_t>(r.entries.size());
   while (*first > 0 && r.entries.run_mark(static_cast<size_t>(*first - 1)) == mark) --*first;
   while (*last + 1 < n && r.entries.run_mark(static_cast<size_t>(*last + 1)) == mark) ++*last;
 }
 
+namespace {
+
+// Similar-word steps of the comparisons of a pick, weighed as the search of
+// a vocabulary weighs its own: a comparison, and each byte of both texts
+// (twice where the comparison cases them through the character library; a
+// byte compared as it is, a quarter).
+constexpr uint64_t PICK_STEPS_COMPARE = 8;
+constexpr uint64_t PICK_STEPS_CASED = 2;
+constexpr uint64_t PICK_EXACT_BYTES = 4;  // bytes compared as they are, a step
+constexpr size_t SIMILARITY_BYTES = 1024;  // what a similarity reads of a text at most
+
+constexpr int MSG_SIMILAR_SPENT = 1486;  // steps of a call, the text
+
+static_assert(SCHEME_OUTPUTS_MAX <= static_cast<int32_t>(SCHEME_RUN_OUTPUTS), "a run keeps every output one lookup gives");
+
+// The similar-word steps of one call, for the comparisons of a pick: false
+// once they are spent, said once a call.
+class pick_meter {
+ public:
+  pick_meter(zx_session_info_* s, const char* text) : s_(s), text_(text), text_bytes_(std::strlen(text)) {}
+
+  // A comparison of data with the text byte for byte.
+  bool exact(const char* data) {
+    return take(PICK_STEPS_COMPARE + strnlen(data, text_bytes_ + 1) / PICK_EXACT_BYTES);
+  }
+  // A comparison without regard to case.
+  bool caseless(const char* data) {
+    return take(PICK_STEPS_COMPARE + PICK_STEPS_CASED * (std::strlen(data) + text_bytes_));
+  }
+  // A similarity of other with the text, cased (case_flag 0) or not.
+  bool similarity(const char* other, int case_flag) {
+    const uint64_t bytes = strnlen(other, SIMILARITY_BYTES) + std::min(text_bytes_, SIMILARITY_BYTES);
+    return take(PICK_STEPS_COMPARE + (case_flag == 0 ? PICK_STEPS_CASED : 1) * bytes);
+  }
+
+ private:
+  bool take(uint64_t n) {
+    uint64_t& left = s_->call.similar_steps;
+    if (n <= left) {
+      left -= n;
+      return true;
+    }
+    left = 0;
+    if (!s_->call.similar_reported) {
+      s_->call.similar_reported = true;
+      ZX_REPORT(s_, W_SIMILAR_SPENT, MSG_SIMILAR_SPENT, static_cast<long long>(CALL_SIMILAR_STEPS), text_);
+    }
+    return false;
+  }
+
+  zx_session_info_* s_;
+  const char* text_;
+  size_t text_bytes_;
+};
+
+}  // namespace
+
 int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, const char* text) {
   int32_t first = i, last = i;
   scheme_run_bounds(r, i, &first, &last);
   auto data = [&r](int32_t e) { return r.entries.data(static_cast<size_t>(e)); };
-  for (int32_t e = first; e <= last; ++e)
-    if (std::strcmp(data(e), text) == 0) return e;
+  // The first row of each distinct data text of the run, as prepared; else
+  // every row.  Rows of one data text compare alike, so the first of them
+  // stands for all.
+  const scheme_entries::run_span* run = r.entries.run_of(static_cast<size_t>(i));
+  const uint32_t* distinct = run ? r.entries.run_rows(run->data_at) : nullptr;
+  const int32_t n = run ? static_cast<int32_t>(run->data_count) : last - first + 1;
+  auto row = [&](int32_t k) { return distinct ? static_cast<int32_t>(distinct[k]) : first + k; };
+  pick_meter meter(s, text);
+  for (int32_t k = 0; k < n; ++k) {
+    if (!meter.exact(data(row(k)))) return -1;
+    if (std::strcmp(data(row(k)), text) == 0) return row(k);
+  }
+  // A text equal but for case to one data text only is the pick whatever
+  // its similarity: similarities are made once a second one is met.
   int32_t best = -1;
   double best_similarity = -1.0;
-  for (int32_t e = first; e <= last; ++e) {
-    if (uchar_icomp(data(e), text) != 0) continue;
-    const double sim = text_similarity(s, 0, data(e), text);
+  for (int32_t k = 0; k < n; ++k) {
+    if (!meter.caseless(data(row(k)))) return -1;
+    if (uchar_icomp(data(row(k)), text) != 0) continue;
+    if (best < 0) {
+      best = k;
+      continue;
+    }
+    if (best_similarity < 0.0) {
+      if (!meter.similarity(data(row(best)), 0)) return -1;
+      best_similarity = text_similarity(s, 0, data(row(best)), text);
+    }
+    if (!meter.similarity(data(row(k)), 0)) return -1;
+    const double sim = text_similarity(s, 0, data(row(k)), text);
     if (sim > best_similarity) {
-      best = e;
+      best = k;
       best_similarity = sim;
     }
   }
-  if (best >= 0) return best;
+  if (best >= 0) return row(best);
   best = i;
   best_similarity = 0.0;
   for (int32_t e = first; e <= last; ++e) {
-    const double sim = text_similarity(s, 1, r.entries.standard(static_cast<size_t>(e)), text);
+    const char* standard = r.entries.standard(static_cast<size_t>(e));
+    if (!meter.similarity(standard, 1)) return -1;
+    const double sim = text_similarity(s, 1, standard, text);
     if (sim > best_similarity) {
       best = e;
       best_similarity = sim;
@@ -208,6 +295,31 @@ int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, co
 }
 
 // ---- phrase lookup ----
+
+namespace {
+
+// The rows of entry e's run that a lookup of text gives: [*first, *last],
+// or where *outs is set the rows outs[*first..*last] (the rows with an
+// output of a run whose entries all count, as prepared).  Kept out of the
+// lookup, which most texts leave without meeting a run.
+__attribute__((noinline)) void run_rows(zx_session_info_* s, const scheme& r, int32_t e, const char* text,
+                                        int32_t* first, int32_t* last, const uint32_t** outs) {
+  const scheme_entries::run_span* run = r.entries.run_of(static_cast<size_t>(e));
+  if ((r.flags & SCH_DUPLICATES) && run) {
+    *outs = r.entries.run_rows(run->outs_at);
+    *first = 0;
+    *last = static_cast<int32_t>(run->outs_count) - 1;
+  } else if (r.flags & SCH_DUPLICATES) {
+    scheme_run_bounds(r, e, first, last);
+  } else {
+    // A pick the call's similar-word steps cannot pay finds nothing.
+    const int32_t pick = scheme_run_best_pick(s, r, e, text);
+    *first = pick < 0 ? 0 : pick;
+    *last = pick < 0 ? -1 : pick;
+  }
+}
+
+}  // namespace
 
 int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, scheme_frame& frame,
                          const char* text, bool no_trim, int32_t m, size_t size, scheme_output_array& slots,
@@ -226,13 +338,10 @@ int scheme_phrase_lookup(zx_session_info_* s, const scheme& r, uint32_t flags, s
   int32_t made = 0;
   if (e >= 0) {
     int32_t first = e, last = e;
-    if (r.entries.run_mark(static_cast<size_t>(e)) != 0) {
-      if (r.flags & SCH_DUPLICATES)
-        scheme_run_bounds(r, e, &first, &last);
-      else
-        first = last = scheme_run_best_pick(s, r, e, text);
-    }
-    for (int32_t i = first; i <= last && made < m; ++i) {
+    const uint32_t* outs = nullptr;
+    if (r.entries.run_mark(static_cast<size_t>(e)) != 0) run_rows(s, r, e, text, &first, &last, &outs);
+    for (int32_t k = first; k <= last && made < m; ++k) {
+      const int32_t i = outs ? static_cast<int32_t>(outs[k]) : k;
       const char* standard = r.entries.standard(static_cast<size_t>(i));
       if (is_no_output(standard)) continue;
       char* out = scheme_output_slot(slots, made);

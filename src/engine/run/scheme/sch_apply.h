@@ -131,7 +131,9 @@ void scheme_run_bounds(const scheme& r, int32_t i, int32_t* first, int32_t* last
 // The entry of i's run that suits text best: the first whose data is text
 // byte for byte; else of those equal to it without regard to case, the one
 // most similar to it (upper-cased); else the one whose standard is most
-// similar to text; else i.  The first wins a tie.
+// similar to text; else i.  The first wins a tie.  A prepared run compares
+// each of its distinct data texts once; the comparisons spend the call's
+// similar-word steps, and a pick they cannot pay is -1 (warning 4103).
 int32_t scheme_run_best_pick(zx_session_info_* s, const scheme& r, int32_t i, const char* text);
 
 // Looks up runs of the words of input, longest first (at most the first 64
