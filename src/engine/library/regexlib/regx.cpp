@@ -164,7 +164,7 @@ void report_limit(zx_session_info_* s, const regexlib_element& e) {
 bool plain_scan_charge(zx_session_info_* s, const regexlib_element& e, size_t n) {
   if (!s) return true;
   rx::step_budget& budget = s->call.expressions;
-  if (budget.spent) return false;
+  if (budget.spent || !call_going(*s)) return false;
   if (rx::scan_charge(budget, n)) return true;
   report_limit(s, e);
   return false;
@@ -518,6 +518,8 @@ inline rx::match_result element_match(zx_session_info_* s, const regexlib_elemen
   rx::step_budget own;
   if (!s) own.left = CALL_EXPRESSION_STEPS;
   rx::step_budget& budget = s ? s->call.expressions : own;
+  // A call stopped at its backstop has its budget spent (said once).
+  if (s && !call_going(*s, CALL_LIBRARY_ROUNDS)) return rx::match_result::limit;
   const bool spent_before = budget.spent;
   const rx::match_result m = rx::match(*e.code, subject, length, start, flags, caps, budget);
   // The budget runs out once a call: the matches refused after it are not
@@ -530,8 +532,8 @@ inline rx::match_result element_match(zx_session_info_* s, const regexlib_elemen
 // the test charged to s's call when it rules the subject out: applying a
 // library tests every element on the text.
 bool element_may_match(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length) {
-  return s ? rx::may_match(*e.code, subject, length, 0, 0, s->call.expressions)
-           : rx::may_match(*e.code, subject, length, 0, 0);
+  if (!s) return rx::may_match(*e.code, subject, length, 0, 0);
+  return call_going(*s) && rx::may_match(*e.code, subject, length, 0, 0, s->call.expressions);
 }
 
 // The first element that may match in text, or the count.

@@ -152,10 +152,12 @@ int parser_composite_choose(zx_session_info_& s, const parser_object& composite,
 void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels);
 
 // Charges steps of parse work to the call.  False once none are left: the
-// work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.
+// work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.  (A
+// charge counts toward the call's time backstop as a library call, and a
+// call stopped there has none left.)
 inline bool parse_charge(zx_session_info_& s, uint64_t steps) {
   uint64_t& left = s.call.parse_steps;
-  if (left <= steps) {
+  if (left <= steps || !call_going(s, CALL_LIBRARY_ROUNDS)) {
     left = 0;
     return false;
   }
