@@ -808,6 +808,13 @@ match_result spend(step_budget& budget) {
 
 bool charge(step_budget& budget, uint64_t steps) {
   if (steps > budget.left) return false;
+  if (budget.rounds) {
+    uint32_t& r = *budget.rounds;
+    if (r > budget.charge_rounds)
+      r -= budget.charge_rounds;
+    else if (!budget.look(budget.caller))
+      return false;
+  }
   budget.left -= steps;
   return true;
 }

@@ -126,6 +126,23 @@ const std::vector<Kind>& kinds() {
          return zx_aaaali(s, lib, a1024.c_str(), out);
        },
        4101, true},
+      // Each element's search alone dear (3 * 2^9 ways at each position):
+      // the clock is looked at between the positions of one search.
+      {"regexlib apply (elements of long searches)",
+       [](zx_session_info_* s, const TempDir&) {
+         std::vector<std::string> x;
+         for (int64_t i = 0; i < 100; ++i) x.push_back(hostile::expression(9, i));
+         regexlib_elements_set(s, "shape", x);
+       },
+       [](zx_session_info_* s) {
+         int32_t index = -1;
+         zx_regexlib* lib = nullptr;
+         EXPECT_EQ(zx_aaaalj(s, "shape", &index), 0);
+         EXPECT_EQ(zx::regexlib_get_by_index(s, index, &lib), 0);
+         char out[ZX_REGEXLIB_OUTPUT_SIZE];
+         return zx_aaaali(s, lib, a1024.c_str(), out);
+       },
+       4101, true},
       {"pattern analysis \"Shape\"",
        [](zx_session_info_* s, const TempDir&) { regexlib_elements_set(s, "shape", rules()); },
        [](zx_session_info_* s) {

@@ -88,6 +88,14 @@ bool call_clock_look(zx_session_info_& s) {
   return false;
 }
 
+void call_backstop_wire(zx_session_info_& s) {
+  rx::step_budget& b = s.call.expressions;
+  b.rounds = &s.call.rounds_left;
+  b.charge_rounds = CALL_LIBRARY_ROUNDS;
+  b.look = [](void* caller) { return call_clock_look(*static_cast<zx_session_info_*>(caller)); };
+  b.caller = &s;
+}
+
 void call_budget_scale(call_budget& c, uint32_t k) {
   auto times = [k](uint64_t n) {
     return n > std::numeric_limits<uint64_t>::max() / k ? std::numeric_limits<uint64_t>::max() : n * k;

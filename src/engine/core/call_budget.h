@@ -107,6 +107,11 @@ struct call_budget {
 // warning of their own) and W_CALL_STOPPED is reported.
 bool call_clock_look(zx_session_info_& s);
 
+// The expression matcher's charges of s's call made to count toward its
+// backstop (a charge before each call into the library, as
+// CALL_LIBRARY_ROUNDS rounds).
+void call_backstop_wire(zx_session_info_& s);
+
 // Every counter of c k times whole (the test build's under-charge,
 // fault_budget_scale_set).
 void call_budget_scale(call_budget& c, uint32_t k);

@@ -106,6 +106,7 @@ void call_begin(zx_session_info_& s) {
   s.call = call_budget{};
   s.call.serial = s.call.last = serial;
   s.call.expressions.call = serial;
+  call_backstop_wire(s);
   if (const uint32_t k = fault_budget_scale(); k > 1) call_budget_scale(s.call, k);
 }
 

@@ -154,8 +154,9 @@ void expand_template(std::string_view tpl, std::string_view subject, const rx::c
   flush_pending(pending, cs, out, w.cased);
 }
 
+// (Not where the call stopped at its time backstop: that is said once.)
 void report_limit(zx_session_info_* s, const regexlib_element& e) {
-  if (s) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
+  if (s && !s->call.stopped) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
 }
 
 // A plain element's byte scan of a text of n bytes stands for its match:
@@ -164,7 +165,7 @@ void report_limit(zx_session_info_* s, const regexlib_element& e) {
 bool plain_scan_charge(zx_session_info_* s, const regexlib_element& e, size_t n) {
   if (!s) return true;
   rx::step_budget& budget = s->call.expressions;
-  if (budget.spent || !call_going(*s)) return false;
+  if (budget.spent) return false;
   if (rx::scan_charge(budget, n)) return true;
   report_limit(s, e);
   return false;
@@ -518,8 +519,6 @@ inline rx::match_result element_match(zx_session_info_* s, const regexlib_elemen
   rx::step_budget own;
   if (!s) own.left = CALL_EXPRESSION_STEPS;
   rx::step_budget& budget = s ? s->call.expressions : own;
-  // A call stopped at its backstop has its budget spent (said once).
-  if (s && !call_going(*s, CALL_LIBRARY_ROUNDS)) return rx::match_result::limit;
   const bool spent_before = budget.spent;
   const rx::match_result m = rx::match(*e.code, subject, length, start, flags, caps, budget);
   // The budget runs out once a call: the matches refused after it are not
