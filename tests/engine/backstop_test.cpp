@@ -91,8 +91,9 @@ struct Kind {
   std::function<int(zx_session_info_*)> run;
   int counter_warning;  // where the counters as shipped end it
   bool edit;  // the session edits (its choppers, regexlibs and patterns are made so)
-  // The backstop the row runs under (ms): the shipped one but where the
-  // whole work, counters aside, takes less.
+  // The backstop the row runs under (ms): the one an optimised build ships
+  // (set so in every build), but where the whole work, counters aside,
+  // takes less.
   double backstop = 200;
 };
 
@@ -260,10 +261,12 @@ TEST(TimeBackstop, WorkTheCountersMissStopsThereAndTheCountersStillDecideTheRest
     TempDir dir;
     k.prepare(s, dir);
     {
-      hooks under_charged(1000, k.backstop == 200 ? 0 : static_cast<uint64_t>(k.backstop * 1e6));
+      hooks under_charged(1000, static_cast<uint64_t>(k.backstop * 1e6));
       const outcome o = run_once(s, k.run);
       EXPECT_LE(o.cpu, k.backstop + 50);
-      EXPECT_GE(o.cpu, k.backstop * 0.75) << "stopped well before its backstop";
+      // (Before the first reading of the CPU clock, wall time counts as CPU
+      // time: a few ms, more on a loaded machine.)
+      EXPECT_GE(o.cpu, k.backstop * 0.75 - 10) << "stopped well before its backstop";
       EXPECT_EQ(o.warnings, std::vector<int>{W_CALL_STOPPED}) << s.last_error_text();
       EXPECT_EQ(s.last_error_text().rfind(STOPPED_TEXT, 0), 0u) << s.last_error_text();
       // The next call begins whole: an ordinary chop runs to its end.

@@ -58,7 +58,15 @@ constexpr uint64_t CALL_SIMILAR_STEPS = 16000000;
 // counters decide for all the work they count, the same on every machine;
 // the backstop decides only where they missed, and by the machine's clock.
 // Ordinary calls take a few ms and never come near it.
-constexpr uint64_t CALL_CPU_NS = 200000000;
+// Builds made to check rather than to run (sanitizers, no optimisation) do
+// the same work several times slower: their backstop stands for the same
+// work, so that their counters still decide first.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr uint64_t CALL_CPU_BUILD_FACTOR = 10;
+#else
+constexpr uint64_t CALL_CPU_BUILD_FACTOR = 1;
+#endif
+constexpr uint64_t CALL_CPU_NS = 200000000 * CALL_CPU_BUILD_FACTOR;
 // Its clock is looked at every this many rounds of a loop over members or
 // entries (rules, elements, entries, patterns, categories, words); a call
 // into a library counts as CALL_LIBRARY_ROUNDS of them.  A look reads the
