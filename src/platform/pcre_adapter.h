@@ -104,12 +104,13 @@ struct step_budget {
   // charged never depends on the calls before it.
   uint64_t call = 0;
   // The caller's time backstop (none when rounds is null): each charge
-  // before a call into the library counts charge_rounds off *rounds, and
-  // when they run out asks look(caller), whose false refuses the charge as
-  // a spent budget would.  So a search run a position at a time looks at
-  // the clock between positions.
+  // before a call into the library counts a round off *rounds, and one more
+  // for every steps_per_round steps it charges; when they run out it asks
+  // look(caller), whose false refuses the charge as a spent budget would.
+  // So a search run a position at a time looks at the clock between
+  // positions, the dearer ones the sooner.
   uint32_t* rounds = nullptr;
-  uint32_t charge_rounds = 0;
+  uint32_t steps_per_round = 1;
   bool (*look)(void* caller) = nullptr;
   void* caller = nullptr;
 };

@@ -91,7 +91,7 @@ bool call_clock_look(zx_session_info_& s) {
 void call_backstop_wire(zx_session_info_& s) {
   rx::step_budget& b = s.call.expressions;
   b.rounds = &s.call.rounds_left;
-  b.charge_rounds = CALL_LIBRARY_ROUNDS;
+  b.steps_per_round = CALL_STEPS_PER_ROUND;
   b.look = [](void* caller) { return call_clock_look(*static_cast<zx_session_info_*>(caller)); };
   b.caller = &s;
 }

@@ -69,11 +69,15 @@ constexpr uint64_t CALL_CPU_BUILD_FACTOR = 1;
 constexpr uint64_t CALL_CPU_NS = 200000000 * CALL_CPU_BUILD_FACTOR;
 // Its clock is looked at every this many rounds of a loop over members or
 // entries (rules, elements, entries, patterns, categories, words); a call
-// into a library counts as CALL_LIBRARY_ROUNDS of them.  A look reads the
-// wall clock; the thread's CPU clock, dearer by far, is read only once the
-// wall clock says the call could have taken the CPU time it stands for.
+// into a library counts as CALL_LIBRARY_ROUNDS of them, and a charge of
+// expression or parse steps as one and one more per CALL_STEPS_PER_ROUND
+// steps (a look costs some ns: the main road's many small matches look
+// seldom, a dear search position soon).  A look reads the wall clock; the
+// thread's CPU clock, dearer by far, is read only once the wall clock says
+// the call could have taken the CPU time it stands for.
 constexpr uint32_t CALL_CLOCK_ROUNDS = 4096;
-constexpr uint32_t CALL_LIBRARY_ROUNDS = 1024;
+constexpr uint32_t CALL_LIBRARY_ROUNDS = 16;
+constexpr uint64_t CALL_STEPS_PER_ROUND = 1024;
 // A call's first look at its CPU clock, this long (wall) after its first
 // look at the wall clock: calls shorter than that never read it.
 constexpr int64_t CALL_CPU_FIRST_NS = 1000000;
@@ -116,8 +120,7 @@ struct call_budget {
 bool call_clock_look(zx_session_info_& s);
 
 // The expression matcher's charges of s's call made to count toward its
-// backstop (a charge before each call into the library, as
-// CALL_LIBRARY_ROUNDS rounds).
+// backstop (a charge before each call into the library).
 void call_backstop_wire(zx_session_info_& s);
 
 // Every counter of c k times whole (the test build's under-charge,
