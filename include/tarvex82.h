@@ -205,6 +205,7 @@ ZX_API int zx_version_get(char *version);
   X(1100, W_NOT_FORMATTED, 0, 0)         /* recorded without a message text */        \
   X(1101, W_MESSAGES_OFF, 0, 0)          /* messages off: nothing recorded */         \
   X(4103, W_SIMILAR_SPENT, 0, 1486)      /* similar-word lookups of the call spent */ \
+  X(4104, W_CALL_STOPPED, 0, 1487)       /* the call stopped at its time backstop */ \
   X(6001, W_SAVE_ROLLED_BACK, 0, 801)    /* zx_close put back a save left open */     \
   X(9002, W_TRUNCATED, 0, 0)             /* text cut (ZX_OPT_TRUNCATE_WARNING) */
 

@@ -164,6 +164,7 @@ const msg_template msg_catalogue[] = {
     {1484, "Regexlib {1} is not loaded: with element {2} ('{3}') its expressions compile to more than {4} bytes of code or {5} of machine code."},
     {1485, "Chopper {1} does not take rule {2} ('{3}'): with it its expressions would compile to more than {4} bytes of code or {5} of machine code."},
     {1486, "Similar-word lookups spent {1} steps in one call at the word '{2}'; it and further similar lookups were taken as not found."},
+    {1487, "The call stopped at its time backstop: {1} ms of CPU time, past the {2} ms a call may take, on work its counters did not foresee; the rest of its work was taken as finding nothing."},
     {1489, "A chopper's rule of the vocabulary '{1}' reached the match limit; it and further matches were taken as not matching."},
     {1700, "Scheme '{1}' is not editable."},
     {1701, "Scheme '{2}' already holds an entry '{1}'."},

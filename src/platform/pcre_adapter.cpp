@@ -813,6 +813,14 @@ match_result spend(step_budget& budget) {
 
 bool charge(step_budget& budget, uint64_t steps) {
   if (steps > budget.left) return false;
+  if (budget.rounds) {
+    uint32_t& r = *budget.rounds;
+    const uint64_t w = 1 + steps / budget.steps_per_round;
+    if (r > w)
+      r -= static_cast<uint32_t>(w);
+    else if (!budget.look(budget.caller))
+      return false;
+  }
   budget.left -= steps;
   return true;
 }

@@ -104,6 +104,16 @@ struct step_budget {
   // grows it, as if none had grown it before, so that what a call is
   // charged never depends on the calls before it.
   uint64_t call = 0;
+  // The caller's time backstop (none when rounds is null): each charge
+  // before a call into the library counts a round off *rounds, and one more
+  // for every steps_per_round steps it charges; when they run out it asks
+  // look(caller), whose false refuses the charge as a spent budget would.
+  // So a search run a position at a time looks at the clock between
+  // positions, the dearer ones the sooner.
+  uint32_t* rounds = nullptr;
+  uint32_t steps_per_round = 1;
+  bool (*look)(void* caller) = nullptr;
+  void* caller = nullptr;
 };
 
 // Steps one start position may take (the matcher's limit since always).

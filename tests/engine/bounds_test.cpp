@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fault.h"
 #include "engine/core/sess.h"
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
@@ -1654,6 +1655,15 @@ TEST(OrdinaryContent, SimilarWordLookupsAtScaleStayFarBelowTheirBound) {
 }
 
 namespace {
+
+// These tests are of the counters alone, on content that spends them whole,
+// which a loaded machine may take longer for than the time backstop allows
+// (backstop_test checks the backstop).
+struct counters_alone : ::testing::Environment {
+  void SetUp() override { zx::fault_backstop_set(UINT64_MAX); }
+  void TearDown() override { zx::fault_backstop_set(0); }
+};
+::testing::Environment* const counters_alone_env = ::testing::AddGlobalTestEnvironment(new counters_alone);
 
 uint64_t charged_steps(zx_session_info_* s) { return zx::CALL_EXPRESSION_STEPS - s->call.expressions.left; }
 

@@ -6,3 +6,5 @@
 
 ZX_EXPORT void zx_fault_arm(int nth) { zx::fault_arm(nth); }
 ZX_EXPORT int zx_fault_steps_seen(void) { return zx::fault_steps_seen(); }
+ZX_EXPORT void zx_fault_budget_scale_set(uint32_t k) { zx::fault_budget_scale_set(k); }
+ZX_EXPORT void zx_fault_backstop_set(uint64_t ns) { zx::fault_backstop_set(ns); }

@@ -10,6 +10,8 @@
 // that a sweep over one does not shift the other.
 #pragma once
 
+#include <cstdint>
+
 namespace zx {
 
 void fault_arm(int nth);
@@ -22,6 +24,15 @@ void io_fault_arm(int nth);
 void io_fault_disarm();
 bool io_fault_hit();
 int io_fault_steps_seen();
+
+// The counters under-charged and the time backstop moved, for the tests of
+// the backstop: with k > 1 every counter of a call starts k times whole (as
+// if every charge were cut by k); with ns the backstop stops a call past ns
+// of CPU time (0: the shipped CALL_CPU_NS; UINT64_MAX: never).
+void fault_budget_scale_set(uint32_t k);
+uint32_t fault_budget_scale();
+void fault_backstop_set(uint64_t ns);
+uint64_t fault_backstop();
 
 }  // namespace zx
 

@@ -128,6 +128,8 @@ void call_begin(zx_session_info_& s) {
   s.call = call_budget{};
   s.call.serial = s.call.last = serial;
   s.call.expressions.call = serial;
+  call_backstop_wire(s);
+  if (const uint32_t k = fault_budget_scale(); k > 1) call_budget_scale(s.call, k);
 }
 
 call_apart::call_apart(zx_session_info_& s) : s_(s), outer_(s.call) { call_begin(s); }
@@ -137,6 +139,10 @@ call_apart::~call_apart() {
   const uint64_t last = s_.call.last;
   s_.call = outer_;
   s_.call.last = last;
+  if (!s_.call.stopped) {
+    s_.call.clock = call_clock{};
+    s_.call.rounds_left = CALL_CLOCK_ROUNDS;
+  }
 }
 
 int session_init(zx_session_info_& s, const char* root) {

@@ -127,6 +127,19 @@ namespace zx {
 
 inline bool is_edit(const zx_session_info_& s) { return s.edit != 0; }
 
+// Counts rounds of a loop over members or entries toward the call's time
+// backstop (call_budget.h; a call into a library is CALL_LIBRARY_ROUNDS of
+// them): false once the call has stopped there, when the loop ends and
+// what it did not reach counts as not found.
+inline bool call_going(zx_session_info_& s, uint32_t rounds = 1) {
+  uint32_t& left = s.call.rounds_left;
+  if (left > rounds) {
+    left -= rounds;
+    return true;
+  }
+  return call_clock_look(s);
+}
+
 // Create and free hooks of one per-session part.
 struct session_part {
   const char* name;

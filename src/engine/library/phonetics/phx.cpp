@@ -187,6 +187,7 @@ int sonvex_lib_apply(zx_session_info_& s, const rulesub& r, const char* text, ch
   out[0] = 0;
   phonetics_work* w = phonetics_work_of(s);
   if (!w) return E_NO_MEMORY;  // the session could not make its work area
+  if (!call_going(s, CALL_LIBRARY_ROUNDS)) return 0;  // stopped at its backstop: nothing made
   int result = rulesub_run(r, *w, text ? text : "", out, PHONETICS_OUTPUT_MAX, s.call.phonetics_steps);
   out[PHONETICS_OUTPUT_MAX] = 0;
   if (result == RS_OK) return 0;

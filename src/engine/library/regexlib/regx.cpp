@@ -154,8 +154,9 @@ void expand_template(std::string_view tpl, std::string_view subject, const rx::c
   flush_pending(pending, cs, out, w.cased);
 }
 
+// (Not where the call stopped at its time backstop: that is said once.)
 void report_limit(zx_session_info_* s, const regexlib_element& e) {
-  if (s) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
+  if (s && !s->call.stopped) ZX_REPORT(s, W_MATCH_LIMIT, 1480, e.expression.c_str());
 }
 
 // A plain element's byte scan of a text of n bytes stands for its match:
@@ -530,8 +531,8 @@ inline rx::match_result element_match(zx_session_info_* s, const regexlib_elemen
 // the test charged to s's call when it rules the subject out: applying a
 // library tests every element on the text.
 bool element_may_match(zx_session_info_* s, const regexlib_element& e, const char* subject, size_t length) {
-  return s ? rx::may_match(*e.code, subject, length, 0, 0, s->call.expressions)
-           : rx::may_match(*e.code, subject, length, 0, 0);
+  if (!s) return rx::may_match(*e.code, subject, length, 0, 0);
+  return call_going(*s) && rx::may_match(*e.code, subject, length, 0, 0, s->call.expressions);
 }
 
 // The first element that may match in text, or the count.

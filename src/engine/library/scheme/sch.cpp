@@ -516,6 +516,7 @@ int scheme_entry_key_search(zx_session_info_* s, const scheme& r, const char* te
   if (key_size == 0) return E_ARG;
   key[0] = 0;
   if (!text) return 0;
+  if (s && !call_going(*s, CALL_LIBRARY_ROUNDS)) return 0;  // stopped at its backstop: not found
   const scheme_key by = r.sorted_by;
   if (by == scheme_key::match_code) {
     char copy[SCHEME_TEXT_MAX + 1];

@@ -305,7 +305,7 @@ int vocab_word_similar_index(zx_session_info_* s, const vocabulary& v, const cha
     ZX_REPORT(s, W_SIMILAR_SPENT, MSG_SIMILAR_SPENT, static_cast<long long>(CALL_SIMILAR_STEPS), word);
     return 0;
   };
-  step_meter steps{s->call.similar_steps};
+  step_meter steps{s->call.similar_steps, s};
   if (steps.left == 0) return spent();
   // The kept forms and the search's room belong to the record: like every
   // library of the loaded knowledge base it is not searched from two threads

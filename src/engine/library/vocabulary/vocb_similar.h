@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/sess.h"
+
 struct vocabulary;
 
 namespace zx {
@@ -31,8 +33,9 @@ namespace zx {
 // What the similar-word work of a call may still spend.
 struct step_meter {
   uint64_t& left;
+  zx_session_info_* call = nullptr;  // whose time backstop each take counts toward
   bool take(uint64_t n) {
-    if (n > left) {
+    if (n > left || (call && !call_going(*call))) {
       left = 0;
       return false;
     }

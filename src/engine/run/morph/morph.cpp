@@ -286,7 +286,7 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
   if (ws.memo)
     if (int32_t* row = memo_row(*ws.memo, ws.vocabs, text, hash)) {
       bool through = false;
-      for (int32_t j = 0; j < d.vocab_count && !through; ++j) {
+      for (int32_t j = 0; j < d.vocab_count && !through && call_going(*s); ++j) {
         const vocabulary& v = *ws.vocabs[j];
         if (row[j] == MEMO_UNASKED) {
           int32_t at = -1;
@@ -299,7 +299,7 @@ int word_vocab_lookup(zx_session_info_* s, const morph_analyzer_defn& d, morph_w
       }
       return 0;
     }
-  for (int32_t j = 0; j < d.vocab_count; ++j) {
+  for (int32_t j = 0; j < d.vocab_count && call_going(*s); ++j) {
     const vocab_ref& ref = d.vocabs[j];
     auto get = [&](vocabulary** l) { return vocab_get_by_index(s, ref.index, l); };
     vocabulary* v = nullptr;

@@ -26,6 +26,7 @@
 // first at the first run; results do not depend on the block size.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -152,10 +153,13 @@ int parser_composite_choose(zx_session_info_& s, const parser_object& composite,
 void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels);
 
 // Charges steps of parse work to the call.  False once none are left: the
-// work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.
+// work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.  (A
+// charge counts toward the call's time backstop by its steps, and a call
+// stopped there has none left.)
 inline bool parse_charge(zx_session_info_& s, uint64_t steps) {
   uint64_t& left = s.call.parse_steps;
-  if (left <= steps) {
+  const uint64_t rounds = 1 + steps / CALL_STEPS_PER_ROUND;
+  if (left <= steps || !call_going(s, static_cast<uint32_t>(std::min<uint64_t>(rounds, CALL_CLOCK_ROUNDS)))) {
     left = 0;
     return false;
   }
