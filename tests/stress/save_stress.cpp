@@ -90,6 +90,8 @@ struct Shared {
   std::atomic<long> save_ms[BUCKETS];
   char first_problem[512];
   std::atomic<int> problem_taken;
+  char first_spurious[512];
+  std::atomic<int> spurious_taken;
 };
 Shared* shared = nullptr;
 
@@ -235,7 +237,7 @@ Kept kept_of(const Base& b) {
         if (v == -1) ++shared->mixed;
         if (v == -2 || v == -4) ++shared->lost;
         if (v == -3) ++shared->gave_up;
-        if (v < 0 && v != -3) note_problem(why);
+        if (v < 0 && v != -3) note_problem("user " + std::to_string(getuid()) + ": " + why);
         if (reader) ++shared->reader_loads;
         if (reader && v < 0) {
           ++shared->reader_refused;
@@ -290,6 +292,9 @@ Kept kept_of(const Base& b) {
       if (rc != ZX_E_FILE_LOCKED) {
         ++shared->spurious;
         note_problem("save " + std::to_string(rc) + " " + text);
+        if (shared->spurious_taken.exchange(1) == 0)
+          std::snprintf(shared->first_spurious, sizeof shared->first_spurious, "user %u: save %d %s",
+                        static_cast<unsigned>(user.uid), rc, text.c_str());
       }
     }
     usleep(static_cast<useconds_t>(random() % 20000));
@@ -474,6 +479,7 @@ int main(int argc, char** argv) {
               percentile(shared->save_ms, 0.999), most(shared->save_ms));
   std::printf("the base after the run: %s\n", last >= 0 ? ("version " + std::to_string(last)).c_str() : why.c_str());
   if (shared->problem_taken) std::printf("first problem: %s\n", shared->first_problem);
+  if (shared->spurious_taken) std::printf("first spurious refusal: %s\n", shared->first_spurious);
   bool om_failed = false;
   if (om.counts) {
     const OmCounts& c = *om.counts;
