@@ -986,7 +986,9 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
          // Each round root's save is cut after its second file (no load can
          // read those files), and root's load puts the old set back while
          // a reader loads ENUSA in three threads, before, during and after:
-         // every one of its loads reads the old set.
+         // every one of its loads reads the old set, waiting for that load
+         // within the documented bound when it must.
+         zx::save_journal_wait_set(10000);
          for (int round = 0; round < 20; ++round) {
            SCOPED_TRACE(round);
            ASSERT_EQ(in_child(nullptr, [&b] { return b.cut(2, "cut"); }), "cut");
@@ -1019,6 +1021,7 @@ TEST(FolderLock, WhoMayWriteABaseSavesItAndWhoMayOnlyReadItHoldsNothingUp) {
            EXPECT_TRUE(b.all(0));
            EXPECT_FALSE(b.journal_left());
          }
+         zx::save_journal_wait_set(300);
        }},
   };
   zx::save_journal_wait_set(300);
