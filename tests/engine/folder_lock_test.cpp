@@ -241,10 +241,13 @@ std::string save_as(const Base& b, const User& user) {
 }
 
 // Every file under folder with its bytes, and the number of its names.
+// A folder's lock file is listed without its bytes: they only name the
+// process that holds it, and whoever takes it next rewrites them.
 std::map<std::string, std::string> contents(const std::string& folder) {
   std::map<std::string, std::string> all;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file() && !e.is_symlink()) all[e.path().string()] = read_file(e.path().string());
+    if (e.is_regular_file() && !e.is_symlink())
+      all[e.path().string()] = e.path().filename() == ".folder.lock" ? "" : read_file(e.path().string());
   return all;
 }
 

@@ -220,9 +220,9 @@ TEST_F(DemoKinds, DefinitionsThatAreNotSurfacedReadRunAndSaveLikeTheOthers) {
   EXPECT_EQ(own, hidden["en"] + hidden["enusa"]);
   for (unsigned t = 0; t < NUM_DEFINITION_TYPES; ++t) EXPECT_TRUE(kinds[t]) << "kind " << t;
 
-  // An edit makes both files be written; the flag stays off in the files.
+  // An edit and a save: the flag stays off in the files.
   definitions.front()->Nodes().front()->Comment() = "edited";
-  enusa->Save();
+  zem_->Save();
   for (const char* file : {"en", "enusa"}) {
     const std::string saved = SavedText(kb_.root(), file);
     EXPECT_EQ(Occurrences(saved, "name=\"Surface\">N<"), hidden[file]) << file;

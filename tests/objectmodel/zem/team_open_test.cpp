@@ -274,9 +274,13 @@ TEST_F(TeamOpenTest, EveryReadOnlyStateAndRefusalNamesItsCause) {
       {"another member holds it", false, held, &OWNER, "ENUSA", "ro",
        {"locked for editing", "enusa.loc.zem.lck' is user 1002"}},
       {"a dead member's lock, taken over", false, heldByTheDead, &MEMBER, "ENUSA", "rw", {}},
-      {"a dead member's lock the sticky bit keeps", true, heldByTheDead, &MEMBER, "ENUSA", "ro",
-       {"the lock file '{root}/locale/enusa.loc.zem.lck' is user 1001", "left by an editor that has ended",
-        "sticky bit"}},
+      {"a dead member's lock the sticky bit keeps, held in place", true, heldByTheDead, &MEMBER, "ENUSA", "rw", {}},
+      {"a dead member's lock the sticky bit keeps, that the member may not open", true,
+       [&heldByTheDead](const std::string& root, std::unique_ptr<Holder>& holder) {
+         heldByTheDead(root, holder);
+         chmod((root + "/locale/enusa.loc.zem.lck").c_str(), 0600);
+       },
+       &MEMBER, "ENUSA", "ro", {"enusa.loc.zem.lck", "user 1001", "sticky bit"}},
       {"a folder the user may not write", false, none, &READER, "ENUSA", "ro", {"enusa.loc.zem", "may not be written"}},
       {"a cut save, opened by a member the sticky bit keeps from it", true, cut, &MEMBER, "EN", "ro",
        {"'{root}/locale/en.loc.zem' is read as the save recorded in '{root}/locale/.save-journal.log'", "user 1001",
