@@ -3,12 +3,14 @@
 // zx_gender_defn_* / zx_gender_info exports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "defn_settings_fixture.h"
+#include "engine/core/sess.h"
 #include "engine/defn/defn_common.h"
 #include "engine/defn/locl_load.h"
 #include "engine/run/gender/gender_defn.h"
@@ -144,6 +146,59 @@ TEST(GenderRun, VotesDecideByStrictlyHighestCount) {
     EXPECT_EQ(kb.scores(info.p), r.scores);
     EXPECT_EQ(flag_of(zx_aaaath, info.p), r.stopped);
     EXPECT_EQ(flag_of(zx_aaaatf, info.p), r.mappings);
+  }
+}
+
+// The token's substring categories are paid from the call's expression
+// steps for each category of a word found: a few hundred entries beside
+// those that vote give what the three gave, far from the bound; 20,000 a
+// token (generated names that vote for nothing) on 128 words each of two
+// categories a token end at the bound with warning 4101 once, and the words
+// past it vote nothing.
+TEST(GenderRun, ManySubstringCategoriesEndAtTheBound) {
+  std::string kims;
+  for (int i = 0; i < 128; ++i) kims += "KIM ";
+  struct row {
+    const char* what;
+    int entries;  // added to each token
+    std::vector<std::string> tokens;
+    std::string gender;
+    std::vector<int> scores;
+    bool spent;
+  } rows[] = {
+      {"300 entries a token", 300, {"JOHN PAUL KIM", "TED TED", "MARY JANE TED TED"}, "U", {3, 3, 4}, false},
+      {"20,000 entries a token", 20000, {kims, kims, kims}, "", {}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    GenderKb kb;
+    for (int at = 0; at < 3; ++at)
+      for (int j = 0; j < r.entries; ++j)
+        ASSERT_EQ(zx_aaaarh(kb.s(), 0, at, ("C" + std::to_string(j)).c_str(), "M"), 0);
+    InfoPtr info;
+    const auto res = kb.parsed(r.tokens, info.p);
+    EXPECT_EQ(res.rc, 0) << kb.session().last_error_text();
+    if (!r.spent) {
+      EXPECT_EQ(res.gender, r.gender);
+    }
+    const zx::rx::step_budget& budget = kb.s()->call.expressions;
+    EXPECT_EQ(budget.spent, r.spent);
+    int warnings = 0;
+    for (const auto& [code, said] : zxtest::listed_errors(kb.s()))
+      if (code == 4101 && said.find("substring categories of token") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, r.spent ? 1 : 0);
+    const std::vector<int> scores = kb.scores(info.p);
+    if (!r.spent) {
+      EXPECT_EQ(scores, r.scores);
+      EXPECT_LT(zx::CALL_EXPRESSION_STEPS - budget.left, zx::CALL_EXPRESSION_STEPS / 10);
+      continue;
+    }
+    // KIM votes M and F (the bound may fall between the two); the words
+    // past it vote nothing.
+    ASSERT_EQ(scores.size(), 3u);
+    EXPECT_LE(std::abs(scores[0] - scores[1]), 1);
+    EXPECT_GT(scores[0], 0);
+    EXPECT_LT(scores[0], 3 * 128);
   }
 }
 

@@ -14,9 +14,11 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/dtyp.h"
+#include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/gender/gender_defn.h"
 #include "engine/run/parse/pars_run.h"
+#include "platform/pcre_adapter.h"
 #include "platform/uchar.h"
 
 namespace zx {
@@ -63,6 +65,24 @@ bool decide(const gender_defn_part& p, gender_workspace& ws, const char** winner
 bool any_votes(const gender_defn_part& p, gender_workspace& ws) {
   for (const gender_value& v : p.values)
     if (counter(ws, v.value) > 0) return true;
+  return false;
+}
+
+// Expression steps of the substring categories, in the bytes of a scan
+// (rx::scan_charge): each entry a vocabulary category is compared with (its
+// name read beside an entry's text, mostly from memory not yet near), and
+// each entry that votes (a count and the records of the hit).
+constexpr size_t CATEGORY_PROBE_BYTES = 64;
+constexpr size_t CATEGORY_VOTE_BYTES = 1024;
+constexpr int MSG_GENDER_CATEGORIES_LIMIT = 1496;  // the definition, the token
+
+// Pays for bytes of the token's category pass from the call's expression
+// steps: false once they are spent (the first time with warning 4101).
+bool categories_charge(zx_session_info_& s, const defn_record& d, const defn_token& t, size_t bytes) {
+  rx::step_budget& budget = s.call.expressions;
+  if (budget.spent) return false;
+  if (rx::scan_charge(budget, bytes)) return true;
+  ZX_REPORT(&s, W_MATCH_LIMIT, MSG_GENDER_CATEGORIES_LIMIT, d.name.c_str(), t.name.c_str());
   return false;
 }
 
@@ -113,8 +133,15 @@ int word_analyze(zx_session_info_& s, gender_workspace& ws, const defn_record& d
       const category_record* cat = ws.hit.items[c].category;
       if (!cat) continue;
       bool named = false;
+      // The pass over the token's entries is paid for ahead; once the
+      // steps are spent the category votes for nothing.
+      const size_t name_length = std::strlen(cat->name);
+      if (!tp.categories.empty() &&
+          !categories_charge(s, d, t, tp.categories.size() * (CATEGORY_PROBE_BYTES + name_length)))
+        continue;
       for (const gender_substring_category& sc : tp.categories) {
-        if (sc.abbreviation != cat->name) continue;
+        if (sc.abbreviation.size() != name_length || sc.abbreviation != cat->name) continue;
+        if (!categories_charge(s, d, t, CATEGORY_VOTE_BYTES)) break;
         ++counter(ws, sc.value);
         voted = named = true;
         if (wi) wi->categories.push_back({at, cat->name, sc.value});
