@@ -69,11 +69,15 @@ bool any_votes(const gender_defn_part& p, gender_workspace& ws) {
 }
 
 // Expression steps of the substring categories, in the bytes of a scan
-// (rx::scan_charge): each entry a vocabulary category is compared with (its
-// name read beside an entry's text, mostly from memory not yet near), and
-// each entry that votes (a count and the records of the hit).
+// (rx::scan_charge, a step per sixteen): each entry a vocabulary category is
+// compared with (its name read beside an entry's text, mostly from memory
+// not yet near), and each entry that votes: the count, and the records of
+// the hit, whose texts and places may take fresh memory twice their size
+// (at some 6 ns a byte: a step and a half).
 constexpr size_t CATEGORY_PROBE_BYTES = 64;
 constexpr size_t CATEGORY_VOTE_BYTES = 1024;
+constexpr size_t FRESH_BYTE = 24;
+constexpr size_t RECORD_BYTES = 256;  // a record's place and its texts' own
 constexpr int MSG_GENDER_CATEGORIES_LIMIT = 1496;  // the definition, the token
 
 // Pays for bytes of the token's category pass from the call's expression
@@ -136,12 +140,18 @@ int word_analyze(zx_session_info_& s, gender_workspace& ws, const defn_record& d
       // The pass over the token's entries is paid for ahead; once the
       // steps are spent the category votes for nothing.
       const size_t name_length = std::strlen(cat->name);
+      size_t vote_bytes = CATEGORY_VOTE_BYTES;
+      if (wi) vote_bytes += 2 * FRESH_BYTE * (RECORD_BYTES + name_length + GENDER_VALUE_MAX);
+      if (info)
+        vote_bytes += 2 * FRESH_BYTE *
+                      (RECORD_BYTES + std::strlen(chopped) + std::strlen(word) + std::strlen(fuzzy_word) +
+                       GENDER_VALUE_MAX);
       if (!tp.categories.empty() &&
           !categories_charge(s, d, t, tp.categories.size() * (CATEGORY_PROBE_BYTES + name_length)))
         continue;
       for (const gender_substring_category& sc : tp.categories) {
         if (sc.abbreviation.size() != name_length || sc.abbreviation != cat->name) continue;
-        if (!categories_charge(s, d, t, CATEGORY_VOTE_BYTES)) break;
+        if (!categories_charge(s, d, t, vote_bytes)) break;
         ++counter(ws, sc.value);
         voted = named = true;
         if (wi) wi->categories.push_back({at, cat->name, sc.value});

@@ -336,8 +336,10 @@ int number_check(zx_session_info_* s, const morph_workspace& ws, const char* tex
 }
 
 // Expression steps of a word's default categories, in the bytes of a scan
-// (rx::scan_charge): each entry appended to its list (and recorded).
-constexpr size_t DEFAULT_CATEGORY_BYTES = 256;
+// (rx::scan_charge, a step per sixteen): each entry appended to its list
+// (and recorded), and the fresh memory the list may grow by for it (twice
+// the entry, at some 8 ns a byte with its copy: two steps).
+constexpr size_t DEFAULT_CATEGORY_BYTES = 512 + 2 * sizeof(cat_like) * 32;
 constexpr int MSG_DEFAULTS_LIMIT = 1497;  // the count of defaults, the word
 
 // False once the call's expression steps are spent (the first time with
