@@ -166,6 +166,8 @@ const msg_template msg_catalogue[] = {
     {1486, "Similar-word lookups spent {1} steps in one call at the word '{2}'; it and further similar lookups were taken as not found."},
     {1487, "The call stopped at its time backstop: {1} ms of CPU time, past the {2} ms a call may take, on work its counters did not foresee; the rest of its work was taken as finding nothing."},
     {1489, "A chopper's rule of the vocabulary '{1}' reached the match limit; it and further matches were taken as not matching."},
+    {1496, "The substring categories of token '{2}' of the gender definition '{1}' reached the match limit; they and further matches were taken as not matching."},
+    {1497, "The {1} default categories of the morphological analysis reached the match limit at the word '{2}'; it and further words were given none."},
     {1700, "Scheme '{1}' is not editable."},
     {1701, "Scheme '{2}' already holds an entry '{1}'."},
     {1702, "Scheme '{1}' is keyed by match codes, and the match code of '{2}' cannot be computed."},

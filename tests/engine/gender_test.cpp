@@ -3,12 +3,14 @@
 // zx_gender_defn_* / zx_gender_info exports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "defn_settings_fixture.h"
+#include "engine/core/sess.h"
 #include "engine/defn/defn_common.h"
 #include "engine/defn/locl_load.h"
 #include "engine/run/gender/gender_defn.h"
@@ -144,6 +146,69 @@ TEST(GenderRun, VotesDecideByStrictlyHighestCount) {
     EXPECT_EQ(kb.scores(info.p), r.scores);
     EXPECT_EQ(flag_of(zx_aaaath, info.p), r.stopped);
     EXPECT_EQ(flag_of(zx_aaaatf, info.p), r.mappings);
+  }
+}
+
+// The token's substring categories are paid from the call's expression
+// steps for each category of a word found, and for each entry that votes:
+// a few hundred entries beside those that vote give what the three gave,
+// far from the bound; 20,000 a token (generated names that vote for
+// nothing, or copies of one that votes) on 128 known words a token end at
+// the bound with warning 4101 once, and the words past it vote nothing.
+TEST(GenderRun, ManySubstringCategoriesEndAtTheBound) {
+  std::string kims, marys;
+  for (int i = 0; i < 128; ++i) kims += "KIM ", marys += "MARY ";
+  struct row {
+    const char* what;
+    int entries;  // added to each token
+    bool copies;  // of FEMALE F, else C0 M, C1 M, ...
+    std::vector<std::string> tokens;
+    std::string gender;
+    std::vector<int> scores;
+    bool spent;
+  } rows[] = {
+      {"300 entries a token", 300, false, {"JOHN PAUL KIM", "TED TED", "MARY JANE TED TED"}, "U", {3, 3, 4}, false},
+      {"20,000 entries a token", 20000, false, {kims, kims, kims}, "", {}, true},
+      {"20,000 copies of FEMALE a token", 20000, true, {marys, marys, marys}, "F", {}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    GenderKb kb;
+    for (int at = 0; at < 3; ++at)
+      for (int j = 0; j < r.entries; ++j) {
+        const std::string name = r.copies ? "FEMALE" : "C" + std::to_string(j);
+        ASSERT_EQ(zx_aaaarh(kb.s(), 0, at, name.c_str(), r.copies ? "F" : "M"), 0);
+      }
+    InfoPtr info;
+    const auto res = kb.parsed(r.tokens, info.p);
+    EXPECT_EQ(res.rc, 0) << kb.session().last_error_text();
+    if (!r.gender.empty()) {
+      EXPECT_EQ(res.gender, r.gender);
+    }
+    const zx::rx::step_budget& budget = kb.s()->call.expressions;
+    EXPECT_EQ(budget.spent, r.spent);
+    int warnings = 0;
+    for (const auto& [code, said] : zxtest::listed_errors(kb.s()))
+      if (code == 4101 && said.find("substring categories of token") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, r.spent ? 1 : 0);
+    const std::vector<int> scores = kb.scores(info.p);
+    if (!r.spent) {
+      EXPECT_EQ(scores, r.scores);
+      EXPECT_LT(zx::CALL_EXPRESSION_STEPS - budget.left, zx::CALL_EXPRESSION_STEPS / 10);
+      continue;
+    }
+    ASSERT_EQ(scores.size(), 3u);
+    if (r.copies) {
+      // Each MARY would vote 20,001 times a token.
+      EXPECT_GT(scores[1], 0);
+      EXPECT_LT(scores[1], 3 * 128 * 20001);
+      continue;
+    }
+    // KIM votes M and F (the bound may fall between the two); the words
+    // past it vote nothing.
+    EXPECT_LE(std::abs(scores[0] - scores[1]), 1);
+    EXPECT_GT(scores[0], 0);
+    EXPECT_LT(scores[0], 3 * 128);
   }
 }
 

@@ -351,6 +351,54 @@ TEST(MorphAnalyze, WordsPastTheHundredTwentyEighthLeaveTheList) {
   EXPECT_EQ(a.cats.size(), 128u);
 }
 
+// The defaults are paid from the call's expression steps as they are given:
+// a few on 128 unknown words spend next to nothing and give what they gave;
+// 20,000 (of generated names) on the same words end at the bound, the words
+// past it given none, with warning 4101 once.
+TEST(MorphAnalyze, DefaultCategoriesOfEveryUnknownWordEndAtTheBound) {
+  std::string text;
+  for (int i = 0; i < 128; ++i) text += "w ";
+  struct row {
+    const char* what;
+    size_t defaults;  // beside UNK
+    bool spent;
+  } rows[] = {{"ten defaults", 9, false}, {"20,000 defaults", 19999, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    morph_kb k;
+    entries expected = {{"UNK", 10}};
+    for (size_t j = 0; j < r.defaults; ++j) {
+      const std::string name = "D" + std::to_string(j);
+      default_category* c = nullptr;
+      ASSERT_EQ(default_category_init(*k.s.get(), &c, name.c_str(), static_cast<uint32_t>(j % 100)), 0);
+      k.defaults.push_back(c);
+      expected.emplace_back(name, static_cast<int>(j % 100));
+    }
+    k.set();
+    call_begin(*k.s.get());
+    const analysed a = analyse(k.s, k.d, text);
+    ASSERT_EQ(a.rc, 0) << k.s.last_error_text();
+    ASSERT_EQ(a.cats.size(), 128u);
+    const rx::step_budget& budget = k.s.get()->call.expressions;
+    EXPECT_EQ(budget.spent, r.spent);
+    int warnings = 0;
+    for (const auto& [code, said] : zxtest::listed_errors(k.s))
+      if (code == 4101 && said.find("default categories") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, r.spent ? 1 : 0);
+    if (!r.spent) {
+      for (const entries& e : a.cats) EXPECT_EQ(e, expected);
+      EXPECT_LT(CALL_EXPRESSION_STEPS - budget.left, CALL_EXPRESSION_STEPS / 10);
+      continue;
+    }
+    // The words before the bound have every default, those after none.
+    size_t given = 0;
+    while (given < a.cats.size() && a.cats[given] == expected) ++given;
+    EXPECT_GT(given, 0u);
+    EXPECT_LT(given, a.cats.size());
+    for (size_t i = given; i < a.cats.size(); ++i) EXPECT_TRUE(a.cats[i].empty()) << i;
+  }
+}
+
 // Heap copies that own their category records stay readable after the
 // vocabularies, the settings and the work area's arena have moved on.
 TEST(MorphAnalyze, DeepHeapCopiesOutliveTheirVocabularies) {

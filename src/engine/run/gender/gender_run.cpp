@@ -14,9 +14,11 @@
 #include "engine/defn/defn_kinds.h"
 #include "engine/defn/defn_locale.h"
 #include "engine/defn/dtyp.h"
+#include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/run/gender/gender_defn.h"
 #include "engine/run/parse/pars_run.h"
+#include "platform/pcre_adapter.h"
 #include "platform/uchar.h"
 
 namespace zx {
@@ -63,6 +65,28 @@ bool decide(const gender_defn_part& p, gender_workspace& ws, const char** winner
 bool any_votes(const gender_defn_part& p, gender_workspace& ws) {
   for (const gender_value& v : p.values)
     if (counter(ws, v.value) > 0) return true;
+  return false;
+}
+
+// Expression steps of the substring categories, in the bytes of a scan
+// (rx::scan_charge, a step per sixteen): each entry a vocabulary category is
+// compared with (its name read beside an entry's text, mostly from memory
+// not yet near), and each entry that votes: the count, and the records of
+// the hit, whose texts and places may take fresh memory twice their size
+// (at some 6 ns a byte: a step and a half).
+constexpr size_t CATEGORY_PROBE_BYTES = 64;
+constexpr size_t CATEGORY_VOTE_BYTES = 1024;
+constexpr size_t FRESH_BYTE = 24;
+constexpr size_t RECORD_BYTES = 256;  // a record's place and its texts' own
+constexpr int MSG_GENDER_CATEGORIES_LIMIT = 1496;  // the definition, the token
+
+// Pays for bytes of the token's category pass from the call's expression
+// steps: false once they are spent (the first time with warning 4101).
+bool categories_charge(zx_session_info_& s, const defn_record& d, const defn_token& t, size_t bytes) {
+  rx::step_budget& budget = s.call.expressions;
+  if (budget.spent) return false;
+  if (rx::scan_charge(budget, bytes)) return true;
+  ZX_REPORT(&s, W_MATCH_LIMIT, MSG_GENDER_CATEGORIES_LIMIT, d.name.c_str(), t.name.c_str());
   return false;
 }
 
@@ -113,8 +137,21 @@ int word_analyze(zx_session_info_& s, gender_workspace& ws, const defn_record& d
       const category_record* cat = ws.hit.items[c].category;
       if (!cat) continue;
       bool named = false;
+      // The pass over the token's entries is paid for ahead; once the
+      // steps are spent the category votes for nothing.
+      const size_t name_length = std::strlen(cat->name);
+      size_t vote_bytes = CATEGORY_VOTE_BYTES;
+      if (wi) vote_bytes += 2 * FRESH_BYTE * (RECORD_BYTES + name_length + GENDER_VALUE_MAX);
+      if (info)
+        vote_bytes += 2 * FRESH_BYTE *
+                      (RECORD_BYTES + std::strlen(chopped) + std::strlen(word) + std::strlen(fuzzy_word) +
+                       GENDER_VALUE_MAX);
+      if (!tp.categories.empty() &&
+          !categories_charge(s, d, t, tp.categories.size() * (CATEGORY_PROBE_BYTES + name_length)))
+        continue;
       for (const gender_substring_category& sc : tp.categories) {
-        if (sc.abbreviation != cat->name) continue;
+        if (sc.abbreviation.size() != name_length || sc.abbreviation != cat->name) continue;
+        if (!categories_charge(s, d, t, vote_bytes)) break;
         ++counter(ws, sc.value);
         voted = named = true;
         if (wi) wi->categories.push_back({at, cat->name, sc.value});

@@ -11,6 +11,7 @@
 #include "engine/core/sess.h"
 #include "engine/defn/defn_hooks.h"
 #include "engine/library/chopper/chop.h"
+#include "engine/library/regexlib/regx.h"
 #include "engine/library/vocabulary/vocb_api.h"
 #include "engine/locale/cat.h"
 #include "engine/run/morph/morph_info.h"
@@ -334,6 +335,24 @@ int number_check(zx_session_info_* s, const morph_workspace& ws, const char* tex
   return 0;
 }
 
+// Expression steps of a word's default categories, in the bytes of a scan
+// (rx::scan_charge, a step per sixteen): each entry appended to its list
+// (and recorded), and the fresh memory the list may grow by for it (twice
+// the entry, at some 8 ns a byte with its copy: two steps).
+constexpr size_t DEFAULT_CATEGORY_BYTES = 512 + 2 * sizeof(cat_like) * 32;
+constexpr int MSG_DEFAULTS_LIMIT = 1497;  // the count of defaults, the word
+
+// False once the call's expression steps are spent (the first time with
+// warning 4101).
+bool defaults_charge(zx_session_info_* s, const std::vector<default_category*>& defaults, const char* word) {
+  if (!s) return true;
+  rx::step_budget& budget = s->call.expressions;
+  if (budget.spent) return false;
+  if (rx::scan_charge(budget, defaults.size() * DEFAULT_CATEGORY_BYTES)) return true;
+  ZX_REPORT(s, W_MATCH_LIMIT, MSG_DEFAULTS_LIMIT, static_cast<long long>(defaults.size()), word);
+  return false;
+}
+
 // The categories of a word no vocabulary knows, from its text as chopped:
 // the matching categorization regexlibs, else NUM, else the defaults.
 int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_workspace& ws, int32_t i,
@@ -367,10 +386,13 @@ int word_fallback(zx_session_info_* s, const morph_analyzer_defn& d, morph_works
       rec.defaults(i, l, true);
     }
   }
+  // The defaults are paid for ahead from the call's expression steps; once
+  // they are spent the word is given none.
   if (l.count == 0 && d.default_categories) {
-    for (const default_category* dc : *d.default_categories)
-      if (dc && dc->category)
-        if (int rc = word_cat_list_append(l, static_cast<int32_t>(dc->likelihood), dc->category)) return rc;
+    if (d.default_categories->empty() || defaults_charge(s, *d.default_categories, chopped))
+      for (const default_category* dc : *d.default_categories)
+        if (dc && dc->category)
+          if (int rc = word_cat_list_append(l, static_cast<int32_t>(dc->likelihood), dc->category)) return rc;
     rec.defaults(i, l, false);
   }
   return 0;
