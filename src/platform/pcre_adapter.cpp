@@ -815,7 +815,9 @@ bool charge(step_budget& budget, uint64_t steps) {
   if (steps > budget.left) return false;
   if (budget.rounds) {
     uint32_t& r = *budget.rounds;
-    const uint64_t w = 1 + steps / budget.steps_per_round;
+    // (steps_per_round is a power of two: a shift, where a division would
+    // cost the main road's many small matches.)
+    const uint64_t w = 1 + (steps >> __builtin_ctz(budget.steps_per_round));
     if (r > w)
       r -= static_cast<uint32_t>(w);
     else if (!budget.look(budget.caller))

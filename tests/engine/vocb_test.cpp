@@ -292,7 +292,7 @@ void expect_as_oracle(zx_session_info_* s, const vocabulary& v, const similar_ca
     choptest::current_locale(s, c.locale);
   vocab_hit hit;
   int found = -1;
-  zx::call_begin(*s);  // each lookup a call of its own, as through an export
+  zx::call_begin(*s);  // each search a call of its own, as an export's
   ASSERT_EQ(vocab_word_find_similar(s, v, c.query, c.threshold, found, &hit), 0) << c.query;
   zxtest::similar_answer want = zxtest::similar_oracle(s, v, c.query, c.threshold);
   ASSERT_EQ(found, want.found) << "'" << c.query << "' at " << c.threshold << " locale " << c.locale;

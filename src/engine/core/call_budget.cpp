@@ -88,6 +88,8 @@ bool call_clock_look(zx_session_info_& s) {
   return false;
 }
 
+static_assert((CALL_STEPS_PER_ROUND & (CALL_STEPS_PER_ROUND - 1)) == 0, "the matcher shifts by it");
+
 void call_backstop_wire(zx_session_info_& s) {
   rx::step_budget& b = s.call.expressions;
   b.rounds = &s.call.rounds_left;

@@ -70,9 +70,9 @@ constexpr uint64_t CALL_CPU_NS = 200000000 * CALL_CPU_BUILD_FACTOR;
 // Its clock is looked at every this many rounds of a loop over members or
 // entries (rules, elements, entries, patterns, categories, words); a call
 // into a library counts as CALL_LIBRARY_ROUNDS of them, and a charge of
-// expression or parse steps as one and one more per CALL_STEPS_PER_ROUND
-// steps (a look costs some ns: the main road's many small matches look
-// seldom, a dear search position soon).  A look reads the wall clock; the
+// expression steps as one and one more per CALL_STEPS_PER_ROUND steps (a
+// look costs some ns: the main road's many small matches look seldom, a
+// dear search position soon; parse charges, pars.h, likewise).  A look reads the wall clock; the
 // thread's CPU clock, dearer by far, is read only once the wall clock says
 // the call could have taken the CPU time it stands for.
 constexpr uint32_t CALL_CLOCK_ROUNDS = 4096;

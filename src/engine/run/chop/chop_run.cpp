@@ -478,8 +478,10 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
   // Positions inside a character recognise nothing (expressions match in
   // UTF-8 mode, vocabulary words are whole characters): only character
   // starts are tried.
-  // (A call stopped at its time backstop leaves the rest of the text unmarked.)
-  while (pos < len && !s.call.stopped) {
+  // Each position counts its rules toward the call's time backstop; a call
+  // stopped there leaves the rest of the text unmarked.
+  const uint32_t position_rounds = static_cast<uint32_t>(std::min<size_t>(count, CALL_CLOCK_ROUNDS));
+  while (pos < len && call_going(s, position_rounds)) {
     // Where the next match of any rule that applies can start, when every
     // such rule is an expression searched ahead: nothing changes the flags
     // before a rule wins, so no rule wins before then.
@@ -489,7 +491,6 @@ int rules_pass(zx_session_info_& s, const chopper& c, chop_workspace& ws, const 
     // Tries rule k at pos: 1 when it wins there (won and length set), 0
     // when not, or a failure.
     auto try_rule = [&](size_t k) __attribute__((always_inline)) -> int {
-      if (!call_going(s)) return 0;
       const uint64_t bit = 1ull << (k % 64);
       const chop_rule& r = *c.rules.list[k];
       if (r.errors || (r.method == 0 && !r.element) || (r.method != 0 && r.method != 1)) {

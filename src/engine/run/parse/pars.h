@@ -152,13 +152,18 @@ int parser_composite_choose(zx_session_info_& s, const parser_object& composite,
 // the session's override of each when set, else the parser's own.
 void parser_run_settings(const zx_session_info_& s, const parser_object& p, int32_t* limit, int32_t* levels);
 
+// Parse steps a round of the call's time backstop stands for: a chart
+// parse charges its work 4,096 steps at a time, so that its clock is looked
+// at every few ms of parsing (parses of names charge a few hundred).
+constexpr uint64_t PARSE_STEPS_PER_ROUND = 64;
+
 // Charges steps of parse work to the call.  False once none are left: the
 // work ends with W_PARSE_STEPS_SPENT, reported by parse_steps_spent.  (A
 // charge counts toward the call's time backstop by its steps, and a call
 // stopped there has none left.)
 inline bool parse_charge(zx_session_info_& s, uint64_t steps) {
   uint64_t& left = s.call.parse_steps;
-  const uint64_t rounds = 1 + steps / CALL_STEPS_PER_ROUND;
+  const uint64_t rounds = 1 + steps / PARSE_STEPS_PER_ROUND;
   if (left <= steps || !call_going(s, static_cast<uint32_t>(std::min<uint64_t>(rounds, CALL_CLOCK_ROUNDS)))) {
     left = 0;
     return false;
