@@ -287,3 +287,18 @@ TEST(TimeBackstop, WorkTheCountersMissStopsThereAndTheCountersStillDecideTheRest
     }
   }
 }
+
+// Time a call spends waiting (its thread put off on a loaded machine, a
+// lock) is no work: a call that looked at its clock, then waited past the
+// backstop while doing nothing, goes on.
+TEST(TimeBackstop, TimeACallSpendsWaitingIsNotTakenForWork) {
+  Session s;
+  hooks h(1, 0);
+  zx::call_begin(*s.get());
+  ASSERT_TRUE(zx::call_clock_look(*s.get()));  // the first look
+  timespec pause{0, 250 * 1000 * 1000};        // past the 200 ms a call may take
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+  EXPECT_TRUE(zx::call_clock_look(*s.get()));
+  EXPECT_EQ(s.error_count(), 0) << s.last_error_text();
+}

@@ -73,7 +73,10 @@ bool call_clock_look(zx_session_info_& s) {
   if (!k.cpu_read) {
     k.cpu_read = true;
     k.cpu_first = cpu;
-    k.before = now - k.wall_first + wall_resolution();  // at least the time that passed
+    // The wall time since the first look stands for CPU time only up to the
+    // window the first look opened: past it the thread waited (a loaded
+    // machine, a lock), and time spent waiting is never taken for work.
+    k.before = std::min<int64_t>(now - k.wall_first, CALL_CPU_FIRST_NS) + wall_resolution();
   }
   const uint64_t used = static_cast<uint64_t>(std::max<int64_t>(cpu - k.cpu_first + k.before, 0));
   const uint64_t limit = fault_backstop() ? fault_backstop() : CALL_CPU_NS;

@@ -89,7 +89,7 @@ struct call_clock {
   int64_t wall_next = 0;   // the CPU clock is read at the first look past it
   bool cpu_read = false;
   int64_t cpu_first = 0;   // the CPU clock's first reading
-  int64_t before = 0;      // wall time from the first look to that reading, taken as CPU time
+  int64_t before = 0;      // wall time from the first look to that reading (at most the first window), taken as CPU time
 };
 
 struct call_budget {
