@@ -910,16 +910,13 @@ int fio_lock_file_look(const char* path, fio_file** out, bool* as_it_should_be) 
   return FIO_OK;
 }
 
-int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out) {
-  *out = nullptr;
-  if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
-  struct stat folder_sb;
-  if (::fstat(f->fd, &folder_sb) != 0) return FIO_OPEN_FAILED;
-  if (::faccessat(f->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return FIO_DENIED;
-  fio_file* file = new (std::nothrow) fio_file();
-  if (!file) return FIO_NO_MEMORY;
-  // Under a temporary name that the sweep of ended writers removes.
-  std::string temp;
+namespace {
+
+// A lock file in the making: a new file under a temporary name beside name
+// in the folder, held (flock) from its making on, so that a sweep of ended
+// writers takes it only once its maker is gone.  Its descriptor, kept in
+// file; or -1 with errno set (ENOMEM where the name could not be made).
+int lock_file_temp_make(fio_folder* f, const char* name, fio_file* file, std::string& temp) {
   int fd = -1;
   try {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -941,13 +938,29 @@ int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out
       close_fd(file);
       ::unlinkat(f->fd, temp.c_str(), 0);
     }
-    delete file;
-    return FIO_NO_MEMORY;
+    errno = ENOMEM;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+int fio_folder_lock_file_replace(fio_folder* f, const char* name, fio_file** out) {
+  *out = nullptr;
+  if (!f || !name || !name[0]) return FIO_BAD_ARGUMENT;
+  struct stat folder_sb;
+  if (::fstat(f->fd, &folder_sb) != 0) return FIO_OPEN_FAILED;
+  if (::faccessat(f->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return FIO_DENIED;
+  fio_file* file = new (std::nothrow) fio_file();
+  if (!file) return FIO_NO_MEMORY;
+  // Under a temporary name that the sweep of ended writers removes.
+  std::string temp;
+  const int fd = lock_file_temp_make(f, name, file, temp);
   if (fd < 0) {
     const int e = errno;
     delete file;
-    return lock_file_open_status(e);
+    return e == ENOMEM ? FIO_NO_MEMORY : lock_file_open_status(e);
   }
   lock_file_set(fd, folder_sb, has_default_acl(f->fd, nullptr));
   struct stat sb;
@@ -985,28 +998,8 @@ int fio_lock_file_create(const char* path, fio_file** out) {
   // Under a temporary name that the sweep of ended writers removes, held
   // from its making on.
   std::string temp;
-  int fd = -1, st = FIO_OK;
-  try {
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(lock_file_counter++) + ".tmp";
-      fd = open_listed(file, [&] {
-        return open_at(in->fd, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600);
-      });
-      if (fd < 0 && errno != EEXIST) break;
-      if (fd >= 0 && (flock_try(fd, LOCK_EX) == FIO_EXISTS || !fio_folder_entry_is(in, temp.c_str(), file))) {
-        close_fd(file);
-        fd = -1;
-        errno = EEXIST;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    if (fd >= 0) {
-      close_fd(file);
-      ::unlinkat(in->fd, temp.c_str(), 0);
-      fd = -1;
-    }
-    errno = ENOMEM;
-  }
+  const int fd = lock_file_temp_make(in, name.c_str(), file, temp);
+  int st = FIO_OK;
   if (fd < 0) {
     st = errno == ENOMEM ? FIO_NO_MEMORY : status_from_errno(errno, FIO_OPEN_FAILED);
     delete file;
