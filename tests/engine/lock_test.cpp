@@ -436,6 +436,7 @@ TEST(Lock, StatusesSayWhatHappened) {
     const std::string t = text;
     if (errors != 1 || code != -6003) return 3;
     if (t.find("could not be created") == std::string::npos || t.find(file) == std::string::npos) return 4;
+    if (t.find("Permission denied") == std::string::npos) return 6;  // the system's own cause
     if (zx::lock_release(s, l) != -10000) return 5;
     zx_lock_free(s, l);
     zx_close(s);

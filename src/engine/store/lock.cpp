@@ -1,5 +1,6 @@
 #include "engine/store/lock.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -90,13 +91,23 @@ int locked_elsewhere(zx_session_info_& s, const std::string& path) {
 // A lock file that cannot be made (a read-only or full folder, too many open
 // files) is -6003, not "locked": nobody else holds the file.  The message
 // says why.
+// The system's own cause comes first, where its last failure (since the
+// attempt began) gave one that tells the user what to change.
 int not_created(zx_session_info_& s, const std::string& path, const std::string& lck, int rc) {
   if (rc == E_NO_MEMORY) return rc;
-  const char* why = rc == E_WRITE             ? "the file system is read-only or full"
-                    : rc == E_FILE_NOT_FOUND ? "its folder is missing or may not be written"
-                    : rc == -1002            ? "too many files are open"
-                                             : "the file system refused it";
-  ZX_REPORT(&s, E_WRITE, MSG_LOCK_NOT_CREATED, path.c_str(), lck.c_str(), why);
+  std::string why;
+  switch (fio_last_errno()) {
+    case EACCES: case EPERM: case EROFS: case ENOSPC: case EDQUOT: case EMFILE: case ENFILE:
+    case ENAMETOOLONG: case ELOOP: case ENOENT: case ENOTDIR:
+      why = fio_error_text(fio_last_errno());
+      break;
+    default:
+      why = rc == E_WRITE             ? "the file system is read-only or full"
+            : rc == E_FILE_NOT_FOUND ? "its folder is missing or may not be written"
+            : rc == -1002            ? "too many files are open"
+                                     : "the file system refused it";
+  }
+  ZX_REPORT(&s, E_WRITE, MSG_LOCK_NOT_CREATED, path.c_str(), lck.c_str(), why.c_str());
   return E_WRITE;
 }
 
@@ -190,6 +201,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     return true;
   };
   for (int attempt = 0; attempt < 8 && !h; ++attempt) {
+    fio_last_error_clear();
     int rc = lock_file_make(lck, &h);
     // Taken by a session taking it over, or a sweep that took it for a dead
     // holder's: looked at again (a holder's mark then tells).
@@ -254,6 +266,7 @@ int entry_take(zx_session_info_& s, lock_entry& e, const std::string& path) {
     }
     // Holding the old file's kernel lock keeps any other session from taking
     // it over too while it is made anew.
+    fio_last_error_clear();
     rc = file_delete(lck.c_str());
     if (rc == 0) rc = lock_file_make(lck, &h);
     file_close(old);
