@@ -89,7 +89,9 @@ typedef struct zx_session_info_ zx_session_info_;
 
 /* Creates a session; root (ISO-8859-1, may be null) is the knowledge-base
  * folder.  A root holding ';' (the search path's separator) is refused with
- * -7000, by zx_zem_path_set too (recorded; the path stays as it was). */
+ * -7000, by zx_zem_path_set too (recorded; the path stays as it was); so is
+ * a root too long for the files below it to be opened (over 3,830 bytes,
+ * the limit named; a search-path folder of zx_path_set over 3,839). */
 ZX_API int zx_init(zx_session_info_ **session, const char *root);
 /* Creates an edit session: zx_init, then edit mode on. */
 ZX_API int zx_aaaavg(zx_session_info_ **session, const char *root);
