@@ -96,10 +96,12 @@ int locked_elsewhere(zx_session_info_& s, const std::string& path) {
 int not_created(zx_session_info_& s, const std::string& path, const std::string& lck, int rc) {
   if (rc == E_NO_MEMORY) return rc;
   std::string why;
-  switch (fio_last_errno()) {
-    case EACCES: case EPERM: case EROFS: case ENOSPC: case EDQUOT: case EMFILE: case ENFILE:
-    case ENAMETOOLONG: case ELOOP: case ENOENT: case ENOTDIR:
-      why = fio_error_text(fio_last_errno());
+  const int e = fio_last_errno();
+  switch (e) {
+    case EACCES: why = "its folder may not be written by this user: " + fio_error_text(e); break;
+    case ENOENT: case ENOTDIR: why = "its folder is missing: " + fio_error_text(e); break;
+    case EPERM: case EROFS: case ENOSPC: case EDQUOT: case EMFILE: case ENFILE: case ENAMETOOLONG: case ELOOP:
+      why = fio_error_text(e);
       break;
     default:
       why = rc == E_WRITE             ? "the file system is read-only or full"
