@@ -263,9 +263,12 @@ TEST(TimeBackstop, WorkTheCountersMissStopsThereAndTheCountersStillDecideTheRest
     {
       hooks under_charged(1000, static_cast<uint64_t>(k.backstop * 1e6));
       const outcome o = run_once(s, k.run);
-      EXPECT_LE(o.cpu, k.backstop + 50);
+      // A look at the clock follows a stretch of work: a build made for
+      // checking does that work several times slower, so it passes its
+      // backstop by as many times more.
+      EXPECT_LE(o.cpu, k.backstop + 50.0 * zx::CALL_CPU_BUILD_FACTOR);
       // (Before the first reading of the CPU clock, wall time counts as CPU
-      // time: a few ms, more on a loaded machine.)
+      // time: a ms at most.)
       EXPECT_GE(o.cpu, k.backstop * 0.75 - 10) << "stopped well before its backstop";
       EXPECT_EQ(o.warnings, std::vector<int>{W_CALL_STOPPED}) << s.last_error_text();
       EXPECT_EQ(s.last_error_text().rfind(STOPPED_TEXT, 0), 0u) << s.last_error_text();
